@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs, by Debian package name, everything the build, the tests and the run need.
+set -euo pipefail
+PACKAGES=(
+  cmake g++ make pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  libmsgpack-cxx-dev libcpp-httplib-dev libssl-dev zlib1g-dev libminizip-dev
+  libsodium-dev libjpeg62-turbo-dev libxlsxwriter-dev libshp-dev libfreexl-dev
+  libgtest-dev libbenchmark-dev
+  postgresql tinyproxy
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
