@@ -1,0 +1,68 @@
+#pragma once
+// The message that travels between client and record server: a request names library, service
+// and operation and carries named typed parameters in declared order; a response carries the
+// result and the out parameters, or an exception class and message. Encoded as MessagePack.
+#include "RemoteValue.h"
+
+#include <optional>
+
+namespace remoting {
+
+struct Param {
+    QString name;
+    Value value;
+    bool operator==(const Param& o) const { return name == o.name && value == o.value; }
+};
+using ParamList = QList<Param>;
+
+struct Request {
+    QString library;    // "VorendSvrLibrary"
+    QString service;
+    QString operation;
+    QString clientId;   // one per client run
+    QString session;    // token issued by ServerLogin; empty before the login
+    ParamList params;   // in declared order
+};
+
+struct Response {
+    // An error answer has a non-empty errorClass; result and out parameters are then empty.
+    QString errorClass;
+    QString errorMessage;
+    Value result;
+    ParamList outParams;  // in declared order
+    // Set by the server when the call started (token) or ended (empty) a session.
+    std::optional<QString> session;
+
+    bool isError() const { return !errorClass.isEmpty(); }
+    static Response error(const QString& errorClass, const QString& message);
+};
+
+// Caps applied while decoding anything that came over the wire.
+struct DecodeLimits {
+    qsizetype maxMessageBytes = 64 * 1024 * 1024;
+    qsizetype maxStringBytes = 16 * 1024 * 1024;
+    qsizetype maxBinaryBytes = 64 * 1024 * 1024;
+    qsizetype maxArrayItems = 1000000;
+    int maxDepth = 16;  // nesting of arrays inside one value
+};
+
+// A message that cannot be decoded (malformed, wrong kind of message, beyond the limits).
+class MessageError : public std::runtime_error {
+public:
+    enum class Reason { Malformed, TooLarge };
+    MessageError(Reason reason, const std::string& detail) : std::runtime_error(detail), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+QByteArray encodeRequest(const Request& request);
+QByteArray encodeResponse(const Response& response);
+Request decodeRequest(const QByteArray& data, const DecodeLimits& limits = {});
+Response decodeResponse(const QByteArray& data, const DecodeLimits& limits = {});
+
+// The parameter of that name, or nullptr.
+const Value* findParam(const ParamList& params, const QString& name);
+
+} // namespace remoting
