@@ -340,7 +340,7 @@ bool CheckLocalEntryMode(const QString& njm, const QString& hksxm, const QString
                          const QString& xm)
 {
     msg.clear();
-    if (!(njm < QLatin1String("3")) || rxfssm != QLatin1String("施教区内"))
+    if (!(njm < QLatin1String("3")) || rxfssm != QStringLiteral("施教区内"))
         return true;
     bool local = true;
     if (SysInfo.SelectRegion == NoText)
@@ -383,9 +383,8 @@ Relation RelationToSession(const QString& regionCode)
 
 // A township or community code fits the household county: codes of the own county lie below
 // the first special code; outside it the special code of the relation is required.
-bool CodeFitsCounty(const QString& code, const QString& hksxm, const QString& suffix)
+bool CodeFitsCounty(const QString& code, const QString& hksxm, const QString& special)
 {
-    const QString special = suffix;
     switch (RelationToSession(hksxm)) {
     case Relation::OwnCounty: return code < special + QLatin1String("7");
     case Relation::SameCity: return code == special + QLatin1String("7");
