@@ -1,0 +1,59 @@
+#include "ServiceInterface.h"
+
+namespace remoting {
+
+const std::vector<OperationDecl>& servedOperations()
+{
+    using K = ParamKind;
+    static const std::vector<OperationDecl> ops = {
+        {"LoginService", "ServerLogin",
+         {{"AAppId", K::String}, {"AUSER_NM", K::String}, {"AUSER_PASSWD", K::String}, {"ACompute", K::String}},
+         K::StringArray, {}},
+        {"LoginService", "GetUpgradeInfo", {{"AAppId", K::String}}, K::StringArray, {}},
+        {"LoginService", "ServerLogOut", {}, K::Int32, {}},
+        {"DBService", "OpenMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}}, K::Binary, {}},
+        {"DBService", "ExecMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}},
+         K::OptionalStringArray, {}},
+        {"DBService", "SaveMidasData",
+         {{"AInTable", K::String}, {"AInDelta", K::Binary}, {"AInRefreshId", K::Bool}}, K::Binary, {}},
+        {"DBService", "SaveMidasDataV",
+         {{"AInTable", K::String}, {"AInDelta", K::Variant}, {"AInRefreshId", K::Bool}}, K::Variant, {}},
+        {"FileService", "DownloadChunk",
+         {{"ASubDir", K::String}, {"AFileName", K::String}, {"ASequence", K::Int64}},
+         K::Int32, {{"AFileSize", K::Int64}, {"AFileData", K::Binary}}},
+        {"FileService", "UploadChunk",
+         {{"ASubDir", K::String}, {"AFileName", K::String}, {"ASequence", K::Int64}, {"ACanOverride", K::Bool},
+          {"AFileData", K::Binary}},
+         K::Int32, {}},
+        {"FileService", "DelServerFile", {{"ASubDir", K::String}, {"AFileName", K::String}}, K::Bool, {}},
+    };
+    return ops;
+}
+
+const OperationDecl* findOperation(const QString& service, const QString& operation)
+{
+    for (const OperationDecl& d : servedOperations())
+        if (service == QLatin1String(d.service) && operation == QLatin1String(d.operation))
+            return &d;
+    return nullptr;
+}
+
+bool valueMatches(const Value& value, ParamKind kind)
+{
+    switch (kind) {
+    case ParamKind::Variant: return true;
+    case ParamKind::Bool: return value.kind() == ValueKind::Bool;
+    case ParamKind::Int32: return value.kind() == ValueKind::Int32;
+    case ParamKind::Int64: return value.kind() == ValueKind::Int64 || value.kind() == ValueKind::Int32;
+    case ParamKind::Double: return value.kind() == ValueKind::Double;
+    case ParamKind::String: return value.kind() == ValueKind::String;
+    case ParamKind::DateTime: return value.kind() == ValueKind::DateTime;
+    case ParamKind::Binary: return value.kind() == ValueKind::Binary;
+    case ParamKind::StringArray: return value.isStringArray();
+    case ParamKind::OptionalStringArray: return value.isNil() || value.isStringArray();
+    case ParamKind::VariantArray: return value.isArray();
+    }
+    return false;
+}
+
+} // namespace remoting
