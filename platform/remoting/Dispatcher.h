@@ -53,8 +53,9 @@ class Dispatcher {
 public:
     explicit Dispatcher(SessionStore& sessions, DecodeLimits limits = {});
 
-    // Registers the handler of a served operation. AppError when the operation is not one of
-    // the served ones (it stays "unknown operation").
+    // Registers the handler of a served operation, before the host starts serving (handle() reads
+    // the table from several threads). AppError when the operation is not one of the served ones
+    // (it stays "unknown operation").
     void registerOperation(const QString& service, const QString& operation, OperationHandler handler,
                            SessionCheck check = SessionCheck::Required);
 

@@ -120,12 +120,6 @@ Kind kindOfNetworkError(QNetworkReply::NetworkError error)
     }
 }
 
-struct BusyGuard {
-    bool& flag;
-    explicit BusyGuard(bool& f) : flag(f) { flag = true; }
-    ~BusyGuard() { flag = false; }
-};
-
 } // namespace
 
 Channel::Channel(CertificatePins& pins, ClientContext* context, QObject* parent)
@@ -144,6 +138,9 @@ void Channel::setSettings(const ChannelSettings& settings)
                            || o.proxyPassword != settings.proxyPassword || o.allowPlainHttp != settings.allowPlainHttp
                            || o.caFile != settings.caFile;
     m_settings = settings;
+    if (settings.route == Route::HttpProxy && settings.allowPlainHttp
+        && !(o.route == Route::HttpProxy && o.allowPlainHttp))
+        qWarning("remoting: calls to %s go as plain HTTP through the proxy, unencrypted", qPrintable(settings.host));
     if (reconnect)
         disconnectAll();
 }
@@ -159,7 +156,12 @@ void Channel::setTarget(const QString& host, quint16 port)
 void Channel::disconnectAll()
 {
     // A fresh manager forgets pooled connections and cached proxy credentials. A call in
-    // flight keeps its manager until it ends.
+    // flight keeps its manager (and its reply) until it ends.
+    if (m_busy) {
+        m_resetPending = true;
+        return;
+    }
+    m_resetPending = false;
     if (m_manager) {
         m_manager->deleteLater();
         m_manager = nullptr;
@@ -173,7 +175,12 @@ Response Channel::call(Request request)
         throw ChannelError(Kind::Busy, QString::fromLatin1(kChannelBusyText)).withAddress(host);
     if (host.isEmpty())
         throw ChannelError(Kind::ConnectionFailed, QStringLiteral("no server address")).withAddress(host);
-    BusyGuard busy(m_busy);
+    m_busy = true;
+    const auto idle = qScopeGuard([this] {
+        m_busy = false;
+        if (m_resetPending)
+            disconnectAll();
+    });
 
     if (request.library.isEmpty())
         request.library = QString::fromLatin1(kLibraryName);
@@ -215,8 +222,6 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
     url.setHost(host);
     url.setPort(s.port);
     url.setPath(QStringLiteral("/bin"));
-    if (plain)
-        qWarning("remoting: request to %s goes as plain HTTP through the proxy, unencrypted", qPrintable(host));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-msgpack"));
@@ -329,8 +334,7 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
         const QString actual = QString::fromLatin1(
             reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256).toHex());
         if (actual != m_pins.fingerprint(host)) {
-            if (m_manager == manager)
-                disconnectAll();
+            disconnectAll();
             throw ChannelError(Kind::CertificateMismatch,
                                QStringLiteral("the certificate of %1 differs from the pinned one").arg(host))
                 .withAddress(host)

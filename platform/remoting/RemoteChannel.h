@@ -129,7 +129,7 @@ public:
     // answer. Raises ChannelError; a server error answer becomes ServerException or SessionNotFound.
     Response call(Request request);
 
-    // Drops open connections (the next call connects anew).
+    // Drops open connections (the next call connects anew; during a call, once it has ended).
     void disconnectAll();
 
 private:
@@ -140,6 +140,7 @@ private:
     ChannelSettings m_settings;
     QNetworkAccessManager* m_manager = nullptr;
     bool m_busy = false;
+    bool m_resetPending = false;  // disconnectAll() asked for while a call was in flight
 };
 
 } // namespace remoting

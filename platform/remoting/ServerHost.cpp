@@ -4,6 +4,8 @@
 #include "RemoteMessage.h"
 #include "ServiceInterface.h"
 
+#include <QDebug>
+
 #include <httplib.h>
 
 #include <csignal>
@@ -67,6 +69,12 @@ void ServerHost::start()
         server = std::make_unique<httplib::Server>();
     }
 
+    // The library's default shares the port with any other listener (SO_REUSEPORT); a second
+    // server on the same port must fail instead of silently splitting the traffic.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const int threads = std::max(1, s.workerThreads);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server->set_payload_max_length(static_cast<size_t>(s.maxPayloadBytes));
@@ -80,7 +88,12 @@ void ServerHost::start()
     server->Post("/bin", [handler, tls](const httplib::Request& req, httplib::Response& res) {
         PeerInfo peer{QString::fromStdString(req.remote_addr), static_cast<quint16>(req.remote_port), tls};
         const QByteArray body(req.body.data(), static_cast<qsizetype>(req.body.size()));
-        answer(res, handler(body, peer));
+        try {
+            answer(res, handler(body, peer));
+        } catch (const std::exception& e) {
+            qWarning("remoting: request handler failed: %s", e.what());
+            res.status = 500;
+        }
     });
     // The body cap answers 413 before any handler runs; the client still gets a readable message.
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {

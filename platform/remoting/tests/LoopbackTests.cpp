@@ -442,3 +442,24 @@ TEST_F(Loopback, PlainHttpThroughTheProxyOnlyWhenAllowed)
     channel.setSettings(s);
     EXPECT_NO_THROW(login());
 }
+
+TEST(ServerHost, StartFailsClearlyWithoutCertificateOrPort)
+{
+    HostSettings hs;
+    hs.bindAddress = kLocal;
+    hs.port = 0;
+    hs.certificateFile = QStringLiteral("/nonexistent/server.crt");
+    hs.privateKeyFile = QStringLiteral("/nonexistent/server.key");
+    auto echo = [](const QByteArray& b, const PeerInfo&) { return b; };
+    EXPECT_THROW(ServerHost(hs, echo).start(), AppError);
+
+    hs.certificateFile = material().cert;
+    hs.privateKeyFile = material().key;
+    ServerHost first(hs, echo);
+    first.start();
+    EXPECT_TRUE(first.isRunning());
+    hs.port = first.port();
+    EXPECT_THROW(ServerHost(hs, echo).start(), AppError);
+    first.stop();
+    EXPECT_FALSE(first.isRunning());
+}
