@@ -249,8 +249,10 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
     // The manager owns the reply too; whoever goes first, the reply is freed once.
     const QPointer<QNetworkReply> guarded(reply);
     const auto cleanup = qScopeGuard([guarded] {
-        if (guarded)
+        if (guarded) {
+            guarded->disconnect(guarded.data());  // the handlers below refer to this frame
             guarded->deleteLater();
+        }
     });
 
     std::optional<ChannelError> trustFailure;
@@ -333,10 +335,11 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
     if (!plain && s.caFile.isEmpty()) {
         const QString actual = QString::fromLatin1(
             reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256).toHex());
-        if (actual != m_pins.fingerprint(host)) {
+        const QString pinned = m_pins.fingerprint(host);
+        if (actual != pinned) {
             disconnectAll();
-            throw ChannelError(Kind::CertificateMismatch,
-                               QStringLiteral("the certificate of %1 differs from the pinned one").arg(host))
+            throw ChannelError(pinned.isEmpty() ? Kind::UnknownCertificate : Kind::CertificateMismatch,
+                               QStringLiteral("the certificate of %1 is not the pinned one").arg(host))
                 .withAddress(host)
                 .withFingerprint(actual);
         }
@@ -348,7 +351,8 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
         decoded = decodeResponse(answer);
     } catch (const MessageError& e) {
         if (status == 200)
-            throw ChannelError(Kind::BadAnswer, QStringLiteral("unreadable answer from %1: %2").arg(host, QString::fromUtf8(e.what())))
+            throw ChannelError(Kind::BadAnswer,
+                               QStringLiteral("unreadable answer from %1: %2").arg(host, QString::fromUtf8(e.what())))
                 .withAddress(host);
     }
     if (viaProxy && status == 407)

@@ -24,9 +24,11 @@ public:
         ConnectionFailed,     // refused, unreachable, name not resolved, connection dropped
         Timeout,              // no complete answer within the channel's time-out
         TlsFailure,           // handshake failed, or the certificate failed CA verification
-        UnknownCertificate,   // no pin and no CA file for this address: fingerprint() may be pinned
+        UnknownCertificate,   // no pin and no CA file for this address; nothing was sent. After the
+                              // user accepts fingerprint(): pins.pin(address(), fingerprint()), retry
         CertificateMismatch,  // the server's certificate differs from the pinned one: fingerprint()
-        ProxyFailure,         // the proxy refused the tunnel or the credentials
+        ProxyFailure,         // the proxy refused the credentials or the tunnel (port not allowed,
+                              // server not reachable from the proxy)
         HttpError,            // the server answered with an HTTP error and no message: httpStatus()
         BadAnswer,            // the answer could not be decoded or did not fit the operation
         ServerException,      // the server raised: errorClass() and message()
