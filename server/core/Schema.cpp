@@ -1,0 +1,222 @@
+#include "Schema.h"
+
+#include <AppError.h>
+
+namespace server {
+
+namespace {
+
+ColumnDef MakeColumn(const QString& name, ColumnType type, int size, unsigned flags, const QVariant& def)
+{
+    ColumnDef c;
+    c.Name = name;
+    c.Type = type;
+    c.Size = size;
+    c.NotNull = flags & NotNull;
+    c.ReadOnly = flags & ReadOnly;
+    c.Default = def;
+    return c;
+}
+
+} // namespace
+
+bool IsAuditColumn(const QString& name)
+{
+    return name.compare(QLatin1String(kAuditEnteredBy), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String(kAuditEnteredOn), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String(kAuditModifiedBy), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String(kAuditModifiedOn), Qt::CaseInsensitive) == 0;
+}
+
+TableDef& TableDef::Text(const QString& name, int size, unsigned flags, const QVariant& defaultValue)
+{
+    Columns.append(MakeColumn(name, ColumnType::Text, size, flags, defaultValue));
+    return *this;
+}
+
+TableDef& TableDef::Memo(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::Memo, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::Integer(const QString& name, unsigned flags, const QVariant& defaultValue)
+{
+    Columns.append(MakeColumn(name, ColumnType::Integer, 0, flags, defaultValue));
+    return *this;
+}
+
+TableDef& TableDef::BigInt(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::BigInt, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::Identity(const QString& name)
+{
+    Columns.append(MakeColumn(name, ColumnType::Identity, 0, NotNull | ReadOnly, QVariant()));
+    PrimaryKey = QStringList{name};
+    return *this;
+}
+
+TableDef& TableDef::Float(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::Float, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::Date(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::Date, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::DateTime(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::DateTime, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::Blob(const QString& name, unsigned flags)
+{
+    Columns.append(MakeColumn(name, ColumnType::Blob, 0, flags, QVariant()));
+    return *this;
+}
+
+TableDef& TableDef::Audit()
+{
+    Text(QLatin1String(kAuditEnteredBy), 30);
+    Date(QLatin1String(kAuditEnteredOn));
+    Text(QLatin1String(kAuditModifiedBy), 30);
+    Date(QLatin1String(kAuditModifiedOn));
+    return *this;
+}
+
+TableDef& TableDef::Key(const QStringList& columns)
+{
+    PrimaryKey = columns;
+    return *this;
+}
+
+TableDef& TableDef::Unique(const QStringList& columns)
+{
+    UniqueKeys.append(columns);
+    return *this;
+}
+
+TableDef& TableDef::Index(const QStringList& columns)
+{
+    Indexes.append(columns);
+    return *this;
+}
+
+TableDef& TableDef::AllowChangeSets(bool allow)
+{
+    ChangeSets = allow;
+    return *this;
+}
+
+TableDef& TableDef::NotLogged()
+{
+    Logged = false;
+    return *this;
+}
+
+int TableDef::ColumnIndex(const QString& name) const
+{
+    for (int i = 0; i < Columns.size(); ++i) {
+        if (Columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const ColumnDef* TableDef::Column(const QString& name) const
+{
+    const int i = ColumnIndex(name);
+    return i < 0 ? nullptr : &Columns[i];
+}
+
+const ColumnDef* TableDef::IdentityColumn() const
+{
+    for (const ColumnDef& c : Columns) {
+        if (c.Type == ColumnType::Identity)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool TableDef::IsWritable(const QString& name) const
+{
+    const ColumnDef* c = Column(name);
+    return c && !c->ReadOnly && c->Type != ColumnType::Identity && !IsAuditColumn(c->Name);
+}
+
+TableDef& Schema::AddTable(const QString& name)
+{
+    if (Table(name))
+        throw AppError(QStringLiteral("数据表%1重复定义").arg(name));
+    TableDef t;
+    t.Name = name;
+    m_tables.append(t);
+    return m_tables.last();
+}
+
+const TableDef* Schema::Table(const QString& name) const
+{
+    for (const TableDef& t : m_tables) {
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+TableDef* Schema::MutableTable(const QString& name)
+{
+    for (TableDef& t : m_tables) {
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+const ColumnDef* Schema::AnyColumn(const QString& name) const
+{
+    for (const TableDef& t : m_tables) {
+        if (const ColumnDef* c = t.Column(name))
+            return c;
+    }
+    return nullptr;
+}
+
+void Schema::Validate() const
+{
+    for (const TableDef& t : m_tables) {
+        if (t.Columns.isEmpty())
+            throw AppError(QStringLiteral("数据表%1没有字段").arg(t.Name));
+        for (int i = 0; i < t.Columns.size(); ++i) {
+            if (t.ColumnIndex(t.Columns[i].Name) != i)
+                throw AppError(QStringLiteral("数据表%1的字段%2重复定义").arg(t.Name, t.Columns[i].Name));
+        }
+        auto checkColumns = [&t](const QStringList& columns) {
+            for (const QString& c : columns) {
+                if (!t.Column(c))
+                    throw AppError(QStringLiteral("数据表%1没有字段%2").arg(t.Name, c));
+            }
+        };
+        checkColumns(t.PrimaryKey);
+        for (const QStringList& u : t.UniqueKeys)
+            checkColumns(u);
+        for (const QStringList& x : t.Indexes)
+            checkColumns(x);
+        int identities = 0;
+        for (const ColumnDef& c : t.Columns)
+            identities += c.Type == ColumnType::Identity ? 1 : 0;
+        if (identities > 1 || (identities == 1
+                               && (t.PrimaryKey.size() != 1
+                                   || t.Column(t.PrimaryKey.first())->Type != ColumnType::Identity)))
+            throw AppError(QStringLiteral("数据表%1的自增字段必须是唯一的主键").arg(t.Name));
+    }
+}
+
+} // namespace server

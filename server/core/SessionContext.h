@@ -1,0 +1,19 @@
+#pragma once
+// Who calls: the identity of a signed-in session as the server knows it. Procedures and the
+// change-set resolver take identity from here only, never from request parameters.
+#include <QString>
+
+namespace server {
+
+struct SessionContext {
+    QString UserId;       // USER_ID of the account (GUID text)
+    QString LoginName;    // USER_NM as signed in
+    QString FullName;     // USER_FULL_NM; stamped into LRR / XGR
+    QString UserKind;     // "1" bureau admin, "2" bureau user, "3" school admin, "4" school user, "5" central school
+    QString XXDM;         // unit code: the school, "999990" for bureau accounts
+    QString SXM;          // county (region) code of the unit
+    QString PeerAddress;  // client address, written into the change log
+    QString SessionToken;
+};
+
+} // namespace server

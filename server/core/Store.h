@@ -1,0 +1,102 @@
+#pragma once
+// The store: one interface over Qt SQL for SQLite (the default) and PostgreSQL.
+//
+// - Every value travels as a bound parameter ("?" placeholders in both engines); SQL text is
+//   written by the server's own code, with table and column names from the Schema only.
+// - One connection per thread: Connection() opens the calling thread's connection on first use.
+//   A worker thread that ends calls ReleaseThreadConnection(); the store closes the rest when it
+//   is destroyed (after its worker threads stopped).
+// - SQLite runs in WAL mode with a busy timeout; Transaction starts writes with BEGIN IMMEDIATE,
+//   so two writers wait for each other instead of failing half-way.
+// - Failures raise AppError with a Chinese message that names the statement's failure.
+#include "Schema.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace server {
+
+enum class DbEngine { SQLite, PostgreSQL };
+
+struct StoreOptions {
+    int BusyTimeoutMs = 10000; // SQLite: how long a writer waits for another one
+};
+
+class Store {
+public:
+    // target: "postgresql://user[:password]@host[:port]/dbname" (also "postgres://"), or the path
+    // of a SQLite file (created when missing). The connection is tried at once; a failure raises
+    // AppError. The schema answers column types and spellings (CoreSchema() when null).
+    static std::unique_ptr<Store> Open(const QString& target, SchemaPtr schema = nullptr,
+                                       const StoreOptions& options = StoreOptions());
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    DbEngine Engine() const;
+    // The target for messages and logs (a PostgreSQL password is left out).
+    QString Description() const;
+    const Schema& GetSchema() const;
+    SchemaPtr SharedSchema() const;
+
+    QSqlDatabase Connection();
+    void ReleaseThreadConnection();
+
+    // Prepares and runs one statement with its values bound in order. The returned query is
+    // positioned before the first row of a result.
+    QSqlQuery Exec(const QString& sql, const QVariantList& binds = QVariantList());
+    // Rows affected by an INSERT, UPDATE or DELETE.
+    int ExecCount(const QString& sql, const QVariantList& binds = QVariantList());
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant Scalar(const QString& sql, const QVariantList& binds = QVariantList());
+    // All rows, each as its column values in order.
+    QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
+    // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a
+    // column of that name is declared (else as the engine reports them); types and sizes come from
+    // the Schema, else from the values. Key columns of the Schema are not marked; identity columns
+    // are read-only.
+    QByteArray QueryPacket(const QString& sql, const QVariantList& binds = QVariantList());
+
+    // A value converted for storage in a column of the given type (dates as ISO text on SQLite,
+    // empty text for a number column as null, ...), and back to the column's Qt type.
+    QVariant ToDb(ColumnType type, const QVariant& value) const;
+    QVariant FromDb(ColumnType type, const QVariant& value) const;
+
+    // SQL dialect: a NULL-safe comparison of a column with one "?" value.
+    QString NullSafeEquals(const QString& column) const;
+    bool TableExists(const QString& table);
+    QStringList TableColumns(const QString& table); // as the engine spells them
+
+private:
+    friend class Transaction;
+    Store();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A write transaction on the calling thread's connection: BEGIN IMMEDIATE on SQLite, BEGIN on
+// PostgreSQL. Rolled back on destruction unless committed. A Transaction opened while another
+// one is active on the same thread joins it: only the outermost commits; a rollback of an inner
+// one marks the whole transaction for rollback.
+class Transaction {
+public:
+    explicit Transaction(Store& store);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+    void Rollback();
+
+private:
+    Store& m_store;
+    bool m_outer = false;
+    bool m_done = false;
+};
+
+} // namespace server
