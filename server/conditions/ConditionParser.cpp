@@ -1,0 +1,461 @@
+#include "ConditionParser.h"
+
+#include "AppError.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+bool IsIdentStart(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+bool IsIdentPart(QChar c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+// Only ASCII blanks separate tokens; a full-width blank outside a literal is not a separator.
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+bool IsQualifiedName(const QString& name)
+{
+    const int dot = name.indexOf(u'.');
+    const auto ident = [](QStringView part) {
+        if (part.isEmpty() || !IsIdentStart(part.front()))
+            return false;
+        for (QChar c : part)
+            if (!IsIdentPart(c))
+                return false;
+        return true;
+    };
+    if (dot < 0)
+        return ident(name);
+    return ident(QStringView(name).left(dot)) && ident(QStringView(name).mid(dot + 1));
+}
+
+[[noreturn]] void Fail(const QString& detail)
+{
+    throw AppError(QStringLiteral("查询条件不正确: ") + detail);
+}
+
+// A token as quoted in a message: long texts are cut so the message stays readable.
+QString Shown(const QString& text)
+{
+    return text.size() > 30 ? text.left(30) + QStringLiteral("…") : text;
+}
+
+enum class Tok { Name, String, Number, Op, LParen, RParen, Comma, End };
+
+struct Token {
+    Tok Kind = Tok::End;
+    QString Text; // name, operator or number as written; a string's value with quotes undone
+    int Pos = 0;  // 1-based position of the token's first character
+};
+
+QList<Token> Lex(const QString& s)
+{
+    QList<Token> out;
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.Pos = i + 1;
+        if (c == u'\'') {
+            // Not a null QString: Qt SQL would bind a null text as NULL, and '' must stay ''.
+            QString value = QStringLiteral("");
+            int j = i + 1;
+            for (;;) {
+                if (j >= n)
+                    Fail(QStringLiteral("第%1个字符处开始的字符串缺少结束的单引号").arg(i + 1));
+                if (s[j] == u'\'') {
+                    if (j + 1 < n && s[j + 1] == u'\'') {
+                        value += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += s[j++];
+            }
+            t.Kind = Tok::String;
+            t.Text = value;
+            i = j + 1;
+        } else if ((c == u'-' && i + 1 < n && s[i + 1] == u'-') || (c == u'/' && i + 1 < n && s[i + 1] == u'*')) {
+            Fail(QStringLiteral("第%1个字符处不允许注释“%2”").arg(i + 1).arg(s.mid(i, 2)));
+        } else if (IsDigit(c) || ((c == u'-' || c == u'+') && i + 1 < n && IsDigit(s[i + 1]))) {
+            int j = i + 1;
+            while (j < n && IsDigit(s[j]))
+                ++j;
+            if (j + 1 < n && s[j] == u'.' && IsDigit(s[j + 1])) {
+                j += 2;
+                while (j < n && IsDigit(s[j]))
+                    ++j;
+            }
+            t.Kind = Tok::Number;
+            t.Text = s.mid(i, j - i);
+            i = j;
+        } else if (IsIdentStart(c)) {
+            int j = i + 1;
+            while (j < n && IsIdentPart(s[j]))
+                ++j;
+            // A prefixed column ("A.XH") is one token.
+            if (j + 1 < n && s[j] == u'.' && IsIdentStart(s[j + 1])) {
+                j += 2;
+                while (j < n && IsIdentPart(s[j]))
+                    ++j;
+            }
+            t.Kind = Tok::Name;
+            t.Text = s.mid(i, j - i);
+            i = j;
+        } else if (c == u'=' || c == u'<' || c == u'>') {
+            int len = 1;
+            if (c == u'<' && i + 1 < n && (s[i + 1] == u'>' || s[i + 1] == u'='))
+                len = 2;
+            else if (c == u'>' && i + 1 < n && s[i + 1] == u'=')
+                len = 2;
+            t.Kind = Tok::Op;
+            t.Text = s.mid(i, len);
+            i += len;
+        } else if (c == u'(') {
+            t.Kind = Tok::LParen;
+            t.Text = c;
+            ++i;
+        } else if (c == u')') {
+            t.Kind = Tok::RParen;
+            t.Text = c;
+            ++i;
+        } else if (c == u',') {
+            t.Kind = Tok::Comma;
+            t.Text = c;
+            ++i;
+        } else {
+            Fail(QStringLiteral("第%1个字符处不允许出现“%2”").arg(i + 1).arg(QString(c)));
+        }
+        out.append(t);
+    }
+    Token end;
+    end.Kind = Tok::End;
+    end.Pos = n + 1;
+    out.append(end);
+    return out;
+}
+
+// "yyyy-MM-dd", "yyyy/MM/dd" (also "." and one-digit month or day), optionally followed by
+// " hh:mm[:ss]"; answers the canonical "yyyy-MM-dd[ hh:mm:ss]" or an empty text.
+QString CanonicalDateTime(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QString();
+    const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid())
+        return QString();
+    QString out = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (m.capturedLength(5) > 0) {
+        const QTime time(m.captured(5).toInt(), m.captured(6).toInt(),
+                         m.capturedLength(7) > 0 ? m.captured(7).toInt() : 0);
+        if (!time.isValid())
+            return QString();
+        out += u' ' + time.toString(QStringLiteral("hh:mm:ss"));
+    }
+    return out;
+}
+
+class Parser {
+public:
+    Parser(QList<Token> tokens, const ColumnCatalogue& columns, SqlDialect dialect, const ConditionLimits& limits)
+        : m_tokens(std::move(tokens)), m_columns(columns), m_dialect(dialect), m_limits(limits) {}
+
+    SqlCondition Run()
+    {
+        QString sql = OrExpr();
+        if (Peek().Kind != Tok::End)
+            Unexpected(Peek());
+        return SqlCondition{sql, m_binds};
+    }
+
+private:
+    const Token& Peek() const { return m_tokens[m_pos]; }
+    const Token& Next() { return m_tokens[m_pos++]; }
+    bool PeekWord(const char* word) const
+    {
+        return Peek().Kind == Tok::Name && Peek().Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool TakeWord(const char* word)
+    {
+        if (!PeekWord(word))
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    [[noreturn]] void Unexpected(const Token& t) const
+    {
+        if (t.Kind == Tok::End)
+            Fail(QStringLiteral("条件在末尾不完整"));
+        const QString shown = t.Kind == Tok::String ? u'\'' + t.Text + u'\'' : t.Text;
+        Fail(QStringLiteral("第%1个字符处的“%2”不符合条件语法").arg(t.Pos).arg(Shown(shown)));
+    }
+    const Token& Expect(Tok kind)
+    {
+        if (Peek().Kind != kind)
+            Unexpected(Peek());
+        return Next();
+    }
+    void ExpectWord(const char* word)
+    {
+        if (!TakeWord(word))
+            Unexpected(Peek());
+    }
+
+    // Keeps the recursion (and so the stack) bounded whatever the text.
+    struct Depth {
+        Depth(Parser& p, int pos) : m_p(p)
+        {
+            if (++m_p.m_depth > m_p.m_limits.MaxDepth)
+                Fail(QStringLiteral("第%1个字符处的嵌套超过%2层").arg(pos).arg(m_p.m_limits.MaxDepth));
+        }
+        ~Depth() { --m_p.m_depth; }
+        Parser& m_p;
+    };
+
+    QString Bind(const QVariant& value)
+    {
+        m_binds.append(value);
+        return QStringLiteral("?");
+    }
+
+    QString OrExpr()
+    {
+        QString sql = AndExpr();
+        while (TakeWord("OR"))
+            sql += QStringLiteral(" OR ") + AndExpr();
+        return sql;
+    }
+
+    QString AndExpr()
+    {
+        QString sql = NotExpr();
+        while (TakeWord("AND"))
+            sql += QStringLiteral(" AND ") + NotExpr();
+        return sql;
+    }
+
+    QString NotExpr()
+    {
+        if (PeekWord("NOT")) {
+            Depth depth(*this, Next().Pos);
+            return QStringLiteral("NOT ") + NotExpr();
+        }
+        if (Peek().Kind == Tok::LParen) {
+            // Values are never parenthesised, so "(" here opens a group of conditions.
+            Depth depth(*this, Next().Pos);
+            QString inner = OrExpr();
+            Expect(Tok::RParen);
+            return u'(' + inner + u')';
+        }
+        return Predicate();
+    }
+
+    QString Predicate()
+    {
+        const QString left = Value();
+        if (++m_terms > m_limits.MaxTerms)
+            Fail(QStringLiteral("条件项超过%1个").arg(m_limits.MaxTerms));
+        if (Peek().Kind == Tok::Op) {
+            const QString op = Next().Text;
+            return left + u' ' + op + u' ' + Value();
+        }
+        if (TakeWord("LIKE")) {
+            const QString pattern = Value();
+            // PostgreSQL would read a backslash in the user's pattern as an escape; the others do not.
+            if (m_dialect == SqlDialect::PostgreSQL)
+                return left + QStringLiteral(" LIKE ") + pattern + QStringLiteral(" ESCAPE ''");
+            return left + QStringLiteral(" LIKE ") + pattern;
+        }
+        if (TakeWord("IS")) {
+            const bool negated = TakeWord("NOT");
+            ExpectWord("NULL");
+            return left + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        }
+        if (TakeWord("IN")) {
+            Depth depth(*this, Expect(Tok::LParen).Pos);
+            QStringList items{Value()};
+            while (Peek().Kind == Tok::Comma) {
+                Next();
+                items.append(Value());
+            }
+            Expect(Tok::RParen);
+            return left + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + u')';
+        }
+        Unexpected(Peek());
+    }
+
+    // A column, a literal, NULL or one of the four functions.
+    QString Value()
+    {
+        const Token& t = Next();
+        switch (t.Kind) {
+        case Tok::String:
+            return Bind(t.Text);
+        case Tok::Number:
+            return Bind(NumberValue(t));
+        case Tok::Name:
+            break;
+        default:
+            Unexpected(t);
+        }
+        if (Peek().Kind == Tok::LParen)
+            return Function(t);
+        if (t.Text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("NULL");
+        static const char* const kWords[] = {"AND", "OR", "NOT", "LIKE", "IS", "IN"};
+        for (const char* w : kWords)
+            if (t.Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+                Unexpected(t);
+        const QString* sql = m_columns.Find(t.Text);
+        if (!sql)
+            Fail(QStringLiteral("第%1个字符处的列“%2”不可用于查询").arg(t.Pos).arg(Shown(t.Text)));
+        return *sql;
+    }
+
+    static QVariant NumberValue(const Token& t)
+    {
+        bool ok = false;
+        QVariant v;
+        if (t.Text.contains(u'.')) {
+            v = t.Text.toDouble(&ok);
+        } else {
+            v = t.Text.toLongLong(&ok);
+        }
+        if (!ok)
+            Fail(QStringLiteral("第%1个字符处的数字“%2”无效").arg(t.Pos).arg(Shown(t.Text)));
+        return v;
+    }
+
+    qlonglong IntegerArgument()
+    {
+        const Token& t = Next();
+        if (t.Kind != Tok::Number || t.Text.contains(u'.') || t.Text.startsWith(u'-'))
+            Fail(QStringLiteral("第%1个字符处的“%2”应为非负整数").arg(t.Pos).arg(Shown(t.Text)));
+        return NumberValue(t).toLongLong();
+    }
+
+    QString Function(const Token& name)
+    {
+        Depth depth(*this, name.Pos);
+        const QString fn = name.Text.toUpper();
+        Expect(Tok::LParen);
+        QString sql;
+        if (fn == QLatin1String("ISNULL")) {
+            const QString a = Value();
+            Expect(Tok::Comma);
+            sql = QStringLiteral("COALESCE(") + a + QStringLiteral(", ") + Value() + u')';
+        } else if (fn == QLatin1String("CONVERT")) {
+            ExpectWord("DATETIME");
+            Expect(Tok::Comma);
+            const Token& t = Expect(Tok::String);
+            const QString value = CanonicalDateTime(t.Text);
+            if (value.isEmpty())
+                Fail(QStringLiteral("第%1个字符处的日期“%2”格式不正确").arg(t.Pos).arg(Shown(t.Text)));
+            sql = m_dialect == SqlDialect::PostgreSQL ? QStringLiteral("CAST(") + Bind(value) + QStringLiteral(" AS timestamp)")
+                                                      : Bind(value);
+        } else if (fn == QLatin1String("REPLACE")) {
+            const QString a = Value();
+            Expect(Tok::Comma);
+            const QString b = Value();
+            Expect(Tok::Comma);
+            sql = QStringLiteral("replace(") + a + QStringLiteral(", ") + b + QStringLiteral(", ") + Value() + u')';
+        } else if (fn == QLatin1String("SUBSTRING")) {
+            const QString a = Value();
+            Expect(Tok::Comma);
+            const QString from = Bind(IntegerArgument());
+            Expect(Tok::Comma);
+            const QString count = Bind(IntegerArgument());
+            sql = m_dialect == SqlDialect::PostgreSQL
+                      ? QStringLiteral("substring(%1 from %2 for %3)").arg(a, from, count)
+                      : QStringLiteral("substr(%1, %2, %3)").arg(a, from, count);
+        } else {
+            Fail(QStringLiteral("第%1个字符处的函数“%2”不被支持").arg(name.Pos).arg(Shown(name.Text)));
+        }
+        Expect(Tok::RParen);
+        return sql;
+    }
+
+    QList<Token> m_tokens;
+    const ColumnCatalogue& m_columns;
+    SqlDialect m_dialect;
+    const ConditionLimits& m_limits;
+    QVariantList m_binds;
+    int m_pos = 0;
+    int m_depth = 0;
+    int m_terms = 0;
+};
+
+} // namespace
+
+QString SqlCondition::Where() const
+{
+    return Sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + Sql;
+}
+
+ColumnCatalogue& ColumnCatalogue::Add(const QString& name, const QString& sql)
+{
+    if (!IsQualifiedName(name))
+        throw std::invalid_argument("ColumnCatalogue: not a column name: " + name.toStdString());
+    m_columns.insert(name.toUpper(), sql.isEmpty() ? name : sql);
+    return *this;
+}
+
+ColumnCatalogue& ColumnCatalogue::AddColumns(const QStringList& names)
+{
+    for (const QString& name : names)
+        Add(name);
+    return *this;
+}
+
+ColumnCatalogue& ColumnCatalogue::AddColumns(const QString& prefix, const QString& alias, const QStringList& names)
+{
+    for (const QString& name : names)
+        Add(prefix + u'.' + name, alias + u'.' + name);
+    return *this;
+}
+
+const QString* ColumnCatalogue::Find(const QString& name) const
+{
+    const auto it = m_columns.constFind(name.toUpper());
+    return it == m_columns.constEnd() ? nullptr : &it.value();
+}
+
+SqlCondition ParseCondition(const QString& text, const ColumnCatalogue& columns, SqlDialect dialect,
+                            const ConditionLimits& limits)
+{
+    if (text.size() > limits.MaxLength)
+        Fail(QStringLiteral("条件长度超过%1个字符").arg(limits.MaxLength));
+    QList<Token> tokens = Lex(text);
+    if (tokens.size() == 1)
+        return SqlCondition();
+    return Parser(std::move(tokens), columns, dialect, limits).Run();
+}
+
+SqlCondition AndScope(const SqlCondition& scope, const SqlCondition& condition)
+{
+    if (scope.IsEmpty())
+        return condition;
+    if (condition.IsEmpty())
+        return scope;
+    SqlCondition out;
+    out.Sql = u'(' + scope.Sql + QStringLiteral(") AND (") + condition.Sql + u')';
+    out.Binds = scope.Binds + condition.Binds;
+    return out;
+}
+
+} // namespace server
