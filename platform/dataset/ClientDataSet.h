@@ -264,10 +264,12 @@ public:
     std::function<TReconcileAction(TClientDataSet&, TUpdateKind, int errorCode, const QString& message)>
         OnReconcileError;
 
+    struct Impl; // opaque: the engine's own state
+
 private:
     friend class TField;
     friend class TIndexDefs;
     friend class TDataSource;
-    struct Impl;
+    friend class MasterLink;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,485 @@
+// Packet codec: field definitions, cells, data packets, deltas, answers and the packet writer.
+#include "DataSetImpl.h"
+
+#include <QSet>
+#include <unordered_set>
+
+namespace {
+enum PacketKind { KindData = 0, KindDelta = 1, KindAnswer = 2 };
+enum Attr { AttrRequired = 1, AttrReadOnly = 2, AttrClientOnly = 4 };
+
+bool ValidType(int64_t t)
+{
+    return t >= ftString && t <= ftWideMemo;
+}
+
+// Opens a packet: size limit, magic, version and kind; returns the number of elements that follow.
+uint32_t OpenPacket(msgpk::Reader& r, size_t size, int expectedKind, uint32_t minElements,
+                    const TPacketLimits& limits)
+{
+    if (qint64(size) > limits.MaxPacketBytes) msgpk::Fail("数据包过大");
+    if (size == 0) msgpk::Fail("数据包为空");
+    const uint32_t n = r.ReadArrayHeader();
+    if (n < minElements) msgpk::Fail("数据包结构不完整");
+    if (r.ReadStr(16) != std::string_view("TQDS", 4)) msgpk::Fail("不是本系统的数据包");
+    const int64_t version = r.ReadInt();
+    if (version < 1 || version > PacketVersion)
+        throw AppError(dsmsg::BadPacket(QStringLiteral("不支持的数据包版本 %1").arg(version)));
+    if (r.ReadInt() != expectedKind) msgpk::Fail("数据包种类不符");
+    return n - 3;
+}
+
+void ClosePacket(msgpk::Reader& r, uint32_t extra)
+{
+    for (uint32_t i = 0; i < extra; ++i) r.Skip(); // elements a later version may add
+    if (!r.AtEnd()) msgpk::Fail("数据包末尾有多余数据");
+}
+
+void WriteHeader(msgpk::Writer& w, uint32_t elements, int kind)
+{
+    w.ArrayHeader(elements);
+    w.Str("TQDS");
+    w.Int(PacketVersion);
+    w.Int(kind);
+}
+
+QByteArray ToBytes(msgpk::Writer& w)
+{
+    const std::string& s = w.Buffer();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Reads a value whose type is not declared (refreshed values of an answer).
+QVariant ReadLooseValue(msgpk::Reader& r, const TPacketLimits& limits)
+{
+    if (r.TryNil()) return QVariant();
+    const uint8_t t = r.Peek();
+    if (t == 0xc2 || t == 0xc3) return r.ReadBool();
+    if (r.IsInt()) return QVariant(qlonglong(r.ReadInt()));
+    if (t == 0xca || t == 0xcb) return r.ReadNumber();
+    if (r.IsStr()) {
+        const std::string_view s = r.ReadBytes(uint64_t(limits.MaxValueBytes));
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    if (r.IsBin()) {
+        const std::string_view s = r.ReadBytes(uint64_t(limits.MaxValueBytes));
+        return QByteArray(s.data(), qsizetype(s.size()));
+    }
+    msgpk::Fail("不支持的值类型");
+}
+
+void WriteLooseValue(msgpk::Writer& w, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) { w.Nil(); return; }
+    switch (v.typeId()) {
+    case QMetaType::Bool: w.Bool(v.toBool()); break;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Long: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar:
+        w.Int(v.toLongLong());
+        break;
+    case QMetaType::ULongLong: case QMetaType::ULong:
+        w.Int(qint64(qMin<qulonglong>(v.toULongLong(), qulonglong(INT64_MAX))));
+        break;
+    case QMetaType::Double: case QMetaType::Float: w.Double(v.toDouble()); break;
+    case QMetaType::QDate: w.Double(TDateTime::FromDate(v.toDate()).Value()); break;
+    case QMetaType::QTime: w.Double(TDateTime::FromTime(v.toTime()).Value()); break;
+    case QMetaType::QDateTime: w.Double(TDateTime::FromDateTime(v.toDateTime()).Value()); break;
+    case QMetaType::QByteArray: { const QByteArray b = v.toByteArray(); w.Bin({b.constData(), size_t(b.size())}); break; }
+    default: { const QByteArray b = v.toString().toUtf8(); w.Str({b.constData(), size_t(b.size())}); break; }
+    }
+}
+} // namespace
+
+const QByteArray& PacketMagic()
+{
+    static const QByteArray magic("TQDS");
+    return magic;
+}
+
+void ReadFieldDefs(msgpk::Reader& r, std::vector<ColumnMeta>& cols, const TPacketLimits& limits)
+{
+    const uint32_t n = r.ReadArrayHeader();
+    if (n == 0) msgpk::Fail("数据包没有字段");
+    if (qint64(n) > limits.MaxFields) msgpk::Fail("字段数超出限制");
+    cols.clear();
+    cols.reserve(n);
+    QSet<QString> names;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t parts = r.ReadArrayHeader();
+        if (parts < 4) msgpk::Fail("字段定义不完整");
+        ColumnMeta c;
+        const std::string_view name = r.ReadStr(uint64_t(limits.MaxNameLength) * 4);
+        c.name = QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed();
+        if (c.name.isEmpty() || c.name.size() > limits.MaxNameLength) msgpk::Fail("字段名无效");
+        if (names.contains(c.name.toUpper())) msgpk::Fail("字段名重复");
+        names.insert(c.name.toUpper());
+        const int64_t type = r.ReadInt();
+        if (!ValidType(type)) msgpk::Fail("字段类型无效");
+        c.type = TFieldType(type);
+        const int64_t size = r.ReadInt();
+        if (size < 0 || size > limits.MaxValueBytes) msgpk::Fail("字段长度无效");
+        c.size = IsTextType(c.type) ? int(size) : 0;
+        const int64_t attrs = r.ReadInt();
+        c.required = attrs & AttrRequired;
+        c.readOnly = attrs & AttrReadOnly;
+        c.clientOnly = attrs & AttrClientOnly;
+        for (uint32_t k = 4; k < parts; ++k) r.Skip();
+        cols.push_back(std::move(c));
+    }
+}
+
+void WriteFieldDefs(msgpk::Writer& w, const std::vector<ColumnMeta>& cols, const std::vector<int>& which)
+{
+    w.ArrayHeader(uint32_t(which.size()));
+    for (int i : which) {
+        const ColumnMeta& c = cols[size_t(i)];
+        w.ArrayHeader(4);
+        const QByteArray name = c.name.toUtf8();
+        w.Str({name.constData(), size_t(name.size())});
+        w.Int(c.type);
+        w.Int(c.size);
+        w.Int((c.required ? AttrRequired : 0) | (c.readOnly ? AttrReadOnly : 0) | (c.clientOnly ? AttrClientOnly : 0));
+    }
+}
+
+void ReadCell(msgpk::Reader& r, RecordStore& store, uint32_t rec, int col, const TPacketLimits& limits)
+{
+    if (r.TryNil()) return; // cells start null
+    switch (store.Kind(col)) {
+    case StoreKind::Bytes: {
+        const std::string_view v = r.ReadBytes(uint64_t(limits.MaxValueBytes));
+        store.SetBytes(rec, col, v.data(), v.size());
+        break;
+    }
+    case StoreKind::Int32: {
+        const int64_t v = r.ReadInt();
+        if (v < INT32_MIN || v > INT32_MAX) msgpk::Fail("整数超出字段范围");
+        store.SetInt(rec, col, v);
+        break;
+    }
+    case StoreKind::Int64: store.SetInt(rec, col, r.ReadInt()); break;
+    case StoreKind::Float64: store.SetFloat(rec, col, r.ReadNumber()); break;
+    case StoreKind::Bool: store.SetBool(rec, col, r.ReadBool()); break;
+    }
+}
+
+void WriteCell(msgpk::Writer& w, const RecordStore& store, uint32_t rec, int col)
+{
+    if (store.IsNull(rec, col)) { w.Nil(); return; }
+    switch (store.Kind(col)) {
+    case StoreKind::Bytes: w.Str(store.Bytes(rec, col)); break;
+    case StoreKind::Int32: case StoreKind::Int64: w.Int(store.Int(rec, col)); break;
+    case StoreKind::Float64: w.Double(store.Float(rec, col)); break;
+    case StoreKind::Bool: w.Bool(store.Bool(rec, col)); break;
+    }
+}
+
+// Blob types travel as bin, everything else as the store writes it.
+void WriteTypedCell(msgpk::Writer& w, const RecordStore& store, uint32_t rec, int col, TFieldType type)
+{
+    if (store.Kind(col) == StoreKind::Bytes && !IsTextType(type) && !store.IsNull(rec, col))
+        w.Bin(store.Bytes(rec, col));
+    else
+        WriteCell(w, store, rec, col);
+}
+
+namespace {
+void ReadRecord(msgpk::Reader& r, RecordStore& store, uint32_t rec, int fieldCount, const TPacketLimits& limits)
+{
+    if (r.ReadArrayHeader() != uint32_t(fieldCount)) msgpk::Fail("行的值个数与字段数不符");
+    for (int c = 0; c < fieldCount; ++c) ReadCell(r, store, rec, c, limits);
+}
+} // namespace
+
+void DecodeDataPacket(const char* data, size_t size, LoadedData& out, const TPacketLimits& limits)
+{
+    msgpk::Reader r(data, size);
+    const uint32_t rest = OpenPacket(r, size, KindData, 6, limits);
+    ReadFieldDefs(r, out.cols, limits);
+    const int fieldCount = int(out.cols.size());
+    std::vector<StoreKind> kinds;
+    for (const ColumnMeta& c : out.cols) kinds.push_back(StoreKindOf(c.type));
+    out.store.Init(kinds);
+
+    const uint32_t rowCount = r.ReadArrayHeader();
+    if (qint64(rowCount) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    // Each row is an array of fieldCount values of at least one byte each.
+    if (uint64_t(rowCount) * uint64_t(fieldCount + 1) > r.Remaining()) msgpk::Fail("行数超出数据");
+    out.store.Resize(ScratchCount + rowCount);
+    out.rows.resize(rowCount);
+    for (uint32_t i = 0; i < rowCount; ++i) {
+        const uint32_t rec = ScratchCount + i;
+        ReadRecord(r, out.store, rec, fieldCount, limits);
+        out.rows[i] = rec;
+    }
+
+    out.log.clear();
+    out.nextChangeId = 1;
+    if (!r.TryNil()) {
+        const uint32_t entries = r.ReadArrayHeader();
+        std::unordered_set<uint32_t> ids, logged;
+        for (uint32_t i = 0; i < entries; ++i) {
+            if (r.ReadArrayHeader() < 4) msgpk::Fail("变更记录不完整");
+            LogEntry e;
+            const int64_t id = r.ReadInt();
+            if (id <= 0 || id >= int64_t(UINT32_MAX) || !ids.insert(uint32_t(id)).second) msgpk::Fail("变更编号无效");
+            e.changeId = uint32_t(id);
+            const int64_t kind = r.ReadInt();
+            if (kind < ukModify || kind > ukDelete) msgpk::Fail("变更种类无效");
+            e.kind = TUpdateKind(kind);
+            if (r.TryNil()) {
+                if (e.kind != ukDelete) msgpk::Fail("变更记录缺少行");
+            } else {
+                const int64_t row = r.ReadInt();
+                if (e.kind == ukDelete || row < 0 || row >= int64_t(rowCount)) msgpk::Fail("变更记录的行号无效");
+                e.rec = ScratchCount + uint32_t(row);
+                if (!logged.insert(e.rec).second) msgpk::Fail("同一行有多条变更记录");
+            }
+            if (r.TryNil()) {
+                if (e.kind != ukInsert) msgpk::Fail("变更记录缺少原值");
+            } else {
+                if (e.kind == ukInsert) msgpk::Fail("插入的行不应有原值");
+                const uint32_t orig = out.store.AddRecord();
+                ReadRecord(r, out.store, orig, fieldCount, limits);
+                e.orig = orig;
+                if (e.kind == ukDelete) e.rec = orig;
+            }
+            out.nextChangeId = std::max(out.nextChangeId, e.changeId + 1);
+            out.log.push_back(e);
+        }
+    }
+    ClosePacket(r, rest - 3);
+}
+
+QByteArray EncodeDataPacket(const std::vector<ColumnMeta>& cols, int dataCols, const RecordStore& store,
+                            const std::vector<uint32_t>& rows, const std::vector<LogEntry>& log)
+{
+    msgpk::Writer w;
+    w.Buffer().reserve(64 + rows.size() * size_t(dataCols) * 6);
+    WriteHeader(w, 6, KindData);
+    std::vector<int> which(static_cast<size_t>(dataCols));
+    for (int i = 0; i < dataCols; ++i) which[size_t(i)] = i;
+    WriteFieldDefs(w, cols, which);
+    auto writeRecord = [&](uint32_t rec) {
+        w.ArrayHeader(uint32_t(dataCols));
+        for (int c = 0; c < dataCols; ++c) WriteTypedCell(w, store, rec, c, cols[size_t(c)].type);
+    };
+    w.ArrayHeader(uint32_t(rows.size()));
+    for (uint32_t rec : rows) writeRecord(rec);
+    if (log.empty()) {
+        w.Nil();
+    } else {
+        std::unordered_map<uint32_t, uint32_t> rowOf;
+        std::unordered_set<uint32_t> logged;
+        for (const LogEntry& e : log)
+            if (e.kind != ukDelete) logged.insert(e.rec);
+        for (uint32_t i = 0; i < rows.size(); ++i)
+            if (logged.count(rows[i])) rowOf[rows[i]] = i;
+        w.ArrayHeader(uint32_t(log.size()));
+        for (const LogEntry& e : log) {
+            w.ArrayHeader(4);
+            w.Int(e.changeId);
+            w.Int(e.kind);
+            if (e.kind == ukDelete) w.Nil();
+            else w.Int(rowOf.at(e.rec));
+            if (e.kind == ukInsert) w.Nil();
+            else writeRecord(e.orig);
+        }
+    }
+    return ToBytes(w);
+}
+
+// ---- Delta (server side)
+
+TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
+{
+    msgpk::Reader r(packet.constData(), size_t(packet.size()));
+    const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindDelta, 5, limits);
+    std::vector<ColumnMeta> cols;
+    ReadFieldDefs(r, cols, limits);
+    const int n = int(cols.size());
+    TDeltaPacket out;
+    for (const ColumnMeta& c : cols) {
+        TFieldDef def;
+        def.Name = c.name;
+        def.DataType = c.type;
+        def.Size = c.size;
+        def.Required = c.required;
+        def.ReadOnly = c.readOnly;
+        def.ClientOnly = c.clientOnly;
+        out.Fields.append(def);
+    }
+    std::vector<StoreKind> kinds;
+    for (const ColumnMeta& c : cols) kinds.push_back(StoreKindOf(c.type));
+    RecordStore store;
+    store.Init(kinds);
+    store.Resize(1);
+    auto readValues = [&](QVariantList& values) {
+        if (r.ReadArrayHeader() != uint32_t(n)) msgpk::Fail("行的值个数与字段数不符");
+        store.Clear();
+        store.Resize(1);
+        for (int c = 0; c < n; ++c) ReadCell(r, store, 0, c, limits);
+        values.reserve(n);
+        for (int c = 0; c < n; ++c) values.append(CellToVariant(store, 0, c, cols[size_t(c)].type));
+    };
+    const uint32_t count = r.ReadArrayHeader();
+    if (qint64(count) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    std::unordered_set<uint32_t> ids;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (r.ReadArrayHeader() < 5) msgpk::Fail("变更行不完整");
+        TDeltaRow row;
+        const int64_t id = r.ReadInt();
+        if (id <= 0 || id >= int64_t(UINT32_MAX) || !ids.insert(uint32_t(id)).second) msgpk::Fail("变更编号无效");
+        row.ChangeId = uint32_t(id);
+        const int64_t kind = r.ReadInt();
+        if (kind < ukModify || kind > ukDelete) msgpk::Fail("变更种类无效");
+        row.UpdateKind = TUpdateKind(kind);
+        if (!r.TryNil()) {
+            if (row.UpdateKind == ukInsert) msgpk::Fail("插入的行不应有原值");
+            readValues(row.OldValues);
+        } else if (row.UpdateKind != ukInsert) {
+            msgpk::Fail("变更行缺少原值");
+        }
+        if (!r.TryNil()) {
+            if (row.UpdateKind == ukDelete) msgpk::Fail("删除的行不应有新值");
+            readValues(row.NewValues);
+        } else if (row.UpdateKind != ukDelete) {
+            msgpk::Fail("变更行缺少新值");
+        }
+        if (!r.TryNil()) {
+            const uint32_t m = r.ReadArrayHeader();
+            if (m > uint32_t(n)) msgpk::Fail("变更字段列表无效");
+            for (uint32_t k = 0; k < m; ++k) {
+                const int64_t f = r.ReadInt();
+                if (f < 0 || f >= n) msgpk::Fail("变更字段序号无效");
+                row.ChangedFields.append(int(f));
+            }
+        }
+        out.Rows.append(std::move(row));
+    }
+    ClosePacket(r, rest - 2);
+    return out;
+}
+
+// ---- Answer
+
+QByteArray EncodeApplyAnswer(const TApplyAnswer& answer)
+{
+    msgpk::Writer w;
+    WriteHeader(w, 4, KindAnswer);
+    w.ArrayHeader(uint32_t(answer.Rows.size()));
+    for (const TRowOutcome& o : answer.Rows) {
+        w.ArrayHeader(5);
+        w.Int(o.ChangeId);
+        w.Bool(o.Applied);
+        w.Int(o.ErrorCode);
+        const QByteArray msg = o.Message.toUtf8();
+        w.Str({msg.constData(), size_t(msg.size())});
+        w.MapHeader(uint32_t(o.RefreshedValues.size()));
+        for (auto it = o.RefreshedValues.cbegin(); it != o.RefreshedValues.cend(); ++it) {
+            const QByteArray key = it.key().toUtf8();
+            w.Str({key.constData(), size_t(key.size())});
+            WriteLooseValue(w, it.value());
+        }
+    }
+    return ToBytes(w);
+}
+
+TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& limits)
+{
+    msgpk::Reader r(packet.constData(), size_t(packet.size()));
+    const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindAnswer, 4, limits);
+    TApplyAnswer out;
+    const uint32_t n = r.ReadArrayHeader();
+    if (qint64(n) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t parts = r.ReadArrayHeader();
+        if (parts < 5) msgpk::Fail("应答行不完整");
+        TRowOutcome o;
+        const int64_t id = r.ReadInt();
+        if (id <= 0 || id >= int64_t(UINT32_MAX)) msgpk::Fail("变更编号无效");
+        o.ChangeId = uint32_t(id);
+        o.Applied = r.ReadBool();
+        const int64_t code = r.ReadInt();
+        if (code < INT32_MIN || code > INT32_MAX) msgpk::Fail("错误代码无效");
+        o.ErrorCode = int(code);
+        const std::string_view msg = r.ReadStr(uint64_t(limits.MaxValueBytes));
+        o.Message = QString::fromUtf8(msg.data(), qsizetype(msg.size()));
+        const uint32_t m = r.ReadMapHeader();
+        if (qint64(m) > limits.MaxFields) msgpk::Fail("字段数超出限制");
+        for (uint32_t k = 0; k < m; ++k) {
+            const std::string_view key = r.ReadStr(uint64_t(limits.MaxNameLength) * 4);
+            QVariant v = ReadLooseValue(r, limits);
+            o.RefreshedValues.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), v);
+        }
+        for (uint32_t k = 5; k < parts; ++k) r.Skip();
+        out.Rows.append(std::move(o));
+    }
+    ClosePacket(r, rest - 1);
+    return out;
+}
+
+// ---- Writer
+
+struct TPacketWriter::Impl {
+    std::vector<ColumnMeta> cols;
+    RecordStore row;
+    msgpk::Writer body;
+    int count = 0;
+};
+
+TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
+{
+    std::vector<StoreKind> kinds;
+    for (const TFieldDef& f : fields) {
+        ColumnMeta c;
+        c.name = f.Name;
+        c.type = f.DataType;
+        c.size = f.Size;
+        c.required = f.Required;
+        c.readOnly = f.ReadOnly;
+        c.clientOnly = f.ClientOnly;
+        d->cols.push_back(c);
+        kinds.push_back(StoreKindOf(f.DataType));
+    }
+    d->row.Init(kinds);
+}
+
+TPacketWriter::~TPacketWriter() = default;
+
+void TPacketWriter::AddRow(const QVariantList& values)
+{
+    d->row.Clear();
+    d->row.Resize(1);
+    const int n = int(d->cols.size());
+    for (int c = 0; c < n && c < values.size(); ++c)
+        SetCellFromVariant(d->row, 0, c, d->cols[size_t(c)].type, values[c], d->cols[size_t(c)].name);
+    d->body.ArrayHeader(uint32_t(n));
+    for (int c = 0; c < n; ++c) WriteTypedCell(d->body, d->row, 0, c, d->cols[size_t(c)].type);
+    ++d->count;
+}
+
+int TPacketWriter::RowCount() const { return d->count; }
+
+QByteArray TPacketWriter::Packet() const
+{
+    msgpk::Writer w;
+    WriteHeader(w, 6, KindData);
+    std::vector<int> which(d->cols.size());
+    for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
+    WriteFieldDefs(w, d->cols, which);
+    w.ArrayHeader(uint32_t(d->count));
+    w.Buffer() += d->body.Buffer();
+    w.Nil();
+    return ToBytes(w);
+}
+
+// ---- Delta writing needs the dataset: see DataSetLog.cpp (it uses these helpers).
+void WriteDeltaHeader(msgpk::Writer& w, const std::vector<ColumnMeta>& cols, const std::vector<int>& which)
+{
+    WriteHeader(w, 5, KindDelta);
+    WriteFieldDefs(w, cols, which);
+}
+
+QByteArray WriterBytes(msgpk::Writer& w) { return ToBytes(w); }
