@@ -1,0 +1,330 @@
+#include "FileArea.h"
+
+#include "../../platform/dataset/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const char* const kStagingFolder = ".uploads";
+const char* const kManifest = "upgrade.json";
+
+QString canonicalSubDir(QString subDir)
+{
+    subDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (subDir.endsWith(QLatin1Char('/')))
+        subDir.chop(1);
+    return subDir.toLower();
+}
+
+fs::path toPath(const QString& s)
+{
+    return fs::path(s.toStdString());
+}
+
+} // namespace
+
+struct FileArea::Upload {
+    std::mutex mutex;
+    QString key;
+    QString callerKey;
+    QString tempPath;
+    QString target;
+    bool canOverride = false;
+    qint64 nextSequence = 2;
+    qint64 bytes = 0;
+    bool lastFull = true;
+    std::atomic<bool> finished = false;  // committed or dropped: later chunks find it gone
+    Clock::time_point lastUse;
+};
+
+FileArea::FileArea(const QString& root, std::chrono::seconds uploadIdleTimeout)
+    : m_root(QDir::cleanPath(QDir(root).absolutePath())), m_idleTimeout(uploadIdleTimeout)
+{
+    if (!QDir().mkpath(m_root))
+        throw AppError(QStringLiteral("无法创建文件目录：%1").arg(m_root));
+    m_staging = m_root + QLatin1Char('/') + QLatin1String(kStagingFolder);
+    QDir staging(m_staging);
+    if (staging.exists())
+        staging.removeRecursively();
+    if (!QDir().mkpath(m_staging))
+        throw AppError(QStringLiteral("无法创建文件目录：%1").arg(m_staging));
+    for (const char* folder : {"Docs", "Report"})
+        addFolder(QLatin1String(folder), FolderWrite::Administrator);
+    addFolder(QStringLiteral("Report\\fr3"), FolderWrite::Administrator);
+    addFolder(QStringLiteral("Report\\xs"), FolderWrite::Administrator);
+    // News attachments are published by the announcement editors of schools and bureaus alike.
+    addFolder(QStringLiteral("News"), FolderWrite::AnySession);
+}
+
+FileArea::~FileArea() = default;
+
+void FileArea::addFolder(const QString& subDir, FolderWrite write)
+{
+    QString relative = subDir;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (relative.endsWith(QLatin1Char('/')))
+        relative.chop(1);
+    for (const QString& part : relative.split(QLatin1Char('/')))
+        if (!isValidName(part) || part.startsWith(QLatin1Char('.')))
+            throw AppError(QStringLiteral("文件目录名不正确：%1").arg(subDir));
+    if (!QDir().mkpath(m_root + QLatin1Char('/') + relative))
+        throw AppError(QStringLiteral("无法创建文件目录：%1").arg(relative));
+    m_folders.insert(relative.toLower(), Folder{relative, write});
+}
+
+const FileArea::Folder* FileArea::findFolder(const QString& subDir) const
+{
+    const auto it = m_folders.constFind(canonicalSubDir(subDir));
+    return it == m_folders.constEnd() ? nullptr : &it.value();
+}
+
+QString FileArea::resolveFolder(const QString& subDir) const
+{
+    const Folder* f = findFolder(subDir);
+    return f ? f->relative : QString();
+}
+
+bool FileArea::isValidName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")) || name.toUtf8().size() > 255)
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+QString FileArea::targetPath(const Folder& folder, const QString& name) const
+{
+    return m_root + QLatin1Char('/') + folder.relative + QLatin1Char('/') + name;
+}
+
+qint32 FileArea::downloadChunk(const QString& subDir, const QString& name, qint64 sequence, qint64& fileSize,
+                               QByteArray& data) const
+{
+    fileSize = 0;
+    data.clear();
+    const Folder* folder = findFolder(subDir);
+    if (!folder || !isValidName(name))
+        return FileNotFound;
+    QFile file(targetPath(*folder, name));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return FileNotFound;
+    fileSize = file.size();
+    if (sequence < 1 || sequence > fileSize / kFileChunkSize + 1)
+        return FileOk;
+    const qint64 offset = (sequence - 1) * kFileChunkSize;
+    if (offset >= fileSize || !file.seek(offset))
+        return FileOk;
+    data = file.read(kFileChunkSize);
+    return FileOk;
+}
+
+qint32 FileArea::uploadChunk(const FileCaller& caller, const QString& subDir, const QString& name, qint64 sequence,
+                             bool canOverride, const QByteArray& data)
+{
+    const Folder* folder = findFolder(subDir);
+    if (!folder || !isValidName(name))
+        return FileNoRight;
+    if (folder->write == FolderWrite::Administrator && !caller.administrator)
+        return FileNoRight;
+    if (data.size() > kFileChunkSize)
+        return FileWriteFailed;
+    const QString key = caller.key + QLatin1Char('\n') + folder->relative + QLatin1Char('\n') + name;
+    if (sequence == 1)
+        return startUpload(caller, *folder, name, canOverride, data, key);
+
+    std::shared_ptr<Upload> upload;
+    {
+        QMutexLocker lock(&m_mutex);
+        upload = m_uploads.value(key);
+    }
+    if (!upload)
+        return FileWriteFailed;
+    std::lock_guard lock(upload->mutex);
+    if (upload->finished)
+        return FileWriteFailed;
+    upload->lastUse = Clock::now();
+    if (sequence != upload->nextSequence || !upload->lastFull) {
+        removeUpload(key);
+        return FileWriteFailed;
+    }
+    if (data.isEmpty()) {
+        const qint32 result = commitUpload(*upload);
+        removeUpload(key);
+        return result;
+    }
+    QFile file(upload->tempPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(data) != data.size() || !file.flush()) {
+        removeUpload(key);
+        return FileWriteFailed;
+    }
+    upload->bytes += data.size();
+    upload->lastFull = data.size() == kFileChunkSize;
+    ++upload->nextSequence;
+    return FileOk;
+}
+
+qint32 FileArea::startUpload(const FileCaller& caller, const Folder& folder, const QString& name, bool canOverride,
+                             const QByteArray& data, const QString& uploadKey)
+{
+    purgeIdleUploads();
+    removeUpload(uploadKey);
+    const QString target = targetPath(folder, name);
+    const QFileInfo info(target);
+    if (info.exists() && !canOverride)
+        return FileExists;
+    if (info.exists() && !info.isFile())
+        return FileWriteFailed;
+
+    auto upload = std::make_shared<Upload>();
+    upload->key = uploadKey;
+    upload->callerKey = caller.key;
+    upload->target = target;
+    upload->canOverride = canOverride;
+    upload->tempPath = m_staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    upload->lastUse = Clock::now();
+    QFile file(upload->tempPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
+        file.remove();
+        return FileWriteFailed;
+    }
+    file.close();
+    upload->bytes = data.size();
+    upload->lastFull = data.size() == kFileChunkSize;
+    if (data.isEmpty()) {
+        std::lock_guard lock(upload->mutex);
+        return commitUpload(*upload);
+    }
+    QMutexLocker lock(&m_mutex);
+    m_uploads.insert(uploadKey, upload);
+    return FileOk;
+}
+
+// Publishes the temporary file; called with the upload's lock held. The temporary file is gone
+// afterwards in every case.
+qint32 FileArea::commitUpload(Upload& upload)
+{
+    upload.finished = true;
+    const fs::path temp = toPath(upload.tempPath);
+    const fs::path target = toPath(upload.target);
+    std::error_code ec;
+    const auto size = fs::file_size(temp, ec);
+    if (ec || static_cast<qint64>(size) != upload.bytes) {
+        fs::remove(temp, ec);
+        return FileWriteFailed;
+    }
+    qint32 result = FileOk;
+    if (upload.canOverride) {
+        fs::rename(temp, target, ec);  // atomic replacement
+        if (ec)
+            result = FileWriteFailed;
+    } else {
+        // A hard link fails when the target appeared meanwhile: no upload replaces a file
+        // without ACanOverride.
+        fs::create_hard_link(temp, target, ec);
+        if (ec)
+            result = ec == std::errc::file_exists ? FileExists : FileWriteFailed;
+    }
+    fs::remove(temp, ec);
+    return result;
+}
+
+void FileArea::removeUpload(const QString& uploadKey)
+{
+    std::shared_ptr<Upload> upload;
+    {
+        QMutexLocker lock(&m_mutex);
+        upload = m_uploads.take(uploadKey);
+    }
+    if (!upload)
+        return;
+    // A chunk being written meanwhile writes into the unlinked file and is then refused.
+    upload->finished = true;
+    std::error_code ec;
+    fs::remove(toPath(upload->tempPath), ec);
+}
+
+void FileArea::dropUploads(const QString& callerKey)
+{
+    QStringList keys;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it)
+            if (it.value()->callerKey == callerKey)
+                keys.append(it.key());
+    }
+    for (const QString& key : keys)
+        removeUpload(key);
+}
+
+int FileArea::purgeIdleUploads()
+{
+    const auto now = Clock::now();
+    QStringList keys;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it)
+            if (now - it.value()->lastUse >= m_idleTimeout)
+                keys.append(it.key());
+    }
+    for (const QString& key : keys)
+        removeUpload(key);
+    return static_cast<int>(keys.size());
+}
+
+int FileArea::pendingUploads() const
+{
+    QMutexLocker lock(&m_mutex);
+    return static_cast<int>(m_uploads.size());
+}
+
+bool FileArea::deleteFile(const FileCaller& caller, const QString& subDir, const QString& name)
+{
+    const Folder* folder = findFolder(subDir);
+    if (!folder || !isValidName(name))
+        return false;
+    if (folder->write == FolderWrite::Administrator && !caller.administrator)
+        return false;
+    const QString path = targetPath(*folder, name);
+    return QFileInfo(path).isFile() && QFile::remove(path);
+}
+
+QStringList FileArea::upgradeInfo(const QString& appId) const
+{
+    QStringList answer{QStringLiteral("0"), QString(), QString(), QString()};
+    QFile file(m_root + QLatin1Char('/') + QLatin1String(kManifest));
+    if (!file.open(QIODevice::ReadOnly))
+        return answer;
+    const QJsonObject entry = QJsonDocument::fromJson(file.read(1 << 20)).object().value(appId).toObject();
+    if (entry.isEmpty())
+        return answer;
+    // Numbers are accepted where the manifest's author wrote them without quotes.
+    const auto text = [&](const char* key) {
+        const QJsonValue v = entry.value(QLatin1String(key));
+        return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+    };
+    answer = {text("build"), text("notes"), text("date"), text("sizeK")};
+    if (answer[0].isEmpty())
+        answer[0] = QStringLiteral("0");
+    return answer;
+}
+
+} // namespace server

@@ -1,0 +1,344 @@
+#include "HostServices.h"
+
+#include "FileArea.h"
+#include "LoginThrottle.h"
+
+#include "../../platform/dataset/AppError.h"
+#include "../../platform/remoting/Dispatcher.h"
+#include "../../platform/remoting/ServiceInterface.h"
+#include "../core/ChangeSetResolver.h"
+#include "../core/CoreTables.h"
+#include "../core/PasswordHash.h"
+#include "../core/ProcedureRegistry.h"
+#include "../core/Store.h"
+
+#include <QDate>
+#include <QUuid>
+
+namespace server {
+
+using remoting::CallContext;
+using remoting::SessionCheck;
+using remoting::Value;
+using remoting::ValueKind;
+using remoting::ValueList;
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+// The school flags of login items 16 to 26, in their order.
+const char* const kSchoolFlags[] = {"SFFSB", "SFYEB", "SFXQB", "SFXXB", "SFCZB", "SFGZB",
+                                    "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"};
+
+QString text(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+QString configValue(Store& db, const char* key)
+{
+    return text(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
+                              .arg(QLatin1String(core::kConfigTable)),
+                          {QString::fromLatin1(key)}));
+}
+
+QVariant fromValue(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Nil: return QVariant();
+    case ValueKind::Bool: return v.toBool();
+    case ValueKind::Int32: return v.toInt32();
+    case ValueKind::Int64: return v.toInt64();
+    case ValueKind::Double: return v.toDouble();
+    case ValueKind::String: return v.toString();
+    case ValueKind::DateTime: return v.toDateTime();
+    case ValueKind::Binary: return v.toBinary();
+    case ValueKind::Array: {
+        QVariantList items;
+        for (const Value& item : v.toArray())
+            items.append(fromValue(item));
+        return items;
+    }
+    }
+    return QVariant();
+}
+
+// A hash to verify against when the account does not exist, so that an unknown name costs as
+// much time as a wrong password.
+const QString& decoyHash()
+{
+    static const QString hash = HashPasswordDigest(QUuid::createUuid().toString(QUuid::Id128));
+    return hash;
+}
+
+struct AccountRow {
+    QString userId;
+    QString loginName;
+    QString fullName;
+    QString kind;
+    QString xxdm;
+    QString sxm;
+    QString enabled;
+    QString hash;
+};
+
+// The account of a login name. Names compare without regard to case, as the login digest does;
+// an exact spelling wins when two accounts differ only in case.
+std::optional<AccountRow> findAccount(Store& db, const QString& name)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, "
+                                             "USER_PWD_HASH FROM %1 WHERE LOWER(USER_NM) = LOWER(?)")
+                                  .arg(QLatin1String(core::kUserTable)),
+                              {name});
+    const QVariantList* pick = nullptr;
+    for (const QVariantList& r : rows)
+        if (!pick || text(r.value(1)) == name)
+            pick = &r;
+    if (!pick)
+        return std::nullopt;
+    const QVariantList& r = *pick;
+    return AccountRow{text(r.value(0)), text(r.value(1)), text(r.value(2)), text(r.value(3)),
+                      text(r.value(4)), text(r.value(5)), text(r.value(6)), text(r.value(7))};
+}
+
+void serverLogin(const HostDeps& d, CallContext& ctx)
+{
+    const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
+    const QString name = ctx.stringParam(QStringLiteral("AUSER_NM")).trimmed();
+    const QString digest = ctx.stringParam(QStringLiteral("AUSER_PASSWD")).trimmed().toLower();
+    const QString address = ctx.peer().address;
+
+    if (const int wait = d.throttle.lockedSeconds(name, address))
+        throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
+                       QString::fromLatin1(hosterror::LoginThrottled));
+
+    const std::optional<AccountRow> account = name.isEmpty() ? std::nullopt : findAccount(d.db, name);
+    const bool verified = VerifyPasswordDigest(account ? account->hash : decoyHash(), digest);
+    if (!account || !verified || digest.isEmpty()) {
+        d.throttle.recordFailure(name, address);
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
+    }
+    d.throttle.recordSuccess(name, address);
+    if (account->enabled != kYes)
+        throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
+
+    // A run signs in again (a remote bureau before every call): its previous session ends, so
+    // sessions do not pile up.
+    const QString previous = ctx.request().session;
+    if (!previous.isEmpty()) {
+        const auto old = ctx.sessions().find(previous);
+        if (old && old->clientId == ctx.request().clientId) {
+            d.files.dropUploads(previous);
+            ctx.sessions().remove(previous);
+        }
+    }
+
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QStringList items = loginItems(d.db, account->userId, guid);
+
+    remoting::Session s;
+    s.clientId = ctx.request().clientId;
+    s.peerAddress = address;
+    s.appId = appId;
+    s.userId = account->userId;
+    s.loginName = account->loginName;
+    s.userName = account->fullName;
+    s.userType = account->kind;
+    s.sxm = account->sxm;
+    s.xxdm = account->xxdm;
+    s.extra.insert(QStringLiteral("guid"), guid);
+    s.extra.insert(QStringLiteral("computer"), ctx.stringParam(QStringLiteral("ACompute")).left(100));
+    ctx.startSession(ctx.sessions().create(std::move(s)));
+    ctx.setResult(Value::fromStringList(items));
+}
+
+void serverLogOut(const HostDeps& d, CallContext& ctx)
+{
+    d.files.dropUploads(ctx.session()->token);
+    ctx.endSession();
+    ctx.setResult(Value(qint32(0)));
+}
+
+ProcResult runProcedure(const HostDeps& d, CallContext& ctx)
+{
+    const SessionContext session = sessionContext(*ctx.session(), ctx.peer().address);
+    return d.registry.Call(d.db, session, ctx.stringParam(QStringLiteral("AProcName")),
+                           procedureParams(ctx.param(QStringLiteral("AInParams"))));
+}
+
+void openProc(const HostDeps& d, CallContext& ctx)
+{
+    const ProcResult r = runProcedure(d, ctx);
+    if (r.ResultKind != ProcResult::Packet)
+        throw AppError(QStringLiteral("过程%1没有返回数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
+    ctx.setResult(Value(r.Data));
+}
+
+void execProc(const HostDeps& d, CallContext& ctx)
+{
+    const ProcResult r = runProcedure(d, ctx);
+    if (r.ResultKind == ProcResult::Packet)
+        throw AppError(QStringLiteral("过程%1返回的是数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
+    ctx.setResult(r.ResultKind == ProcResult::Strings ? Value::fromStringList(r.Values) : Value());
+}
+
+QByteArray applyDelta(const HostDeps& d, CallContext& ctx, const QByteArray& delta)
+{
+    const SessionContext session = sessionContext(*ctx.session(), ctx.peer().address);
+    return d.resolver.Apply(session, ctx.stringParam(QStringLiteral("AInTable")), delta,
+                            ctx.param(QStringLiteral("AInRefreshId")).toBool());
+}
+
+FileCaller fileCaller(const CallContext& ctx)
+{
+    return FileCaller{ctx.session()->token, isCountyAdministrator(ctx.session()->userType)};
+}
+
+} // namespace
+
+bool isCountyAdministrator(const QString& userKind)
+{
+    return userKind == QLatin1String("1");
+}
+
+SessionContext sessionContext(const remoting::Session& session, const QString& peerAddress)
+{
+    SessionContext c;
+    c.UserId = session.userId;
+    c.LoginName = session.loginName;
+    c.FullName = session.userName;
+    c.UserKind = session.userType;
+    c.XXDM = session.xxdm;
+    c.SXM = session.sxm;
+    c.PeerAddress = peerAddress;
+    c.SessionToken = session.token;
+    return c;
+}
+
+QVariantList procedureParams(const Value& value)
+{
+    if (value.isNil())
+        return {};
+    if (!value.isArray())
+        throw AppError(QStringLiteral("过程的参数必须是数组"), QString::fromLatin1(remoting::errorclass::InvalidParameters));
+    return fromValue(value).toList();
+}
+
+QStringList loginItems(Store& db, const QString& userId, const QString& sessionGuid)
+{
+    const auto accounts = db.Rows(
+        QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_ID = ?")
+            .arg(QLatin1String(core::kUserTable)),
+        {userId});
+    if (accounts.isEmpty())
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
+    const QVariantList& a = accounts.first();
+    const QString kind = text(a.value(2));
+    const QString xxdm = text(a.value(3));
+    const QString sxm = text(a.value(4));
+
+    QString unitName = text(db.Scalar(
+        QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)), {sxm}));
+    if (unitName.isEmpty())
+        unitName = text(db.Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {sxm}));
+
+    QStringList items;
+    for (int i = 0; i < kLoginResultItems; ++i)
+        items.append(QString());
+    items[0] = text(a.value(0));
+    items[1] = text(a.value(1));
+    items[2] = kind;
+    items[3] = QString::number(kind.toInt());
+    items[4] = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    items[5] = configValue(db, core::kCfgSchoolYear);
+    items[6] = configValue(db, core::kCfgTerm);
+    items[7] = sxm;
+    items[8] = unitName;
+    items[9] = configValue(db, core::kCfgSelectRegion);
+    items[10] = xxdm;
+
+    QStringList columns{QStringLiteral("XXMC"), QStringLiteral("XXLXM"), QStringLiteral("XXMC2")};
+    for (const char* flag : kSchoolFlags)
+        columns.append(QLatin1String(flag));
+    const auto schools = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XXDM = ?")
+                                     .arg(columns.join(QStringLiteral(", ")), QLatin1String(core::kSchoolTable)),
+                                 {xxdm});
+    if (!schools.isEmpty()) {
+        const QVariantList& s = schools.first();
+        items[11] = text(s.value(0));
+        items[12] = text(s.value(1));
+        items[13] = text(s.value(2)).isEmpty() ? items[11] : text(s.value(2));
+        for (int i = 0; i < 11; ++i)
+            items[16 + i] = text(s.value(3 + i));
+    } else {
+        // A bureau account: its unit is the bureau.
+        items[11] = unitName;
+        items[13] = unitName;
+        for (int i = 0; i < 11; ++i)
+            items[16 + i] = kNo;
+    }
+    // Items 30 and 31 (the account for other counties' servers) stay empty: no shared account is
+    // handed out.
+    items[32] = configValue(db, core::kCfgSameCity);
+    items[34] = sessionGuid;
+    return items;
+}
+
+void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps)
+{
+    const HostDeps d = deps;
+    const QString login = QStringLiteral("LoginService");
+    const QString dbs = QStringLiteral("DBService");
+    const QString files = QStringLiteral("FileService");
+
+    dispatcher.registerOperation(login, QStringLiteral("ServerLogin"),
+                                 [d](CallContext& ctx) { serverLogin(d, ctx); }, SessionCheck::None);
+    // Asked before the sign-in (the upgrade check comes first).
+    dispatcher.registerOperation(
+        login, QStringLiteral("GetUpgradeInfo"),
+        [d](CallContext& ctx) {
+            ctx.setResult(Value::fromStringList(d.files.upgradeInfo(ctx.stringParam(QStringLiteral("AAppId")))));
+        },
+        SessionCheck::None);
+    dispatcher.registerOperation(login, QStringLiteral("ServerLogOut"),
+                                 [d](CallContext& ctx) { serverLogOut(d, ctx); });
+
+    dispatcher.registerOperation(dbs, QStringLiteral("OpenMidasProc"), [d](CallContext& ctx) { openProc(d, ctx); });
+    dispatcher.registerOperation(dbs, QStringLiteral("ExecMidasProc"), [d](CallContext& ctx) { execProc(d, ctx); });
+    dispatcher.registerOperation(dbs, QStringLiteral("SaveMidasData"), [d](CallContext& ctx) {
+        ctx.setResult(Value(applyDelta(d, ctx, ctx.param(QStringLiteral("AInDelta")).toBinary())));
+    });
+    dispatcher.registerOperation(dbs, QStringLiteral("SaveMidasDataV"), [d](CallContext& ctx) {
+        const Value& delta = ctx.param(QStringLiteral("AInDelta"));
+        if (delta.kind() != ValueKind::Binary)
+            throw AppError(QStringLiteral("AInDelta必须是二进制数据"),
+                           QString::fromLatin1(remoting::errorclass::InvalidParameters));
+        ctx.setResult(Value(applyDelta(d, ctx, delta.toBinary())));
+    });
+
+    dispatcher.registerOperation(files, QStringLiteral("DownloadChunk"), [d](CallContext& ctx) {
+        qint64 size = 0;
+        QByteArray data;
+        const qint32 r = d.files.downloadChunk(ctx.stringParam(QStringLiteral("ASubDir")),
+                                               ctx.stringParam(QStringLiteral("AFileName")),
+                                               ctx.param(QStringLiteral("ASequence")).toInt64(), size, data);
+        ctx.setResult(Value(r));
+        ctx.setOut(QStringLiteral("AFileSize"), Value(size));
+        ctx.setOut(QStringLiteral("AFileData"), Value(data));
+    });
+    dispatcher.registerOperation(files, QStringLiteral("UploadChunk"), [d](CallContext& ctx) {
+        ctx.setResult(Value(d.files.uploadChunk(fileCaller(ctx), ctx.stringParam(QStringLiteral("ASubDir")),
+                                                ctx.stringParam(QStringLiteral("AFileName")),
+                                                ctx.param(QStringLiteral("ASequence")).toInt64(),
+                                                ctx.param(QStringLiteral("ACanOverride")).toBool(),
+                                                ctx.param(QStringLiteral("AFileData")).toBinary())));
+    });
+    dispatcher.registerOperation(files, QStringLiteral("DelServerFile"), [d](CallContext& ctx) {
+        ctx.setResult(Value(d.files.deleteFile(fileCaller(ctx), ctx.stringParam(QStringLiteral("ASubDir")),
+                                               ctx.stringParam(QStringLiteral("AFileName")))));
+    });
+}
+
+} // namespace server

@@ -1,0 +1,70 @@
+#pragma once
+// The record server's services on the remoting dispatcher:
+//   LoginService  ServerLogin, GetUpgradeInfo (no session needed), ServerLogOut
+//   DBService     OpenMidasProc, ExecMidasProc, SaveMidasData, SaveMidasDataV
+//   FileService   DownloadChunk, UploadChunk, DelServerFile
+// Identity comes from the caller's session only; procedures run through the registry (which
+// refuses parameter positions 1-3 that disagree with the session) and change sets through the
+// resolver.
+#include "../core/SessionContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace remoting {
+class Dispatcher;
+class Value;
+struct Session;
+struct PeerInfo;
+} // namespace remoting
+
+namespace server {
+
+class Store;
+class ProcedureRegistry;
+class ChangeSetResolver;
+class FileArea;
+class LoginThrottle;
+
+struct HostDeps {
+    Store& db;
+    const ProcedureRegistry& registry;
+    ChangeSetResolver& resolver;
+    FileArea& files;
+    LoginThrottle& throttle;
+};
+
+// Error classes the services put into their error answers.
+namespace hosterror {
+inline constexpr const char* LoginFailed = "LoginFailed";        // unknown account or wrong password
+inline constexpr const char* LoginThrottled = "LoginThrottled";  // too many failures; try later
+inline constexpr const char* AccountDisabled = "AccountDisabled";
+} // namespace hosterror
+
+namespace hosttext {
+inline constexpr const char* LoginFailed = "用户名或口令不正确!";
+inline constexpr const char* LoginThrottled = "登录失败次数过多，请%1秒后再试!";
+inline constexpr const char* AccountDisabled = "该用户已被停用，请与管理员联系!";
+} // namespace hosttext
+
+inline constexpr int kLoginResultItems = 35;
+
+// Registers every operation above. deps must outlive the dispatcher's use.
+void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps);
+
+// The county-wide writes (system settings, the shared template and program folders) belong to
+// the bureau administrator; the rights issue refines this.
+bool isCountyAdministrator(const QString& userKind);
+
+// The session as procedures and the resolver see it, with the address of the current call.
+SessionContext sessionContext(const remoting::Session& session, const QString& peerAddress);
+
+// A procedure's parameter array: nil gives an empty list, an array its items (nested arrays as
+// lists); any other value raises AppError.
+QVariantList procedureParams(const remoting::Value& value);
+
+// The 35 login items of an account (by USER_ID); sessionGuid becomes item 34.
+QStringList loginItems(Store& db, const QString& userId, const QString& sessionGuid);
+
+} // namespace server

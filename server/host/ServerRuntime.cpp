@@ -1,0 +1,296 @@
+#include "ServerRuntime.h"
+
+#include "FileArea.h"
+#include "HostServices.h"
+#include "LoginThrottle.h"
+#include "SysConfigProcedures.h"
+
+#include "../../platform/dataset/AppError.h"
+#include "../../platform/remoting/Certificates.h"
+#include "../../platform/remoting/Dispatcher.h"
+#include "../../platform/remoting/ServerHost.h"
+#include "../../platform/remoting/SessionStore.h"
+#include "../core/ChangeSetResolver.h"
+#include "../core/CoreTables.h"
+#include "../core/DemoData.h"
+#include "../core/ProcedureRegistry.h"
+#include "../core/Schema.h"
+#include "../core/Store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QStandardPaths>
+
+namespace server {
+
+namespace {
+
+bool isPostgresTarget(const QString& db)
+{
+    return db.startsWith(QLatin1String("postgresql://")) || db.startsWith(QLatin1String("postgres://"));
+}
+
+int portArgument(const QString& option, const QString& value, bool allowOff)
+{
+    bool ok = false;
+    const int port = value.toInt(&ok);
+    if (!ok || port < (allowOff ? -1 : 0) || port > 65535)
+        throw AppError(QStringLiteral("%1 needs a port number, not \"%2\"").arg(option, value));
+    return port;
+}
+
+} // namespace
+
+QString serverUsage()
+{
+    return QStringLiteral(
+        "usage: teqa-server --db PATH_OR_URL [--demo [--demo-password P]] [--port N] [--http-port N]\n"
+        "                   [--bind ADDRESS] [--files DIR] [--cert FILE --key FILE] [--data DIR]\n"
+        "  --db         SQLite file (created when missing) or postgresql://user[:password]@host[:port]/db\n"
+        "  --demo       fill an empty database with the demo county; without --demo-password a\n"
+        "               password is generated and printed once\n"
+        "  --port       direct TLS port (default 212); --http-port the port behind HTTP proxies\n"
+        "               (default 213, -1 for none); 0 picks a free port\n"
+        "  --bind       listening address (default 0.0.0.0)\n"
+        "  --files      file area (default: <database name>_files beside the database)\n"
+        "  --cert/--key PEM certificate and key; without them a self-signed pair is created in the\n"
+        "               data folder (default: the database's folder)\n");
+}
+
+ServerOptions parseServerArguments(const QStringList& args)
+{
+    ServerOptions o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw AppError(QStringLiteral("%1 needs a value").arg(a));
+            return args[++i];
+        };
+        if (a == QLatin1String("--db"))
+            o.db = value();
+        else if (a == QLatin1String("--demo"))
+            o.demo = true;
+        else if (a == QLatin1String("--demo-password"))
+            o.demoPassword = value();
+        else if (a == QLatin1String("--port"))
+            o.port = portArgument(a, value(), false);
+        else if (a == QLatin1String("--http-port"))
+            o.httpPort = portArgument(a, value(), true);
+        else if (a == QLatin1String("--bind"))
+            o.bindAddress = value();
+        else if (a == QLatin1String("--files"))
+            o.filesDir = value();
+        else if (a == QLatin1String("--cert"))
+            o.certFile = value();
+        else if (a == QLatin1String("--key"))
+            o.keyFile = value();
+        else if (a == QLatin1String("--data"))
+            o.dataDir = value();
+        else
+            throw AppError(QStringLiteral("unknown argument \"%1\"").arg(a));
+    }
+    if (o.db.isEmpty())
+        throw AppError(QStringLiteral("--db is required"));
+    if (o.certFile.isEmpty() != o.keyFile.isEmpty())
+        throw AppError(QStringLiteral("--cert and --key go together"));
+    if (!o.demoPassword.isEmpty() && !o.demo)
+        throw AppError(QStringLiteral("--demo-password needs --demo"));
+    return o;
+}
+
+struct ServerRuntime::Impl {
+    ServerOptions options;
+    std::function<void(const QString&)> print;
+    QString certFile;
+    QString keyFile;
+    QString fingerprint;
+    QString demoPassword;
+    SchemaPtr schema;
+    std::vector<std::function<void(ProcedureRegistry&)>> procedureSetup;
+
+    std::unique_ptr<Store> db;
+    std::unique_ptr<ProcedureRegistry> registry;
+    std::unique_ptr<ChangeSetResolver> resolver;
+    std::unique_ptr<FileArea> files;
+    std::unique_ptr<LoginThrottle> throttle;
+    std::unique_ptr<remoting::SessionStore> sessions;
+    std::unique_ptr<remoting::Dispatcher> dispatcher;
+    std::unique_ptr<remoting::ServerHost> direct;
+    std::unique_ptr<remoting::ServerHost> proxied;
+
+    void show(const QString& line) const
+    {
+        if (print)
+            print(line);
+    }
+    QString dataDir() const;
+    void prepareCertificate(const QString& dir);
+    void buildDemo();
+    std::unique_ptr<remoting::ServerHost> listen(int port);
+};
+
+QString ServerRuntime::Impl::dataDir() const
+{
+    if (!options.dataDir.isEmpty())
+        return QDir(options.dataDir).absolutePath();
+    if (isPostgresTarget(options.db))
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/teqa-server");
+    return QFileInfo(options.db).absoluteDir().absolutePath();
+}
+
+void ServerRuntime::Impl::prepareCertificate(const QString& dir)
+{
+    if (!options.certFile.isEmpty()) {
+        certFile = options.certFile;
+        keyFile = options.keyFile;
+    } else {
+        certFile = dir + QStringLiteral("/teqa-server.crt");
+        keyFile = dir + QStringLiteral("/teqa-server.key");
+        if (!QFileInfo::exists(certFile) || !QFileInfo::exists(keyFile)) {
+            QStringList names{QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+            if (options.bindAddress != QLatin1String("0.0.0.0") && !names.contains(options.bindAddress))
+                names.append(options.bindAddress);
+            const QString host = QHostInfo::localHostName();
+            if (!host.isEmpty() && !names.contains(host))
+                names.append(host);
+            remoting::writeSelfSignedCertificate(certFile, keyFile, QStringLiteral("teqa-server"), names);
+            show(QStringLiteral("certificate: created %1").arg(certFile));
+        }
+    }
+    fingerprint = remoting::certificateFileFingerprint(certFile);
+    if (fingerprint.isEmpty())
+        throw AppError(QStringLiteral("无法读取服务器证书：%1").arg(certFile));
+}
+
+void ServerRuntime::Impl::buildDemo()
+{
+    const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
+    if (!BuildDemoCounty(*db, password)) {
+        show(QStringLiteral("demo: the database already holds accounts; nothing added"));
+        return;
+    }
+    demoPassword = password;
+    if (options.demoPassword.isEmpty())
+        show(QStringLiteral("demo password: %1").arg(password));
+    const auto rows = db->Rows(QStringLiteral("SELECT U.USER_NM, U.USERLXM, U.XXDM, S.XXMC FROM %1 U "
+                                              "LEFT JOIN %2 S ON S.XXDM = U.XXDM ORDER BY U.USERLXM, U.USER_NM")
+                                   .arg(QLatin1String(core::kUserTable), QLatin1String(core::kSchoolTable)));
+    for (const QVariantList& r : rows) {
+        const QString school = r.value(3).toString().isEmpty() ? QString::fromUtf8(demo::kBureauName)
+                                                                : r.value(3).toString();
+        show(QStringLiteral("demo account: %1  kind %2  school %3 %4")
+                 .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), school));
+    }
+}
+
+std::unique_ptr<remoting::ServerHost> ServerRuntime::Impl::listen(int port)
+{
+    remoting::HostSettings s;
+    s.bindAddress = options.bindAddress;
+    s.port = static_cast<quint16>(port);
+    s.tls = true;
+    s.certificateFile = certFile;
+    s.privateKeyFile = keyFile;
+    s.workerThreads = options.workerThreads;
+    auto host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler());
+    host->start();
+    return host;
+}
+
+ServerRuntime::ServerRuntime(ServerOptions options, std::function<void(const QString&)> print)
+    : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+    d->print = std::move(print);
+}
+
+ServerRuntime::~ServerRuntime()
+{
+    stop();
+}
+
+void ServerRuntime::setSchema(SchemaPtr schema)
+{
+    d->schema = std::move(schema);
+}
+
+void ServerRuntime::addProcedures(std::function<void(ProcedureRegistry&)> add)
+{
+    d->procedureSetup.push_back(std::move(add));
+}
+
+void ServerRuntime::start()
+{
+    const QString dir = d->dataDir();
+    if (!QDir().mkpath(dir))
+        throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
+
+    const SchemaPtr schema = d->schema ? d->schema : CoreSchema();
+    d->db = Store::Open(d->options.db, schema);
+    CreateSchema(*d->db, *schema);
+    if (d->options.demo)
+        d->buildDemo();
+
+    d->registry = std::make_unique<ProcedureRegistry>();
+    for (const auto& add : d->procedureSetup)
+        add(*d->registry);
+    addSysConfigProcedures(*d->registry);
+    d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
+
+    QString filesDir = d->options.filesDir;
+    if (filesDir.isEmpty())
+        filesDir = isPostgresTarget(d->options.db)
+                       ? dir + QStringLiteral("/files")
+                       : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
+    d->files = std::make_unique<FileArea>(filesDir);
+    d->throttle = std::make_unique<LoginThrottle>();
+    d->sessions = std::make_unique<remoting::SessionStore>();
+    d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
+    registerHostServices(*d->dispatcher, HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle});
+
+    d->prepareCertificate(dir);
+    d->direct = d->listen(d->options.port);
+    if (d->options.httpPort >= 0)
+        d->proxied = d->listen(d->options.httpPort);
+
+    d->show(QStringLiteral("database: %1").arg(d->db->Description()));
+    d->show(QStringLiteral("files: %1").arg(d->files->root()));
+    d->show(QStringLiteral("listening: %1:%2 (direct)").arg(d->options.bindAddress).arg(d->direct->port()));
+    if (d->proxied)
+        d->show(QStringLiteral("listening: %1:%2 (proxy route)").arg(d->options.bindAddress).arg(d->proxied->port()));
+    d->show(QStringLiteral("fingerprint: %1").arg(d->fingerprint));
+}
+
+void ServerRuntime::stop()
+{
+    if (d->proxied)
+        d->proxied->stop();
+    if (d->direct)
+        d->direct->stop();
+    d->proxied.reset();
+    d->direct.reset();
+}
+
+quint16 ServerRuntime::port() const { return d->direct ? d->direct->port() : 0; }
+quint16 ServerRuntime::httpPort() const { return d->proxied ? d->proxied->port() : 0; }
+QString ServerRuntime::fingerprint() const { return d->fingerprint; }
+QString ServerRuntime::certificateFile() const { return d->certFile; }
+QString ServerRuntime::demoPassword() const { return d->demoPassword; }
+
+void ServerRuntime::purge()
+{
+    if (d->sessions)
+        d->sessions->purgeExpired();
+    if (d->files)
+        d->files->purgeIdleUploads();
+}
+
+Store& ServerRuntime::db() { return *d->db; }
+FileArea& ServerRuntime::files() { return *d->files; }
+ProcedureRegistry& ServerRuntime::registry() { return *d->registry; }
+remoting::SessionStore& ServerRuntime::sessions() { return *d->sessions; }
+LoginThrottle& ServerRuntime::throttle() { return *d->throttle; }
+
+} // namespace server

@@ -1,0 +1,79 @@
+#pragma once
+// A running record server: the store with its schema, the procedures, the file area, the login
+// sessions and the two TLS listeners (direct and the one reached through an HTTP proxy), all
+// sharing one dispatcher. teqa-server is this plus a command line; tests run it in-process.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace remoting {
+class SessionStore;
+}
+
+namespace server {
+
+class Store;
+class FileArea;
+class LoginThrottle;
+class ProcedureRegistry;
+class Schema;
+
+struct ServerOptions {
+    QString db;                 // SQLite file (created when missing) or postgresql://...
+    bool demo = false;          // fill an empty database with the demo county
+    QString demoPassword;       // empty: one is generated and printed once
+    QString bindAddress = QStringLiteral("0.0.0.0");
+    int port = 212;             // 0 picks a free port
+    int httpPort = 213;         // the proxy route; -1 leaves it out
+    QString filesDir;           // empty: "<database name>_files" beside the database
+    QString certFile;           // both or neither; neither: a self-signed pair in the data folder
+    QString keyFile;
+    QString dataDir;            // empty: the database's folder (for PostgreSQL the app data folder)
+    int workerThreads = 8;      // per listener
+};
+
+// Parses the program's arguments (without the program name). AppError with the reason on a
+// wrong command line.
+ServerOptions parseServerArguments(const QStringList& args);
+QString serverUsage();
+
+class ServerRuntime {
+public:
+    // print receives the lines the program shows on start (fingerprint, demo accounts, ports).
+    explicit ServerRuntime(ServerOptions options, std::function<void(const QString&)> print = {});
+    ~ServerRuntime();
+    ServerRuntime(const ServerRuntime&) = delete;
+    ServerRuntime& operator=(const ServerRuntime&) = delete;
+
+    // Before start(): the tables to create (the core schema when not set) and further
+    // procedures to register.
+    void setSchema(std::shared_ptr<const Schema> schema);
+    void addProcedures(std::function<void(ProcedureRegistry&)> add);
+
+    // Opens and prepares everything and starts listening; AppError when anything fails.
+    void start();
+    void stop();
+
+    quint16 port() const;
+    quint16 httpPort() const;
+    QString fingerprint() const;       // of the served certificate
+    QString certificateFile() const;
+    QString demoPassword() const;      // the one used when start() built the demo county
+
+    // Periodic upkeep: expired sessions and idle uploads go.
+    void purge();
+
+    Store& db();
+    FileArea& files();
+    ProcedureRegistry& registry();
+    remoting::SessionStore& sessions();
+    LoginThrottle& throttle();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace server
