@@ -3,6 +3,10 @@
 
 #include <QStringList>
 #include <memory>
+#include <ostream>
+
+// Readable test failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A small student table: XH (key), XM, XBM, NJM, CJ (score), CSRQ (birth date), SXSM2.
 inline std::unique_ptr<TClientDataSet> MakeStudents()
