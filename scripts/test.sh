@@ -5,5 +5,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
+# The store tests also run on PostgreSQL when a throw-away cluster can be started.
+if PG_URL="$(bash scripts/pg-test-cluster.sh start)"; then
+  export TEQA_TEST_PG_URL="$PG_URL"
+  trap "bash '$PWD/scripts/pg-test-cluster.sh' stop '$PG_URL'" EXIT
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "${TEQA_JOBS:-$(nproc)}"

@@ -11,6 +11,8 @@
 // - Failures raise AppError with a Chinese message that names the statement's failure.
 #include "Schema.h"
 
+#include <AppError.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
@@ -23,6 +25,21 @@
 namespace server {
 
 enum class DbEngine { SQLite, PostgreSQL };
+
+// A failed statement: the user-facing message plus the engine's own error code.
+class DbError : public AppError {
+public:
+    DbError(const QString& message, const QString& nativeCode, const QString& engineText)
+        : AppError(message), m_code(nativeCode), m_text(engineText) {}
+    const QString& NativeCode() const { return m_code; }
+    const QString& EngineText() const { return m_text; }
+    // A unique or primary key already holds the value.
+    bool IsUniqueViolation() const;
+
+private:
+    QString m_code;
+    QString m_text;
+};
 
 struct StoreOptions {
     int BusyTimeoutMs = 10000; // SQLite: how long a writer waits for another one
@@ -55,6 +72,9 @@ public:
     int ExecCount(const QString& sql, const QVariantList& binds = QVariantList());
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& binds = QVariantList());
+    // A prepared statement for many runs with different values (Run binds and executes it).
+    QSqlQuery Prepare(const QString& sql);
+    void Run(QSqlQuery& query, const QVariantList& binds);
     // All rows, each as its column values in order.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
     // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a

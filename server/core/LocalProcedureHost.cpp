@@ -1,0 +1,62 @@
+#include "LocalProcedureHost.h"
+
+#include "Store.h"
+
+#include <AppError.h>
+
+namespace server {
+
+LocalProcedureHost::LocalProcedureHost(const QString& sqliteFile, SchemaPtr schema, const ProcedureRegistry& registry)
+    : m_registry(registry)
+{
+    if (sqliteFile.trimmed().startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
+        throw AppError(QStringLiteral("本地数据库必须是本机的数据文件"));
+    m_db = Store::Open(sqliteFile, std::move(schema));
+    CreateSchema(*m_db, m_db->GetSchema());
+    m_resolver = std::make_unique<ChangeSetResolver>(*m_db);
+}
+
+LocalProcedureHost::~LocalProcedureHost() = default;
+
+Store& LocalProcedureHost::Db()
+{
+    return *m_db;
+}
+
+ChangeSetResolver& LocalProcedureHost::Resolver()
+{
+    return *m_resolver;
+}
+
+void LocalProcedureHost::SetSession(const SessionContext& session)
+{
+    m_session = session;
+}
+
+const SessionContext& LocalProcedureHost::Session() const
+{
+    return m_session;
+}
+
+QByteArray LocalProcedureHost::OpenProc(const QString& name, const QVariantList& params)
+{
+    const ProcResult result = m_registry.Call(*m_db, m_session, name, params);
+    if (result.ResultKind != ProcResult::Packet)
+        throw AppError(QStringLiteral("操作未返回数据! 可能数据库后台程序(%1)设置错误，请咨询软件技术支持人员").arg(name));
+    return result.Data;
+}
+
+std::optional<QStringList> LocalProcedureHost::ExecProc(const QString& name, const QVariantList& params)
+{
+    const ProcResult result = m_registry.Call(*m_db, m_session, name, params);
+    if (result.ResultKind != ProcResult::Strings)
+        return std::nullopt;
+    return result.Values;
+}
+
+QByteArray LocalProcedureHost::SaveDelta(const QString& table, const QByteArray& delta, bool refreshId)
+{
+    return m_resolver->Apply(m_session, table, delta, refreshId);
+}
+
+} // namespace server

@@ -1,0 +1,604 @@
+#include "Store.h"
+
+#include <AppError.h>
+#include <DateTime.h>
+#include <Packet.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace server {
+
+namespace {
+
+std::atomic<quint64> g_nextStoreId{1};
+std::atomic<quint64> g_nextConnection{1};
+
+// Per thread and store: the connection name and the transaction nesting.
+struct ThreadState {
+    QString Name;
+    int Depth = 0;
+    bool RollbackOnly = false;
+};
+thread_local std::unordered_map<quint64, ThreadState> t_states;
+
+QString ErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+const char* kDateFormat = "yyyy-MM-dd";
+const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
+
+bool ToDate(const QVariant& value, QDate& result)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        result = value.toDate();
+        return result.isValid();
+    case QMetaType::QDateTime:
+        result = value.toDateTime().date();
+        return result.isValid();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        result = TDateTime(value.toDouble()).ToDate();
+        return result.isValid();
+    default: {
+        TDateTime dt;
+        if (!TDateTime::TryParse(value.toString().trimmed(), dt))
+            return false;
+        result = dt.ToDate();
+        return result.isValid();
+    }
+    }
+}
+
+bool ToDateTime(const QVariant& value, QDateTime& result)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        result = value.toDateTime();
+        return result.isValid();
+    case QMetaType::QDate:
+        result = value.toDate().startOfDay();
+        return result.isValid();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        result = TDateTime(value.toDouble()).ToDateTime();
+        return result.isValid();
+    default: {
+        const QString text = value.toString().trimmed();
+        TDateTime dt;
+        if (TDateTime::TryParse(text, dt)) {
+            result = dt.ToDateTime();
+            return result.isValid();
+        }
+        result = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return result.isValid();
+    }
+    }
+}
+
+TFieldType FieldTypeOf(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text: return ftString;
+    case ColumnType::Memo: return ftMemo;
+    case ColumnType::Integer: return ftInteger;
+    case ColumnType::BigInt: return ftLargeint;
+    case ColumnType::Identity: return ftAutoInc;
+    case ColumnType::Float: return ftFloat;
+    case ColumnType::Date: return ftDate;
+    case ColumnType::DateTime: return ftDateTime;
+    case ColumnType::Blob: return ftBlob;
+    }
+    return ftString;
+}
+
+ColumnType ColumnTypeOfValue(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ColumnType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ColumnType::BigInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ColumnType::Float;
+    case QMetaType::QDate:
+        return ColumnType::Date;
+    case QMetaType::QDateTime:
+        return ColumnType::DateTime;
+    case QMetaType::QByteArray:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Text;
+    }
+}
+
+} // namespace
+
+bool DbError::IsUniqueViolation() const
+{
+    // PostgreSQL: SQLSTATE 23505; SQLite: extended codes 2067 / 1555, or the engine's text.
+    return m_code == QLatin1String("23505") || m_code == QLatin1String("2067") || m_code == QLatin1String("1555")
+        || m_text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+struct Store::Impl {
+    quint64 Id = 0;
+    DbEngine Engine = DbEngine::SQLite;
+    QString Path;     // SQLite file
+    QUrl Url;         // PostgreSQL
+    StoreOptions Options;
+    SchemaPtr Schema;
+    std::mutex Mutex;
+    QStringList Names; // every connection this store opened
+
+    ThreadState& State() { return t_states[Id]; }
+    QSqlDatabase OpenConnection(const QString& name);
+};
+
+QSqlDatabase Store::Impl::OpenConnection(const QString& name)
+{
+    QSqlDatabase db;
+    if (Engine == DbEngine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Options.BusyTimeoutMs));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(Url.host().isEmpty() ? QStringLiteral("127.0.0.1") : Url.host());
+        db.setPort(Url.port(5432));
+        db.setUserName(Url.userName(QUrl::FullyDecoded));
+        db.setPassword(Url.password(QUrl::FullyDecoded));
+        db.setDatabaseName(Url.path(QUrl::FullyDecoded).mid(1));
+        // Notices ("already exists, skipping") are no news for the server.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options=-cclient_min_messages=warning"));
+    }
+    if (!db.open()) {
+        const QString text = ErrorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw AppError(QStringLiteral("无法打开数据库：%1").arg(text));
+    }
+    if (Engine == DbEngine::SQLite) {
+        QSqlQuery q(db);
+        // WAL lets readers go on while one writer works; NORMAL sync is safe under WAL.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                                   "PRAGMA foreign_keys=ON"}) {
+            if (!q.exec(QLatin1String(pragma)))
+                throw AppError(QStringLiteral("无法打开数据库：%1").arg(ErrorText(q.lastError())));
+        }
+    }
+    return db;
+}
+
+Store::Store() : d(std::make_unique<Impl>()) {}
+
+Store::~Store()
+{
+    std::lock_guard<std::mutex> lock(d->Mutex);
+    for (const QString& name : d->Names)
+        QSqlDatabase::removeDatabase(name);
+    t_states.erase(d->Id);
+}
+
+std::unique_ptr<Store> Store::Open(const QString& target, SchemaPtr schema, const StoreOptions& options)
+{
+    std::unique_ptr<Store> store(new Store());
+    Impl& d = *store->d;
+    d.Id = g_nextStoreId++;
+    d.Options = options;
+    d.Schema = schema ? schema : CoreSchema();
+    const QString trimmed = target.trimmed();
+    if (trimmed.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || trimmed.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        d.Engine = DbEngine::PostgreSQL;
+        d.Url = QUrl(trimmed, QUrl::StrictMode);
+        if (!d.Url.isValid() || d.Url.path().size() < 2)
+            throw AppError(QStringLiteral("数据库地址无效：%1").arg(d.Url.toDisplayString(QUrl::RemovePassword)));
+    } else {
+        if (trimmed.isEmpty())
+            throw AppError(QStringLiteral("没有指定数据库文件"));
+        d.Engine = DbEngine::SQLite;
+        d.Path = trimmed;
+    }
+    store->Connection(); // fail early on a wrong target
+    return store;
+}
+
+DbEngine Store::Engine() const
+{
+    return d->Engine;
+}
+
+QString Store::Description() const
+{
+    return d->Engine == DbEngine::SQLite ? d->Path : d->Url.toDisplayString(QUrl::RemovePassword);
+}
+
+const Schema& Store::GetSchema() const
+{
+    return *d->Schema;
+}
+
+SchemaPtr Store::SharedSchema() const
+{
+    return d->Schema;
+}
+
+QSqlDatabase Store::Connection()
+{
+    ThreadState& state = d->State();
+    if (!state.Name.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::database(state.Name, false);
+        if (db.isValid() && db.isOpen())
+            return db;
+        QSqlDatabase::removeDatabase(state.Name);
+        state = ThreadState();
+    }
+    const QString name = QStringLiteral("teqa_store_%1_%2").arg(d->Id).arg(g_nextConnection++);
+    QSqlDatabase db = d->OpenConnection(name);
+    state.Name = name;
+    std::lock_guard<std::mutex> lock(d->Mutex);
+    d->Names.append(name);
+    return db;
+}
+
+void Store::ReleaseThreadConnection()
+{
+    auto it = t_states.find(d->Id);
+    if (it == t_states.end())
+        return;
+    const QString name = it->second.Name;
+    t_states.erase(it);
+    if (name.isEmpty())
+        return;
+    QSqlDatabase::removeDatabase(name);
+    std::lock_guard<std::mutex> lock(d->Mutex);
+    d->Names.removeAll(name);
+}
+
+QSqlQuery Store::Prepare(const QString& sql)
+{
+    QSqlQuery q(Connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw AppError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(q.lastError())));
+    return q;
+}
+
+void Store::Run(QSqlQuery& query, const QVariantList& binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds[i]);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(error)), error.nativeErrorCode(),
+                      ErrorText(error));
+    }
+}
+
+QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
+{
+    if (binds.isEmpty()) {
+        // Run directly: PostgreSQL cannot prepare DDL statements.
+        QSqlQuery q(Connection());
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            const QSqlError error = q.lastError();
+            throw DbError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(error)), error.nativeErrorCode(),
+                          ErrorText(error));
+        }
+        return q;
+    }
+    QSqlQuery q = Prepare(sql);
+    Run(q, binds);
+    return q;
+}
+
+int Store::ExecCount(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    const int count = q.numRowsAffected();
+    q.finish();
+    return count;
+}
+
+QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    QVariant result;
+    if (q.next() && !q.value(0).isNull())
+        result = q.value(0);
+    q.finish();
+    return result;
+}
+
+QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    QList<QVariantList> rows;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i).isNull() ? QVariant() : q.value(i));
+        rows.append(row);
+    }
+    q.finish();
+    return rows;
+}
+
+QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+
+    struct Column {
+        QString Name;
+        ColumnType Type = ColumnType::Text;
+        int Size = 0;
+        bool Declared = false;
+    };
+    QList<Column> cols;
+    for (int i = 0; i < columns; ++i) {
+        Column c;
+        const QString name = record.fieldName(i);
+        if (const ColumnDef* def = d->Schema->AnyColumn(name)) {
+            c.Name = def->Name;
+            c.Type = def->Type;
+            c.Size = def->Size;
+            c.Declared = true;
+        } else {
+            c.Name = name;
+            c.Type = ColumnTypeOfValue(record.field(i).metaType());
+        }
+        cols.append(c);
+    }
+
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            const QVariant raw = q.value(i);
+            const QVariant value = raw.isNull() ? QVariant() : FromDb(cols[i].Type, raw);
+            // Text sizes of undeclared columns (and unbounded ones) follow the longest value.
+            if (cols[i].Type == ColumnType::Text && (!cols[i].Declared || cols[i].Size == 0) && value.isValid())
+                cols[i].Size = std::max<int>(cols[i].Size, int(value.toString().size()));
+            row.append(value);
+        }
+        rows.append(row);
+    }
+    q.finish();
+
+    QList<TFieldDef> fields;
+    for (const Column& c : cols) {
+        TFieldDef f;
+        f.Name = c.Name;
+        f.DataType = FieldTypeOf(c.Type);
+        f.Size = c.Type == ColumnType::Text ? std::max(1, c.Size) : 0;
+        f.ReadOnly = c.Type == ColumnType::Identity;
+        fields.append(f);
+    }
+    TPacketWriter writer(fields);
+    for (const QVariantList& row : rows)
+        writer.AddRow(row);
+    return writer.Packet();
+}
+
+QVariant Store::ToDb(ColumnType type, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    auto bad = [&value]() {
+        return AppError(QStringLiteral("数据值%1的类型不符").arg(value.toString()));
+    };
+    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return value.toString();
+    case ColumnType::Integer: {
+        if (emptyText)
+            return QVariant();
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (!ok)
+            throw bad();
+        return v;
+    }
+    case ColumnType::BigInt:
+    case ColumnType::Identity: {
+        if (emptyText)
+            return QVariant();
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok)
+            throw bad();
+        return v;
+    }
+    case ColumnType::Float: {
+        if (emptyText)
+            return QVariant();
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok)
+            throw bad();
+        return v;
+    }
+    case ColumnType::Date: {
+        if (emptyText)
+            return QVariant();
+        QDate date;
+        if (!ToDate(value, date))
+            throw bad();
+        // ISO text in both engines: SQLite keeps it as text, PostgreSQL casts it to DATE.
+        return date.toString(QLatin1String(kDateFormat));
+    }
+    case ColumnType::DateTime: {
+        if (emptyText)
+            return QVariant();
+        QDateTime dt;
+        if (!ToDateTime(value, dt))
+            throw bad();
+        return dt.toString(QLatin1String(kDateTimeFormat));
+    }
+    case ColumnType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QVariant Store::FromDb(ColumnType type, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return value.toString();
+    case ColumnType::Integer:
+        return value.toInt();
+    case ColumnType::BigInt:
+    case ColumnType::Identity:
+        return value.toLongLong();
+    case ColumnType::Float:
+        return value.toDouble();
+    case ColumnType::Date: {
+        QDate date;
+        return ToDate(value, date) ? QVariant(date) : QVariant();
+    }
+    case ColumnType::DateTime: {
+        QDateTime dt;
+        if (value.typeId() == QMetaType::QString) {
+            dt = QDateTime::fromString(value.toString(), QLatin1String(kDateTimeFormat));
+            if (dt.isValid())
+                return dt;
+        }
+        return ToDateTime(value, dt) ? QVariant(dt) : QVariant();
+    }
+    case ColumnType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QString Store::NullSafeEquals(const QString& column) const
+{
+    return d->Engine == DbEngine::SQLite ? column + QStringLiteral(" IS ?")
+                                         : column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+}
+
+bool Store::TableExists(const QString& table)
+{
+    const QVariant found = d->Engine == DbEngine::SQLite
+        ? Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                 {table})
+        : Scalar(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                "AND table_name = lower(?)"),
+                 {table});
+    return found.isValid();
+}
+
+QStringList Store::TableColumns(const QString& table)
+{
+    const QList<QVariantList> rows = d->Engine == DbEngine::SQLite
+        ? Rows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})
+        : Rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                              "current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+               {table});
+    QStringList names;
+    for (const QVariantList& row : rows)
+        names.append(row.value(0).toString());
+    return names;
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Store& store) : m_store(store)
+{
+    QSqlDatabase db = store.Connection();
+    ThreadState& state = store.d->State();
+    if (state.Depth == 0) {
+        QSqlQuery q(db);
+        const QString begin = store.Engine() == DbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                 : QStringLiteral("BEGIN");
+        if (!q.exec(begin))
+            throw AppError(QStringLiteral("数据库忙，请稍后再试：%1").arg(ErrorText(q.lastError())));
+        state.RollbackOnly = false;
+        m_outer = true;
+    }
+    ++state.Depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::Commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    ThreadState& state = m_store.d->State();
+    --state.Depth;
+    if (!m_outer)
+        return;
+    QSqlQuery q(m_store.Connection());
+    if (state.RollbackOnly) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        state.RollbackOnly = false;
+        throw AppError(QStringLiteral("数据库操作已撤销"));
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QString text = ErrorText(q.lastError());
+        q.exec(QStringLiteral("ROLLBACK"));
+        throw AppError(QStringLiteral("数据库提交失败：%1").arg(text));
+    }
+}
+
+void Transaction::Rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    ThreadState& state = m_store.d->State();
+    --state.Depth;
+    if (!m_outer) {
+        state.RollbackOnly = true;
+        return;
+    }
+    state.RollbackOnly = false;
+    QSqlQuery q(m_store.Connection());
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace server

@@ -1,0 +1,296 @@
+// The change-set resolver on both engines: allow-list, all-or-nothing, optimistic concurrency,
+// audit stamps, identity values and the change log.
+#include "ServerTestSupport.h"
+
+#include <ChangeSetResolver.h>
+#include <CoreTables.h>
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+SchemaPtr ResolverSchema()
+{
+    static const SchemaPtr schema = [] {
+        auto s = std::make_shared<Schema>();
+        AddCoreTables(*s);
+        s->AddTable(QStringLiteral("XS_TEST"))
+            .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+            .Text(QStringLiteral("XM"), 20, NotNull)
+            .Text(QStringLiteral("XBM"), 1)
+            .Date(QStringLiteral("CSRQ"))
+            .Float(QStringLiteral("CJ"))
+            .Integer(QStringLiteral("NL"))
+            .Audit()
+            .Key({QStringLiteral("GUID_ID")})
+            .AllowChangeSets();
+        s->AddTable(QStringLiteral("XS_BH"))
+            .Identity(QStringLiteral("ID"))
+            .Text(QStringLiteral("MC"), 20, NotNull)
+            .Audit()
+            .Unique({QStringLiteral("MC")})
+            .AllowChangeSets();
+        return SchemaPtr(s);
+    }();
+    return schema;
+}
+
+// The delta fields of XS_TEST as a client dataset over the whole table sends them.
+const QStringList kTestFields{"GUID_ID", "XM", "XBM", "CSRQ", "CJ", "NL", "LRR", "LRRQ", "XGR", "XGRQ"};
+
+TDeltaPacket TestDelta()
+{
+    TDeltaPacket d;
+    const QList<TFieldType> types{ftString, ftString, ftString, ftDate, ftFloat, ftInteger, ftString, ftDate, ftString, ftDate};
+    for (int i = 0; i < kTestFields.size(); ++i)
+        d.Fields.append(TFieldDef{kTestFields[i], types[i], types[i] == ftString ? 36 : 0});
+    return d;
+}
+
+TDeltaRow Insert(quint32 id, const QVariantList& values)
+{
+    TDeltaRow r;
+    r.ChangeId = id;
+    r.UpdateKind = ukInsert;
+    r.NewValues = values;
+    return r;
+}
+
+TDeltaRow Modify(quint32 id, const QVariantList& oldValues, const QVariantMap& changes)
+{
+    TDeltaRow r;
+    r.ChangeId = id;
+    r.UpdateKind = ukModify;
+    r.OldValues = oldValues;
+    r.NewValues = oldValues;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const int i = int(kTestFields.indexOf(it.key()));
+        r.NewValues[i] = it.value();
+        r.ChangedFields.append(i);
+    }
+    return r;
+}
+
+TDeltaRow Delete(quint32 id, const QVariantList& oldValues)
+{
+    TDeltaRow r;
+    r.ChangeId = id;
+    r.UpdateKind = ukDelete;
+    r.OldValues = oldValues;
+    return r;
+}
+
+const QVariantList kRowA{QStringLiteral("A"), QStringLiteral("李四"), QStringLiteral("0"), QDate(2010, 5, 1), 90.5, 14,
+                         QStringLiteral("旧人"), QDate(2020, 1, 1), QVariant(), QVariant()};
+const QVariantList kRowB{QStringLiteral("B"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
+                         QVariant(), QVariant(), QVariant(), QVariant()};
+
+class ResolverTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        m_db = TestDatabase::Create(GetParam(), ResolverSchema());
+        if (!m_db)
+            GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+        CreateSchema(Db(), Db().GetSchema());
+        for (const QVariantList& row : {kRowA, kRowB}) {
+            QVariantList binds;
+            const TableDef* t = Db().GetSchema().Table(QStringLiteral("XS_TEST"));
+            for (int i = 0; i < kTestFields.size(); ++i)
+                binds.append(Db().ToDb(t->Column(kTestFields[i])->Type, row[i]));
+            Db().Exec(QStringLiteral("INSERT INTO XS_TEST (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                          .arg(kTestFields.join(QStringLiteral(", "))),
+                      binds);
+        }
+    }
+    Store& Db() { return m_db->Db(); }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
+    TApplyAnswer Apply(const QString& table, const TDeltaPacket& delta, bool refreshId = false)
+    {
+        ChangeSetResolver resolver(Db());
+        return resolver.Apply(m_session, table, delta, refreshId);
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    SessionContext m_session = SchoolAdminSession();
+};
+
+TEST_P(ResolverTest, AppliesInsertModifyDeleteWithStampsAndLog)
+{
+    TDeltaPacket delta = TestDelta();
+    delta.Rows = {
+        Insert(1, {QStringLiteral("C"), QStringLiteral("赵六"), QStringLiteral("1"), QDate(2011, 2, 3), QVariant(), QVariant(),
+                   QStringLiteral("伪造的人"), QDate(2000, 1, 1), QVariant(), QVariant()}),
+        Modify(2, kRowA, {{QStringLiteral("XM"), QStringLiteral("李四四")}, {QStringLiteral("CJ"), 95.0},
+                          {QStringLiteral("XGR"), QStringLiteral("伪造的人")}}),
+        Delete(3, kRowB),
+    };
+    const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta);
+    ASSERT_EQ(answer.Rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(answer.Rows[i].Applied) << answer.Rows[i].Message.toStdString();
+        EXPECT_EQ(answer.Rows[i].ChangeId, quint32(i + 1));
+    }
+
+    const QDate today = QDate::currentDate();
+    const auto c = Db().Rows(QStringLiteral("SELECT XM, LRR, LRRQ, XGR FROM XS_TEST WHERE GUID_ID = ?"), {QStringLiteral("C")});
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0][0].toString(), QStringLiteral("赵六"));
+    EXPECT_EQ(c[0][1].toString(), QStringLiteral("张老师")); // the session's name, not the client's
+    EXPECT_EQ(Db().FromDb(ColumnType::Date, c[0][2]).toDate(), today);
+    EXPECT_FALSE(c[0][3].isValid());
+
+    const auto a = Db().Rows(QStringLiteral("SELECT XM, CJ, LRR, XGR, XGRQ FROM XS_TEST WHERE GUID_ID = ?"), {QStringLiteral("A")});
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0][0].toString(), QStringLiteral("李四四"));
+    EXPECT_DOUBLE_EQ(a[0][1].toDouble(), 95.0);
+    EXPECT_EQ(a[0][2].toString(), QStringLiteral("旧人"));
+    EXPECT_EQ(a[0][3].toString(), QStringLiteral("张老师"));
+    EXPECT_EQ(Db().FromDb(ColumnType::Date, a[0][4]).toDate(), today);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID = ?"), {QStringLiteral("B")}), 0);
+
+    // The log: one row per written field, with the session's identity and address.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'I' AND JLZJ = 'C'")), 6);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'U' AND JLZJ = 'A'")), 4);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'D' AND JLZJ = 'B'")), 3);
+    const auto log = Db().Rows(QStringLiteral("SELECT BM, JZ, XZ, CZR, CZRID, CZIP FROM SYS_XGRZ WHERE CZLX = 'U' AND ZDM = 'XM'"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0], (QVariantList{QStringLiteral("XS_TEST"), QStringLiteral("李四"), QStringLiteral("李四四"),
+                                    m_session.LoginName, m_session.UserId, QStringLiteral("127.0.0.1")}));
+}
+
+// A row that no longer matches its original values fails with code 1; the whole change set is
+// rolled back and every row is reported.
+TEST_P(ResolverTest, StaleRowRollsBackTheWholeChangeSet)
+{
+    QVariantList changedName = kRowA;
+    changedName[1] = QStringLiteral("别人改过");
+    QVariantList nullNowSet = kRowA;
+    nullNowSet[8] = QStringLiteral("有人"); // XGR is NULL in the database
+    QVariantList gone = kRowB;
+    gone[0] = QStringLiteral("Z");
+
+    const QList<TDeltaRow> staleRows{
+        Modify(2, changedName, {{QStringLiteral("XM"), QStringLiteral("新名")}}),
+        Modify(2, nullNowSet, {{QStringLiteral("XM"), QStringLiteral("新名")}}),
+        Delete(2, gone),
+    };
+    for (const TDeltaRow& stale : staleRows) {
+        TDeltaPacket delta = TestDelta();
+        delta.Rows = {
+            Insert(1, {QStringLiteral("D"), QStringLiteral("新生"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                       QVariant(), QVariant(), QVariant()}),
+            stale,
+            Delete(3, kRowB),
+        };
+        const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta);
+        ASSERT_EQ(answer.Rows.size(), 3);
+        EXPECT_FALSE(answer.Rows[0].Applied);
+        EXPECT_EQ(answer.Rows[0].ErrorCode, 0);
+        EXPECT_EQ(answer.Rows[0].Message, QString::fromUtf8(kNotAppliedMessage));
+        EXPECT_FALSE(answer.Rows[1].Applied);
+        EXPECT_EQ(answer.Rows[1].ErrorCode, 1);
+        EXPECT_EQ(answer.Rows[1].Message, QStringLiteral("记录没有找到或被其它用户更改了."));
+        EXPECT_FALSE(answer.Rows[2].Applied);
+        EXPECT_EQ(answer.Rows[2].ChangeId, 3u);
+
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE XM = ?"), {QStringLiteral("李四")}), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), 0);
+    }
+}
+
+TEST_P(ResolverTest, RefusesTablesAndColumnsOutsideTheAllowList)
+{
+    TDeltaPacket delta = TestDelta();
+    delta.Rows = {Delete(1, kRowB)};
+    for (const char* table : {"NO_SUCH_TABLE", "SYS_USER", "SYS_XGRZ"})
+        EXPECT_THROW(Apply(QLatin1String(table), delta), AppError) << table;
+
+    TDeltaPacket extra = TestDelta();
+    extra.Fields.append(TFieldDef{QStringLiteral("XXMC"), ftString, 60});
+    QVariantList values = kRowB;
+    values.append(QStringLiteral("某学校"));
+    extra.Rows = {Delete(1, values)};
+    EXPECT_THROW(Apply(QStringLiteral("XS_TEST"), extra), AppError);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
+}
+
+TEST_P(ResolverTest, RefreshIdReturnsTheIdentityOfEachInsertedRow)
+{
+    TDeltaPacket delta;
+    delta.Fields = {TFieldDef{QStringLiteral("ID"), ftAutoInc, 0, false, true}, TFieldDef{QStringLiteral("MC"), ftString, 20},
+                    TFieldDef{QStringLiteral("LRR"), ftString, 30}};
+    TDeltaRow first = Insert(1, {-1, QStringLiteral("甲"), QVariant()});
+    TDeltaRow second = Insert(2, {-2, QStringLiteral("乙"), QVariant()});
+    delta.Rows = {first, second};
+
+    const TApplyAnswer answer = Apply(QStringLiteral("XS_BH"), delta, true);
+    ASSERT_EQ(answer.Rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(answer.Rows[i].Applied);
+        const QVariant id = answer.Rows[i].RefreshedValues.value(QStringLiteral("ID"));
+        ASSERT_TRUE(id.isValid());
+        EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT MC FROM XS_BH WHERE ID = ?"), {id}).toString(),
+                  i == 0 ? QStringLiteral("甲") : QStringLiteral("乙"));
+        EXPECT_EQ(answer.Rows[i].RefreshedValues.value(QStringLiteral("LRR")).toString(), QStringLiteral("张老师"));
+    }
+    EXPECT_NE(answer.Rows[0].RefreshedValues.value(QStringLiteral("ID")), answer.Rows[1].RefreshedValues.value(QStringLiteral("ID")));
+
+    delta.Rows = {Insert(3, {-3, QStringLiteral("丙"), QVariant()})};
+    EXPECT_TRUE(Apply(QStringLiteral("XS_BH"), delta, false).Rows[0].RefreshedValues.isEmpty());
+}
+
+TEST_P(ResolverTest, DatabaseRefusalsBecomeReconcileCodes)
+{
+    struct Case {
+        const char* What;
+        QVariantList Values;
+        int Code;
+    };
+    const QList<Case> cases{
+        {"duplicate key", {QStringLiteral("A"), QStringLiteral("重复"), QVariant(), QVariant(), QVariant(), QVariant(),
+                           QVariant(), QVariant(), QVariant(), QVariant()}, kReconcileDuplicate},
+        {"number column given text", {QStringLiteral("E"), QStringLiteral("某"), QVariant(), QVariant(), QVariant(),
+                                      QStringLiteral("十四"), QVariant(), QVariant(), QVariant(), QVariant()}, kReconcileBadValue},
+        {"required column missing", {QStringLiteral("F"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                     QVariant(), QVariant(), QVariant(), QVariant()}, kReconcileFailed},
+    };
+    for (const Case& c : cases) {
+        TDeltaPacket delta = TestDelta();
+        delta.Rows = {Insert(1, c.Values)};
+        const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta);
+        ASSERT_EQ(answer.Rows.size(), 1) << c.What;
+        EXPECT_FALSE(answer.Rows[0].Applied) << c.What;
+        EXPECT_EQ(answer.Rows[0].ErrorCode, c.Code) << c.What << ": " << answer.Rows[0].Message.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
+}
+
+TEST_P(ResolverTest, RowCheckRefusalFailsTheChangeSet)
+{
+    ChangeSetResolver resolver(Db());
+    resolver.SetRowCheck([](const SessionContext& s, const TableDef&, const ChangeRow& row) {
+        if (row.Kind == ukDelete && row.OldValues.value(QStringLiteral("XBM")) == QStringLiteral("1"))
+            throw AppError(QStringLiteral("不能删除其它学校的学生"));
+    });
+    TDeltaPacket delta = TestDelta();
+    delta.Rows = {Delete(1, kRowA), Delete(2, kRowB)};
+    const TApplyAnswer answer = resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    ASSERT_EQ(answer.Rows.size(), 2);
+    EXPECT_EQ(answer.Rows[1].ErrorCode, kReconcileFailed);
+    EXPECT_EQ(answer.Rows[1].Message, QStringLiteral("不能删除其它学校的学生"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ResolverTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+} // namespace

@@ -1,0 +1,79 @@
+// The demo county builder and the password hashes it stores.
+#include "ServerTestSupport.h"
+
+#include <CoreTables.h>
+#include <DemoData.h>
+#include <PasswordHash.h>
+
+#include <gtest/gtest.h>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+TEST(PasswordHash, DigestAndArgon2idHash)
+{
+    // MD5 of the ASCII-lower-cased user name followed by the password.
+    EXPECT_EQ(LoginDigest(QStringLiteral("Admin"), QStringLiteral("123")), QStringLiteral("0192023a7bbd73250516f069df18b500"));
+    const QString digest = LoginDigest(QStringLiteral("xx1admin"), QStringLiteral("密码"));
+    const QString hash = HashPasswordDigest(digest);
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(hash.contains(digest));
+    EXPECT_NE(hash, HashPasswordDigest(digest)); // salted
+    EXPECT_TRUE(VerifyPasswordDigest(hash, digest));
+    EXPECT_FALSE(VerifyPasswordDigest(hash, LoginDigest(QStringLiteral("xx1admin"), QStringLiteral("密"))));
+    EXPECT_FALSE(VerifyPasswordDigest(QString(), digest));
+    EXPECT_FALSE(VerifyPasswordDigest(QStringLiteral("$argon2id$garbage"), digest));
+}
+
+class DemoDataTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
+{
+    auto t = TestDatabase::Create(GetParam());
+    if (!t)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    Store& db = t->Db();
+    EXPECT_THROW(BuildDemoCounty(db, QString()), AppError);
+    ASSERT_TRUE(BuildDemoCounty(db, QStringLiteral("demo-pass")));
+
+    const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = '470102'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_XB")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_SX WHERE SXM LIKE '47%'")), 3);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"),
+                        {QLatin1String(core::kCfgSchoolYear)}).toString(),
+              QString::fromUtf8(demo::kSchoolYear));
+
+    // Each kind of account the login needs, with its unit; only a hash of the digest is stored.
+    const auto users = db.Rows(QStringLiteral("SELECT USER_NM, USERLXM, XXDM, SXM, USER_PWD_HASH FROM SYS_USER ORDER BY USER_NM"));
+    ASSERT_EQ(users.size(), 5);
+    for (const QVariantList& u : users) {
+        const QString name = u[0].toString();
+        const QString kind = u[1].toString();
+        EXPECT_EQ(kind == QLatin1String("1"), u[2].toString() == QLatin1String(core::kBureauSchoolCode)) << name.toStdString();
+        EXPECT_EQ(u[3].toString(), QLatin1String(demo::kCounty));
+        const QString digest = LoginDigest(name, QStringLiteral("demo-pass"));
+        EXPECT_FALSE(u[4].toString().contains(digest));
+        EXPECT_TRUE(VerifyPasswordDigest(u[4].toString(), digest)) << name.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 2);
+
+    // The registered code-table queries run as they stand.
+    for (const QVariantList& row : db.Rows(QStringLiteral("SELECT CODE, MBSQL FROM SYS_MB")))
+        EXPECT_FALSE(db.Rows(row[1].toString()).isEmpty()) << row[0].toString().toStdString();
+
+    EXPECT_FALSE(BuildDemoCounty(db, QStringLiteral("other")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+} // namespace

@@ -1,0 +1,163 @@
+// The store and the schema module on both engines (PostgreSQL when TEQA_TEST_PG_URL is set).
+#include "ServerTestSupport.h"
+
+#include <ChangeSetResolver.h>
+#include <ClientDataSet.h>
+#include <CoreTables.h>
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <thread>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+class StoreTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        m_db = TestDatabase::Create(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+        CreateSchema(Db(), Db().GetSchema());
+    }
+    Store& Db() { return m_db->Db(); }
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+TEST_P(StoreTest, CreateSchemaIsRepeatableAndAddsDescribedColumns)
+{
+    CreateSchema(Db(), Db().GetSchema()); // a second start changes nothing
+    EXPECT_TRUE(Db().TableExists(QStringLiteral("SYS_USER")));
+    EXPECT_TRUE(Db().TableExists(QStringLiteral("mb_xb")));
+    EXPECT_FALSE(Db().TableExists(QStringLiteral("NO_SUCH_TABLE")));
+
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+              {QStringLiteral("K"), QStringLiteral("V")});
+    Schema grown;
+    AddCoreTables(grown);
+    grown.MutableTable(QStringLiteral("SYS_CONFIG"))->Text(QStringLiteral("CONFIG_NAME"), 50, NotNull, QStringLiteral("无"));
+    CreateSchema(Db(), grown);
+    EXPECT_TRUE(Db().TableColumns(QStringLiteral("SYS_CONFIG")).contains(QStringLiteral("CONFIG_NAME"), Qt::CaseInsensitive));
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT CONFIG_NAME FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QStringLiteral("K")})
+                  .toString(),
+              QStringLiteral("无"));
+}
+
+TEST_P(StoreTest, UniqueKeysAreEnforcedAndRecognised)
+{
+    const QString sql = QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USERLXM) VALUES (?, ?, ?)");
+    Db().Exec(sql, {QStringLiteral("1"), QStringLiteral("same"), QStringLiteral("4")});
+    try {
+        Db().Exec(sql, {QStringLiteral("2"), QStringLiteral("same"), QStringLiteral("4")});
+        FAIL() << "duplicate user name accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation()) << e.NativeCode().toStdString() << " " << e.EngineText().toStdString();
+    }
+    try {
+        Db().Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM) VALUES (?, ?)"),
+                  {QStringLiteral("3"), QStringLiteral("other")});
+        FAIL() << "NOT NULL column left empty";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.IsUniqueViolation());
+    }
+}
+
+TEST_P(StoreTest, QueryPacketKeepsDeclaredNamesTypesAndValues)
+{
+    Db().Exec(QStringLiteral("INSERT INTO SYS_MB (CODE, NAME, MBSQL, Ver) VALUES (?, ?, ?, ?)"),
+              {QStringLiteral("XB"), QStringLiteral("性别"), QStringLiteral("SELECT 1"), 7});
+    Db().Exec(QStringLiteral("INSERT INTO JYJ_JBXX (SXM, JYJMC, LRRQ) VALUES (?, ?, ?)"),
+              {QStringLiteral("470102"), QStringLiteral("教育局"), Db().ToDb(ColumnType::Date, QDate(2024, 9, 1))});
+
+    TClientDataSet list;
+    list.SetData(Db().QueryPacket(QStringLiteral("SELECT CODE, Ver, NAME FROM SYS_MB WHERE CODE = ?"), {QStringLiteral("XB")}));
+    EXPECT_EQ(list.FieldNames(), (QStringList{QStringLiteral("CODE"), QStringLiteral("Ver"), QStringLiteral("NAME")}));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("Ver"))->DataType(), ftInteger);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("CODE"))->Size(), 10);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("Ver"))->AsInteger(), 7);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("性别"));
+
+    TClientDataSet bureau;
+    bureau.SetData(Db().QueryPacket(QStringLiteral("SELECT SXM, LRRQ, LRR, COUNT(*) AS N FROM JYJ_JBXX GROUP BY SXM, LRRQ, LRR")));
+    ASSERT_EQ(bureau.RecordCount(), 1);
+    EXPECT_EQ(bureau.FieldByName(QStringLiteral("LRRQ"))->DataType(), ftDate);
+    EXPECT_EQ(bureau.FieldByName(QStringLiteral("LRRQ"))->AsString(), QStringLiteral("2024/09/01"));
+    EXPECT_TRUE(bureau.FieldByName(QStringLiteral("LRR"))->IsNull());
+    EXPECT_EQ(bureau.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
+}
+
+TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
+{
+    const QString insert = QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)");
+    {
+        Transaction outer(Db());
+        Db().Exec(insert, {QStringLiteral("A"), QStringLiteral("1")});
+        {
+            Transaction inner(Db());
+            Db().Exec(insert, {QStringLiteral("B"), QStringLiteral("2")});
+        } // left without commit: rolls back
+        EXPECT_THROW(outer.Commit(), AppError);
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG")).toInt(), 0);
+
+    {
+        Transaction outer(Db());
+        Db().Exec(insert, {QStringLiteral("C"), QStringLiteral("3")});
+        Transaction inner(Db());
+        inner.Commit();
+        outer.Commit();
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+// Writers on two threads, each with its own connection: BEGIN IMMEDIATE and the busy timeout
+// make them wait for each other instead of failing with "database is locked".
+TEST(StoreThreads, ConcurrentWritersOnSqliteAllSucceed)
+{
+    auto schema = std::make_shared<Schema>();
+    AddCoreTables(*schema);
+    schema->AddTable(QStringLiteral("T_COUNT")).Identity(QStringLiteral("ID")).Text(QStringLiteral("WHO"), 10).AllowChangeSets();
+    auto t = TestDatabase::Create(Engine::SQLite, schema);
+    CreateSchema(t->Db(), *schema);
+
+    const SessionContext session = SchoolAdminSession();
+    std::atomic<int> failures{0};
+    auto writer = [&](const QString& who) {
+        ChangeSetResolver resolver(t->Db());
+        for (int i = 0; i < 40; ++i) {
+            TDeltaPacket delta;
+            delta.Fields = {TFieldDef{QStringLiteral("WHO"), ftString, 10}};
+            TDeltaRow row;
+            row.ChangeId = 1;
+            row.UpdateKind = ukInsert;
+            row.NewValues = {who};
+            delta.Rows = {row};
+            try {
+                const TApplyAnswer a = resolver.Apply(session, QStringLiteral("T_COUNT"), delta, false);
+                if (a.Rows.size() != 1 || !a.Rows[0].Applied)
+                    ++failures;
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        t->Db().ReleaseThreadConnection();
+    };
+    std::thread a(writer, QStringLiteral("a"));
+    std::thread b(writer, QStringLiteral("b"));
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(t->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_COUNT")).toInt(), 80);
+}
+
+} // namespace
