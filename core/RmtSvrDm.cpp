@@ -1,0 +1,882 @@
+#include "RmtSvrDm.h"
+
+#include "ServiceInterface.h"
+#include "ServiceProxies.h"
+#include "StdGlbal.h"
+#include "StdTypes.h"
+#include "StdUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QThread>
+
+TRemoteServerDataModule* RemoteServerDataModule = nullptr;
+
+using remoting::ChannelError;
+
+namespace {
+
+const char* const kConnectFailedText =
+    "连接失败：请确认学籍服务器是否开机或输入的地址是否正确, \r\n\r\n"
+    "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问212端口的权限";
+const char* const kTimeoutText = "操作超时，可能服务器繁忙, 请稍后再试";
+const char* const kEncryptionText = "服务端与客户端的加密算法不一致";
+const char* const kNoSessionText = "请先登录服务器";
+const char* const kServerErrorPrefix = "数据操作失败！详细信息如下:\r\n\r\n";
+const char* const kNoAddressText = "服务器IP地址不能为空，请咨询教育局管理员或软件技术支持部门!";
+const char* const kForeignLoginText = "无法连接到外地教育局";
+const char* const kDownloadFailedText = "文件下载失败";
+
+// Settings keys of the module beyond those the Part names: where the servers listen and whom to trust.
+const char* const kKeyServerPort = "ServerPort";
+const char* const kKeyHttpServerPort = "HttpServerPort";
+const char* const kKeyCaFile = "CaFile";
+const char* const kKeyAllowPlainHttp = "AllowPlainHttp";
+
+// Exception classes of the remoting layer that the client knows; a server exception of any other
+// class is one of the procedures' own failures and gets the prefix.
+bool IsRegisteredClass(const QString& errorClass)
+{
+    static const char* const known[] = {
+        remoting::errorclass::UnknownOperation,
+        remoting::errorclass::InvalidParameters,
+        remoting::errorclass::MalformedMessage,
+        remoting::errorclass::MessageTooLarge,
+    };
+    for (const char* k : known)
+        if (errorClass == QLatin1String(k))
+            return true;
+    return false;
+}
+
+// Every failure of the road leaves the module with its fixed text.
+template <class F> auto Road(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const ChannelError& e) {
+        throw TRemoteServerDataModule::TranslateChannelError(e);
+    }
+}
+
+// The name part of a file name in either separator style.
+QString NamePart(const QString& fileName)
+{
+    const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return fileName.mid(cut + 1);
+}
+
+AppError FileError(int code, const QString& subDir, const QString& name)
+{
+    QString path = subDir;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('\\');
+    path += name;
+    if (code >= 1 && code <= 4)
+        return AppError(QString::fromUtf8(FileErrorFormats[code]).arg(path));
+    return AppError(QStringLiteral("文件服务返回错误代码%1：%2").arg(code).arg(path));
+}
+
+bool YesFlag(TClientDataSet& ds, const char* field)
+{
+    return ds.FieldByName(QString::fromLatin1(field))->AsString() == YesText;
+}
+
+int ToIntOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- parameters
+
+namespace {
+
+remoting::Value ToRemote(const QVariant& v, int depth)
+{
+    if (depth > 8)
+        throw AppError(QStringLiteral("过程参数嵌套过深"));
+    if (!v.isValid())
+        return remoting::Value();
+    switch (v.typeId()) {
+    case QMetaType::QString: return remoting::Value(v.toString());
+    case QMetaType::Bool: return remoting::Value(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return remoting::Value(qint32(v.toInt()));
+    case QMetaType::UInt: {
+        const uint u = v.toUInt();
+        return u <= uint(INT32_MAX) ? remoting::Value(qint32(u)) : remoting::Value(qint64(u));
+    }
+    case QMetaType::Long:
+    case QMetaType::LongLong: return remoting::Value(qint64(v.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(INT64_MAX))
+            throw AppError(QStringLiteral("过程参数超出范围：%1").arg(u));
+        return remoting::Value(qint64(u));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: return remoting::Value(v.toDouble());
+    case QMetaType::QByteArray: return remoting::Value(v.toByteArray());
+    case QMetaType::QDateTime: return remoting::Value(v.toDateTime());
+    case QMetaType::QDate: return remoting::Value(v.toDate().startOfDay());
+    case QMetaType::QStringList: return remoting::Value::fromStringList(v.toStringList());
+    case QMetaType::QVariantList: {
+        remoting::ValueList items;
+        for (const QVariant& item : v.toList())
+            items.append(ToRemote(item, depth + 1));
+        return remoting::Value(items);
+    }
+    case QMetaType::Nullptr: return remoting::Value();
+    default:
+        throw AppError(QStringLiteral("不支持的过程参数类型：%1").arg(QString::fromLatin1(v.typeName())));
+    }
+}
+
+} // namespace
+
+remoting::Value ParamsToRemoteValue(const QVariantList& params)
+{
+    return ToRemote(QVariant(params), 0);
+}
+
+// ---------------------------------------------------------------- remote gateway
+
+TRemoteGateway::TRemoteGateway(const TChannelConfig& config, remoting::CertificatePins& pins,
+                               remoting::ClientContext* context)
+    : m_config(config), m_pins(pins), m_context(context)
+{
+}
+
+TRemoteGateway::~TRemoteGateway() = default;
+
+remoting::Channel& TRemoteGateway::ChannelFor(const TServerTarget& target)
+{
+    const int index = (target.Home ? 0 : 2) + (target.UseProxy ? 1 : 0);
+    if (!m_channels[index])
+        m_channels[index] = std::make_unique<remoting::Channel>(m_pins, m_context);
+    remoting::ChannelSettings s;
+    s.host = target.Address;
+    s.port = target.Port;
+    s.route = target.UseProxy ? remoting::Route::HttpProxy : remoting::Route::Direct;
+    if (target.UseProxy) {
+        s.proxyHost = m_config.ProxyHost;
+        s.proxyPort = m_config.ProxyPort;
+        s.proxyAuth = m_config.ProxyAuth;
+        s.proxyUser = m_config.ProxyUser;
+        s.proxyPassword = m_config.ProxyPassword;
+        s.allowPlainHttp = m_config.AllowPlainHttp;
+    }
+    s.caFile = m_config.CaFile;
+    s.timeoutMs = m_config.TimeoutMs;
+    // A new host drops the channel's connections (the other channel moving to another county).
+    m_channels[index]->setSettings(s);
+    return *m_channels[index];
+}
+
+bool TRemoteGateway::ChannelBusy(const TServerTarget& target) const
+{
+    const int index = (target.Home ? 0 : 2) + (target.UseProxy ? 1 : 0);
+    return m_channels[index] && m_channels[index]->isBusy();
+}
+
+template <class F>
+auto TRemoteGateway::Trusted(const TServerTarget& target, F&& call)
+    -> decltype(call(std::declval<remoting::Channel&>()))
+{
+    try {
+        return call(ChannelFor(target));
+    } catch (const ChannelError& e) {
+        // The handshake stopped before the request went out, so asking and calling again is safe.
+        if (e.kind() != ChannelError::Kind::UnknownCertificate || e.fingerprint().isEmpty() || !TrustCertificate
+            || !TrustCertificate(e.address(), e.fingerprint()))
+            throw;
+    }
+    return call(ChannelFor(target));
+}
+
+QStringList TRemoteGateway::ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
+                                        const QString& passwordDigest, const QString& computer)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::LoginService(c).ServerLogin(appId, userName, passwordDigest, computer);
+    });
+}
+
+qint32 TRemoteGateway::ServerLogOut(const TServerTarget& target)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).ServerLogOut(); });
+}
+
+QByteArray TRemoteGateway::OpenMidasProc(const TServerTarget& target, const QString& procName,
+                                         const QVariantList& params)
+{
+    const remoting::Value value = ParamsToRemoteValue(params);
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::DBService(c).OpenMidasProc(procName, value); });
+}
+
+std::optional<QStringList> TRemoteGateway::ExecMidasProc(const TServerTarget& target, const QString& procName,
+                                                         const QVariantList& params)
+{
+    const remoting::Value value = ParamsToRemoteValue(params);
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::DBService(c).ExecMidasProc(procName, value); });
+}
+
+QByteArray TRemoteGateway::SaveMidasData(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                         bool refreshId)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::DBService(c).SaveMidasData(table, delta, refreshId);
+    });
+}
+
+QByteArray TRemoteGateway::SaveMidasDataV(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                          bool refreshId)
+{
+    const remoting::Value answer = Trusted(target, [&](remoting::Channel& c) {
+        return remoting::DBService(c).SaveMidasDataV(table, remoting::Value(delta), refreshId);
+    });
+    if (answer.kind() != remoting::ValueKind::Binary)
+        throw ChannelError(ChannelError::Kind::BadAnswer,
+                           QStringLiteral("SaveMidasDataV answered %1").arg(remoting::kindName(answer.kind())))
+            .withAddress(target.Address);
+    return answer.toBinary();
+}
+
+qint32 TRemoteGateway::DownloadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                                     qint64 sequence, qint64& fileSize, QByteArray& data)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::FileService(c).DownloadChunk(subDir, fileName, sequence, fileSize, data);
+    });
+}
+
+qint32 TRemoteGateway::UploadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                                   qint64 sequence, bool canOverride, const QByteArray& data)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::FileService(c).UploadChunk(subDir, fileName, sequence, canOverride, data);
+    });
+}
+
+bool TRemoteGateway::DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::FileService(c).DelServerFile(subDir, fileName); });
+}
+
+// ---------------------------------------------------------------- the module
+
+// The hourglass of the outermost call; restored on every path.
+class TRemoteServerDataModule::BusyScope {
+public:
+    explicit BusyScope(TRemoteServerDataModule& m) : m_module(m)
+    {
+        if (m_module.m_busyDepth++ == 0 && m_module.OnBusyCursor)
+            m_module.OnBusyCursor(true);
+    }
+    ~BusyScope()
+    {
+        if (--m_module.m_busyDepth == 0 && m_module.OnBusyCursor)
+            m_module.OnBusyCursor(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TRemoteServerDataModule& m_module;
+};
+
+namespace {
+
+// Hides the progress window on every path once it was started.
+class ProgressScope {
+public:
+    explicit ProgressScope(IProgressSink* sink) : m_sink(sink) {}
+    ~ProgressScope() { Hide(); }
+    void Start(int maximum)
+    {
+        if (m_sink) {
+            m_sink->Start(maximum, true);
+            m_shown = true;
+        }
+    }
+    bool Step(int position, const QString& hint) { return m_sink && m_sink->Step(position, hint); }
+    void Hide()
+    {
+        if (m_shown) {
+            m_shown = false;
+            m_sink->Hide();
+        }
+    }
+
+private:
+    IProgressSink* m_sink;
+    bool m_shown = false;
+};
+
+} // namespace
+
+TRemoteServerDataModule::TRemoteServerDataModule()
+{
+    TRegItems& items = CcRegIni.RegItems();
+    items.AddString(QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法"));
+    items.AddString(QStringLiteral("ShowCode1"), QStringLiteral("BNBH"));
+    items.AddString(QStringLiteral("ShowCode2"), QStringLiteral("BNBH"));
+    items.AddString(QStringLiteral("ShowCode3"), QStringLiteral("BNBH"));
+    items.AddString(QStringLiteral("Path"));
+    items.AddInteger(QLatin1String(kKeyServerPort), remoting::kDirectPort);
+    items.AddInteger(QLatin1String(kKeyHttpServerPort), remoting::kProxyPort);
+    items.AddString(QLatin1String(kKeyCaFile));
+    items.AddBool(QLatin1String(kKeyAllowPlainHttp), false);
+    SetGateway(nullptr);
+    LoadSettings();
+    m_useProxy = false;
+}
+
+TRemoteServerDataModule::~TRemoteServerDataModule() = default;
+
+void TRemoteServerDataModule::SetGateway(std::unique_ptr<IServerGateway> gateway)
+{
+    if (gateway) {
+        m_gateway = std::move(gateway);
+        return;
+    }
+    auto remote = std::make_unique<TRemoteGateway>(m_config, m_pins);
+    remote->TrustCertificate = [this](const QString& address, const QString& fingerprint) {
+        return ConfirmCertificate(address, fingerprint);
+    };
+    m_gateway = std::move(remote);
+}
+
+IServerGateway& TRemoteServerDataModule::Gateway() { return *m_gateway; }
+
+void TRemoteServerDataModule::ProcessPendingMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TRemoteServerDataModule::ConfirmCertificate(const QString& address, const QString& fingerprint)
+{
+    if (!OnConfirmCertificate || !OnConfirmCertificate(address, fingerprint))
+        return false;
+    PinCertificate(address, fingerprint);
+    return true;
+}
+
+// ---- settings
+
+void TRemoteServerDataModule::LoadSettings()
+{
+    CcRegIni.Section = ClientRegistryKey(SysInfo.AppId) + QStringLiteral("\\Common");
+    CcRegIni.FileName = ClientIniFile(SysInfo.AppId);
+    CcRegIni.LoadItems();
+    if (UseIniFile)
+        SavePathSetting(AppPath);
+
+    const auto port = [this](const char* key, quint16 fallback) {
+        const int value = CcRegIni.ItemByName(QLatin1String(key))->GetIntegerValue();
+        return value >= 1 && value <= 65535 ? quint16(value) : fallback;
+    };
+    m_config.DirectPort = port(kKeyServerPort, remoting::kDirectPort);
+    m_config.ProxyRoutePort = port(kKeyHttpServerPort, remoting::kProxyPort);
+    m_config.CaFile = CcRegIni.ItemByName(QLatin1String(kKeyCaFile))->GetStringValue().trimmed();
+    m_config.AllowPlainHttp = CcRegIni.ItemByName(QLatin1String(kKeyAllowPlainHttp))->GetBoolValue();
+
+    QSettings settings(CcRegIni.FileName, QSettings::IniFormat);
+    m_pins.load(settings);
+}
+
+void TRemoteServerDataModule::SavePathSetting(const QString& Value)
+{
+    CcRegIni.ItemByName(QStringLiteral("Path"))->SetStringValue(Value);
+    CcRegIni.SaveItems();
+}
+
+void TRemoteServerDataModule::GetShowCodeSetting(const QString& GradeCode, QString& Caption, QString& FieldName)
+{
+    const QString grade = GradeCode.isEmpty() ? QStringLiteral("11") : GradeCode;
+    const TRegItem* item = CcRegIni.ItemByName(QStringLiteral("ShowCode") + grade.at(0));
+    const QString value = item ? item->GetStringValue() : QString();
+    if (value.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0)
+        Caption = QStringLiteral("学籍主号");
+    else if (value.compare(QLatin1String("XJFH"), Qt::CaseInsensitive) == 0)
+        Caption = QStringLiteral("学籍辅号");
+    else if (value.compare(QLatin1String("BNBH"), Qt::CaseInsensitive) == 0)
+        Caption = QStringLiteral("班内编号");
+    else {
+        Caption = QStringLiteral("班内编号");
+        FieldName = QStringLiteral("BNBHCalc");
+        return;
+    }
+    FieldName = value + QStringLiteral("Calc");
+}
+
+void TRemoteServerDataModule::SetProxy(bool UseProxy, bool UseAuth, int Port, const QString& Host,
+                                       const QString& User, const QString& Password)
+{
+    m_useProxy = UseProxy;
+    if (!UseProxy)
+        return;
+    m_config.ProxyAuth = UseAuth;
+    m_config.ProxyHost = Host;
+    m_config.ProxyPort = Port >= 0 && Port <= 65535 ? quint16(Port) : 0;
+    m_config.ProxyUser = User;
+    m_config.ProxyPassword = Password;
+}
+
+void TRemoteServerDataModule::PinCertificate(const QString& Address, const QString& Fingerprint)
+{
+    m_pins.pin(Address, Fingerprint);
+    const QString file = CcRegIni.FileName;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!QFileInfo::exists(file)) {
+        // Settings may hold addresses and accounts: only the owner reads them.
+        QFile create(file);
+        if (create.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            create.close();
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    m_pins.save(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw AppError(QStringLiteral("无法保存设置文件：%1").arg(file));
+}
+
+// ---- channels
+
+bool TRemoteServerDataModule::IsHomeServer(const QString& AppId, const QString& Address) const
+{
+    if (!Address.isEmpty() && !IsIPAddress(Address))
+        throw AppError(
+            QStringLiteral("服务器IP(%1)地址不正确，请咨询教育局管理员或软件技术支持部门!").arg(Address));
+    if (AppId.isEmpty())
+        throw AppError(QStringLiteral("应用服务器序号(AppId)设置不能为空，请咨询软件技术支持部门!"));
+    if (AppId != SysInfo.AppId) {
+        if (Address.isEmpty())
+            throw AppError(QString::fromUtf8(kNoAddressText));
+        return false;
+    }
+    return Address.isEmpty() || Address == SysInfo.ServerIP || SysInfo.ServerIP.isEmpty();
+}
+
+QString TRemoteServerDataModule::GetServerAddress(const QString& Address) const
+{
+    if (!Address.isEmpty())
+        return Address;
+    if (SysInfo.ServerIP.isEmpty())
+        throw AppError(QString::fromUtf8(kNoAddressText));
+    return SysInfo.ServerIP;
+}
+
+TServerTarget TRemoteServerDataModule::SelectChannel(const QString& AppId, const QString& Address)
+{
+    TServerTarget target;
+    target.Home = IsHomeServer(AppId, Address);
+    target.AppId = AppId;
+    target.Address = GetServerAddress(Address);
+    target.UseProxy = m_useProxy;
+    target.Port = m_useProxy ? m_config.ProxyRoutePort : m_config.DirectPort;
+    m_current = target;
+    return target;
+}
+
+bool TRemoteServerDataModule::WaitChannelIdle()
+{
+    if (m_useProxy)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QThread::msleep(1);
+        if (!Gateway().ChannelBusy(m_current))
+            return true;
+        ProcessPendingMessages();
+    }
+    return false;
+}
+
+TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QString& Address)
+{
+    if (!IsHomeServer(AppId, Address)) {
+        // Another county's server: sign in there with the session's remote account before every call.
+        try {
+            const TServerTarget target = SelectChannel(AppId, Address);
+            WaitChannelIdle();
+            Gateway().ServerLogin(target, AppId, SysInfo.RemoteUser, SysInfo.RemotePass, GetLocalComputerName());
+        } catch (const std::exception&) {
+            throw AppError(QString::fromUtf8(kForeignLoginText));
+        }
+    }
+    const TServerTarget target = SelectChannel(AppId, Address);
+    WaitChannelIdle();
+    return target;
+}
+
+TServerTarget TRemoteServerDataModule::FileTarget(const QString& AppId, const QString& Address)
+{
+    const TServerTarget target = SelectChannel(AppId, Address);
+    WaitChannelIdle();
+    return target;
+}
+
+ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& error)
+{
+    using Kind = ChannelError::Kind;
+    QString text = error.message();
+    switch (error.kind()) {
+    case Kind::ConnectionFailed: text = QString::fromUtf8(kConnectFailedText); break;
+    case Kind::Timeout: text = QString::fromUtf8(kTimeoutText); break;
+    case Kind::TlsFailure:
+    case Kind::UnknownCertificate:
+    case Kind::CertificateMismatch: text = QString::fromUtf8(kEncryptionText); break;
+    case Kind::SessionNotFound: text = QString::fromUtf8(kNoSessionText); break;
+    case Kind::ServerException:
+        if (!IsRegisteredClass(error.errorClass()))
+            text = QString::fromUtf8(kServerErrorPrefix) + error.message();
+        break;
+    default: break;
+    }
+    ChannelError translated(error.kind(), text, error.errorClass());
+    translated.withAddress(error.address()).withFingerprint(error.fingerprint()).withHttpStatus(error.httpStatus());
+    return translated;
+}
+
+// ---- session
+
+QStringList TRemoteServerDataModule::CallServerLogin(const QString& UserName, const QString& PasswordDigest,
+                                                     const QString& AppId, const QString& Address)
+{
+    BusyScope busy(*this);
+    return Road([&] {
+        const TServerTarget target = FileTarget(AppId, Address);
+        return Gateway().ServerLogin(target, AppId, UserName, PasswordDigest, GetLocalComputerName());
+    });
+}
+
+void TRemoteServerDataModule::ServerLogin(const QString& UserName, const QString& PasswordDigest, int Port,
+                                          const QString& ServerIP)
+{
+    const QStringList items = CallServerLogin(UserName, PasswordDigest, SysInfo.AppId, ServerIP);
+    ParseLoginResult(items, UserName, ServerIP, Port, SysInfo, SchoolInfo);
+}
+
+int TRemoteServerDataModule::ServerLogout(const QString& AppId, const QString& Address)
+{
+    BusyScope busy(*this);
+    return Road([&] { return Gateway().ServerLogOut(FileTarget(AppId, Address)); });
+}
+
+void TRemoteServerDataModule::DataModuleDestroy()
+{
+    if (SysInfo.UserId.isEmpty())
+        return;
+    try {
+        ServerLogout(SysInfo.AppId, QString());
+    } catch (const std::exception&) {
+        // The run ends either way.
+    }
+}
+
+// ---- procedure calls
+
+QByteArray TRemoteServerDataModule::OpenServerProc(const QString& ProcName, const QVariantList& Params,
+                                                   const QString& AppId, const QString& Address)
+{
+    BusyScope busy(*this);
+    ProcessPendingMessages();
+    return Road([&] { return Gateway().OpenMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+}
+
+void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVariantList& Params,
+                                             const QString& AppId, const QString& Address, QStringList& Result)
+{
+    BusyScope busy(*this);
+    ProcessPendingMessages();
+    const std::optional<QStringList> answer =
+        Road([&] { return Gateway().ExecMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+    if (answer)
+        Result = *answer;
+}
+
+void TRemoteServerDataModule::SaveDelta(const QString& TableName, TClientDataSet& DataSet, const QString& AppId,
+                                        bool RefreshId, const QString& Address, bool asVariant)
+{
+    QByteArray delta;
+    try {
+        delta = DataSet.Delta(); // posts a pending edit first
+    } catch (const AppError& e) {
+        if (e.message().compare(QLatin1String("Delta is empty."), Qt::CaseInsensitive) == 0)
+            return;
+        throw;
+    }
+    DataSet.OnReconcileError = [this](TClientDataSet& ds, TUpdateKind kind, int code, const QString& message) {
+        return ReconcileError(ds, kind, code, message);
+    };
+    BusyScope busy(*this);
+    ProcessPendingMessages();
+    const QByteArray answer = Road([&] {
+        const TServerTarget target = DBTarget(AppId, Address);
+        return asVariant ? Gateway().SaveMidasDataV(target, TableName, delta, RefreshId)
+                         : Gateway().SaveMidasData(target, TableName, delta, RefreshId);
+    });
+    DataSet.Reconcile(answer);
+    // Rejected rows stay modified for the user to correct; the caller's save ends here.
+    if (DataSet.ChangeCount() > 0)
+        throw SilentAbort();
+}
+
+void TRemoteServerDataModule::SaveClientData(const QString& TableName, TClientDataSet& DataSet,
+                                             const QString& AppId, bool RefreshId, const QString& Address)
+{
+    SaveDelta(TableName, DataSet, AppId, RefreshId, Address, false);
+}
+
+void TRemoteServerDataModule::SaveClientDataV(const QString& TableName, TClientDataSet& DataSet,
+                                              const QString& AppId, bool RefreshId, const QString& Address)
+{
+    SaveDelta(TableName, DataSet, AppId, RefreshId, Address, true);
+}
+
+TReconcileAction TRemoteServerDataModule::ReconcileError(TClientDataSet& DataSet, TUpdateKind Kind, int ErrorCode,
+                                                         const QString& Message)
+{
+    return OnReconcileError ? OnReconcileError(DataSet, Kind, ErrorCode, Message) : raSkip;
+}
+
+QByteArray TRemoteServerDataModule::OpenQueryPage(const QString& Address, const QString& Table, const QString& Where,
+                                                  const QString& Columns, const QString& KeyField,
+                                                  const QString& AppId, int PageNo, int Reserved, int PageSize)
+{
+    return OpenServerProc(QStringLiteral("pub_open_query_page"),
+                          {Table, Columns, KeyField, PageSize, PageNo, Reserved, Where}, AppId, Address);
+}
+
+int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString& Where, const QString& AppId,
+                                            const QString& Address, int PageSize)
+{
+    if (PageSize < 1)
+        throw AppError(QStringLiteral("每页记录数必须大于0!"));
+    TClientDataSet data;
+    data.SetData(OpenServerProc(QStringLiteral("pub_open_query_page_count"), {Table, Where}, AppId, Address));
+    if (!data.Active() || data.IsEmpty() || data.FieldCount() == 0)
+        return 0;
+    data.First();
+    const qint64 count = data.Fields(0)->Value().toLongLong();
+    if (count <= 0)
+        return 0;
+    return int((count + PageSize - 1) / PageSize);
+}
+
+QString TRemoteServerDataModule::GetSysConfig(const QString& Key, const QString& Default)
+{
+    QStringList result;
+    ExecServerProc(QStringLiteral("pub_return_sys_config"), {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, Key},
+                   SysInfo.AppId, QString(), result);
+    const QString value = result.value(0);
+    return value.isEmpty() ? Default : value;
+}
+
+QStringList TRemoteServerDataModule::GetSysConfigs(const QStringList& Keys)
+{
+    QStringList values;
+    for (const QString& key : Keys) {
+        QStringList result;
+        ExecServerProc(QStringLiteral("pub_return_sys_config"),
+                       {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, key}, SysInfo.AppId, QString(), result);
+        values.append(result.value(0));
+    }
+    return values;
+}
+
+void TRemoteServerDataModule::SaveSysConfigs(const QStringList& Keys, const QStringList& Values)
+{
+    for (qsizetype i = 0; i < Keys.size(); ++i) {
+        QStringList ignored;
+        ExecServerProc(QStringLiteral("pub_save_sys_Config"), {Keys.at(i), Values.value(i)}, SysInfo.AppId,
+                       QString(), ignored);
+    }
+}
+
+QByteArray TRemoteServerDataModule::OpenSchoolConfig(const QString& Key, const QString& Value2, const QString& Value3)
+{
+    return OpenServerProc(QStringLiteral("pub_open_sys_config_school"),
+                          {0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, Value2, Value3, Key}, SysInfo.AppId,
+                          QString());
+}
+
+TSchoolInfoResult TRemoteServerDataModule::OpenSchoolInfo(const QString& SchoolCode)
+{
+    TClientDataSet ds;
+    ds.SetData(OpenServerProc(QStringLiteral("pub_open_xx_xx"), {SchoolCode}, SysInfo.AppId, QString()));
+    TSchoolInfoResult r;
+    r.YJNZM = ds.FieldByName(QStringLiteral("YJNZM"))->AsString();
+    r.XXLXM = ds.FieldByName(QStringLiteral("XXLXM"))->AsString();
+    r.SFFSB = YesFlag(ds, "SFFSB");
+    r.SFYEB = YesFlag(ds, "SFYEB");
+    r.SFXQB = YesFlag(ds, "SFXQB");
+    r.SFXXB = YesFlag(ds, "SFXXB");
+    r.SFCZB = YesFlag(ds, "SFCZB");
+    r.SFGZB = YesFlag(ds, "SFGZB");
+    r.SFZCB = YesFlag(ds, "SFZCB");
+    r.SFZGB = YesFlag(ds, "SFZGB");
+    r.SFMRB = YesFlag(ds, "SFMRB");
+    r.SFLYB = YesFlag(ds, "SFLYB");
+    r.SFRZB = YesFlag(ds, "SFRZB");
+    r.IsType81 = r.XXLXM == QLatin1String("81");
+    r.SFMK = YesFlag(ds, "SFMK");
+    r.SFZHGZ = YesFlag(ds, "SFZHGZ");
+    r.SFZXXX = YesFlag(ds, "SFZXXX");
+    r.QTDM = ds.FieldByName(QStringLiteral("QTDM"))->AsString();
+    return r;
+}
+
+void TRemoteServerDataModule::CheckMaxStudents(const QString& Value1, const QString& Value2, const QString& ClassCode,
+                                               int Count, int& MaxCount, QString& Message)
+{
+    QStringList result;
+    ExecServerProc(QStringLiteral("pub_return_max_stu"), {Value1, Value2, SysInfo.XN, SysInfo.XQ, ClassCode, Count},
+                   SysInfo.AppId, QString(), result);
+    MaxCount = ToIntOrZero(result.value(0));
+    Message = result.value(1);
+}
+
+void TRemoteServerDataModule::CheckRemoteSxm(const QString& SXM, const QString& AppId, const QString& XN,
+                                             const QString& XQ, const QString& Address)
+{
+    // The server refuses with an exception when it does not serve that county for that term.
+    QStringList ignored;
+    ExecServerProc(QStringLiteral("pub_return_check_sxm"), {SXM, AppId, XN, XQ}, AppId, Address, ignored);
+}
+
+int TRemoteServerDataModule::GetSfzCount(const QString& StudentNo, const QString& IdNumber, QString& Text)
+{
+    QStringList result;
+    ExecServerProc(QStringLiteral("pub_return_sfz_count"), {StudentNo, IdNumber}, SysInfo.AppId, QString(), result);
+    Text = result.value(0);
+    return ToIntOrZero(result.value(1));
+}
+
+// ---- files
+
+QByteArray TRemoteServerDataModule::SliceChunk(const QByteArray& Stream, qint64 n)
+{
+    if (n < 1)
+        return QByteArray();
+    const qint64 start = (n - 1) * qint64(FileChunkSize);
+    if (start >= Stream.size())
+        return QByteArray();
+    return Stream.mid(start, FileChunkSize);
+}
+
+int TRemoteServerDataModule::UploadFile(const QString& SubDir, const QString& ServerFileName,
+                                        const QString& LocalFile, const QString& AppId, bool ShowProgress,
+                                        bool CanOverride, const QString& Address)
+{
+    const QString missing = QStringLiteral("找不到要上传的文件: %1").arg(LocalFile);
+    if (!QFileInfo(LocalFile).isFile())
+        throw AppError(missing);
+    ProcessPendingMessages();
+    QFile file(LocalFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(missing);
+    const QByteArray data = file.readAll();
+    file.close();
+    const QString name = NamePart(ServerFileName);
+
+    BusyScope busy(*this);
+    ProgressScope progress(ShowProgress ? m_progress : nullptr);
+    return Road([&] {
+        const TServerTarget target = FileTarget(AppId, Address);
+        qint64 n = 1;
+        qint64 sent = 0;
+        QByteArray chunk = SliceChunk(data, n);
+        progress.Start(int(data.size() / FileChunkSize));
+        while (!chunk.isEmpty()) {
+            if (progress.Step(int(n), QStringLiteral("正在上传文件到服务器...")))
+                throw AppError(QStringLiteral("文件上传已终止!"));
+            const int rc = Gateway().UploadChunk(target, SubDir, name, n, CanOverride, chunk);
+            if (rc != 0)
+                throw FileError(rc, SubDir, name);
+            sent += chunk.size();
+            chunk = SliceChunk(data, ++n);
+        }
+        // The empty chunk after the last one tells the server that the file is complete; only
+        // then does it publish the file (an empty file is created by this call alone).
+        const int rc = Gateway().UploadChunk(target, SubDir, name, n, CanOverride, QByteArray());
+        if (rc != 0)
+            throw FileError(rc, SubDir, name);
+        progress.Hide();
+        return data.isEmpty() || sent == data.size() ? 0 : 1;
+    });
+}
+
+int TRemoteServerDataModule::DownloadFile(const QString& SubDir, const QString& FileName, const QString& LocalFile,
+                                          const QString& AppId, bool ShowProgress, bool Overwrite,
+                                          const QString& Address)
+{
+    if (QFileInfo::exists(LocalFile) && !Overwrite)
+        throw AppError(QStringLiteral("本地文件已存在: %1").arg(LocalFile));
+    const QString name = NamePart(FileName);
+    const AppError failed(QString::fromUtf8(kDownloadFailedText));
+
+    BusyScope busy(*this);
+    ProgressScope progress(ShowProgress ? m_progress : nullptr);
+    QByteArray buffer;
+    qint64 total = 0;
+    const bool stopped = Road([&] {
+        const TServerTarget target = FileTarget(AppId, Address);
+        QByteArray chunk;
+        int rc = Gateway().DownloadChunk(target, SubDir, name, 1, total, chunk);
+        if (rc != 0)
+            throw FileError(rc, SubDir, name);
+        progress.Start(int(chunk.isEmpty() ? total : total / chunk.size()));
+        qint64 n = 1;
+        while (!chunk.isEmpty()) {
+            buffer.append(chunk);
+            // More than announced can never end well; stop before holding any more of it.
+            if (buffer.size() > total)
+                throw failed;
+            if (progress.Step(int(n), QStringLiteral("正在从服务器上下载文件...")))
+                return true;
+            qint64 size = 0;
+            chunk.clear();
+            rc = Gateway().DownloadChunk(target, SubDir, name, ++n, size, chunk);
+            if (rc != 0)
+                throw failed;
+        }
+        return false;
+    });
+    progress.Hide();
+    if (stopped)
+        return 1;
+    // A short file is no file: an older local file stays as it was and the call fails.
+    if (buffer.size() != total)
+        throw failed;
+    QDir().mkpath(QFileInfo(LocalFile).absolutePath());
+    QSaveFile out(LocalFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(buffer) != buffer.size() || !out.commit())
+        throw failed;
+    return 0;
+}
+
+bool TRemoteServerDataModule::DeleteServerFile(const QString& SubDir, const QString& FileName, const QString& AppId,
+                                               const QString& Address)
+{
+    BusyScope busy(*this);
+    return Road([&] { return Gateway().DelServerFile(FileTarget(AppId, Address), SubDir, NamePart(FileName)); });
+}

@@ -1,0 +1,274 @@
+#pragma once
+// The server data module: the client's only road to the record server. It chooses the server
+// and channel of a call, signs in and out, calls named procedures, sends change sets, reads tables
+// page by page and moves files in chunks. Every failure of the road reaches the caller as an
+// exception that already carries the fixed Chinese text for it.
+//
+// The module has no window of its own. What a GUI adds later comes through seams: the busy
+// cursor, the progress window, the reconcile dialog and the question about an unknown server
+// certificate. The road itself is an IServerGateway: the remote one (TLS channels) by default,
+// or a fake / the in-process procedure library in tests.
+#include "CcRegIni.h"
+#include "ClientDataSet.h"
+#include "RemoteChannel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Which server a call goes to and over which channel (see TRemoteServerDataModule::SelectChannel).
+struct TServerTarget {
+    QString AppId;
+    QString Address;       // dotted quad, never empty
+    bool Home = true;      // the login server; false: any other server (the second pair of channels)
+    bool UseProxy = false; // through the HTTP proxy (TLS tunnel) instead of directly
+    quint16 Port = remoting::kDirectPort;
+};
+
+// The services of the record server as the module calls them. Failures raise
+// remoting::ChannelError (translated by the module) or AppError.
+class IServerGateway {
+public:
+    virtual ~IServerGateway() = default;
+
+    // LoginService
+    virtual QStringList ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
+                                    const QString& passwordDigest, const QString& computer) = 0;
+    virtual qint32 ServerLogOut(const TServerTarget& target) = 0;
+
+    // DBService. Params is the procedure's parameter array (strings and integers).
+    virtual QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
+                                     const QVariantList& params) = 0;
+    // nullopt when the server answered without an array.
+    virtual std::optional<QStringList> ExecMidasProc(const TServerTarget& target, const QString& procName,
+                                                     const QVariantList& params) = 0;
+    virtual QByteArray SaveMidasData(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                     bool refreshId) = 0;
+    // The same; delta and answer travel as variants.
+    virtual QByteArray SaveMidasDataV(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                      bool refreshId) = 0;
+
+    // FileService
+    virtual qint32 DownloadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                                 qint64 sequence, qint64& fileSize, QByteArray& data) = 0;
+    virtual qint32 UploadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                               qint64 sequence, bool canOverride, const QByteArray& data) = 0;
+    virtual bool DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName) = 0;
+
+    // True while a call is in flight on the channel that the target uses.
+    virtual bool ChannelBusy(const TServerTarget& target) const { return false; }
+};
+
+// How the remote gateway reaches servers: ports, proxy and trust.
+struct TChannelConfig {
+    quint16 DirectPort = remoting::kDirectPort;
+    quint16 ProxyRoutePort = remoting::kProxyPort; // the server's port behind the proxy
+    bool ProxyAuth = false;
+    QString ProxyHost;
+    quint16 ProxyPort = 0;
+    QString ProxyUser;
+    QString ProxyPassword;
+    bool AllowPlainHttp = false; // through the proxy only; an explicit opt-in
+    QString CaFile;              // verifies chain and host name; without it pinned fingerprints decide
+    int TimeoutMs = 120000;
+};
+
+// The gateway over the TLS channels: ROChannel / ROHTTPChannel for the home server,
+// ROChannelOther / ROHTTPChannelOther for any other.
+class TRemoteGateway : public IServerGateway {
+public:
+    // config and pins must outlive the gateway; context defaults to the run's client context.
+    TRemoteGateway(const TChannelConfig& config, remoting::CertificatePins& pins,
+                   remoting::ClientContext* context = nullptr);
+    ~TRemoteGateway() override;
+
+    // Asked once when a server shows a certificate that nothing vouches for yet; true pins the
+    // fingerprint for that address (the callee stores it) and the call is made again.
+    std::function<bool(const QString& address, const QString& fingerprint)> TrustCertificate;
+
+    QStringList ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
+                            const QString& passwordDigest, const QString& computer) override;
+    qint32 ServerLogOut(const TServerTarget& target) override;
+    QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
+                             const QVariantList& params) override;
+    std::optional<QStringList> ExecMidasProc(const TServerTarget& target, const QString& procName,
+                                             const QVariantList& params) override;
+    QByteArray SaveMidasData(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                             bool refreshId) override;
+    QByteArray SaveMidasDataV(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                              bool refreshId) override;
+    qint32 DownloadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                         qint64 sequence, qint64& fileSize, QByteArray& data) override;
+    qint32 UploadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                       qint64 sequence, bool canOverride, const QByteArray& data) override;
+    bool DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName) override;
+    bool ChannelBusy(const TServerTarget& target) const override;
+
+private:
+    remoting::Channel& ChannelFor(const TServerTarget& target);
+    template <class F> auto Trusted(const TServerTarget& target, F&& call) -> decltype(call(std::declval<remoting::Channel&>()));
+
+    const TChannelConfig& m_config;
+    remoting::CertificatePins& m_pins;
+    remoting::ClientContext* m_context;
+    std::unique_ptr<remoting::Channel> m_channels[4];
+};
+
+// A procedure parameter array as a remote value (strings, integers, Booleans, floats, dates,
+// bytes, nested lists). AppError for a value of any other type.
+remoting::Value ParamsToRemoteValue(const QVariantList& params);
+
+// The progress window as the file transfers use it; the default does nothing.
+class IProgressSink {
+public:
+    virtual ~IProgressSink() = default;
+    virtual void Start(int maximum, bool showStop) {}
+    // True once the user asked to stop.
+    virtual bool Step(int position, const QString& hint) { return false; }
+    virtual void Hide() {}
+};
+
+// The answer of OpenSchoolInfo: the strings as the fields give them, each flag True for "是".
+struct TSchoolInfoResult {
+    QString YJNZM, XXLXM;
+    bool SFFSB = false, SFYEB = false, SFXQB = false, SFXXB = false, SFCZB = false, SFGZB = false,
+         SFZCB = false, SFZGB = false, SFMRB = false, SFLYB = false, SFRZB = false;
+    bool IsType81 = false; // XXLXM = "81"
+    bool SFMK = false, SFZHGZ = false, SFZXXX = false;
+    QString QTDM;
+};
+
+class TRemoteServerDataModule {
+public:
+    // DataModuleCreate: loads the settings of SysInfo.AppId (writing the program folder into
+    // Path), UseProxy off, the remote gateway as the road.
+    TRemoteServerDataModule();
+    ~TRemoteServerDataModule();
+    TRemoteServerDataModule(const TRemoteServerDataModule&) = delete;
+    TRemoteServerDataModule& operator=(const TRemoteServerDataModule&) = delete;
+
+    // ---- Seams
+    // Replaces the road; nullptr goes back to the remote gateway.
+    void SetGateway(std::unique_ptr<IServerGateway> gateway);
+    IServerGateway& Gateway();
+    // Called with true when a call starts and false when it ends (outermost call only).
+    std::function<void(bool busy)> OnBusyCursor;
+    // The progress window of the file transfers; nullptr: none.
+    void SetProgress(IProgressSink* progress) { m_progress = progress; }
+    // One rejected row of a change set: the reconcile dialog. Unset: the row is skipped.
+    std::function<TReconcileAction(TClientDataSet& dataSet, TUpdateKind kind, int errorCode,
+                                   const QString& message)>
+        OnReconcileError;
+    // The first-use question about a server certificate; unset: an unknown certificate is refused
+    // unless the settings pin it.
+    std::function<bool(const QString& address, const QString& fingerprint)> OnConfirmCertificate;
+    // Processes pending messages except user input (the nested loops of the calls do the rest).
+    static void ProcessPendingMessages();
+
+    // ---- Settings (section ClientRegistryKey(AppId) + "\Common" of ClientIniFile(AppId))
+    TCcRegIni CcRegIni;
+    void LoadSettings();
+    void SavePathSetting(const QString& Value);
+    // The student-number column that lists show for the stage of GradeCode ("" counts as "11").
+    void GetShowCodeSetting(const QString& GradeCode, QString& Caption, QString& FieldName);
+    void SetProxy(bool UseProxy, bool UseAuth, int Port, const QString& Host, const QString& User,
+                  const QString& Password);
+    bool UseProxy() const { return m_useProxy; }
+    TChannelConfig& ChannelConfig() { return m_config; }
+    remoting::CertificatePins& CertificatePins() { return m_pins; }
+    // Pins a server's certificate fingerprint for an address and stores it in the settings.
+    void PinCertificate(const QString& Address, const QString& Fingerprint);
+
+    // ---- Channels
+    // Raises the address and AppId texts; true for the login server.
+    bool IsHomeServer(const QString& AppId, const QString& Address) const;
+    // Address, or the login server's address when it is empty.
+    QString GetServerAddress(const QString& Address) const;
+    // Chooses home or other channel, direct or through the proxy, and makes it the current one.
+    TServerTarget SelectChannel(const QString& AppId, const QString& Address);
+    // Waits up to 5000 ms for the current channel to be free; false at once in proxy mode.
+    bool WaitChannelIdle();
+
+    // ---- Session
+    QStringList CallServerLogin(const QString& UserName, const QString& PasswordDigest, const QString& AppId,
+                                const QString& Address);
+    // Signs in on ServerIP and fills SysInfo and SchoolInfo; they are assigned only when every
+    // item of the answer parsed.
+    void ServerLogin(const QString& UserName, const QString& PasswordDigest, int Port, const QString& ServerIP);
+    int ServerLogout(const QString& AppId, const QString& Address);
+    // The end of the run: signs out of the login server when signed in; failures are ignored.
+    void DataModuleDestroy();
+
+    // ---- Procedure calls. An empty Address means the login server; AppId selects the service.
+    QByteArray OpenServerProc(const QString& ProcName, const QVariantList& Params, const QString& AppId,
+                              const QString& Address);
+    // Result gets the answer's strings; an answer without an array leaves it as it was.
+    void ExecServerProc(const QString& ProcName, const QVariantList& Params, const QString& AppId,
+                        const QString& Address, QStringList& Result);
+    // Sends the change log of DataSet to TableName. Nothing happens when there is none. Rows the
+    // answer marks applied leave the log; each rejected row goes through ReconcileError, and when
+    // changes remain the save ends with SilentAbort.
+    void SaveClientData(const QString& TableName, TClientDataSet& DataSet, const QString& AppId, bool RefreshId,
+                        const QString& Address);
+    void SaveClientDataV(const QString& TableName, TClientDataSet& DataSet, const QString& AppId, bool RefreshId,
+                         const QString& Address);
+    QByteArray OpenQueryPage(const QString& Address, const QString& Table, const QString& Where,
+                             const QString& Columns, const QString& KeyField, const QString& AppId, int PageNo,
+                             int Reserved, int PageSize);
+    // Pages of PageSize records; PageSize below 1 raises before any call.
+    int QueryPageCount(const QString& Table, const QString& Where, const QString& AppId, const QString& Address,
+                       int PageSize);
+    QString GetSysConfig(const QString& Key, const QString& Default);
+    QStringList GetSysConfigs(const QStringList& Keys);
+    void SaveSysConfigs(const QStringList& Keys, const QStringList& Values);
+    QByteArray OpenSchoolConfig(const QString& Key, const QString& Value2, const QString& Value3);
+    TSchoolInfoResult OpenSchoolInfo(const QString& SchoolCode);
+    void CheckMaxStudents(const QString& Value1, const QString& Value2, const QString& ClassCode, int Count,
+                          int& MaxCount, QString& Message);
+    void CheckRemoteSxm(const QString& SXM, const QString& AppId, const QString& XN, const QString& XQ,
+                        const QString& Address);
+    int GetSfzCount(const QString& StudentNo, const QString& IdNumber, QString& Text);
+    TReconcileAction ReconcileError(TClientDataSet& DataSet, TUpdateKind Kind, int ErrorCode,
+                                    const QString& Message);
+
+    // ---- Files, in chunks of FileChunkSize
+    // 0 when every byte was sent; the server publishes the file only when it is complete.
+    int UploadFile(const QString& SubDir, const QString& ServerFileName, const QString& LocalFile,
+                   const QString& AppId, bool ShowProgress, bool CanOverride, const QString& Address);
+    // 0 on success, 1 when the user stopped it (nothing is written). A failed chunk or a size
+    // that differs from the announced total fails with "文件下载失败"; the local file is written
+    // only when complete.
+    int DownloadFile(const QString& SubDir, const QString& FileName, const QString& LocalFile,
+                     const QString& AppId, bool ShowProgress, bool Overwrite, const QString& Address);
+    bool DeleteServerFile(const QString& SubDir, const QString& FileName, const QString& AppId,
+                          const QString& Address);
+    // Chunk n (from 1) of an in-memory file; empty past the end.
+    static QByteArray SliceChunk(const QByteArray& Stream, qint64 n);
+
+    // The fixed text of a failure of the road; kind, class and address are kept.
+    static remoting::ChannelError TranslateChannelError(const remoting::ChannelError& error);
+
+private:
+    class BusyScope;
+    TServerTarget DBTarget(const QString& AppId, const QString& Address);
+    TServerTarget FileTarget(const QString& AppId, const QString& Address);
+    void SaveDelta(const QString& TableName, TClientDataSet& DataSet, const QString& AppId, bool RefreshId,
+                   const QString& Address, bool asVariant);
+    bool ConfirmCertificate(const QString& address, const QString& fingerprint);
+
+    std::unique_ptr<IServerGateway> m_gateway;
+    TChannelConfig m_config;
+    remoting::CertificatePins m_pins;
+    IProgressSink* m_progress = nullptr;
+    TServerTarget m_current;
+    bool m_useProxy = false;
+    int m_busyDepth = 0;
+};
+
+// The module of the run, created at start-up before the login.
+extern TRemoteServerDataModule* RemoteServerDataModule;
