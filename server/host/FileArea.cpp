@@ -162,7 +162,8 @@ qint32 FileArea::uploadChunk(const FileCaller& caller, const QString& subDir, co
     if (upload->finished)
         return FileWriteFailed;
     upload->lastUse = Clock::now();
-    if (sequence != upload->nextSequence || !upload->lastFull) {
+    // Only the last data chunk may be short; the empty commit may follow it.
+    if (sequence != upload->nextSequence || (!upload->lastFull && !data.isEmpty())) {
         removeUpload(key);
         return FileWriteFailed;
     }

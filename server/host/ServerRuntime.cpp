@@ -194,6 +194,7 @@ std::unique_ptr<remoting::ServerHost> ServerRuntime::Impl::listen(int port)
     s.certificateFile = certFile;
     s.privateKeyFile = keyFile;
     s.workerThreads = options.workerThreads;
+    s.maxPayloadBytes = options.maxPayloadBytes;
     auto host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler());
     host->start();
     return host;

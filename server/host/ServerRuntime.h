@@ -32,6 +32,7 @@ struct ServerOptions {
     QString keyFile;
     QString dataDir;            // empty: the database's folder (for PostgreSQL the app data folder)
     int workerThreads = 8;      // per listener
+    qint64 maxPayloadBytes = 64 * 1024 * 1024;  // larger requests are answered "message too large"
 };
 
 // Parses the program's arguments (without the program name). AppError with the reason on a

@@ -1,0 +1,255 @@
+// The file area's confinement and upload protocol, and the failed-login throttle.
+#include "FileArea.h"
+#include "LoginThrottle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace server;
+
+namespace {
+
+QByteArray randomBytes(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b)
+        c = static_cast<char>(QRandomGenerator::global()->generate());
+    return b;
+}
+
+const FileCaller kUser{QStringLiteral("session-a"), false};
+const FileCaller kOtherUser{QStringLiteral("session-b"), false};
+const FileCaller kAdmin{QStringLiteral("session-admin"), true};
+
+struct FileAreaTest : ::testing::Test {
+    QTemporaryDir dir;
+    FileArea area{dir.path() + QStringLiteral("/files")};
+
+    // The whole file as a client downloads it; empty and code != 0 when it is not there.
+    QByteArray fetch(const QString& subDir, const QString& name, qint32* code = nullptr)
+    {
+        QByteArray all;
+        qint64 size = 0;
+        for (qint64 n = 1;; ++n) {
+            QByteArray chunk;
+            const qint32 r = area.downloadChunk(subDir, name, n, size, chunk);
+            if (code && n == 1)
+                *code = r;
+            if (r != FileOk || chunk.isEmpty())
+                break;
+            all.append(chunk);
+        }
+        EXPECT_TRUE(all.size() == size || (code && *code != FileOk));
+        return all;
+    }
+    bool visible(const QString& subDir, const QString& name)
+    {
+        qint32 code = -1;
+        fetch(subDir, name, &code);
+        return code == FileOk;
+    }
+    QStringList stagingFiles() const
+    {
+        return QDir(dir.path() + QStringLiteral("/files/.uploads")).entryList(QDir::Files);
+    }
+};
+
+TEST_F(FileAreaTest, FoldersAreAllowListedAndNamesArePlain)
+{
+    const std::pair<const char*, const char*> folders[] = {
+        {"Docs", "Docs"},       {"docs\\", "Docs"},         {"News\\", "News"},
+        {"Report\\fr3", "Report/fr3"}, {"report/XS/", "Report/xs"}, {"Report", "Report"},
+        {"..\\x", ""},          {"", ""},                   {"Docs\\..\\..", ""},
+        {"/etc", ""},           {"News\\sub", ""},          {".uploads", ""},
+        {"Report\\fr3\\..", ""},
+    };
+    for (const auto& [given, expected] : folders)
+        EXPECT_EQ(area.resolveFolder(QString::fromUtf8(given)), QString::fromUtf8(expected)) << given;
+
+    const std::pair<QString, bool> names[] = {
+        {QStringLiteral("a.doc"), true},   {QStringLiteral("公告附件.doc"), true},
+        {QStringLiteral(".."), false},     {QStringLiteral("x..y"), false},
+        {QStringLiteral("a/b"), false},    {QStringLiteral("a\\b"), false},
+        {QString(), false},                {QStringLiteral("c:x"), false},
+        {QStringLiteral("a\nb"), false},   {QString(256, QLatin1Char('a')), false},
+    };
+    for (const auto& [name, ok] : names)
+        EXPECT_EQ(FileArea::isValidName(name), ok) << name.toStdString();
+}
+
+TEST_F(FileAreaTest, UploadBecomesVisibleOnlyWhenTheEmptyFinalChunkCommits)
+{
+    const QByteArray data = randomBytes(2 * kFileChunkSize);
+    EXPECT_EQ(area.uploadChunk(kUser, QStringLiteral("News\\"), QStringLiteral("a.bin"), 1, false,
+                               data.left(kFileChunkSize)), FileOk);
+    EXPECT_EQ(area.uploadChunk(kUser, QStringLiteral("News\\"), QStringLiteral("a.bin"), 2, false,
+                               data.mid(kFileChunkSize)), FileOk);
+    EXPECT_FALSE(visible(QStringLiteral("News"), QStringLiteral("a.bin")));
+    EXPECT_EQ(area.uploadChunk(kUser, QStringLiteral("News\\"), QStringLiteral("a.bin"), 3, false, {}), FileOk);
+
+    // Chunks 1 and 2 carry the file, chunk 3 is empty; the size comes with every chunk.
+    qint64 size = 0;
+    QByteArray chunk;
+    for (qint64 n : {1, 2, 3}) {
+        ASSERT_EQ(area.downloadChunk(QStringLiteral("News"), QStringLiteral("a.bin"), n, size, chunk), FileOk);
+        EXPECT_EQ(size, data.size());
+        EXPECT_EQ(chunk, data.mid((n - 1) * kFileChunkSize, kFileChunkSize)) << n;
+    }
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_EQ(area.pendingUploads(), 0);
+
+    // An empty file: its empty chunk 1 publishes it at once.
+    EXPECT_EQ(area.uploadChunk(kUser, QStringLiteral("News"), QStringLiteral("empty.txt"), 1, false, {}), FileOk);
+    EXPECT_TRUE(visible(QStringLiteral("News"), QStringLiteral("empty.txt")));
+}
+
+TEST_F(FileAreaTest, IncompleteOrDisorderedUploadsNeverBecomeVisible)
+{
+    const QByteArray full = randomBytes(kFileChunkSize);
+    const QString news = QStringLiteral("News");
+    // Stopped after two chunks: nothing shows, and the idle upload is cleared away.
+    FileArea quick(dir.path() + QStringLiteral("/quick"), std::chrono::seconds(0));
+    EXPECT_EQ(quick.uploadChunk(kUser, news, QStringLiteral("t.bin"), 1, false, full), FileOk);
+    EXPECT_EQ(quick.uploadChunk(kUser, news, QStringLiteral("t.bin"), 2, false, full), FileOk);
+    EXPECT_EQ(quick.purgeIdleUploads(), 1);
+    EXPECT_EQ(quick.uploadChunk(kUser, news, QStringLiteral("t.bin"), 3, false, {}), FileWriteFailed);
+    qint64 size = 0;
+    QByteArray chunk;
+    EXPECT_EQ(quick.downloadChunk(news, QStringLiteral("t.bin"), 1, size, chunk), FileNotFound);
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/quick/.uploads")).entryList(QDir::Files).isEmpty());
+
+    // A chunk missing, a short chunk followed by another, a chunk beyond the chunk size, a commit
+    // from another session: each drops or refuses the upload.
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("gap.bin"), 1, false, full), FileOk);
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("gap.bin"), 3, false, full), FileWriteFailed);
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("gap.bin"), 4, false, {}), FileWriteFailed);
+
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("short.bin"), 1, false, full.left(10)), FileOk);
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("short.bin"), 2, false, full), FileWriteFailed);
+
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("big.bin"), 1, false, full + "x"), FileWriteFailed);
+
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("mine.bin"), 1, false, full), FileOk);
+    EXPECT_EQ(area.uploadChunk(kOtherUser, news, QStringLiteral("mine.bin"), 2, false, {}), FileWriteFailed);
+    area.dropUploads(kUser.key);  // logout
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("mine.bin"), 2, false, {}), FileWriteFailed);
+
+    for (const char* name : {"gap.bin", "short.bin", "big.bin", "mine.bin"})
+        EXPECT_FALSE(visible(news, QLatin1String(name))) << name;
+    EXPECT_TRUE(stagingFiles().isEmpty());
+}
+
+TEST_F(FileAreaTest, OverwriteOnlyWhenAllowedAndAtomically)
+{
+    const QString news = QStringLiteral("News");
+    const QString name = QStringLiteral("n.doc");
+    ASSERT_EQ(area.uploadChunk(kUser, news, name, 1, false, "old"), FileOk);
+    ASSERT_EQ(area.uploadChunk(kUser, news, name, 2, false, {}), FileOk);
+
+    EXPECT_EQ(area.uploadChunk(kUser, news, name, 1, false, "new"), FileExists);
+
+    // With override the old file stays whole until the new one is complete.
+    EXPECT_EQ(area.uploadChunk(kUser, news, name, 1, true, "new"), FileOk);
+    EXPECT_EQ(fetch(news, name), QByteArray("old"));
+    EXPECT_EQ(area.uploadChunk(kUser, news, name, 2, true, {}), FileOk);
+    EXPECT_EQ(fetch(news, name), QByteArray("new"));
+
+    // Without override, a file that appeared while the upload ran is not replaced.
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("race.doc"), 1, false, "first"), FileOk);
+    ASSERT_EQ(area.uploadChunk(kOtherUser, news, QStringLiteral("race.doc"), 1, false, "second"), FileOk);
+    ASSERT_EQ(area.uploadChunk(kOtherUser, news, QStringLiteral("race.doc"), 2, false, {}), FileOk);
+    EXPECT_EQ(area.uploadChunk(kUser, news, QStringLiteral("race.doc"), 2, false, {}), FileExists);
+    EXPECT_EQ(fetch(news, QStringLiteral("race.doc")), QByteArray("second"));
+}
+
+TEST_F(FileAreaTest, RightsAndConfinementOfUploadsDownloadsAndDeletes)
+{
+    // Shared templates and the upgrade program are the bureau administrator's.
+    for (const char* folder : {"Docs", "Report\\fr3", "Report\\xs", "Report"}) {
+        EXPECT_EQ(area.uploadChunk(kUser, QLatin1String(folder), QStringLiteral("x.fr3"), 1, true, "x"), FileNoRight)
+            << folder;
+        EXPECT_EQ(area.uploadChunk(kAdmin, QLatin1String(folder), QStringLiteral("x.fr3"), 1, true, "x"), FileOk);
+        EXPECT_EQ(area.uploadChunk(kAdmin, QLatin1String(folder), QStringLiteral("x.fr3"), 2, true, {}), FileOk);
+        EXPECT_FALSE(area.deleteFile(kUser, QLatin1String(folder), QStringLiteral("x.fr3")));
+    }
+    EXPECT_TRUE(area.deleteFile(kAdmin, QStringLiteral("Docs"), QStringLiteral("x.fr3")));
+    EXPECT_FALSE(visible(QStringLiteral("Docs"), QStringLiteral("x.fr3")));
+    EXPECT_TRUE(visible(QStringLiteral("Report\\fr3"), QStringLiteral("x.fr3")));
+
+    // Paths out of the area: refused whoever asks, and nothing is written outside.
+    QFile outside(dir.path() + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("secret");
+    outside.close();
+    const std::pair<const char*, const char*> escapes[] = {
+        {"..\\x", "a.txt"}, {"..", "secret.txt"}, {"News", "..\\secret.txt"}, {"News", "../../secret.txt"},
+        {"News\\..\\..", "secret.txt"}, {".uploads", "a"}, {"/tmp", "a.txt"},
+    };
+    for (const auto& [sub, name] : escapes) {
+        const QString s = QString::fromUtf8(sub), n = QString::fromUtf8(name);
+        EXPECT_EQ(area.uploadChunk(kAdmin, s, n, 1, true, "x"), FileNoRight) << sub << " " << name;
+        qint64 size = 0;
+        QByteArray chunk;
+        EXPECT_EQ(area.downloadChunk(s, n, 1, size, chunk), FileNotFound) << sub << " " << name;
+        EXPECT_TRUE(chunk.isEmpty());
+        EXPECT_FALSE(area.deleteFile(kAdmin, s, n));
+    }
+    EXPECT_TRUE(outside.exists());
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/x/a.txt")));
+}
+
+TEST_F(FileAreaTest, UpgradeManifest)
+{
+    EXPECT_EQ(area.upgradeInfo(QStringLiteral("2")), QStringList({QStringLiteral("0"), {}, {}, {}}));
+    QFile manifest(area.root() + QStringLiteral("/upgrade.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"2": {"build": "10", "notes": "修正", "date": "2024-05-01", "sizeK": 2048}})");
+    manifest.close();
+    EXPECT_EQ(area.upgradeInfo(QStringLiteral("2")),
+              QStringList({QStringLiteral("10"), QStringLiteral("修正"), QStringLiteral("2024-05-01"),
+                           QStringLiteral("2048")}));
+    EXPECT_EQ(area.upgradeInfo(QStringLiteral("3")).first(), QStringLiteral("0"));
+}
+
+TEST(LoginThrottleTest, LocksAccountsAndAddressesAfterRepeatedFailures)
+{
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    ThrottleSettings s;
+    s.accountLimit = 3;
+    s.addressLimit = 5;
+    s.window = std::chrono::minutes(10);
+    s.lockout = std::chrono::minutes(5);
+    LoginThrottle t(s, [&] { return now; });
+    const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
+
+    // Failures far apart do not add up; a success clears the account's count.
+    t.recordFailure(QStringLiteral("u1"), a);
+    t.recordFailure(QStringLiteral("u1"), a);
+    now += std::chrono::minutes(11);
+    t.recordFailure(QStringLiteral("u1"), a);
+    t.recordSuccess(QStringLiteral("u1"), a);
+    t.recordFailure(QStringLiteral("u1"), a);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), a), 0);
+
+    // The account limit locks the account from every address, names compared without case.
+    t.recordFailure(QStringLiteral("U1"), b);
+    t.recordFailure(QStringLiteral("u1"), b);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), QStringLiteral("10.9.9.9")), 300);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u2"), QStringLiteral("10.9.9.9")), 0);
+    now += std::chrono::minutes(5);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), QStringLiteral("10.9.9.9")), 0);
+
+    // The address limit catches one address trying many accounts.
+    for (int i = 0; i < 4; ++i)
+        t.recordFailure(QStringLiteral("guess%1").arg(i), QStringLiteral("10.6.6.6"));
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), QStringLiteral("10.6.6.6")), 0);
+    t.recordFailure(QStringLiteral("guess9"), QStringLiteral("10.6.6.6"));
+    EXPECT_GT(t.lockedSeconds(QStringLiteral("other"), QStringLiteral("10.6.6.6")), 0);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), a), 0);
+}
+
+} // namespace
