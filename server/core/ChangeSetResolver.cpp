@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <unordered_map>
+
 namespace server {
 
 namespace {
@@ -89,13 +91,18 @@ private:
     {
         auto it = m_statements.find(sql);
         if (it == m_statements.end())
-            it = m_statements.insert(sql, m_db.Prepare(sql));
-        return it.value();
+            it = m_statements.emplace(sql, m_db.Prepare(sql)).first;
+        return it->second;
     }
     void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds) const;
     QString KeyText(const QVariantList& values, const QVariantMap& extra) const;
-    void Log(const QString& key, const QString& operation, const QString& field, const QVariant& oldValue,
-             const QVariant& newValue);
+    struct LogEntry {
+        QString Field;
+        QVariant Old;
+        QVariant New;
+    };
+    // Writes the log rows of one record with a single statement.
+    void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
     int FieldIndex(const QString& column) const
     {
@@ -128,7 +135,8 @@ private:
     const ColumnDef* m_enteredOn;
     const ColumnDef* m_modifiedBy;
     const ColumnDef* m_modifiedOn;
-    QHash<QString, QSqlQuery> m_statements;
+    std::unordered_map<QString, QSqlQuery> m_statements; // node-based: references stay valid
+    QVariant m_logTime;
 };
 
 ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
@@ -176,19 +184,26 @@ QString Applier::KeyText(const QVariantList& values, const QVariantMap& extra) c
     return parts.join(QLatin1Char('|'));
 }
 
-void Applier::Log(const QString& key, const QString& operation, const QString& field, const QVariant& oldValue,
-                  const QVariant& newValue)
+void Applier::Log(const QString& key, const QString& operation, const QList<LogEntry>& entries)
 {
-    if (!m_table.Logged)
+    if (!m_table.Logged || entries.isEmpty())
         return;
-    QSqlQuery& q = Statement(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                 .arg(QLatin1String(kChangeLogTable)));
-    const QString oldText = LogText(oldValue);
-    const QString newText = LogText(newValue);
-    m_db.Run(q, {m_table.Name, key, operation, field, oldText.isNull() ? QVariant() : QVariant(oldText),
-                 newText.isNull() ? QVariant() : QVariant(newText), m_session.UserId, m_session.LoginName,
-                 m_db.ToDb(ColumnType::DateTime, m_now), m_session.PeerAddress});
+    if (!m_logTime.isValid())
+        m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
+    QStringList rows;
+    QVariantList binds;
+    binds.reserve(entries.size() * 10);
+    for (const LogEntry& e : entries) {
+        rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QString oldText = LogText(e.Old);
+        const QString newText = LogText(e.New);
+        binds << m_table.Name << key << operation << e.Field
+              << (oldText.isNull() ? QVariant() : QVariant(oldText)) << (newText.isNull() ? QVariant() : QVariant(newText))
+              << m_session.UserId << m_session.LoginName << m_logTime << m_session.PeerAddress;
+    }
+    QSqlQuery& q = Statement(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
+                                 .arg(QLatin1String(kChangeLogTable), rows.join(QStringLiteral(", "))));
+    m_db.Run(q, binds);
 }
 
 TRowOutcome Applier::ApplyRow(const TDeltaRow& row)
@@ -265,9 +280,10 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
                 AddRefreshed(outcome, *a.Column, a.Value);
         }
     }
-    const QString key = KeyText(row.NewValues, generated);
+    QList<LogEntry> entries;
     for (const Assignment& a : assignments)
-        Log(key, QStringLiteral("I"), a.Column->Name, QVariant(), a.Value);
+        entries.append({a.Column->Name, QVariant(), a.Value});
+    Log(KeyText(row.NewValues, generated), QStringLiteral("I"), entries);
     return outcome;
 }
 
@@ -323,12 +339,13 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
     TRowOutcome outcome;
     outcome.ChangeId = row.ChangeId;
     outcome.Applied = true;
-    const QString key = KeyText(row.OldValues, QVariantMap());
+    QList<LogEntry> entries;
     for (const Assignment& a : assignments) {
-        Log(key, QStringLiteral("U"), a.Column->Name, a.Old, a.Value);
+        entries.append({a.Column->Name, a.Old, a.Value});
         if (m_refreshId && (a.Column == m_modifiedBy || a.Column == m_modifiedOn))
             AddRefreshed(outcome, *a.Column, a.Value);
     }
+    Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("U"), entries);
     return outcome;
 }
 
@@ -345,11 +362,12 @@ TRowOutcome Applier::Delete(const TDeltaRow& row)
     if (affected > 1)
         throw RowFailure{kReconcileFailed, QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)};
 
-    const QString key = KeyText(row.OldValues, QVariantMap());
+    QList<LogEntry> entries;
     for (int i = 0; i < m_cols.size() && i < row.OldValues.size(); ++i) {
         if (!IsNullValue(row.OldValues[i]))
-            Log(key, QStringLiteral("D"), m_cols[i]->Name, row.OldValues[i], QVariant());
+            entries.append({m_cols[i]->Name, row.OldValues[i], QVariant()});
     }
+    Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("D"), entries);
     TRowOutcome outcome;
     outcome.ChangeId = row.ChangeId;
     outcome.Applied = true;

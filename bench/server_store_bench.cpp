@@ -1,0 +1,154 @@
+// Record-server store benchmarks on a SQLite file (WAL), a student-like table of 16 columns:
+//   - applying a change set of 1,000 inserted rows through the change-set resolver (decode,
+//     allow-list, one transaction, audit stamps, change log, answer);
+//   - the floor: the same 1,000 rows inserted with one prepared statement in one transaction,
+//     without change log or answer.
+#include <ChangeSetResolver.h>
+#include <ClientDataSet.h>
+#include <Schema.h>
+#include <SessionContext.h>
+#include <Store.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace server;
+
+constexpr int kRows = 1000;
+
+SchemaPtr BenchSchema()
+{
+    static const SchemaPtr schema = [] {
+        auto s = std::make_shared<Schema>();
+        AddCoreTables(*s);
+        s->AddTable(QStringLiteral("XS_BENCH"))
+            .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+            .Text(QStringLiteral("XXDM"), 10)
+            .Text(QStringLiteral("XH"), 20)
+            .Text(QStringLiteral("XM"), 10)
+            .Text(QStringLiteral("XBM"), 1)
+            .Date(QStringLiteral("CSRQ"))
+            .Text(QStringLiteral("SFZ"), 18)
+            .Text(QStringLiteral("MZM"), 2)
+            .Text(QStringLiteral("NJM"), 2)
+            .Integer(QStringLiteral("BJH"))
+            .Float(QStringLiteral("CJ"))
+            .Text(QStringLiteral("BS"), 1)
+            .Audit()
+            .Key({QStringLiteral("GUID_ID")})
+            .AllowChangeSets();
+        return SchemaPtr(s);
+    }();
+    return schema;
+}
+
+const QStringList kColumns{"GUID_ID", "XXDM", "XH", "XM", "XBM", "CSRQ", "SFZ", "MZM", "NJM", "BJH", "CJ", "BS"};
+
+QVariantList RowValues(int batch, int i)
+{
+    return {QStringLiteral("%1-%2").arg(batch, 8, 10, QLatin1Char('0')).arg(i, 27, 10, QLatin1Char('0')),
+            QStringLiteral("4701020001"),
+            QStringLiteral("2024%1").arg(i, 6, 10, QLatin1Char('0')),
+            QStringLiteral("学生%1").arg(i),
+            QString::number(i % 2),
+            QDate(2010, 1, 1).addDays(i),
+            QStringLiteral("470102201001%1").arg(i, 6, 10, QLatin1Char('0')),
+            QStringLiteral("01"),
+            QStringLiteral("31"),
+            i % 10 + 1,
+            double(i % 1000) / 10.0,
+            QStringLiteral("1")};
+}
+
+QByteArray InsertDelta(int batch)
+{
+    TClientDataSet cds;
+    const QList<TFieldType> types{ftString, ftString, ftString, ftString, ftString, ftDate,
+                                  ftString, ftString, ftString, ftInteger, ftFloat, ftString};
+    const QList<int> sizes{36, 10, 20, 10, 1, 0, 18, 2, 2, 0, 0, 1};
+    for (int c = 0; c < kColumns.size(); ++c)
+        cds.FieldDefs().Add(kColumns[c], types[c], sizes[c]);
+    cds.CreateDataSet();
+    for (int i = 0; i < kRows; ++i) {
+        cds.Append();
+        const QVariantList values = RowValues(batch, i);
+        for (int c = 0; c < kColumns.size(); ++c)
+            cds.Fields(c)->SetValue(values[c]);
+        cds.Post();
+    }
+    return cds.Delta();
+}
+
+SessionContext BenchSession()
+{
+    SessionContext s;
+    s.UserId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    s.LoginName = QStringLiteral("xx1admin");
+    s.FullName = QStringLiteral("张老师");
+    s.UserKind = QStringLiteral("3");
+    s.XXDM = QStringLiteral("4701020001");
+    s.SXM = QStringLiteral("470102");
+    s.PeerAddress = QStringLiteral("127.0.0.1");
+    return s;
+}
+
+void BM_ApplyInsertChangeSet(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto db = Store::Open(dir.filePath(QStringLiteral("bench.db")), BenchSchema());
+    CreateSchema(*db, db->GetSchema());
+    ChangeSetResolver resolver(*db);
+    const SessionContext session = BenchSession();
+    int batch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray delta = InsertDelta(++batch);
+        state.ResumeTiming();
+        const QByteArray answer = resolver.Apply(session, QStringLiteral("XS_BENCH"), delta, false);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ApplyInsertChangeSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FloorPlainInsert(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto db = Store::Open(dir.filePath(QStringLiteral("floor.db")), BenchSchema());
+    CreateSchema(*db, db->GetSchema());
+    const TableDef* table = db->GetSchema().Table(QStringLiteral("XS_BENCH"));
+    QStringList marks;
+    for (int c = 0; c < kColumns.size(); ++c)
+        marks.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("INSERT INTO XS_BENCH (%1) VALUES (%2)")
+                            .arg(kColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    int batch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++batch;
+        QList<QVariantList> rows;
+        for (int i = 0; i < kRows; ++i) {
+            QVariantList values = RowValues(batch, i);
+            for (int c = 0; c < kColumns.size(); ++c)
+                values[c] = db->ToDb(table->Column(kColumns[c])->Type, values[c]);
+            rows.append(values);
+        }
+        state.ResumeTiming();
+        Transaction tx(*db);
+        QSqlQuery q = db->Prepare(sql);
+        for (const QVariantList& values : rows)
+            db->Run(q, values);
+        q.finish();
+        tx.Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_FloorPlainInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
