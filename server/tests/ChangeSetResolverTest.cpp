@@ -85,7 +85,7 @@ TDeltaRow Delete(quint32 id, const QVariantList& oldValues)
     return r;
 }
 
-const QVariantList kRowA{QStringLiteral("A"), QStringLiteral("李四"), QStringLiteral("0"), QDate(2010, 5, 1), 90.5, 14,
+const QVariantList kRowA{QStringLiteral("A"), QStringLiteral("李四"), QStringLiteral("0"), QDate(2010, 5, 1), 90.3, 14,
                          QStringLiteral("旧人"), QDate(2020, 1, 1), QVariant(), QVariant()};
 const QVariantList kRowB{QStringLiteral("B"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
                          QVariant(), QVariant(), QVariant(), QVariant()};

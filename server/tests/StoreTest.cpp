@@ -129,6 +129,7 @@ TEST(StoreThreads, ConcurrentWritersOnSqliteAllSucceed)
     schema->AddTable(QStringLiteral("T_COUNT")).Identity(QStringLiteral("ID")).Text(QStringLiteral("WHO"), 10).AllowChangeSets();
     auto t = TestDatabase::Create(Engine::SQLite, schema);
     CreateSchema(t->Db(), *schema);
+    EXPECT_EQ(t->Db().Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 
     const SessionContext session = SchoolAdminSession();
     std::atomic<int> failures{0};
