@@ -292,6 +292,7 @@ Store& ServerRuntime::db() { return *d->db; }
 FileArea& ServerRuntime::files() { return *d->files; }
 ProcedureRegistry& ServerRuntime::registry() { return *d->registry; }
 remoting::SessionStore& ServerRuntime::sessions() { return *d->sessions; }
+remoting::Dispatcher& ServerRuntime::dispatcher() { return *d->dispatcher; }
 LoginThrottle& ServerRuntime::throttle() { return *d->throttle; }
 
 } // namespace server

@@ -9,8 +9,9 @@
 #include <memory>
 
 namespace remoting {
+class Dispatcher;
 class SessionStore;
-}
+} // namespace remoting
 
 namespace server {
 
@@ -70,6 +71,7 @@ public:
     FileArea& files();
     ProcedureRegistry& registry();
     remoting::SessionStore& sessions();
+    remoting::Dispatcher& dispatcher();
     LoginThrottle& throttle();
 
 private:

@@ -1,0 +1,318 @@
+// The record server under load on the loopback: procedure calls from 8 keep-alive TLS clients,
+// one client's call time against the same query run directly on the database, a 20 MB download,
+// and the resident memory of an idle teqa-server with the demo database.
+#include "FileArea.h"
+#include "ServerRuntime.h"
+
+#include <CoreTables.h>
+#include <PasswordHash.h>
+#include <ProcedureRegistry.h>
+#include <Schema.h>
+#include <Store.h>
+
+#include "../platform/remoting/Dispatcher.h"
+#include "../platform/remoting/RemoteMessage.h"
+#include "../platform/remoting/ServiceInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <array>
+#include <memory>
+
+using namespace server;
+using namespace remoting;
+
+namespace {
+
+constexpr int kClients = 8;
+constexpr int kRows = 50;
+constexpr int kFields = 20;
+constexpr qint64 kFileBytes = 20 * 1024 * 1024;
+const QString kPassword = QStringLiteral("bench-Pass-1");
+const QString kQuery = QStringLiteral("SELECT * FROM BENCH_ROWS ORDER BY ID");
+
+// A client as teqa-call talks to the server: one keep-alive TLS connection, MessagePack requests.
+class WireClient {
+public:
+    explicit WireClient(quint16 port) : m_http("127.0.0.1", port)
+    {
+        m_http.enable_server_certificate_verification(false);
+        m_http.set_keep_alive(true);
+        m_http.set_tcp_nodelay(true);
+        m_http.set_read_timeout(60, 0);
+        m_clientId = QStringLiteral("bench-%1").arg(reinterpret_cast<quintptr>(this));
+    }
+
+    Response call(const QString& service, const QString& operation, ParamList params)
+    {
+        Request r;
+        r.library = QLatin1String(kLibraryName);
+        r.service = service;
+        r.operation = operation;
+        r.clientId = m_clientId;
+        r.session = m_token;
+        r.params = std::move(params);
+        const QByteArray body = encodeRequest(r);
+        auto res = m_http.Post("/bin", body.constData(), static_cast<size_t>(body.size()), "application/x-msgpack");
+        if (!res || res->status != 200)
+            throw std::runtime_error("request failed");
+        Response answer = decodeResponse(QByteArray(res->body.data(), static_cast<qsizetype>(res->body.size())));
+        if (answer.session)
+            m_token = *answer.session;
+        if (answer.isError())
+            throw std::runtime_error(answer.errorMessage.toStdString());
+        return answer;
+    }
+
+    void login(const QString& user)
+    {
+        const Response r = call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
+                                {{QStringLiteral("AAppId"), Value(QStringLiteral("2"))},
+                                 {QStringLiteral("AUSER_NM"), Value(user)},
+                                 {QStringLiteral("AUSER_PASSWD"), Value(LoginDigest(user, kPassword))},
+                                 {QStringLiteral("ACompute"), Value(QStringLiteral("bench"))}});
+        m_items = r.result.toStringList();
+    }
+
+    ParamList openRowsParams() const
+    {
+        const ValueList params{Value(qint32(0)), Value(m_items[2]), Value(m_items[0]), Value(m_items[7])};
+        return {{QStringLiteral("AProcName"), Value(QStringLiteral("open_bench_rows"))},
+                {QStringLiteral("AInParams"), Value(params)}};
+    }
+    QByteArray openRows()
+    {
+        return call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"), openRowsParams()).result.toBinary();
+    }
+    // The request as it arrives at the server.
+    QByteArray openRowsRequest() const
+    {
+        Request r;
+        r.library = QLatin1String(kLibraryName);
+        r.service = QStringLiteral("DBService");
+        r.operation = QStringLiteral("OpenMidasProc");
+        r.clientId = m_clientId;
+        r.session = m_token;
+        r.params = openRowsParams();
+        return encodeRequest(r);
+    }
+
+    // The whole file, chunk by chunk, as the client's download does.
+    qint64 download(const QString& subDir, const QString& name)
+    {
+        qint64 received = 0;
+        for (qint64 n = 1;; ++n) {
+            const Response r = call(QStringLiteral("FileService"), QStringLiteral("DownloadChunk"),
+                                    {{QStringLiteral("ASubDir"), Value(subDir)},
+                                     {QStringLiteral("AFileName"), Value(name)},
+                                     {QStringLiteral("ASequence"), Value(n)}});
+            const qint64 size = r.outParams[0].value.toInt64();
+            const qint64 chunk = r.outParams[1].value.toBinary().size();
+            if (chunk == 0)
+                return received == size ? received : -1;
+            received += chunk;
+        }
+    }
+
+private:
+    httplib::SSLClient m_http;
+    QString m_clientId;
+    QString m_token;
+    QStringList m_items;
+};
+
+struct BenchServer {
+    QTemporaryDir dir;
+    std::unique_ptr<ServerRuntime> runtime;
+    std::array<std::unique_ptr<WireClient>, kClients> clients;
+
+    BenchServer()
+    {
+        auto schema = std::make_shared<Schema>();
+        AddCoreTables(*schema);
+        TableDef& t = schema->AddTable(QStringLiteral("BENCH_ROWS")).Integer(QStringLiteral("ID"), NotNull);
+        for (int f = 1; f < kFields; ++f)
+            t.Text(QStringLiteral("F%1").arg(f, 2, 10, QLatin1Char('0')), 30);
+        t.Key({QStringLiteral("ID")});
+
+        ServerOptions o;
+        o.db = dir.filePath(QStringLiteral("bench.db"));
+        o.demo = true;
+        o.demoPassword = kPassword;
+        o.bindAddress = QStringLiteral("127.0.0.1");
+        o.port = 0;
+        o.httpPort = -1;
+        runtime = std::make_unique<ServerRuntime>(o);
+        runtime->setSchema(schema);
+        runtime->addProcedures([](ProcedureRegistry& r) {
+            r.Add(QStringLiteral("open_bench_rows"),
+                  [](const ProcCall& call) { return ProcResult::FromPacket(call.Db.QueryPacket(kQuery)); });
+        });
+        runtime->start();
+
+        Store& db = runtime->db();
+        QStringList columns{QStringLiteral("ID")}, marks{QStringLiteral("?")};
+        for (int f = 1; f < kFields; ++f) {
+            columns << QStringLiteral("F%1").arg(f, 2, 10, QLatin1Char('0'));
+            marks << QStringLiteral("?");
+        }
+        Transaction tx(db);
+        for (int row = 0; row < kRows; ++row) {
+            QVariantList values{row + 1};
+            for (int f = 1; f < kFields; ++f)
+                values << QStringLiteral("第%1行第%2列的值").arg(row).arg(f);
+            db.Exec(QStringLiteral("INSERT INTO BENCH_ROWS (%1) VALUES (%2)")
+                        .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                    values);
+        }
+        tx.Commit();
+
+        QFile file(runtime->files().root() + QStringLiteral("/Docs/bench20.bin"));
+        file.open(QIODevice::WriteOnly);
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 131 + i / 977);
+        for (qint64 w = 0; w < kFileBytes; w += block.size())
+            file.write(block);
+        file.close();
+
+        for (auto& c : clients) {
+            c = std::make_unique<WireClient>(runtime->port());
+            c->login(QStringLiteral("xx1user"));
+        }
+    }
+};
+
+BenchServer& bench()
+{
+    static BenchServer s;
+    return s;
+}
+
+void BM_OpenProc8Clients(benchmark::State& state)
+{
+    WireClient& client = *bench().clients[static_cast<size_t>(state.thread_index())];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client.openRows());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
+
+void BM_OpenProc1Client(benchmark::State& state)
+{
+    WireClient& client = *bench().clients[0];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client.openRows());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenProc1Client)->UseRealTime()->MinTime(2.0);
+
+// The server's own time per call: decoding the request, the session, the procedure (the query
+// and its packet) and encoding the answer, without the network.
+void BM_ServerDispatch(benchmark::State& state)
+{
+    const QByteArray request = bench().clients[0]->openRowsRequest();
+    const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
+    Dispatcher& dispatcher = bench().runtime->dispatcher();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dispatcher.handle(request, peer));
+}
+BENCHMARK(BM_ServerDispatch)->MinTime(2.0);
+
+// The floor: the same query on the server's own database connection, every value read.
+void BM_DirectQuery(benchmark::State& state)
+{
+    Store& db = bench().runtime->db();
+    for (auto _ : state) {
+        QSqlQuery q = db.Exec(kQuery);
+        int values = 0;
+        while (q.next())
+            for (int f = 0; f < kFields; ++f)
+                values += q.value(f).isValid();
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_DirectQuery)->MinTime(2.0);
+
+// The same query made into the data packet the procedure answers (the server's own work per call).
+void BM_DirectQueryPacket(benchmark::State& state)
+{
+    Store& db = bench().runtime->db();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.QueryPacket(kQuery));
+}
+BENCHMARK(BM_DirectQueryPacket)->MinTime(2.0);
+
+void BM_Download20MB(benchmark::State& state)
+{
+    WireClient& client = *bench().clients[1];
+    for (auto _ : state)
+        if (client.download(QStringLiteral("Docs"), QStringLiteral("bench20.bin")) != kFileBytes)
+            state.SkipWithError("incomplete download");
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_Download20MB)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Resident memory of a teqa-server process with the demo database, after its start and one
+// sign-in, while idle.
+void BM_IdleServerResident(benchmark::State& state)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../server/app/teqa-server"))
+                                .absolutePath();
+    QTemporaryDir dir;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(program, {QStringLiteral("--db"), dir.filePath(QStringLiteral("idle.db")), QStringLiteral("--demo"),
+                          QStringLiteral("--demo-password"), kPassword, QStringLiteral("--bind"),
+                          QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+                          QStringLiteral("--http-port"), QStringLiteral("-1")});
+        bool ready = false;
+        while (!ready && p.waitForReadyRead(30000))
+            ready = p.readAll().contains("ready");
+        if (!ready) {
+            state.SkipWithError("teqa-server did not start");
+            return;
+        }
+        {
+            // A sign-in, then the connection closes: an idle server holds no client.
+            WireClient client(port);
+            client.login(QStringLiteral("xx1user"));
+        }
+        QThread::sleep(2);
+        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        status.open(QIODevice::ReadOnly);
+        double rssKb = 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                rssKb = line.mid(6).trimmed().split(' ').first().toDouble();
+        state.counters["rss_MB"] = rssKb / 1024.0;
+        p.terminate();
+        p.waitForFinished(10000);
+    }
+}
+BENCHMARK(BM_IdleServerResident)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench();  // build the server before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
