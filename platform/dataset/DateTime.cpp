@@ -7,10 +7,16 @@ namespace {
 const QDate kBase(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
 
+// Day numbers of 0001-01-01 and of the day after 9999-12-31.
+constexpr double kMinDay = -693593.0;
+constexpr double kEndDay = 2958466.0;
+
 // Splits a day number into whole days and milliseconds of the day, the time counted forward from
-// midnight also for negative day numbers.
-void Split(double value, qint64& days, qint64& ms)
+// midnight also for negative day numbers. False for a number outside years 1 to 9999 (or NaN).
+bool Split(double value, qint64& days, qint64& ms)
 {
+    days = ms = 0;
+    if (!(value > kMinDay - 1 && value < kEndDay)) return false;
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     days = qint64(whole);
@@ -19,6 +25,7 @@ void Split(double value, qint64& days, qint64& ms)
         ms -= kMsPerDay;
         days += value < 0 ? -1 : 1;
     }
+    return true;
 }
 
 double Join(qint64 days, qint64 ms)
@@ -55,21 +62,21 @@ TDateTime TDateTime::Today() { return FromDate(QDate::currentDate()); }
 QDate TDateTime::ToDate() const
 {
     qint64 days, ms;
-    Split(m_value, days, ms);
+    if (!Split(m_value, days, ms)) return QDate();
     return kBase.addDays(days);
 }
 
 QTime TDateTime::ToTime() const
 {
     qint64 days, ms;
-    Split(m_value, days, ms);
+    if (!Split(m_value, days, ms)) return QTime();
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
 QDateTime TDateTime::ToDateTime() const
 {
     qint64 days, ms;
-    Split(m_value, days, ms);
+    if (!Split(m_value, days, ms)) return QDateTime();
     return QDateTime(kBase.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
@@ -79,7 +86,7 @@ QString TDateTime::TimeText() const { return ToTime().toString(QStringLiteral("h
 QString TDateTime::DateTimeText() const
 {
     qint64 days, ms;
-    Split(m_value, days, ms);
+    if (!Split(m_value, days, ms)) return QString();
     QString text = kBase.addDays(days).toString(QStringLiteral("yyyy/MM/dd"));
     if (ms != 0)
         text += QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));

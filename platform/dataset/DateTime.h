@@ -24,6 +24,7 @@ public:
     static bool TryParse(const QString& text, TDateTime& result);
 
     constexpr double Value() const { return m_value; }
+    // Conversions of a number outside the years 1 to 9999 give invalid values and empty texts.
     QDate ToDate() const;
     QTime ToTime() const;          // rounded to the millisecond
     QDateTime ToDateTime() const;  // local time

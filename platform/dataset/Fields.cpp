@@ -151,7 +151,16 @@ qint64 ToInt(const QVariant& v)
     }
 }
 
+double ToFloatUnchecked(const QVariant& v);
+
 double ToFloat(const QVariant& v)
+{
+    const double d = ToFloatUnchecked(v);
+    if (!std::isfinite(d)) BadValue(v.toString(), "浮点数值");
+    return d;
+}
+
+double ToFloatUnchecked(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QString: {
@@ -173,7 +182,16 @@ double ToFloat(const QVariant& v)
     }
 }
 
+double ToDayUnchecked(const QVariant& v);
+
 double ToDay(const QVariant& v)
+{
+    const double d = ToDayUnchecked(v);
+    if (!std::isfinite(d)) BadValue(v.toString(), "日期时间值");
+    return d;
+}
+
+double ToDayUnchecked(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate: return TDateTime::FromDate(v.toDate()).Value();
@@ -474,6 +492,7 @@ void TField::Clear() { SetValue(QVariant()); }
 
 void TField::SetAsDateTime(TDateTime value)
 {
+    if (!std::isfinite(value.Value())) throw AppError(QStringLiteral("'%1'不是有效的日期时间值").arg(value.Value()));
     if (StoreKindOf(m_type) == StoreKind::Float64 && (m_kind == fkData || m_kind == fkInternalCalc)) {
         auto* d = m_dataSet->d.get();
         const uint32_t rec = d->WritableRec(this);

@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "Packet.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -78,13 +79,17 @@ public:
         }
     }
 
-    // A float64/float32, or an integer.
+    // A finite float64/float32, or an integer. NaN and infinities have no place in a dataset
+    // (they would break the ordering of indexes).
     double ReadNumber()
     {
         uint8_t t = Peek();
-        if (t == 0xcb) { ++m_p; uint64_t b = Be64(); double d; std::memcpy(&d, &b, 8); return d; }
-        if (t == 0xca) { ++m_p; uint32_t b = Be32(); float f; std::memcpy(&f, &b, 4); return f; }
-        return double(ReadInt());
+        double d;
+        if (t == 0xcb) { ++m_p; uint64_t b = Be64(); std::memcpy(&d, &b, 8); }
+        else if (t == 0xca) { ++m_p; uint32_t b = Be32(); float f; std::memcpy(&f, &b, 4); d = f; }
+        else return double(ReadInt());
+        if (!std::isfinite(d)) Fail("数值无效");
+        return d;
     }
 
     bool ReadBool()

@@ -16,6 +16,13 @@
 static_assert(std::endian::native == std::endian::little, "inline text cells assume little-endian");
 
 enum class StoreKind : uint8_t { Int32, Int64, Float64, Bool, Bytes };
+
+inline int64_t ClampToInt(double v)
+{
+    if (!(v > -9.2e18)) return v != v ? 0 : INT64_MIN; // NaN -> 0
+    if (v >= 9.2e18) return INT64_MAX;
+    return int64_t(v);
+}
 StoreKind StoreKindOf(TFieldType type);
 
 constexpr uint32_t NoRec = 0xffffffffu;
@@ -81,7 +88,7 @@ public:
         case StoreKind::Int32: return k.i32[r];
         case StoreKind::Int64: return k.i64[r];
         case StoreKind::Bool: return k.b[r];
-        case StoreKind::Float64: return int64_t(k.f64[r]);
+        case StoreKind::Float64: return ClampToInt(k.f64[r]);
         default: return 0;
         }
     }

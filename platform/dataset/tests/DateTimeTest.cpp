@@ -20,6 +20,12 @@ TEST(DateTime, DayNumbersRoundTrip)
     EXPECT_EQ(TDateTime(45536.0).DateTimeText(), "2024/09/01");
     // A fraction a hair below midnight rounds to the next day, not to 24:00.
     EXPECT_EQ(TDateTime(1.0 - 1e-10).ToDateTime(), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+    // Numbers outside the years 1 to 9999 (a damaged packet can carry any) convert to nothing.
+    for (double outside : {3.6e33, -1e7, 2958466.0}) {
+        EXPECT_FALSE(TDateTime(outside).ToDateTime().isValid()) << outside;
+        EXPECT_EQ(TDateTime(outside).DateTimeText(), "") << outside;
+    }
+    EXPECT_EQ(TDateTime(2958465.0).ToDate(), QDate(9999, 12, 31));
 }
 
 TEST(DateTime, ParsesTheClientsTexts)

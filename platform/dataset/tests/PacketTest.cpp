@@ -257,6 +257,8 @@ TEST(Packet, DamagedPacketsAreRejected)
         {"96a45451445301009194a141010000 91 91a141 91 94010000c0", "modified row without originals"},
         {"96a45451445301009194a141010000 91 91a141 91 94010900c0", "unknown change kind"},
         {"96a45451445301009194a141010000 91 91c7010000 c0", "extension type as a value"},
+        {"96a45451445301009194a141060000 91 91cb7ff8000000000000 c0", "NaN in a float field"},
+        {"96a45451445301009194a141090000 91 91cb7ff0000000000000 c0", "infinite date"},
     };
     for (const auto& c : cases) ExpectRejected(Hex(c[0]), c[1]);
 
