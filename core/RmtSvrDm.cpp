@@ -355,11 +355,16 @@ void TRemoteServerDataModule::SetGateway(std::unique_ptr<IServerGateway> gateway
         m_gateway = std::move(gateway);
         return;
     }
-    auto remote = std::make_unique<TRemoteGateway>(m_config, m_pins);
+    m_gateway = MakeRemoteGateway();
+}
+
+std::unique_ptr<TRemoteGateway> TRemoteServerDataModule::MakeRemoteGateway(remoting::ClientContext* context)
+{
+    auto remote = std::make_unique<TRemoteGateway>(m_config, m_pins, context);
     remote->TrustCertificate = [this](const QString& address, const QString& fingerprint) {
         return ConfirmCertificate(address, fingerprint);
     };
-    m_gateway = std::move(remote);
+    return remote;
 }
 
 IServerGateway& TRemoteServerDataModule::Gateway() { return *m_gateway; }

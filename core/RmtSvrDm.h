@@ -155,6 +155,9 @@ public:
     // ---- Seams
     // Replaces the road; nullptr goes back to the remote gateway.
     void SetGateway(std::unique_ptr<IServerGateway> gateway);
+    // A remote gateway over this module's settings, pins and certificate question; context
+    // defaults to the run's client context.
+    std::unique_ptr<TRemoteGateway> MakeRemoteGateway(remoting::ClientContext* context = nullptr);
     IServerGateway& Gateway();
     // Called with true when a call starts and false when it ends (outermost call only).
     std::function<void(bool busy)> OnBusyCursor;

@@ -604,9 +604,7 @@ TEST(RmtSvrSlice, ChunksOfAnInMemoryFile)
                        {3, 2 * FileChunkSize, 10}, {4, 0, 0}, {-1, 0, 0}};
     for (const Case& c : cases) {
         const QByteArray chunk = TRemoteServerDataModule::SliceChunk(file, c.n);
-        EXPECT_EQ(chunk.size(), c.size) << c.n;
-        if (c.size)
-            EXPECT_EQ(chunk, file.mid(c.offset, c.size)) << c.n;
+        EXPECT_EQ(chunk, c.size ? file.mid(c.offset, c.size) : QByteArray()) << c.n;
     }
     EXPECT_TRUE(TRemoteServerDataModule::SliceChunk(QByteArray(), 1).isEmpty());
 }

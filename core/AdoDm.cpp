@@ -1,0 +1,354 @@
+#include "AdoDm.h"
+
+#include "StdGlbal.h"
+#include "StdUtils.h"
+
+// The record server's library.
+#include "ChangeSetResolver.h"
+#include "CoreTables.h"
+#include "DemoData.h"
+#include "FileArea.h"
+#include "HostServices.h"
+#include "LocalProcedureHost.h"
+#include "LoginThrottle.h"
+#include "PasswordHash.h"
+#include "ProcedureRegistry.h"
+#include "Schema.h"
+#include "Store.h"
+#include "SysConfigProcedures.h"
+
+#include "Dispatcher.h"
+#include "ServiceInterface.h"
+#include "SessionStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+
+TAdoDataModule* AdoDataModule = nullptr;
+
+namespace {
+
+const char* const kStartFailedText = "无法启动本地数据库！请尝试关闭防火墙，如果还有问题，请与技术支持人员联系！";
+
+bool IsTimeout(const AppError& e) { return e.message().contains(QStringLiteral("超时")); }
+
+std::unique_ptr<server::ProcedureRegistry> MakeRegistry(const TProcedureLibrary& library)
+{
+    auto registry = std::make_unique<server::ProcedureRegistry>();
+    if (library.AddProcedures)
+        library.AddProcedures(*registry);
+    server::addSysConfigProcedures(*registry);
+    return registry;
+}
+
+server::SessionContext SignedInSession()
+{
+    server::SessionContext s;
+    s.UserId = SysInfo.UserId;
+    s.LoginName = SysInfo.LoginName;
+    s.FullName = SysInfo.UserName;
+    s.UserKind = SysInfo.UserType;
+    s.XXDM = SchoolInfo.XXDM;
+    s.SXM = SysInfo.SXM;
+    s.PeerAddress = QStringLiteral("127.0.0.1");
+    s.SessionToken = SysInfo.SessionGuid;
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- local database mode
+
+TAdoDataModule::TAdoDataModule(TProcedureLibrary library)
+    : m_library(std::move(library)), m_registry(MakeRegistry(m_library))
+{
+}
+
+TAdoDataModule::~TAdoDataModule() = default;
+
+QString TAdoDataModule::LocalDatabaseFile(const QString& Folder)
+{
+    return IncludeBackslash(Folder) + QStringLiteral("data/vidavad_3p.db");
+}
+
+void TAdoDataModule::StartLocalServer(const QString& Folder)
+{
+    StopLocalServer();
+    try {
+        m_folder = Folder;
+        if (Folder.trimmed().isEmpty() || !QDir().mkpath(QFileInfo(LocalDatabaseFile(Folder)).absolutePath()))
+            throw AppError(QString::fromUtf8(kStartFailedText));
+        Connect();
+    } catch (const std::exception&) {
+        m_host.reset();
+        throw AppError(QString::fromUtf8(kStartFailedText));
+    }
+}
+
+void TAdoDataModule::StopLocalServer() { m_host.reset(); }
+
+void TAdoDataModule::Connect()
+{
+    m_host.reset();
+    if (m_folder.isEmpty())
+        throw AppError(QString::fromUtf8(kStartFailedText));
+    m_host = std::make_unique<server::LocalProcedureHost>(LocalDatabaseFile(m_folder), m_library.Schema, *m_registry);
+    m_host->SetSession(SignedInSession());
+}
+
+bool TAdoDataModule::Connected() const { return m_host != nullptr; }
+
+server::LocalProcedureHost& TAdoDataModule::Host()
+{
+    if (!m_host)
+        throw AppError(QString::fromUtf8(kStartFailedText));
+    return *m_host;
+}
+
+server::Store& TAdoDataModule::Db() { return Host().Db(); }
+
+QByteArray TAdoDataModule::OpenProc(const QString& ProcName, const QVariantList& Params)
+{
+    try {
+        return Host().OpenProc(ProcName, Params);
+    } catch (const AppError& e) {
+        if (IsTimeout(e))
+            throw AppError(QStringLiteral("数据库操作超时(%1)! ,可能服务器繁忙, 请稍后再试").arg(ProcName), e.errorClass());
+        throw;
+    }
+}
+
+std::optional<QStringList> TAdoDataModule::ExecProc(const QString& ProcName, const QVariantList& Params)
+{
+    try {
+        return Host().ExecProc(ProcName, Params);
+    } catch (const AppError& e) {
+        if (IsTimeout(e))
+            throw AppError(QStringLiteral("数据库操作超时(%1)! 可能服务器繁忙, 请稍后再试").arg(ProcName), e.errorClass());
+        throw;
+    }
+}
+
+QByteArray TAdoDataModule::SaveDelta(const QString& TableName, const QByteArray& Delta, bool RefreshId)
+{
+    return Host().SaveDelta(TableName, Delta, RefreshId);
+}
+
+QByteArray TAdoDataModule::SaveDeltaResolved(const QString& TableName, const QByteArray& Delta, bool RefreshId)
+{
+    // The resolver always writes through the table's own description; both forms are one here.
+    return Host().SaveDelta(TableName, Delta, RefreshId);
+}
+
+QStringList TAdoDataModule::LoginCheck(const QString& AppId, const QString& UserName, const QString& ComputerName,
+                                       const QString& PasswordDigest)
+{
+    const QString guid = QLatin1Char('{') + NewGuidString() + QLatin1Char('}');
+    try {
+        server::Store& db = Db();
+        const auto rows = db.Rows(QStringLiteral("SELECT USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, "
+                                                 "USER_PWD_HASH FROM %1 WHERE LOWER(USER_NM) = LOWER(?)")
+                                      .arg(QLatin1String(server::core::kUserTable)),
+                                  {UserName.trimmed()});
+        // Names compare without regard to case, as the login digest does; an exact spelling wins.
+        const QVariantList* account = nullptr;
+        for (const QVariantList& r : rows)
+            if (!account || r.value(1).toString() == UserName.trimmed())
+                account = &r;
+        const QString digest = PasswordDigest.trimmed().toLower();
+        if (!account || digest.isEmpty() || !server::VerifyPasswordDigest(account->value(7).toString(), digest))
+            throw AppError(QString::fromUtf8(server::hosttext::LoginFailed),
+                           QString::fromLatin1(server::hosterror::LoginFailed));
+        if (account->value(6).toString() != YesText)
+            throw AppError(QString::fromUtf8(server::hosttext::AccountDisabled),
+                           QString::fromLatin1(server::hosterror::AccountDisabled));
+        const QStringList items = server::loginItems(db, account->value(0).toString(), guid);
+
+        server::SessionContext s;
+        s.UserId = account->value(0).toString();
+        s.LoginName = account->value(1).toString();
+        s.FullName = account->value(2).toString();
+        s.UserKind = account->value(3).toString();
+        s.XXDM = account->value(4).toString();
+        s.SXM = account->value(5).toString();
+        s.PeerAddress = QStringLiteral("127.0.0.1");
+        s.SessionToken = guid;
+        Q_UNUSED(AppId);
+        Q_UNUSED(ComputerName);
+        m_host->SetSession(s);
+        return items;
+    } catch (const AppError& e) {
+        if (IsTimeout(e))
+            throw AppError(QStringLiteral("登录超时! 可能服务器繁忙, 请稍后再试"), e.errorClass());
+        throw;
+    }
+}
+
+qint64 TAdoDataModule::ReturnIdentity()
+{
+    return Db().Scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+// ---------------------------------------------------------------- in-process gateway
+
+struct TInProcessGateway::Impl {
+    std::unique_ptr<server::Store> db;
+    std::unique_ptr<server::ProcedureRegistry> registry;
+    std::unique_ptr<server::ChangeSetResolver> resolver;
+    std::unique_ptr<server::FileArea> files;
+    std::unique_ptr<server::LoginThrottle> throttle;
+    std::unique_ptr<remoting::SessionStore> sessions;
+    std::unique_ptr<remoting::Dispatcher> dispatcher;
+    QString clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QHash<QString, QString> tokens; // per server address, as the channels keep them
+    QString peer;
+
+    remoting::Response Call(const TServerTarget& target, const char* service, const char* operation,
+                            remoting::ParamList params)
+    {
+        remoting::Request request;
+        request.library = QString::fromLatin1(remoting::kLibraryName);
+        request.service = QString::fromLatin1(service);
+        request.operation = QString::fromLatin1(operation);
+        request.clientId = clientId;
+        request.session = tokens.value(target.Address);
+        request.params = std::move(params);
+        remoting::PeerInfo info;
+        info.address = peer;
+        const remoting::Response response = dispatcher->dispatch(request, info);
+        if (response.session) {
+            if (response.session->isEmpty())
+                tokens.remove(target.Address);
+            else
+                tokens.insert(target.Address, *response.session);
+        }
+        if (response.isError()) {
+            using Kind = remoting::ChannelError::Kind;
+            const bool noSession = response.errorClass == QLatin1String(remoting::errorclass::SessionNotFound);
+            if (noSession)
+                tokens.remove(target.Address);
+            throw remoting::ChannelError(noSession ? Kind::SessionNotFound : Kind::ServerException,
+                                         response.errorMessage, response.errorClass)
+                .withAddress(target.Address);
+        }
+        return response;
+    }
+};
+
+TInProcessGateway::TInProcessGateway(const TInProcessServerOptions& options) : d(std::make_unique<Impl>())
+{
+    d->peer = options.PeerAddress;
+    d->db = server::Store::Open(options.DatabaseFile, options.Library.Schema);
+    server::CreateSchema(*d->db, d->db->GetSchema());
+    if (!options.DemoPassword.isEmpty())
+        server::BuildDemoCounty(*d->db, options.DemoPassword);
+    d->registry = MakeRegistry(options.Library);
+    d->resolver = std::make_unique<server::ChangeSetResolver>(*d->db);
+    QString filesDir = options.FilesDir;
+    if (filesDir.isEmpty()) {
+        const QFileInfo info(options.DatabaseFile);
+        filesDir = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_files");
+    }
+    d->files = std::make_unique<server::FileArea>(filesDir);
+    d->throttle = std::make_unique<server::LoginThrottle>();
+    d->sessions = std::make_unique<remoting::SessionStore>();
+    d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
+    server::registerHostServices(*d->dispatcher,
+                                 server::HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle});
+}
+
+TInProcessGateway::~TInProcessGateway() = default;
+
+server::Store& TInProcessGateway::Db() { return *d->db; }
+
+QStringList TInProcessGateway::ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
+                                           const QString& passwordDigest, const QString& computer)
+{
+    return d->Call(target, "LoginService", "ServerLogin",
+                   {{QStringLiteral("AAppId"), appId},
+                    {QStringLiteral("AUSER_NM"), userName},
+                    {QStringLiteral("AUSER_PASSWD"), passwordDigest},
+                    {QStringLiteral("ACompute"), computer}})
+        .result.toStringList();
+}
+
+qint32 TInProcessGateway::ServerLogOut(const TServerTarget& target)
+{
+    return d->Call(target, "LoginService", "ServerLogOut", {}).result.toInt32();
+}
+
+QByteArray TInProcessGateway::OpenMidasProc(const TServerTarget& target, const QString& procName,
+                                            const QVariantList& params)
+{
+    return d->Call(target, "DBService", "OpenMidasProc",
+                   {{QStringLiteral("AProcName"), procName}, {QStringLiteral("AInParams"), ParamsToRemoteValue(params)}})
+        .result.toBinary();
+}
+
+std::optional<QStringList> TInProcessGateway::ExecMidasProc(const TServerTarget& target, const QString& procName,
+                                                            const QVariantList& params)
+{
+    const remoting::Value result =
+        d->Call(target, "DBService", "ExecMidasProc",
+                {{QStringLiteral("AProcName"), procName}, {QStringLiteral("AInParams"), ParamsToRemoteValue(params)}})
+            .result;
+    if (result.isNil())
+        return std::nullopt;
+    return result.toStringList();
+}
+
+QByteArray TInProcessGateway::SaveMidasData(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                            bool refreshId)
+{
+    return d->Call(target, "DBService", "SaveMidasData",
+                   {{QStringLiteral("AInTable"), table},
+                    {QStringLiteral("AInDelta"), delta},
+                    {QStringLiteral("AInRefreshId"), refreshId}})
+        .result.toBinary();
+}
+
+QByteArray TInProcessGateway::SaveMidasDataV(const TServerTarget& target, const QString& table, const QByteArray& delta,
+                                             bool refreshId)
+{
+    return d->Call(target, "DBService", "SaveMidasDataV",
+                   {{QStringLiteral("AInTable"), table},
+                    {QStringLiteral("AInDelta"), remoting::Value(delta)},
+                    {QStringLiteral("AInRefreshId"), refreshId}})
+        .result.toBinary();
+}
+
+qint32 TInProcessGateway::DownloadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                                        qint64 sequence, qint64& fileSize, QByteArray& data)
+{
+    const remoting::Response response =
+        d->Call(target, "FileService", "DownloadChunk",
+                {{QStringLiteral("ASubDir"), subDir},
+                 {QStringLiteral("AFileName"), fileName},
+                 {QStringLiteral("ASequence"), sequence}});
+    if (const remoting::Value* size = remoting::findParam(response.outParams, QStringLiteral("AFileSize")))
+        fileSize = size->toInt64();
+    if (const remoting::Value* bytes = remoting::findParam(response.outParams, QStringLiteral("AFileData")))
+        data = bytes->toBinary();
+    return response.result.toInt32();
+}
+
+qint32 TInProcessGateway::UploadChunk(const TServerTarget& target, const QString& subDir, const QString& fileName,
+                                      qint64 sequence, bool canOverride, const QByteArray& data)
+{
+    return d->Call(target, "FileService", "UploadChunk",
+                   {{QStringLiteral("ASubDir"), subDir},
+                    {QStringLiteral("AFileName"), fileName},
+                    {QStringLiteral("ASequence"), sequence},
+                    {QStringLiteral("ACanOverride"), canOverride},
+                    {QStringLiteral("AFileData"), data}})
+        .result.toInt32();
+}
+
+bool TInProcessGateway::DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName)
+{
+    return d->Call(target, "FileService", "DelServerFile",
+                   {{QStringLiteral("ASubDir"), subDir}, {QStringLiteral("AFileName"), fileName}})
+        .result.toBool();
+}

@@ -1,0 +1,154 @@
+// The local database mode and the in-process gateway: the record server's library run inside the
+// client over a SQLite file, without any network.
+#include "rmtsvr_test_library.h"
+
+#include "DemoData.h"
+#include "PasswordHash.h"
+#include "StdGlbal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kStartFailed = QStringLiteral("无法启动本地数据库！请尝试关闭防火墙，如果还有问题，请与技术支持人员联系！");
+
+template <class F> QString FailureText(F&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+QString Digest(const char* user) { return server::LoginDigest(QString::fromLatin1(user), QString::fromLatin1(kTestPassword)); }
+
+// Appends one student without a key; the answer of the save must bring the key.
+void AppendStudent(TClientDataSet& ds, const QString& xh)
+{
+    ds.Append();
+    ds.FieldByName(QStringLiteral("XH"))->SetAsString(xh);
+    ds.FieldByName(QStringLiteral("XM"))->SetAsString(QStringLiteral("新生"));
+    ds.Post();
+}
+
+class SessionReset : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SysInfo = TSysInfo();
+        SchoolInfo = TSchoolInfo();
+    }
+    void TearDown() override { SetUp(); }
+    QTemporaryDir dir;
+};
+
+using AdoDm = SessionReset;
+
+} // namespace
+
+TEST_F(AdoDm, LocalModeOpensExecsAndSavesWithTheIdentityInTheKeyField)
+{
+    TAdoDataModule ado(TestLibrary());
+    EXPECT_FALSE(ado.Connected());
+    EXPECT_EQ(FailureText([&] { ado.OpenProc(QStringLiteral("open_test_rows"), {}); }), kStartFailed);
+    EXPECT_EQ(FailureText([&] { ado.StartLocalServer(QString()); }), kStartFailed);
+
+    ado.StartLocalServer(dir.path());
+    ASSERT_TRUE(ado.Connected());
+    EXPECT_TRUE(QFile::exists(TAdoDataModule::LocalDatabaseFile(dir.path())));
+    ASSERT_TRUE(server::BuildDemoCounty(ado.Db(), QString::fromLatin1(kTestPassword)));
+
+    const QString admin = QString::fromLatin1(server::demo::kSchool1Admin);
+    EXPECT_EQ(FailureText([&] { ado.LoginCheck(QStringLiteral("2"), admin, QStringLiteral("pc"), QStringLiteral("00")); }),
+              QStringLiteral("用户名或口令不正确!"));
+    const QStringList items =
+        ado.LoginCheck(QStringLiteral("2"), admin, QStringLiteral("pc"), Digest(server::demo::kSchool1Admin));
+    ASSERT_EQ(items.size(), 35);
+    EXPECT_EQ(items[10], QString::fromLatin1(server::demo::kSchool1));
+    EXPECT_EQ(items[34].size(), 38);
+
+    // Exec: the procedures see the account that signed in; positions 1-3 must agree with it.
+    EXPECT_EQ(ado.ExecProc(QStringLiteral("pub_return_sys_config"), {1, items[2], items[0], items[7], QStringLiteral("DQXN")}),
+              QStringList{QString::fromUtf8(server::demo::kSchoolYear)});
+    EXPECT_THROW(ado.ExecProc(QStringLiteral("pub_return_sys_config"), {1, QStringLiteral("1"), items[0], items[7],
+                                                                         QStringLiteral("DQXN")}),
+                 AppError);
+    EXPECT_EQ(ado.ExecProc(QStringLiteral("open_test_rows"), {}), std::nullopt);
+
+    // Open, then save an inserted row: the identity the INSERT produced comes back into ID.
+    TClientDataSet ds;
+    ds.SetData(ado.OpenProc(QStringLiteral("open_test_rows"), {}));
+    EXPECT_EQ(ds.RecordCount(), 0);
+    AppendStudent(ds, QStringLiteral("L1"));
+    AppendStudent(ds, QStringLiteral("L2"));
+    EXPECT_TRUE(ds.Reconcile(ado.SaveDelta(QString::fromLatin1(kTestTable), ds.Delta(), true)));
+    ds.Last();
+    const qint64 id = ds.FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(ado.Db().Scalar(QStringLiteral("SELECT ID FROM TEST_XS WHERE XH = ?"), {QStringLiteral("L2")}).toLongLong(),
+              id);
+    EXPECT_GT(ado.ReturnIdentity(), 0);
+
+    // The open procedure without a packet answer, named in the message.
+    EXPECT_EQ(FailureText([&] { ado.OpenProc(QStringLiteral("pub_return_sys_config"), {1, items[2], items[0], items[7], QStringLiteral("DQXN")}); }),
+              QStringLiteral("操作未返回数据! 可能数据库后台程序(pub_return_sys_config)设置错误，请咨询软件技术支持人员"));
+
+    ado.StopLocalServer();
+    EXPECT_FALSE(ado.Connected());
+    // The data stays in the file for the next start.
+    ado.StartLocalServer(dir.path());
+    ds.SetData(ado.OpenProc(QStringLiteral("open_test_rows"), {}));
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST_F(AdoDm, InProcessGatewayServesTheModuleWithoutANetwork)
+{
+    const QByteArray oldClientDir = qgetenv("TEQA_CLIENT_DIR");
+    qputenv("TEQA_CLIENT_DIR", dir.filePath(QStringLiteral("client")).toUtf8());
+    {
+        TInProcessServerOptions options;
+        options.DatabaseFile = dir.filePath(QStringLiteral("server.db"));
+        options.DemoPassword = QString::fromLatin1(kTestPassword);
+        options.Library = TestLibrary();
+        TRemoteServerDataModule module;
+        module.SetGateway(std::make_unique<TInProcessGateway>(options));
+
+        const QString user = QString::fromLatin1(server::demo::kSchool1User);
+        module.ServerLogin(user, Digest(server::demo::kSchool1User), 212, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(SysInfo.UserType, QStringLiteral("4"));
+
+        TClientDataSet ds;
+        ds.SetData(module.OpenServerProc(QStringLiteral("open_test_rows"), {}, QStringLiteral("2"), QString()));
+        AppendStudent(ds, QStringLiteral("P1"));
+        module.SaveClientData(QString::fromLatin1(kTestTable), ds, QStringLiteral("2"), true, QString());
+        EXPECT_EQ(ds.ChangeCount(), 0);
+        EXPECT_GT(ds.FieldByName(QStringLiteral("ID"))->Value().toLongLong(), 0);
+
+        QFile small(dir.filePath(QStringLiteral("n.txt")));
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write("news");
+        small.close();
+        EXPECT_EQ(module.UploadFile(QStringLiteral("News"), QStringLiteral("n.txt"), small.fileName(), QStringLiteral("2"),
+                                    false, true, QString()),
+                  0);
+        const QString back = dir.filePath(QStringLiteral("back/n.txt"));
+        EXPECT_EQ(module.DownloadFile(QStringLiteral("News"), QStringLiteral("n.txt"), back, QStringLiteral("2"), false,
+                                      false, QString()),
+                  0);
+        QFile got(back);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(got.readAll(), QByteArray("news"));
+
+        EXPECT_EQ(module.ServerLogout(QStringLiteral("2"), QString()), 0);
+        EXPECT_EQ(FailureText([&] {
+                      module.OpenServerProc(QStringLiteral("open_test_rows"), {}, QStringLiteral("2"), QString());
+                  }),
+                  QStringLiteral("请先登录服务器"));
+    }
+    qputenv("TEQA_CLIENT_DIR", oldClientDir);
+}
