@@ -644,7 +644,8 @@ void TClientDataSet::Post()
             d->store.CopyRecord(rec, EditRec);
         }
     }
-    d->view.erase(d->view.begin() + oldCur);
+    const int at = d->IndexInView(d->state == dsInsert ? uint32_t(EditRec) : rec);
+    if (at >= 0) d->view.erase(d->view.begin() + at);
     d->state = dsBrowse;
     d->modified = false;
     d->calcRec = NoRec;
@@ -664,7 +665,7 @@ void TClientDataSet::Cancel()
     if (!d->IsEditing()) return;
     d->Fire(BeforeCancel);
     const bool inserting = d->state == dsInsert;
-    if (inserting) d->view.erase(d->view.begin() + d->cur);
+    if (inserting) d->RemoveFromView(EditRec);
     d->state = dsBrowse;
     d->modified = false;
     if (inserting) {

@@ -31,9 +31,10 @@
 //
 // Filter text
 //   Comparisons = <> < > <= >=, AND binds tighter than OR, NOT, parentheses, SUBSTRING(f,start,len)
-//   (1-based, in characters), f LIKE 'p' (% any run, _ one character), f NOT LIKE 'p',
-//   f IS NULL, f IS NOT NULL, string literals in single quotes ('' is a quote), numbers. Field names
-//   and keywords ignore case. A literal compared with a field takes the field's type (a date field
+//   (1-based, in characters; SUBSTRING(f,start) runs to the end), f LIKE 'p' (% any run, _ one
+//   character), f NOT LIKE 'p', f IS NULL, f IS NOT NULL (also written f = NULL, f <> NULL),
+//   string literals in single quotes ('' is a quote), numbers. Field names and keywords ignore
+//   case; stored fields only (data and internal-calc). A literal compared with a field takes the field's type (a date field
 //   compares with 'yyyy/MM/dd' or 'yyyy-MM-dd'). A comparison with a null value is false.
 //   foCaseInsensitive folds ASCII letters in comparisons and LIKE. Unknown fields or malformed
 //   text raise AppError when the filter is set on an open dataset (or when it opens).
@@ -213,7 +214,9 @@ public:
     bool GotoKey();
     void GotoNearest();
     // keyFields "A;B"; keyValues a single value or a QVariantList, one per field. Searches the
-    // view from its first row; moves the cursor only when found.
+    // view from its first row; moves the cursor only when found. loCaseInsensitive folds ASCII
+    // letters; loPartialKey matches text that starts with the value. A value that cannot convert
+    // to the field's type matches nothing.
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
     // Like Locate without moving: the value of resultFields (a QVariantList for "A;B"), or an
     // invalid QVariant when no row matches.
@@ -230,7 +233,9 @@ public:
     bool ControlsDisabled() const;
 
     // ---- Master/detail: the detail shows the rows whose first index fields equal the master's
-    // MasterFields ("A;B") of the master's current row; new detail rows get those values.
+    // MasterFields ("A;B") of the master's current row (when the detail's index has fewer fields,
+    // the detail fields named like the master fields are used); new detail rows get those values.
+    // With the master closed, empty or inserting, the detail shows no rows.
     TDataSource* MasterSource() const;
     void SetMasterSource(TDataSource* source);
     QString MasterFields() const;

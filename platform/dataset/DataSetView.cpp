@@ -210,6 +210,7 @@ namespace {
 void ApplyOrder(TClientDataSet::Impl& d)
 {
     if (!d.active) return;
+    d.q->CheckBrowseMode(); // a new row is placed by the order it is posted into
     const uint32_t keep = d.CurRec();
     if (d.rangeActive) {
         d.RefreshRange();

@@ -72,7 +72,7 @@ struct TFieldDef {
     int Size = 0;            // characters for text types, 0 elsewhere
     bool Required = false;
     bool ReadOnly = false;
-    bool ClientOnly = false; // kept in data packets, never in a delta (e.g. the "SELECT" tick column)
+    bool ClientOnly = false; // kept in data packets, never in a delta; TFieldDefs::Add sets it for "SELECT"
 };
 
 class TFieldDefs {

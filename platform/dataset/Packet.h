@@ -13,14 +13,16 @@
 //            required, bit 1 read-only, bit 2 client-only
 //   rows     [ [v1 .. vn], ... ]  one value per field in field order; nil is null. Text is str,
 //            bytes bin, int32/int64 int, float float64, boolean bool, date-times float64 day
-//            numbers (TDateTime). Readers also take an int where a float is expected.
+//            numbers (TDateTime). Readers also take an int where a float is expected, and
+//            refuse NaN and infinities.
 //   log      nil, or [ [changeId, kind, row, original], ... ] the pending change log of a data
 //            packet: kind 0 modified, 1 inserted, 2 deleted (TUpdateKind codes); row is the index
 //            into rows of the current values (nil for deleted); original is a value array with
 //            the values before the change (nil for inserted).
 //   changes  [ [changeId, kind, old, new, changed], ... ]  one per changed row of a delta; old is
-//            nil for inserted rows, new nil for deleted rows; changed lists the indexes of the
-//            fields whose value differs from old (modified rows; nil otherwise). Client-only,
+//            nil for inserted rows, new nil for deleted rows; changed lists the indexes (into
+//            this delta's fields) of the fields whose value differs from old (modified rows; nil
+//            otherwise). Client-only,
 //            calculated, lookup and internal-calc fields are never part of a delta.
 //   outcomes [ [changeId, applied, errorCode, message, refreshed], ... ]  refreshed is a map
 //            field name -> value (values as in rows; date-times as day numbers), e.g. an identity

@@ -142,6 +142,12 @@ TEST(Index, AddingAnIndexUnderTheSameNameReplacesIt)
     ds->AddIndex("CJ", "CJ", ixDescending);
     EXPECT_EQ(ds->IndexDefs().Count(), 1);
     EXPECT_EQ(Column(*ds, "XH").first(), "1002");
+    // A title click while a new row is edited drops the order; the row is posted, not lost.
+    ds->Append();
+    ds->FieldByName("XH")->SetAsString("1006");
+    ds->IndexDefs().Clear();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Column(*ds, "XH"), QStringList({"1001", "1002", "1003", "1004", "1005", "1006"}));
 }
 
 TEST(Search, FindKeyFindNearestLocateLookup)
