@@ -77,6 +77,8 @@ void ServerHost::start()
     });
     const int threads = std::max(1, s.workerThreads);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // Answers are small and come in one write: without this every exchange waits for delayed ACKs.
+    server->set_tcp_nodelay(true);
     server->set_payload_max_length(static_cast<size_t>(s.maxPayloadBytes));
     server->set_read_timeout(s.readTimeoutSeconds, 0);
     server->set_write_timeout(s.writeTimeoutSeconds, 0);
