@@ -1,0 +1,193 @@
+#pragma once
+// The record server's rights model: accounts, groups, function grants, the function catalogue,
+// school / class / grade-entry scope, the gate in front of every procedure and change set, and
+// the system log.
+//
+// Required right of a procedure (the requiredRight of ProcedureRegistry::Add) is one of:
+//   - a list of function node ids, "20,21,610": the caller must hold at least one of them;
+//   - "login": any signed-in user (code tables, settings reads, the function tree itself);
+//   - "admin": administrators only (kinds "1" and "3").
+// An empty or malformed required right is refused by the gate, so nothing is open by accident.
+//
+// A user's effective functions (application "2"):
+//   kind "1": every function of the catalogue;
+//   otherwise: own grants in SYS_RIGHT_FUNC ∪ grants of every group the user belongs to,
+//   plus SYS_GLYFUNC for kinds "3" and "5"; the ancestors of every granted node are included.
+//
+// School scope: kinds "3"/"4" their own school; "2"/"5" the schools of SYS_RIGHT_SCHOOL;
+// "1" every school of the county. Every caller's own unit code (a bureau account's "999990")
+// is in scope. Class scope: for kind "4" in a class-managed function, the classes that
+// SYS_RIGHT_CLASS grants for that function; other kinds are not limited by class.
+#include "../core/ProcedureRegistry.h"
+#include "../core/SessionContext.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace server {
+
+class Store;
+class Schema;
+class ChangeSetResolver;
+struct ChangeRow;
+
+namespace rights {
+
+// ---- Required-right strings
+inline constexpr const char* kRightLogin = "login";
+inline constexpr const char* kRightAdmin = "admin";
+// "20,21,610" from a list of node ids.
+QString Nodes(std::initializer_list<int> nodeIds);
+
+// ---- Tables
+inline constexpr const char* kFunctionTable = "SYS_FUNC";        // the function catalogue
+//   APP_ID, CPN_ID (key), CPN_NM, PARENT_FOLDER_ID (0 = top), CPN_ORDER, NaviLevel1..NaviLevel5,
+//   EXPLAIN, BJGL ("是" = a class-managed function: kind-4 users are limited to granted classes)
+inline constexpr const char* kGroupTable = "SYS_GROUP";
+//   GROUP_ID (GUID), GROUP_NM, PARENT_ID ("-1" = first level), GROUP_ORDER, XXDM (school, or
+//   "999990" for the bureau's tree), BZ, CANDEL ("0" = a fixed group), audit
+inline constexpr const char* kGroupUserTable = "SYS_GROUP_USER"; // GROUP_ID, USER_ID (members)
+inline constexpr const char* kRightFuncTable = "SYS_RIGHT_FUNC";
+//   GROUP_USER_ID, SFUSER ("是" user / "否" group), CPN_ID, APP_ID, GUID_ID (key), LRR, LRRQ, BS, ISSEND
+inline constexpr const char* kAdminFuncTable = "SYS_GLYFUNC";     // CPN_ID, APP_ID, GUID_ID, LRR, LRRQ, BS
+inline constexpr const char* kRightSchoolTable = "SYS_RIGHT_SCHOOL"; // GROUP_USER_ID, SFUSER, XXDM, ...
+inline constexpr const char* kRightClassTable = "SYS_RIGHT_CLASS";   // GROUP_USER_ID, SFUSER, CPN_ID, BJBH, ...
+inline constexpr const char* kRightGradeTable = "SYS_RIGHT_CJ";      // GROUP_USER_ID, SFUSER, BJBH, XKM, MKM, ...
+inline constexpr const char* kSystemLogTable = "SYS_USER_LOG";
+//   ID (identity), USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP
+
+// The application id of the client's function tree.
+inline constexpr const char* kAppId = "2";
+// The built-in bureau administrator: never deleted.
+inline constexpr const char* kSystemAccount = "system";
+bool IsSystemAccount(const QString& loginName); // compares without regard to case
+
+// Group names with a fixed meaning.
+namespace group {
+inline constexpr const char* kBasic = "基本组";
+inline constexpr const char* kOffice = "办公组";
+inline constexpr const char* kRights = "权限组";
+inline constexpr const char* kStaff = "教职工组";       // under 基本组: new school users
+inline constexpr const char* kStudents = "学生组";      // under 基本组
+inline constexpr const char* kParents = "家长组";       // under 基本组
+inline constexpr const char* kRecordAdmins = "学籍管理员组"; // under 权限组: the school's administrators
+inline constexpr const char* kHeadTeachers = "班主任组";     // under 权限组
+inline constexpr const char* kTeachers = "任课教师组";       // under 权限组
+inline constexpr const char* kBureau = "教育局组";
+inline constexpr const char* kSchools = "学校组";
+inline constexpr const char* kExam = "中考组";
+inline constexpr const char* kBureauAdmins = "教育局管理员组";   // under 教育局组: kind "1"
+inline constexpr const char* kBureauUsers = "教育局普通用户组";  // under 教育局组: kind "2"
+inline constexpr const char* kCentralSchools = "中心校用户组";   // under 教育局组: kind "5"
+inline constexpr const char* kExamSchools = "中考学校组";        // under 中考组
+} // namespace group
+
+// Adds the rights tables and the system log to a schema (before CreateSchema).
+void AddRightsTables(Schema& schema);
+
+// ---- Messages
+inline constexpr const char* kNoFunctionRight = "您没有使用该功能的权限";
+inline constexpr const char* kOtherSchool = "您无权操作其它学校的数据";
+inline constexpr const char* kOtherClass = "您无权操作该班级的数据";
+inline constexpr const char* kAdminOnly = "只有管理员才能进行此操作";
+
+// ---- The catalogue
+struct FunctionNode {
+    int Id = 0;
+    int ParentId = 0;
+    QString Name;
+    int Levels[5] = {0, 0, 0, 0, 0}; // NaviLevel1..NaviLevel5
+    QString Explain;
+    bool ClassManaged = false;
+};
+// Every node of the client's function tree, parents before children, siblings in order.
+const QList<FunctionNode>& FunctionCatalogue();
+// Writes the catalogue rows that the table lacks (by CPN_ID) and refreshes names and levels.
+void EnsureFunctionCatalogue(Store& db);
+
+// ---- Effective functions
+QSet<int> EffectiveFunctions(Store& db, const SessionContext& session);
+bool HoldsAnyFunction(Store& db, const SessionContext& session, const QList<int>& nodeIds);
+// The "login_open_main_node" answer: CPN_ID, CPN_NM, PARENT_FOLDER_ID, NaviLevel1..NaviLevel5,
+// EXPLAIN, parents before children.
+QByteArray MainNodePacket(Store& db, const SessionContext& session);
+
+// ---- Scope (raise AppError with the Chinese refusal)
+bool InSchoolScope(Store& db, const SessionContext& session, const QString& xxdm);
+void RequireSchoolScope(Store& db, const SessionContext& session, const QString& xxdm);
+inline void RequireSchoolScope(const ProcCall& call, const QString& xxdm)
+{
+    RequireSchoolScope(call.Db, call.Session, xxdm);
+}
+// The schools the caller may work on (kind 1: every school of the county), sorted.
+QStringList SchoolScope(Store& db, const SessionContext& session);
+// Class scope of a call made for the functions of requiredRight (the procedure's own string).
+bool InClassScope(Store& db, const SessionContext& session, const QString& requiredRight, const QString& bjbh);
+void RequireClassScope(Store& db, const SessionContext& session, const QString& requiredRight, const QString& bjbh);
+// Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module.
+void RequireGradeEntryScope(Store& db, const SessionContext& session, const QString& bjbh, const QString& xkm,
+                            const QString& mkm = QStringLiteral("*"));
+// Kinds "1" and "3".
+bool IsAdministrator(const SessionContext& session);
+void RequireAdministrator(const SessionContext& session);
+
+// ---- Change sets
+// Which tables a change set may name, with the function nodes whose pages save them and the
+// columns that carry scope. A table without a registration is refused.
+struct ScopeColumns {
+    QString School = QStringLiteral("XXDM"); // empty: the table has no school column
+    QString Class;                           // e.g. "BJBH" where class-managed functions save it
+};
+// Further checks of one row (raise AppError to refuse it).
+using ExtraRowCheck = std::function<void(Store&, const SessionContext&, const ChangeRow&)>;
+void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope = ScopeColumns(),
+                            ExtraRowCheck extra = {});
+bool IsChangeSetTableRegistered(const QString& table);
+
+// ---- The gate
+// The registry's gate: the required right and, for the standard layout, nothing else; the
+// procedures check the scope of their own parameters with the helpers above.
+void CheckCall(const ProcCall& call, const ProcedureDef& def);
+// Installs the gate and the change-set row check, writes the catalogue, registers the rights
+// tables for change sets and the procedure "login_open_main_node". Call once at start, after
+// the schema was created and the procedures were registered.
+void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver);
+// Registers "login_open_main_node" only (InstallRights does it too).
+void AddRightsProcedures(ProcedureRegistry& registry);
+
+// ---- System log
+inline constexpr const char* kEventLogin = "登录";
+inline constexpr const char* kEventLogout = "注销";
+inline constexpr const char* kEventLoginFailed = "登录失败";
+// Appends one entry. For a failed login the session has only LoginName and PeerAddress.
+void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());
+
+// ---- Seeding (demo county, tests)
+// The school's fixed group tree (基本组/办公组/权限组 and their fixed children); returns nothing,
+// leaves an existing tree alone.
+void EnsureSchoolGroups(Store& db, const QString& xxdm);
+// The bureau's tree (教育局组/学校组/中考组 and their fixed children).
+void EnsureBureauGroups(Store& db);
+// The key of a group by its path of names from the first level ({"权限组", "班主任组"}) in a
+// school's tree (or "999990"); empty when missing.
+QString GroupId(Store& db, const QString& xxdm, const QStringList& path);
+void AddGroupMember(Store& db, const QString& groupId, const QString& userId);
+void GrantFunctions(Store& db, const QString& groupOrUserId, bool isUser, const QList<int>& nodeIds);
+void GrantAdminFunctions(Store& db, const QList<int>& nodeIds);
+void GrantSchool(Store& db, const QString& userId, const QString& xxdm);
+void GrantClass(Store& db, const QString& userId, int cpnId, const QString& bjbh);
+void GrantGradeEntry(Store& db, const QString& userId, const QString& bjbh, const QString& xkm,
+                     const QString& mkm = QStringLiteral("*"));
+// Groups of every school and of the bureau, each account in the groups of its kind, the
+// administrators' functions, group grants and the managed schools of kinds 2 and 5; with a
+// non-empty hash also the built-in "system" account (kind 1). Safe to run twice.
+void SeedRightsDemo(Store& db, const QString& systemPasswordHash = QString());
+
+} // namespace rights
+} // namespace server
+
