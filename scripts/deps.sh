@@ -8,6 +8,7 @@ PACKAGES=(
   libsodium-dev libjpeg62-turbo-dev libxlsxwriter-dev libshp-dev libfreexl-dev
   libgtest-dev libbenchmark-dev
   postgresql tinyproxy
+  fonts-wqy-microhei poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
