@@ -1,0 +1,345 @@
+#include "DataSetModel.h"
+
+#include "GridUi.h"
+
+namespace {
+bool IsNumberField(const TField* f)
+{
+    return f && IsNumericType(f->DataType());
+}
+
+bool IsBytesField(const TField* f)
+{
+    if (!f) return false;
+    switch (f->DataType()) {
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: return true;
+    default: return false;
+    }
+}
+
+bool IsSelectField(const TField* f)
+{
+    return f && f->FieldName().compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 &&
+           (f->DataType() == ftInteger || f->DataType() == ftSmallint || f->DataType() == ftWord ||
+            f->DataType() == ftLargeint);
+}
+} // namespace
+
+TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+TDataSetModel::~TDataSetModel() = default;
+
+void TDataSetModel::SetDataSource(TDataSource* source)
+{
+    TDataLink::SetDataSource(source); // tells ActiveChanged
+}
+
+// ---- columns
+
+TColumnEh* TDataSetModel::Column(int index) const
+{
+    return index >= 0 && index < int(m_columns.size()) ? m_columns[size_t(index)].get() : nullptr;
+}
+
+TColumnEh* TDataSetModel::AddColumn(const QString& fieldName, const QString& caption)
+{
+    if (!m_custom) {
+        beginResetModel();
+        m_columns.clear();
+        m_custom = true;
+        endResetModel();
+    }
+    const int at = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), at, at);
+    auto column = std::make_unique<TColumnEh>();
+    column->FieldName = fieldName;
+    column->Title.Caption = caption;
+    m_columns.push_back(std::move(column));
+    BindFields();
+    endInsertColumns();
+    emit ColumnsReset();
+    return m_columns.back().get();
+}
+
+void TDataSetModel::ClearColumns()
+{
+    m_custom = false;
+    Rebind();
+}
+
+void TDataSetModel::KeepColumns() { m_custom = true; }
+
+void TDataSetModel::ColumnsChanged()
+{
+    BindFields();
+    if (!m_columns.empty()) {
+        emit headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
+        if (m_rows > 0) emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount() - 1));
+    }
+    emit ColumnsReset();
+}
+
+int TDataSetModel::ColumnOfField(const QString& fieldName) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (m_columns[size_t(i)]->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool TDataSetModel::ColumnShown(int index) const
+{
+    const TColumnEh* c = Column(index);
+    return c && c->Visible && (!c->Field() || c->Field()->Visible());
+}
+
+bool TDataSetModel::IsCheckColumn(int index) const
+{
+    const TColumnEh* c = Column(index);
+    return c && IsSelectField(c->Field());
+}
+
+QString TDataSetModel::ColumnCaption(int index) const
+{
+    const TColumnEh* c = Column(index);
+    if (!c) return QString();
+    if (!c->Title.Caption.isEmpty()) return c->Title.Caption;
+    if (const TField* f = c->Field()) {
+        if (IsSelectField(f) && f->DisplayLabel() == f->FieldName()) return QStringLiteral("操作");
+        return f->DisplayLabel();
+    }
+    return c->FieldName;
+}
+
+void TDataSetModel::SetMultiTitle(bool on)
+{
+    if (m_multiTitle == on) return;
+    m_multiTitle = on;
+    if (!m_columns.empty()) emit headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
+}
+
+void TDataSetModel::SetShowRecNo(bool on)
+{
+    if (m_showRecNo == on) return;
+    m_showRecNo = on;
+    if (m_rows > 0) emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+}
+
+bool TDataSetModel::CellEditable(int row, int column) const
+{
+    const TColumnEh* c = Column(column);
+    const TField* f = c ? c->Field() : nullptr;
+    return !m_readOnly && DataSetActive() && row >= 0 && row < m_rows && f && !c->ReadOnly && !f->ReadOnly() &&
+           (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) && !IsBytesField(f);
+}
+
+void TDataSetModel::MoveCursorTo(int row)
+{
+    TClientDataSet* ds = DataSet();
+    if (!ds || !DataSetActive() || row < 0 || row >= ds->RowCount()) return;
+    if (ds->CurrentRow() != row) ds->SetRecNo(row + 1);
+}
+
+// ---- binding
+
+void TDataSetModel::BindFields()
+{
+    TClientDataSet* ds = DataSet();
+    for (auto& c : m_columns) {
+        c->m_field = ds && !c->FieldName.isEmpty() ? ds->FindField(c->FieldName) : nullptr;
+        c->m_fieldIndex = c->m_field ? c->m_field->Index() : -1;
+    }
+}
+
+void TDataSetModel::Rebind()
+{
+    beginResetModel();
+    TClientDataSet* ds = DataSet();
+    if (!m_custom) {
+        // Automatic columns keep what the grid set on them (widths, markers) while the field stays.
+        std::vector<std::unique_ptr<TColumnEh>> old = std::move(m_columns);
+        m_columns.clear();
+        if (ds)
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                const QString name = ds->Fields(i)->FieldName();
+                auto column = std::make_unique<TColumnEh>();
+                column->Title.TitleButton = m_autoTitleButtons;
+                for (auto& o : old)
+                    if (o && o->FieldName.compare(name, Qt::CaseInsensitive) == 0) {
+                        column = std::move(o);
+                        break;
+                    }
+                column->FieldName = name;
+                m_columns.push_back(std::move(column));
+            }
+    }
+    BindFields();
+    m_rows = DataSetActive() ? ds->RowCount() : 0;
+    m_lastCurrent = DataSetActive() ? ds->CurrentRow() : -1;
+    endResetModel();
+    emit ColumnsReset();
+    emit CursorMoved();
+}
+
+void TDataSetModel::RefreshRows()
+{
+    TClientDataSet* ds = DataSet();
+    const int n = DataSetActive() ? ds->RowCount() : 0;
+    if (n != m_rows) {
+        beginResetModel();
+        m_rows = n;
+        endResetModel();
+    } else if (n > 0 && ColumnCount() > 0) {
+        emit dataChanged(index(0, 0), index(n - 1, ColumnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, 0, n - 1);
+    }
+    m_lastCurrent = DataSetActive() ? ds->CurrentRow() : -1;
+    emit RowsRefreshed();
+    emit CursorMoved();
+}
+
+// ---- dataset notifications
+
+void TDataSetModel::ActiveChanged() { Rebind(); }
+
+void TDataSetModel::LayoutChanged()
+{
+    TClientDataSet* ds = DataSet();
+    if (!m_custom && ds && ds->FieldCount() != ColumnCount()) {
+        Rebind();
+        return;
+    }
+    ColumnsChanged();
+}
+
+void TDataSetModel::DataSetChanged() { RefreshRows(); }
+
+void TDataSetModel::DataSetScrolled()
+{
+    TClientDataSet* ds = DataSet();
+    const int now = DataSetActive() ? ds->CurrentRow() : -1;
+    const int before = m_lastCurrent;
+    m_lastCurrent = now;
+    if (before >= 0 && before < m_rows) emit headerDataChanged(Qt::Vertical, before, before);
+    if (now >= 0 && now < m_rows && now != before) emit headerDataChanged(Qt::Vertical, now, now);
+    emit CursorMoved();
+}
+
+void TDataSetModel::RecordChanged(TField*)
+{
+    TClientDataSet* ds = DataSet();
+    const int row = DataSetActive() ? ds->CurrentRow() : -1;
+    if (row >= 0 && row < m_rows && ColumnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+void TDataSetModel::StateChanged()
+{
+    TClientDataSet* ds = DataSet();
+    const int row = DataSetActive() ? ds->CurrentRow() : -1;
+    if (row >= 0 && row < m_rows) emit headerDataChanged(Qt::Vertical, row, row);
+    emit DataSetStateChanged();
+}
+
+void TDataSetModel::UpdateData() { emit UpdateDataRequested(); }
+
+// ---- QAbstractItemModel
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows) return QVariant();
+    const TColumnEh* c = Column(index.column());
+    const TField* f = c ? c->Field() : nullptr;
+    if (!f) return QVariant();
+    TClientDataSet* ds = DataSet();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (IsBytesField(f) || IsSelectField(f)) return QVariant();
+        return ds->TextAt(index.row(), c->FieldIndex());
+    case Qt::EditRole:
+        if (IsBytesField(f)) return QVariant();
+        return ds->TextAt(index.row(), c->FieldIndex());
+    case Qt::CheckStateRole:
+        if (!IsSelectField(f)) return QVariant();
+        return ds->ValueAt(index.row(), c->FieldIndex()).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (c->Alignment) return int(c->Alignment);
+        if (IsSelectField(f)) return int(Qt::AlignCenter);
+        return int((IsNumberField(f) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        const TColumnEh* c = Column(section);
+        if (!c) return QVariant();
+        switch (role) {
+        case Qt::DisplayRole: {
+            const QString caption = ColumnCaption(section);
+            return m_multiTitle ? QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')) : caption;
+        }
+        case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+        case Qt::FontRole: return c->Title.Font ? QVariant(*c->Title.Font) : QVariant();
+        case Qt::BackgroundRole: return c->Title.Color.isValid() ? QVariant(c->Title.Color) : QVariant();
+        case Qt::ForegroundRole: return c->Title.FontColor.isValid() ? QVariant(c->Title.FontColor) : QVariant();
+        case Qt::ToolTipRole: return c->FieldName;
+        default: return QVariant();
+        }
+    }
+    if (section < 0 || section >= m_rows) return QVariant();
+    if (role == Qt::DisplayRole) {
+        QString marker;
+        TClientDataSet* ds = DataSet();
+        if (ds && section == ds->CurrentRow())
+            marker = ds->State() == dsInsert ? QStringLiteral("*") : ds->State() == dsEdit ? QStringLiteral("I")
+                                                                                           : QStringLiteral("▶");
+        if (!m_showRecNo) return marker;
+        return marker.isEmpty() ? QString::number(section + 1) : marker + QLatin1Char(' ') + QString::number(section + 1);
+    }
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (CellEditable(index.row(), index.column()))
+        flags |= IsCheckColumn(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !CellEditable(index.row(), index.column())) return false;
+    const bool check = IsCheckColumn(index.column());
+    if ((check && role != Qt::CheckStateRole) || (!check && role != Qt::EditRole)) return false;
+    TField* f = Column(index.column())->Field();
+    TClientDataSet* ds = DataSet();
+    try {
+        // An editor closing after the cursor moved on commits its row's unchanged text: no move.
+        if (!check && ds->State() == dsBrowse && value.toString() == ds->TextAt(index.row(), f->Index())) return true;
+        MoveCursorTo(index.row());
+        if (check) {
+            // Ticking a row in browse state posts it at once: the tick is a client-only mark.
+            const bool browsing = ds->State() == dsBrowse;
+            ds->Edit();
+            f->SetAsInteger(value.toInt() == Qt::Checked ? 1 : 0);
+            if (browsing) ds->Post();
+            return true;
+        }
+        const QString text = value.toString();
+        if (ds->State() == dsBrowse && text == f->AsString()) return true; // unchanged: stay browsing
+        ds->Edit();
+        f->SetAsString(text);
+        return true;
+    } catch (...) {
+        TGridUi::Current().HandleError(nullptr, std::current_exception());
+    }
+    return false;
+}

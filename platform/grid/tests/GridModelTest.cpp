@@ -1,0 +1,237 @@
+// The grid over a dataset: lazy model, cursor in step both ways, editing and posting, the check
+// column, footers, frozen columns and titles.
+#include "DBGridEh.h"
+#include "GridFixtures.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct GridFixture : ::testing::Test {
+    std::unique_ptr<TClientDataSet> ds = MakeStudents(true);
+    TDataSource source{ds.get()};
+    TDBGridEh grid;
+    TUiRecorder ui;
+
+    void SetUp() override
+    {
+        grid.SetDataSource(&source);
+        grid.resize(700, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+    int Col(const char* field) const { return grid.Model()->ColumnOfField(QLatin1String(field)); }
+    QModelIndex Index(int row, const char* field) const { return grid.Model()->index(row, Col(field)); }
+    QLineEdit* OpenEditor() const
+    {
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (!e->isHidden()) return e;
+        return nullptr;
+    }
+    void Click(int row, const char* field)
+    {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(Index(row, field)).center());
+    }
+};
+} // namespace
+
+TEST_F(GridFixture, ModelStaysConsistentThroughEveryKindOfChange)
+{
+    QAbstractItemModelTester tester(grid.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ds->SetIndexFieldNames("XM");
+    ds->SetFilter("XBM = '1'");
+    ds->SetFiltered(true);
+    ds->SetFiltered(false);
+    ds->Append();
+    ds->FieldByName("XH")->SetAsString("1005");
+    ds->Post();
+    ds->Append();
+    ds->Cancel();
+    ds->Last();
+    ds->Delete();
+    ds->FieldByName("XM")->SetVisible(false);
+    ds->SetIndexFieldNames(QString());
+    ds->Close();
+    TPacketWriter writer({{"A", ftString, 5}, {"B", ftInteger}});
+    writer.AddRow({"x", 1});
+    ds->SetData(writer.Packet());
+    EXPECT_EQ(grid.Model()->columnCount(), 2);
+    EXPECT_EQ(grid.Model()->rowCount(), 1);
+}
+
+TEST_F(GridFixture, CellsAreReadFromTheDataSetByViewPosition)
+{
+    TDataSetModel& m = *grid.Model();
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.columnCount(), ds->FieldCount());
+    EXPECT_EQ(m.index(0, Col("XM")).data().toString(), QStringLiteral("王五"));
+    EXPECT_EQ(m.index(0, Col("CSRQ")).data().toString(), QStringLiteral("2007/01/20"));
+    EXPECT_EQ(m.index(0, Col("CJ")).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    ds->SetIndexFieldNames("CJ");
+    EXPECT_EQ(m.index(0, Col("XM")).data().toString(), QStringLiteral("李四")); // view order, no copy
+    ds->Edit();
+    ds->FieldByName("XM")->SetAsString("改名");
+    EXPECT_EQ(m.index(ds->CurrentRow(), Col("XM")).data().toString(), QStringLiteral("改名")); // the edit buffer
+
+    // A hidden field hides its column; the check column has a box, no text, and the title 操作.
+    ds->FieldByName("XBM")->SetVisible(false);
+    EXPECT_TRUE(grid.isColumnHidden(Col("XBM")));
+    EXPECT_EQ(m.headerData(Col("SELECT"), Qt::Horizontal).toString(), QStringLiteral("操作"));
+    EXPECT_FALSE(m.index(0, Col("SELECT")).data().isValid());
+    EXPECT_EQ(m.index(0, Col("SELECT")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(m.flags(m.index(0, Col("SELECT"))) & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(GridFixture, CursorFollowsBothWays)
+{
+    ds->SetRecNo(3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    Click(1, "XM");
+    EXPECT_EQ(ds->RecNo(), 2);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(ds->RecNo(), 3);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecNo(), 4);
+    // The indicator shows where the dataset is and in which state.
+    EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("▶"));
+    ds->Edit();
+    EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("I"));
+    EXPECT_EQ(grid.Model()->headerData(2, Qt::Vertical).toString(), QString());
+}
+
+TEST_F(GridFixture, LeavingAnEditedRowPostsTheEditorsValue)
+{
+    Click(1, "XM");
+    grid.edit(Index(1, "XM"));
+    QLineEdit* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    EXPECT_EQ(ds->State(), dsEdit); // typing starts the row's edit
+    editor->setText(QStringLiteral("新名字"));
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(ColumnValues(*ds, "XM")[1], QStringLiteral("新名字"));
+    EXPECT_EQ(ds->ChangeCount(), 1);
+
+    // A post started elsewhere (a save button) takes the open editor's text too.
+    grid.edit(Index(2, "XM"));
+    editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Zhao"));
+    EXPECT_EQ(ds->FieldByName("XM")->AsString(), QStringLiteral("赵六")); // not written yet
+    ds->CheckBrowseMode(); // the commit happens here
+    EXPECT_EQ(ColumnValues(*ds, "XM")[2], QStringLiteral("Zhao"));
+}
+
+TEST_F(GridFixture, AFailedPostShowsItsMessageAndRefusesTheMove)
+{
+    ds->BeforePost = [](TClientDataSet& d) {
+        if (d.FieldByName("XM")->AsString().isEmpty()) throw AppError(QStringLiteral("姓名不能为空"));
+    };
+    Click(1, "XM");
+    ds->Edit();
+    ds->FieldByName("XM")->SetAsString(QString());
+    Click(3, "XM");
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("姓名不能为空")});
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    // Esc gives the row up; then the grid may move.
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    Click(3, "XM");
+    EXPECT_EQ(ds->RecNo(), 4);
+}
+
+TEST_F(GridFixture, CheckColumnTicksByClickAndAllAtOnce)
+{
+    Click(2, "SELECT"); // moves there and ticks
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(ColumnValues(*ds, "SELECT"), QStringList({"0", "0", "1", "0"}));
+    EXPECT_EQ(ds->State(), dsBrowse);
+    Click(2, "SELECT");
+    EXPECT_EQ(ColumnValues(*ds, "SELECT"), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(ds->ChangeCount(), 0); // the tick is client-only
+
+    grid.SetAllChecked(true);
+    EXPECT_EQ(ColumnValues(*ds, "SELECT"), QStringList({"1", "1", "1", "1"}));
+    EXPECT_EQ(ds->RecNo(), 3);
+    // Even when ticking makes rows leave a filtered view.
+    ds->SetFilter("SELECT = 1");
+    ds->SetFiltered(true);
+    grid.SetAllChecked(false);
+    EXPECT_EQ(ds->RecordCount(), 0);
+    ds->SetFiltered(false);
+    EXPECT_EQ(ColumnValues(*ds, "SELECT"), QStringList({"0", "0", "0", "0"}));
+}
+
+TEST_F(GridFixture, FootersFollowTheData)
+{
+    grid.SetFooterRowCount(1);
+    grid.Column(Col("XH"))->Footer = {fvtStaticText, QString(), QStringLiteral("合计")};
+    grid.Column(Col("XM"))->Footer = {fvtCount, QString(), QString()};
+    grid.Column(Col("CJ"))->Footer = {fvtSum, QString(), QString()};
+    grid.Column(Col("XBM"))->Footer = {fvtAvg, QStringLiteral("CJ"), QString()};
+    grid.Column(Col("CSRQ"))->Footer = {fvtFieldValue, QString(), QString()};
+    EXPECT_EQ(grid.FooterText(Col("XH")), QStringLiteral("合计"));
+    EXPECT_EQ(grid.FooterText(Col("XM")), QStringLiteral("4"));
+    EXPECT_EQ(grid.FooterText(Col("CJ")), QStringLiteral("315"));
+    EXPECT_EQ(grid.FooterText(Col("XBM")), QStringLiteral("78.75"));
+    EXPECT_EQ(grid.FooterText(Col("CSRQ")), QStringLiteral("2007/01/20"));
+    ds->SetFilter("XBM = '1'");
+    ds->SetFiltered(true);
+    EXPECT_EQ(grid.FooterText(Col("CJ")), QStringLiteral("152"));
+    // The footer takes room below the cells: the last row can still be scrolled into view.
+    ds->SetFiltered(false);
+    grid.resize(700, 90);
+    ds->Last();
+    const QRect last = grid.visualRect(Index(3, "XM"));
+    EXPECT_LE(last.bottom(), grid.viewport()->height());
+}
+
+TEST_F(GridFixture, FrozenColumnsStayAndShareTheCursor)
+{
+    grid.SetFrozenCols(2);
+    auto* frozen = grid.findChild<QTableView*>();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isColumnHidden(Col("XH")));
+    EXPECT_FALSE(frozen->isColumnHidden(Col("XM")));
+    EXPECT_TRUE(frozen->isColumnHidden(Col("CJ")));
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(Index(2, "XM")).center());
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(grid.currentIndex(), Index(2, "XM"));
+    grid.SetFrozenCols(0);
+    EXPECT_EQ(grid.findChild<QTableView*>(), nullptr);
+}
+
+TEST_F(GridFixture, MultiLineTitlesAndCellHooks)
+{
+    grid.Column(Col("CJ"))->Title.Caption = QStringLiteral("成绩|总分");
+    grid.ColumnsChanged();
+    EXPECT_EQ(grid.Model()->headerData(Col("CJ"), Qt::Horizontal).toString(), QStringLiteral("成绩|总分"));
+    const int plain = grid.horizontalHeader()->sizeHint().height();
+    grid.SetUseMultiTitle(true);
+    EXPECT_EQ(grid.Model()->headerData(Col("CJ"), Qt::Horizontal).toString(), QStringLiteral("成绩\n总分"));
+    EXPECT_GT(grid.horizontalHeader()->sizeHint().height(), plain);
+
+    QList<int> paintedRows;
+    grid.OnGetCellParams = [&](TDBGridEh& g, int row, int, TCellParamsEh& p) {
+        if (g.CellValue(row, "CJ").toInt() < 70) p.Background = Qt::red;
+        paintedRows << row;
+    };
+    grid.viewport()->repaint();
+    EXPECT_TRUE(paintedRows.contains(3));
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect cell = grid.visualRect(Index(3, "XH"));
+    EXPECT_EQ(image.pixelColor(cell.left() + 2, cell.top() + 2), QColor(Qt::red));
+}
