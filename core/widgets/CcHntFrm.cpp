@@ -1,0 +1,279 @@
+#include "CcHntFrm.h"
+
+#include "CcEdit.h"
+#include "CcUi.h"
+#include "ClientDataSet.h"
+#include "CodeAdd2Frm.h"
+#include "DataSetModel.h"
+#include "HlSortDBGrid.h"
+#include "MBDataIntf.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && OnClick)
+        CcUi::Guard(OnClick);
+}
+
+// ---- THintForm
+
+THintForm::THintForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("代码表提示"));
+    resize(250, 468);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pnlFunction = new QWidget(this);
+    m_pnlFunction->setObjectName(QStringLiteral("pnlFunction"));
+    auto* labels = new QHBoxLayout(m_pnlFunction);
+    labels->setContentsMargins(6, 3, 6, 3);
+    m_lblAdd = new TClickLabel(QStringLiteral("增加"), m_pnlFunction);
+    m_lblDel = new TClickLabel(QStringLiteral("删除"), m_pnlFunction);
+    m_lblHelp = new TClickLabel(QStringLiteral("帮助"), m_pnlFunction);
+    labels->addWidget(m_lblAdd);
+    labels->addWidget(m_lblDel);
+    labels->addWidget(m_lblHelp);
+    labels->addStretch();
+    layout->addWidget(m_pnlFunction);
+
+    m_grid = new THlSortDBGrid(this);
+    m_grid->setObjectName(QStringLiteral("dbgHint"));
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = m_grid->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    m_grid->setPalette(palette);
+    QFont titleFont(QStringLiteral("宋体"));
+    titleFont.setPixelSize(12);
+    m_grid->horizontalHeader()->setFont(titleFont);
+    layout->addWidget(m_grid, 1);
+
+    m_lblAdd->OnClick = [this] { lblAddClick(); };
+    m_lblDel->OnClick = [this] { lblDelClick(); };
+    m_lblHelp->OnClick = [this] { lblHelpClick(); };
+    connect(m_grid, &THlSortDBGrid::RowDoubleClicked, this, [this] { CcUi::Guard([this] { dbgHintDblClick(); }); });
+}
+
+bool THintForm::HasActiveData() const { return m_grid->DataModel()->DataSet() != nullptr; }
+
+int THintForm::RequiredWidth()
+{
+    const int gridWidth = m_grid->ColumnsWidth() + 31;
+    m_grid->setFixedWidth(gridWidth);
+    return gridWidth + (frameGeometry().width() - geometry().width());
+}
+
+void THintForm::PlaceBeside(const QRect& controlRect, const QRect& formRect)
+{
+    m_controlRect = controlRect;
+    m_formRect = formRect;
+    Reposition();
+    const bool data = HasActiveData();
+    if (isVisible() && !data)
+        hide();
+    else if (!isVisible() && data)
+        show();
+}
+
+void THintForm::Reposition()
+{
+    const int w = RequiredWidth();
+    const QRect& f = m_formRect;
+    const QRect& c = m_controlRect;
+    const int fLeft = f.x(), fTop = f.y(), fRight = f.x() + f.width(), fBottom = f.y() + f.height();
+    int left, top, right, bottom;
+    if (fRight - w >= c.x() + c.width() / 4) {
+        left = fRight - w, top = fTop, right = fRight, bottom = fBottom;
+    } else if (c.x() >= fLeft + w) {
+        left = fLeft, top = fTop, right = fLeft + w, bottom = fBottom;
+    } else {
+        const int h = f.height() / 2;
+        left = fRight - w, right = fRight;
+        if (fTop + h < c.y())
+            top = fTop, bottom = fTop + h;
+        else
+            top = fBottom - h + c.height(), bottom = fBottom;
+    }
+    // The rectangle is the window's outer frame; the frame's own margins come off the client area.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const int dl = client.x() - frame.x(), dt = client.y() - frame.y();
+    const int dw = frame.width() - client.width(), dh = frame.height() - client.height();
+    setGeometry(left + dl, top + dt, qMax(1, right - left - dw), qMax(1, bottom - top - dh));
+}
+
+QString THintForm::TableCode() const
+{
+    const TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    if (dataSet == nullptr || dataSet->FieldCount() == 0)
+        return QString();
+    return dataSet->Fields(0)->FieldName().chopped(1);
+}
+
+void THintForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CcUi::Guard([this] { FormShow(); });
+}
+
+void THintForm::FormShow()
+{
+    IMBDataModule* module = CodeTableModule();
+    if (module == nullptr) {
+        m_lblAdd->setEnabled(true);
+        m_lblDel->setEnabled(true);
+        return;
+    }
+    const QString code = TableCode();
+    TClientDataSet* list = module->CodeTableList();
+    if (code.isEmpty() || list == nullptr || !list->Active() || !list->Locate(QStringLiteral("CODE"), code))
+        return;
+    m_tableName = list->FieldByName(QStringLiteral("Name"))->AsString();
+    setWindowTitle(m_tableName + QStringLiteral("代码"));
+    const bool canMaintain = list->FieldByName(QStringLiteral("CANMAN"))->AsString() != QLatin1String("0")
+        && code.compare(QLatin1String("XX"), Qt::CaseInsensitive) != 0;
+    m_lblAdd->setEnabled(canMaintain);
+    m_lblDel->setEnabled(canMaintain);
+}
+
+void THintForm::dbgHintDblClick()
+{
+    if (m_target)
+        m_target->SelectCurrentCode();
+}
+
+void THintForm::lblHelpClick()
+{
+    CcUi::MessageDlg(QStringLiteral("请在代码表里鼠标双击选中记录。\r\n\r\n另外，您也可以在输入框中直接输入代码编号或拼音字头，以提高录入速度，"
+                                    "\r\n\r\n或者用上下键在表格中移动，选中记录后按回车退出。\r\n\r\n按\"/\"键可打开或关闭代码表提示窗体。"
+                                    "\r\n\r\n部分代码可授权用户自行维护。\r\n\r\n点击程序菜单中的[设置]功能可修改缺省输入法。"),
+                     CcUi::mtInformation, QMessageBox::Ok, QStringLiteral("代码表帮助"), this);
+}
+
+namespace {
+
+void ExecMbData(const QVariantList& params)
+{
+    if (RemoteServerDataModule == nullptr)
+        throw AppError(QStringLiteral("服务器数据模块不存在"));
+    QStringList result;
+    RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_open_mb_data"), params, SysInfo.AppId, QString(),
+                                           result);
+}
+
+} // namespace
+
+void THintForm::RefreshTable(const QString& code)
+{
+    if (IMBDataModule* module = CodeTableModule())
+        module->RefreshCodeTable(code, false);
+}
+
+void THintForm::lblAddClick()
+{
+    TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    if (dataSet == nullptr)
+        return;
+    QString text, code;
+    if (ExecuteCodeAdd2(dataSet, m_tableName, QString(), text, code) != QDialog::Accepted)
+        return;
+    const QString table = TableCode();
+    const QString pinyin = PinyinInitials(text, 6);
+    ExecMbData({11, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ,
+                QStringLiteral("MB_") + table, code, text, pinyin, QString()});
+    dataSet->Append();
+    dataSet->Fields(0)->SetAsString(code);
+    dataSet->Fields(1)->SetAsString(text);
+    if (TField* py = dataSet->FindField(QStringLiteral("PY")))
+        py->SetAsString(pinyin);
+    dataSet->Post();
+    dataSet->MergeChangeLog();
+    RefreshTable(table);
+}
+
+void THintForm::lblDelClick()
+{
+    TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    if (dataSet == nullptr || dataSet->RecordCount() == 0)
+        return;
+    const QString code = dataSet->Fields(0)->AsString();
+    const QString text = dataSet->Fields(1)->AsString();
+    if (CcUi::MessageDlg(QStringLiteral("确实要删除代码为'%1',值为'%2'的记录吗?").arg(code, text), CcUi::mtWarning,
+                         QMessageBox::Yes | QMessageBox::No, QString(), this)
+        != QMessageBox::Yes)
+        return;
+    const QString table = TableCode();
+    ExecMbData({12, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ,
+                QStringLiteral("MB_") + table, code, text, QString(), QString()});
+    dataSet->Delete();
+    dataSet->MergeChangeLog();
+    RefreshTable(table);
+}
+
+// ---- TCcHintWnd
+
+TCcHintWnd::TCcHintWnd(QObject* owner) : QObject(owner), m_form(new THintForm)
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    m_form->setFont(font);
+    if (auto* widget = qobject_cast<QWidget*>(owner); widget != nullptr && widget->isWindow())
+        m_parentForm = widget;
+}
+
+TCcHintWnd::~TCcHintWnd() { delete m_form; }
+
+TDataSource* TCcHintWnd::DataSource() const { return m_form->dbgHint()->DataSource(); }
+
+void TCcHintWnd::SetDataSource(TDataSource* source)
+{
+    if (source == DataSource())
+        return;
+    m_form->dbgHint()->SetDataSource(source);
+    if (m_form->isVisible() && !m_form->HasActiveData())
+        m_form->hide();
+}
+
+void TCcHintWnd::SetHintControl(QWidget* control)
+{
+    if (control == m_hintControl)
+        return;
+    m_hintControl = control;
+    m_form->SetTargetEdit(qobject_cast<TCcCustomEdit*>(control));
+}
+
+QFont TCcHintWnd::Font() const { return m_form->font(); }
+
+void TCcHintWnd::SetFont(const QFont& font) { m_form->setFont(font); }
+
+bool TCcHintWnd::UpdatePosition()
+{
+    if (!m_hintControl)
+        return false;
+    m_parentForm = m_hintControl->window();
+    if (!m_parentForm)
+        return false;
+    const QRect control(m_hintControl->mapToGlobal(QPoint(0, 0)), m_hintControl->size());
+    m_form->PlaceBeside(control, m_parentForm->frameGeometry());
+    return true;
+}
+
+bool TCcHintWnd::Visible() const { return m_form->isVisible(); }
+
+void TCcHintWnd::SetVisible(bool visible) { m_form->setVisible(visible); }

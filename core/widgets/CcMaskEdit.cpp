@@ -1,0 +1,330 @@
+#include "CcMaskEdit.h"
+
+#include "CcUi.h"
+#include "ClientDataSet.h"
+#include "DataSource.h"
+#include "StdCtrlUtils.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+
+bool IsRealFocusChange(const QFocusEvent* event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+const QString BlankDate = QStringLiteral("    /  /  ");
+
+// A date text "yyyy/MM/dd" (blanks inside the parts are allowed, as the mask leaves them).
+bool ParseDateText(const QString& text, QDate& date)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return false;
+    int numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.at(i).trimmed();
+        bool ok = !part.isEmpty();
+        for (QChar ch : part)
+            ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        if (!ok)
+            return false;
+        numbers[i] = part.toInt();
+    }
+    date = QDate(numbers[0], numbers[1], numbers[2]);
+    return date.isValid();
+}
+
+} // namespace
+
+bool IsBlankDate(const QString& text)
+{
+    return text == QLatin1String("    /  /  ") || text == QLatin1String("    -  -  ")
+        || text == QLatin1String("    .  .  ");
+}
+
+// ---- TCcCustomMaskEdit
+
+TCcCustomMaskEdit::TCcCustomMaskEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this)) {}
+
+TCcCustomMaskEdit::~TCcCustomMaskEdit() { delete m_label; }
+
+QString TCcCustomMaskEdit::Text() const
+{
+    if (inputMask().isEmpty())
+        return text();
+    QString shown = displayText();
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shown;
+}
+
+void TCcCustomMaskEdit::SetText(const QString& value) { setText(value); }
+
+int TCcCustomMaskEdit::MaxLength() const
+{
+    if (!inputMask().isEmpty())
+        return int(displayText().size());
+    return maxLength() >= 32767 ? 0 : maxLength();
+}
+
+void TCcCustomMaskEdit::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+    m_lastText = Text();
+}
+
+void TCcCustomMaskEdit::Refocus()
+{
+    m_refocusing = true;
+    setFocus(Qt::OtherFocusReason);
+    m_refocusing = false;
+    m_entered = true;
+    selectAll();
+}
+
+void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!IsRealFocusChange(event) || m_entered)
+        return;
+    m_entered = true;
+    m_keyDownSeen = false;
+    if (m_refocusing)
+        return;
+    // Entered by Tab or Enter the whole date is selected, so that typing replaces it.
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        && !IsBlankDate(Text()) && !Text().trimmed().isEmpty())
+        selectAll();
+    CcUi::Guard([this] { DoEnter(); });
+}
+
+void TCcCustomMaskEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!IsRealFocusChange(event) || !m_entered)
+        return;
+    m_entered = false;
+    CcUi::Guard([this] { DoExit(); });
+}
+
+bool TCcCustomMaskEdit::HandleKeyDown(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+            MoveFocusFrom(this, mods == Qt::NoModifier);
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Left && mods == Qt::NoModifier && selectedText().size() <= 1 && cursorPosition() == 0) {
+        MoveFocusFrom(this, false);
+        return true;
+    }
+    const int maxLength = MaxLength();
+    if (key == Qt::Key_Right && maxLength != 0 && !hasSelectedText() && cursorPosition() == maxLength) {
+        MoveFocusFrom(this, true);
+        return true;
+    }
+    if (event->text() == QLatin1String(" ") && m_enableCopy) {
+        if (!isReadOnly() && !m_lastText.isEmpty()) {
+            SetText(m_lastText);
+            MoveFocusFrom(this, true);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TCcCustomMaskEdit::keyPressEvent(QKeyEvent* event)
+{
+    m_keyDownSeen = true;
+    bool consumed = false;
+    CcUi::Guard([&] { consumed = HandleKeyDown(event); });
+    if (consumed) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TCcCustomMaskEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    const int maxLength = MaxLength();
+    if (m_keyDownSeen && !event->isAutoRepeat() && hasFocus() && maxLength != 0 && !hasSelectedText()
+        && cursorPosition() == maxLength) {
+        m_keyDownSeen = false;
+        CcUi::Guard([this] { MoveFocusFrom(this, true); });
+        event->accept();
+        return;
+    }
+    if (!event->isAutoRepeat())
+        m_keyDownSeen = false;
+    QLineEdit::keyReleaseEvent(event);
+}
+
+// ---- TCcCustomDateEdit
+
+TCcCustomDateEdit::TCcCustomDateEdit(QWidget* parent) : TCcCustomMaskEdit(parent)
+{
+    setInputMask(QStringLiteral("0000/00/00;_"));
+}
+
+void TCcCustomDateEdit::DoAfterExit()
+{
+    if (OnAfterExit)
+        OnAfterExit(this);
+}
+
+void TCcCustomDateEdit::DoExit()
+{
+    TCcCustomMaskEdit::DoExit();
+    QString current = Text();
+    if (IsBlankDate(current))
+        return;
+    QString trimmed = current;
+    while (trimmed.endsWith(QLatin1Char(' ')))
+        trimmed.chop(1);
+    if (trimmed.size() == 8) {
+        current = trimmed + QStringLiteral("01");
+        SetText(current);
+    }
+    QDate date;
+    if (!ParseDateText(current, date)) {
+        Refocus();
+        throw AppError(QStringLiteral("“%1” 不是一个有效的日期").arg(current));
+    }
+    m_dateValue = date;
+    if (!isReadOnly()) {
+        if (date.year() < m_minYear) {
+            Refocus();
+            throw EInvalidDate(QStringLiteral("输入日期不得小于%1年").arg(m_minYear));
+        }
+        if (m_enableToday && date > QDate::currentDate()) {
+            Refocus();
+            throw EInvalidDate(QStringLiteral("输入日期不得大于当前日期"));
+        }
+    }
+    DoAfterExit();
+}
+
+// ---- TCcDBDateEdit
+
+TCcDBDateEdit::TCcDBDateEdit(QWidget* parent) : TCcCustomDateEdit(parent)
+{
+    QLineEdit::setReadOnly(true);
+    m_fieldLink.OnDataChange = [this] { DataChange(); };
+    m_fieldLink.OnEditingChange = [this] { QLineEdit::setReadOnly(!m_fieldLink.Editing()); };
+    m_fieldLink.OnUpdateData = [this] { UpdateData(); };
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            m_fieldLink.Modified();
+    });
+    connect(this, &QLineEdit::textEdited, this, [this] { CcUi::Guard([this] { m_fieldLink.Edit(); }); });
+}
+
+void TCcDBDateEdit::SetDataSource(TDataSource* source) { m_fieldLink.SetDataSource(source); }
+
+void TCcDBDateEdit::CheckDateField(const QString& fieldName)
+{
+    TDataSource* source = m_fieldLink.DataSource();
+    TClientDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+    if (fieldName.isEmpty() || dataSet == nullptr || !dataSet->Active())
+        return;
+    const TField* field = dataSet->FindField(fieldName);
+    const TFieldType type = field != nullptr ? field->DataType() : ftUnknown;
+    if (type != ftDate && type != ftDateTime && type != ftTimeStamp)
+        throw EInvalidDate(QStringLiteral("DataField属性只能与日期类型的字段相关联"));
+}
+
+void TCcDBDateEdit::SetDataField(const QString& name)
+{
+    CheckDateField(name);
+    m_fieldLink.SetFieldName(name);
+}
+
+void TCcDBDateEdit::SetReadOnly(bool readOnly)
+{
+    m_fieldLink.SetReadOnly(readOnly);
+    QLineEdit::setReadOnly(!m_fieldLink.Editing());
+}
+
+void TCcDBDateEdit::DataChange()
+{
+    const TField* field = m_fieldLink.Field();
+    m_settingText = true;
+    SetText(field != nullptr ? field->AsString() : QString());
+    m_settingText = false;
+}
+
+void TCcDBDateEdit::UpdateData()
+{
+    TField* field = m_fieldLink.Field();
+    if (field == nullptr)
+        return;
+    const QString current = Text();
+    if (current == BlankDate)
+        field->Clear();
+    else
+        field->SetAsString(current);
+}
+
+void TCcDBDateEdit::DoEnter()
+{
+    m_editFocused = true;
+    m_fieldLink.Reset();
+    if (m_fieldLink.CanModify())
+        QLineEdit::setReadOnly(false);
+}
+
+void TCcDBDateEdit::DoExit()
+{
+    TCcCustomDateEdit::DoExit();
+    try {
+        m_fieldLink.UpdateRecord();
+    } catch (...) {
+        Refocus();
+        throw;
+    }
+    m_editFocused = false;
+    QLineEdit::setReadOnly(!m_fieldLink.Editing());
+}
+
+void TCcDBDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const QString typed = event->text();
+    const QChar ch = typed.size() == 1 ? typed.at(0) : QChar();
+    bool consumed = false;
+    CcUi::Guard([&] {
+        if (key == Qt::Key_Delete || (key == Qt::Key_Insert && shift))
+            m_fieldLink.Edit();
+        if (key == Qt::Key_Space && EnableCopy())
+            m_fieldLink.Edit();
+        if (!ch.isNull() && ch.isPrint() && !FieldAcceptsChar(m_fieldLink.Field(), ch)) {
+            QApplication::beep();
+            consumed = true;
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            m_fieldLink.Reset();
+            selectAll();
+            consumed = true;
+            return;
+        }
+        if (key == Qt::Key_Backspace || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
+            || (!ch.isNull() && (ch.isPrint() || ch.unicode() > 127)))
+            m_fieldLink.Edit();
+    });
+    if (consumed) {
+        event->accept();
+        return;
+    }
+    TCcCustomMaskEdit::keyPressEvent(event);
+}

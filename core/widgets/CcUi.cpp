@@ -1,0 +1,111 @@
+#include "CcUi.h"
+
+#include "AppError.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace CcUi {
+namespace {
+
+TMessageHook& MessageHook()
+{
+    static TMessageHook hook;
+    return hook;
+}
+
+TModalHook& ModalHook()
+{
+    static TModalHook hook;
+    return hook;
+}
+
+TExceptionHook& ExceptionHook()
+{
+    static TExceptionHook hook;
+    return hook;
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtInformation: break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                                       const QString& caption, QWidget* parent)
+{
+    TMessageRequest request;
+    request.Parent = parent;
+    request.Type = type;
+    request.Caption = caption;
+    request.Text = text;
+    request.Buttons = buttons;
+    if (MessageHook())
+        return MessageHook()(request);
+    QMessageBox box(IconOf(type), caption.isEmpty() ? QApplication::applicationName() : caption, text, buttons,
+                    parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void SetMessageHook(TMessageHook hook) { MessageHook() = std::move(hook); }
+
+int ExecModal(QDialog& dialog)
+{
+    if (ModalHook())
+        return ModalHook()(dialog);
+    return dialog.exec();
+}
+
+void SetModalHook(TModalHook hook) { ModalHook() = std::move(hook); }
+
+void HandleException(std::exception_ptr error)
+{
+    QString message;
+    bool silent = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        silent = true;
+    } catch (const AppError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("未知错误");
+    }
+    if (ExceptionHook()) {
+        ExceptionHook()(message, silent);
+        return;
+    }
+    if (silent)
+        return;
+    // The box opens after the handler that failed has returned (a failure may come from inside
+    // a focus change, where a nested modal loop would disturb the change).
+    QMetaObject::invokeMethod(
+        qApp, [message] { MessageDlg(message, mtError); }, Qt::QueuedConnection);
+}
+
+void SetExceptionHook(TExceptionHook hook) { ExceptionHook() = std::move(hook); }
+
+bool Guard(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace CcUi

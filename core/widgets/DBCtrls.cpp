@@ -1,0 +1,131 @@
+#include "DBCtrls.h"
+
+#include "CcUi.h"
+#include "ClientDataSet.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+// ---- TDBMemo
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    QPlainTextEdit::setReadOnly(true);
+    m_link.OnDataChange = [this] {
+        m_settingText = true;
+        setPlainText(m_link.Field() != nullptr ? m_link.Field()->AsString() : QString());
+        m_settingText = false;
+    };
+    m_link.OnEditingChange = [this] { QPlainTextEdit::setReadOnly(!m_link.Editing()); };
+    m_link.OnUpdateData = [this] { m_link.Field()->SetAsString(toPlainText()); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            m_link.Modified();
+    });
+}
+
+void TDBMemo::SetReadOnly(bool readOnly)
+{
+    m_link.SetReadOnly(readOnly);
+    QPlainTextEdit::setReadOnly(!m_link.Editing());
+}
+
+void TDBMemo::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (m_link.CanModify())
+        QPlainTextEdit::setReadOnly(false);
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    CcUi::Guard([this] { m_link.UpdateRecord(); });
+    QPlainTextEdit::setReadOnly(!m_link.Editing());
+}
+
+void TDBMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        CcUi::Guard([this] { m_link.Reset(); });
+        event->accept();
+        return;
+    }
+    if (!event->text().isEmpty() || event->key() == Qt::Key_Delete || event->matches(QKeySequence::Paste)
+        || event->matches(QKeySequence::Cut))
+        CcUi::Guard([this] { m_link.Edit(); });
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- TDBCheckBox
+
+TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    m_link.OnDataChange = [this] {
+        const TField* field = m_link.Field();
+        setChecked(field != nullptr && field->AsString() == m_valueChecked);
+    };
+    m_link.OnUpdateData = [this] { m_link.Field()->SetAsString(isChecked() ? m_valueChecked : m_valueUnchecked); };
+}
+
+void TDBCheckBox::nextCheckState()
+{
+    CcUi::Guard([this] {
+        if (!m_link.Edit())
+            return;
+        QCheckBox::nextCheckState();
+        m_link.Modified();
+        m_link.UpdateRecord();
+    });
+}
+
+// ---- TDBComboBox
+
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    m_link.OnDataChange = [this] {
+        m_settingText = true;
+        setEditText(m_link.Field() != nullptr ? m_link.Field()->AsString() : QString());
+        m_settingText = false;
+    };
+    m_link.OnEditingChange = [this] { ApplyReadOnly(); };
+    m_link.OnActiveChange = [this] { ApplyReadOnly(); };
+    m_link.OnUpdateData = [this] { m_link.Field()->SetAsString(currentText()); };
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (m_settingText)
+            return;
+        CcUi::Guard([this] { m_link.Edit(); });
+        m_link.Modified();
+    });
+    ApplyReadOnly();
+}
+
+void TDBComboBox::ApplyReadOnly()
+{
+    if (lineEdit() != nullptr)
+        lineEdit()->setReadOnly(!m_link.CanModify());
+}
+
+void TDBComboBox::SetReadOnly(bool readOnly)
+{
+    m_link.SetReadOnly(readOnly);
+    ApplyReadOnly();
+}
+
+void TDBComboBox::showPopup()
+{
+    if (m_link.CanModify())
+        QComboBox::showPopup();
+}
+
+void TDBComboBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    CcUi::Guard([this] { m_link.UpdateRecord(); });
+}

@@ -1,0 +1,167 @@
+#include "DataFormUtils.h"
+
+#include "CcEdit.h"
+#include "CcMaskEdit.h"
+#include "DBCtrls.h"
+#include "HlSortDBGrid.h"
+#include "StdCtrlUtils.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QToolButton>
+
+namespace {
+
+std::vector<TDataSourceBinder>& Binders()
+{
+    static std::vector<TDataSourceBinder> binders;
+    return binders;
+}
+
+QList<QWidget*> ChildWidgets(QWidget* container)
+{
+    QList<QWidget*> list;
+    for (QObject* child : container->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow())
+            list.append(widget);
+    return list;
+}
+
+bool HasChildWidgets(QWidget* widget) { return !ChildWidgets(widget).isEmpty(); }
+
+} // namespace
+
+QColor BtnFaceColor() { return QApplication::palette().color(QPalette::Button); }
+
+QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
+
+void SetControlColor(QWidget* control, const QColor& color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, color);
+    control->setPalette(palette);
+}
+
+void SetFocusSelectAll(QLineEdit* edit) { FocusAndSelectAll(edit); }
+
+void RegisterDataSourceBinder(TDataSourceBinder binder) { Binders().push_back(std::move(binder)); }
+
+void BindDataSource(QWidget* container, TDataSource* source)
+{
+    if (container == nullptr)
+        return;
+    for (QWidget* child : ChildWidgets(container)) {
+        if (auto* edit = qobject_cast<TCcDBEdit*>(child)) {
+            edit->SetDataSource(source);
+        } else if (auto* date = qobject_cast<TCcDBDateEdit*>(child)) {
+            date->SetDataSource(source);
+        } else if (auto* grid = qobject_cast<THlSortDBGrid*>(child)) {
+            grid->SetDataSource(source);
+        } else if (auto* memo = qobject_cast<TDBMemo*>(child)) {
+            memo->SetDataSource(source);
+        } else if (auto* check = qobject_cast<TDBCheckBox*>(child)) {
+            check->SetDataSource(source);
+        } else if (auto* combo = qobject_cast<TDBComboBox*>(child)) {
+            combo->SetDataSource(source);
+        } else {
+            bool bound = false;
+            for (const TDataSourceBinder& binder : Binders())
+                if ((bound = binder(child, source)))
+                    break;
+            if (!bound && HasChildWidgets(child))
+                BindDataSource(child, source);
+        }
+    }
+}
+
+void SetControlsReadOnly(const QList<QObject*>& controls, bool readOnly)
+{
+    for (QObject* object : controls) {
+        if (object == nullptr)
+            continue;
+        const QMetaObject* meta = object->metaObject();
+        const int index = meta->indexOfProperty("readOnly");
+        if (index < 0 || meta->property(index).metaType().id() != QMetaType::Bool)
+            continue;
+        object->setProperty("readOnly", readOnly);
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            SetControlColor(widget, readOnly ? BtnFaceColor() : WindowColor());
+    }
+}
+
+void BindCodeSource(TCcCustomEdit* edit, TDataSource* source)
+{
+    edit->SetMBSource(source);
+    edit->ApplyDefaultFields();
+    edit->ApplyDefaultLength();
+}
+
+void FocusEditByTabOrder(QWidget* panel, int tabOrder)
+{
+    if (panel == nullptr)
+        return;
+    for (QWidget* child : ChildWidgets(panel)) {
+        if (qobject_cast<TCcDBEdit*>(child) == nullptr && qobject_cast<TCcDBDateEdit*>(child) == nullptr)
+            continue;
+        if (TabOrderOf(child) == tabOrder && child->isEnabled() && child->isVisible()
+            && child->focusPolicy() != Qt::NoFocus) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor)
+{
+    if (container == nullptr)
+        return;
+    const QColor color = readOnly ? readOnlyColor : WindowColor();
+    for (QWidget* child : ChildWidgets(container)) {
+        if (auto* edit = qobject_cast<TCcDBEdit*>(child)) {
+            edit->SetReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (auto* plainCc = qobject_cast<TCcEdit*>(child)) {
+            plainCc->setReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (auto* date = qobject_cast<TCcDBDateEdit*>(child)) {
+            date->SetReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (auto* memo = qobject_cast<TDBMemo*>(child)) {
+            memo->SetReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (auto* check = qobject_cast<TDBCheckBox*>(child)) {
+            check->SetReadOnly(readOnly);
+            check->setEnabled(!readOnly);
+        } else if (auto* dbCombo = qobject_cast<TDBComboBox*>(child)) {
+            dbCombo->SetReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (qobject_cast<QComboBox*>(child) != nullptr) {
+            child->setEnabled(!readOnly);
+            SetControlColor(child, color);
+        } else if (auto* line = qobject_cast<QLineEdit*>(child);
+                   line != nullptr && qobject_cast<TCcCustomEdit*>(child) == nullptr
+                   && qobject_cast<TCcCustomMaskEdit*>(child) == nullptr) {
+            line->setReadOnly(readOnly);
+            SetControlColor(child, color);
+        } else if (qobject_cast<QToolButton*>(child) != nullptr || qobject_cast<QAbstractSpinBox*>(child) != nullptr) {
+            child->setEnabled(!readOnly);
+        } else if (qobject_cast<QLineEdit*>(child) == nullptr && HasChildWidgets(child)) {
+            SetContainerReadOnly(child, readOnly, BtnFaceColor());
+        }
+    }
+}
+
+void MarkRequiredEdit(QWidget* edit)
+{
+    TBoundLabel* label = nullptr;
+    if (auto* cc = qobject_cast<TCcDBEdit*>(edit))
+        label = cc->EditLabel();
+    else if (auto* date = qobject_cast<TCcDBDateEdit*>(edit))
+        label = date->EditLabel();
+    if (label == nullptr || label->Caption().startsWith(QLatin1Char('*')))
+        return;
+    label->SetCaption(QLatin1Char('*') + label->Caption());
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The routines with which data forms bind their panels of Cc edits, memos, check boxes, combo
+// boxes and grids to one data source, switch whole panels between read-only (button-face colour)
+// and editable (window colour), bind code edits to their code tables and mark required fields.
+// Named input methods are not applied on this platform, so the input-method marks of the edits
+// are left out.
+#include <QColor>
+#include <QList>
+
+#include <functional>
+
+class QObject;
+class QLineEdit;
+class QWidget;
+class TCcCustomEdit;
+class TDataSource;
+
+// The colours of read-only and editable controls (clBtnFace and clWindow).
+QColor BtnFaceColor();
+QColor WindowColor();
+// Paints a control's editing area in the colour.
+void SetControlColor(QWidget* control, const QColor& color);
+
+// When the edit can take the focus: focus it and select all its text.
+void SetFocusSelectAll(QLineEdit* edit);
+// Sets source on the data-aware children of container (Cc data edits, grids, memos, check boxes,
+// combo boxes), walking child containers recursively.
+void BindDataSource(QWidget* container, TDataSource* source);
+// Further data-aware control classes (the big grid) join BindDataSource through a binder that
+// sets the source and returns true for a control it knows.
+using TDataSourceBinder = std::function<bool(QWidget* control, TDataSource* source)>;
+void RegisterDataSourceBinder(TDataSourceBinder binder);
+// Sets the property "readOnly" of every object that has one and paints widgets among them in the
+// read-only or editable colour; other objects are left alone.
+void SetControlsReadOnly(const QList<QObject*>& controls, bool readOnly);
+// MBSource := source, then the default columns and length of the code table.
+void BindCodeSource(TCcCustomEdit* edit, TDataSource* source);
+// Focuses the direct child Cc data edit of panel that stands at tabOrder in the tab order.
+void FocusEditByTabOrder(QWidget* panel, int tabOrder);
+// Switches the children of container between read-only and editable by their class.
+void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor);
+// Puts "*" in front of the label of a Cc data edit (once).
+void MarkRequiredEdit(QWidget* edit);

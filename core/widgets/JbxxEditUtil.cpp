@@ -1,0 +1,268 @@
+#include "JbxxEditUtil.h"
+
+#include "CcEdit.h"
+#include "ClientDataSet.h"
+#include "DataSource.h"
+#include "JbxxUtil.h"
+#include "MBDataIntf.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+
+namespace {
+
+bool InEditState(const TClientDataSet* dataSet)
+{
+    return dataSet != nullptr && dataSet->Active()
+        && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+void SetFilterOn(TClientDataSet* dataSet, const QString& filter)
+{
+    if (dataSet == nullptr)
+        return;
+    dataSet->SetFilter(filter);
+    dataSet->SetFiltered(true);
+}
+
+void SetText(TClientDataSet* dataSet, const char* fieldName, const QString& value)
+{
+    dataSet->FieldByName(QString::fromLatin1(fieldName))->SetAsString(value);
+}
+
+// Code to text through the cache; empty without a cache.
+QString CodeOf(const QString& table, const QString& textField, const QString& codeField, const QString& text)
+{
+    QString code;
+    if (IMBDataModule* module = CodeTableModule())
+        module->CodeToText(table, textField, code, codeField, text);
+    return code;
+}
+
+TClientDataSet* EditTable(TCcCustomEdit* edit)
+{
+    return edit != nullptr && edit->KeyMode() != kmNone && !edit->isReadOnly() ? edit->CodeTable() : nullptr;
+}
+
+} // namespace
+
+QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst)
+{
+    if (!useFirst || rxfsDataSet == nullptr || !rxfsDataSet->Active() || rxfsDataSet->RowCount() == 0)
+        return QString();
+    return rxfsDataSet->TextAt(0, rxfsDataSet->FieldByName(QStringLiteral("RXFSSM"))->Index());
+}
+
+void FilterZzmmByStage(TClientDataSet* dataSet, const QString& njm)
+{
+    const QString stage = njm.left(1);
+    if (stage == QLatin1String("1"))
+        SetFilterOn(dataSet, QStringLiteral("ZZMMM='04' OR  ZZMMM='98'"));
+    else if (stage == QLatin1String("2"))
+        SetFilterOn(dataSet, QStringLiteral("ZZMMM='04' OR  ZZMMM='03' OR  ZZMMM='98'"));
+    else if (stage == QLatin1String("3"))
+        SetFilterOn(dataSet, QStringLiteral("ZZMMM='01' OR  ZZMMM='03' OR  ZZMMM='98'"));
+    else
+        SetFilterOn(dataSet, QString());
+}
+
+void FilterRxfsByStage(TClientDataSet* dataSet, const QString& njm)
+{
+    const QString stage = njm.left(1);
+    if (stage == QLatin1String("1") || stage == QLatin1String("2") || stage == QLatin1String("3"))
+        SetFilterOn(dataSet, QStringLiteral("SUBSTRING(XD,%1,1)='1'").arg(stage));
+    else if (dataSet != nullptr)
+        dataSet->SetFiltered(true);
+}
+
+void FilterTjmByClassType(TClientDataSet* dataSet, const QString& bjlxm)
+{
+    if (dataSet == nullptr)
+        return;
+    QStringList kinds;
+    if (bjlxm == QLatin1String("21"))
+        kinds = {QStringLiteral("11"), QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("17"), QStringLiteral("19")};
+    else if (bjlxm == QLatin1String("22"))
+        kinds = {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("19")};
+    else if (bjlxm == QLatin1String("23"))
+        kinds = {QStringLiteral("13"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("19")};
+    if (kinds.isEmpty()) {
+        dataSet->SetFiltered(false);
+        dataSet->SetFilter(QString());
+        return;
+    }
+    SetFilterOn(dataSet, QStringLiteral("TJM='%1' or TJM='%2' or TJM='%3' or TJM='%4' or TJM='%5'")
+                             .arg(kinds[0], kinds[1], kinds[2], kinds[3], kinds[4]));
+}
+
+void ClearDataSetFilter(TDataSource* source)
+{
+    TClientDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+    if (dataSet == nullptr)
+        return;
+    dataSet->SetFiltered(false);
+    dataSet->SetFilter(QString());
+}
+
+void FilterXzByCounty(TCcCustomEdit* countyEdit, TCcCustomEdit* townEdit)
+{
+    TClientDataSet* table = EditTable(townEdit);
+    if (table == nullptr)
+        return;
+    const QString county = countyEdit != nullptr ? CodeOf(QStringLiteral("SX"), QStringLiteral("SXSM"),
+                                                          QStringLiteral("SXM"), countyEdit->text())
+                                                 : QString();
+    const QString own = SysInfo.SXM;
+    if (county.isEmpty() || county.left(2) != own.left(2))
+        SetFilterOn(table, QStringLiteral("XZM= '999'"));
+    else if (county.left(4) != own.left(4))
+        SetFilterOn(table, QStringLiteral("XZM= '998'"));
+    else if (county != own)
+        SetFilterOn(table, QStringLiteral("XZM= '997'"));
+    else
+        SetFilterOn(table, QStringLiteral("XZM<> '999' AND  XZM<> '998' AND XZM<> '997'"));
+}
+
+void SetHkTownDefaults(TCcCustomEdit* communityEdit, TCcCustomEdit* townEdit)
+{
+    TClientDataSet* table = EditTable(communityEdit);
+    if (table == nullptr)
+        return;
+    const QString town = townEdit != nullptr
+        ? CodeOf(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townEdit->text())
+        : QString();
+    if (town.isEmpty()) {
+        table->SetFiltered(false);
+        table->SetFilter(QString());
+    } else if (town == QLatin1String("997") || town == QLatin1String("998") || town == QLatin1String("999")) {
+        SetFilterOn(table, FilterEquals(QStringLiteral("HKSZDM"), QStringLiteral("999") + town));
+    } else {
+        SetFilterOn(table, FilterEquals(QStringLiteral("XZM"), town));
+    }
+}
+
+void SetCodeEditMode(TCcCustomEdit* edit, bool codeMode, TDataSource* source)
+{
+    if (edit == nullptr)
+        return;
+    if (codeMode) {
+        edit->SetKeyMode(kmOther);
+        edit->SetKeySet(ksAlNum);
+        edit->SetMBSource(source);
+        edit->ApplyDefaultFields();
+        edit->ApplyDefaultLength();
+    } else {
+        edit->SetKeyMode(kmNone);
+        edit->SetKeySet(ksNone);
+        edit->SetMBSource(nullptr);
+    }
+}
+
+void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const QString& xzsm,
+                       const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hkszdsm)
+{
+    if (!InEditState(dataSet) || SysInfo.SelectRegion == YesText || countyText.isEmpty())
+        return;
+    const QString county = CodeOf(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), countyText);
+    const QString kind = HkRegionKindText(county);
+    if (kind.isEmpty())
+        return;
+    if (xzsm.isEmpty() && xzSelectMb == YesText)
+        SetText(dataSet, "XZSM", kind);
+    if (hkszdsm.isEmpty() && hkszdSelectMb == YesText)
+        SetText(dataSet, "HKSZDSM", kind);
+}
+
+void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
+                            const QString& xbm, const QString& csrq)
+{
+    if (!InEditState(dataSet) || (sfz.size() != 15 && sfz.size() != 18))
+        return;
+    try {
+        const QString gatq = gatqText.isEmpty()
+            ? QString()
+            : CodeOf(QStringLiteral("GATQ"), QStringLiteral("GATQSM"), QStringLiteral("GATQM"), gatqText);
+        if (!gatq.isEmpty() && gatq != QLatin1String("0"))
+            return;
+        QString sex, birth;
+        SfzToBirthDate(sfz, sex, birth);
+        TDateTime date;
+        if (!TDateTime::TryParse(birth, date) || !date.ToDate().isValid())
+            return;
+        // Both values are checked before either is written, so a failure changes nothing.
+        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq);
+        const bool writeSex = xbm.isEmpty() && !sex.isEmpty();
+        TField* dateField = writeDate ? dataSet->FieldByName(QStringLiteral("CSRQ")) : nullptr;
+        TField* sexField = writeSex ? dataSet->FieldByName(QStringLiteral("XBM")) : nullptr;
+        QString dateText = date.DateText();
+        if (!DateSeparator.isEmpty())
+            dateText.replace(QLatin1Char('/'), DateSeparator);
+        if (dateField != nullptr)
+            dateField->SetAsString(dateText);
+        if (sexField != nullptr)
+            sexField->SetAsString(sex);
+    } catch (...) {
+    }
+}
+
+void SetDefaultGuardian(TClientDataSet* dataSet, const QString& fatherName, const QString& jhr,
+                        const QString& jhrgxsm)
+{
+    if (!InEditState(dataSet) || fatherName.isEmpty() || !jhr.isEmpty() || !jhrgxsm.isEmpty())
+        return;
+    SetText(dataSet, "JHR", fatherName);
+    SetText(dataSet, "JHRGXSM", QStringLiteral("父亲"));
+}
+
+void SetNewStudentDefaults(TClientDataSet* dataSet, TClientDataSet* rxfsDataSet, const QString& xxdm,
+                           bool useFirstRxfs, const QString& bjlxm, const QString& bjmc, const QString& bjbh,
+                           const QString& njm)
+{
+    SetText(dataSet, "BS", QStringLiteral("1"));
+    SetText(dataSet, "ISSEND", QStringLiteral("1"));
+    SetText(dataSet, "LRR", SysInfo.UserName);
+    SetText(dataSet, "LRRQ", SysInfo.ServerDate);
+    SetText(dataSet, "GUID_ID", NewGuidString());
+    SetText(dataSet, "XXDM", xxdm);
+    SetText(dataSet, "NJM", njm);
+    SetText(dataSet, "BJBH", bjbh);
+    SetText(dataSet, "BJMC", bjmc);
+    SetText(dataSet, "RXNF", GetEntryYear(njm));
+    SetText(dataSet, "JYJSXM", SysInfo.SXM);
+    SetText(dataSet, "XH", QString());
+    SetText(dataSet, "XSZT", QStringLiteral("01"));
+    SetText(dataSet, "SFZR", NoText);
+    SetText(dataSet, "SFZS", NoText);
+    SetText(dataSet, "SFXQJY", YesText);
+    SetText(dataSet, "RXFSSM", GetFirstRxfs(rxfsDataSet, useFirstRxfs));
+    SetText(dataSet, "TJM", GetDefaultStudentKind(bjlxm));
+    SetText(dataSet, "MZM", QStringLiteral("01"));
+    SetText(dataSet, "GATQM", QStringLiteral("0"));
+    SetText(dataSet, "ZZMMM", GetDefaultZzmm(njm));
+    if (SysInfo.SelectRegion == NoText) {
+        SetText(dataSet, "HKSXM", SysInfo.SXM);
+        SetText(dataSet, "SXM", SysInfo.SXM);
+    } else {
+        SetText(dataSet, "SXM", QString());
+    }
+}
+
+void NewChildDefaults(TClientDataSet* dataSet, const QString& xxdm, const QString& yenjm, const QString& bjmc,
+                      const QString& bjbh)
+{
+    SetText(dataSet, "BS", QStringLiteral("1"));
+    SetText(dataSet, "ISSEND", QStringLiteral("1"));
+    SetText(dataSet, "LRR", SysInfo.UserName);
+    SetText(dataSet, "LRRQ", SysInfo.ServerDate);
+    SetText(dataSet, "GUID_ID", NewGuidString());
+    SetText(dataSet, "XXDM", xxdm);
+    SetText(dataSet, "YENJM", yenjm);
+    SetText(dataSet, "BJBH", bjbh);
+    SetText(dataSet, "BJMC", bjmc);
+    SetText(dataSet, "JYJSXM", SysInfo.SXM);
+    SetText(dataSet, "XH", QString());
+    SetText(dataSet, "YEZT", QStringLiteral("01"));
+    SetText(dataSet, "MZM", QStringLiteral("01"));
+    SetText(dataSet, "GATQM", QStringLiteral("0"));
+    if (SysInfo.SelectRegion == NoText)
+        SetText(dataSet, "HKSXM", SysInfo.SXM);
+}

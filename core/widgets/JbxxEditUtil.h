@@ -1,0 +1,50 @@
+#pragma once
+// The student-record rules that work on datasets and code edits: the filters that narrow code
+// tables to what a stage, class type, county or township allows, the household texts and the
+// birth date and sex taken from the identity-card number, and the default values of a new
+// student and of a new kindergarten child. None of them raises for bad data.
+#include <QString>
+
+class TCcCustomEdit;
+class TClientDataSet;
+class TDataSource;
+
+// RXFSSM of the entry-mode table's first row when useFirst is set; else empty.
+QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst);
+
+// Political status codes allowed for the stage of NJM.
+void FilterZzmmByStage(TClientDataSet* dataSet, const QString& njm);
+// Entry modes allowed for the stage of NJM (XD is a three-character flag string per mode).
+void FilterRxfsByStage(TClientDataSet* dataSet, const QString& njm);
+// Student categories allowed for the class types 21, 22 and 23; other types: no filter.
+void FilterTjmByClassType(TClientDataSet* dataSet, const QString& bjlxm);
+// Filter off and cleared on the source's dataset.
+void ClearDataSetFilter(TDataSource* source);
+// The townships the county chosen in countyEdit allows (special codes 997/998/999 for other
+// counties, cities and provinces), set on townEdit's code table.
+void FilterXzByCounty(TCcCustomEdit* countyEdit, TCcCustomEdit* townEdit);
+// The communities of the township chosen in townEdit, set on communityEdit's code table.
+void SetHkTownDefaults(TCcCustomEdit* communityEdit, TCcCustomEdit* townEdit);
+// Switches an edit between code-table entry (text of the table's rows, letters and digits) and
+// free text.
+void SetCodeEditMode(TCcCustomEdit* edit, bool codeMode, TDataSource* source);
+
+// Writes "省外", "省内外地市" or "本地市外县区" into the empty township and community texts of
+// a record whose household county lies outside the session's county.
+void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const QString& xzsm,
+                       const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hkszdsm);
+// Birth date and sex from a mainland identity-card number (15 or 18 characters) into the empty
+// fields CSRQ and XBM of a record in edit state; failures leave the record unchanged.
+void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
+                            const QString& xbm, const QString& csrq);
+// The father becomes the guardian when no guardian is given.
+void SetDefaultGuardian(TClientDataSet* dataSet, const QString& fatherName, const QString& jhr,
+                        const QString& jhrgxsm);
+
+// The defaults of a new student row (the dataset is in insert or edit state).
+void SetNewStudentDefaults(TClientDataSet* dataSet, TClientDataSet* rxfsDataSet, const QString& xxdm,
+                           bool useFirstRxfs, const QString& bjlxm, const QString& bjmc, const QString& bjbh,
+                           const QString& njm);
+// The defaults of a new kindergarten child row.
+void NewChildDefaults(TClientDataSet* dataSet, const QString& xxdm, const QString& yenjm, const QString& bjmc,
+                      const QString& bjbh);

@@ -1,0 +1,233 @@
+#include "StdCtrlUtils.h"
+
+#include "AppError.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+bool TakesTabFocus(QWidget* w, QWidget* top)
+{
+    return w != top && !w->isWindow() && w->window() == top && w->isEnabled() && w->isVisibleTo(top)
+        && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->focusProxy() == nullptr;
+}
+
+// Direct children of container in tab order (labels are not tab stops).
+QList<QWidget*> TabChildren(QWidget* container)
+{
+    QList<QWidget*> children;
+    for (QWidget* w = container->nextInFocusChain(); w != nullptr && w != container; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == container && !w->isWindow() && qobject_cast<QLabel*>(w) == nullptr
+            && !children.contains(w))
+            children.append(w);
+    }
+    return children;
+}
+
+int FirstYear(const QString& xn) { return xn.left(4).toInt(); }
+
+QString SchoolYear(int y) { return QStringLiteral("%1/%2").arg(y).arg(y + 1); }
+
+// Launchers and scripts of other systems that a MIME database may not know by name.
+const QStringList& ProgramExtensions()
+{
+    static const QStringList list = {
+        QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("msi"), QStringLiteral("lnk"),
+        QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"),  QStringLiteral("jse"),
+        QStringLiteral("wsf"), QStringLiteral("wsh"), QStringLiteral("hta"), QStringLiteral("ps1"),
+        QStringLiteral("jar"), QStringLiteral("sh"),  QStringLiteral("desktop"), QStringLiteral("py"),
+        QStringLiteral("pl"),  QStringLiteral("rb"),  QStringLiteral("run"), QStringLiteral("appimage"),
+    };
+    return list;
+}
+
+// MIME types (and everything derived from them) that start programs.
+const QStringList& ProgramMimeTypes()
+{
+    static const QStringList list = {
+        QStringLiteral("application/x-executable"), QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-desktop"), QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msdownload"), QStringLiteral("application/vnd.microsoft.portable-executable"),
+        QStringLiteral("application/x-msi"), QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/x-bat"),
+        QStringLiteral("application/x-perl"), QStringLiteral("application/x-ruby"), QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"), QStringLiteral("application/javascript"), QStringLiteral("text/javascript"),
+        QStringLiteral("application/x-csh"), QStringLiteral("application/x-appimage"),
+        QStringLiteral("application/vnd.appimage"), QStringLiteral("application/x-mach-binary"),
+    };
+    return list;
+}
+
+bool IsProgramMime(const QMimeType& type)
+{
+    if (!type.isValid())
+        return false;
+    for (const QString& name : ProgramMimeTypes())
+        if (type.inherits(name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QWidget* NextFocusControl(QWidget* from, bool next)
+{
+    if (from == nullptr)
+        return nullptr;
+    QWidget* top = from->window();
+    QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain();
+    while (w != nullptr && w != from) {
+        if (TakesTabFocus(w, top))
+            return w;
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    }
+    return nullptr;
+}
+
+void MoveFocusFrom(QWidget* from, bool next)
+{
+    if (from == nullptr)
+        return;
+    if (from->hasFocus()) {
+        // The window's own Tab handling walks on from its focused control.
+        QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
+                      next ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(from->window(), &tab);
+        return;
+    }
+    if (QWidget* w = NextFocusControl(from, next))
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+QWidget* FindControlByTabOrder(QWidget* container, int tabOrder)
+{
+    if (container == nullptr)
+        return nullptr;
+    const QList<QWidget*> children = TabChildren(container);
+    if (tabOrder < 0 || tabOrder >= children.size())
+        return nullptr;
+    return children.at(tabOrder);
+}
+
+int TabOrderOf(QWidget* control)
+{
+    if (control == nullptr || control->parentWidget() == nullptr)
+        return -1;
+    return int(TabChildren(control->parentWidget()).indexOf(control));
+}
+
+void SetFontUnderline(QWidget* control, bool underline)
+{
+    if (control == nullptr)
+        return;
+    QFont font = control->font();
+    font.setUnderline(underline);
+    control->setFont(font);
+}
+
+void FocusAndSelectAll(QLineEdit* edit)
+{
+    if (edit == nullptr || !edit->isEnabled() || !edit->isVisible() || edit->focusPolicy() == Qt::NoFocus)
+        return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+void SendReturnKey(QWidget* control)
+{
+    if (control == nullptr)
+        return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(control, &press);
+}
+
+void FillSchoolYearCombo(const QString& xn, QComboBox* comboBox)
+{
+    comboBox->setEditable(false);
+    comboBox->clear();
+    for (int y = FirstYear(xn); y >= 2004; --y)
+        comboBox->addItem(SchoolYear(y));
+    comboBox->setCurrentIndex(comboBox->count() > 0 ? 0 : -1);
+}
+
+void FillGradeSchoolYearCombo(const QString& xn, QComboBox* comboBox, const QString& gradeCode,
+                              const QString& selectXn)
+{
+    comboBox->setEditable(false);
+    comboBox->clear();
+    const int first = FirstYear(xn);
+    const int grade = gradeCode.mid(1, 1).toInt();
+    const int last = qMax(first - (grade - 1), 2004);
+    for (int y = first; y >= last; --y)
+        comboBox->addItem(SchoolYear(y));
+    int index = comboBox->count() > 0 ? 0 : -1;
+    if (!selectXn.isEmpty()) {
+        const int found = comboBox->findText(selectXn);
+        if (found >= 0)
+            index = found;
+    }
+    comboBox->setCurrentIndex(index);
+}
+
+void FillTermCombo(const QString& xq, QComboBox* comboBox)
+{
+    comboBox->setEditable(false);
+    comboBox->clear();
+    comboBox->addItem(QStringLiteral("上"));
+    comboBox->addItem(QStringLiteral("下"));
+    comboBox->setCurrentIndex(xq == QLatin1String("上") ? 0 : 1);
+}
+
+bool IsExecutableFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QFileDevice::Permissions exec =
+        QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (info.exists() && (info.permissions() & exec))
+        return true;
+    if (ProgramExtensions().contains(info.suffix().toLower()))
+        return true;
+    const QMimeDatabase db;
+    for (const QMimeType& type : db.mimeTypesForFileName(info.fileName()))
+        if (IsProgramMime(type))
+            return true;
+    return info.exists() && IsProgramMime(db.mimeTypeForFile(info, QMimeDatabase::MatchContent));
+}
+
+void ShellOpenFile(QWidget* window, const QString& fileName)
+{
+    Q_UNUSED(window);
+    const QFileInfo info(fileName);
+    const auto fail = [&]() -> AppError {
+        if (info.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0)
+            return AppError(QStringLiteral("应用程序运行失败，请确认文件%1是否存在或有效!").arg(fileName));
+        return AppError(QStringLiteral("无法打开%1!").arg(fileName));
+    };
+    if (!info.isFile() || IsExecutableFile(fileName))
+        throw fail();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+        throw fail();
+}
+
+void HaltProgram() { std::_Exit(0); }
+
+void ExitProgram()
+{
+    try {
+        std::exit(0);
+    } catch (...) {
+    }
+    std::_Exit(0);
+}

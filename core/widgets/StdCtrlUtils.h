@@ -1,0 +1,47 @@
+#pragma once
+// The general routines that work on widgets: focus movement in tab order, combo boxes of school
+// years and terms, link-like labels, the simulated Enter key, opening a data file for the user,
+// and the end of the program.
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// The focusable control after (next) or before from in its window's tab order; nullptr when none.
+QWidget* NextFocusControl(QWidget* from, bool next);
+// Moves the focus on from a control: from the focused control by the window's own tab handling,
+// from any other control to the control after or before it.
+void MoveFocusFrom(QWidget* from, bool next);
+// The first direct child of container that takes the focus by Tab and stands at position
+// tabOrder (from 0) among those children in tab order; nullptr when none.
+QWidget* FindControlByTabOrder(QWidget* container, int tabOrder);
+// The tab position of a direct child among the focusable children of its parent; -1 when none.
+int TabOrderOf(QWidget* control);
+void SetFontUnderline(QWidget* control, bool underline);
+// When the edit can take the focus: focus it and select all its text.
+void FocusAndSelectAll(QLineEdit* edit);
+// Sends the control an Enter key press, so that the form moves to the next field.
+void SendReturnKey(QWidget* control);
+
+// Items y + "/" + (y + 1) for each year y from the first year of xn down to 2004; item 0 selected.
+void FillSchoolYearCombo(const QString& xn, QComboBox* comboBox);
+// The school years a class of the grade has lived through: the current year and the
+// (g - 1) years before it (g = the grade number, second character of gradeCode), never before
+// 2004; selectXn is selected when listed (else item 0).
+void FillGradeSchoolYearCombo(const QString& xn, QComboBox* comboBox, const QString& gradeCode,
+                              const QString& selectXn);
+// Items "上" and "下"; item 0 selected when xq is "上", else item 1.
+void FillTermCombo(const QString& xq, QComboBox* comboBox);
+
+// Opens a data file (document, sheet, picture ...) with the desktop's application for it. Refuses
+// programs, scripts, launchers and files with an executable permission, and never starts a
+// program: "应用程序运行失败，请确认文件%s是否存在或有效!" for ".exe" files, "无法打开%s!" otherwise.
+void ShellOpenFile(QWidget* window, const QString& fileName);
+// True when the file is a program, script, launcher or carries an executable permission.
+bool IsExecutableFile(const QString& fileName);
+
+// Ends the process at once.
+[[noreturn]] void HaltProgram();
+// Ends the process through its normal exit; ends it at once should that fail.
+[[noreturn]] void ExitProgram();
