@@ -214,6 +214,10 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), m_model(new TDataSet
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    // A title click sorts; it must not move the current row to the top row as a table view's
+    // column selection would.
+    disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -536,14 +540,17 @@ void TDBGridEh::ApplyColumns()
 
 void TDBGridEh::UpdateSortIndicator()
 {
-    for (int i = 0; i < ColumnCount(); ++i) {
+    int section = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (int i = 0; i < ColumnCount() && section < 0; ++i) {
         const TSortMarkerEh m = Column(i)->Title.SortMarker;
         if (m != smNoneEh) {
-            horizontalHeader()->setSortIndicator(i, m == smDownEh ? Qt::AscendingOrder : Qt::DescendingOrder);
-            return;
+            section = i;
+            order = m == smDownEh ? Qt::AscendingOrder : Qt::DescendingOrder;
         }
     }
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicator(section, order);
+    if (m_frozen) m_frozen->horizontalHeader()->setSortIndicator(section, order);
 }
 
 void TDBGridEh::TitleClicked(int column)
@@ -730,6 +737,10 @@ void TDBGridEh::UpdateFrozen()
         m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_frozen->horizontalHeader()->setFont(m_titleFont);
         m_frozen->horizontalHeader()->setHighlightSections(false);
+        disconnect(m_frozen->horizontalHeader(), &QHeaderView::sectionPressed, m_frozen, nullptr);
+        disconnect(m_frozen->horizontalHeader(), &QHeaderView::sectionEntered, m_frozen, nullptr);
+        m_frozen->horizontalHeader()->setSectionsClickable(true);
+        m_frozen->horizontalHeader()->setSortIndicatorShown(true);
         m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_frozen, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& pos) { ShowContextMenu(m_frozen->viewport()->mapToGlobal(pos)); });

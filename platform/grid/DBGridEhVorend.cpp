@@ -107,8 +107,12 @@ void TDBGridEhVorendEx::BuildPopupMenu()
             m_menu->removeAction(a);
             if (a->menu() != m_columnMenu) a->deleteLater();
         }
-    const bool formItems = !m_menu->actions().isEmpty();
-    if (formItems) AddOwnSeparator(); // 8. in front of the first own item
+    // 8. A separator in front of the first own item (after a form's items).
+    QAction* lead = nullptr;
+    if (!m_menu->actions().isEmpty()) {
+        AddOwnSeparator();
+        lead = m_menu->actions().last();
+    }
 
     const TDBGridEhPopupMenuOptions& o = m_menuOptions;
     auto guarded = [this](auto f) {
@@ -204,6 +208,10 @@ void TDBGridEhVorendEx::BuildPopupMenu()
     if (o.FieldMenuCustomizable)
         connect(AddOwnAction(QStringLiteral("自定义列(&V)..."), QStringLiteral("FieldMenuCustomizable")),
                 &QAction::triggered, this, guarded([this] { CustomizeFields(); }));
+    if (lead && m_menu->actions().last() == lead) {
+        m_menu->removeAction(lead);
+        lead->deleteLater();
+    }
 }
 
 void TDBGridEhVorendEx::ApplyFieldVisibility()
