@@ -1,1 +1,553 @@
-#include "Rights.h"
+#include "RightsInternal.h"
+
+#include "../core/ChangeSetResolver.h"
+#include "../core/CoreTables.h"
+#include "../core/Schema.h"
+#include "../core/Store.h"
+
+#include <AppError.h>
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <shared_mutex>
+
+namespace server::rights {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+namespace {
+
+const QString kKindBureauAdmin = QStringLiteral("1");
+const QString kKindBureauUser = QStringLiteral("2");
+const QString kKindSchoolAdmin = QStringLiteral("3");
+const QString kKindSchoolUser = QStringLiteral("4");
+const QString kKindCentralSchool = QStringLiteral("5");
+
+QString Text(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+QString Placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+// Node ids granted to the user (own rows and the rows of the user's groups with their parent
+// groups, plus the administrators' set for kinds 3 and 5), as stored.
+QSet<int> GrantedIds(Store& db, const SessionContext& s)
+{
+    QString sql = QStringLiteral(
+                      "WITH RECURSIVE G(ID) AS ("
+                      " SELECT GROUP_ID FROM %1 WHERE USER_ID = ?"
+                      " UNION SELECT P.PARENT_ID FROM %2 P JOIN G ON P.GROUP_ID = G.ID WHERE P.PARENT_ID <> '-1') "
+                      "SELECT CPN_ID FROM %3 WHERE APP_ID = ? AND ((SFUSER = ? AND GROUP_USER_ID = ?) OR "
+                      "(SFUSER = ? AND GROUP_USER_ID IN (SELECT ID FROM G)))")
+                      .arg(QLatin1String(kGroupUserTable), QLatin1String(kGroupTable), QLatin1String(kRightFuncTable));
+    QVariantList binds{s.UserId, QLatin1String(kAppId), kYes, s.UserId, kNo};
+    if (s.UserKind == kKindSchoolAdmin || s.UserKind == kKindCentralSchool) {
+        sql += QStringLiteral(" UNION SELECT CPN_ID FROM %1 WHERE APP_ID = ?").arg(QLatin1String(kAdminFuncTable));
+        binds.append(QLatin1String(kAppId));
+    }
+    QSet<int> ids;
+    for (const QVariantList& r : db.Rows(sql, binds))
+        ids.insert(r.value(0).toInt());
+    return ids;
+}
+
+// The table registrations of change sets.
+struct TableRegistration {
+    QString Right;
+    ScopeColumns Scope;
+    ExtraRowCheck Extra;
+};
+
+struct TableRegistry {
+    std::shared_mutex Lock;
+    QHash<QString, TableRegistration> Tables; // key: upper-case table name
+};
+
+TableRegistry& Tables()
+{
+    static TableRegistry registry;
+    return registry;
+}
+
+bool FindRegistration(const QString& table, TableRegistration& out)
+{
+    TableRegistry& r = Tables();
+    std::shared_lock lock(r.Lock);
+    const auto it = r.Tables.constFind(table.toUpper());
+    if (it == r.Tables.constEnd())
+        return false;
+    out = *it;
+    return true;
+}
+
+// The refusal of a call or a change set that the caller's functions do not cover.
+void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight, const QString& what)
+{
+    if (s.UserId.isEmpty())
+        throw AppError(QStringLiteral("请先登录"));
+    const ParsedRight p = ParseRight(requiredRight);
+    if (!p.Valid)
+        throw AppError(QStringLiteral("%1没有登记使用权限，操作被拒绝").arg(what));
+    if (p.Login)
+        return;
+    if (p.Admin && IsAdministrator(s))
+        return;
+    if (!p.NodeIds.isEmpty() && HoldsAnyFunction(db, s, p.NodeIds))
+        return;
+    throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
+}
+
+// The value of a scope column in old or new values; refuses a change set that leaves it out,
+// since the row could not be placed otherwise.
+QString ScopeValue(const TableDef& table, const QVariantMap& values, const QString& column, const char* label)
+{
+    const ColumnDef* c = table.Column(column);
+    if (!c || !values.contains(c->Name))
+        throw AppError(QStringLiteral("保存数据表%1时缺少%2，保存被拒绝").arg(table.Name, QString::fromUtf8(label)));
+    return Text(values.value(c->Name)).trimmed();
+}
+
+QList<const QVariantMap*> Sides(const ChangeRow& row)
+{
+    QList<const QVariantMap*> sides;
+    if (row.Kind != ukInsert)
+        sides.append(&row.OldValues);
+    if (row.Kind != ukDelete)
+        sides.append(&row.NewValues);
+    return sides;
+}
+
+void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
+{
+    TableRegistration reg;
+    if (!FindRegistration(table.Name, reg))
+        throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
+    CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
+
+    // Old values place the row that is changed or deleted; new values place it afterwards.
+    for (const QVariantMap* values : Sides(row)) {
+        if (!reg.Scope.School.isEmpty()) {
+            if (!InSchoolScope(db, s, ScopeValue(table, *values, reg.Scope.School, "学校代码")))
+                throw AppError(QString::fromUtf8(kOtherSchool));
+        }
+        if (!reg.Scope.Class.isEmpty() && s.UserKind == kKindSchoolUser) {
+            if (!InClassScope(db, s, reg.Right, ScopeValue(table, *values, reg.Scope.Class, "班级编号")))
+                throw AppError(QString::fromUtf8(kOtherClass));
+        }
+    }
+    if (reg.Extra)
+        reg.Extra(db, s, row);
+}
+
+// ---- Checks of the rights tables' own rows
+
+QString Value(const QVariantMap& values, const char* column)
+{
+    return Text(values.value(QLatin1String(column))).trimmed();
+}
+
+void RequireBureauAdministrator(const SessionContext& s)
+{
+    if (s.UserKind != kKindBureauAdmin)
+        throw AppError(QStringLiteral("只有教育局管理员才能进行此操作"));
+}
+
+// A user whose rights the caller may change: an account of a school (or unit) in the caller's scope.
+void RequireUserInScope(Store& db, const SessionContext& s, const QString& userId)
+{
+    const QVariant xxdm = db.Scalar(QStringLiteral("SELECT XXDM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+                                    {userId});
+    if (!xxdm.isValid())
+        throw AppError(QStringLiteral("授权的用户不存在"));
+    if (!InSchoolScope(db, s, Text(xxdm)))
+        throw AppError(QString::fromUtf8(kOtherSchool));
+}
+
+void RequireGroupInScope(Store& db, const SessionContext& s, const QString& groupId)
+{
+    const QVariant xxdm = db.Scalar(QStringLiteral("SELECT XXDM FROM %1 WHERE GROUP_ID = ?").arg(QLatin1String(kGroupTable)),
+                                    {groupId});
+    if (!xxdm.isValid())
+        throw AppError(QStringLiteral("授权的用户组不存在"));
+    if (!InSchoolScope(db, s, Text(xxdm)))
+        throw AppError(QString::fromUtf8(kOtherSchool));
+}
+
+// Every side of a grant row names a target (user or group) the caller administers.
+void CheckGrantTarget(Store& db, const SessionContext& s, const QVariantMap& values, bool usersOnly)
+{
+    const QString id = Value(values, "GROUP_USER_ID");
+    const QString isUser = values.contains(QStringLiteral("SFUSER")) ? Value(values, "SFUSER") : kYes;
+    if (isUser == kYes)
+        RequireUserInScope(db, s, id);
+    else if (isUser == kNo && !usersOnly)
+        RequireGroupInScope(db, s, id);
+    else
+        throw AppError(QStringLiteral("授权对象不正确"));
+}
+
+void RequireKnownFunction(const QVariantMap& values)
+{
+    if (!FindFunction(Value(values, "CPN_ID").toInt()))
+        throw AppError(QStringLiteral("功能%1不存在").arg(Value(values, "CPN_ID")));
+    if (values.contains(QStringLiteral("APP_ID")) && !Value(values, "APP_ID").isEmpty()
+        && Value(values, "APP_ID") != QLatin1String(kAppId))
+        throw AppError(QStringLiteral("应用程序编号不正确"));
+}
+
+void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    for (const QVariantMap* values : Sides(row))
+        CheckGrantTarget(db, s, *values, false);
+    if (row.Kind == ukDelete)
+        return;
+    RequireKnownFunction(row.NewValues);
+    // An administrator hands out only functions he holds himself.
+    if (!EffectiveFunctions(db, s).contains(Value(row.NewValues, "CPN_ID").toInt()))
+        throw AppError(QString::fromUtf8(kNoFunctionRight));
+}
+
+void CheckAdminFunction(Store&, const SessionContext& s, const ChangeRow& row)
+{
+    RequireBureauAdministrator(s);
+    if (row.Kind != ukDelete)
+        RequireKnownFunction(row.NewValues);
+}
+
+void CheckManagedSchool(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    RequireBureauAdministrator(s);
+    for (const QVariantMap* values : Sides(row)) {
+        CheckGrantTarget(db, s, *values, true);
+        const QVariant kind = db.Scalar(
+            QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+            {Value(*values, "GROUP_USER_ID")});
+        if (Text(kind) != kKindBureauUser && Text(kind) != kKindCentralSchool)
+            throw AppError(QStringLiteral("只能为教育局普通用户和中心校用户分配管理学校"));
+    }
+}
+
+void CheckUserGrant(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    for (const QVariantMap* values : Sides(row))
+        CheckGrantTarget(db, s, *values, true);
+}
+
+void CheckClassGrant(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    CheckUserGrant(db, s, row);
+    if (row.Kind != ukDelete && !FindFunction(Value(row.NewValues, "CPN_ID").toInt()))
+        throw AppError(QStringLiteral("功能%1不存在").arg(Value(row.NewValues, "CPN_ID")));
+}
+
+// The group editor's sort dialog saves the new order; everything else about groups goes through
+// the administration procedures.
+void CheckGroupOrder(Store&, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind != ukModify)
+        throw AppError(QStringLiteral("用户组只能在用户组管理中增加或删除"));
+    for (auto it = row.OldValues.constBegin(); it != row.OldValues.constEnd(); ++it) {
+        if (it.key().compare(QLatin1String("GROUP_ORDER"), Qt::CaseInsensitive) == 0 || IsAuditColumn(it.key()))
+            continue;
+        if (row.NewValues.contains(it.key()) && Text(row.NewValues.value(it.key())) != Text(it.value()))
+            throw AppError(QStringLiteral("这里只能修改用户组的顺序"));
+    }
+}
+
+void RegisterRightsTables()
+{
+    const QString admin = QLatin1String(kRightAdmin);
+    const ScopeColumns none{QString(), QString()};
+    RegisterChangeSetTable(QLatin1String(kRightFuncTable), admin, none, CheckFunctionGrant);
+    RegisterChangeSetTable(QLatin1String(kAdminFuncTable), admin, none, CheckAdminFunction);
+    RegisterChangeSetTable(QLatin1String(kRightSchoolTable), admin, ScopeColumns(), CheckManagedSchool);
+    RegisterChangeSetTable(QLatin1String(kRightClassTable), admin, none, CheckClassGrant);
+    // The grade-entry pages also serve the course set-up functions.
+    RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes({1299, 1301}), none,
+                           CheckUserGrant);
+    RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
+}
+
+// "login_open_main_node" [user id, user kind, application id, county code, 1]: the caller's tree.
+ProcResult OpenMainNode(const ProcCall& call)
+{
+    const SessionContext& s = call.Session;
+    if (call.Text(0) != s.UserId || call.Text(1) != s.UserKind || call.Text(3) != s.SXM)
+        throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
+    if (call.Text(2) != QLatin1String(kAppId))
+        throw AppError(QStringLiteral("本服务器不提供应用程序%1的功能").arg(call.Text(2)));
+    return ProcResult::FromPacket(MainNodePacket(call.Db, s));
+}
+
+} // namespace
+
+// ---- Names and parsing
+
+QString Nodes(std::initializer_list<int> nodeIds)
+{
+    QStringList parts;
+    for (int id : nodeIds)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+
+bool IsSystemAccount(const QString& loginName)
+{
+    return loginName.trimmed().compare(QLatin1String(kSystemAccount), Qt::CaseInsensitive) == 0;
+}
+
+ParsedRight ParseRight(const QString& requiredRight)
+{
+    ParsedRight p;
+    const QStringList tokens = requiredRight.split(QLatin1Char(','));
+    for (const QString& raw : tokens) {
+        const QString token = raw.trimmed();
+        if (token.compare(QLatin1String(kRightLogin), Qt::CaseInsensitive) == 0) {
+            p.Login = true;
+            continue;
+        }
+        if (token.compare(QLatin1String(kRightAdmin), Qt::CaseInsensitive) == 0) {
+            p.Admin = true;
+            continue;
+        }
+        bool ok = false;
+        const int id = token.toInt(&ok);
+        if (!ok || !FindFunction(id))
+            return ParsedRight();
+        p.NodeIds.append(id);
+    }
+    p.Valid = p.Login || p.Admin || !p.NodeIds.isEmpty();
+    return p;
+}
+
+QStringList InvalidRequiredRights(const ProcedureRegistry& registry)
+{
+    QStringList names;
+    for (const QString& name : registry.Names()) {
+        const ProcedureDef* def = registry.Find(name);
+        if (def && !ParseRight(def->RequiredRight).Valid)
+            names.append(name);
+    }
+    return names;
+}
+
+// ---- Effective functions
+
+QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
+{
+    QSet<int> result;
+    if (s.UserId.isEmpty())
+        return result;
+    if (s.UserKind == kKindBureauAdmin) {
+        for (const FunctionNode& n : FunctionCatalogue())
+            result.insert(n.Id);
+        return result;
+    }
+    // Grants of nodes the catalogue no longer has are dropped; ancestors join their children.
+    for (int id : GrantedIds(db, s)) {
+        for (const FunctionNode* n = FindFunction(id); n && !result.contains(n->Id); n = FindFunction(n->ParentId))
+            result.insert(n->Id);
+    }
+    return result;
+}
+
+bool HoldsAnyFunction(Store& db, const SessionContext& s, const QList<int>& nodeIds)
+{
+    const QSet<int> held = EffectiveFunctions(db, s);
+    return std::any_of(nodeIds.begin(), nodeIds.end(), [&held](int id) { return held.contains(id); });
+}
+
+QByteArray MainNodePacket(Store& db, const SessionContext& s)
+{
+    const QSet<int> held = EffectiveFunctions(db, s);
+    QList<int> ids(held.begin(), held.end());
+    std::sort(ids.begin(), ids.end());
+    QVariantList binds{QLatin1String(kAppId)};
+    for (int id : ids)
+        binds.append(id);
+    // CPN_ORDER follows the catalogue, which lists parents before their children.
+    const QString filter = ids.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                                         : QStringLiteral(" AND CPN_ID IN (%1)").arg(Placeholders(int(ids.size())));
+    return db.QueryPacket(QStringLiteral("SELECT CPN_ID, CPN_NM, PARENT_FOLDER_ID, NaviLevel1, NaviLevel2, NaviLevel3, "
+                                         "NaviLevel4, NaviLevel5, EXPLAIN FROM %1 WHERE APP_ID = ?%2 ORDER BY CPN_ORDER")
+                              .arg(QLatin1String(kFunctionTable), filter),
+                          binds);
+}
+
+// ---- Scope
+
+bool IsAdministrator(const SessionContext& s)
+{
+    return s.UserKind == kKindBureauAdmin || s.UserKind == kKindSchoolAdmin;
+}
+
+void RequireAdministrator(const SessionContext& s)
+{
+    if (!IsAdministrator(s))
+        throw AppError(QString::fromUtf8(kAdminOnly));
+}
+
+bool InSchoolScope(Store& db, const SessionContext& s, const QString& xxdm)
+{
+    const QString code = xxdm.trimmed();
+    if (code.isEmpty() || s.UserId.isEmpty())
+        return false;
+    if (code == s.XXDM)
+        return true;
+    if (s.UserKind == kKindBureauAdmin) {
+        return db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ? AND JYJSXM = ?").arg(QLatin1String(core::kSchoolTable)),
+                         {code, s.SXM})
+            .isValid();
+    }
+    if (s.UserKind == kKindBureauUser || s.UserKind == kKindCentralSchool) {
+        return db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND XXDM = ?")
+                             .arg(QLatin1String(kRightSchoolTable)),
+                         {s.UserId, kYes, code})
+            .isValid();
+    }
+    return false;
+}
+
+void RequireSchoolScope(Store& db, const SessionContext& s, const QString& xxdm)
+{
+    if (!InSchoolScope(db, s, xxdm))
+        throw AppError(QString::fromUtf8(kOtherSchool));
+}
+
+QStringList SchoolScope(Store& db, const SessionContext& s)
+{
+    QList<QVariantList> rows;
+    if (s.UserKind == kKindBureauAdmin) {
+        rows = db.Rows(QStringLiteral("SELECT XXDM FROM %1 WHERE JYJSXM = ?").arg(QLatin1String(core::kSchoolTable)), {s.SXM});
+    } else if (s.UserKind == kKindBureauUser || s.UserKind == kKindCentralSchool) {
+        rows = db.Rows(QStringLiteral("SELECT XXDM FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ?")
+                           .arg(QLatin1String(kRightSchoolTable)),
+                       {s.UserId, kYes});
+    } else if (!s.XXDM.isEmpty()) {
+        rows.append(QVariantList{s.XXDM});
+    }
+    QStringList codes;
+    for (const QVariantList& r : rows)
+        codes.append(Text(r.value(0)));
+    codes.sort();
+    codes.removeDuplicates();
+    return codes;
+}
+
+bool InClassScope(Store& db, const SessionContext& s, const QString& requiredRight, const QString& bjbh)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return true;
+    const ParsedRight p = ParseRight(requiredRight);
+    if (p.NodeIds.isEmpty())
+        return true; // not a function of its own: "login" / "admin" calls are not class-managed
+    const QSet<int> held = EffectiveFunctions(db, s);
+    QList<int> managed;
+    for (int id : p.NodeIds) {
+        if (!held.contains(id))
+            continue;
+        const FunctionNode* n = FindFunction(id);
+        if (!n->ClassManaged)
+            return true; // the call is allowed through a function without class limits
+        managed.append(id);
+    }
+    if (managed.isEmpty() || bjbh.trimmed().isEmpty())
+        return false;
+    QVariantList binds{s.UserId, kYes, bjbh.trimmed()};
+    for (int id : managed)
+        binds.append(id);
+    return db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ? AND CPN_ID IN (%2)")
+                         .arg(QLatin1String(kRightClassTable), Placeholders(int(managed.size()))),
+                     binds)
+        .isValid();
+}
+
+void RequireClassScope(Store& db, const SessionContext& s, const QString& requiredRight, const QString& bjbh)
+{
+    if (!InClassScope(db, s, requiredRight, bjbh))
+        throw AppError(QString::fromUtf8(kOtherClass));
+}
+
+void RequireGradeEntryScope(Store& db, const SessionContext& s, const QString& bjbh, const QString& xkm,
+                            const QString& mkm)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return;
+    const bool granted = db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ? "
+                                                  "AND XKM = ? AND MKM = ?")
+                                       .arg(QLatin1String(kRightGradeTable)),
+                                   {s.UserId, kYes, bjbh.trimmed(), xkm.trimmed(), mkm.trimmed()})
+                             .isValid();
+    if (!granted)
+        throw AppError(QStringLiteral("您没有录入该班级该课程成绩的权限"));
+}
+
+// ---- Change sets and the gate
+
+void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope,
+                            ExtraRowCheck extra)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.Tables.insert(table.toUpper(), TableRegistration{requiredRight, scope, std::move(extra)});
+}
+
+bool IsChangeSetTableRegistered(const QString& table)
+{
+    TableRegistration reg;
+    return FindRegistration(table, reg);
+}
+
+void CheckCall(const ProcCall& call, const ProcedureDef& def)
+{
+    CheckRight(call.Db, call.Session, def.RequiredRight, QStringLiteral("过程") + def.Name);
+}
+
+void AddRightsProcedures(ProcedureRegistry& registry)
+{
+    registry.Add(QStringLiteral("login_open_main_node"), OpenMainNode, ParamLayout::Free, QLatin1String(kRightLogin));
+}
+
+void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver)
+{
+    EnsureFunctionCatalogue(db);
+    if (!registry.Find(QStringLiteral("login_open_main_node")))
+        AddRightsProcedures(registry);
+    RegisterRightsTables();
+    registry.SetGate([](const ProcCall& call, const ProcedureDef& def) { CheckCall(call, def); });
+    resolver.SetRowCheck([&db](const SessionContext& s, const TableDef& table, const ChangeRow& row) {
+        CheckChangeRow(db, s, table, row);
+    });
+}
+
+// ---- System log
+
+void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)
+{
+    QString unit;
+    if (!s.XXDM.isEmpty()) {
+        unit = Text(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
+                              {s.XXDM}));
+        if (unit.isEmpty() && s.XXDM == QLatin1String(core::kBureauSchoolCode))
+            unit = Text(db.Scalar(QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)),
+                                  {s.SXM}));
+    }
+    const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
+    db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(QLatin1String(kSystemLogTable)),
+            {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
+             db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)});
+}
+
+} // namespace server::rights

@@ -3,11 +3,13 @@
 // school / class / grade-entry scope, the gate in front of every procedure and change set, and
 // the system log.
 //
-// Required right of a procedure (the requiredRight of ProcedureRegistry::Add) is one of:
-//   - a list of function node ids, "20,21,610": the caller must hold at least one of them;
+// Required right of a procedure (the requiredRight of ProcedureRegistry::Add): a comma-separated
+// list of tokens, any one of which lets the caller in:
+//   - a function node id of the catalogue, "20,21,610": the caller holds that function;
 //   - "login": any signed-in user (code tables, settings reads, the function tree itself);
-//   - "admin": administrators only (kinds "1" and "3").
-// An empty or malformed required right is refused by the gate, so nothing is open by accident.
+//   - "admin": administrators (kinds "1" and "3"); "admin,1299" also lets holders of 1299 in.
+// An empty or malformed required right, or a node id the catalogue lacks, is refused by the
+// gate, so nothing is open by accident.
 //
 // A user's effective functions (application "2"):
 //   kind "1": every function of the catalogue;
@@ -159,6 +161,9 @@ void CheckCall(const ProcCall& call, const ProcedureDef& def);
 void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver);
 // Registers "login_open_main_node" only (InstallRights does it too).
 void AddRightsProcedures(ProcedureRegistry& registry);
+// The procedures whose required right the gate would refuse for everyone (empty, malformed or
+// naming a node the catalogue lacks): for tests of every area's registrations.
+QStringList InvalidRequiredRights(const ProcedureRegistry& registry);
 
 // ---- System log
 inline constexpr const char* kEventLogin = "登录";
@@ -185,7 +190,8 @@ void GrantGradeEntry(Store& db, const QString& userId, const QString& bjbh, cons
                      const QString& mkm = QStringLiteral("*"));
 // Groups of every school and of the bureau, each account in the groups of its kind, the
 // administrators' functions, group grants and the managed schools of kinds 2 and 5; with a
-// non-empty hash also the built-in "system" account (kind 1). Safe to run twice.
+// non-empty hash also the built-in "system" account (kind 1). Safe to run twice. Class grants
+// (GrantClass) of kind-4 users are the demo builder's, which knows the classes.
 void SeedRightsDemo(Store& db, const QString& systemPasswordHash = QString());
 
 } // namespace rights
