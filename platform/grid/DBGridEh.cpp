@@ -86,14 +86,16 @@ public:
             const QWidget* w = option.widget;
             (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, p, w);
         } else if (!params.Text.isEmpty()) {
-            p->setFont(params.Font);
+            if (p->font() != params.Font) p->setFont(params.Font);
             p->setPen(fore);
             const QRect tr = r.adjusted(3, 0, -3, 0);
             const int align = index.data(Qt::TextAlignmentRole).toInt();
             QString text = params.Text;
-            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-            const QFontMetrics fm(params.Font);
-            p->drawText(tr, align | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, tr.width()));
+            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+                text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+            const QFontMetrics fm = params.Font == option.font ? option.fontMetrics : QFontMetrics(params.Font);
+            if (fm.horizontalAdvance(text) > tr.width()) text = fm.elidedText(text, Qt::ElideRight, tr.width());
+            p->drawText(tr, align | Qt::TextSingleLine, text);
         }
         if (g.m_rowLines || g.m_colLines) {
             p->setPen(pal.color(QPalette::Mid));
