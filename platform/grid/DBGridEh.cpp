@@ -255,7 +255,8 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), m_model(new TDataSet
 
 TDBGridEh::~TDBGridEh()
 {
-    // The model must stop observing before the views go.
+    // The model must stop observing before the views go, and tell this half-destroyed grid nothing.
+    disconnect(m_model, nullptr, this, nullptr);
     m_model->SetDataSource(nullptr);
 }
 

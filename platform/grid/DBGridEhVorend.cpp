@@ -344,7 +344,7 @@ void TDBGridEhVorendEx::SortByColumn(int column)
 // ---- grid style file
 
 namespace {
-// Delphi colour numbers: $00BBGGRR, system colours $800000nn (negative as signed values).
+// Colour numbers of the style file: $00BBGGRR, system colours $800000nn (negative as signed values).
 constexpr qint64 clBtnFace = qint64(int(0x8000000F));
 constexpr qint64 clInfoBk = qint64(int(0x80000018));
 constexpr qint64 clWindowText = qint64(int(0x80000008));

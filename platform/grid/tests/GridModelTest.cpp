@@ -101,6 +101,9 @@ TEST_F(GridFixture, CursorFollowsBothWays)
     ds->Edit();
     EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("I"));
     EXPECT_EQ(grid.Model()->headerData(2, Qt::Vertical).toString(), QString());
+    grid.SetShowRecNo(true);
+    EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("I 4"));
+    EXPECT_EQ(grid.Model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
 }
 
 TEST_F(GridFixture, LeavingAnEditedRowPostsTheEditorsValue)
