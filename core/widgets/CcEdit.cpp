@@ -541,7 +541,9 @@ void TCcCustomEdit::SetTextInternal(const QString& value)
 void TCcCustomEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!IsRealFocusChange(event) || m_entered)
+    // A window activation enters only a control that was not entered yet (the first control of
+    // a newly shown form); returning to a window enters nothing.
+    if (m_entered)
         return;
     m_entered = true;
     m_keyDownSeen = false;
@@ -788,7 +790,7 @@ void TCcDBEdit::SelectCurrentCode()
 
 void TCcDBEdit::focusInEvent(QFocusEvent* event)
 {
-    const bool entering = IsRealFocusChange(event) && !m_entered;
+    const bool entering = !m_entered;
     if (entering) {
         m_editFocused = true;
         CcUi::Guard([this] { m_fieldLink.Reset(); });

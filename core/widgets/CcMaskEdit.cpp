@@ -89,7 +89,9 @@ void TCcCustomMaskEdit::Refocus()
 void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!IsRealFocusChange(event) || m_entered)
+    // A window activation enters only a control that was not entered yet (the first control of
+    // a newly shown form); returning to a window enters nothing.
+    if (m_entered)
         return;
     m_entered = true;
     m_keyDownSeen = false;

@@ -24,21 +24,53 @@ public:
     virtual void RefreshCodeTable(const QString& code, bool closeSource) = 0;
 };
 
+namespace mbdata_detail {
+inline IMBDataModule* g_module = nullptr;
+}
+
 // The module of the run; nullptr until the cache exists.
-IMBDataModule* CodeTableModule();
-void SetCodeTableModule(IMBDataModule* module);
+inline IMBDataModule* CodeTableModule() { return mbdata_detail::g_module; }
+inline void SetCodeTableModule(IMBDataModule* module) { mbdata_detail::g_module = module; }
 
 // The filter text "FIELD= 'value'" with every quote of the value doubled, so that data can
 // never change the filter's meaning.
-QString FilterEquals(const QString& fieldName, const QString& value);
+inline QString FilterEquals(const QString& fieldName, const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("%1= '%2'").arg(fieldName, quoted);
+}
 
 // Code to text over a private copy of a code table (the shared dataset's filter and cursor stay
 // untouched): the copy is filtered to keyField = value; no row gives an empty text, one row its
 // textField, several the duplicate message naming "MB_" + code.
-void CodeToTextInCopy(TClientDataSet& copy, const QString& code, const QString& keyField, QString& text,
-                      const QString& textField, const QString& value);
+inline void CodeToTextInCopy(TClientDataSet& copy, const QString& code, const QString& keyField, QString& text,
+                             const QString& textField, const QString& value)
+{
+    copy.SetFilter(FilterEquals(keyField, value));
+    copy.SetFiltered(true);
+    switch (copy.RecordCount()) {
+    case 0:
+        text.clear();
+        return;
+    case 1:
+        copy.First();
+        text = copy.FieldByName(textField)->AsString();
+        return;
+    default:
+        throw AppError(QStringLiteral("代码表%1有重复数据：'%2'。 \r\n\r\n请联系教育局管理员在[代码维护]功能中修改!")
+                           .arg(QStringLiteral("MB_") + code, value));
+    }
+}
 
 // Result := fieldName of the row whose keyField equals value (ignoring case) when the dataset
 // is open; the cursor stays on the found row. Empty when nothing is found.
-void LookupField(TClientDataSet* dataSet, const QString& keyField, QString& result, const QString& fieldName,
-                 const QString& value);
+inline void LookupField(TClientDataSet* dataSet, const QString& keyField, QString& result, const QString& fieldName,
+                        const QString& value)
+{
+    result.clear();
+    if (dataSet == nullptr || !dataSet->Active())
+        return;
+    if (dataSet->Locate(keyField, value, loCaseInsensitive))
+        result = dataSet->FieldByName(fieldName)->AsString();
+}

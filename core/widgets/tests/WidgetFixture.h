@@ -16,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join("|").toStdString() << ']'; }
 
 inline TFieldDef Def(const QString& name, TFieldType type, int size = 0)
 {
@@ -159,6 +164,13 @@ inline void ShowActive(QWidget& form)
     QApplication::setActiveWindow(&form);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// Types text as a user does: each key goes to the widget that has the focus at that moment.
+inline void Type(const QString& text)
+{
+    for (QChar ch : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(ch));
 }
 
 // The widget that has the keyboard focus, by object name ("" when none).
