@@ -24,7 +24,13 @@ TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && OnClick)
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()))
+        Click();
+}
+
+void TClickLabel::Click()
+{
+    if (OnClick)
         CcUi::Guard(OnClick);
 }
 
@@ -85,10 +91,13 @@ void THintForm::PlaceBeside(const QRect& controlRect, const QRect& formRect)
     m_formRect = formRect;
     Reposition();
     const bool data = HasActiveData();
-    if (isVisible() && !data)
+    if (isVisible() && !data) {
         hide();
-    else if (!isVisible() && data)
+    } else if (!isVisible() && data) {
         show();
+        // The frame's margins are known once the window is shown.
+        Reposition();
+    }
 }
 
 void THintForm::Reposition()

@@ -23,6 +23,8 @@ class TClickLabel : public QLabel {
 public:
     explicit TClickLabel(const QString& text, QWidget* parent = nullptr);
     std::function<void()> OnClick;
+    // What a click does: OnClick, with a failure handed to the central handler.
+    void Click();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
