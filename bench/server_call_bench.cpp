@@ -187,7 +187,7 @@ struct BenchServer {
 
         for (auto& c : clients) {
             c = std::make_unique<WireClient>(runtime->port());
-            c->login(QStringLiteral("xx1user"));
+            c->login(QStringLiteral("xxuser"));
         }
     }
 };
@@ -289,7 +289,7 @@ void BM_IdleServerResident(benchmark::State& state)
         {
             // A sign-in, then the connection closes: an idle server holds no client.
             WireClient client(port);
-            client.login(QStringLiteral("xx1user"));
+            client.login(QStringLiteral("xxuser"));
         }
         QThread::sleep(2);
         QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));

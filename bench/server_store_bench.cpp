@@ -87,7 +87,7 @@ SessionContext BenchSession()
 {
     SessionContext s;
     s.UserId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    s.LoginName = QStringLiteral("xx1admin");
+    s.LoginName = QStringLiteral("xxadmin");
     s.FullName = QStringLiteral("张老师");
     s.UserKind = QStringLiteral("3");
     s.XXDM = QStringLiteral("4701020001");

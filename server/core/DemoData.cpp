@@ -7,7 +7,8 @@
 #include <AppError.h>
 
 #include <QDate>
-#include <QUuid>
+#include <QMap>
+#include <QSet>
 
 namespace server {
 
@@ -25,131 +26,596 @@ struct Account {
     const char* LoginName;
     const char* FullName;
     const char* Kind;
-    const char* School;
+    const char* Unit;
 };
 
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
+const QString kSystem = QStringLiteral("系统");
 
-void InsertCodes(Store& db, const QString& table, const QList<CodeRow>& rows)
+QString U(const char* text)
 {
-    for (const CodeRow& r : rows) {
-        db.Exec(QStringLiteral("INSERT INTO MB_%1 (%1M, %1SM, PY) VALUES (?, ?, ?)").arg(table),
-                {QString::fromUtf8(r.Code), QString::fromUtf8(r.Text), QString::fromUtf8(r.Py)});
-    }
+    return QString::fromUtf8(text);
 }
 
-void InsertSchool(Store& db, const QString& code, const QString& name, const QString& shortName,
-                  const QString& type, const QStringList& stages)
-{
-    QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXMC"), QStringLiteral("XXJC"), QStringLiteral("XXMC2"),
-                        QStringLiteral("XXLXM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"),
-                        QStringLiteral("LRR"), QStringLiteral("LRRQ")};
-    QVariantList values{code, name, shortName, name, type, QLatin1String(kCounty), QLatin1String(kCounty),
-                        QStringLiteral("系统"), db.ToDb(ColumnType::Date, QDate::currentDate())};
-    for (const QString& stage : stages) {
-        columns.append(stage);
-        values.append(kYes);
+// A fixed-seed generator of its own: the demo must come out the same on every platform.
+class DemoRandom {
+public:
+    explicit DemoRandom(quint64 seed) : m_state(seed) {}
+    quint32 Next()
+    {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return quint32((m_state * 2685821657736338717ULL) >> 32);
     }
+    int Below(int n) { return int(Next() % quint32(n)); }
+    QString Digits(int count)
+    {
+        QString s;
+        for (int i = 0; i < count; ++i)
+            s.append(QChar(u'0' + Below(10)));
+        return s;
+    }
+    QString Guid()
+    {
+        QString hex;
+        for (int i = 0; i < 4; ++i)
+            hex += QStringLiteral("%1").arg(Next(), 8, 16, QLatin1Char('0'));
+        hex = hex.toUpper();
+        return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+    }
+
+private:
+    quint64 m_state;
+};
+
+bool HasTable(Store& db, const QString& table)
+{
+    return db.GetSchema().Table(table) != nullptr;
+}
+
+void Insert(Store& db, const QString& table, const QStringList& columns, const QVariantList& values)
+{
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks.append(QStringLiteral("?"));
     db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(QLatin1String(core::kSchoolTable), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
             values);
 }
 
-} // namespace
-
-bool BuildDemoCounty(Store& db, const QString& password)
+QSqlQuery PrepareInsert(Store& db, const QString& table, const QStringList& columns)
 {
-    if (password.isEmpty())
-        throw AppError(QStringLiteral("演示数据的密码不能为空"));
-    CreateSchema(db, db.GetSchema());
-    const auto count = [&db](const char* table) {
-        return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
-    };
-    if (count(core::kUserTable) > 0 || count(core::kBureauTable) > 0)
-        return false;
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    return db.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+}
 
-    const QList<Account> accounts{
-        {kBureauAdmin, "示范县教育局管理员", "1", core::kBureauSchoolCode},
-        {kSchool1Admin, "第一中学管理员", "3", kSchool1},
-        {kSchool1User, "第一中学教务员", "4", kSchool1},
-        {kSchool2Admin, "实验小学管理员", "3", kSchool2},
-        {kSchool2User, "实验小学教务员", "4", kSchool2},
-    };
-    // Hash before the write transaction: Argon2id is slow on purpose.
-    QStringList hashes;
-    for (const Account& a : accounts)
-        hashes.append(HashPasswordDigest(LoginDigest(QString::fromUtf8(a.LoginName), password)));
+// ---- Code tables
 
-    Transaction tx(db);
-    if (count(core::kUserTable) > 0 || count(core::kBureauTable) > 0)
-        return false; // filled by someone else meanwhile
-
-    db.Exec(QStringLiteral("INSERT INTO MB_SX (SXM, SXSM, PY, SXSM2) VALUES (?, ?, ?, ?), (?, ?, ?, ?), (?, ?, ?, ?)"),
-            {QLatin1String(kProvince), QStringLiteral("示范省"), QStringLiteral("SFS"), QStringLiteral("1"),
-             QLatin1String(kCity), QStringLiteral("示范市"), QStringLiteral("SFS"), QStringLiteral("2"),
-             QLatin1String(kCounty), QStringLiteral("示范县"), QStringLiteral("SFX"), QStringLiteral("0")});
-
-    db.Exec(QStringLiteral("INSERT INTO %1 (SXM, JYJMC, SJSXM, LRR, LRRQ) VALUES (?, ?, ?, ?, ?)")
-                .arg(QLatin1String(core::kBureauTable)),
-            {QLatin1String(kCounty), QString::fromUtf8(kBureauName), QLatin1String(kCity), QStringLiteral("系统"),
-             db.ToDb(ColumnType::Date, QDate::currentDate())});
-
-    InsertSchool(db, QLatin1String(kSchool1), QString::fromUtf8(kSchool1Name), QStringLiteral("一中"), QStringLiteral("31"),
-                 {QStringLiteral("SFCZB"), QStringLiteral("SFGZB")});
-    InsertSchool(db, QLatin1String(kSchool2), QString::fromUtf8(kSchool2Name), QStringLiteral("实验小学"),
-                 QStringLiteral("21"), {QStringLiteral("SFXXB")});
-
-    const QList<QPair<const char*, QString>> settings{
-        {core::kCfgSchoolYear, QString::fromUtf8(kSchoolYear)},
-        {core::kCfgTerm, QString::fromUtf8(kTerm)},
-        {core::kCfgProvince, QLatin1String(kProvince)},
-        {core::kCfgCounty, QLatin1String(kCounty)},
-        {core::kCfgSelectRegion, kNo},
-        {core::kCfgSameCity, kNo},
-    };
-    for (const auto& s : settings) {
-        db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
-                {QLatin1String(s.first), s.second});
+// Rows of a code table "MB_<code>" with its code, text and pinyin columns; extra columns by name.
+void InsertCodes(Store& db, const QString& code, const QList<CodeRow>& rows, const QStringList& extraColumns = {},
+                 const QList<QVariantList>& extraValues = {})
+{
+    const QString table = QStringLiteral("MB_") + code;
+    if (!HasTable(db, table))
+        return;
+    QStringList columns{code + u'M', code + QStringLiteral("SM"), QStringLiteral("PY")};
+    columns += extraColumns;
+    QSqlQuery q = PrepareInsert(db, table, columns);
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantList values{U(rows[i].Code), U(rows[i].Text), U(rows[i].Py)};
+        values += extraValues.value(i);
+        db.Run(q, values);
     }
+}
 
-    // The code-table list: each table's registered query gives code, text, pinyin, then extras.
-    const QList<QPair<QString, QString>> codeTables{
-        {QStringLiteral("SX"), QStringLiteral("行政区划")}, {QStringLiteral("XB"), QStringLiteral("性别")},
-        {QStringLiteral("MZ"), QStringLiteral("民族")},     {QStringLiteral("ZZMM"), QStringLiteral("政治面貌")},
-        {QStringLiteral("NJ"), QStringLiteral("年级")},
+const QList<CodeRow>& Nationalities()
+{
+    static const QList<CodeRow> rows{
+        {"01", "汉族", "HZ"},     {"02", "蒙古族", "MGZ"},   {"03", "回族", "HZ"},       {"04", "藏族", "ZZ"},
+        {"05", "维吾尔族", "WWEZ"}, {"06", "苗族", "MZ"},     {"07", "彝族", "YZ"},       {"08", "壮族", "ZZ"},
+        {"09", "布依族", "BYZ"},   {"10", "朝鲜族", "CXZ"},   {"11", "满族", "MZ"},       {"12", "侗族", "DZ"},
+        {"13", "瑶族", "YZ"},     {"14", "白族", "BZ"},      {"15", "土家族", "TJZ"},    {"16", "哈尼族", "HNZ"},
+        {"17", "哈萨克族", "HSKZ"}, {"18", "傣族", "DZ"},     {"19", "黎族", "LZ"},       {"20", "傈僳族", "LSZ"},
+        {"21", "佤族", "WZ"},     {"22", "畲族", "SZ"},      {"23", "高山族", "GSZ"},    {"24", "拉祜族", "LHZ"},
+        {"25", "水族", "SZ"},     {"26", "东乡族", "DXZ"},   {"27", "纳西族", "NXZ"},    {"28", "景颇族", "JPZ"},
+        {"29", "柯尔克孜族", "KEKZZ"}, {"30", "土族", "TZ"},  {"31", "达斡尔族", "DWEZ"}, {"32", "仫佬族", "MLZ"},
+        {"33", "羌族", "QZ"},     {"34", "布朗族", "BLZ"},   {"35", "撒拉族", "SLZ"},    {"36", "毛南族", "MNZ"},
+        {"37", "仡佬族", "GLZ"},   {"38", "锡伯族", "XBZ"},   {"39", "阿昌族", "ACZ"},    {"40", "普米族", "PMZ"},
+        {"41", "塔吉克族", "TJKZ"}, {"42", "怒族", "NZ"},     {"43", "乌孜别克族", "WZBKZ"}, {"44", "俄罗斯族", "ELSZ"},
+        {"45", "鄂温克族", "EWKZ"}, {"46", "德昂族", "DAZ"},   {"47", "保安族", "BAZ"},    {"48", "裕固族", "YGZ"},
+        {"49", "京族", "JZ"},     {"50", "塔塔尔族", "TTEZ"}, {"51", "独龙族", "DLZ"},    {"52", "鄂伦春族", "ELCZ"},
+        {"53", "赫哲族", "HZZ"},   {"54", "门巴族", "MBZ"},   {"55", "珞巴族", "LBZ"},    {"56", "基诺族", "JNZ"},
     };
-    for (const auto& t : codeTables) {
-        QString sql = QStringLiteral("SELECT %1M, %1SM, PY%2 FROM MB_%1 ORDER BY %1M")
-                          .arg(t.first, t.first == QLatin1String("SX") ? QStringLiteral(", SXSM2") : QString());
-        db.Exec(QStringLiteral("INSERT INTO %1 (CODE, NAME, MBSQL, CANMAN, Ver) VALUES (?, ?, ?, ?, ?)")
-                    .arg(QLatin1String(core::kCodeTableList)),
-                {t.first, t.second, sql, QStringLiteral("0"), 1});
+    return rows;
+}
+
+// Regions: the home province with its cities and counties, and a few of other provinces and
+// beyond the mainland (codes from 710000) for household registrations. SXSM2: "1" province,
+// "2" city, "0" county level.
+struct Region {
+    const char* Code;
+    const char* Name;
+    const char* Py;
+    const char* Kind;
+};
+
+const QList<Region>& Regions()
+{
+    static const QList<Region> rows{
+        {"470000", "示范省", "SFS", "1"},   {"470100", "示范市", "SFS", "2"},   {"470102", "示范县", "SFX", "0"},
+        {"470103", "南湖区", "NHQ", "0"},   {"470104", "北山区", "BSQ", "0"},   {"470121", "青石县", "QSX", "0"},
+        {"470122", "白河县", "BHX", "0"},   {"470200", "东川市", "DCS", "2"},   {"470202", "东川区", "DCQ", "0"},
+        {"470221", "临江县", "LJX", "0"},   {"470222", "松原县", "SYX", "0"},   {"470300", "西岭市", "XLS", "2"},
+        {"470302", "西岭区", "XLQ", "0"},   {"470321", "清水县", "QSX", "0"},   {"470322", "石门县", "SMX", "0"},
+        {"110000", "北京市", "BJS", "1"},   {"110101", "东城区", "DCQ", "0"},   {"310000", "上海市", "SHS", "1"},
+        {"310101", "黄浦区", "HPQ", "0"},   {"440000", "广东省", "GDS", "1"},   {"440100", "广州市", "GZS", "2"},
+        {"440103", "荔湾区", "LWQ", "0"},   {"710000", "台湾省", "TWS", "1"},   {"810000", "香港特别行政区", "XGTBXZQ", "1"},
+        {"820000", "澳门特别行政区", "AMTBXZQ", "1"},
+    };
+    return rows;
+}
+
+struct Town {
+    const char* Code;
+    const char* Name;
+    const char* Py;
+    QList<CodeRow> Communities;
+};
+
+const QList<Town>& Towns()
+{
+    static const QList<Town> rows{
+        {"001", "城关镇", "CGZ", {{"001001", "城东社区", "CDSQ"}, {"001002", "城西社区", "CXSQ"}, {"001003", "新华村", "XHC"}}},
+        {"002", "东风镇", "DFZ", {{"002001", "东风村", "DFC"}, {"002002", "红旗村", "HQC"}, {"002003", "前进社区", "QJSQ"}}},
+        {"003", "南湖街道", "NHJD", {{"003001", "湖滨社区", "HBSQ"}, {"003002", "南苑社区", "NYSQ"}, {"003003", "桂园社区", "GYSQ"}}},
+        {"004", "西山乡", "XSX", {{"004001", "西山村", "XSC"}, {"004002", "石桥村", "SQC"}, {"004003", "柳树村", "LSC"}}},
+        {"005", "北岭镇", "BLZ", {{"005001", "北岭村", "BLC"}, {"005002", "向阳村", "XYC"}, {"005003", "团结社区", "TJSQ"}}},
+    };
+    return rows;
+}
+
+// The reserved townships and communities for households outside the county.
+const QList<CodeRow>& OutsideTowns()
+{
+    static const QList<CodeRow> rows{{"997", "本市外县区", "BSWXQ"}, {"998", "本省外地市", "BSWDS"}, {"999", "外省", "WS"}};
+    return rows;
+}
+const QList<CodeRow>& OutsideCommunities()
+{
+    static const QList<CodeRow> rows{{"999997", "本市外县区", "BSWXQ"}, {"999998", "本省外地市", "BSWDS"}, {"999999", "外省", "WS"}};
+    return rows;
+}
+
+void InsertCodeTables(Store& db)
+{
+    if (HasTable(db, QStringLiteral("MB_SX"))) {
+        QSqlQuery q = PrepareInsert(db, QStringLiteral("MB_SX"),
+                                    {QStringLiteral("SXM"), QStringLiteral("SXSM"), QStringLiteral("PY"), QStringLiteral("SXSM2")});
+        for (const Region& r : Regions())
+            db.Run(q, {U(r.Code), U(r.Name), U(r.Py), U(r.Kind)});
+    }
+    if (HasTable(db, QStringLiteral("MB_KVSX"))) {
+        // The province's counties with the address of the record server that serves each.
+        QSqlQuery q = PrepareInsert(db, QStringLiteral("MB_KVSX"),
+                                    {QStringLiteral("SXM"), QStringLiteral("SXSM"), QStringLiteral("PY"), QStringLiteral("SXSM2"),
+                                     QStringLiteral("SXM2"), QStringLiteral("IP"), QStringLiteral("HKIP"), QStringLiteral("APP_ID")});
+        for (const Region& r : Regions()) {
+            const QString code = U(r.Code);
+            if (!code.startsWith(QLatin1String(kProvince).left(2)) || U(r.Kind) != QLatin1String("0"))
+                continue;
+            const QString ip = code == QLatin1String(kCounty)          ? QStringLiteral("127.0.0.1")
+                               : code == QLatin1String(kNeighbourCounty) ? QStringLiteral("127.0.0.2")
+                                                                         : QString();
+            db.Run(q, {code, U(r.Name), U(r.Py), U(r.Name), code, ip, QString(), QStringLiteral("2")});
+        }
     }
     InsertCodes(db, QStringLiteral("XB"), {{"0", "男", "N"}, {"1", "女", "N"}});
-    InsertCodes(db, QStringLiteral("MZ"),
-                {{"01", "汉族", "HZ"}, {"02", "蒙古族", "MGZ"}, {"03", "回族", "HZ"}, {"04", "藏族", "ZZ"},
-                 {"05", "维吾尔族", "WWEZ"}, {"06", "苗族", "MZ"}});
+    InsertCodes(db, QStringLiteral("MZ"), Nationalities());
     InsertCodes(db, QStringLiteral("ZZMM"),
                 {{"01", "中共党员", "ZGDY"}, {"02", "中共预备党员", "ZGYBDY"}, {"03", "共青团员", "GQTY"},
-                 {"12", "少先队员", "SXDY"}, {"13", "群众", "QZ"}});
+                 {"04", "少先队员", "SXDY"}, {"13", "群众", "QZ"}, {"98", "其他", "QT"}});
     InsertCodes(db, QStringLiteral("NJ"),
                 {{"11", "一年级", "YNJ"}, {"12", "二年级", "ENJ"}, {"13", "三年级", "SNJ"}, {"14", "四年级", "SNJ"},
                  {"15", "五年级", "WNJ"}, {"16", "六年级", "LNJ"}, {"21", "初一", "CY"}, {"22", "初二", "CE"},
                  {"23", "初三", "CS"}, {"31", "高一", "GY"}, {"32", "高二", "GE"}, {"33", "高三", "GS"}});
+    InsertCodes(db, QStringLiteral("HKLB"), {{"1", "农业户口", "NYHK"}, {"2", "非农业户口", "FNYHK"}});
+    InsertCodes(db, QStringLiteral("TJ"),
+                {{"00", "普通学生", "PTXS"}, {"11", "视力残疾", "SLCJ"}, {"12", "听力语言残疾", "TLYYCJ"},
+                 {"13", "智力残疾", "ZLCJ"}, {"14", "视力及听力语言残疾", "SLJTLY"}, {"15", "视力及智力残疾", "SLJZLC"},
+                 {"16", "听力语言及智力残疾", "TLYYJZ"}, {"17", "多重残疾", "DCCJ"}, {"19", "其他残疾", "QTCJ"}});
+    InsertCodes(db, QStringLiteral("GATQ"),
+                {{"0", "非港澳台侨", "FGATQ"}, {"1", "香港同胞", "XGTB"}, {"2", "澳门同胞", "AMTB"},
+                 {"3", "台湾同胞", "TWTB"}, {"4", "华侨", "HQ"}, {"5", "外籍人员", "WJRY"}});
+    InsertCodes(db, QStringLiteral("JHRGX"),
+                {{"01", "父亲", "FQ"}, {"02", "母亲", "MQ"}, {"03", "祖父", "ZF"}, {"04", "祖母", "ZM"},
+                 {"05", "外祖父", "WZF"}, {"06", "外祖母", "WZM"}, {"07", "其他亲属", "QTQS"}, {"08", "其他", "QT"}});
+    // Entry modes: XD says per stage (primary, junior, senior) whether the mode applies; CANM "0"
+    // marks a system row that the code editors may not change.
+    InsertCodes(db, QStringLiteral("RXFS"),
+                {{"01", "施教区内", "SJQN"}, {"02", "施教区外", "SJQW"}, {"03", "统一招生", "TYZS"},
+                 {"04", "推荐入学", "TJRX"}, {"05", "其他", "QT"}},
+                {QStringLiteral("XD"), QStringLiteral("CANM")},
+                {{QStringLiteral("111"), QStringLiteral("0")}, {QStringLiteral("110"), QStringLiteral("1")},
+                 {QStringLiteral("011"), QStringLiteral("1")}, {QStringLiteral("011"), QStringLiteral("1")},
+                 {QStringLiteral("111"), QStringLiteral("1")}});
 
+    QList<CodeRow> towns;
+    QList<QVariantList> townExtras;
+    QList<CodeRow> communities;
+    QList<QVariantList> communityExtras;
+    for (const Town& t : Towns()) {
+        towns.append({t.Code, t.Name, t.Py});
+        townExtras.append({QStringLiteral("1")});
+        for (const CodeRow& c : t.Communities) {
+            communities.append(c);
+            communityExtras.append({U(t.Code), QStringLiteral("1")});
+        }
+    }
+    for (int i = 0; i < OutsideTowns().size(); ++i) {
+        towns.append(OutsideTowns()[i]);
+        townExtras.append({QStringLiteral("0")});
+        communities.append(OutsideCommunities()[i]);
+        communityExtras.append({U(OutsideTowns()[i].Code), QStringLiteral("0")});
+    }
+    InsertCodes(db, QStringLiteral("XZ"), towns, {QStringLiteral("CANM")}, townExtras);
+    InsertCodes(db, QStringLiteral("HKSZD"), communities, {QStringLiteral("XZM"), QStringLiteral("CANM")}, communityExtras);
+}
+
+// The code-table list: each table's registered query gives code, text, pinyin, then the extra
+// columns the client keeps hidden. Only tables the schema declares are listed.
+void InsertCodeTableList(Store& db)
+{
+    struct Listed {
+        const char* Code;
+        const char* Name;
+        const char* CanMan;
+        const char* Sql;
+    };
+    static const QList<Listed> listed{
+        {"SX", "行政区划", "0", "SELECT SXM, SXSM, PY, SXSM2 FROM MB_SX ORDER BY SXM"},
+        {"KVSX", "县区服务器", "0", "SELECT SXM, SXSM, PY, SXSM2, SXM2, IP, HKIP, APP_ID FROM MB_KVSX ORDER BY SXM"},
+        {"XB", "性别", "0", "SELECT XBM, XBSM, PY FROM MB_XB ORDER BY XBM"},
+        {"MZ", "民族", "0", "SELECT MZM, MZSM, PY FROM MB_MZ ORDER BY MZM"},
+        {"ZZMM", "政治面貌", "0", "SELECT ZZMMM, ZZMMSM, PY FROM MB_ZZMM ORDER BY ZZMMM"},
+        {"NJ", "年级", "0", "SELECT NJM, NJSM, PY FROM MB_NJ ORDER BY NJM"},
+        {"HKLB", "户口类别", "0", "SELECT HKLBM, HKLBSM, PY FROM MB_HKLB ORDER BY HKLBM"},
+        {"TJ", "学生类别", "0", "SELECT TJM, TJSM, PY FROM MB_TJ ORDER BY TJM"},
+        {"GATQ", "港澳台侨", "0", "SELECT GATQM, GATQSM, PY FROM MB_GATQ ORDER BY GATQM"},
+        {"JHRGX", "监护人关系", "0", "SELECT JHRGXM, JHRGXSM, PY FROM MB_JHRGX ORDER BY JHRGXM"},
+        {"RXFS", "入学方式", "1", "SELECT RXFSM, RXFSSM, PY, XD, CANM FROM MB_RXFS ORDER BY RXFSM"},
+        {"XZ", "乡镇街道", "1", "SELECT XZM, XZSM, PY, CANM FROM MB_XZ ORDER BY XZM"},
+        {"HKSZD", "社区村居", "1", "SELECT HKSZDM, HKSZDSM, PY, XZM, CANM FROM MB_HKSZD ORDER BY HKSZDM"},
+        {"XX", "学校", "1", "SELECT XXDM, XXMC, XXJC FROM XX_JBXX ORDER BY XXDM"},
+    };
+    QSqlQuery q = PrepareInsert(db, QLatin1String(core::kCodeTableList),
+                                {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("MBSQL"),
+                                 QStringLiteral("CANMAN"), QStringLiteral("Ver")});
+    for (const Listed& t : listed) {
+        const QString code = U(t.Code);
+        const QString table = code == QLatin1String("XX") ? QLatin1String(core::kSchoolTable) : QStringLiteral("MB_") + code;
+        if (HasTable(db, table))
+            db.Run(q, {code, U(t.Name), U(t.Sql), U(t.CanMan), 1});
+    }
+}
+
+// ---- Schools, grades, classes, students
+
+struct School {
+    const char* Code;
+    const char* Name;
+    const char* ShortName;
+    const char* Type;
+    const char* ExamCode;
+    QStringList Stages;
+};
+
+const QList<School>& Schools()
+{
+    static const QList<School> rows{
+        {kSchool1, kSchool1Name, "实验小学", "21", "", {QStringLiteral("SFXXB")}},
+        {kSchool2, kSchool2Name, "一初中", "31", "", {QStringLiteral("SFCZB")}},
+        {kSchool3, kSchool3Name, "一高中", "34", "470123", {QStringLiteral("SFGZB"), QStringLiteral("SFZGB")}},
+        {kSchool4, kSchool4Name, "中心幼儿园", "11", "", {QStringLiteral("SFYEB")}},
+    };
+    return rows;
+}
+
+void InsertSchools(Store& db, const QVariant& today)
+{
+    for (const School& s : Schools()) {
+        QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXMC"), QStringLiteral("XXJC"), QStringLiteral("XXMC2"),
+                            QStringLiteral("XXLXM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("YJNZM"),
+                            QStringLiteral("QTDM"), QStringLiteral("LRR"), QStringLiteral("LRRQ")};
+        QVariantList values{U(s.Code), U(s.Name), U(s.ShortName), U(s.Name), U(s.Type), QLatin1String(kCounty),
+                            QLatin1String(kCounty), QStringLiteral("1"), U(s.ExamCode), kSystem, today};
+        for (const QString& stage : s.Stages) {
+            columns.append(stage);
+            values.append(kYes);
+        }
+        Insert(db, QLatin1String(core::kSchoolTable), columns, values);
+    }
+}
+
+struct NamePart {
+    const char* Text;
+    char Initial;
+};
+
+const QList<NamePart>& Surnames()
+{
+    static const QList<NamePart> parts{
+        {"王", 'W'}, {"李", 'L'}, {"张", 'Z'}, {"刘", 'L'}, {"陈", 'C'}, {"杨", 'Y'}, {"黄", 'H'}, {"赵", 'Z'},
+        {"吴", 'W'}, {"周", 'Z'}, {"徐", 'X'}, {"孙", 'S'}, {"马", 'M'}, {"朱", 'Z'}, {"胡", 'H'}, {"郭", 'G'},
+        {"何", 'H'}, {"高", 'G'}, {"林", 'L'}, {"罗", 'L'}, {"郑", 'Z'}, {"梁", 'L'}, {"谢", 'X'}, {"宋", 'S'},
+        {"唐", 'T'}, {"许", 'X'}, {"韩", 'H'}, {"冯", 'F'}, {"邓", 'D'}, {"曹", 'C'},
+    };
+    return parts;
+}
+
+const QList<NamePart>& GivenParts()
+{
+    static const QList<NamePart> parts{
+        {"子", 'Z'}, {"涵", 'H'}, {"浩", 'H'}, {"宇", 'Y'}, {"欣", 'X'}, {"怡", 'Y'}, {"梓", 'Z'}, {"轩", 'X'},
+        {"博", 'B'}, {"文", 'W'}, {"佳", 'J'}, {"雨", 'Y'}, {"思", 'S'}, {"晨", 'C'}, {"泽", 'Z'}, {"一", 'Y'},
+        {"诗", 'S'}, {"俊", 'J'}, {"嘉", 'J'}, {"明", 'M'}, {"睿", 'R'}, {"婷", 'T'}, {"琪", 'Q'}, {"鑫", 'X'},
+        {"杰", 'J'}, {"雪", 'X'}, {"瑞", 'R'}, {"萱", 'X'}, {"航", 'H'}, {"然", 'R'}, {"建", 'J'}, {"国", 'G'},
+    };
+    return parts;
+}
+
+struct PersonName {
+    QString Name;
+    QString Py;
+};
+
+PersonName MakeName(DemoRandom& rnd, int surname, int givenLength)
+{
+    const NamePart& s = Surnames()[surname];
+    PersonName n{U(s.Text), QString(QLatin1Char(s.Initial))};
+    for (int i = 0; i < givenLength; ++i) {
+        const NamePart& g = GivenParts()[rnd.Below(GivenParts().size())];
+        n.Name += U(g.Text);
+        n.Py += QLatin1Char(g.Initial);
+    }
+    return n;
+}
+
+const char* const kGradeNames[] = {"", "一", "二", "三", "四", "五", "六"};
+
+QString ClassName(int stage, int grade, int number)
+{
+    const QString g = U(kGradeNames[grade]);
+    const QString prefix = stage == 1 ? g + QStringLiteral("年级") : stage == 2 ? QStringLiteral("初") + g : QStringLiteral("高") + g;
+    return prefix + QStringLiteral("(%1)班").arg(number);
+}
+
+// Students of the schools with classes: stage, grades, classes per grade, pupils per class and the
+// school years a pupil of the first grade has already done.
+struct StageLayout {
+    int SchoolIndex;
+    int Stage;
+    int Grades;
+    int Classes;
+    int PerClass;
+    int YearsBefore;
+};
+
+void InsertOrganisationAndStudents(Store& db, DemoRandom& rnd, const QVariant& today, const QString& headTeacher)
+{
+    const bool grades = HasTable(db, QStringLiteral("XX_NJ"));
+    const bool classes = HasTable(db, QStringLiteral("XX_BJ"));
+    const bool students = HasTable(db, QStringLiteral("XS_JBXX"));
+    if (!grades && !classes && !students)
+        return;
+
+    const QString xn = U(kSchoolYear);
+    const QString xq = U(kTerm);
+    const int firstYear = xn.left(4).toInt();
+    const QString county = QLatin1String(kCounty);
+    const QList<StageLayout> layouts{{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}};
+    const QStringList otherCounties{QStringLiteral("470103"), QStringLiteral("470121"), QStringLiteral("470202"),
+                                    QStringLiteral("110101")};
+
+    QSqlQuery gradeInsert;
+    if (grades)
+        gradeInsert = PrepareInsert(db, QStringLiteral("XX_NJ"),
+                                    {QStringLiteral("GUID_ID"), QStringLiteral("XXDM"), QStringLiteral("XN"), QStringLiteral("XQ"),
+                                     QStringLiteral("XDM"), QStringLiteral("NJM"), QStringLiteral("SFFHCB"), QStringLiteral("BS"),
+                                     QStringLiteral("ISSEND"), QStringLiteral("LRR"), QStringLiteral("LRRQ")});
+    QSqlQuery classInsert;
+    if (classes)
+        classInsert = PrepareInsert(
+            db, QStringLiteral("XX_BJ"),
+            {QStringLiteral("GUID_ID"), QStringLiteral("XXDM"), QStringLiteral("BJBH"), QStringLiteral("BJMC"), QStringLiteral("NJM"),
+             QStringLiteral("BJLXM"), QStringLiteral("XSS"), QStringLiteral("XZ"), QStringLiteral("BZRM"), QStringLiteral("SFBYB"),
+             QStringLiteral("SFBY"), QStringLiteral("SFFSB"), QStringLiteral("SFZYB"), QStringLiteral("XN"), QStringLiteral("XQ"),
+             QStringLiteral("BS"), QStringLiteral("ISSEND"), QStringLiteral("LRR"), QStringLiteral("LRRQ")});
+    QSqlQuery studentInsert;
+    if (students)
+        studentInsert = PrepareInsert(
+            db, QStringLiteral("XS_JBXX"),
+            {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("PY"), QStringLiteral("XBM"), QStringLiteral("CSRQ"),
+             QStringLiteral("SFZ"), QStringLiteral("MZM"), QStringLiteral("ZZMMM"), QStringLiteral("HKLBM"), QStringLiteral("HKSXM"),
+             QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("SXM"), QStringLiteral("GATQM"), QStringLiteral("TJM"),
+             QStringLiteral("RXFSSM"), QStringLiteral("FQ"), QStringLiteral("MQ"), QStringLiteral("JHR"), QStringLiteral("JHRGXSM"),
+             QStringLiteral("JHRSJ"), QStringLiteral("JTDZ"), QStringLiteral("JTYM"), QStringLiteral("SFZS"), QStringLiteral("SFXQJY"),
+             QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH"), QStringLiteral("BJMC"), QStringLiteral("BNBH"),
+             QStringLiteral("XJFH"), QStringLiteral("XNBH"), QStringLiteral("RXNF"), QStringLiteral("JYJSXM"), QStringLiteral("XSZT"),
+             QStringLiteral("SFZR"), QStringLiteral("BS"), QStringLiteral("ISSEND"), QStringLiteral("GUID_ID"), QStringLiteral("LRR"),
+             QStringLiteral("LRRQ")});
+
+    QSet<QString> idNumbers;
+    for (const StageLayout& layout : layouts) {
+        const School& school = Schools()[layout.SchoolIndex];
+        const QString xxdm = U(school.Code);
+        const QString sortNo = QStringLiteral("%1").arg(layout.SchoolIndex + 1, 3, 10, QLatin1Char('0'));
+        QMap<int, int> serials; // per entry year
+        for (int grade = 1; grade <= layout.Grades; ++grade) {
+            const int njm = layout.Stage * 10 + grade;
+            const int entryYear = firstYear - grade + 1;                 // into this school
+            const int primaryEntry = firstYear - (layout.YearsBefore + grade - 1); // into primary school
+            if (grades)
+                db.Run(gradeInsert, {rnd.Guid(), xxdm, xn, xq, QString::number(layout.Stage), QString::number(njm), kNo,
+                                     QStringLiteral("0"), QStringLiteral("0"), kSystem, today});
+            for (int number = 1; number <= layout.Classes; ++number) {
+                const QString bjbh = QString::number(entryYear) + QString::number(njm * 100 + number);
+                const QString bjmc = ClassName(layout.Stage, grade, number);
+                const bool vocational = layout.Stage == 3 && number == layout.Classes;
+                QString teacher = MakeName(rnd, rnd.Below(Surnames().size()), 2).Name;
+                if (layout.SchoolIndex == 0 && bjbh == QLatin1String(kHeadTeacherClass))
+                    teacher = headTeacher;
+                if (classes)
+                    db.Run(classInsert,
+                           {rnd.Guid(), xxdm, bjbh, bjmc, QString::number(njm),
+                            vocational ? QStringLiteral("31") : QStringLiteral("01"), layout.PerClass,
+                            layout.Stage == 1 ? 6 : 3, teacher, grade == layout.Grades ? kYes : kNo, kNo, kNo,
+                            vocational ? kYes : kNo, xn, xq, QStringLiteral("0"), QStringLiteral("0"), kSystem, today});
+                if (!students)
+                    continue;
+                for (int seat = 1; seat <= layout.PerClass; ++seat) {
+                    const bool male = rnd.Below(2) == 0;
+                    const int surname = rnd.Below(Surnames().size());
+                    const PersonName name = MakeName(rnd, surname, 1 + rnd.Below(2));
+                    const PersonName father = MakeName(rnd, surname, 2);
+                    const PersonName mother = MakeName(rnd, rnd.Below(Surnames().size()), 2);
+                    // Born in the twelve months before September of the year six before primary entry.
+                    const QDate birth = QDate(primaryEntry - 7, 9, 1).addDays(rnd.Below(365));
+                    const bool local = rnd.Below(100) < 85;
+                    const QString household = local ? county : otherCounties[rnd.Below(otherCounties.size())];
+                    QString sfz;
+                    do {
+                        const QString first17 = household + birth.toString(QStringLiteral("yyyyMMdd"))
+                                                + QStringLiteral("%1").arg(rnd.Below(500) * 2 + (male ? 1 : 0), 3, 10, QLatin1Char('0'));
+                        sfz = first17 + IdCardCheckChar(first17);
+                    } while (idNumbers.contains(sfz));
+                    idNumbers.insert(sfz);
+
+                    QString town;
+                    QString community;
+                    if (local) {
+                        const Town& t = Towns()[rnd.Below(Towns().size())];
+                        town = U(t.Name);
+                        community = U(t.Communities[rnd.Below(t.Communities.size())].Text);
+                    } else {
+                        const int outside = household.startsWith(QLatin1String(kCounty).left(4)) ? 0
+                                            : household.startsWith(QLatin1String(kCounty).left(2)) ? 1
+                                                                                                   : 2;
+                        town = U(OutsideTowns()[outside].Text);
+                        community = U(OutsideCommunities()[outside].Text);
+                    }
+                    const int serial = ++serials[entryYear];
+                    const QString xh = xxdm + QString::number(entryYear) + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
+                    QString xjfh;
+                    QString xnbh;
+                    if (layout.Stage < 3) {
+                        xjfh = QStringLiteral("X") + county.mid(2, 4) + QStringLiteral("%1").arg(primaryEntry % 100, 2, 10, QLatin1Char('0'))
+                               + sortNo + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
+                        xnbh = QStringLiteral("Y") + xjfh.mid(1);
+                    } else {
+                        xjfh = QStringLiteral("%1").arg(entryYear % 100, 2, 10, QLatin1Char('0')) + U(school.ExamCode)
+                               + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
+                    }
+                    const QString zzmm = (njm == 11 || njm == 12) ? QStringLiteral("98")
+                                         : (layout.Stage == 1 || njm == 21) ? QStringLiteral("04")
+                                                                            : QStringLiteral("03");
+                    const QString nation = rnd.Below(10) < 9 ? QStringLiteral("01") : U(Nationalities()[1 + rnd.Below(55)].Code);
+                    db.Run(studentInsert,
+                           {xh, name.Name, name.Py, male ? QStringLiteral("0") : QStringLiteral("1"),
+                            db.ToDb(ColumnType::Date, birth), sfz, nation, zzmm,
+                            rnd.Below(2) == 0 ? QStringLiteral("1") : QStringLiteral("2"), household, town, community, household,
+                            QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("施教区内"), father.Name, mother.Name,
+                            father.Name, QStringLiteral("父亲"), QStringLiteral("13") + rnd.Digits(9),
+                            QStringLiteral("示范县") + town + QStringLiteral("%1号").arg(1 + rnd.Below(200)), QStringLiteral("471000"),
+                            kNo, kYes, xxdm, QString::number(njm), bjbh, bjmc, QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0')),
+                            xjfh, xnbh, QString::number(entryYear), county, QStringLiteral("01"), kNo, QStringLiteral("0"),
+                            QStringLiteral("0"), rnd.Guid(), kSystem, today});
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+QChar IdCardCheckChar(const QString& first17)
+{
+    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    static const char checks[] = "10X98765432";
+    int sum = 0;
+    for (int i = 0; i < 17 && i < first17.size(); ++i)
+        sum += (first17[i].unicode() - u'0') * weights[i];
+    return QLatin1Char(checks[sum % 11]);
+}
+
+bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed)
+{
+    if (password.isEmpty())
+        throw AppError(QStringLiteral("演示数据的密码不能为空"));
+    CreateSchema(db, db.GetSchema());
+    const auto filled = [&db]() {
+        const auto count = [&db](const char* table) {
+            return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+        };
+        return count(core::kUserTable) > 0 || count(core::kBureauTable) > 0;
+    };
+    if (filled())
+        return false;
+
+    const QString headTeacher = QStringLiteral("王晓梅");
+    const QList<Account> accounts{
+        {kBureauAdmin, "示范县教育局管理员", "1", core::kBureauSchoolCode},
+        {kBureauUser, "示范县教育局学籍科", "2", core::kBureauSchoolCode},
+        {kCentralSchoolAdmin, "实验小学中心校管理员", "5", kSchool1},
+        {kSchool1Admin, "实验小学管理员", "3", kSchool1},
+        {kSchool1User, "王晓梅", "4", kSchool1},
+        {kSchool2Admin, "第一初级中学管理员", "3", kSchool2},
+        {kSchool2User, "第一初级中学教务员", "4", kSchool2},
+    };
+    // Hash before the write transaction, each account once: Argon2id is slow on purpose.
+    QStringList hashes;
+    for (const Account& a : accounts)
+        hashes.append(HashPasswordDigest(LoginDigest(QString::fromUtf8(a.LoginName), password)));
+
+    DemoRandom rnd(20240901);
+    const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
+    Transaction tx(db);
+    if (filled())
+        return false; // filled by someone else meanwhile
+
+    InsertCodeTables(db);
+    Insert(db, QLatin1String(core::kBureauTable),
+           {QStringLiteral("SXM"), QStringLiteral("JYJMC"), QStringLiteral("SJSXM"), QStringLiteral("LRR"), QStringLiteral("LRRQ")},
+           {QLatin1String(kCounty), U(kBureauName), QLatin1String(kCity), kSystem, today});
+    InsertSchools(db, today);
+
+    const QList<QPair<const char*, QString>> settings{
+        {core::kCfgSchoolYear, U(kSchoolYear)},    {core::kCfgTerm, U(kTerm)},
+        {core::kCfgProvince, QLatin1String(kProvince)}, {core::kCfgCounty, QLatin1String(kCounty)},
+        {core::kCfgSelectRegion, kNo},            {core::kCfgSameCity, kNo},
+    };
+    for (const auto& s : settings)
+        Insert(db, QLatin1String(core::kConfigTable), {QStringLiteral("CONFIG_KEY"), QStringLiteral("CONFIG_VALUE")},
+               {QLatin1String(s.first), s.second});
+    InsertCodeTableList(db);
+
+    QSqlQuery userInsert = PrepareInsert(db, QLatin1String(core::kUserTable),
+                                         {QStringLiteral("USER_ID"), QStringLiteral("USER_NM"), QStringLiteral("USER_FULL_NM"),
+                                          QStringLiteral("USERLXM"), QStringLiteral("XXDM"), QStringLiteral("SXM"),
+                                          QStringLiteral("SFUSE"), QStringLiteral("USER_PWD_HASH")});
     for (int i = 0; i < accounts.size(); ++i) {
         const Account& a = accounts[i];
-        db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, USER_PWD_HASH) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(QLatin1String(core::kUserTable)),
-                {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QString::fromUtf8(a.LoginName),
-                 QString::fromUtf8(a.FullName), QString::fromUtf8(a.Kind), QString::fromUtf8(a.School),
-                 QLatin1String(kCounty), kYes, hashes[i]});
+        db.Run(userInsert, {rnd.Guid(), U(a.LoginName), U(a.FullName), U(a.Kind), U(a.Unit), QLatin1String(kCounty), kYes,
+                            hashes[i]});
     }
+
+    InsertOrganisationAndStudents(db, rnd, today, headTeacher);
+    if (seed)
+        seed(db);
     tx.Commit();
     return true;
 }

@@ -3,7 +3,6 @@
 #include "FileArea.h"
 #include "HostServices.h"
 #include "LoginThrottle.h"
-#include "SysConfigProcedures.h"
 
 #include "../../platform/dataset/AppError.h"
 #include "../../platform/remoting/Certificates.h"
@@ -16,6 +15,7 @@
 #include "../core/ProcedureRegistry.h"
 #include "../core/Schema.h"
 #include "../core/Store.h"
+#include "../procedures/Procedures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,7 +167,7 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
 void ServerRuntime::Impl::buildDemo()
 {
     const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
-    if (!BuildDemoCounty(*db, password)) {
+    if (!BuildServerDemo(*db, password)) {
         show(QStringLiteral("demo: the database already holds accounts; nothing added"));
         return;
     }
@@ -228,16 +228,16 @@ void ServerRuntime::start()
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
-    const SchemaPtr schema = d->schema ? d->schema : CoreSchema();
+    const SchemaPtr schema = d->schema ? d->schema : ServerSchema();
     d->db = Store::Open(d->options.db, schema);
     CreateSchema(*d->db, *schema);
     if (d->options.demo)
         d->buildDemo();
 
     d->registry = std::make_unique<ProcedureRegistry>();
+    RegisterAllProcedures(*d->registry);
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
-    addSysConfigProcedures(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
 
     QString filesDir = d->options.filesDir;

@@ -49,7 +49,7 @@ public:
     ServerRuntime(const ServerRuntime&) = delete;
     ServerRuntime& operator=(const ServerRuntime&) = delete;
 
-    // Before start(): the tables to create (the core schema when not set) and further
+    // Before start(): the tables to create (ServerSchema() when not set) and further
     // procedures to register.
     void setSchema(std::shared_ptr<const Schema> schema);
     void addProcedures(std::function<void(ProcedureRegistry&)> add);

@@ -1,7 +1,7 @@
 #pragma once
-// The system settings procedures, registered when no area has registered them yet:
-//   "pub_return_sys_config"  [1, kind, user id, county, key] -> [value] ("" when not set)
-//   "pub_save_sys_Config"    [key, value] (no session values); bureau administrators only
+// The settings procedures for hosts that do not register every area (the client's local
+// database mode): "pub_return_sys_config" and "pub_save_sys_Config" of the procedure library,
+// each when not yet registered. The record server registers them with RegisterAllProcedures.
 namespace server {
 
 class ProcedureRegistry;

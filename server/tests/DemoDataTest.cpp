@@ -16,13 +16,13 @@ TEST(PasswordHash, DigestAndArgon2idHash)
 {
     // MD5 of the ASCII-lower-cased user name followed by the password.
     EXPECT_EQ(LoginDigest(QStringLiteral("Admin"), QStringLiteral("123")), QStringLiteral("0192023a7bbd73250516f069df18b500"));
-    const QString digest = LoginDigest(QStringLiteral("xx1admin"), QStringLiteral("密码"));
+    const QString digest = LoginDigest(QStringLiteral("xxadmin"), QStringLiteral("密码"));
     const QString hash = HashPasswordDigest(digest);
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_FALSE(hash.contains(digest));
     EXPECT_NE(hash, HashPasswordDigest(digest)); // salted
     EXPECT_TRUE(VerifyPasswordDigest(hash, digest));
-    EXPECT_FALSE(VerifyPasswordDigest(hash, LoginDigest(QStringLiteral("xx1admin"), QStringLiteral("密"))));
+    EXPECT_FALSE(VerifyPasswordDigest(hash, LoginDigest(QStringLiteral("xxadmin"), QStringLiteral("密"))));
     EXPECT_FALSE(VerifyPasswordDigest(QString(), digest));
     EXPECT_FALSE(VerifyPasswordDigest(QStringLiteral("$argon2id$garbage"), digest));
 }
@@ -39,22 +39,25 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     ASSERT_TRUE(BuildDemoCounty(db, QStringLiteral("demo-pass")));
 
     const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 5);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = '470102'")), 2);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = '470102'")), 4);
+    // Only the code tables the core schema declares are listed (and the school list).
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_XB")), 2);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_SX WHERE SXM LIKE '47%'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_MZ")), 56);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_SX WHERE SXM LIKE '47%'")), 15);
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"),
                         {QLatin1String(core::kCfgSchoolYear)}).toString(),
               QString::fromUtf8(demo::kSchoolYear));
 
     // Each kind of account the login needs, with its unit; only a hash of the digest is stored.
     const auto users = db.Rows(QStringLiteral("SELECT USER_NM, USERLXM, XXDM, SXM, USER_PWD_HASH FROM SYS_USER ORDER BY USER_NM"));
-    ASSERT_EQ(users.size(), 5);
+    ASSERT_EQ(users.size(), 7);
     for (const QVariantList& u : users) {
         const QString name = u[0].toString();
         const QString kind = u[1].toString();
-        EXPECT_EQ(kind == QLatin1String("1"), u[2].toString() == QLatin1String(core::kBureauSchoolCode)) << name.toStdString();
+        const bool bureau = kind == QLatin1String("1") || kind == QLatin1String("2");
+        EXPECT_EQ(bureau, u[2].toString() == QLatin1String(core::kBureauSchoolCode)) << name.toStdString();
         EXPECT_EQ(u[3].toString(), QLatin1String(demo::kCounty));
         const QString digest = LoginDigest(name, QStringLiteral("demo-pass"));
         EXPECT_FALSE(u[4].toString().contains(digest));
@@ -68,7 +71,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
         EXPECT_FALSE(db.Rows(row[1].toString()).isEmpty()) << row[0].toString().toStdString();
 
     EXPECT_FALSE(BuildDemoCounty(db, QStringLiteral("other")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -139,7 +139,7 @@ ChannelError channelError(const std::function<void()>& call)
 TEST(HostLoopback, LoginAnswersTheThirtyFiveItemsFromAccountUnitAndSchool)
 {
     Client c;
-    const QStringList items = c.login(QStringLiteral("xx1user"), kPassword);
+    const QStringList items = c.login(QStringLiteral("xxuser"), kPassword);
     ASSERT_EQ(items.size(), kLoginResultItems);
     EXPECT_EQ(items[0].size(), 36);  // USER_ID
     EXPECT_EQ(items[2], QStringLiteral("4"));
@@ -151,10 +151,10 @@ TEST(HostLoopback, LoginAnswersTheThirtyFiveItemsFromAccountUnitAndSchool)
     EXPECT_EQ(items[8], QString::fromUtf8(demo::kBureauName));
     EXPECT_EQ(items[10], QLatin1String(demo::kSchool1));
     EXPECT_EQ(items[11], QString::fromUtf8(demo::kSchool1Name));
-    EXPECT_EQ(items[12], QStringLiteral("31"));
-    // Flags 16-26: the first school teaches junior and senior classes (SFCZB, SFGZB).
+    EXPECT_EQ(items[12], QStringLiteral("21"));
+    // Flags 16-26: the first school is a primary school (SFXXB).
     for (int i = 16; i <= 26; ++i)
-        EXPECT_EQ(items[i], i == 20 || i == 21 ? QStringLiteral("是") : QStringLiteral("否")) << i;
+        EXPECT_EQ(items[i], i == 19 ? QStringLiteral("是") : QStringLiteral("否")) << i;
     EXPECT_TRUE(items[30].isEmpty() && items[31].isEmpty());  // no shared account for other counties
     EXPECT_EQ(items[34].size(), 38);
     EXPECT_TRUE(items[34].startsWith(QLatin1Char('{')));
@@ -169,7 +169,7 @@ TEST(HostLoopback, LoginAnswersTheThirtyFiveItemsFromAccountUnitAndSchool)
     EXPECT_EQ(bureau[11], QString::fromUtf8(demo::kBureauName));
 
     // The names compare without regard to case, as the digest does.
-    EXPECT_EQ(Client().login(QStringLiteral("XX1User"), kPassword)[0], items[0]);
+    EXPECT_EQ(Client().login(QStringLiteral("XXUser"), kPassword)[0], items[0]);
 }
 
 TEST(HostLoopback, WrongPasswordsAreThrottledAndDisabledAccountsRefused)
@@ -200,7 +200,7 @@ TEST(HostLoopback, WrongPasswordsAreThrottledAndDisabledAccountsRefused)
 
 TEST(HostLoopback, IdentityComesFromTheSessionOnly)
 {
-    Client c("xx1user");
+    Client c("xxuser");
     EXPECT_EQ(c.config(QLatin1String(core::kCfgSchoolYear)), QString::fromUtf8(demo::kSchoolYear));
 
     const QString other = Client("jyjadmin").items[0];
@@ -228,7 +228,7 @@ TEST(HostLoopback, IdentityComesFromTheSessionOnly)
               QLatin1String(errorclass::SessionNotFound));
 
     // The county's settings are the bureau administrator's to change.
-    Client schoolAdmin("xx1admin");
+    Client schoolAdmin("xxadmin");
     const Value save{ValueList{Value(QStringLiteral("HOST_TEST_KEY")), Value(QStringLiteral("是"))}};
     EXPECT_EQ(channelError([&] { schoolAdmin.exec(QStringLiteral("pub_save_sys_Config"), save); }).kind(),
               Kind::ServerException);
@@ -240,8 +240,8 @@ TEST(HostLoopback, IdentityComesFromTheSessionOnly)
 
 TEST(HostLoopback, TwoClientsEditingTheSameRowTheSecondGetsCodeOne)
 {
-    Client a("xx1admin");
-    Client b("xx1user");
+    Client a("xxadmin");
+    Client b("xxuser");
     const auto openNotes = [](Client& c, TClientDataSet& ds) {
         ds.SetData(DBService(c.channel).OpenMidasProc(QStringLiteral("open_host_note"), c.params(0, {})));
     };
@@ -303,7 +303,7 @@ TEST(HostLoopback, TwoClientsEditingTheSameRowTheSecondGetsCodeOne)
 
 TEST(HostLoopback, FilesMoveInChunksAndStayConfined)
 {
-    Client user("xx1user");
+    Client user("xxuser");
     FileService files(user.channel);
     QByteArray data(131072, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
@@ -338,7 +338,7 @@ TEST(HostLoopback, FilesMoveInChunksAndStayConfined)
     // A truncated upload never shows, also not after its session ended.
     EXPECT_EQ(files.UploadChunk(news, QStringLiteral("cut.bin"), 1, false, data.left(65536)), 0);
     LoginService(user.channel).ServerLogOut();
-    Client again("xx1user");
+    Client again("xxuser");
     EXPECT_EQ(FileService(again.channel).DownloadChunk(news, QStringLiteral("cut.bin"), 1, size, chunk), FileNotFound);
     EXPECT_EQ(server().runtime->files().pendingUploads(), 0);
     EXPECT_TRUE(FileService(again.channel).DelServerFile(QStringLiteral("News"), QStringLiteral("a.bin")));
@@ -389,7 +389,7 @@ TEST(HostLoopback, MalformedAndOversizedMessagesAreAnsweredAndServingGoesOn)
     EXPECT_EQ(rawPost(encodeRequest(r)).errorClass, QLatin1String(errorclass::SessionNotFound));
 
     // A session with parameters of the wrong kind.
-    Client c("xx1user");
+    Client c("xxuser");
     r.session = c.context.sessionToken(kLocal);
     r.params.append(Param{QStringLiteral("AInParams"), Value(QStringLiteral("no array"))});
     EXPECT_EQ(rawPost(encodeRequest(r)).errorClass, QLatin1String(errorclass::InvalidParameters));

@@ -120,19 +120,19 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
             ++accounts;
     }
     ASSERT_FALSE(password.isEmpty());
-    EXPECT_EQ(accounts, 5);
+    EXPECT_EQ(accounts, 7);
     EXPECT_EQ(server.target.fingerprint.size(), 64);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa-server.crt"))));
     EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa-server.key"))) &
                   (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
 
-    const CallResult login = teqaCall(server.target, "xx1user", {QStringLiteral("login")}, password);
+    const CallResult login = teqaCall(server.target, "xxuser", {QStringLiteral("login")}, password);
     ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
     ASSERT_EQ(login.json().array().size(), 35);
     EXPECT_EQ(login.json().array()[10].toString(), QLatin1String(demo::kSchool1));
 
-    const CallResult call = teqaCall(server.target, "xx1user",
+    const CallResult call = teqaCall(server.target, "xxuser",
                                      {QStringLiteral("call"), QStringLiteral("pub_return_sys_config"), QStringLiteral("1"),
                                       QStringLiteral("@UserType"), QStringLiteral("@UserId"), QStringLiteral("@SXM"),
                                       QStringLiteral("DQXN")},
@@ -147,7 +147,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
     in.write(data);
     in.close();
-    const CallResult put = teqaCall(server.target, "xx1user",
+    const CallResult put = teqaCall(server.target, "xxuser",
                                     {QStringLiteral("put"), QStringLiteral("News\\"), QStringLiteral("att.bin"), in.fileName()},
                                     password);
     ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
@@ -162,12 +162,12 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa_files/News/att.bin"))));
 
     // Refusals come back as messages with a failing exit code.
-    const CallResult again = teqaCall(server.target, "xx1user",
+    const CallResult again = teqaCall(server.target, "xxuser",
                                       {QStringLiteral("put"), QStringLiteral("News"), QStringLiteral("att.bin"), in.fileName()},
                                       password);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(again.err).contains(QStringLiteral("服务器上已存在相同的文件：News\\att.bin")));
-    const CallResult escape = teqaCall(server.target, "xx1user",
+    const CallResult escape = teqaCall(server.target, "xxuser",
                                        {QStringLiteral("get"), QStringLiteral("..\\x"), QStringLiteral("teqa.db"), outPath},
                                        password);
     EXPECT_EQ(escape.exitCode, 1);
@@ -186,7 +186,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     // Without the fingerprint nothing is sent and the fingerprint is shown.
     QProcess untrusted;
     untrusted.start(program("call", "teqa-call"),
-                    {QStringLiteral("--server"), server.target.address, QStringLiteral("--user"), QStringLiteral("xx1user"),
+                    {QStringLiteral("--server"), server.target.address, QStringLiteral("--user"), QStringLiteral("xxuser"),
                      QStringLiteral("--password"), password, QStringLiteral("login")});
     ASSERT_TRUE(untrusted.waitForFinished(60000));
     EXPECT_EQ(untrusted.exitCode(), 1);
@@ -202,7 +202,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     EXPECT_EQ(second.target.fingerprint, server.target.fingerprint);
     EXPECT_FALSE(second.lines.join(QLatin1Char('\n')).contains(QLatin1String("demo password")));
     second.target.address = server.target.address;
-    EXPECT_EQ(teqaCall(second.target, "xx1user", {QStringLiteral("login")}, password).exitCode, 0);
+    EXPECT_EQ(teqaCall(second.target, "xxuser", {QStringLiteral("login")}, password).exitCode, 0);
 }
 
 TEST(HostPrograms, TeqaCallSavesAChangeSetAndOpensProcedures)
@@ -241,7 +241,7 @@ TEST(HostPrograms, TeqaCallSavesAChangeSetAndOpensProcedures)
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(json);
         f.close();
-        return teqaCall(t, "xx1admin", {QStringLiteral("save"), QStringLiteral("HOST_KC"), f.fileName()});
+        return teqaCall(t, "xxadmin", {QStringLiteral("save"), QStringLiteral("HOST_KC"), f.fileName()});
     };
     const CallResult inserted = save(R"({"fields": [{"name": "KCID", "type": "Largeint"},
                                                     {"name": "KCMC", "type": "String", "size": 20},
@@ -256,7 +256,7 @@ TEST(HostPrograms, TeqaCallSavesAChangeSetAndOpensProcedures)
     const qint64 id = outcomes[0].toObject().value(QStringLiteral("refreshed")).toObject().value(QStringLiteral("KCID")).toInteger();
     EXPECT_GT(id, 0);
 
-    const CallResult opened = teqaCall(t, "xx1user",
+    const CallResult opened = teqaCall(t, "xxuser",
                                        {QStringLiteral("call"), QStringLiteral("--open"), QStringLiteral("open_host_kc"),
                                         QStringLiteral("0"), QStringLiteral("@UserType"), QStringLiteral("@UserId"),
                                         QStringLiteral("@SXM"), QStringLiteral("语")});

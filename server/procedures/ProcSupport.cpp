@@ -1,0 +1,56 @@
+#include "ProcSupport.h"
+
+#include <CoreTables.h>
+#include <Packet.h>
+#include <Store.h>
+
+namespace server::procs {
+
+TFieldDef Field(const QString& name, ColumnType type, int size)
+{
+    TFieldDef f;
+    f.Name = name;
+    switch (type) {
+    case ColumnType::Text: f.DataType = ftString; break;
+    case ColumnType::Memo: f.DataType = ftMemo; break;
+    case ColumnType::Integer: f.DataType = ftInteger; break;
+    case ColumnType::BigInt: f.DataType = ftLargeint; break;
+    case ColumnType::Identity: f.DataType = ftAutoInc; break;
+    case ColumnType::Float: f.DataType = ftFloat; break;
+    case ColumnType::Date: f.DataType = ftDate; break;
+    case ColumnType::DateTime: f.DataType = ftDateTime; break;
+    case ColumnType::Blob: f.DataType = ftBlob; break;
+    }
+    f.Size = type == ColumnType::Text ? std::max(1, size) : 0;
+    f.ReadOnly = type == ColumnType::Identity;
+    return f;
+}
+
+QByteArray Packet(Store& db, const QList<TFieldDef>& fields, const QList<ColumnType>& types,
+                  const QList<QVariantList>& rows)
+{
+    TPacketWriter writer(fields);
+    QVariantList values;
+    for (const QVariantList& row : rows) {
+        values.clear();
+        for (int i = 0; i < row.size() && i < types.size(); ++i)
+            values.append(row[i].isNull() ? QVariant() : db.FromDb(types[i], row[i]));
+        writer.AddRow(values);
+    }
+    return writer.Packet();
+}
+
+QString Setting(Store& db, const QString& key)
+{
+    const QVariant v = db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
+                                     .arg(QLatin1String(core::kConfigTable)),
+                                 {key});
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString Shown(const QString& text)
+{
+    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+}
+
+} // namespace server::procs

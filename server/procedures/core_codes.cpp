@@ -1,0 +1,316 @@
+// Code tables: the code-table list and versions ("pub_open_sys_mb"), the registered code-table
+// queries ("pub_open_execsql") and the code add / delete of the code hint window and the code
+// pick dialog ("pub_open_mb_data").
+#include "ProcSupport.h"
+#include "Procedures.h"
+
+#include <ChangeSetResolver.h>
+#include <CoreTables.h>
+#include <Rights.h>
+#include <Store.h>
+
+#include <AppError.h>
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace server {
+
+void BumpCodeTableVersion(Store& db, const QString& code)
+{
+    db.Exec(QStringLiteral("UPDATE %1 SET Ver = Ver + 1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)),
+            {code.toUpper()});
+}
+
+namespace procs {
+
+namespace {
+
+const QString kListCodeTables = QStringLiteral("pub_open_sys_mb");
+const QString kExecSql = QStringLiteral("pub_open_execsql");
+const QString kCodeData = QStringLiteral("pub_open_mb_data");
+
+// The code-maintenance function: holders may change the county-wide code tables.
+constexpr int kCodeMaintenanceNode = 845;
+
+const QString kSystemRowRefused = QStringLiteral("该条记录不能删除或修改");
+
+[[noreturn]] void UnknownOperation(const ProcCall& call)
+{
+    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+}
+
+// "pub_open_sys_mb": [op, kind, id, county, code]
+//   op 1: one row, field 0 = the table's current version; op 2: the list CODE, MBSQL, NAME,
+//   CANMAN, Ver.
+ProcResult ListCodeTables(const ProcCall& call)
+{
+    const QString list = QLatin1String(core::kCodeTableList);
+    if (call.OpCode == 1) {
+        const QString code = call.Text(4).trimmed().toUpper();
+        const QByteArray packet = call.Db.QueryPacket(QStringLiteral("SELECT Ver FROM %1 WHERE CODE = ?").arg(list), {code});
+        if (!call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODE = ?").arg(list), {code}).toInt())
+            throw AppError(QStringLiteral("代码表不存在：MB_%1").arg(Shown(call.Text(4).trimmed())));
+        return ProcResult::FromPacket(packet);
+    }
+    if (call.OpCode == 2)
+        return ProcResult::FromPacket(
+            call.Db.QueryPacket(QStringLiteral("SELECT CODE, MBSQL, NAME, CANMAN, Ver FROM %1 ORDER BY CODE").arg(list)));
+    UnknownOperation(call);
+}
+
+// "pub_open_execsql": [op, kind, id, county, text]. Only a text equal to a code table's
+// registered query runs; those queries are the server's own, read-only SELECTs.
+ProcResult ExecRegisteredQuery(const ProcCall& call)
+{
+    const QString text = call.Text(4);
+    const QVariant registered = call.Db.Scalar(
+        QStringLiteral("SELECT MBSQL FROM %1 WHERE MBSQL = ?").arg(QLatin1String(core::kCodeTableList)), {text});
+    if (!registered.isValid() || registered.toString() != text)
+        throw AppError(QStringLiteral("服务器只执行已登记的查询，该查询未登记：%1").arg(Shown(text)));
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s[^;]*$"), QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(text).hasMatch())
+        throw AppError(QStringLiteral("已登记的查询不是只读查询，请联系管理员：%1").arg(Shown(text)));
+    return ProcResult::FromPacket(call.Db.QueryPacket(text));
+}
+
+// A code table named by a request ("MB_" + code): listed in the code-table list and declared in
+// the schema. SQL names come from the declaration, never from the request.
+struct CodeTable {
+    QString Code;
+    QString Name;   // display name from the list
+    QString CanMan; // "0": fixed
+    const TableDef* Def = nullptr;
+    const ColumnDef* CodeColumn = nullptr;
+    const ColumnDef* TextColumn = nullptr;
+    const ColumnDef* Py = nullptr;
+    const ColumnDef* School = nullptr;    // XXDM: a table of each school
+    const ColumnDef* ShortName = nullptr; // XKJC: the course short name
+    const ColumnDef* SystemFlag = nullptr; // CANM: "0" marks a system row
+};
+
+CodeTable ResolveCodeTable(const ProcCall& call, const QString& requested, bool forEdit)
+{
+    static const QRegularExpression name(QStringLiteral("^MB_([A-Z0-9]{1,10})$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = name.match(requested.trimmed());
+    const auto refuse = [&]() {
+        return AppError(QStringLiteral("代码表不存在或不允许在此操作：%1").arg(Shown(requested)));
+    };
+    if (!m.hasMatch())
+        throw refuse();
+    CodeTable t;
+    t.Code = m.captured(1).toUpper();
+    // The school list is a code table of the client, kept by the school records themselves.
+    if (forEdit && t.Code == QLatin1String("XX"))
+        throw AppError(QStringLiteral("学校代码表只能在学校信息中维护"));
+    const QList<QVariantList> rows = call.Db.Rows(
+        QStringLiteral("SELECT NAME, CANMAN FROM %1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)), {t.Code});
+    if (rows.isEmpty())
+        throw refuse();
+    t.Name = rows[0][0].toString();
+    t.CanMan = rows[0][1].toString();
+    t.Def = call.Db.GetSchema().Table(QStringLiteral("MB_") + t.Code);
+    if (!t.Def)
+        throw refuse();
+    t.CodeColumn = t.Def->Column(t.Code + u'M');
+    t.TextColumn = t.Def->Column(t.Code + QStringLiteral("SM"));
+    if (!t.CodeColumn || !t.TextColumn)
+        throw refuse();
+    t.Py = t.Def->Column(QStringLiteral("PY"));
+    t.School = t.Def->Column(QStringLiteral("XXDM"));
+    t.ShortName = t.Def->Column(QStringLiteral("XKJC"));
+    t.SystemFlag = t.Def->Column(QStringLiteral("CANM"));
+    return t;
+}
+
+// Who may change a code table: a school's own table within the caller's schools; a county-wide
+// table the bureau's accounts and holders of the code-maintenance function.
+void RequireCodeEditRight(const ProcCall& call, const CodeTable& t, const QString& xxdm)
+{
+    if (t.CanMan == QLatin1String("0"))
+        throw AppError(QStringLiteral("%1代码表是系统代码表，不允许修改").arg(t.Name));
+    if (t.School) {
+        rights::RequireSchoolScope(call, xxdm);
+        return;
+    }
+    const QString& kind = call.Session.UserKind;
+    if (kind == QLatin1String("1") || kind == QLatin1String("2"))
+        return;
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, {kCodeMaintenanceNode}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+// "WHERE <code> = ?" [AND XXDM = ?] with its values.
+QString RowWhere(const CodeTable& t, const QString& code, const QString& xxdm, QVariantList& binds)
+{
+    QString where = QStringLiteral(" WHERE %1 = ?").arg(t.CodeColumn->Name);
+    binds = {code};
+    if (t.School) {
+        where += QStringLiteral(" AND %1 = ?").arg(t.School->Name);
+        binds.append(xxdm);
+    }
+    return where;
+}
+
+// Pinyin initials as the client sends them: upper case letters, digits and "?" only.
+QString CleanPinyin(const QString& py, int size)
+{
+    QString out;
+    for (const QChar c : py.toUpper()) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'?')
+            out.append(c);
+    }
+    return size > 0 ? out.left(size) : out;
+}
+
+void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
+{
+    const QString code = call.Text(8).trimmed();
+    const QString text = call.Text(9).trimmed();
+    if (code.size() != t.CodeColumn->Size)
+        throw AppError(QStringLiteral("%1码长度必须为%2位。").arg(t.Name).arg(t.CodeColumn->Size));
+    if (text.isEmpty())
+        throw AppError(QStringLiteral("%1说明不能为空").arg(t.Name));
+    if (t.TextColumn->Size > 0 && text.size() > t.TextColumn->Size)
+        throw AppError(QStringLiteral("%1说明的长度不能超过%2个字").arg(t.Name).arg(t.TextColumn->Size));
+
+    QStringList columns{t.CodeColumn->Name, t.TextColumn->Name};
+    QVariantList values{code, text};
+    if (t.Py) {
+        columns.append(t.Py->Name);
+        values.append(CleanPinyin(call.Text(10), t.Py->Size));
+    }
+    if (t.School) {
+        columns.append(t.School->Name);
+        values.append(xxdm);
+    }
+    QString shortName;
+    if (t.ShortName) {
+        shortName = call.Text(11).trimmed();
+        if (shortName.isEmpty())
+            throw AppError(QStringLiteral("课程简称不能为空"));
+        if (t.ShortName->Size > 0 && shortName.size() > t.ShortName->Size)
+            throw AppError(QStringLiteral("课程简称的长度不能超过%1个字").arg(t.ShortName->Size));
+        columns.append(t.ShortName->Name);
+        values.append(shortName);
+    }
+    if (t.SystemFlag) {
+        columns.append(t.SystemFlag->Name);
+        values.append(QStringLiteral("1"));
+    }
+    if (t.Def->Column(QLatin1String(kAuditEnteredBy)) && t.Def->Column(QLatin1String(kAuditEnteredOn))) {
+        columns += {QLatin1String(kAuditEnteredBy), QLatin1String(kAuditEnteredOn)};
+        values += {call.Session.FullName, call.Db.ToDb(ColumnType::Date, QDate::currentDate())};
+    }
+
+    Transaction tx(call.Db);
+    QVariantList binds;
+    const QString where = RowWhere(t, code, xxdm, binds);
+    const QString duplicate = QStringLiteral("已存在%1码: '%2'!").arg(t.Name, code);
+    if (call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.Def->Name) + where, binds).toInt() > 0)
+        throw AppError(duplicate);
+    if (t.ShortName) {
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t.Def->Name, t.ShortName->Name);
+        QVariantList shortBinds{shortName};
+        if (t.School) {
+            sql += QStringLiteral(" AND %1 = ?").arg(t.School->Name);
+            shortBinds.append(xxdm);
+        }
+        if (call.Db.Scalar(sql, shortBinds).toInt() > 0)
+            throw AppError(QStringLiteral("已存在课程简称: '%1'!").arg(shortName));
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    try {
+        call.Db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(t.Def->Name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     values);
+    } catch (const DbError& e) {
+        if (e.IsUniqueViolation())
+            throw AppError(duplicate);
+        throw;
+    }
+    BumpCodeTableVersion(call.Db, t.Code);
+    tx.Commit();
+}
+
+void DeleteCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
+{
+    const QString code = call.Text(8).trimmed();
+    Transaction tx(call.Db);
+    QVariantList binds;
+    const QString where = RowWhere(t, code, xxdm, binds);
+    if (t.SystemFlag) {
+        const QVariant flag = call.Db.Scalar(QStringLiteral("SELECT %1 FROM %2").arg(t.SystemFlag->Name, t.Def->Name) + where, binds);
+        if (flag.toString() == QLatin1String("0"))
+            throw AppError(kSystemRowRefused);
+    }
+    if (call.Db.ExecCount(QStringLiteral("DELETE FROM %1").arg(t.Def->Name) + where, binds) == 0)
+        throw AppError(QStringLiteral("%1码'%2'不存在，可能已被其它用户删除").arg(t.Name, Shown(code)));
+    BumpCodeTableVersion(call.Db, t.Code);
+    tx.Commit();
+}
+
+// "pub_open_mb_data": [op, kind, id, county, school, year, term, "MB_" + code, code, text,
+// pinyin, course short name]
+//   op 1: the table's rows (a school's table: that school's rows); op 11: add a row;
+//   op 12: delete the row with that code.
+ProcResult CodeData(const ProcCall& call)
+{
+    if (call.OpCode != 1 && call.OpCode != 11 && call.OpCode != 12)
+        UnknownOperation(call);
+    const CodeTable t = ResolveCodeTable(call, call.Text(7), call.OpCode != 1);
+    const QString xxdm = call.Text(4).trimmed();
+    if (call.OpCode == 1) {
+        QStringList columns{t.CodeColumn->Name, t.TextColumn->Name};
+        if (t.Py)
+            columns.append(t.Py->Name);
+        if (t.ShortName)
+            columns.append(t.ShortName->Name);
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), t.Def->Name);
+        QVariantList binds;
+        if (t.School) {
+            rights::RequireSchoolScope(call, xxdm);
+            sql += QStringLiteral(" WHERE %1 = ?").arg(t.School->Name);
+            binds.append(xxdm);
+        }
+        return ProcResult::FromPacket(call.Db.QueryPacket(sql + QStringLiteral(" ORDER BY ") + t.CodeColumn->Name, binds));
+    }
+    RequireCodeEditRight(call, t, xxdm);
+    if (call.OpCode == 11)
+        AddCode(call, t, xxdm);
+    else
+        DeleteCode(call, t, xxdm);
+    return ProcResult::Empty();
+}
+
+} // namespace
+
+void AddCodeProcedures(ProcedureRegistry& registry)
+{
+    const QString login = QLatin1String(rights::kRightLogin);
+    registry.Add(kListCodeTables, ListCodeTables, ParamLayout::Standard, login);
+    registry.Add(kExecSql, ExecRegisteredQuery, ParamLayout::Standard, login);
+    registry.Add(kCodeData, CodeData, ParamLayout::Standard, login);
+}
+
+void RegisterCodeTableChangeSets()
+{
+    // The code editors save these tables; a system row stays as it is, and every saved row moves
+    // the table's version on.
+    for (const char* code : {"RXFS", "XZ", "HKSZD"}) {
+        const QString c = QLatin1String(code);
+        rights::ScopeColumns scope;
+        scope.School.clear();
+        rights::RegisterChangeSetTable(QStringLiteral("MB_") + c, rights::Nodes({kCodeMaintenanceNode}), scope,
+                                       [c](Store& db, const SessionContext&, const ChangeRow& row) {
+                                           if (row.Kind != ukInsert && row.OldValues.value(QStringLiteral("CANM")).toString() == QLatin1String("0"))
+                                               throw AppError(kSystemRowRefused);
+                                           BumpCodeTableVersion(db, c);
+                                       });
+    }
+}
+
+} // namespace procs
+} // namespace server

@@ -1,0 +1,208 @@
+// Settings, school data and the checks of the student record: "pub_return_sys_config",
+// "pub_save_sys_Config", "pub_open_sys_config_school", "pub_open_xx_xx", "pub_open_sys_file",
+// "pub_return_max_stu", "pub_return_check_sxm", "pub_return_sfz_count".
+#include "ProcSupport.h"
+
+#include <CoreTables.h>
+#include <Rights.h>
+#include <Store.h>
+
+#include <AppError.h>
+
+namespace server {
+namespace procs {
+
+namespace {
+
+constexpr int kMaxKeyLength = 50;
+constexpr int kMaxValueLength = 2000;
+
+[[noreturn]] void UnknownOperation(const ProcCall& call)
+{
+    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+}
+
+// "pub_return_sys_config"
+//   executed, op 1: [1, kind, id, county, key] -> [value] ("" when not set);
+//   opened, op 2: [2, kind, id, county, "", ""] -> every setting, CONFIGNAME and CONFIGVALUE.
+ProcResult ReturnConfig(const ProcCall& call)
+{
+    if (call.OpCode == 1)
+        return ProcResult::FromStrings({Setting(call.Db, call.Text(4))});
+    if (call.OpCode == 2) {
+        const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1 ORDER BY CONFIG_KEY")
+                                                          .arg(QLatin1String(core::kConfigTable)));
+        return ProcResult::FromPacket(Packet(call.Db,
+                                             {Field(QStringLiteral("CONFIGNAME"), ColumnType::Text, kMaxKeyLength),
+                                              Field(QStringLiteral("CONFIGVALUE"), ColumnType::Text, kMaxValueLength)},
+                                             {ColumnType::Text, ColumnType::Text}, rows));
+    }
+    UnknownOperation(call);
+}
+
+// "pub_save_sys_Config": [key, value], no session values. The settings are the whole county's
+// (its current term and switches): only the bureau administrator writes them.
+ProcResult SaveConfig(const ProcCall& call)
+{
+    if (call.Session.UserKind != QLatin1String("1"))
+        throw AppError(QStringLiteral("只有教育局管理员才能修改系统设置!"));
+    const QString key = call.Text(0).trimmed();
+    const QString value = call.Text(1);
+    if (key.isEmpty() || key.size() > kMaxKeyLength || value.size() > kMaxValueLength)
+        throw AppError(QStringLiteral("系统设置的名称或值不正确"));
+    const QString table = QLatin1String(core::kConfigTable);
+    Transaction tx(call.Db);
+    if (call.Db.ExecCount(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(table), {value, key}) == 0)
+        call.Db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(table), {key, value});
+    tx.Commit();
+    return ProcResult::Empty();
+}
+
+// "pub_open_sys_config_school": [0, kind, id, county, school, selector, key] -> one row XXDM,
+// CONFIGNAME, CONFIGVALUE ("" when the school has no value). The selector ("*") is not used.
+ProcResult SchoolConfig(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    const QString key = call.Text(6).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    const QVariant value = call.Db.Scalar(
+        QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG_SCHOOL WHERE XXDM = ? AND CONFIG_KEY = ?"), {xxdm, key});
+    return ProcResult::FromPacket(Packet(call.Db,
+                                         {Field(QStringLiteral("XXDM"), ColumnType::Text, 10),
+                                          Field(QStringLiteral("CONFIGNAME"), ColumnType::Text, kMaxKeyLength),
+                                          Field(QStringLiteral("CONFIGVALUE"), ColumnType::Text, kMaxValueLength)},
+                                         {ColumnType::Text, ColumnType::Text, ColumnType::Text},
+                                         {{xxdm, key, value.isNull() ? QString() : value.toString()}}));
+}
+
+// "pub_open_xx_xx": [school] -> the school's row: code, name, type, schooling system, exam code
+// and the yes/no flags.
+ProcResult SchoolInfo(const ProcCall& call)
+{
+    const QString xxdm = call.Text(0).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT XXDM, XXMC, XXLXM, YJNZM, QTDM, SFFSB, SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, "
+                       "SFMRB, SFLYB, SFRZB, SFMK, SFZHGZ, SFZXXX FROM %1 WHERE XXDM = ?")
+            .arg(QLatin1String(core::kSchoolTable)),
+        {xxdm}));
+}
+
+// "pub_open_sys_file": [1, kind, id, county] -> the system files LFileName, Ver.
+ProcResult SystemFiles(const ProcCall& call)
+{
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT LFileName, Ver FROM SYS_FILE ORDER BY LFileName")));
+}
+
+// "pub_return_max_stu": [school, grade, year, term, class, pupils to add] -> [maximum, message].
+// The school's limit for the grade and year (-1 or none: no limit; 0: no entries); a senior
+// vocational class counts against the vocational limit. A non-empty message refuses.
+ProcResult MaxStudents(const ProcCall& call)
+{
+    const QString xxdm = call.Text(0).trimmed();
+    const QString njm = call.Text(1).trimmed();
+    const QString xn = call.Text(2).trimmed();
+    const QString xq = call.Text(3).trimmed();
+    const QString bjbh = call.Text(4).trimmed();
+    const int adding = call.Int(5);
+
+    bool vocational = false;
+    if (njm.startsWith(u'3')) {
+        const QVariant type = call.Db.Scalar(
+            QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq});
+        const QString t = type.toString();
+        vocational = type.isValid() && t != QLatin1String("01") && t != QLatin1String("02") && t != QLatin1String("03");
+    }
+    const QVariant limitValue = call.Db.Scalar(
+        QStringLiteral("SELECT %1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?")
+            .arg(vocational ? QStringLiteral("MAXZG") : QStringLiteral("MaxStu")),
+        {xxdm, njm, xn});
+    const int limit = limitValue.isNull() ? -1 : limitValue.toInt();
+    if (limit < 0)
+        return ProcResult::FromStrings({QStringLiteral("-1"), QString()});
+    if (limit == 0)
+        return ProcResult::FromStrings({QStringLiteral("0"), QStringLiteral("教育局已禁止该年级录入或转入学生")});
+
+    // Pupils in school in the grade (for senior grades: in classes of the same kind).
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX S WHERE S.XXDM = ? AND S.NJM = ? AND S.XSZT = '01'");
+    QVariantList binds{xxdm, njm};
+    if (njm.startsWith(u'3')) {
+        sql += QStringLiteral(" AND %1 (SELECT 1 FROM XX_BJ B WHERE B.XXDM = S.XXDM AND B.BJBH = S.BJBH AND B.XN = ? AND B.XQ = ?"
+                              " AND B.BJLXM NOT IN ('01', '02', '03'))")
+                   .arg(vocational ? QStringLiteral("EXISTS") : QStringLiteral("NOT EXISTS"));
+        binds += {xn, xq};
+    }
+    const int current = call.Db.Scalar(sql, binds).toInt();
+    QString message;
+    if (current + adding > limit)
+        message = QStringLiteral("该年级现有%1名学生，再增加%2名将超过教育局设定的最大学生数(%3名)").arg(current).arg(adding).arg(limit);
+    return ProcResult::FromStrings({QString::number(limit), message});
+}
+
+// "pub_return_check_sxm": [county, application id, year, term]. Raises unless this server is the
+// record server of that county and works in that school year and term.
+ProcResult CheckCounty(const ProcCall& call)
+{
+    const QString sxm = call.Text(0).trimmed();
+    const QString appId = call.Text(1).trimmed();
+    const QString xn = call.Text(2).trimmed();
+    const QString xq = call.Text(3).trimmed();
+    if (appId != QLatin1String("2") || sxm.isEmpty() || sxm != Setting(call.Db, QLatin1String(core::kCfgCounty)))
+        throw AppError(QStringLiteral("该服务器不是县区%1的学籍服务器").arg(Shown(sxm)));
+    const QString serverXn = Setting(call.Db, QLatin1String(core::kCfgSchoolYear));
+    const QString serverXq = Setting(call.Db, QLatin1String(core::kCfgTerm));
+    if (xn != serverXn || xq != serverXq)
+        throw AppError(QStringLiteral("该县区服务器的当前学期是%1学年%2学期，与%3学年%4学期不符")
+                           .arg(serverXn, serverXq, Shown(xn), Shown(xq)));
+    return ProcResult::FromStrings({QStringLiteral("1")});
+}
+
+// "pub_return_sfz_count": [student number, identity-card number] -> [message, count]: how many
+// other students of the county hold the number (every holder when the student number is empty).
+ProcResult SfzCount(const ProcCall& call)
+{
+    const QString xh = call.Text(0).trimmed();
+    const QString sfz = call.Text(1).trimmed().toUpper();
+    if (sfz.isEmpty())
+        return ProcResult::FromStrings({QString(), QStringLiteral("0")});
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ = ?");
+    QVariantList binds{sfz};
+    if (!xh.isEmpty()) {
+        sql += QStringLiteral(" AND XH <> ?");
+        binds.append(xh);
+    }
+    const int count = call.Db.Scalar(sql, binds).toInt();
+    const QString message =
+        count > 0 ? QStringLiteral("经检查，在本县区内已有%1名学生使用身份证号码(%2)！").arg(count).arg(Shown(sfz)) : QString();
+    return ProcResult::FromStrings({message, QString::number(count)});
+}
+
+const QString kReturnConfig = QStringLiteral("pub_return_sys_config");
+const QString kSaveConfig = QStringLiteral("pub_save_sys_Config");
+
+} // namespace
+
+void AddConfigProcedures(ProcedureRegistry& registry)
+{
+    const QString login = QLatin1String(rights::kRightLogin);
+    registry.Add(kReturnConfig, ReturnConfig, ParamLayout::Standard, login);
+    registry.Add(kSaveConfig, SaveConfig, ParamLayout::Free, QLatin1String(rights::kRightAdmin));
+    registry.Add(QStringLiteral("pub_open_sys_config_school"), SchoolConfig, ParamLayout::Standard, login);
+    registry.Add(QStringLiteral("pub_open_xx_xx"), SchoolInfo, ParamLayout::Free, login);
+    registry.Add(QStringLiteral("pub_open_sys_file"), SystemFiles, ParamLayout::Standard, login);
+    registry.Add(QStringLiteral("pub_return_max_stu"), MaxStudents, ParamLayout::Free, login);
+    registry.Add(QStringLiteral("pub_return_check_sxm"), CheckCounty, ParamLayout::Free, login);
+    registry.Add(QStringLiteral("pub_return_sfz_count"), SfzCount, ParamLayout::Free, login);
+}
+
+} // namespace procs
+
+void RegisterSettingsProcedures(ProcedureRegistry& registry)
+{
+    if (!registry.Find(procs::kReturnConfig))
+        registry.Add(procs::kReturnConfig, procs::ReturnConfig, ParamLayout::Standard, QLatin1String(rights::kRightLogin));
+    if (!registry.Find(procs::kSaveConfig))
+        registry.Add(procs::kSaveConfig, procs::SaveConfig, ParamLayout::Free, QLatin1String(rights::kRightAdmin));
+}
+
+} // namespace server

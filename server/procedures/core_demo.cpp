@@ -1,0 +1,29 @@
+// The demo county with its rights: the groups and grants of every account, and the class the
+// head teacher of the first school leads in every class-managed function.
+#include "Procedures.h"
+
+#include <CoreTables.h>
+#include <DemoData.h>
+#include <Rights.h>
+#include <Store.h>
+
+namespace server {
+
+bool BuildServerDemo(Store& db, const QString& password)
+{
+    return BuildDemoCounty(db, password, [](Store& store) {
+        if (!store.GetSchema().Table(QLatin1String(rights::kGroupTable)))
+            return; // a server without the rights model
+        rights::SeedRightsDemo(store);
+        const QString teacher = store.Scalar(QStringLiteral("SELECT USER_ID FROM %1 WHERE USER_NM = ?")
+                                                 .arg(QLatin1String(core::kUserTable)),
+                                             {QLatin1String(demo::kSchool1User)})
+                                    .toString();
+        for (const rights::FunctionNode& node : rights::FunctionCatalogue()) {
+            if (node.ClassManaged)
+                rights::GrantClass(store, teacher, node.Id, QLatin1String(demo::kHeadTeacherClass));
+        }
+    });
+}
+
+} // namespace server

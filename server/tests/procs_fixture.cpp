@@ -1,0 +1,131 @@
+#include "procs_fixture.h"
+
+#include <ClientDataSet.h>
+#include <CoreTables.h>
+#include <Procedures.h>
+#include <Rights.h>
+
+#include <AppError.h>
+
+#include <QFile>
+
+namespace server::test {
+
+namespace {
+
+// The demo county is built once (hashing the accounts' passwords is slow on purpose); every test
+// works on its own copy of the file.
+QString DemoTemplate()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("demo.db"));
+        auto db = Store::Open(file, ServerSchema());
+        if (!BuildServerDemo(*db, QStringLiteral("demo-pass")))
+            throw AppError(QStringLiteral("demo county not built"));
+        return file;
+    }();
+    return path;
+}
+
+} // namespace
+
+QVariant Answer::Value(int row, const QString& field) const
+{
+    const int column = Fields.indexOf(field);
+    if (column < 0 || row < 0 || row >= Rows.size())
+        return QVariant();
+    return Rows[row].value(column);
+}
+
+Answer Decode(const QByteArray& packet)
+{
+    TClientDataSet ds;
+    ds.SetData(packet);
+    Answer a;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        a.Fields.append(ds.Fields(i)->FieldName());
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QVariantList row;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            row.append(ds.Fields(i)->Value());
+        a.Rows.append(row);
+    }
+    return a;
+}
+
+void ProcsTest::SetUp()
+{
+    const QString source = DemoTemplate();
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString target = m_dir->filePath(QStringLiteral("test.db"));
+    ASSERT_TRUE(QFile::copy(source, target));
+    m_db = Store::Open(target, ServerSchema());
+    RegisterAllProcedures(m_registry);
+    m_resolver = std::make_unique<ChangeSetResolver>(*m_db);
+    rights::InstallRights(*m_db, m_registry, *m_resolver);
+}
+
+void ProcsTest::TearDown()
+{
+    m_resolver.reset();
+    m_db.reset();
+}
+
+SessionContext ProcsTest::Session(const QString& loginName)
+{
+    const QList<QVariantList> rows = m_db->Rows(
+        QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
+        {loginName});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("no demo account %1").arg(loginName));
+    SessionContext s;
+    s.UserId = rows[0][0].toString();
+    s.LoginName = loginName;
+    s.FullName = rows[0][1].toString();
+    s.UserKind = rows[0][2].toString();
+    s.XXDM = rows[0][3].toString();
+    s.SXM = rows[0][4].toString();
+    s.PeerAddress = QStringLiteral("127.0.0.1");
+    s.SessionToken = QStringLiteral("token-") + loginName;
+    return s;
+}
+
+QVariantList ProcsTest::Std(const SessionContext& s, int op, const QVariantList& values)
+{
+    QVariantList params{op, s.UserKind, s.UserId, s.SXM};
+    params += values;
+    return params;
+}
+
+ProcResult ProcsTest::Call(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    return m_registry.Call(*m_db, s, name, params);
+}
+
+Answer ProcsTest::Open(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    const ProcResult r = Call(s, name, params);
+    EXPECT_EQ(r.ResultKind, ProcResult::Packet) << name.toStdString();
+    return Decode(r.Data);
+}
+
+QStringList ProcsTest::Exec(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    const ProcResult r = Call(s, name, params);
+    EXPECT_EQ(r.ResultKind, ProcResult::Strings) << name.toStdString();
+    return r.Values;
+}
+
+QString ProcsTest::Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    try {
+        Call(s, name, params);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << name.toStdString() << " was not refused";
+    return QString();
+}
+
+} // namespace server::test

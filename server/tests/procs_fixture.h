@@ -1,0 +1,54 @@
+#pragma once
+// The procedures' test fixture: a copy of the demo county (built once per test run, with every
+// area's tables and the rights' groups and grants), every procedure registered behind the rights
+// gate, and sessions of the demo accounts.
+#include <ChangeSetResolver.h>
+#include <ProcedureRegistry.h>
+#include <SessionContext.h>
+#include <Store.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace server::test {
+
+// The rows of an answer packet.
+struct Answer {
+    QStringList Fields;
+    QList<QVariantList> Rows;
+    QVariant Value(int row, const QString& field) const;
+    int Count() const { return int(Rows.size()); }
+};
+Answer Decode(const QByteArray& packet);
+
+class ProcsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Store& Db() { return *m_db; }
+    ProcedureRegistry& Registry() { return m_registry; }
+    ChangeSetResolver& Resolver() { return *m_resolver; }
+
+    // The session of a demo account as the login makes it.
+    SessionContext Session(const QString& loginName);
+    // [op, kind, id, county] of the session followed by values.
+    static QVariantList Std(const SessionContext& s, int op, const QVariantList& values = {});
+
+    ProcResult Call(const SessionContext& s, const QString& name, const QVariantList& params);
+    Answer Open(const SessionContext& s, const QString& name, const QVariantList& params);
+    QStringList Exec(const SessionContext& s, const QString& name, const QVariantList& params);
+    // The message of the AppError a call raises; fails the test when it raises none.
+    QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Store> m_db;
+    ProcedureRegistry m_registry;
+    std::unique_ptr<ChangeSetResolver> m_resolver;
+};
+
+} // namespace server::test

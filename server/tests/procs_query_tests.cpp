@@ -1,0 +1,164 @@
+// The query engine's server side: catalogues, paged queries over the registered views only,
+// conditions through the condition grammar, and the caller's scope outside the condition.
+#include "procs_fixture.h"
+
+#include <DemoData.h>
+#include <QueryViews.h>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString kPage = QStringLiteral("pub_open_query_page");
+const QString kCount = QStringLiteral("pub_open_query_page_count");
+const QString kStudents = QStringLiteral("VQ_XS_JBXX");
+
+class QueryTest : public ProcsTest {
+protected:
+    int CountOf(const SessionContext& s, const QString& where, const QString& view = kStudents)
+    {
+        const Answer a = Open(s, kCount, {view, where});
+        EXPECT_EQ(a.Count(), 1);
+        return a.Rows.value(0).value(0).toInt();
+    }
+    Answer Page(const SessionContext& s, int page, int size, const QString& where, const QString& columns = QStringLiteral("*"),
+                const QString& key = QStringLiteral("XH2"))
+    {
+        return Open(s, kPage, {kStudents, columns, key, size, page, 0, where});
+    }
+};
+
+TEST_F(QueryTest, CataloguesOfTheViews)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const Answer list = Open(user, QStringLiteral("pub_open_sys_query"), Std(user, 1, {QString()}));
+    EXPECT_EQ(list.Fields, (QStringList{"QUERY_FILE", "Ver"}));
+    ASSERT_GE(list.Count(), 1);
+    EXPECT_EQ(list.Value(0, QStringLiteral("QUERY_FILE")).toString(), QStringLiteral("Q_XS_JBXX"));
+
+    const Answer fields = Open(user, QStringLiteral("pub_open_sys_query"), Std(user, 2, {QStringLiteral("q_xs_jbxx")}));
+    EXPECT_EQ(fields.Fields, (QStringList{"FIELD_NO", "FIELD_NAME", "DISPLAY_LABEL", "DISPLAY_FIELD_NAME", "DS_NAME", "FIELD_TYPE",
+                                          "DATA_TYPE", "DISPLAY_WIDTH", "FIELD_LENGTH", "ISCHINESE", "USE_SMVALUE"}));
+    // Every catalogue field can be named in a condition of the view; the key and the caller id are not offered.
+    const QueryView* view = FindQueryView(kStudents);
+    ASSERT_TRUE(view);
+    for (int i = 0; i < fields.Count(); ++i) {
+        const QString name = fields.Value(i, QStringLiteral("FIELD_NAME")).toString();
+        EXPECT_TRUE(view->Column(name)) << name.toStdString();
+        EXPECT_NE(name, QStringLiteral("XH2"));
+        EXPECT_NE(name, QStringLiteral("USER_ID"));
+    }
+    EXPECT_FALSE(Refusal(user, QStringLiteral("pub_open_sys_query"), Std(user, 2, {QStringLiteral("Q_NOPE")})).isEmpty());
+}
+
+TEST_F(QueryTest, PagesOfTwoHundredFiftyRows)
+{
+    // 250 matching students: three pages of 100, the last one with 50.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET TC = '书法' WHERE XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ? ORDER BY XH LIMIT 250)"),
+              {QLatin1String(demo::kSchool1)});
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString where = QStringLiteral("TC = '书法' AND XBM IN ('0', '1')");
+    const int count = CountOf(admin, where);
+    EXPECT_EQ(count, 250);
+    EXPECT_EQ((count + 99) / 100, 3);
+
+    const Answer first = Page(admin, 1, 100, where);
+    ASSERT_EQ(first.Count(), 100);
+    EXPECT_EQ(first.Fields.first(), QStringLiteral("PageIndex"));
+    EXPECT_FALSE(first.Fields.contains(QStringLiteral("USER_ID")));
+    const Answer third = Page(admin, 3, 100, where);
+    ASSERT_EQ(third.Count(), 50);
+    EXPECT_EQ(third.Value(0, QStringLiteral("PageIndex")).toInt(), 3);
+    EXPECT_LT(first.Value(99, QStringLiteral("XH")).toString(), third.Value(0, QStringLiteral("XH")).toString());
+    EXPECT_EQ(Page(admin, 4, 100, where).Count(), 0);
+
+    // A column list and another key: only those columns, in the key's order.
+    const Answer named = Page(admin, 1, 10, where, QStringLiteral("XM, csrq"), QStringLiteral("CSRQ"));
+    EXPECT_EQ(named.Fields, (QStringList{"PageIndex", "XM", "CSRQ"}));
+    for (int i = 1; i < named.Count(); ++i)
+        EXPECT_LE(named.Value(i - 1, QStringLiteral("CSRQ")).toDate(), named.Value(i, QStringLiteral("CSRQ")).toDate());
+}
+
+TEST_F(QueryTest, ConditionsOfTheClientsQueryForm)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(CountOf(bureau, QString()), demo::kStudentCount);
+    const int boys = CountOf(bureau, QStringLiteral("XBM = '0'"));
+    EXPECT_EQ(boys + CountOf(bureau, QStringLiteral("XBM='1'")), demo::kStudentCount);
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("XXMC = '示范县实验小学' AND  XM  like  '王%'")),
+              Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XM LIKE '王%'"), {QLatin1String(demo::kSchool1)}).toInt());
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XJFH,'') = ''")), 0);
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XNBH,'') = ''")), 480) << "senior students have no card number";
+    const int born = CountOf(bureau, QStringLiteral("CSRQ>=CONVERT(DateTime, '2012-09-01') AND CSRQ<CONVERT(DateTime, '2013-09-01')"));
+    EXPECT_EQ(born, 90) << "the primary school's sixth grade";
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("(XDM = '3' OR XDM = '2') AND XSZT = '01'")), 960);
+}
+
+TEST_F(QueryTest, AnythingOutsideTheGrammarOrTheViewIsRefused)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QStringList conditions{
+        QStringLiteral("XM = 'a'; DELETE FROM XS_JBXX"),
+        QStringLiteral("XM = 'a' OR 1=1 --"),
+        QStringLiteral("XH IN (SELECT XH FROM XS_JBXX)"),
+        QStringLiteral("USER_PWD_HASH IS NOT NULL"),
+        QStringLiteral("XM = 'a' /* */"),
+        QStringLiteral("upper(XM) = 'A'"),
+    };
+    for (const QString& where : conditions) {
+        EXPECT_TRUE(Refusal(bureau, kCount, {kStudents, where}).startsWith(QStringLiteral("查询条件不正确"))) << where.toStdString();
+        EXPECT_TRUE(Refusal(bureau, kPage, {kStudents, QStringLiteral("*"), QStringLiteral("XH2"), 100, 1, 0, where})
+                        .startsWith(QStringLiteral("查询条件不正确")))
+            << where.toStdString();
+    }
+    struct Case {
+        const char* Name;
+        QVariantList Params;
+    };
+    const QList<Case> cases{
+        {"a table that is no view", {QStringLiteral("SYS_USER"), QStringLiteral("*"), QStringLiteral("USER_ID"), 100, 1, 0, QString()}},
+        {"a view name with SQL", {kStudents + QStringLiteral(" A, SYS_USER"), QStringLiteral("*"), QStringLiteral("XH2"), 100, 1, 0, QString()}},
+        {"a column of another table", {kStudents, QStringLiteral("XM, USER_PWD_HASH"), QStringLiteral("XH2"), 100, 1, 0, QString()}},
+        {"an expression as column", {kStudents, QStringLiteral("XM || XH"), QStringLiteral("XH2"), 100, 1, 0, QString()}},
+        {"the caller id as column", {kStudents, QStringLiteral("USER_ID"), QStringLiteral("XH2"), 100, 1, 0, QString()}},
+        {"a key that is no column", {kStudents, QStringLiteral("*"), QStringLiteral("XH2 DESC"), 100, 1, 0, QString()}},
+        {"page size zero", {kStudents, QStringLiteral("*"), QStringLiteral("XH2"), 0, 1, 0, QString()}},
+        {"page zero", {kStudents, QStringLiteral("*"), QStringLiteral("XH2"), 100, 0, 0, QString()}},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(Refusal(bureau, kPage, c.Params).isEmpty()) << c.Name;
+    EXPECT_FALSE(Refusal(bureau, kCount, {QStringLiteral("XS_JBXX"), QString()}).isEmpty());
+}
+
+TEST_F(QueryTest, TheCallersScopeStaysOutsideTheCondition)
+{
+    const int school1 = Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {QLatin1String(demo::kSchool1)}).toInt();
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    EXPECT_EQ(CountOf(user, QString()), school1);
+    EXPECT_EQ(CountOf(user, QStringLiteral("XXDM = '%1' OR XXDM <> ''").arg(QLatin1String(demo::kSchool2))), school1);
+    EXPECT_EQ(CountOf(user, QStringLiteral("XXDM = '%1'").arg(QLatin1String(demo::kSchool2))), 0);
+    const Answer page = Page(user, 1, 1000, QStringLiteral("XM <> '' OR XM = ''"), QStringLiteral("XXDM"));
+    for (int i = 0; i < page.Count(); ++i)
+        EXPECT_EQ(page.Value(i, QStringLiteral("XXDM")).toString(), QLatin1String(demo::kSchool1));
+
+    // The bureau user sees the schools granted to him; the "_USER" view answers only his own id.
+    const SessionContext bureauUser = Session(QLatin1String(demo::kBureauUser));
+    const QString userView = QStringLiteral("VQ_XS_JBXX_USER");
+    EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(bureauUser.UserId), userView), demo::kStudentCount);
+    EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(user.UserId), userView), 0);
+    // The central school: the primary school (the kindergarten has no students here).
+    EXPECT_EQ(CountOf(Session(QLatin1String(demo::kCentralSchoolAdmin)), QString(), userView), school1);
+}
+
+TEST_F(QueryTest, TheViewsFunctionIsRequired)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    Db().Exec(QStringLiteral("DELETE FROM SYS_GROUP_USER WHERE USER_ID = ?"), {user.UserId});
+    Db().Exec(QStringLiteral("DELETE FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {user.UserId});
+    EXPECT_EQ(Refusal(user, kCount, {kStudents, QString()}), QStringLiteral("您没有使用该功能的权限"));
+    EXPECT_EQ(Refusal(user, kPage, {kStudents, QStringLiteral("*"), QStringLiteral("XH2"), 100, 1, 0, QString()}),
+              QStringLiteral("您没有使用该功能的权限"));
+}
+
+} // namespace
