@@ -274,6 +274,34 @@ QStringList TInProcessGateway::ServerLogin(const TServerTarget& target, const QS
         .result.toStringList();
 }
 
+QStringList TInProcessGateway::GetUpgradeInfo(const TServerTarget& target, const QString& appId)
+{
+    return d->Call(target, "LoginService", "GetUpgradeInfo", {{QStringLiteral("AAppId"), appId}}).result.toStringList();
+}
+
+QStringList TInProcessGateway::ServerLoginToken(const TServerTarget& target, const QString& appId,
+                                                const QString& userName, const QString& token, const QString& computer)
+{
+    return d->Call(target, "LoginService", "ServerLoginToken",
+                   {{QStringLiteral("AAppId"), appId},
+                    {QStringLiteral("AUSER_NM"), userName},
+                    {QStringLiteral("ALOGIN_TOKEN"), token},
+                    {QStringLiteral("ACompute"), computer}})
+        .result.toStringList();
+}
+
+QString TInProcessGateway::IssueLoginToken(const TServerTarget& target, const QString& previousToken)
+{
+    return d->Call(target, "LoginService", "IssueLoginToken", {{QStringLiteral("APreviousToken"), previousToken}})
+        .result.toString();
+}
+
+bool TInProcessGateway::RevokeLoginToken(const TServerTarget& target, const QString& token)
+{
+    return d->Call(target, "LoginService", "RevokeLoginToken", {{QStringLiteral("ALOGIN_TOKEN"), token}})
+        .result.toBool();
+}
+
 qint32 TInProcessGateway::ServerLogOut(const TServerTarget& target)
 {
     return d->Call(target, "LoginService", "ServerLogOut", {}).result.toInt32();

@@ -98,6 +98,11 @@ public:
     QStringList ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
                             const QString& passwordDigest, const QString& computer) override;
     qint32 ServerLogOut(const TServerTarget& target) override;
+    QStringList GetUpgradeInfo(const TServerTarget& target, const QString& appId) override;
+    QStringList ServerLoginToken(const TServerTarget& target, const QString& appId, const QString& userName,
+                                 const QString& token, const QString& computer) override;
+    QString IssueLoginToken(const TServerTarget& target, const QString& previousToken) override;
+    bool RevokeLoginToken(const TServerTarget& target, const QString& token) override;
     QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
                              const QVariantList& params) override;
     std::optional<QStringList> ExecMidasProc(const TServerTarget& target, const QString& procName,

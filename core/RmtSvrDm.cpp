@@ -217,6 +217,50 @@ QStringList TRemoteGateway::ServerLogin(const TServerTarget& target, const QStri
     });
 }
 
+QStringList IServerGateway::GetUpgradeInfo(const TServerTarget&, const QString&)
+{
+    throw AppError(QStringLiteral("GetUpgradeInfo is not available on this road"));
+}
+
+QStringList IServerGateway::ServerLoginToken(const TServerTarget&, const QString&, const QString&, const QString&,
+                                             const QString&)
+{
+    throw AppError(QStringLiteral("ServerLoginToken is not available on this road"));
+}
+
+QString IServerGateway::IssueLoginToken(const TServerTarget&, const QString&)
+{
+    throw AppError(QStringLiteral("IssueLoginToken is not available on this road"));
+}
+
+bool IServerGateway::RevokeLoginToken(const TServerTarget&, const QString&)
+{
+    throw AppError(QStringLiteral("RevokeLoginToken is not available on this road"));
+}
+
+QStringList TRemoteGateway::GetUpgradeInfo(const TServerTarget& target, const QString& appId)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).GetUpgradeInfo(appId); });
+}
+
+QStringList TRemoteGateway::ServerLoginToken(const TServerTarget& target, const QString& appId, const QString& userName,
+                                             const QString& token, const QString& computer)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::LoginService(c).ServerLoginToken(appId, userName, token, computer);
+    });
+}
+
+QString TRemoteGateway::IssueLoginToken(const TServerTarget& target, const QString& previousToken)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).IssueLoginToken(previousToken); });
+}
+
+bool TRemoteGateway::RevokeLoginToken(const TServerTarget& target, const QString& token)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).RevokeLoginToken(token); });
+}
+
 qint32 TRemoteGateway::ServerLogOut(const TServerTarget& target)
 {
     return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).ServerLogOut(); });
@@ -584,6 +628,46 @@ int TRemoteServerDataModule::ServerLogout(const QString& AppId, const QString& A
 {
     BusyScope busy(*this);
     return Road([&] { return Gateway().ServerLogOut(FileTarget(AppId, Address)); });
+}
+
+QStringList TRemoteServerDataModule::CallGetUpgradeInfo(const QString& AppId, const QString& Address)
+{
+    BusyScope busy(*this);
+    return Road([&] { return Gateway().GetUpgradeInfo(FileTarget(AppId, Address), AppId); });
+}
+
+void TRemoteServerDataModule::GetUpgradeInfo(const QString& AppId, int& Build, QString& Notes, QString& Date,
+                                             QString& SizeK, const QString& Address)
+{
+    const QStringList items = CallGetUpgradeInfo(AppId, Address);
+    bool ok = false;
+    Build = items.value(0).trimmed().toInt(&ok);
+    if (!ok)
+        Build = -1;
+    Notes = items.value(1);
+    Date = items.value(2);
+    SizeK = items.value(3);
+}
+
+QStringList TRemoteServerDataModule::CallServerLoginToken(const QString& UserName, const QString& Token,
+                                                          const QString& AppId, const QString& Address)
+{
+    BusyScope busy(*this);
+    return Road([&] {
+        return Gateway().ServerLoginToken(FileTarget(AppId, Address), AppId, UserName, Token, GetLocalComputerName());
+    });
+}
+
+QString TRemoteServerDataModule::CallIssueLoginToken(const QString& PreviousToken)
+{
+    BusyScope busy(*this);
+    return Road([&] { return Gateway().IssueLoginToken(FileTarget(SysInfo.AppId, QString()), PreviousToken); });
+}
+
+bool TRemoteServerDataModule::CallRevokeLoginToken(const QString& Token)
+{
+    BusyScope busy(*this);
+    return Road([&] { return Gateway().RevokeLoginToken(FileTarget(SysInfo.AppId, QString()), Token); });
 }
 
 void TRemoteServerDataModule::DataModuleDestroy()

@@ -40,6 +40,13 @@ public:
     virtual QStringList ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
                                     const QString& passwordDigest, const QString& computer) = 0;
     virtual qint32 ServerLogOut(const TServerTarget& target) = 0;
+    // The signed upgrade offer and the remember-tokens of saved logins; a gateway without them
+    // raises AppError.
+    virtual QStringList GetUpgradeInfo(const TServerTarget& target, const QString& appId);
+    virtual QStringList ServerLoginToken(const TServerTarget& target, const QString& appId, const QString& userName,
+                                         const QString& token, const QString& computer);
+    virtual QString IssueLoginToken(const TServerTarget& target, const QString& previousToken);
+    virtual bool RevokeLoginToken(const TServerTarget& target, const QString& token);
 
     // DBService. Params is the procedure's parameter array (strings and integers).
     virtual QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
@@ -94,6 +101,11 @@ public:
     QStringList ServerLogin(const TServerTarget& target, const QString& appId, const QString& userName,
                             const QString& passwordDigest, const QString& computer) override;
     qint32 ServerLogOut(const TServerTarget& target) override;
+    QStringList GetUpgradeInfo(const TServerTarget& target, const QString& appId) override;
+    QStringList ServerLoginToken(const TServerTarget& target, const QString& appId, const QString& userName,
+                                 const QString& token, const QString& computer) override;
+    QString IssueLoginToken(const TServerTarget& target, const QString& previousToken) override;
+    bool RevokeLoginToken(const TServerTarget& target, const QString& token) override;
     QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
                              const QVariantList& params) override;
     std::optional<QStringList> ExecMidasProc(const TServerTarget& target, const QString& procName,
@@ -204,6 +216,17 @@ public:
     // item of the answer parsed.
     void ServerLogin(const QString& UserName, const QString& PasswordDigest, int Port, const QString& ServerIP);
     int ServerLogout(const QString& AppId, const QString& Address);
+    // The raw upgrade offer of the server chosen by AppId and Address (build, notes, date, size in
+    // K, then the program's SHA-256, size and the offer's signature).
+    QStringList CallGetUpgradeInfo(const QString& AppId, const QString& Address);
+    // Build := item 0 as integer (-1 when not a number); Notes, Date, SizeK := items 1 to 3.
+    void GetUpgradeInfo(const QString& AppId, int& Build, QString& Notes, QString& Date, QString& SizeK,
+                        const QString& Address);
+    // Remember-tokens on the login server (see RememberToken.h).
+    QStringList CallServerLoginToken(const QString& UserName, const QString& Token, const QString& AppId,
+                                     const QString& Address);
+    QString CallIssueLoginToken(const QString& PreviousToken);
+    bool CallRevokeLoginToken(const QString& Token);
     // The end of the run: signs out of the login server when signed in; failures are ignored.
     void DataModuleDestroy();
 

@@ -11,6 +11,12 @@ const std::vector<OperationDecl>& servedOperations()
          K::StringArray, {}},
         {"LoginService", "GetUpgradeInfo", {{"AAppId", K::String}}, K::StringArray, {}},
         {"LoginService", "ServerLogOut", {}, K::Int32, {}},
+        // Saved logins: sign in with a remember-token, ask for one, revoke one.
+        {"LoginService", "ServerLoginToken",
+         {{"AAppId", K::String}, {"AUSER_NM", K::String}, {"ALOGIN_TOKEN", K::String}, {"ACompute", K::String}},
+         K::StringArray, {}},
+        {"LoginService", "IssueLoginToken", {{"APreviousToken", K::String}}, K::String, {}},
+        {"LoginService", "RevokeLoginToken", {{"ALOGIN_TOKEN", K::String}}, K::Bool, {}},
         {"DBService", "OpenMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}}, K::Binary, {}},
         {"DBService", "ExecMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}},
          K::OptionalStringArray, {}},

@@ -51,7 +51,8 @@ struct OperationDecl {
     std::vector<ParamDecl> out;
 };
 
-// The served operations (LoginService: ServerLogin, GetUpgradeInfo, ServerLogOut; DBService:
+// The served operations (LoginService: ServerLogin, GetUpgradeInfo, ServerLogOut, ServerLoginToken,
+// IssueLoginToken, RevokeLoginToken; DBService:
 // OpenMidasProc, ExecMidasProc, SaveMidasData, SaveMidasDataV; FileService: DownloadChunk,
 // UploadChunk, DelServerFile).
 const std::vector<OperationDecl>& servedOperations();

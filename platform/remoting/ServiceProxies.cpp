@@ -51,6 +51,24 @@ QStringList LoginService::GetUpgradeInfo(const QString& AAppId)
     return invoke(m_channel, "LoginService", "GetUpgradeInfo", {{"AAppId", AAppId}}).result.toStringList();
 }
 
+QStringList LoginService::ServerLoginToken(const QString& AAppId, const QString& AUSER_NM, const QString& ALOGIN_TOKEN,
+                                           const QString& ACompute)
+{
+    return invoke(m_channel, "LoginService", "ServerLoginToken",
+                  {{"AAppId", AAppId}, {"AUSER_NM", AUSER_NM}, {"ALOGIN_TOKEN", ALOGIN_TOKEN}, {"ACompute", ACompute}})
+        .result.toStringList();
+}
+
+QString LoginService::IssueLoginToken(const QString& APreviousToken)
+{
+    return invoke(m_channel, "LoginService", "IssueLoginToken", {{"APreviousToken", APreviousToken}}).result.toString();
+}
+
+bool LoginService::RevokeLoginToken(const QString& ALOGIN_TOKEN)
+{
+    return invoke(m_channel, "LoginService", "RevokeLoginToken", {{"ALOGIN_TOKEN", ALOGIN_TOKEN}}).result.toBool();
+}
+
 qint32 LoginService::ServerLogOut()
 {
     return invoke(m_channel, "LoginService", "ServerLogOut", {}).result.toInt32();

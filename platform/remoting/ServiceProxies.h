@@ -16,6 +16,11 @@ public:
                             const QString& ACompute);
     QStringList GetUpgradeInfo(const QString& AAppId);
     qint32 ServerLogOut();
+    // A saved login: the remember-token stands in for the digest.
+    QStringList ServerLoginToken(const QString& AAppId, const QString& AUSER_NM, const QString& ALOGIN_TOKEN,
+                                 const QString& ACompute);
+    QString IssueLoginToken(const QString& APreviousToken);
+    bool RevokeLoginToken(const QString& ALOGIN_TOKEN);
 
 private:
     Channel& m_channel;

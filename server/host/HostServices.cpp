@@ -2,6 +2,8 @@
 
 #include "FileArea.h"
 #include "LoginThrottle.h"
+#include "LoginTokens.h"
+#include "UpgradeSigner.h"
 
 #include "../../platform/dataset/AppError.h"
 #include "../../platform/remoting/Dispatcher.h"
@@ -138,6 +140,53 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
     const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     const QStringList items = loginItems(d.db, account->userId, guid);
 
+    remoting::Session s;
+    s.clientId = ctx.request().clientId;
+    s.peerAddress = address;
+    s.appId = appId;
+    s.userId = account->userId;
+    s.loginName = account->loginName;
+    s.userName = account->fullName;
+    s.userType = account->kind;
+    s.sxm = account->sxm;
+    s.xxdm = account->xxdm;
+    s.extra.insert(QStringLiteral("guid"), guid);
+    s.extra.insert(QStringLiteral("computer"), ctx.stringParam(QStringLiteral("ACompute")).left(100));
+    ctx.startSession(ctx.sessions().create(std::move(s)));
+    ctx.setResult(Value::fromStringList(items));
+}
+
+// Signs in with a remember-token in place of the digest. The name must be the token's account; a
+// bad token counts as a failed login for the throttle.
+void serverLoginToken(const HostDeps& d, CallContext& ctx)
+{
+    const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
+    const QString name = ctx.stringParam(QStringLiteral("AUSER_NM")).trimmed();
+    const QString token = ctx.stringParam(QStringLiteral("ALOGIN_TOKEN")).trimmed();
+    const QString address = ctx.peer().address;
+    if (const int wait = d.throttle.lockedSeconds(name, address))
+        throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
+                       QString::fromLatin1(hosterror::LoginThrottled));
+    const std::optional<AccountRow> account = name.isEmpty() ? std::nullopt : findAccount(d.db, name);
+    const QString tokenUser = VerifyLoginToken(d.db, token);
+    if (!account || tokenUser.isEmpty() || tokenUser != account->userId) {
+        d.throttle.recordFailure(name, address);
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
+    }
+    d.throttle.recordSuccess(name, address);
+    if (account->enabled != kYes)
+        throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
+
+    const QString previous = ctx.request().session;
+    if (!previous.isEmpty()) {
+        const auto old = ctx.sessions().find(previous);
+        if (old && old->clientId == ctx.request().clientId) {
+            d.files.dropUploads(previous);
+            ctx.sessions().remove(previous);
+        }
+    }
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QStringList items = loginItems(d.db, account->userId, guid);
     remoting::Session s;
     s.clientId = ctx.request().clientId;
     s.peerAddress = address;
@@ -295,13 +344,24 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
 
     dispatcher.registerOperation(login, QStringLiteral("ServerLogin"),
                                  [d](CallContext& ctx) { serverLogin(d, ctx); }, SessionCheck::None);
+    dispatcher.registerOperation(login, QStringLiteral("ServerLoginToken"),
+                                 [d](CallContext& ctx) { serverLoginToken(d, ctx); }, SessionCheck::None);
     // Asked before the sign-in (the upgrade check comes first).
     dispatcher.registerOperation(
         login, QStringLiteral("GetUpgradeInfo"),
         [d](CallContext& ctx) {
-            ctx.setResult(Value::fromStringList(d.files.upgradeInfo(ctx.stringParam(QStringLiteral("AAppId")))));
+            const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
+            ctx.setResult(Value::fromStringList(d.upgrade ? d.upgrade->signedInfo(d.files, appId)
+                                                          : d.files.upgradeInfo(appId)));
         },
         SessionCheck::None);
+    EnsureLoginTokenTable(d.db);
+    dispatcher.registerOperation(login, QStringLiteral("IssueLoginToken"), [d](CallContext& ctx) {
+        ctx.setResult(Value(IssueLoginToken(d.db, ctx.session()->userId, ctx.stringParam(QStringLiteral("APreviousToken")))));
+    });
+    dispatcher.registerOperation(login, QStringLiteral("RevokeLoginToken"), [d](CallContext& ctx) {
+        ctx.setResult(Value(RevokeLoginToken(d.db, ctx.session()->userId, ctx.stringParam(QStringLiteral("ALOGIN_TOKEN")))));
+    });
     dispatcher.registerOperation(login, QStringLiteral("ServerLogOut"),
                                  [d](CallContext& ctx) { serverLogOut(d, ctx); });
 

@@ -1,6 +1,7 @@
 #pragma once
 // The record server's services on the remoting dispatcher:
-//   LoginService  ServerLogin, GetUpgradeInfo (no session needed), ServerLogOut
+//   LoginService  ServerLogin, ServerLoginToken, GetUpgradeInfo (no session needed), ServerLogOut,
+//                 IssueLoginToken, RevokeLoginToken (remember-tokens of saved logins)
 //   DBService     OpenMidasProc, ExecMidasProc, SaveMidasData, SaveMidasDataV
 //   FileService   DownloadChunk, UploadChunk, DelServerFile
 // Identity comes from the caller's session only; procedures run through the registry (which
@@ -26,6 +27,7 @@ class ProcedureRegistry;
 class ChangeSetResolver;
 class FileArea;
 class LoginThrottle;
+class UpgradeSigner;
 
 struct HostDeps {
     Store& db;
@@ -33,6 +35,8 @@ struct HostDeps {
     ChangeSetResolver& resolver;
     FileArea& files;
     LoginThrottle& throttle;
+    // Signs GetUpgradeInfo's answer; without it the answer is unsigned and clients refuse it.
+    const UpgradeSigner* upgrade = nullptr;
 };
 
 // Error classes the services put into their error answers.

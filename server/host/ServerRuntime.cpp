@@ -115,6 +115,7 @@ struct ServerRuntime::Impl {
     std::unique_ptr<ChangeSetResolver> resolver;
     std::unique_ptr<FileArea> files;
     std::unique_ptr<LoginThrottle> throttle;
+    std::unique_ptr<UpgradeSigner> upgrade;
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
     std::unique_ptr<remoting::ServerHost> direct;
@@ -249,7 +250,9 @@ void ServerRuntime::start()
     d->throttle = std::make_unique<LoginThrottle>();
     d->sessions = std::make_unique<remoting::SessionStore>();
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
-    registerHostServices(*d->dispatcher, HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle});
+    d->upgrade = std::make_unique<UpgradeSigner>(dir);
+    registerHostServices(*d->dispatcher,
+                         HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get()});
 
     d->prepareCertificate(dir);
     d->direct = d->listen(d->options.port);
@@ -262,6 +265,8 @@ void ServerRuntime::start()
     if (d->proxied)
         d->show(QStringLiteral("listening: %1:%2 (proxy route)").arg(d->options.bindAddress).arg(d->proxied->port()));
     d->show(QStringLiteral("fingerprint: %1").arg(d->fingerprint));
+    // Clients take this into their "UpgradePublicKey" setting to accept this server's upgrades.
+    d->show(QStringLiteral("upgrade-key: %1").arg(d->upgrade->publicKeyHex()));
 }
 
 void ServerRuntime::stop()

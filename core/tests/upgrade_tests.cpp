@@ -1,0 +1,171 @@
+// The upgrade offer's signature and program checks, and the remember-token round trip over the
+// server's own services in-process.
+#include "AdoDm.h"
+#include "RememberToken.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+#include "Upgrade.h"
+
+#include "../../server/core/DemoData.h"
+#include "../../server/core/PasswordHash.h"
+#include "../../server/core/Store.h"
+#include "../../server/host/LoginTokens.h"
+#include "../../server/host/UpgradeSigner.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Offer(const server::UpgradeSigner& signer, const QString& appId, const QByteArray& program)
+{
+    QStringList items{QStringLiteral("10"), QStringLiteral("修正"), QStringLiteral("2024-05-01"), QStringLiteral("2048"),
+                      QString::fromLatin1(QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()),
+                      QString::number(program.size())};
+    items << QString::fromLatin1(signer.sign(server::UpgradeSignedText(appId, items)).toHex());
+    return items;
+}
+
+} // namespace
+
+TEST(Upgrade, OnlyAnOfferSignedWithTheConfiguredKeyIsAccepted)
+{
+    QTemporaryDir dir;
+    const server::UpgradeSigner signer(dir.path());
+    const server::UpgradeSigner again(dir.path()); // the key is kept in the data folder
+    EXPECT_EQ(again.publicKeyHex(), signer.publicKeyHex());
+    QTemporaryDir other;
+    const server::UpgradeSigner stranger(other.path());
+
+    const QStringList items = Offer(signer, QStringLiteral("2"), "program");
+    EXPECT_TRUE(ReadUpgradeOffer(items, QStringLiteral("2"), signer.publicKeyHex()).Verified);
+    EXPECT_TRUE(UpgradeWanted(ReadUpgradeOffer(items, QStringLiteral("2"), signer.publicKeyHex()), LocalBuildOf("3.0.9")));
+
+    QStringList tampered = items;
+    tampered[4] = QString(64, QLatin1Char('0'));
+    struct Case {
+        const char* what;
+        QStringList items;
+        QString appId, key;
+    } refused[] = {
+        {"no key configured", items, QStringLiteral("2"), QString()},
+        {"another server's key", items, QStringLiteral("2"), stranger.publicKeyHex()},
+        {"program digest changed", tampered, QStringLiteral("2"), signer.publicKeyHex()},
+        {"offer of another application", items, QStringLiteral("3"), signer.publicKeyHex()},
+        {"unsigned answer", items.mid(0, 4), QStringLiteral("2"), signer.publicKeyHex()},
+    };
+    for (const Case& c : refused) {
+        const TUpgradeOffer offer = ReadUpgradeOffer(c.items, c.appId, c.key);
+        EXPECT_FALSE(offer.Verified) << c.what;
+        EXPECT_FALSE(UpgradeWanted(offer, QStringLiteral("9"))) << c.what;
+    }
+}
+
+TEST(Upgrade, BuildRulesAndSizeText)
+{
+    EXPECT_EQ(LocalBuildOf(QStringLiteral("3.0.9")), QStringLiteral("9"));
+    EXPECT_EQ(LocalBuildOf(QStringLiteral("3.7")), QStringLiteral("7"));
+    EXPECT_EQ(LocalBuildOf(QStringLiteral("12")), QStringLiteral("12"));
+    EXPECT_EQ(LocalBuildOf(QStringLiteral("3.0.")), QStringLiteral("0"));
+    TUpgradeOffer offer;
+    offer.Verified = true;
+    for (auto [build, wanted] : {std::pair{0, false}, {-3, false}, {9, false}, {10, true}, {8, true}}) {
+        offer.Build = build;
+        EXPECT_EQ(UpgradeWanted(offer, QStringLiteral("9")), wanted) << build;
+    }
+    EXPECT_EQ(UpgradeSizeText(QStringLiteral("2048")), QStringLiteral("2.048 M字节"));
+    EXPECT_EQ(UpgradeSizeText(QStringLiteral("512")), QStringLiteral("512 K字节"));
+}
+
+TEST(Upgrade, LeftoverProgramIsUsedOnlyWhenItMatchesTheOffer)
+{
+    QTemporaryDir keys, folder;
+    const server::UpgradeSigner signer(keys.path());
+    const QByteArray good("#!/bin/sh\necho upgrade\n");
+    const TUpgradeOffer offer = ReadUpgradeOffer(Offer(signer, QStringLiteral("2"), good), QStringLiteral("2"),
+                                                 signer.publicKeyHex());
+    ASSERT_TRUE(offer.Verified);
+    const QString base = folder.path() + QLatin1Char('/');
+    const auto write = [&](const char* name, const QByteArray& data) {
+        QFile f(base + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(kUpgradeProgramName2, good);
+    write(kUpgradeProgramName, "old");
+    TRemoteServerDataModule module;
+    const QString program = PrepareUpgradeProgram(module, offer, base, QStringLiteral("u"), QString(), 212,
+                                                  QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(program, base + QLatin1String(kUpgradeProgramName));
+    EXPECT_FALSE(QFile::exists(base + QLatin1String(kUpgradeProgramName2)));
+    EXPECT_TRUE(ProgramMatchesOffer(program, offer));
+    EXPECT_TRUE(QFile::permissions(program) & QFileDevice::ExeOwner);
+
+    TUpgradeOffer unsigned_ = offer;
+    unsigned_.Verified = false;
+    EXPECT_THROW(PrepareUpgradeProgram(module, unsigned_, base, QString(), QString(), 212, QString()), AppError);
+}
+
+TEST(RememberToken, SavedLoginSignsInWithATokenThatCanBeReplacedAndRevoked)
+{
+    QTemporaryDir dir;
+    const QByteArray oldClientDir = qgetenv("TEQA_CLIENT_DIR");
+    qputenv("TEQA_CLIENT_DIR", dir.path().toUtf8());
+    SysInfo = TSysInfo();
+    TInProcessServerOptions options;
+    options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
+    options.DemoPassword = QStringLiteral("demo-pass");
+    auto gateway = std::make_unique<TInProcessGateway>(options);
+    server::Store& db = gateway->Db();
+    TRemoteServerDataModule module;
+    module.SetGateway(std::move(gateway));
+    const QString user = QString::fromLatin1(server::demo::kSchool1Admin);
+    const QString address = QStringLiteral("127.0.0.1");
+
+    module.ServerLogin(user, server::LoginDigest(user, QStringLiteral("demo-pass")), 212, address);
+    const QString first = IssueRememberToken(module, QString());
+    EXPECT_EQ(first.size(), 64);
+
+    SysInfo.UserId.clear();
+    ServerLoginWithToken(module, user, first, 212, address);
+    EXPECT_FALSE(SysInfo.UserId.isEmpty());
+    // Replaced at the login: the old token is gone.
+    const QString second = IssueRememberToken(module, first);
+    EXPECT_NE(second, first);
+    const auto fails = [&](const QString& name, const QString& token) {
+        try {
+            ServerLoginWithToken(module, name, token, 212, address);
+        } catch (const AppError& e) {
+            return e.message().contains(QStringLiteral("用户名或口令不正确"));
+        }
+        return false;
+    };
+    EXPECT_TRUE(fails(user, first));
+    EXPECT_TRUE(fails(QString::fromLatin1(server::demo::kBureauAdmin), second)); // another account's name
+    EXPECT_FALSE(fails(user, second));
+
+    // A password change revokes every token of the account.
+    EXPECT_EQ(server::RevokeAllLoginTokens(db, SysInfo.UserId), 1);
+    EXPECT_TRUE(fails(user, second));
+
+    // The stored secret is only the token's hash.
+    const auto rows = db.Rows(QStringLiteral("SELECT TOKEN_HASH FROM SYS_LOGIN_TOKEN"));
+    for (const QVariantList& r : rows)
+        EXPECT_NE(r.value(0).toString(), second);
+
+    TSavedSecret saved;
+    saved.Load(QStringLiteral("1"), second);
+    EXPECT_EQ(saved.MaskText(), QStringLiteral("**********"));
+    EXPECT_TRUE(saved.UseToken());
+    saved.UserNameEdited();
+    EXPECT_FALSE(saved.UseToken());
+    saved.Load(QStringLiteral("1"), second);
+    saved.PasswordEdited();
+    EXPECT_FALSE(saved.UseToken());
+
+    SysInfo = TSysInfo();
+    qputenv("TEQA_CLIENT_DIR", oldClientDir);
+}

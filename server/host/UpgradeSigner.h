@@ -1,0 +1,37 @@
+#pragma once
+// The signed upgrade offer. The server keeps an Ed25519 key pair in its data folder (created on
+// first start, the secret half readable by the owner only) and signs every GetUpgradeInfo answer:
+//   0 build, 1 notes, 2 date, 3 size in K (from "upgrade.json"), 4 SHA-256 (hex) and 5 size in
+//   bytes of the upgrade program "Docs/VoDezedOre" (empty when it is missing), 6 the signature
+//   (hex) over UpgradeSignedText(appId, items 0..5).
+// Clients carry the public half as a setting and refuse an offer whose signature fails.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace server {
+
+class FileArea;
+
+inline constexpr const char* kUpgradeProgram = "VoDezedOre";
+inline constexpr const char* kUpgradeProgramFolder = "Docs";
+
+// The bytes that are signed: a tag, the application id and each item, every part preceded by its
+// length, so that no two answers share a text.
+QByteArray UpgradeSignedText(const QString& appId, const QStringList& items);
+
+class UpgradeSigner {
+public:
+    // Loads the key of the folder, creating it when missing. AppError when it cannot.
+    explicit UpgradeSigner(const QString& dataDir);
+    QString publicKeyHex() const;
+    // The seven items above.
+    QStringList signedInfo(const FileArea& files, const QString& appId) const;
+    QByteArray sign(const QByteArray& message) const;
+
+private:
+    QByteArray m_secret; // 64 bytes
+    QByteArray m_public; // 32 bytes
+};
+
+} // namespace server
