@@ -111,6 +111,7 @@ TReportPreview::TReportPreview(QWidget* parent) : QWidget(parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_pages = new TPreviewPages(m_scroll);
     m_scroll->setWidget(m_pages);
+    m_scroll->viewport()->installEventFilter(this); // the canvas follows the view's width
     m_splitter->addWidget(m_outline);
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(1, 1);
@@ -188,6 +189,12 @@ void TReportPreview::resizeEvent(QResizeEvent* event)
     } else {
         m_pages->Layout();
     }
+}
+
+bool TReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) m_pages->Layout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TReportPreview::ApplyZoom()

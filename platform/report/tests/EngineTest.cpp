@@ -4,6 +4,8 @@
 #include "ReportEngine.h"
 #include "ReportFixtures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -326,6 +328,53 @@ TEST(ReportEngine, PageColumnsFlowDownThenAcross)
     EXPECT_EQ(FindText(run.out, QStringLiteral("学生28"))->X, 1050);
     EXPECT_EQ(FindText(run.out, QStringLiteral("学生28"))->Y, 150);
     EXPECT_EQ(FindText(run.out, QStringLiteral("学生55"))->Y, 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportEngine, ObjectsCarryTheirFormatsPicturesAndPerRowSettings)
+{
+    QImage wide(40, 20, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    const QByteArray photo = png;
+    auto rows = MakeDataSet({{"CJ", ftFloat}, {"RQ", ftDate}, {"ZP", ftBlob}, {"BY", ftString, 2}},
+                            {{85.456, QDate(2008, 9, 1), photo, QStringLiteral("是")},
+                             {60, QDate(2009, 1, 2), QVariant(), QStringLiteral("否")}});
+    Prepared run;
+    run.data.Assign({rows.get()});
+    run.Prepare(PageTemplate(QStringLiteral(
+        "<Band kind=\"MasterData\" dataset=\"cdsMaster\" height=\"300\">"
+        "  <Memo width=\"300\" height=\"50\" format=\"number:0.0分\">[cdsMaster.CJ]</Memo>"
+        "  <Memo top=\"50\" width=\"300\" height=\"50\" format=\"date:yyyy年mm月dd日\">[cdsMaster.RQ]</Memo>"
+        "  <Memo top=\"100\" width=\"50\" height=\"200\" rotation=\"90\" visibleExpr=\"cdsMaster.BY = '是'\">毕业</Memo>"
+        "  <Picture left=\"400\" width=\"200\" height=\"200\" dataField=\"cdsMaster.ZP\" mode=\"stretch\"/>"
+        "  <Picture name=\"logo\" left=\"700\" width=\"100\" height=\"100\">%1</Picture>"
+        "  <CheckBox left=\"900\" width=\"50\" height=\"50\" expression=\"cdsMaster.CJ &gt;= 80\" style=\"cross\"/>"
+        "</Band>").arg(QString::fromLatin1(photo.toBase64()))));
+    const auto& objects = run.out.Pages[0].Objects;
+    ASSERT_EQ(objects.size(), 10u); // row 2: no turned memo, no bound picture
+    EXPECT_EQ(objects[0].Text, QStringLiteral("85.5分"));
+    EXPECT_EQ(objects[1].Text, QStringLiteral("2008年09月01日"));
+    EXPECT_EQ(objects[2].Rotation, 90);
+    EXPECT_EQ(objects[3].Kind, TPreparedKind::Picture);
+    EXPECT_TRUE(objects[3].Stretch);
+    EXPECT_EQ(objects[4].Kind, TPreparedKind::Picture);
+    EXPECT_FALSE(objects[4].Stretch);
+    EXPECT_EQ(objects[3].Image, objects[4].Image); // equal bytes are stored once
+    EXPECT_EQ(run.out.ImageCount(), 1);
+    EXPECT_EQ(run.out.Image(objects[3].Image).size(), QSize(40, 20));
+    EXPECT_TRUE(objects[5].Checked);
+    EXPECT_EQ(objects[5].CheckStyle, TCheckStyle::Cross);
+    EXPECT_EQ(objects[6].Text, QStringLiteral("60.0分"));
+    EXPECT_EQ(objects[7].Text, QStringLiteral("2009年01月02日"));
+    EXPECT_EQ(objects[8].Kind, TPreparedKind::Picture);
+    EXPECT_FALSE(objects[9].Checked);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The first templates over demo data, as a person would see them:
 //   report_demo <folder>                          writes each printout as PDF (the roster also as xlsx)
-//   report_demo --show xsmc|xsxxk|xjk|byzs [--overprint]   opens the preview window
+//   report_demo --show xsmc|xsxxk|xjk|byzs [--overprint] [--grab file.png]
+//                                                 opens the preview window (or saves a picture of it)
 #include "PrintReportFrm.h"
 #include "ReportDemoData.h"
 #include "ReportRender.h"
+#include "ReportUi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,12 +72,25 @@ int main(int argc, char** argv)
     try {
         if (args.size() >= 2 && args[0] == QLatin1String("--show")) {
             const Demo d = Build(args[1]);
+            const int grab = int(args.indexOf(QStringLiteral("--grab")));
+            if (grab > 0 && grab + 1 < args.size()) {
+                TReportUi ui;
+                const QString png = args[grab + 1];
+                ui.RunModal = [png](QDialog& dialog) {
+                    dialog.resize(1100, 800);
+                    dialog.show();
+                    QApplication::processEvents();
+                    dialog.grab().save(png);
+                    return int(QDialog::Accepted);
+                };
+                TReportUi::Set(ui);
+            }
             ShowPrintReport(Slots(d), d.kind, DemoTemplatePath(args[1] + QStringLiteral(".fr3")),
                             args.contains(QStringLiteral("--overprint")), true, {});
             return 0;
         }
         if (args.size() != 1) {
-            std::fprintf(stderr, "usage: report_demo <folder> | --show xsmc|xsxxk|xjk|byzs [--overprint]\n");
+            std::fprintf(stderr, "usage: report_demo <folder> | --show xsmc|xsxxk|xjk|byzs [--overprint] [--grab file.png]\n");
             return 2;
         }
         QDir().mkpath(args[0]);

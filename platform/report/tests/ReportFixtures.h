@@ -17,12 +17,14 @@ inline std::unique_ptr<TClientDataSet> MakeDataSet(const QList<TFieldDef>& field
     return ds;
 }
 
-// A template from the inside of a <Page> element (bands), on an A4 page with 10 mm margins.
+// A template from the inside of a <Page> element (bands), on an A4 page (unless the attributes
+// name a paper) with 10 mm margins.
 inline TReportTemplate PageTemplate(const QString& bands, const QString& pageAttributes = QString(),
                                     const QString& variables = QString())
 {
-    const QString xml = QStringLiteral("<TeqaReport version=\"1\">%1<Page paper=\"A4\" left=\"100\" top=\"100\" "
-                                       "right=\"100\" bottom=\"100\" %2>%3</Page></TeqaReport>")
-                            .arg(variables, pageAttributes, bands);
+    const QString paper = pageAttributes.contains(QLatin1String("paper=")) ? QString() : QStringLiteral("paper=\"A4\"");
+    const QString xml = QStringLiteral("<TeqaReport version=\"1\">%1<Page %2 left=\"100\" top=\"100\" "
+                                       "right=\"100\" bottom=\"100\" %3>%4</Page></TeqaReport>")
+                            .arg(variables, paper, pageAttributes, bands);
     return TReportTemplate::LoadFromData(xml.toUtf8(), QStringLiteral("test"));
 }
