@@ -1,0 +1,64 @@
+#include "DialogFrm.h"
+
+#include "AppError.h"
+#include "CcTab.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent)
+{
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    resize(289, 281);
+    auto* outer = new QVBoxLayout(this);
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_body, 1);
+
+    actOk = new QAction(QStringLiteral("确定"), this);
+    bbtnOk = new QPushButton(actOk->text(), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    connect(bbtnOk, &QPushButton::clicked, this, [this] {
+        if (actOk->isEnabled())
+            UiSeams::Guard([this] { actOk->trigger(); });
+    });
+    connect(actOk, &QAction::changed, this, [this] {
+        bbtnOk->setText(actOk->text());
+        bbtnOk->setEnabled(actOk->isEnabled());
+        bbtnOk->setVisible(actOk->isVisible());
+    });
+    bbtnCancel = new QPushButton(QStringLiteral("取消"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbtnOk);
+    buttons->addWidget(bbtnCancel);
+    outer->addLayout(buttons);
+
+    CcTab = new TCcTab(this);
+}
+
+TDialogForm::~TDialogForm() = default;
+
+void TDialogForm::SetFormIme(const QString& ImeName)
+{
+    // Named input methods have no meaning on this platform: only the name is kept.
+    if (ImeName == FormImeName)
+        return;
+    FormImeName = ImeName;
+}
+
+void TDialogForm::CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control)
+{
+    if (!Condition)
+        return;
+    if (Control && Control->isVisible() && Control->isEnabled() && Control->focusPolicy() != Qt::NoFocus)
+        Control->setFocus();
+    throw AppError(Msg);
+}

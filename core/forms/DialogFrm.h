@@ -1,0 +1,39 @@
+#pragma once
+// TDialogForm: the base of the client's modal dialogs. An OK/cancel frame around a body that the
+// dialog fills, Enter as Tab, the input method last applied, and CheckAndRaise for the input
+// checks of the OK handlers.
+#include <QDialog>
+#include <QString>
+
+class QAction;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class TCcTab;
+
+class TDialogForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDialogForm(QWidget* parent = nullptr);
+    ~TDialogForm() override;
+
+    // The dialog's own controls go here.
+    QWidget* Body() const { return m_body; }
+    QVBoxLayout* BodyLayout() const { return m_bodyLayout; }
+
+    TCcTab* CcTab = nullptr;
+    // Caption "确定"; the base gives it no handler, each dialog connects its own.
+    QAction* actOk = nullptr;
+    QPushButton* bbtnOk = nullptr;
+    QPushButton* bbtnCancel = nullptr; // "取消", rejects
+    QString FormImeName;
+
+    // Stores and applies an input method that differs from the one last applied.
+    void SetFormIme(const QString& ImeName);
+    // Condition true: the control (when it can take the focus) is focused and Msg is raised.
+    static void CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control);
+
+private:
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+};

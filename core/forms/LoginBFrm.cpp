@@ -1,0 +1,505 @@
+#include "LoginBFrm.h"
+
+#include "AdoDm.h"
+#include "AppError.h"
+#include "CcAbout.h"
+#include "ProxyFrm.h"
+#include "RmtSvrDm.h"
+#include "ShowHelpFrm.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+
+#include <openssl/evp.h>
+
+namespace {
+
+const char* const kAddressLabel = "服务器IP地址或域名";
+
+QString AsciiLower(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// Restores the default cursor on every path out of a step.
+class CursorScope {
+public:
+    explicit CursorScope(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+    ~CursorScope() { QApplication::restoreOverrideCursor(); }
+    void Change(Qt::CursorShape shape) { QApplication::changeOverrideCursor(shape); }
+};
+
+void ProcessPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+} // namespace
+
+TLoginHooks& LoginHooks()
+{
+    static TLoginHooks hooks;
+    return hooks;
+}
+
+QString PasswordDigest(const QString& UserName, const QString& Password)
+{
+    const QByteArray input = (AsciiLower(UserName) + Password).toUtf8();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(input.constData(), size_t(input.size()), md, &length, EVP_md5(), nullptr) != 1)
+        throw AppError(QStringLiteral("无法计算密码摘要"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(length)).toHex());
+}
+
+bool TestServerPortViaProxy(const QString& ProxyHost, int ProxyPort, bool UseAuth, const QString& ProxyUser,
+                            const QString& ProxyPass, const QString& Address, int Port)
+{
+    const QString failText = QStringLiteral("连接失败(您正在使用代理)！");
+    if (ProxyHost.isEmpty() || ProxyPort <= 0 || ProxyPort > 65535)
+        throw AppError(failText);
+    const int timeoutMs = PortTestTimeoutSeconds() * 1000;
+    QTcpSocket socket;
+    socket.connectToHost(ProxyHost, quint16(ProxyPort));
+    if (!socket.waitForConnected(timeoutMs))
+        throw AppError(failText);
+    const QByteArray target = QStringLiteral("%1:%2").arg(Address).arg(Port).toLatin1();
+    QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (UseAuth)
+        request += "Proxy-Authorization: Basic " + (ProxyUser + QLatin1Char(':') + ProxyPass).toUtf8().toBase64() + "\r\n";
+    request += "\r\n";
+    socket.write(request);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.contains("\r\n") && clock.elapsed() < timeoutMs) {
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed()))))
+            break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    // "HTTP/1.x 200 ...": the proxy reached the server's port.
+    const QList<QByteArray> status = answer.left(answer.indexOf("\r\n")).split(' ');
+    if (status.size() < 2 || !status.at(0).startsWith("HTTP/") || status.at(1) != "200")
+        throw AppError(failText);
+    return true;
+}
+
+TLoginBaseForm::TLoginBaseForm(QWidget* parent) : QDialog(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(this);
+    outer->addWidget(m_content);
+    auto* grid = new QGridLayout(m_content);
+
+    cobIP = new QComboBox(m_content);
+    cobIP->setEditable(true);
+    cobIP->setInsertPolicy(QComboBox::NoInsert);
+    cedtUserName = new QLineEdit(m_content);
+    cedtPassword = new QLineEdit(m_content);
+    cedtPassword->setEchoMode(QLineEdit::Password);
+    ckbSave = new QCheckBox(QStringLiteral("保存用户名和口令"), m_content);
+    grid->addWidget(new QLabel(QStringLiteral("服务器："), m_content), 0, 0);
+    grid->addWidget(cobIP, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("用户名："), m_content), 1, 0);
+    grid->addWidget(cedtUserName, 1, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("口  令："), m_content), 2, 0);
+    grid->addWidget(cedtPassword, 2, 1, 1, 3);
+    grid->addWidget(ckbSave, 3, 1, 1, 3);
+
+    actOk = new QAction(QStringLiteral("登录"), this);
+    actProxy = new QAction(QStringLiteral("代理设置"), this);
+    btnLogin = new QPushButton(actOk->text(), m_content);
+    btnLogin->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), m_content);
+    bbtnProxy = new QPushButton(actProxy->text(), m_content);
+    btnTest = new QPushButton(QStringLiteral("连接测试"), m_content);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bbtnProxy);
+    buttons->addWidget(btnTest);
+    buttons->addStretch(1);
+    buttons->addWidget(btnLogin);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, 4, 0, 1, 4);
+
+    lblInit = new QLabel(m_content);
+    lblVerInfo = new QLabel(m_content);
+    lblHelp = new QLabel(QStringLiteral("<a href=\"help\">帮助</a>"), m_content);
+    auto* status = new QHBoxLayout;
+    status->addWidget(lblInit, 1);
+    status->addWidget(lblVerInfo);
+    status->addWidget(lblHelp);
+    grid->addLayout(status, 5, 0, 1, 4);
+
+    // Every handler of the dialog runs guarded; the dialog shows its failures itself.
+    const auto guarded = [this](void (TLoginBaseForm::*handler)()) {
+        return [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (...) {
+                appEventsException(std::current_exception());
+            }
+        };
+    };
+    connect(btnLogin, &QPushButton::clicked, this, [this, guarded] {
+        if (actOk->isEnabled())
+            guarded(&TLoginBaseForm::actOkExecute)();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbtnProxy, &QPushButton::clicked, this, guarded(&TLoginBaseForm::actProxyExecute));
+    connect(btnTest, &QPushButton::clicked, this, guarded(&TLoginBaseForm::btnTestClick));
+    connect(lblHelp, &QLabel::linkActivated, this, guarded(&TLoginBaseForm::lblHelpClick));
+    connect(cedtUserName, &QLineEdit::textChanged, this, [this] { actOkUpdate(); });
+    connect(cobIP, &QComboBox::currentTextChanged, this, [this] { actOkUpdate(); });
+    connect(cedtPassword, &QLineEdit::textEdited, this, [this] { PasswordTyped = true; });
+    connect(cedtUserName, &QLineEdit::textEdited, this, [this] {
+        // A saved token belongs to the name it was issued for.
+        if (!SavedSecret.isEmpty() && !PasswordTyped) {
+            SavedSecret.clear();
+            cedtPassword->clear();
+        }
+    });
+    // Enter in the server box moves on to the user name.
+    cobIP->installEventFilter(this);
+    connect(cobIP->lineEdit(), &QLineEdit::returnPressed, this, [this] { cedtUserName->setFocus(); });
+
+    UiSeams::SetLoginExceptionHandler([this](std::exception_ptr error) { appEventsException(error); });
+    FormCreate();
+}
+
+TLoginBaseForm::~TLoginBaseForm() { UiSeams::SetLoginExceptionHandler({}); }
+
+void TLoginBaseForm::FormCreate()
+{
+    SetupSettings();
+    ApplyProxySettings();
+    LoadServerList();
+    LoadSavedLogin();
+    ShowStatus(QString());
+    LoginAttempts = 3;
+    QString productVersion, productName;
+    GetFileVersionStrings(QCoreApplication::applicationFilePath(), productVersion, VersionText, productName);
+    if (!productName.isEmpty())
+        setWindowTitle(productName);
+    actOkUpdate();
+}
+
+void TLoginBaseForm::SetupSettings()
+{
+    TRegItems& common = CcRegIni.RegItems();
+    for (int i = 1; i <= 5; ++i)
+        common.AddString(QStringLiteral("IP%1").arg(i));
+    common.AddString(QStringLiteral("IsSavePass"), QStringLiteral("0"));
+    common.AddString(QStringLiteral("LoginUser"));
+    common.AddString(QStringLiteral("LoginPass"));
+    common.AddString(QStringLiteral("Path"));
+    common.AddString(QStringLiteral("LastLoginIP"));
+    common.AddString(QStringLiteral("LastLoginTime"));
+    TRegItems& proxy = CcRegProxy.RegItems();
+    proxy.AddString(QStringLiteral("UseProxy"), QStringLiteral("0"));
+    proxy.AddString(QStringLiteral("ProxyHost"));
+    proxy.AddInteger(QStringLiteral("ProxyPort"));
+    proxy.AddString(QStringLiteral("UseAuth"));
+    proxy.AddString(QStringLiteral("ProxyUser"));
+    proxy.AddString(QStringLiteral("ProxyPass"));
+
+    const QString key = ClientRegistryKey(SysInfo.AppId);
+    CcRegIni.Section = key + QStringLiteral("\\Common");
+    CcRegIni.FileName = ClientIniFile(SysInfo.AppId);
+    CcRegProxy.Section = key + QStringLiteral("\\Proxy");
+    CcRegProxy.FileName = ClientIniFile(SysInfo.AppId);
+    CcRegIni.LoadItems();
+    CcRegProxy.LoadItems();
+}
+
+bool TLoginBaseForm::UseProxySetting() const
+{
+    return const_cast<TCcRegIni&>(CcRegProxy).ItemByName(QStringLiteral("UseProxy"))->GetStringValue() == QLatin1String("1");
+}
+
+void TLoginBaseForm::ApplyProxySettings()
+{
+    if (!RemoteServerDataModule)
+        return;
+    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
+    RemoteServerDataModule->SetProxy(UseProxySetting(), text("UseAuth") == QLatin1String("1"),
+                                     CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue(),
+                                     text("ProxyHost"), text("ProxyUser"), text("ProxyPass"));
+}
+
+void TLoginBaseForm::LoadServerList()
+{
+    cobIP->clear();
+    for (int i = 1; i <= 5; ++i)
+        cobIP->addItem(CcRegIni.ItemByName(QStringLiteral("IP%1").arg(i))->GetStringValue());
+    cobIP->setCurrentIndex(0);
+}
+
+void TLoginBaseForm::LoadSavedLogin()
+{
+    cedtUserName->setText(CcRegIni.ItemByName(QStringLiteral("LoginUser"))->GetStringValue());
+    if (CcRegIni.ItemByName(QStringLiteral("IsSavePass"))->GetStringValue() == QLatin1String("1")) {
+        SavedSecret = CcRegIni.ItemByName(QStringLiteral("LoginPass"))->GetStringValue();
+        ckbSave->setChecked(true);
+        if (!SavedSecret.isEmpty())
+            cedtPassword->setText(QStringLiteral("**********"));
+    } else {
+        SavedSecret.clear();
+        ckbSave->setChecked(false);
+    }
+    PasswordTyped = false;
+}
+
+int TLoginBaseForm::GetServerPort() const
+{
+    // 212 and 213 unless the settings name other ports.
+    if (!RemoteServerDataModule)
+        return UseProxySetting() ? 213 : 212;
+    const TChannelConfig& config = RemoteServerDataModule->ChannelConfig();
+    return UseProxySetting() ? config.ProxyRoutePort : config.DirectPort;
+}
+
+QString TLoginBaseForm::ConnectFailText() const
+{
+    return UseProxySetting() ? QStringLiteral("连接失败(您正在使用代理)！") : QStringLiteral("连接失败！");
+}
+
+void TLoginBaseForm::ShowStatus(const QString& Text)
+{
+    lblInit->setText(Text);
+    ProcessPending();
+}
+
+void TLoginBaseForm::EnableButtons(bool Flag)
+{
+    bbtnProxy->setEnabled(Flag);
+    btnLogin->setEnabled(Flag && actOk->isEnabled());
+    btnCancel->setEnabled(Flag);
+    lblHelp->setEnabled(Flag);
+}
+
+void TLoginBaseForm::ResolveServerAddress(const QString& Text, const QString& Label, QString& Address)
+{
+    const QString text = Text.trimmed();
+    if (text.isEmpty())
+        throw AppError(QStringLiteral("请先设置好") + Label);
+    if (IsIPAddress(text)) {
+        Address = text;
+        return;
+    }
+    if (!ResolveHostAddress(text, Address))
+        throw AppError(QStringLiteral("无法找到%1%2。\r\n请输入正确的服务器IP地址或域名!").arg(Label, text));
+}
+
+void TLoginBaseForm::TestReachability(const QString& Address)
+{
+    if (!UseProxySetting()) {
+        TestServerPort(Address, GetServerPort());
+        return;
+    }
+    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
+    TestServerPortViaProxy(text("ProxyHost"), CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue(),
+                           text("UseAuth") == QLatin1String("1"), text("ProxyUser"), text("ProxyPass"), Address,
+                           GetServerPort());
+}
+
+void TLoginBaseForm::actOkExecute()
+{
+    CursorScope cursor(Qt::WaitCursor);
+    RemoteMode = true;
+    QString address;
+    ResolveServerAddress(cobIP->currentText(), QString::fromUtf8(kAddressLabel), address);
+    ProcessPending();
+    try {
+        TestReachability(address);
+    } catch (const AppError&) {
+        cursor.Change(Qt::ArrowCursor);
+        QApplication::beep();
+        ShowLoginHelp(VersionText, ConnectFailText());
+        throw SilentAbort();
+    }
+
+    // From here every failure uses up one attempt.
+    try {
+        cursor.Change(Qt::BusyCursor);
+        EnableButtons(false);
+        SignIn(address);
+    } catch (...) {
+        cursor.Change(Qt::ArrowCursor);
+        cedtPassword->setFocus();
+        cedtPassword->selectAll();
+        EnableButtons(true);
+        --LoginAttempts;
+        ShowStatus(QString());
+        if (LoginAttempts <= 0)
+            done(QDialog::Accepted); // no main window: the start-up ends the program
+        throw;
+    }
+}
+
+void TLoginBaseForm::SignIn(const QString& Address)
+{
+    ShowStatus(QStringLiteral("正在查找服务器..."));
+    const QString userName = cedtUserName->text().trimmed();
+    const bool useToken = !PasswordTyped && !SavedSecret.isEmpty();
+    const QString digest = useToken ? QString()
+                           : PasswordDigest(userName, PasswordTyped ? cedtPassword->text() : QString());
+    const int port = GetServerPort();
+    if (LoginHooks().CheckUpgrade)
+        LoginHooks().CheckUpgrade(userName, digest, port, Address);
+
+    ShowStatus(QStringLiteral("正在登录服务器..."));
+    if (!AdoDataModule)
+        AdoDataModule = new TAdoDataModule();
+    if (!RemoteServerDataModule)
+        throw AppError(QStringLiteral("服务器数据模块尚未创建"));
+    if (useToken && LoginHooks().ServerLoginWithToken)
+        LoginHooks().ServerLoginWithToken(userName, SavedSecret, port, Address);
+    else
+        RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
+
+    ShowStatus(QStringLiteral("正在下载数据..."));
+    if (LoginHooks().CreateCodeTables)
+        LoginHooks().CreateCodeTables();
+
+    ShowStatus(QStringLiteral("正在创建主应用程序..."));
+    ProcessPending();
+    if (LoginHooks().CreateMainWindow)
+        MainWindow = LoginHooks().CreateMainWindow();
+
+    SaveLoginSettings(userName);
+    accept();
+}
+
+void TLoginBaseForm::SaveLoginSettings(const QString& UserName)
+{
+    const auto item = [this](const QString& key) { return CcRegIni.ItemByName(key); };
+    item(QStringLiteral("LoginUser"))->SetStringValue(UserName);
+    if (ckbSave->isChecked()) {
+        // The saved secret is a revocable token from the server, never the digest. Without one
+        // (no token service, or it failed) only the name is kept: the login itself succeeded.
+        QString token;
+        if (LoginHooks().IssueRememberToken) {
+            try {
+                token = LoginHooks().IssueRememberToken(SavedSecret);
+            } catch (const AppError&) {
+                token.clear();
+            }
+        }
+        item(QStringLiteral("IsSavePass"))->SetStringValue(QStringLiteral("1"));
+        item(QStringLiteral("LoginPass"))->SetStringValue(token);
+        SavedSecret = token;
+    } else {
+        if (!SavedSecret.isEmpty() && LoginHooks().RevokeRememberToken)
+            LoginHooks().RevokeRememberToken(SavedSecret);
+        SavedSecret.clear();
+        item(QStringLiteral("IsSavePass"))->SetStringValue(QStringLiteral("0"));
+        item(QStringLiteral("LoginPass"))->SetStringValue(QString());
+    }
+
+    TRegItem* lastIp = item(QStringLiteral("LastLoginIP"));
+    SysInfo.SameServer = lastIp->GetStringValue() == SysInfo.ServerIP;
+    if (!SysInfo.SameServer)
+        lastIp->SetStringValue(SysInfo.ServerIP);
+    item(QStringLiteral("LastLoginTime"))
+        ->SetStringValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+
+    // Most recent first: the server as typed, then the other entries in their order.
+    const QString text = cobIP->currentText();
+    QStringList rest;
+    for (int i = 0; i < cobIP->count(); ++i)
+        if (cobIP->itemText(i) != text)
+            rest.append(cobIP->itemText(i));
+    item(QStringLiteral("IP1"))->SetStringValue(text);
+    for (int i = 0; i < rest.size() && i < 4; ++i)
+        item(QStringLiteral("IP%1").arg(i + 2))->SetStringValue(rest.at(i));
+    CcRegIni.SaveItems();
+}
+
+void TLoginBaseForm::actOkUpdate()
+{
+    const bool enabled = !cedtUserName->text().isEmpty() && !cobIP->currentText().isEmpty();
+    actOk->setEnabled(enabled);
+    btnLogin->setEnabled(enabled && btnCancel->isEnabled());
+}
+
+void TLoginBaseForm::lblHelpClick() { ShowLoginHelp(VersionText, QString()); }
+
+void TLoginBaseForm::actProxyExecute()
+{
+    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
+    bool useProxy = UseProxySetting();
+    bool useAuth = text("UseAuth") == QLatin1String("1");
+    QString host = text("ProxyHost");
+    QString port = QString::number(CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue());
+    QString user = text("ProxyUser");
+    QString password = text("ProxyPass");
+    if (ShowProxySettings(useProxy, useAuth, host, port, user, password) != QDialog::Accepted)
+        return;
+    const auto set = [this](const char* key, const QString& value) {
+        CcRegProxy.ItemByName(QLatin1String(key))->SetStringValue(value);
+    };
+    set("UseProxy", useProxy ? QStringLiteral("1") : QStringLiteral("0"));
+    set("ProxyHost", host);
+    bool ok = false;
+    const int portNumber = port.toInt(&ok);
+    CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->SetIntegerValue(ok ? portNumber : 0);
+    set("UseAuth", useAuth ? QStringLiteral("1") : QStringLiteral("0"));
+    set("ProxyUser", user);
+    set("ProxyPass", password);
+    // The settings file is created readable by its owner only: it holds the proxy password.
+    CcRegProxy.SaveItems();
+    ApplyProxySettings();
+}
+
+void TLoginBaseForm::btnTestClick()
+{
+    QString address;
+    {
+        CursorScope cursor(Qt::WaitCursor);
+        ResolveServerAddress(cobIP->currentText(), QString::fromUtf8(kAddressLabel), address);
+        QElapsedTimer clock;
+        clock.start();
+        bool reached = false;
+        try {
+            TestReachability(address);
+            reached = true;
+        } catch (const AppError&) {
+        }
+        const qint64 ms = clock.elapsed();
+        if (!reached) {
+            cursor.Change(Qt::ArrowCursor);
+            QApplication::beep();
+            ShowLoginHelp(VersionText, ConnectFailText());
+            throw SilentAbort();
+        }
+        cursor.Change(Qt::ArrowCursor);
+        UiSeams::MessageDlg(QStringLiteral("连接成功! \r\n\r\n网速：%1 毫秒\r\nIP：%2").arg(ms).arg(address),
+                            CcUi::mtInformation);
+    }
+}
+
+void TLoginBaseForm::appEventsException(std::exception_ptr error)
+{
+    bool silent = false;
+    const QString text = UiSeams::ExceptionText(error, &silent);
+    if (!silent)
+        UiSeams::MessageDlg(text, CcUi::mtError, QMessageBox::Ok, QString(), isVisible() ? this : nullptr);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The login dialog's behaviour: server list, account and password, saved login, proxy,
+// connection test and the sign-in sequence. TLoginForm (LoginFrm.h) is the dialog shown.
+#include "CcRegIni.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// What the sign-in calls beyond the server data module; the start-up fills them. An unset hook
+// is a step that has nothing to do.
+struct TLoginHooks {
+    // The upgrade check (step 6); Digest is empty when a saved token signs in. May end the program.
+    std::function<void(const QString& UserName, const QString& Digest, int Port, const QString& Address)> CheckUpgrade;
+    // Signs in with a saved remember-token in place of a digest, filling the session.
+    std::function<void(const QString& UserName, const QString& Token, int Port, const QString& Address)> ServerLoginWithToken;
+    // A new remember-token after a sign-in with the save box checked; Previous is revoked.
+    std::function<QString(const QString& Previous)> IssueRememberToken;
+    // The save box was cleared: the saved token is revoked.
+    std::function<void(const QString& Token)> RevokeRememberToken;
+    // Creates the code-table cache (step 8).
+    std::function<void()> CreateCodeTables;
+    // Creates the navigator module and the main window (step 9); the window becomes the main window.
+    std::function<QWidget*()> CreateMainWindow;
+};
+TLoginHooks& LoginHooks();
+
+// MD5 of the user name (ASCII letters in lower case) followed by the password, 32 lower-case hex digits.
+QString PasswordDigest(const QString& UserName, const QString& Password);
+
+// Opens a tunnel to Address:Port through an HTTP proxy (CONNECT, optional basic authentication)
+// and closes it again. True when the proxy opened it; raises AppError otherwise.
+bool TestServerPortViaProxy(const QString& ProxyHost, int ProxyPort, bool UseAuth, const QString& ProxyUser,
+                            const QString& ProxyPass, const QString& Address, int Port);
+
+class TLoginBaseForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoginBaseForm(QWidget* parent = nullptr);
+    ~TLoginBaseForm() override;
+
+    QComboBox* cobIP = nullptr;
+    QLineEdit* cedtUserName = nullptr;
+    QLineEdit* cedtPassword = nullptr;
+    QCheckBox* ckbSave = nullptr;
+    QLabel* lblVerInfo = nullptr;
+    QLabel* lblInit = nullptr;
+    QLabel* lblHelp = nullptr;
+    QAction* actOk = nullptr;
+    QAction* actProxy = nullptr;
+    QPushButton* btnLogin = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* bbtnProxy = nullptr;
+    QPushButton* btnTest = nullptr;
+
+    TCcRegIni CcRegIni;
+    TCcRegIni CcRegProxy;
+
+    int LoginAttempts = 3;
+    bool PasswordTyped = false;
+    // The saved remember-token (LoginPass); it stands in for the password while the box is untouched.
+    QString SavedSecret;
+    QString VersionText;
+    // The main window the sign-in created; nullptr until then.
+    QWidget* MainWindow = nullptr;
+
+    void FormCreate();
+    void SetupSettings();
+    void ApplyProxySettings();
+    void LoadServerList();
+    void LoadSavedLogin();
+    int GetServerPort() const;
+    QString ConnectFailText() const;
+    void ShowStatus(const QString& Text);
+    void EnableButtons(bool Flag);
+    static void ResolveServerAddress(const QString& Text, const QString& Label, QString& Address);
+    void SaveLoginSettings(const QString& UserName);
+    void actOkExecute();
+    void actOkUpdate();
+    void lblHelpClick();
+    void actProxyExecute();
+    void btnTestClick();
+    // Shows every failure with its message while the dialog is open.
+    void appEventsException(std::exception_ptr error);
+
+protected:
+    // The window's frame and art; the behaviour's controls exist already.
+    QWidget* m_content = nullptr;
+    bool UseProxySetting() const;
+
+private:
+    void TestReachability(const QString& Address);
+    void SignIn(const QString& Address);
+};

@@ -1,0 +1,232 @@
+#include "CcAbout.h"
+#include "DialogFrm.h"
+#include "FormMessages.h"
+#include "FormsFixture.h"
+#include "ProgressFrm.h"
+#include "ShowUpdateErrorUnit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryFile>
+
+// ---- reconcile dialog
+
+TEST_F(FormsTest, ReconcileDialogTextsAndAlwaysSkips)
+{
+    const struct {
+        int code;
+        const char* text;
+        const char* remedy;
+    } cases[] = {
+        {3631, "表或视图中不能插入重复值。", "请重试或重新打开窗口."},
+        {1, "记录没有找到或被其它用户更改了.", ""},
+        {0, "数据更新未知错误。", ""},
+    };
+    for (const auto& c : cases) {
+        QString info, howDo, code;
+        onModal = [&](QDialog& d) {
+            auto& form = static_cast<TShowUpdateErrorForm&>(d);
+            info = form.MemoErrorInfo->toPlainText();
+            howDo = form.MemoHowDo->toPlainText();
+            code = form.LabelErrorCode->text();
+            form.ComboBoxAction->setCurrentIndex(2); // whatever is chosen, the hidden box decides nothing
+            form.FormShow();
+            return int(QDialog::Accepted);
+        };
+        EXPECT_EQ(ShowReconcileError(c.code, QStringLiteral("服务器的话")), raSkip);
+        EXPECT_EQ(code, QString::number(c.code));
+        EXPECT_EQ(info, QStringLiteral("出错信息：\n\u30001.%1\n\u30002.服务器的话\n").arg(QString::fromUtf8(c.text)));
+        EXPECT_EQ(howDo, QString::fromUtf8(c.remedy));
+    }
+}
+
+TEST_F(FormsTest, SaveShowsTheDialogOncePerRejectedRowAndEndsSilently)
+{
+    InstallReconcileDialog(*RemoteServerDataModule);
+    TClientDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("XH"), ftString, 10);
+    ds.CreateDataSet();
+    for (const char* xh : {"1", "2", "3"}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("XH"))->SetAsString(QString::fromLatin1(xh));
+        ds.Post();
+    }
+    gateway->SaveAnswer = [](const QByteArray& delta) {
+        const TDeltaPacket packet = DecodeDelta(delta);
+        TApplyAnswer answer;
+        for (int i = 0; i < packet.Rows.size(); ++i) {
+            TRowOutcome row;
+            row.ChangeId = packet.Rows[i].ChangeId;
+            row.Applied = i == 0;
+            if (!row.Applied) {
+                row.ErrorCode = 3631;
+                row.Message = QStringLiteral("重复");
+            }
+            answer.Rows.append(row);
+        }
+        return EncodeApplyAnswer(answer);
+    };
+    int shown = 0;
+    onModal = [&](QDialog& d) {
+        shown += qobject_cast<TShowUpdateErrorForm*>(&d) != nullptr;
+        return int(QDialog::Accepted);
+    };
+    SysInfo.ServerIP = QStringLiteral("127.0.0.1");
+    EXPECT_THROW(RemoteServerDataModule->SaveClientData(QStringLiteral("XS_JBXX"), ds, QStringLiteral("2"), false,
+                                                        QString()),
+                 SilentAbort);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// ---- progress windows
+
+TEST_F(FormsTest, ProgressFormStepsAndStop)
+{
+    CreateProgressForms();
+    TProgressForm& p = *ProgressForm;
+    p.ProgressStart(0, true);
+    EXPECT_EQ(p.ProgressBar->maximum(), 100);
+    p.ProgressStart(200, true);
+    EXPECT_FALSE(p.isVisible()); // a start does not show the window
+    EXPECT_FALSE(p.ProgressStep(50, QStringLiteral("正在读取数据")));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.lblHint->text(), QStringLiteral("正在读取数据...25%"));
+    EXPECT_FALSE(p.ProgressStep(-1, QStringLiteral("正在读取标题")));
+    EXPECT_EQ(p.ProgressBar->value(), 50);
+    EXPECT_EQ(p.lblHint->text(), QStringLiteral("正在读取标题...25%"));
+
+    p.bbtnCancel->click();
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_TRUE(p.ProgressStep(60, QStringLiteral("x")));
+    EXPECT_TRUE(p.ProgressStep(70, QStringLiteral("x")));
+    p.ProgressStart(10, true);
+    EXPECT_FALSE(p.ProgressStep(1, QStringLiteral("x")));
+    p.ProgressHide();
+
+    TProgress2Form& p2 = *Progress2Form;
+    p2.ProgressStart(0, false);
+    EXPECT_EQ(p2.ProgressBar->maximum(), 0);
+    p2.SetMax2(8);
+    p2.SetBarCaptions(QStringLiteral("学校"), QStringLiteral("课程"));
+    EXPECT_FALSE(p2.ProgressStep(-1, 3, QStringLiteral("正在评分")));
+    EXPECT_EQ(p2.ProgressBar2->value(), 3);
+    EXPECT_EQ(p2.lblHint->text(), QStringLiteral("正在评分"));
+    EXPECT_EQ(p2.lblbar2->text(), QStringLiteral("课程"));
+    p2.ProgressHide();
+    FreeProgressForms();
+}
+
+TEST_F(FormsTest, OtherWindowsTakeNoInputWhileAProgressWindowShows)
+{
+    CreateProgressForms();
+    QWidget page;
+    QWidget alreadyDisabled;
+    alreadyDisabled.setEnabled(false);
+    page.show();
+    alreadyDisabled.show();
+    ProgressForm->ProgressStart(10, true);
+    ProgressForm->ProgressStep(1, QStringLiteral("x"));
+    EXPECT_FALSE(page.isEnabled());
+    EXPECT_TRUE(ProgressForm->bbtnCancel->isEnabled());
+    ProgressForm->ProgressHide();
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_FALSE(alreadyDisabled.isEnabled()); // left as it was
+    FreeProgressForms();
+}
+
+// ---- dialog base
+
+TEST_F(FormsTest, CheckAndRaiseFocusesOnlyAFocusableControl)
+{
+    TDialogForm dialog;
+    auto* edit = new QLineEdit(dialog.Body());
+    dialog.BodyLayout()->addWidget(edit);
+    dialog.show();
+    EXPECT_NO_THROW(TDialogForm::CheckAndRaise(false, QStringLiteral("不该出现"), edit));
+    try {
+        TDialogForm::CheckAndRaise(true, QStringLiteral("姓名不能为空"), edit);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("姓名不能为空"));
+    }
+    EXPECT_EQ(dialog.focusWidget(), edit);
+    edit->hide();
+    dialog.bbtnCancel->setFocus();
+    EXPECT_THROW(TDialogForm::CheckAndRaise(true, QStringLiteral("x"), edit), AppError);
+    EXPECT_NE(dialog.focusWidget(), edit);
+}
+
+// ---- central exception handler
+
+TEST_F(FormsTest, CentralHandlerBeforeAndAfterSignIn)
+{
+    int ready = 0;
+    SetMainWindowReceiver([&](int message, qintptr, qintptr) { ready += message == WM_FORM_READY; });
+    const auto raise = [](auto error) { return std::make_exception_ptr(error); };
+
+    // Nobody signed in: the login dialog's handler (none here) decides; nothing is shown.
+    UiSeams::HandleApplicationException(raise(AppError(QStringLiteral("登录前"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready, 0);
+    EXPECT_TRUE(messages.isEmpty());
+
+    SysInfo.UserId = QStringLiteral("U1");
+    UiSeams::HandleApplicationException(raise(AppError(QStringLiteral("保存失败"))));
+    UiSeams::HandleApplicationException(raise(SilentAbort()));
+    UiSeams::HandleApplicationException(raise(std::out_of_range("vector::_M_range_check")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready, 3);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("保存失败"), QString::fromUtf8(UiSeams::kUnexpectedErrorText)}));
+    SetMainWindowReceiver({});
+}
+
+TEST_F(FormsTest, GuardedSlotsReachTheCentralHandler)
+{
+    UiSeams::InstallCentralHandler();
+    SysInfo.UserId = QStringLiteral("U1");
+    EXPECT_FALSE(UiSeams::Guard([] { throw std::logic_error("internal"); }));
+    EXPECT_FALSE(UiSeams::Guard([] { throw AppError(QStringLiteral("班级不能为空")); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, (QStringList{QString::fromUtf8(UiSeams::kUnexpectedErrorText), QStringLiteral("班级不能为空")}));
+    CcUi::SetExceptionHook({});
+}
+
+// ---- about box
+
+TEST(AboutBox, ThousandsAndProcessorTexts)
+{
+    EXPECT_EQ(FormatThousands(1048576), QStringLiteral("1,048,576"));
+    EXPECT_EQ(FormatThousands(524288), QStringLiteral("524,288"));
+    EXPECT_EQ(FormatThousands(2048), QStringLiteral("2,048"));
+    EXPECT_EQ(FormatThousands(999), QStringLiteral("999"));
+    EXPECT_EQ(ProcessorLevelText(15), QStringLiteral("级别 15"));
+    EXPECT_EQ(ProcessorLevelText(5), QStringLiteral("Intel Pentium"));
+}
+
+TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)
+{
+    QTemporaryFile plain;
+    ASSERT_TRUE(plain.open());
+    plain.write("no block here");
+    plain.flush();
+    QString pv = "keep", fv = "keep", pn = "keep";
+    GetFileVersionStrings(plain.fileName(), pv, fv, pn);
+    EXPECT_EQ(pv + fv + pn, QStringLiteral("keepkeepkeep"));
+
+    QTemporaryFile versioned;
+    ASSERT_TRUE(versioned.open());
+    versioned.write("head" + FileVersionBlock(3, 0, 9, 2) + "tail");
+    versioned.flush();
+    GetFileVersionStrings(versioned.fileName(), pv, fv, pn);
+    EXPECT_EQ(pv, QStringLiteral("3.0.9"));
+    EXPECT_EQ(fv, QStringLiteral("3.0.9.2"));
+    EXPECT_EQ(pn, QString::fromUtf8(kProductName));
+}
