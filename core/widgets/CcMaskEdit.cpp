@@ -97,11 +97,15 @@ void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
     m_keyDownSeen = false;
     if (m_refocusing)
         return;
-    // Entered by Tab or Enter the whole date is selected, so that typing replaces it.
-    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        && !IsBlankDate(Text()) && !Text().trimmed().isEmpty())
-        selectAll();
     CcUi::Guard([this] { DoEnter(); });
+    // Entered by Tab or Enter the whole text is selected, so that typing replaces it; an empty
+    // mask takes the typing from its start.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        if (Text().trimmed().isEmpty() || IsBlankDate(Text()))
+            setCursorPosition(0);
+        else
+            selectAll();
+    }
 }
 
 void TCcCustomMaskEdit::focusOutEvent(QFocusEvent* event)
