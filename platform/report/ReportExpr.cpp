@@ -860,14 +860,14 @@ QString FormatReportNumber(const QString& pattern, double value)
     if (start >= n) return pattern;
     int end = start;
     while (end < n && QStringLiteral("0#,.").contains(pattern[end])) ++end;
-    const QString spec = pattern.mid(start, end - start);
-    const int dot = int(spec.indexOf(QLatin1Char('.')));
-    const QString intSpec = dot < 0 ? spec : spec.left(dot);
-    const QString fracSpec = dot < 0 ? QString() : spec.mid(dot + 1).remove(QLatin1Char(','));
-    const bool thousands = intSpec.contains(QLatin1Char(','));
-    const int minInt = int(intSpec.count(QLatin1Char('0')));
-    const int minFrac = int(fracSpec.count(QLatin1Char('0')));
-    const int maxFrac = int(fracSpec.size());
+    const QString part = pattern.mid(start, end - start);
+    const int dot = int(part.indexOf(QLatin1Char('.')));
+    const QString intPattern = dot < 0 ? part : part.left(dot);
+    const QString fracPattern = dot < 0 ? QString() : part.mid(dot + 1).remove(QLatin1Char(','));
+    const bool thousands = intPattern.contains(QLatin1Char(','));
+    const int minInt = int(intPattern.count(QLatin1Char('0')));
+    const int minFrac = int(fracPattern.count(QLatin1Char('0')));
+    const int maxFrac = int(fracPattern.size());
 
     QString digits = QString::number(std::fabs(value), 'f', maxFrac);
     QString intPart = digits, fracPart;

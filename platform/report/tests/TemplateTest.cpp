@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -125,6 +126,51 @@ TEST(ReportRender, DrawsAtThePositionsAndSizesOfThePage)
         EXPECT_EQ(at(310, 150), QColor(Qt::white));
         EXPECT_EQ(at(200, 250), QColor(Qt::black));
         EXPECT_EQ(at(200, 240), QColor(Qt::white));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PreparedReportFile, DamagedBytesAreRefusedNeverMisread)
+{
+    TPreparedReport report;
+    report.Pages.resize(2);
+    TPreparedObject text;
+    text.Text = QStringLiteral("学籍卡");
+    text.Font = report.AddFont(TReportFont());
+    report.Pages[0].Objects.push_back(text);
+    TPreparedObject picture;
+    picture.Kind = TPreparedKind::Picture;
+    picture.Image = report.AddImage(QByteArray(100, 'x'));
+    report.Pages[1].Objects.push_back(picture);
+    report.Outline.push_back({QStringLiteral("甲"), 1, 20, 0});
+    const QByteArray good = report.SaveToData();
+
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bad = good;
+        if (i % 3 == 0) bad.truncate(int(rng() % unsigned(good.size())));
+        else
+            for (int k = 0; k < 1 + i % 4; ++k) bad[int(rng() % unsigned(bad.size()))] = char(rng());
+        TPreparedReport loaded;
+        try {
+            loaded.LoadFromData(bad);
+        } catch (const AppError&) {
+            continue;
+        }
+        // Whatever was accepted is consistent: every index points into its table.
+        for (const TPreparedPage& p : loaded.Pages)
+            for (const TPreparedObject& o : p.Objects) {
+                if (o.Kind == TPreparedKind::Text) {
+                    ASSERT_LT(o.Font, loaded.FontCount());
+                }
+                if (o.Kind == TPreparedKind::Picture) {
+                    ASSERT_LT(o.Image, loaded.ImageCount());
+                }
+            }
+        for (const TOutlineItem& item : loaded.Outline) ASSERT_LT(item.Page, loaded.PageCount());
     }
 }
 
