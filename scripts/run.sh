@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Runs the system: installs what is needed, builds, shows the engine and the record rules at work,
-# then starts the record server with a demo county, signs in with teqa-call, calls a procedure and
-# stops the server. (The client program comes with a later issue.)
+# Runs the system: installs what is needed, builds, starts the record server with a demo county on
+# free local ports, prints the demo accounts and their password, and starts teqa-client pointed at
+# it. Without a display it says so and runs the offscreen smoke check instead: the client's
+# start-up signs in with a demo account and prints the main window's session record.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh >/dev/null
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
-bash scripts/demo.sh
 
 SERVER="$BUILD_DIR/server/app/teqa-server"
-CALL="$BUILD_DIR/server/call/teqa-call"
-for p in "$SERVER" "$CALL"; do
+CLIENT="$BUILD_DIR/app/teqa-client"
+DRIVE="$BUILD_DIR/app/teqa-client-drive"
+for p in "$SERVER" "$CLIENT" "$DRIVE"; do
   if [[ ! -x "$p" ]]; then
     echo "No $p: build first (cmake -S . -B $BUILD_DIR && cmake --build $BUILD_DIR)." >&2
     exit 1
@@ -27,8 +28,10 @@ free_port() {
 PORT="$(free_port 2120)"
 HTTP_PORT="$(free_port $((PORT + 1)))"
 
-# A fresh data folder each run: the demo password is generated and printed once, never stored.
-DATA="$(mktemp -d)"
+# A fresh data folder each run (server database, certificate, the client's settings): the demo
+# password is generated and printed once, never stored.
+mkdir -p "$BUILD_DIR/run"
+DATA="$(mktemp -d "$(cd "$BUILD_DIR/run" && pwd)/XXXXXX")"
 SERVER_PID=""
 cleanup() {
   if [[ -n "$SERVER_PID" ]] && kill -0 "$SERVER_PID" 2>/dev/null; then
@@ -39,7 +42,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo
 echo "\$ teqa-server --db $DATA/teqa.db --demo --port $PORT --http-port $HTTP_PORT --bind 127.0.0.1"
 "$SERVER" --db "$DATA/teqa.db" --demo --port "$PORT" --http-port "$HTTP_PORT" --bind 127.0.0.1 \
   >"$DATA/server.out" 2>&1 &
@@ -49,24 +51,39 @@ for _ in $(seq 1 600); do
   kill -0 "$SERVER_PID" 2>/dev/null || break
   sleep 0.1
 done
-cat "$DATA/server.out"
 if ! grep -q '^ready$' "$DATA/server.out"; then
+  cat "$DATA/server.out"
   echo "teqa-server did not start." >&2
   exit 1
 fi
 PASSWORD="$(sed -n 's/^demo password: //p' "$DATA/server.out")"
 FINGERPRINT="$(sed -n 's/^fingerprint: //p' "$DATA/server.out")"
 
-call() {
-  local user=$1
-  shift
+echo
+echo "Record server on 127.0.0.1:$PORT (through a proxy: $HTTP_PORT)."
+echo "Certificate fingerprint: $FINGERPRINT"
+echo "Demo accounts (password for all: $PASSWORD):"
+sed -n 's/^demo account: /  /p' "$DATA/server.out"
+
+# The client's settings: where this server listens. TEQA_SERVER puts its address first in the
+# login dialog's server list.
+export TEQA_CLIENT_DIR="$DATA/client"
+mkdir -p "$TEQA_CLIENT_DIR/VorendClient"
+install -m 600 /dev/null "$TEQA_CLIENT_DIR/VorendClient/ConfigVorend.ini"
+printf '[Common]\nServerPort=%s\nHttpServerPort=%s\n' "$PORT" "$HTTP_PORT" >"$TEQA_CLIENT_DIR/VorendClient/ConfigVorend.ini"
+export TEQA_SERVER=127.0.0.1
+
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo
-  echo "\$ teqa-call --server 127.0.0.1:$PORT --user $user --password *** --fingerprint ${FINGERPRINT:0:16}... $*"
-  "$CALL" --server "127.0.0.1:$PORT" --user "$user" --password "$PASSWORD" --fingerprint "$FINGERPRINT" "$@" 2>&1 \
-    || echo "(exit code $?)"
-}
-call xx1user login
-call xx1user call pub_return_sys_config 1 @UserType @UserId @SXM DQXN
+  echo "Starting teqa-client. Sign in with one of the accounts above; on the first connection"
+  echo "compare the fingerprint it shows with the one above and trust it."
+  "$CLIENT" || true
+else
+  echo
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the offscreen smoke check instead."
+  echo "\$ teqa-client-drive --user xxuser --password ***   (QT_QPA_PLATFORM=offscreen)"
+  QT_QPA_PLATFORM=offscreen "$DRIVE" --user xxuser --password "$PASSWORD"
+fi
 
 echo
 echo "Stopping teqa-server."

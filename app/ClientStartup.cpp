@@ -1,0 +1,108 @@
+#include "ClientStartup.h"
+
+#include "ClientUi.h"
+#include "LoginFrm.h"
+#include "ProgressFrm.h"
+#include "RmtSvrDm.h"
+#include "StandInMainWindow.h"
+#include "StdCtrlUtils.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+
+#ifdef TEQA_HAVE_REMEMBER_TOKEN
+#include "RememberToken.h"
+#endif
+#ifdef TEQA_HAVE_CODE_TABLES
+#include "MBDM.h"
+#endif
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLockFile>
+#include <QTimer>
+
+// The client's version block, read by GetFileVersionNumber and the about box: 3.0.9.0.
+extern "C" __attribute__((used)) const unsigned char TeqaClientVersionBlock[] = {
+    'T', 'E', 'Q', 'A', '.', 'F', 'I', 'L', 'E', 'V', 'E', 'R', 'S', 'I', 'O', 'N', 3, 0, 0, 0, 9, 0, 0, 0};
+
+namespace {
+
+void WireLoginHooks()
+{
+    TLoginHooks& hooks = LoginHooks();
+    hooks.CreateMainWindow = [] { return static_cast<QWidget*>(new TStandInMainForm); };
+#ifdef TEQA_HAVE_REMEMBER_TOKEN
+    hooks.ServerLoginWithToken = [](const QString& user, const QString& token, int port, const QString& address) {
+        ServerLoginWithToken(*RemoteServerDataModule, user, token, port, address);
+    };
+    hooks.IssueRememberToken = [](const QString& previous) {
+        return IssueRememberToken(*RemoteServerDataModule, previous);
+    };
+    hooks.RevokeRememberToken = [](const QString& token) { RevokeRememberToken(*RemoteServerDataModule, token); };
+#endif
+#ifdef TEQA_HAVE_CODE_TABLES
+    hooks.CreateCodeTables = [] {
+        if (!MBDataModule)
+            MBDataModule = new TMBDataModule();
+    };
+#endif
+}
+
+// The address named by TEQA_SERVER goes to the top of the server list (not saved until a
+// sign-in uses it).
+void PrefillServer(TLoginForm& login)
+{
+    const QString server = qEnvironmentVariable("TEQA_SERVER").trimmed();
+    if (server.isEmpty())
+        return;
+    const int at = login.cobIP->findText(server);
+    if (at < 0)
+        login.cobIP->insertItem(0, server);
+    login.cobIP->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+} // namespace
+
+int RunClient(const TStartupSeams& seams)
+{
+    QApplication::setApplicationName(QStringLiteral("teqa-client"));
+    QApplication::setApplicationDisplayName(QStringLiteral("学籍管理系统"));
+    CreateProgressForms();
+    // The engine of the client datasets is part of the program: nothing to install.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SysInfo.AppId = QStringLiteral("2");
+    RemoteServerDataModule = new TRemoteServerDataModule();
+    InstallClientUi(*RemoteServerDataModule);
+
+    // Taken and held for the run; a second copy is not refused.
+    QLockFile instanceLock(QDir::temp().filePath(QStringLiteral("TeqaClientX.lock")));
+    instanceLock.setStaleLockTime(0);
+    (void)instanceLock.tryLock(0);
+
+    WireLoginHooks();
+    QWidget* mainWindow = nullptr;
+    {
+        TLoginForm login;
+        PrefillServer(login);
+        if (seams.BeforeLogin)
+            seams.BeforeLogin(login);
+        if (UiSeams::ExecModal(login) != QDialog::Accepted)
+            ExitProgram();
+        mainWindow = login.MainWindow;
+    }
+
+    int code = 0;
+    if (mainWindow) {
+        mainWindow->show();
+        if (seams.MainWindowShown) {
+            QWidget* shown = mainWindow;
+            QTimer::singleShot(0, shown, [shown, &seams] { seams.MainWindowShown(*shown); });
+        }
+        code = QApplication::exec();
+        delete mainWindow;
+    }
+    RemoteServerDataModule->DataModuleDestroy();
+    FreeProgressForms();
+    return code;
+}

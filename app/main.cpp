@@ -1,0 +1,10 @@
+// teqa-client: the student-records client. It takes no arguments.
+#include "ClientStartup.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return RunClient();
+}
