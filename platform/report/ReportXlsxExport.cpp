@@ -167,10 +167,22 @@ void TReportXlsxExport::Export(const TPreparedReport& report, const QString& fil
 
             std::vector<bool> used((rows.size() + 1) * (cols.size() + 1), false);
             const auto cell = [&](int r, int c) { return size_t(r) * (cols.size() + 1) + size_t(c); };
+            struct Span {
+                const TPreparedObject* o;
+                int r0, c0, r1, c1;
+            };
+            std::vector<Span> spans;
             for (const TPreparedObject& o : p.Objects) {
                 if (!Exported(o)) continue;
                 const int r0 = LineOf(rows, o.Y), c0 = LineOf(cols, o.X);
-                const int r1 = std::max(LineOf(rows, o.Y + o.H), r0 + 1), c1 = std::max(LineOf(cols, o.X + o.W), c0 + 1);
+                spans.push_back({&o, r0, c0, std::max(LineOf(rows, o.Y + o.H), r0 + 1), std::max(LineOf(cols, o.X + o.W), c0 + 1)});
+            }
+            // Smaller texts first: a wide text that overlaps them gives way instead of hiding them.
+            std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+                return (a.r1 - a.r0) * (a.c1 - a.c0) < (b.r1 - b.r0) * (b.c1 - b.c0);
+            });
+            for (Span& s : spans) {
+                const TPreparedObject& o = *s.o;
                 if (o.Kind == TPreparedKind::Picture) {
                     if (!Pictures || o.Image < 0) continue;
                     const QImage image = report.Image(o.Image);
@@ -181,32 +193,40 @@ void TReportXlsxExport::Export(const TPreparedReport& report, const QString& fil
                     const QSizeF natural(image.width() * 96.0 / dpiX, image.height() * 96.0 / dpiY);
                     if (!o.Stretch) target = natural.scaled(target, Qt::KeepAspectRatio);
                     lxw_image_options options{};
-                    options.x_offset = int32_t(ToPixels(o.X - cols[size_t(c0)]) + (ToPixels(o.W) - target.width()) / 2);
-                    options.y_offset = int32_t(ToPixels(o.Y - rows[size_t(r0)]) + (ToPixels(o.H) - target.height()) / 2);
+                    options.x_offset = int32_t(ToPixels(o.X - cols[size_t(s.c0)]) + (ToPixels(o.W) - target.width()) / 2);
+                    options.y_offset = int32_t(ToPixels(o.Y - rows[size_t(s.r0)]) + (ToPixels(o.H) - target.height()) / 2);
                     options.x_scale = target.width() / natural.width();
                     options.y_scale = target.height() / natural.height();
                     options.object_position = LXW_OBJECT_MOVE_AND_SIZE;
                     keepAlive.push_back(report.ImageData(o.Image));
-                    worksheet_insert_image_buffer_opt(sheet, lxw_row_t(rowBase + r0), lxw_col_t(c0),
+                    worksheet_insert_image_buffer_opt(sheet, lxw_row_t(rowBase + s.r0), lxw_col_t(s.c0),
                                                       reinterpret_cast<const unsigned char*>(keepAlive.back().constData()),
                                                       size_t(keepAlive.back().size()), &options);
                     continue;
                 }
-                bool free = true;
-                for (int r = r0; r < r1 && free; ++r)
-                    for (int c = c0; c < c1 && free; ++c) free = !used[cell(r, c)];
-                QString text = o.Kind == TPreparedKind::Text ? o.Text : (o.Checked ? QStringLiteral("√") : QString());
+                if (used[cell(s.r0, s.c0)]) continue;
+                // The range shrinks to the cells still free to the right and below its first cell.
+                for (int c = s.c0 + 1; c < s.c1; ++c)
+                    if (used[cell(s.r0, c)]) {
+                        s.c1 = c;
+                        break;
+                    }
+                for (int r = s.r0 + 1; r < s.r1; ++r)
+                    for (int c = s.c0; c < s.c1; ++c)
+                        if (used[cell(r, c)]) {
+                            s.r1 = r;
+                            break;
+                        }
+                const QString text = o.Kind == TPreparedKind::Text ? o.Text : (o.Checked ? QStringLiteral("√") : QString());
                 lxw_format* format = book.Format(report, o);
                 const QByteArray utf8 = text.toUtf8();
-                if (free && (r1 - r0 > 1 || c1 - c0 > 1)) {
-                    worksheet_merge_range(sheet, lxw_row_t(rowBase + r0), lxw_col_t(c0), lxw_row_t(rowBase + r1 - 1),
-                                          lxw_col_t(c1 - 1), utf8.constData(), format);
-                    for (int r = r0; r < r1; ++r)
-                        for (int c = c0; c < c1; ++c) used[cell(r, c)] = true;
-                } else if (!used[cell(r0, c0)]) {
-                    worksheet_write_string(sheet, lxw_row_t(rowBase + r0), lxw_col_t(c0), utf8.constData(), format);
-                    used[cell(r0, c0)] = true;
-                }
+                if (s.r1 - s.r0 > 1 || s.c1 - s.c0 > 1)
+                    worksheet_merge_range(sheet, lxw_row_t(rowBase + s.r0), lxw_col_t(s.c0), lxw_row_t(rowBase + s.r1 - 1),
+                                          lxw_col_t(s.c1 - 1), utf8.constData(), format);
+                else
+                    worksheet_write_string(sheet, lxw_row_t(rowBase + s.r0), lxw_col_t(s.c0), utf8.constData(), format);
+                for (int r = s.r0; r < s.r1; ++r)
+                    for (int c = s.c0; c < s.c1; ++c) used[cell(r, c)] = true;
             }
             rowBase += lxw_row_t(rows.size() - 1);
         }

@@ -293,6 +293,7 @@ TEST(PrintReportForm, ExportsExcelOnlyReportingSuccessForAWrittenFile)
     const QString strings = QString::fromUtf8(ReadZipEntry(target + ".xlsx", "xl/sharedStrings.xml"));
     EXPECT_TRUE(strings.contains(QStringLiteral("新生名册")));
     EXPECT_TRUE(strings.contains(QStringLiteral("家庭地址")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("打印日期"))); // beside the wide grade line, not hidden by it
     students->First();
     EXPECT_TRUE(strings.contains(students->FieldByName(QStringLiteral("XM"))->AsString()));
     const QString sheet = QString::fromUtf8(ReadZipEntry(target + ".xlsx", "xl/worksheets/sheet1.xml"));
