@@ -15,9 +15,9 @@
 
 namespace {
 
-std::vector<TDataSourceBinder>& Binders()
+std::map<int, TDataSourceBinder>& Binders()
 {
-    static std::vector<TDataSourceBinder> binders;
+    static std::map<int, TDataSourceBinder> binders;
     return binders;
 }
 
@@ -47,7 +47,14 @@ void SetControlColor(QWidget* control, const QColor& color)
 
 void SetFocusSelectAll(QLineEdit* edit) { FocusAndSelectAll(edit); }
 
-void RegisterDataSourceBinder(TDataSourceBinder binder) { Binders().push_back(std::move(binder)); }
+int RegisterDataSourceBinder(TDataSourceBinder binder)
+{
+    static int next = 0;
+    Binders().emplace(++next, std::move(binder));
+    return next;
+}
+
+void UnregisterDataSourceBinder(int handle) { Binders().erase(handle); }
 
 void BindDataSource(QWidget* container, TDataSource* source)
 {
@@ -68,7 +75,7 @@ void BindDataSource(QWidget* container, TDataSource* source)
             combo->SetDataSource(source);
         } else {
             bool bound = false;
-            for (const TDataSourceBinder& binder : Binders())
+            for (const auto& [handle, binder] : Binders())
                 if ((bound = binder(child, source)))
                     break;
             if (!bound && HasChildWidgets(child))

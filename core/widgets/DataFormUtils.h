@@ -29,7 +29,9 @@ void BindDataSource(QWidget* container, TDataSource* source);
 // Further data-aware control classes (the big grid) join BindDataSource through a binder that
 // sets the source and returns true for a control it knows.
 using TDataSourceBinder = std::function<bool(QWidget* control, TDataSource* source)>;
-void RegisterDataSourceBinder(TDataSourceBinder binder);
+// Gives a handle for UnregisterDataSourceBinder.
+int RegisterDataSourceBinder(TDataSourceBinder binder);
+void UnregisterDataSourceBinder(int handle);
 // Sets the property "readOnly" of every object that has one and paints widgets among them in the
 // read-only or editable colour; other objects are left alone.
 void SetControlsReadOnly(const QList<QObject*>& controls, bool readOnly);

@@ -187,7 +187,7 @@ void FillTermCombo(const QString& xq, QComboBox* comboBox)
     comboBox->clear();
     comboBox->addItem(QStringLiteral("上"));
     comboBox->addItem(QStringLiteral("下"));
-    comboBox->setCurrentIndex(xq == QLatin1String("上") ? 0 : 1);
+    comboBox->setCurrentIndex(xq == QStringLiteral("上") ? 0 : 1);
 }
 
 bool IsExecutableFile(const QString& fileName)
