@@ -1,0 +1,74 @@
+// The same procedures over PostgreSQL (skipped without TEQA_TEST_PG_URL): the demo county at full
+// size, registered code-table queries, paged queries with bound conditions, and the checks.
+#include "ServerTestSupport.h"
+#include "procs_fixture.h"
+
+#include <DemoData.h>
+#include <Procedures.h>
+#include <Rights.h>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+TEST(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
+{
+    auto t = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
+    if (!t)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    Store& db = t->Db();
+    ASSERT_TRUE(BuildServerDemo(db, QStringLiteral("demo-pass")));
+    ProcedureRegistry registry;
+    RegisterAllProcedures(registry);
+    ChangeSetResolver resolver(db);
+    rights::InstallRights(db, registry, resolver);
+
+    const QList<QVariantList> account = db.Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?"),
+                                                {QLatin1String(demo::kSchool1Admin)});
+    ASSERT_EQ(account.size(), 1);
+    SessionContext admin;
+    admin.UserId = account[0][0].toString();
+    admin.LoginName = QLatin1String(demo::kSchool1Admin);
+    admin.FullName = account[0][1].toString();
+    admin.UserKind = QStringLiteral("3");
+    admin.XXDM = QLatin1String(demo::kSchool1);
+    admin.SXM = QLatin1String(demo::kCounty);
+    const auto call = [&](const QString& name, const QVariantList& params) { return registry.Call(db, admin, name, params); };
+    const auto std = [&](int op, const QVariantList& values) {
+        QVariantList p{op, admin.UserKind, admin.UserId, admin.SXM};
+        return p + values;
+    };
+
+    const Answer list = Decode(call(QStringLiteral("pub_open_sys_mb"), std(2, {QString()})).Data);
+    EXPECT_EQ(list.Fields, (QStringList{"CODE", "MBSQL", "NAME", "CANMAN", "Ver"}));
+    for (const QVariantList& row : list.Rows) {
+        const Answer rows = Decode(call(QStringLiteral("pub_open_execsql"), std(1, {row[1]})).Data);
+        EXPECT_GT(rows.Count(), 0) << row[0].toString().toStdString();
+    }
+
+    const QString where = QStringLiteral("XM like '王%' AND CSRQ >= CONVERT(DateTime, '2012-09-01') AND ISNULL(XJFH,'') <> ''");
+    const int expected = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XM LIKE '王%' AND CSRQ >= '2012-09-01'"),
+                                   {QLatin1String(demo::kSchool1)})
+                             .toInt();
+    ASSERT_GT(expected, 3);
+    const Answer count = Decode(call(QStringLiteral("pub_open_query_page_count"), {QStringLiteral("VQ_XS_JBXX"), where}).Data);
+    EXPECT_EQ(count.Rows.value(0).value(0).toInt(), expected);
+    const Answer page = Decode(call(QStringLiteral("pub_open_query_page"),
+                                    {QStringLiteral("VQ_XS_JBXX"), QStringLiteral("*"), QStringLiteral("XH2"), 2, 2, 0, where})
+                                   .Data);
+    ASSERT_EQ(page.Count(), 2);
+    EXPECT_EQ(page.Value(0, QStringLiteral("PageIndex")).toInt(), 2);
+    EXPECT_EQ(page.Value(0, QStringLiteral("XXDM")).toString(), QLatin1String(demo::kSchool1));
+    EXPECT_TRUE(page.Value(0, QStringLiteral("CSRQ")).toDate().isValid());
+
+    const QStringList limit = call(QStringLiteral("pub_return_max_stu"),
+                                   {QLatin1String(demo::kSchool1), QStringLiteral("11"), QString::fromUtf8(demo::kSchoolYear),
+                                    QString::fromUtf8(demo::kTerm), QLatin1String(demo::kHeadTeacherClass), 1})
+                                  .Values;
+    EXPECT_EQ(limit, (QStringList{"-1", ""}));
+    const QString sfz = db.Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX")).toString();
+    EXPECT_EQ(call(QStringLiteral("pub_return_sfz_count"), {QString(), sfz}).Values.value(1), QStringLiteral("1"));
+}
+
+} // namespace
