@@ -48,10 +48,9 @@ ProcResult ListCodeTables(const ProcCall& call)
     const QString list = QLatin1String(core::kCodeTableList);
     if (call.OpCode == 1) {
         const QString code = call.Text(4).trimmed().toUpper();
-        const QByteArray packet = call.Db.QueryPacket(QStringLiteral("SELECT Ver FROM %1 WHERE CODE = ?").arg(list), {code});
         if (!call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODE = ?").arg(list), {code}).toInt())
             throw AppError(QStringLiteral("代码表不存在：MB_%1").arg(Shown(call.Text(4).trimmed())));
-        return ProcResult::FromPacket(packet);
+        return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT Ver FROM %1 WHERE CODE = ?").arg(list), {code}));
     }
     if (call.OpCode == 2)
         return ProcResult::FromPacket(
