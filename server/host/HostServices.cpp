@@ -13,6 +13,7 @@
 #include "../core/PasswordHash.h"
 #include "../core/ProcedureRegistry.h"
 #include "../core/Store.h"
+#include "../rights/Rights.h"
 
 #include <QDate>
 #include <QUuid>
@@ -118,13 +119,20 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
 
     const std::optional<AccountRow> account = name.isEmpty() ? std::nullopt : findAccount(d.db, name);
     const bool verified = VerifyPasswordDigest(account ? account->hash : decoyHash(), digest);
+    const QString computer = ctx.stringParam(QStringLiteral("ACompute")).left(100);
+    SessionContext attempt;
+    attempt.LoginName = name;
+    attempt.PeerAddress = address;
     if (!account || !verified || digest.isEmpty()) {
         d.throttle.recordFailure(name, address);
+        rights::WriteSystemLog(d.db, attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
     }
     d.throttle.recordSuccess(name, address);
-    if (account->enabled != kYes)
+    if (account->enabled != kYes) {
+        rights::WriteSystemLog(d.db, attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
+    }
 
     // A run signs in again (a remote bureau before every call): its previous session ends, so
     // sessions do not pile up.
@@ -151,7 +159,8 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
     s.sxm = account->sxm;
     s.xxdm = account->xxdm;
     s.extra.insert(QStringLiteral("guid"), guid);
-    s.extra.insert(QStringLiteral("computer"), ctx.stringParam(QStringLiteral("ACompute")).left(100));
+    s.extra.insert(QStringLiteral("computer"), computer);
+    rights::WriteSystemLog(d.db, sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
     ctx.startSession(ctx.sessions().create(std::move(s)));
     ctx.setResult(Value::fromStringList(items));
 }
@@ -206,6 +215,8 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
 void serverLogOut(const HostDeps& d, CallContext& ctx)
 {
     d.files.dropUploads(ctx.session()->token);
+    rights::WriteSystemLog(d.db, sessionContext(*ctx.session(), ctx.peer().address), QString::fromUtf8(rights::kEventLogout),
+                           ctx.session()->extra.value(QStringLiteral("computer")).toString());
     ctx.endSession();
     ctx.setResult(Value(qint32(0)));
 }

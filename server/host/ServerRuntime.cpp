@@ -16,6 +16,7 @@
 #include "../core/Schema.h"
 #include "../core/Store.h"
 #include "../procedures/Procedures.h"
+#include "../rights/Rights.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +241,9 @@ void ServerRuntime::start()
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
+    // The rights gate and the change-set row check, wherever the schema carries the rights model.
+    if (schema->Table(QLatin1String(rights::kFunctionTable)))
+        rights::InstallRights(*d->db, *d->registry, *d->resolver);
 
     QString filesDir = d->options.filesDir;
     if (filesDir.isEmpty())

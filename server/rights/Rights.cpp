@@ -534,6 +534,8 @@ void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& re
 
 void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)
 {
+    if (!db.GetSchema().Table(QLatin1String(kSystemLogTable)))
+        return; // a server without the rights model (host tests) keeps no log
     QString unit;
     if (!s.XXDM.isEmpty()) {
         unit = Text(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),

@@ -169,7 +169,8 @@ QStringList InvalidRequiredRights(const ProcedureRegistry& registry);
 inline constexpr const char* kEventLogin = "登录";
 inline constexpr const char* kEventLogout = "注销";
 inline constexpr const char* kEventLoginFailed = "登录失败";
-// Appends one entry. For a failed login the session has only LoginName and PeerAddress.
+// Appends one entry. For a failed login the session has only LoginName and PeerAddress. A store
+// whose schema lacks the log table keeps no log.
 void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());
 
 // ---- Seeding (demo county, tests)
