@@ -390,8 +390,9 @@ TEST_F(Rights, ChangeSetRowsAreCheckedForFunctionSchoolAndClass)
         const TApplyAnswer answer = Apply(QLatin1String(c.User), c.Table, c.Fields, {c.Row});
         ASSERT_EQ(answer.Rows.size(), 1);
         EXPECT_EQ(answer.Rows[0].Applied, c.Refusal.isEmpty());
-        if (!c.Refusal.isEmpty())
+        if (!c.Refusal.isEmpty()) {
             EXPECT_TRUE(answer.Rows[0].Message.contains(c.Refusal)) << answer.Rows[0].Message.toStdString();
+        }
     }
     // Only the two admitted inserts reached the table; the refused modifications left it alone.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_RIGHTS_TEST")), 4);
