@@ -13,7 +13,8 @@
 //
 // A user's effective functions (application "2"):
 //   kind "1": every function of the catalogue;
-//   otherwise: own grants in SYS_RIGHT_FUNC ∪ grants of every group the user belongs to,
+//   otherwise: own grants in SYS_RIGHT_FUNC ∪ grants of every group the user belongs to (and of
+//   those groups' parent groups, whose members sit in their last-level sub-groups),
 //   plus SYS_GLYFUNC for kinds "3" and "5"; the ancestors of every granted node are included.
 //
 // School scope: kinds "3"/"4" their own school; "2"/"5" the schools of SYS_RIGHT_SCHOOL;
