@@ -3,6 +3,7 @@
 #include "FileArea.h"
 #include "HostServices.h"
 #include "LoginThrottle.h"
+#include "UpgradeSigner.h"
 
 #include "../../platform/dataset/AppError.h"
 #include "../../platform/remoting/Certificates.h"
