@@ -69,7 +69,12 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
             return field->DataType() == ftGraphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
         if (index.row() >= dataSet->RowCount())
             return QVariant();
-        return dataSet->TextAt(index.row(), field->Index());
+        try {
+            return dataSet->TextAt(index.row(), field->Index());
+        } catch (...) {
+            // A failing calculated field shows empty; painting must not throw.
+            return QVariant();
+        }
     case Qt::TextAlignmentRole:
         return IsNumericType(field->DataType()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                                  : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
