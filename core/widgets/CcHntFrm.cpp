@@ -243,7 +243,25 @@ TCcHintWnd::TCcHintWnd(QObject* owner) : QObject(owner), m_form(new THintForm)
     font.setPointSize(9);
     m_form->setFont(font);
     if (auto* widget = qobject_cast<QWidget*>(owner); widget != nullptr && widget->isWindow())
-        m_parentForm = widget;
+        WatchForm(widget);
+}
+
+void TCcHintWnd::WatchForm(QWidget* form)
+{
+    if (form == m_parentForm)
+        return;
+    if (m_parentForm)
+        m_parentForm->removeEventFilter(this);
+    m_parentForm = form;
+    if (form != nullptr)
+        form->installEventFilter(this);
+}
+
+bool TCcHintWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_parentForm && event->type() == QEvent::Hide)
+        m_form->hide();
+    return QObject::eventFilter(watched, event);
 }
 
 TCcHintWnd::~TCcHintWnd() { delete m_form; }
@@ -275,7 +293,7 @@ bool TCcHintWnd::UpdatePosition()
 {
     if (!m_hintControl)
         return false;
-    m_parentForm = m_hintControl->window();
+    WatchForm(m_hintControl->window());
     if (!m_parentForm)
         return false;
     const QRect control(m_hintControl->mapToGlobal(QPoint(0, 0)), m_hintControl->size());

@@ -97,7 +97,13 @@ public:
     void SetVisible(bool visible);
     void Hide() { SetVisible(false); }
 
+protected:
+    // The window goes away with the form it belongs to.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void WatchForm(QWidget* form);
+
     THintForm* m_form;
     QPointer<QWidget> m_hintControl;
     QPointer<QWidget> m_parentForm;

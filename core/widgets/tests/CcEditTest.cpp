@@ -217,6 +217,10 @@ TEST(CcEdit, SlashTogglesTheHintWindowAndKeepsTheFocus)
     EXPECT_EQ(f.mz->text(), "汉族") << "the slash is not typed";
     f.Enter(f.after);
     EXPECT_FALSE(f.hint->Visible()) << "leaving hides the window";
+    f.Enter(f.mz);
+    ASSERT_TRUE(f.hint->Visible());
+    f.form.hide();
+    EXPECT_FALSE(f.hint->Visible()) << "the window goes with its form";
 }
 
 TEST(CcEdit, RegionDrillDownByTyping)
