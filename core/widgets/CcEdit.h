@@ -177,7 +177,7 @@ private:
     void TextChanged();
     void Refilter(TClientDataSet* table, int tag, const QString& filterText, bool setCodeRule);
 
-    TBoundLabel* m_label;
+    QPointer<TBoundLabel> m_label;
     TCcEditDataLink m_mbLink;
     QPointer<TCcHintWnd> m_hintWnd;
     QPointer<THlSortDBGrid> m_dbGrid;

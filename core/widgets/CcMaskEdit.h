@@ -11,6 +11,7 @@
 #include "DateTime.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 
@@ -64,7 +65,7 @@ protected:
     bool m_keyDownSeen = false;
 
 private:
-    TBoundLabel* m_label;
+    QPointer<TBoundLabel> m_label;
     bool m_enableCopy = false;
     bool m_refocusing = false;
     QString m_lastText;

@@ -38,9 +38,15 @@ QString CodeOf(const QString& table, const QString& textField, const QString& co
     return code;
 }
 
+// The code table of an edit with a key mode that the user may change (a data edit by its link's
+// read-only flag, whatever the record's state).
 TClientDataSet* EditTable(TCcCustomEdit* edit)
 {
-    return edit != nullptr && edit->KeyMode() != kmNone && !edit->isReadOnly() ? edit->CodeTable() : nullptr;
+    if (edit == nullptr || edit->KeyMode() == kmNone)
+        return nullptr;
+    auto* dataEdit = qobject_cast<TCcDBEdit*>(edit);
+    const bool readOnly = dataEdit != nullptr ? dataEdit->ReadOnly() : edit->isReadOnly();
+    return readOnly ? nullptr : edit->CodeTable();
 }
 
 } // namespace
