@@ -112,7 +112,7 @@ private:
 // The text of a value as reports print it: null "", booleans "True"/"False", dates "yyyy/MM/dd"
 // (with " hh:mm:ss" when not midnight), numbers in their shortest form, bytes "".
 QString ReportValueText(const QVariant& value);
-// Delphi-style number pattern: "0.00", "#,##0.0", "0.0分" (text around the digits is kept).
+// Number pattern of the templates: "0.00", "#,##0.0", "0.0分" (text around the digits is kept).
 QString FormatReportNumber(const QString& pattern, double value);
 // Date pattern as FormatDate takes it; value a date, a date-time, "yyyy/MM/dd", "yyyy-MM-dd" or
 // "yyyyMMdd" text ("00000000" and other unreadable texts give "").
