@@ -106,6 +106,42 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
                       text(r.value(4)), text(r.value(5)), text(r.value(6)), text(r.value(7))};
 }
 
+// The end of every successful sign-in: the run's previous session ends (a run signs in again, a
+// remote bureau before every call, so sessions do not pile up), the new one starts, the login is
+// logged and the 35 items are the answer.
+void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& appId,
+                       const QString& computer)
+{
+    const QString address = ctx.peer().address;
+    const QString previous = ctx.request().session;
+    if (!previous.isEmpty()) {
+        const auto old = ctx.sessions().find(previous);
+        if (old && old->clientId == ctx.request().clientId) {
+            d.files.dropUploads(previous);
+            ctx.sessions().remove(previous);
+        }
+    }
+
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QStringList items = loginItems(d.db, account.userId, guid);
+
+    remoting::Session s;
+    s.clientId = ctx.request().clientId;
+    s.peerAddress = address;
+    s.appId = appId;
+    s.userId = account.userId;
+    s.loginName = account.loginName;
+    s.userName = account.fullName;
+    s.userType = account.kind;
+    s.sxm = account.sxm;
+    s.xxdm = account.xxdm;
+    s.extra.insert(QStringLiteral("guid"), guid);
+    s.extra.insert(QStringLiteral("computer"), computer);
+    rights::WriteSystemLog(d.db, sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
+    ctx.startSession(ctx.sessions().create(std::move(s)));
+    ctx.setResult(Value::fromStringList(items));
+}
+
 void serverLogin(const HostDeps& d, CallContext& ctx)
 {
     const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
@@ -134,35 +170,7 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
     }
 
-    // A run signs in again (a remote bureau before every call): its previous session ends, so
-    // sessions do not pile up.
-    const QString previous = ctx.request().session;
-    if (!previous.isEmpty()) {
-        const auto old = ctx.sessions().find(previous);
-        if (old && old->clientId == ctx.request().clientId) {
-            d.files.dropUploads(previous);
-            ctx.sessions().remove(previous);
-        }
-    }
-
-    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    const QStringList items = loginItems(d.db, account->userId, guid);
-
-    remoting::Session s;
-    s.clientId = ctx.request().clientId;
-    s.peerAddress = address;
-    s.appId = appId;
-    s.userId = account->userId;
-    s.loginName = account->loginName;
-    s.userName = account->fullName;
-    s.userType = account->kind;
-    s.sxm = account->sxm;
-    s.xxdm = account->xxdm;
-    s.extra.insert(QStringLiteral("guid"), guid);
-    s.extra.insert(QStringLiteral("computer"), computer);
-    rights::WriteSystemLog(d.db, sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
-    ctx.startSession(ctx.sessions().create(std::move(s)));
-    ctx.setResult(Value::fromStringList(items));
+    startLoginSession(d, ctx, *account, appId, computer);
 }
 
 // Signs in with a remember-token in place of the digest. The name must be the token's account; a
@@ -186,30 +194,7 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     if (account->enabled != kYes)
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
 
-    const QString previous = ctx.request().session;
-    if (!previous.isEmpty()) {
-        const auto old = ctx.sessions().find(previous);
-        if (old && old->clientId == ctx.request().clientId) {
-            d.files.dropUploads(previous);
-            ctx.sessions().remove(previous);
-        }
-    }
-    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    const QStringList items = loginItems(d.db, account->userId, guid);
-    remoting::Session s;
-    s.clientId = ctx.request().clientId;
-    s.peerAddress = address;
-    s.appId = appId;
-    s.userId = account->userId;
-    s.loginName = account->loginName;
-    s.userName = account->fullName;
-    s.userType = account->kind;
-    s.sxm = account->sxm;
-    s.xxdm = account->xxdm;
-    s.extra.insert(QStringLiteral("guid"), guid);
-    s.extra.insert(QStringLiteral("computer"), ctx.stringParam(QStringLiteral("ACompute")).left(100));
-    ctx.startSession(ctx.sessions().create(std::move(s)));
-    ctx.setResult(Value::fromStringList(items));
+    startLoginSession(d, ctx, *account, appId, ctx.stringParam(QStringLiteral("ACompute")).left(100));
 }
 
 void serverLogOut(const HostDeps& d, CallContext& ctx)
