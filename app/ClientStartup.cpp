@@ -9,12 +9,8 @@
 #include "StdGlbal.h"
 #include "UiSeams.h"
 
-#ifdef TEQA_HAVE_REMEMBER_TOKEN
-#include "RememberToken.h"
-#endif
-#ifdef TEQA_HAVE_CODE_TABLES
 #include "MBDM.h"
-#endif
+#include "RememberToken.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +28,6 @@ void WireLoginHooks()
 {
     TLoginHooks& hooks = LoginHooks();
     hooks.CreateMainWindow = [] { return static_cast<QWidget*>(new TStandInMainForm); };
-#ifdef TEQA_HAVE_REMEMBER_TOKEN
     hooks.ServerLoginWithToken = [](const QString& user, const QString& token, int port, const QString& address) {
         ServerLoginWithToken(*RemoteServerDataModule, user, token, port, address);
     };
@@ -40,13 +35,10 @@ void WireLoginHooks()
         return IssueRememberToken(*RemoteServerDataModule, previous);
     };
     hooks.RevokeRememberToken = [](const QString& token) { RevokeRememberToken(*RemoteServerDataModule, token); };
-#endif
-#ifdef TEQA_HAVE_CODE_TABLES
     hooks.CreateCodeTables = [] {
         if (!MBDataModule)
             MBDataModule = new TMBDataModule();
     };
-#endif
 }
 
 // The address named by TEQA_SERVER goes to the top of the server list (not saved until a

@@ -5,18 +5,38 @@ add_library(teqa_msgpack INTERFACE)
 target_link_libraries(teqa_msgpack INTERFACE msgpackc-cxx)
 target_compile_definitions(teqa_msgpack INTERFACE MSGPACK_NO_BOOST)
 
+# Three shared precompiled headers (libraries, window libraries, test binaries): a
+# header image per target would cost about 300 MB each on disk.
+file(WRITE ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp "int teqa_pch_stub() { return 0; }\n")
+file(WRITE ${CMAKE_BINARY_DIR}/teqa_pch_test_stub.cpp "int main() { return 0; }\n")
+add_library(teqa_pch_lib STATIC ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp)
+target_link_libraries(teqa_pch_lib PRIVATE Qt6::Core)
+target_precompile_headers(teqa_pch_lib PRIVATE <QtCore> <string> <vector> <memory> <functional> <map>)
+add_library(teqa_pch_gui STATIC ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp)
+target_link_libraries(teqa_pch_gui PRIVATE Qt6::Widgets)
+target_precompile_headers(teqa_pch_gui PRIVATE <QtCore> <QWidget> <QDialog> <QLabel> <QLineEdit>
+  <QTableView> <QMessageBox> <string> <vector> <memory> <functional> <map>)
+add_executable(teqa_pch_test ${CMAKE_BINARY_DIR}/teqa_pch_test_stub.cpp)
+target_link_libraries(teqa_pch_test PRIVATE Qt6::Core GTest::gtest)
+target_precompile_headers(teqa_pch_test PRIVATE <QtCore> <gtest/gtest.h> <string> <vector>)
+
 function(teqa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# teqa_library(NAME SOURCES... LIBS ...) : a static library of one folder, its folder on the include path.
+# teqa_library(NAME [GUI] SOURCES... LIBS ...) : a static library of one folder, its folder on the
+# include path; GUI marks a library of windows.
 function(teqa_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   teqa_warnings(${name})
-  target_precompile_headers(${name} PRIVATE <QtCore> <string> <vector> <memory> <functional> <map>)
+  if(A_GUI)
+    target_precompile_headers(${name} REUSE_FROM teqa_pch_gui)
+  else()
+    target_precompile_headers(${name} REUSE_FROM teqa_pch_lib)
+  endif()
 endfunction()
 
 # teqa_test(NAME SOURCES... LIBS ...) : one test binary per folder, GoogleTest with a Qt application object.
@@ -25,7 +45,7 @@ function(teqa_test name)
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Qt6::Widgets Qt6::Test)
   teqa_warnings(${name})
-  target_precompile_headers(${name} PRIVATE <QtCore> <gtest/gtest.h> <string> <vector>)
+  target_precompile_headers(${name} REUSE_FROM teqa_pch_test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TEQA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
