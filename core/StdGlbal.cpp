@@ -1,6 +1,7 @@
 #include "StdGlbal.h"
 
 #include "CcRegIni.h"
+#include "NaviNode.h"
 #include "StdUtils.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@ QString DateSeparator = QStringLiteral("/");
 
 TSysInfo SysInfo;
 TSchoolInfo SchoolInfo;
+TBaseTreeNode IndexLevels;
 
 // --- Folders ---
 

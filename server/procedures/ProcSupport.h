@@ -24,6 +24,30 @@ void AddQueryProcedures(ProcedureRegistry& registry);
 // The code tables whose editors save them through change sets.
 void RegisterCodeTableChangeSets();
 
+// ---- The shell's index tree: the five level loaders ("pub_open_data_first" .. "pub_open_data_fifth") over a table of level kinds (shell_index.cpp)
+void AddShellIndexTables(Schema& schema);
+void AddShellIndexProcedures(ProcedureRegistry& registry);
+// Demo rows of the area, inside the demo county's transaction.
+void SeedShellIndexDemo(Store& db);
+
+// ---- The pick dialogs: the trees of "pub_open_query_tree" and the users of "pub_open_sys_group_user" (shell_pick.cpp)
+void AddPickTables(Schema& schema);
+void AddPickProcedures(ProcedureRegistry& registry);
+// Demo rows of the area, inside the demo county's transaction.
+void SeedPickDemo(Store& db);
+
+// ---- The main window's own services: account settings and password change, personal information, messages between users, the news board (shell_office.cpp)
+void AddOfficeTables(Schema& schema);
+void AddOfficeProcedures(ProcedureRegistry& registry);
+// Demo rows of the area, inside the demo county's transaction.
+void SeedOfficeDemo(Store& db);
+
+// ---- The manage-form bases: the "ReqField" code table and the tables their pages save through change sets (shell_manage.cpp)
+void AddManageTables(Schema& schema);
+void AddManageProcedures(ProcedureRegistry& registry);
+// Demo rows of the area, inside the demo county's transaction.
+void SeedManageDemo(Store& db);
+
 // ---- Answer packets
 // One field of an answer: a column type of the schema turned into the packet's field type.
 TFieldDef Field(const QString& name, ColumnType type, int size = 0);

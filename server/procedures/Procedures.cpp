@@ -9,6 +9,10 @@ namespace server {
 void AddProcedureTables(Schema& schema)
 {
     procs::AddCoreAreaTables(schema);
+    procs::AddShellIndexTables(schema);
+    procs::AddPickTables(schema);
+    procs::AddOfficeTables(schema);
+    procs::AddManageTables(schema);
 }
 
 SchemaPtr ServerSchema()
@@ -30,6 +34,10 @@ void RegisterAllProcedures(ProcedureRegistry& registry)
     procs::AddConfigProcedures(registry);
     procs::AddQueryProcedures(registry);
     procs::RegisterCodeTableChangeSets();
+    procs::AddShellIndexProcedures(registry);
+    procs::AddPickProcedures(registry);
+    procs::AddOfficeProcedures(registry);
+    procs::AddManageProcedures(registry);
 }
 
 } // namespace server
