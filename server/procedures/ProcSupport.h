@@ -48,6 +48,12 @@ void AddManageProcedures(ProcedureRegistry& registry);
 // Demo rows of the area, inside the demo county's transaction.
 void SeedManageDemo(Store& db);
 
+// ---- The printed documents: the status-change documents' data ("pub_open_print_yd") and the templates the server serves (print_docs.cpp)
+void AddPrintDocsTables(Schema& schema);
+void AddPrintDocsProcedures(ProcedureRegistry& registry);
+// Demo rows of the area, inside the demo county's transaction.
+void SeedPrintDocsDemo(Store& db);
+
 // ---- Answer packets
 // One field of an answer: a column type of the schema turned into the packet's field type.
 TFieldDef Field(const QString& name, ColumnType type, int size = 0);

@@ -13,6 +13,7 @@ void AddProcedureTables(Schema& schema)
     procs::AddPickTables(schema);
     procs::AddOfficeTables(schema);
     procs::AddManageTables(schema);
+    procs::AddPrintDocsTables(schema);
 }
 
 SchemaPtr ServerSchema()
@@ -38,6 +39,7 @@ void RegisterAllProcedures(ProcedureRegistry& registry)
     procs::AddPickProcedures(registry);
     procs::AddOfficeProcedures(registry);
     procs::AddManageProcedures(registry);
+    procs::AddPrintDocsProcedures(registry);
 }
 
 } // namespace server

@@ -28,6 +28,7 @@ bool BuildServerDemo(Store& db, const QString& password)
         procs::SeedPickDemo(store);
         procs::SeedOfficeDemo(store);
         procs::SeedManageDemo(store);
+        procs::SeedPrintDocsDemo(store);
     });
 }
 
