@@ -1,13 +1,214 @@
-// The server's side of the shell's index tree: the five level loaders ("pub_open_data_first" .. "pub_open_data_fifth") over a table of level kinds.
+// The server's side of the shell's index tree: the five level loaders ("pub_open_data_first" ..
+// "pub_open_data_fifth") over a table of level kinds. Every answer's field 0 is the node code and
+// field 1 its name; person levels add XBM. Each kind limits its rows to the caller's scope.
+//
+// Parameters of every loader: [kind, user id, user kind, county, school, function node id,
+// school year, term, level-0 code .. level-(n-1) code, ""]. Positions 1-3 must be the session's.
 #include "ProcSupport.h"
 
+#include <CoreTables.h>
+#include <Rights.h>
 #include <Store.h>
+
+#include <AppError.h>
+
+#include <QSet>
+
+#include <functional>
 
 namespace server::procs {
 
+namespace {
+
+constexpr int kFirstCode = 8; // position of the level-0 code
+
+// One call of a loader as the kinds see it.
+struct IndexRequest {
+    const ProcCall& Call;
+    int Kind = 0;
+    int NodeId = 0;
+    QString XN;
+    QString XQ;
+    QStringList Codes; // the codes of the levels above, level 0 first
+
+    Store& Db() const { return Call.Db; }
+    const SessionContext& Session() const { return Call.Session; }
+    // The function the index serves, as a required-right string for the class-scope helpers.
+    QString Function() const { return QString::number(NodeId); }
+};
+
+using KindLoader = std::function<QByteArray(const IndexRequest&)>;
+
+struct KindRow {
+    int Level; // 0..4
+    int Kind;
+    KindLoader Load;
+};
+
+QByteArray CodeNamePacket(Store& db, const QList<QVariantList>& rows)
+{
+    return Packet(db, {Field(QStringLiteral("CODE"), ColumnType::Text, 40), Field(QStringLiteral("NAME"), ColumnType::Text, 60)},
+                  {ColumnType::Text, ColumnType::Text}, rows);
+}
+
+// Kind 101: the area, the county the caller's server serves for the caller.
+QByteArray LoadArea(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT SXM, JYJMC FROM %1 WHERE SXM = ?")
+                                                  .arg(QLatin1String(core::kBureauTable)),
+                                              {r.Session().SXM}));
+}
+
+// The caller works only in the county of the session.
+bool OwnCounty(const IndexRequest& r)
+{
+    return r.Codes.value(0) == r.Session().SXM;
+}
+
+// Kind 201: the schools of the county within the caller's school scope.
+QByteArray LoadSchools(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    if (OwnCounty(r)) {
+        const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
+        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? ORDER BY XXDM")
+                                                       .arg(QLatin1String(core::kSchoolTable)),
+                                                   {r.Session().SXM})) {
+            if (scope.contains(row.value(0).toString()))
+                rows.append(row);
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// The classes of the school in the request's term that the caller may see: a kind-4 user in a
+// class-managed function only the classes granted for it. Each row: BJBH, NJM, BJLXM, BJMC.
+QList<QVariantList> VisibleClasses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    QList<QVariantList> rows;
+    for (const QVariantList& row :
+         r.Db().Rows(QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, BJBH"),
+                     {xxdm, r.XN, r.XQ})) {
+        if (rights::InClassScope(r.Db(), r.Session(), r.Function(), row.value(0).toString()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+// Kind 301: the classes; the code is composite, "BJBH_NJM_BJLXM", so the node carries the grade
+// and the class kind.
+QByteArray LoadClasses(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString code = c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString();
+        rows.append({code, c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 310: the grades of the school in the term (the class page works on grade nodes); a
+// kind-4 user in a class-managed function sees the grades of its classes only.
+QByteArray LoadGrades(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    QSet<QString> visible;
+    for (const QVariantList& c : VisibleClasses(r))
+        visible.insert(c.value(1).toString());
+    const bool limited = r.Session().UserKind == QLatin1String("4");
+    QList<QVariantList> rows;
+    for (const QVariantList& g :
+         r.Db().Rows(QStringLiteral("SELECT g.NJM, COALESCE(n.NJSM, g.NJM) FROM XX_NJ g LEFT JOIN MB_NJ n ON n.NJM = g.NJM "
+                                    "WHERE g.XXDM = ? AND g.XN = ? AND g.XQ = ? ORDER BY g.NJM"),
+                     {xxdm, r.XN, r.XQ})) {
+        if (!limited || visible.contains(g.value(0).toString()))
+            rows.append(g);
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 401: the students in school of one class, with the columns of the client's student cache.
+QByteArray LoadStudents(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    const QString bjbh = r.Codes.value(2);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    rights::RequireClassScope(r.Db(), r.Session(), r.Function(), bjbh);
+    return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, XNBH FROM XS_JBXX "
+                                             "WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"),
+                              {xxdm, bjbh});
+}
+
+// Kind 415: the teachers of the school (its accounts that may sign in), with the columns of the
+// client's teacher cache.
+QByteArray LoadTeachers(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    const QList<QVariantList> rows = r.Db().Rows(
+        QStringLiteral("SELECT USER_NM, USER_FULL_NM, '' FROM %1 WHERE XXDM = ? AND USERLXM IN ('3', '4') AND SFUSE = ? "
+                       "ORDER BY USER_NM")
+            .arg(QLatin1String(core::kUserTable)),
+        {xxdm, Yes()});
+    return Packet(r.Db(),
+                  {Field(QStringLiteral("JSBH"), ColumnType::Text, 30), Field(QStringLiteral("XM"), ColumnType::Text, 30),
+                   Field(QStringLiteral("XBM"), ColumnType::Text, 1)},
+                  {ColumnType::Text, ColumnType::Text, ColumnType::Text}, rows);
+}
+
+// The kinds each level serves. Later areas add their kinds here.
+const QList<KindRow>& KindTable()
+{
+    static const QList<KindRow> rows{
+        {0, 101, LoadArea},
+        {1, 201, LoadSchools},
+        {2, 301, LoadClasses},
+        {2, 310, LoadGrades},
+        {3, 401, LoadStudents},
+        {3, 415, LoadTeachers},
+    };
+    return rows;
+}
+
+ProcResult LoadLevel(const ProcCall& call, int level)
+{
+    const SessionContext& s = call.Session;
+    if (call.Params.size() < kFirstCode + level)
+        throw AppError(QStringLiteral("过程%1的参数不完整").arg(call.Name));
+    // Identity comes from the session; a request that claims another one is refused.
+    if (call.Text(1) != s.UserId || call.Text(2) != s.UserKind || call.Text(3) != s.SXM)
+        throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
+
+    IndexRequest r{call, call.Int(0), call.Int(5), call.Text(6), call.Text(7), {}};
+    for (int i = 0; i < level; ++i)
+        r.Codes.append(call.Text(kFirstCode + i).trimmed());
+    // The index serves an open function: the caller must hold it.
+    if (!rights::HoldsAnyFunction(call.Db, s, {r.NodeId}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+
+    for (const KindRow& k : KindTable()) {
+        if (k.Level == level && k.Kind == r.Kind)
+            return ProcResult::FromPacket(k.Load(r));
+    }
+    throw AppError(QStringLiteral("服务器不提供第%1层的索引类型%2").arg(level + 1).arg(r.Kind));
+}
+
+} // namespace
+
 void AddShellIndexTables(Schema&) {}
 
-void AddShellIndexProcedures(ProcedureRegistry&) {}
+void AddShellIndexProcedures(ProcedureRegistry& registry)
+{
+    const QString login = QLatin1String(rights::kRightLogin);
+    const char* names[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third", "pub_open_data_fourth",
+                           "pub_open_data_fifth"};
+    for (int level = 0; level < 5; ++level)
+        registry.Add(QLatin1String(names[level]), [level](const ProcCall& call) { return LoadLevel(call, level); },
+                     ParamLayout::Free, login);
+}
 
 void SeedShellIndexDemo(Store&) {}
 

@@ -1,0 +1,148 @@
+// The index-tree loaders: each level's kinds, scoped by the session (a school user sees its own
+// school only, the head teacher its own class in class-managed functions), and the identity of
+// positions 1-3 checked against the session.
+#include "procs_fixture.h"
+
+#include <DemoData.h>
+#include <Rights.h>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const char* const kLoaders[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third",
+                                "pub_open_data_fourth", "pub_open_data_fifth"};
+
+QString Loader(int level) { return QLatin1String(kLoaders[level]); }
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class ShellIndexTest : public ProcsTest {
+protected:
+    // [kind, id, user kind, county, school, node, year, term, codes..., ""]
+    static QVariantList Params(const SessionContext& s, int kind, int node, const QStringList& codes = {})
+    {
+        QVariantList p{kind, s.UserId, s.UserKind, s.SXM, s.XXDM, node, U(demo::kSchoolYear), U(demo::kTerm)};
+        for (const QString& c : codes)
+            p.append(c);
+        p.append(QString());
+        return p;
+    }
+    Answer Level(const SessionContext& s, int kind, int node, const QStringList& codes = {})
+    {
+        return Open(s, Loader(int(codes.size())), Params(s, kind, node, codes));
+    }
+    static QStringList Column(const Answer& a, int field = 0)
+    {
+        QStringList values;
+        for (const QVariantList& r : a.Rows)
+            values.append(r.value(field).toString());
+        return values;
+    }
+    QString FirstClassOf(const QString& xxdm)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ?"), {xxdm}).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(ShellIndexTest, AreaSchoolsClassesAndStudentsLevelByLevel)
+{
+    const SessionContext admin = Session(U(demo::kBureauAdmin));
+    const QString county = U(demo::kCounty);
+
+    const Answer area = Level(admin, 101, 20);
+    ASSERT_EQ(area.Count(), 1);
+    EXPECT_EQ(area.Rows[0][0].toString(), county);
+    EXPECT_EQ(area.Rows[0][1].toString(), U(demo::kBureauName));
+
+    EXPECT_EQ(Column(Level(admin, 201, 20, {county})),
+              (QStringList{U(demo::kSchool1), U(demo::kSchool2), U(demo::kSchool3), U(demo::kSchool4)}));
+
+    // Classes carry "BJBH_NJM_BJLXM"; the senior school's vocational class its own class kind.
+    const Answer classes = Level(admin, 301, 20, {county, U(demo::kSchool3)});
+    ASSERT_EQ(classes.Count(), 12);
+    const QStringList codes = Column(classes);
+    EXPECT_TRUE(codes.contains(QStringLiteral("20243101_31_01")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("20243104_31_31")));
+
+    const Answer grades = Level(admin, 310, 13, {county, U(demo::kSchool1)});
+    EXPECT_EQ(Column(grades), (QStringList{"11", "12", "13", "14", "15", "16"}));
+    EXPECT_FALSE(grades.Rows[0][1].toString().isEmpty());
+
+    const Answer students = Level(admin, 401, 20, {county, U(demo::kSchool1), U(demo::kHeadTeacherClass)});
+    EXPECT_EQ(students.Count(), 30);
+    EXPECT_EQ(students.Fields, (QStringList{"XH", "XM", "XBM", "BJBH", "XXDM", "SFZ", "BNBH", "XJFH", "XNBH"}));
+    for (const QVariantList& r : students.Rows)
+        EXPECT_EQ(r[3].toString(), U(demo::kHeadTeacherClass));
+
+    const Answer teachers = Level(admin, 415, 20, {county, U(demo::kSchool1), U(demo::kHeadTeacherClass)});
+    EXPECT_EQ(teachers.Fields, (QStringList{"JSBH", "XM", "XBM"}));
+    EXPECT_TRUE(Column(teachers).contains(U(demo::kSchool1User)));
+}
+
+TEST_F(ShellIndexTest, ASchoolUserSeesItsOwnSchoolOnly)
+{
+    const SessionContext admin = Session(U(demo::kSchool1Admin));
+    const QString county = U(demo::kCounty);
+    EXPECT_EQ(Column(Level(admin, 201, 20, {county})), QStringList{U(demo::kSchool1)});
+    // Another county's code gives no schools.
+    EXPECT_EQ(Level(admin, 201, 20, {U(demo::kNeighbourCounty)}).Count(), 0);
+    // Another school's classes, students and teachers are refused.
+    const QString other = U(demo::kSchool2);
+    const QString refusal = U(rights::kOtherSchool);
+    EXPECT_EQ(Refusal(admin, Loader(2), Params(admin, 301, 20, {county, other})), refusal);
+    EXPECT_EQ(Refusal(admin, Loader(2), Params(admin, 310, 13, {county, other})), refusal);
+    EXPECT_EQ(Refusal(admin, Loader(3), Params(admin, 401, 20, {county, other, FirstClassOf(other)})), refusal);
+    EXPECT_EQ(Refusal(admin, Loader(3), Params(admin, 415, 20, {county, other, FirstClassOf(other)})), refusal);
+}
+
+TEST_F(ShellIndexTest, TheHeadTeacherSeesItsClassWhereTheFunctionIsClassManaged)
+{
+    const SessionContext teacher = Session(U(demo::kSchool1User));
+    const QString county = U(demo::kCounty);
+    const QString school = U(demo::kSchool1);
+    const QString own = U(demo::kHeadTeacherClass);
+
+    // Node 20 is class-managed: one class, its grade, its students; another class is refused.
+    const Answer classes = Level(teacher, 301, 20, {county, school});
+    ASSERT_EQ(classes.Count(), 1);
+    EXPECT_TRUE(classes.Rows[0][0].toString().startsWith(own + u'_'));
+    EXPECT_EQ(Column(Level(teacher, 310, 20, {county, school})), QStringList{QStringLiteral("11")});
+    EXPECT_EQ(Level(teacher, 401, 20, {county, school, own}).Count(), 30);
+    const QString other = Db().Scalar(QStringLiteral("SELECT MAX(BJBH) FROM XX_BJ WHERE XXDM = ?"), {school}).toString();
+    ASSERT_NE(other, own);
+    EXPECT_EQ(Refusal(teacher, Loader(3), Params(teacher, 401, 20, {county, school, other})), U(rights::kOtherClass));
+
+    // Node 610 is not class-managed: every class of the school.
+    EXPECT_EQ(Level(teacher, 301, 610, {county, school}).Count(), 18);
+    EXPECT_EQ(Level(teacher, 401, 610, {county, school, other}).Count(), 30);
+}
+
+TEST_F(ShellIndexTest, RefusesForeignIdentityUnheldFunctionsAndUnknownKinds)
+{
+    const SessionContext user = Session(U(demo::kSchool1User));
+    const SessionContext admin = Session(U(demo::kBureauAdmin));
+    const QString mismatch = QStringLiteral("用户身份与当前登录用户不符");
+    struct Case {
+        int Position;
+        QString Value;
+    };
+    // Positions 1-3 (user id, user kind, county) must be the session's, at every level.
+    for (const Case& c : {Case{1, admin.UserId}, Case{2, QStringLiteral("1")}, Case{3, QStringLiteral("470103")}}) {
+        for (int level = 0; level < 5; ++level) {
+            QStringList codes;
+            for (int i = 0; i < level; ++i)
+                codes.append(QStringLiteral("x"));
+            QVariantList p = Params(user, 101, 20, codes);
+            p[c.Position] = c.Value;
+            EXPECT_TRUE(Refusal(user, Loader(level), p).contains(mismatch)) << c.Position << " " << level;
+        }
+    }
+    // A function the caller does not hold (85: the system log).
+    EXPECT_EQ(Refusal(user, Loader(0), Params(user, 101, 85)), U(rights::kNoFunctionRight));
+    // A kind the level does not serve, and a short array.
+    EXPECT_FALSE(Refusal(admin, Loader(0), Params(admin, 201, 20)).isEmpty());
+    EXPECT_FALSE(Refusal(admin, Loader(2), Params(admin, 301, 20, {QString::fromUtf8(demo::kCounty)})).isEmpty());
+}

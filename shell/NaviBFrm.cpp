@@ -1,0 +1,882 @@
+#include "NaviBFrm.h"
+
+#include "NaviDm.h"
+#include "ShellHub.h"
+
+#include <ClientDataSet.h>
+#include <ProgressFrm.h>
+#include <RmtSvrDm.h>
+#include <StdGlbal.h>
+#include <UiSeams.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <functional>
+
+class TFunctionItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+    explicit TFunctionItem(const TBaseTreeNode& node) : QTreeWidgetItem(kType), Node(node) {}
+    TBaseTreeNode Node;
+};
+
+class TIndexItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 2;
+    explicit TIndexItem(const TNaviNode& node) : QTreeWidgetItem(kType), Node(node) {}
+    TNaviNode Node;
+};
+
+namespace {
+
+// Hourglass for the scope; restored on every path.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Repaints a tree once for the whole change, also when the change raises.
+class TreeUpdate {
+public:
+    explicit TreeUpdate(QTreeWidget* tree) : m_tree(tree) { m_tree->setUpdatesEnabled(false); }
+    ~TreeUpdate() { m_tree->setUpdatesEnabled(true); }
+
+private:
+    QTreeWidget* m_tree;
+};
+
+// Sets a flag for the scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
+
+void ProcessPending()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString CodeOf(const TNaviNode& n, int level)
+{
+    switch (level) {
+    case 0: return n.Level0Code;
+    case 1: return n.Level1Code;
+    case 2: return n.Level2Code;
+    case 3: return n.Level3Code;
+    case 4: return n.Level4Code;
+    }
+    return QString();
+}
+
+void SetLevel(TNaviNode& n, int level, const QString& code, const QString& name)
+{
+    n.Level = level;
+    switch (level) {
+    case 0: n.Level0Code = code; n.Level0Name = name; break;
+    case 1: n.Level1Code = code; n.Level1Name = name; break;
+    case 2: {
+        // A class code may be composite: code, grade and class kind joined by "_".
+        const int first = code.indexOf(u'_');
+        if (first < 0) {
+            n.Level2Code = code;
+        } else {
+            n.Level2Code = code.left(first);
+            const int second = code.indexOf(u'_', first + 1);
+            if (second < 0) {
+                n.GradeCode = code.mid(first + 1);
+            } else {
+                n.GradeCode = code.mid(first + 1, second - first - 1);
+                n.ClassKindCode = code.mid(second + 1);
+            }
+        }
+        n.Level2Name = name;
+        break;
+    }
+    case 3: n.Level3Code = code; n.Level3Name = name; break;
+    case 4: n.Level4Code = code; n.Level4Name = name; break;
+    }
+}
+
+QString NameOf(const TNaviNode& n)
+{
+    switch (n.Level) {
+    case 0: return n.Level0Name;
+    case 1: return n.Level1Name;
+    case 2: return n.Level2Name;
+    case 3: return n.Level3Name;
+    case 4: return n.Level4Name;
+    }
+    return QString();
+}
+
+QString TrimRight(const QString& s)
+{
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+bool NaviProgressShown()
+{
+    return (ProgressForm && ProgressForm->isVisible()) || (Progress2Form && Progress2Form->isVisible());
+}
+
+TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("导航器"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pgcNavi = new QTabWidget(this);
+    tabTreeComp = new QWidget;
+    auto* compLayout = new QVBoxLayout(tabTreeComp);
+    compLayout->setContentsMargins(0, 0, 0, 0);
+    tvTreeComp = new QTreeWidget(tabTreeComp);
+    tvTreeComp->setObjectName(QStringLiteral("tvTreeComp"));
+    tvTreeComp->setHeaderHidden(true);
+    tvTreeComp->setContextMenuPolicy(Qt::CustomContextMenu);
+    compLayout->addWidget(tvTreeComp);
+    pgcNavi->addTab(tabTreeComp, QStringLiteral("功能"));
+
+    tabTreeData = new QWidget;
+    auto* dataLayout = new QVBoxLayout(tabTreeData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    pnlClose = new QWidget(tabTreeData);
+    auto* closeLayout = new QHBoxLayout(pnlClose);
+    closeLayout->setContentsMargins(4, 2, 4, 2);
+    lblSearch = new QLabel(QStringLiteral("查找"), pnlClose);
+    lblClose = new QLabel(QStringLiteral("<a href=\"close\">关闭索引</a>"), pnlClose);
+    closeLayout->addWidget(lblSearch);
+    closeLayout->addStretch();
+    closeLayout->addWidget(lblClose);
+    dataLayout->addWidget(pnlClose);
+    tvTreeData = new QTreeWidget(tabTreeData);
+    tvTreeData->setObjectName(QStringLiteral("tvTreeData"));
+    tvTreeData->setHeaderHidden(true);
+    tvTreeData->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
+    tvTreeData->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvTreeData->installEventFilter(this);
+    dataLayout->addWidget(tvTreeData);
+    pgcNavi->addTab(tabTreeData, QStringLiteral("索引"));
+    layout->addWidget(pgcNavi);
+
+    stbStatus = new QStatusBar(this);
+    stbStatus->setSizeGripEnabled(false);
+    layout->addWidget(stbStatus);
+
+    const auto guarded = [](std::function<void()> f) { return [f] { UiSeams::Guard(f); }; };
+    actTreeExpand = new QAction(QStringLiteral("展开"), this);
+    actTreeCollapse = new QAction(QStringLiteral("收缩"), this);
+    actTreeShowComp = new QAction(QStringLiteral("打开"), this);
+    actDataTreeExpand = new QAction(QStringLiteral("展开"), this);
+    actDataTreeCollapse = new QAction(QStringLiteral("收缩"), this);
+    connect(actTreeExpand, &QAction::triggered, this, guarded([this] { actTreeExpandExecute(); }));
+    connect(actTreeCollapse, &QAction::triggered, this, guarded([this] { actTreeCollapseExecute(); }));
+    connect(actTreeShowComp, &QAction::triggered, this, guarded([this] { actTreeShowCompExecute(); }));
+    connect(actDataTreeExpand, &QAction::triggered, this, guarded([this] { actDataTreeExpandExecute(); }));
+    connect(actDataTreeCollapse, &QAction::triggered, this, guarded([this] { actDataTreeCollapseExecute(); }));
+    pmFuncTreeView = new QMenu(this);
+    pmFuncTreeView->addAction(actTreeExpand);
+    pmFuncTreeView->addAction(actTreeCollapse);
+    pmDataTreeView = new QMenu(this);
+    pmDataTreeView->addAction(actDataTreeExpand);
+    pmDataTreeView->addAction(actDataTreeCollapse);
+    connect(tvTreeComp, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmFuncTreeView->popup(tvTreeComp->viewport()->mapToGlobal(p)); });
+    connect(tvTreeData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmDataTreeView->popup(tvTreeData->viewport()->mapToGlobal(p)); });
+
+    // A click on an item, its label or its icon (clicks on the expand button only expand).
+    connect(tvTreeComp, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
+        UiSeams::Guard([this] { actTreeShowCompExecute(); });
+    });
+    connect(tvTreeData, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
+        UiSeams::Guard([this] {
+            FlagScope mouse(MouseApply);
+            tvTreeDataClick();
+        });
+    });
+    connect(lblClose, &QLabel::linkActivated, this, [this](const QString&) { UiSeams::Guard([this] { lblCloseClick(); }); });
+
+    SetHubReceiver(THubTarget::Navigator, [this](int message, qintptr wParam, qintptr lParam) {
+        UiSeams::Guard([&] { Dispatch(message, wParam, lParam); });
+    });
+}
+
+TNaviBaseForm::~TNaviBaseForm()
+{
+    SetHubReceiver(THubTarget::Navigator, {});
+}
+
+void TNaviBaseForm::FormCreate()
+{
+    TClientDataSet& rows = NaviDataModule->cdsMainNode;
+    rows.SetData(RemoteServerDataModule->OpenServerProc(
+        QStringLiteral("login_open_main_node"), {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM, 1},
+        SysInfo.AppId, QString()));
+    BuildFunctionTree();
+    ImeIndex = 0;
+    OpenedNodeId = 0;
+    CanOpen = false;
+    OpenById = Reselecting = KeyApply = MouseApply = false;
+    SetFunctionTabVisible(true);
+    pgcNavi->setCurrentWidget(tabTreeComp);
+    SetIndexTabVisible(false);
+    ShowNaviStatus();
+    SetFunctionImages();
+}
+
+void TNaviBaseForm::BuildFunctionTree()
+{
+    struct Row {
+        TBaseTreeNode Node;
+    };
+    TClientDataSet& ds = NaviDataModule->cdsMainNode;
+    QList<Row> rows;
+    QMultiHash<int, int> children; // parent id -> row index, in the dataset's order
+    if (ds.Active()) {
+        ds.SetFiltered(false);
+        const auto intOf = [&ds](const char* name) {
+            TField* f = ds.FindField(QLatin1String(name));
+            return f ? f->AsString().toInt() : 0;
+        };
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            Row r;
+            r.Node.NodeId = intOf("CPN_ID");
+            r.Node.ParentId = intOf("PARENT_FOLDER_ID");
+            r.Node.NodeCaption = ds.FieldByName(QStringLiteral("CPN_NM"))->AsString();
+            r.Node.NaviLevel1 = intOf("NaviLevel1");
+            r.Node.NaviLevel2 = intOf("NaviLevel2");
+            r.Node.NaviLevel3 = intOf("NaviLevel3");
+            r.Node.NaviLevel4 = intOf("NaviLevel4");
+            r.Node.NaviLevel5 = intOf("NaviLevel5");
+            rows.append(r);
+        }
+        ds.First();
+    }
+    for (int i = int(rows.size()) - 1; i >= 0; --i)
+        children.insert(rows[i].Node.ParentId, i); // QMultiHash::values gives the last inserted first
+
+    TreeUpdate update(tvTreeComp);
+    tvTreeComp->clear();
+    // Walk with the ids of the path from the root: a row that is its own ancestor is skipped, so
+    // a cycle in the rows cannot loop.
+    QSet<int> path{0};
+    std::function<void(QTreeWidgetItem*, int)> addChildren = [&](QTreeWidgetItem* parent, int parentId) {
+        for (int i : children.values(parentId)) {
+            TBaseTreeNode node = rows[i].Node;
+            if (path.contains(node.NodeId))
+                continue;
+            node.ParentId = parentId;
+            auto* item = new TFunctionItem(node);
+            item->setText(0, TrimRight(node.NodeCaption));
+            if (parent)
+                parent->addChild(item);
+            else
+                tvTreeComp->addTopLevelItem(item);
+            path.insert(node.NodeId);
+            addChildren(item, node.NodeId);
+            path.remove(node.NodeId);
+        }
+    };
+    addChildren(nullptr, 0);
+}
+
+// ---- Opening a function
+
+void TNaviBaseForm::actTreeShowCompExecute()
+{
+    if (NaviProgressShown() || m_opening)
+        return;
+    QTreeWidgetItem* item = tvTreeComp->currentItem();
+    const TBaseTreeNode* selected = FunctionNode(item);
+    if (!selected)
+        return;
+    FlagScope opening(m_opening);
+    WaitCursor wait;
+    CurFunction = *selected;
+
+    if (PanelVisible() && OpenedNodeId == CurFunction.NodeId) {
+        if (IndexTabVisible())
+            pgcNavi->setCurrentWidget(tabTreeData);
+        return;
+    }
+    if (PanelPageCount() > 0 && PanelVisible()) {
+        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+        ProcessPending();
+    } else {
+        CanOpen = true;
+    }
+    if (!CanOpen)
+        return;
+
+    tvTreeComp->setEnabled(false);
+    if (m_panel)
+        m_panel->ClearPages();
+    if (CurFunction.NaviLevel1 != 0) {
+        ResetIndexTree();
+        LoadLevel0();
+    }
+    TBaseTreeNode node = CurFunction; // the panel copies it
+    HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
+    ProcessPending();
+    OpenedNodeId = CurFunction.NodeId;
+    if (PanelPageCount() > 0) {
+        if (!m_panel || !m_panel->PanelFloating())
+            HubSend(THubTarget::MainWindow, WM_SHOW_DOCK, 1, 0);
+        HubSend(THubTarget::ControlPanel, WM_SET_IME, ImeIndex, 0);
+        HubSend(THubTarget::MainWindow, WM_SHOW_INDEX, m_panel && m_panel->FirstPageUsesIndex() ? 1 : 0, 0);
+        ProcessPending();
+        CanOpen = false;
+    } else {
+        tvTreeComp->setEnabled(true);
+        if (m_panel)
+            m_panel->HidePanel();
+    }
+}
+
+void TNaviBaseForm::OnFormReady()
+{
+    --PendingForms;
+    if (PendingForms < 1)
+        tvTreeComp->setEnabled(true);
+}
+
+bool TNaviBaseForm::RequestPanelClose()
+{
+    if (PanelVisible()) {
+        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+        ProcessPending();
+    } else {
+        CanOpen = true;
+    }
+    return CanOpen;
+}
+
+void TNaviBaseForm::lblCloseClick()
+{
+    if (NaviProgressShown())
+        return;
+    HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+    ProcessPending();
+    if (!PanelVisible())
+        HubSend(THubTarget::MainWindow, WM_SHOW_DOCK, 0, 0);
+}
+
+void TNaviBaseForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    hide();
+    HubSend(THubTarget::MainWindow, WM_NAVI_PANE, 1, 0);
+}
+
+void TNaviBaseForm::actTreeExpandExecute()
+{
+    if (QTreeWidgetItem* item = tvTreeComp->currentItem())
+        item->setExpanded(true);
+}
+
+void TNaviBaseForm::actTreeCollapseExecute()
+{
+    TreeUpdate update(tvTreeComp);
+    tvTreeComp->collapseAll();
+}
+
+void TNaviBaseForm::actDataTreeExpandExecute()
+{
+    if (QTreeWidgetItem* item = tvTreeData->currentItem())
+        item->setExpanded(true);
+}
+
+void TNaviBaseForm::actDataTreeCollapseExecute()
+{
+    TreeUpdate update(tvTreeData);
+    tvTreeData->collapseAll();
+}
+
+// ---- The index tree
+
+int TNaviBaseForm::LevelKind(int level) const
+{
+    switch (level) {
+    case 0: return CurFunction.NaviLevel1;
+    case 1: return CurFunction.NaviLevel2;
+    case 2: return CurFunction.NaviLevel3;
+    case 3: return CurFunction.NaviLevel4;
+    case 4: return CurFunction.NaviLevel5;
+    }
+    return 0;
+}
+
+void TNaviBaseForm::ClearIndexTree()
+{
+    LastNode = nullptr;
+    TreeUpdate update(tvTreeData);
+    tvTreeData->clear();
+}
+
+void TNaviBaseForm::ResetIndexTree()
+{
+    ClearIndexTree();
+    OpenedNodeId = 0;
+    pgcNavi->setCurrentWidget(tabTreeComp);
+    SetIndexTabVisible(false);
+}
+
+void TNaviBaseForm::LoadLevel0()
+{
+    const int kind = LevelKind(0);
+    if (kind == 0)
+        return;
+    tvTreeData->setEnabled(true);
+    WaitCursor wait;
+    TreeUpdate update(tvTreeData);
+    TClientDataSet* ds = OpenDataFirst(kind, CurFunction.NodeId);
+    if (!ds || !ds->Active())
+        return;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TNaviNode node;
+        SetLevel(node, 0, ds->Fields(0)->AsString(), ds->Fields(1)->AsString());
+        auto* item = new TIndexItem(node);
+        item->setText(0, node.Level0Name);
+        tvTreeData->addTopLevelItem(item);
+        SetIndexNodeImage(item);
+    }
+    ds->SetFilter(QString());
+    ds->SetFiltered(false);
+}
+
+bool TNaviBaseForm::LoadChildren(QTreeWidgetItem* item)
+{
+    const TNaviNode* parentNode = IndexNode(item);
+    if (!parentNode || parentNode->Level < 0 || parentNode->Level > 3)
+        return false;
+    const int level = parentNode->Level + 1;
+    const int kind = LevelKind(level);
+    if (kind == 0)
+        return false;
+    const TNaviNode parent = *parentNode;
+    WaitCursor wait;
+    TreeUpdate update(tvTreeData);
+    bool hasSex = false;
+    TClientDataSet* ds = nullptr;
+    switch (level) {
+    case 1: ds = OpenDataSecond(kind, CurFunction.NodeId, parent.Level0Code); break;
+    case 2: ds = OpenDataThird(kind, CurFunction.NodeId, parent.Level0Code, parent.Level1Code, hasSex); break;
+    case 3:
+        ds = OpenDataFourth(kind, CurFunction.NodeId, parent.Level0Code, parent.Level1Code, parent.Level2Code, hasSex);
+        break;
+    case 4:
+        ds = OpenDataFifth(kind, CurFunction.NodeId, parent.Level0Code, parent.Level1Code, parent.Level2Code,
+                           parent.Level3Code, hasSex);
+        break;
+    }
+    if (!ds || !ds->Active())
+        return true;
+    item->setText(0, NameOf(parent) + QStringLiteral("-(") + QString::number(ds->RecordCount()) + u')');
+    TField* xbm = hasSex ? ds->FindField(QStringLiteral("XBM")) : nullptr;
+    TField* bnbh = level == 3 && (kind == 401 || kind == 442) ? ds->FindField(QStringLiteral("BNBH")) : nullptr;
+    QList<QTreeWidgetItem*> items;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TNaviNode node = parent; // the ancestors' codes and names, grade and class kind
+        SetLevel(node, level, ds->Fields(0)->AsString(), ds->Fields(1)->AsString());
+        auto* child = new TIndexItem(node);
+        const QString name = NameOf(node);
+        const QString number = bnbh ? bnbh->AsString() : QString();
+        child->setText(0, number.isEmpty() ? name : number + u'-' + name);
+        items.append(child);
+        if (hasSex)
+            SetPersonNodeImage(child, xbm ? xbm->AsString() : QString());
+        else
+            SetIndexNodeImage(child);
+    }
+    item->addChildren(items);
+    item->setExpanded(true);
+    ds->SetFilter(QString());
+    ds->SetFiltered(false);
+    return true;
+}
+
+void TNaviBaseForm::FreeChildren(QTreeWidgetItem* item)
+{
+    TreeUpdate update(tvTreeData);
+    qDeleteAll(item->takeChildren());
+}
+
+void TNaviBaseForm::tvTreeDataClick()
+{
+    if (NaviProgressShown() || !(MouseApply || KeyApply))
+        return;
+    QTreeWidgetItem* item = tvTreeData->currentItem();
+    if (!item)
+        return;
+    ApplyNode(item, MouseApply);
+}
+
+void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
+{
+    const TNaviNode* node = IndexNode(item);
+    if (!node)
+        return;
+    {
+        struct Restore {
+            QTreeWidget* Tree;
+            ~Restore() { Tree->setEnabled(true); }
+        } restore{tvTreeData};
+        TreeUpdate update(tvTreeData);
+        WaitCursor wait;
+        tvTreeData->setEnabled(false);
+        if (m_panel)
+            m_panel->SetChildCount(0);
+        if (node->Level >= 0 && node->Level <= 3 && item->childCount() == 0)
+            LoadChildren(item);
+        if (m_panel)
+            m_panel->SetChildCount(item->childCount());
+        ProcessPending();
+        if (item != LastNode)
+            SendIndexNode(item, 0);
+        HubSend(THubTarget::MainWindow, WM_NAVI_PANE, 0, 0);
+    }
+    tvTreeData->setFocus();
+    if (Reselecting)
+        Reselecting = false;
+    else
+        LastNode = item;
+}
+
+void TNaviBaseForm::SendIndexNode(QTreeWidgetItem* item, int how)
+{
+    if (const TNaviNode* node = IndexNode(item)) {
+        const TNaviNode copy = *node; // the item may go while the page handles it
+        HubSend(THubTarget::ControlPanel, WM_INDEX_NODE, reinterpret_cast<qintptr>(&copy), how);
+    }
+}
+
+void TNaviBaseForm::ReselectNode(QTreeWidgetItem* item)
+{
+    LastNode = item;
+    Reselecting = true;
+    item->setExpanded(true);
+    tvTreeData->setCurrentItem(item);
+    SendIndexNode(item, -1);
+}
+
+bool TNaviBaseForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvTreeData && event->type() == QEvent::KeyRelease) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            UiSeams::Guard([this] {
+                FlagScope key(KeyApply);
+                tvTreeDataClick();
+            });
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QTreeWidgetItem* TNaviBaseForm::FindIndexItem(const TNaviNode& node, int level) const
+{
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < tvTreeData->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = tvTreeData->topLevelItem(i);
+        if (IndexNode(root) && IndexNode(root)->Level0Code == node.Level0Code) {
+            found = root;
+            break;
+        }
+    }
+    for (int l = 1; found && l <= level; ++l) {
+        QTreeWidgetItem* next = nullptr;
+        const QString code = CodeOf(node, l);
+        for (int i = 0; i < found->childCount(); ++i) {
+            const TNaviNode* child = IndexNode(found->child(i));
+            if (child && CodeOf(*child, l) == code) {
+                next = found->child(i);
+                break;
+            }
+        }
+        found = next;
+    }
+    return found;
+}
+
+void TNaviBaseForm::OnShowIndex(int show)
+{
+    if (isHidden())
+        this->show();
+    if (show == 0) {
+        SetIndexTabVisible(false);
+        SetFunctionTabVisible(true);
+        return;
+    }
+    const auto apply = [this](QTreeWidgetItem* item) {
+        tvTreeData->setCurrentItem(item);
+        FlagScope mouse(MouseApply);
+        tvTreeDataClick();
+    };
+    if (tvTreeData->topLevelItemCount() == 1) {
+        QTreeWidgetItem* root = tvTreeData->topLevelItem(0);
+        apply(root);
+        if (CurFunction.NaviLevel2 == 0) {
+            SetIndexTabVisible(false);
+            return;
+        }
+        root->setExpanded(true);
+        if (root->childCount() == 1) {
+            apply(root->child(0));
+            const TNaviNode* rootNode = IndexNode(root);
+            if (!rootNode || rootNode->Level0Code != QLatin1String("-1")) {
+                if (CurFunction.NaviLevel3 == 0) {
+                    SetIndexTabVisible(false);
+                    return;
+                }
+                SetFunctionTabVisible(true);
+            }
+        } else {
+            SetFunctionTabVisible(true);
+        }
+    } else if (tvTreeData->topLevelItemCount() == 2 && tvTreeData->topLevelItem(0)->childCount() == 1) {
+        SetIndexTabVisible(false);
+        return;
+    } else {
+        SetFunctionTabVisible(true);
+    }
+    SetIndexTabVisible(true);
+    pgcNavi->setCurrentWidget(tabTreeData);
+}
+
+void TNaviBaseForm::OnSelectNode(const TNaviNode* node)
+{
+    if (!node || node->Level < 0 || node->Level > 4)
+        return;
+    if (QTreeWidgetItem* item = FindIndexItem(*node, node->Level))
+        ReselectNode(item);
+}
+
+void TNaviBaseForm::ClassReloaded(const TNaviNode&) {}
+
+void TNaviBaseForm::OnRefreshNode(const TNaviNode* node, int mode)
+{
+    LastNode = nullptr;
+    if (!node)
+        return;
+    const TNaviNode request = *node; // the sender's record
+    if (request.Level == -1) {
+        const QString code = request.Level0Code;
+        ClearIndexTree();
+        LoadLevel0();
+        TNaviNode root;
+        root.Level0Code = code;
+        if (QTreeWidgetItem* item = FindIndexItem(root, 0))
+            ReselectNode(item);
+        return;
+    }
+    if (request.Level < 0 || request.Level > 3)
+        return;
+    QTreeWidgetItem* item = FindIndexItem(request, request.Level);
+    if (!item)
+        return;
+    const QString remembered = CodeOf(request, request.Level + 1);
+    FreeChildren(item);
+    if (request.Level == 2)
+        ClassReloaded(*IndexNode(item));
+    LoadChildren(item);
+    QTreeWidgetItem* target = item;
+    if (mode != 1 && item->childCount() > 0) {
+        target = item->child(item->childCount() - 1);
+        for (int i = 0; i < item->childCount(); ++i) {
+            const TNaviNode* child = IndexNode(item->child(i));
+            if (child && CodeOf(*child, request.Level + 1) == remembered) {
+                target = item->child(i);
+                break;
+            }
+        }
+    }
+    tvTreeData->setCurrentItem(target);
+    target->setExpanded(true);
+    SendIndexNode(target, 0);
+    LastNode = target;
+}
+
+void TNaviBaseForm::OnRebuildIndex(const TMsgParam* param)
+{
+    LastNode = nullptr;
+    if (param)
+        MsgParam = *param;
+    ClearIndexTree();
+    CurFunction.NaviLevel1 = IndexLevels.NaviLevel1;
+    CurFunction.NaviLevel2 = IndexLevels.NaviLevel2;
+    CurFunction.NaviLevel3 = IndexLevels.NaviLevel3;
+    CurFunction.NaviLevel4 = IndexLevels.NaviLevel4;
+    CurFunction.NaviLevel5 = IndexLevels.NaviLevel5;
+    LoadLevel0();
+}
+
+void TNaviBaseForm::OnNaviFocus()
+{
+    const bool indexVisible = IndexTabVisible();
+    if (!isVisible()) {
+        if (m_panel)
+            m_panel->FocusActivePage();
+        return;
+    }
+    if (indexVisible && !tvTreeData->hasFocus() && !tvTreeComp->hasFocus()) {
+        pgcNavi->setCurrentWidget(tabTreeData);
+        tvTreeData->setFocus();
+    } else if (tvTreeData->hasFocus() || (!indexVisible && !tvTreeComp->hasFocus())) {
+        pgcNavi->setCurrentWidget(tabTreeComp);
+        tvTreeComp->setFocus();
+    } else if (m_panel) {
+        m_panel->FocusActivePage();
+    }
+}
+
+void TNaviBaseForm::OnOpenFunctionId(int nodeId)
+{
+    const QStringList ids = NaviDataModule->GetNodeIdPath(nodeId).split(u';', Qt::SkipEmptyParts);
+    if (ids.isEmpty())
+        return;
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& id : ids) {
+        QTreeWidgetItem* next = nullptr;
+        const int count = found ? found->childCount() : tvTreeComp->topLevelItemCount();
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* candidate = found ? found->child(i) : tvTreeComp->topLevelItem(i);
+            if (FunctionNode(candidate) && FunctionNode(candidate)->NodeId == id.toInt())
+                next = candidate;
+        }
+        if (!next)
+            return;
+        found = next;
+    }
+    tvTreeComp->setCurrentItem(found);
+    FlagScope byId(OpenById);
+    actTreeShowCompExecute();
+}
+
+void TNaviBaseForm::OnExpandPath(const TNaviNode* node)
+{
+    LastNode = nullptr;
+    if (!node)
+        return;
+    const TNaviNode request = *node;
+    QTreeWidgetItem* found = nullptr;
+    for (int level = 0; level <= 3; ++level) {
+        found = FindIndexItem(request, level);
+        if (!found)
+            return;
+        tvTreeData->setCurrentItem(found);
+        if (found->childCount() == 0) {
+            LoadChildren(found);
+            SendIndexNode(found, 0);
+            LastNode = found;
+        }
+        found->setExpanded(true);
+    }
+}
+
+void TNaviBaseForm::Dispatch(int message, qintptr wParam, qintptr lParam)
+{
+    switch (message) {
+    case WM_FUNCTION_CLOSED: CanOpen = true; break;
+    case WM_REQUEST_FORMS:
+        CreateFunctionForms(int(wParam), reinterpret_cast<TRequestObj*>(lParam));
+        PendingForms = PanelPageCount();
+        break;
+    case WM_SHOW_INDEX: OnShowIndex(int(wParam)); break;
+    case WM_SELECT_NODE: OnSelectNode(reinterpret_cast<const TNaviNode*>(wParam)); break;
+    case WM_REFRESH_NODE: OnRefreshNode(reinterpret_cast<const TNaviNode*>(wParam), int(lParam)); break;
+    case WM_REBUILD_INDEX: OnRebuildIndex(reinterpret_cast<const TMsgParam*>(wParam)); break;
+    case WM_EXPAND_PATH: OnExpandPath(reinterpret_cast<const TNaviNode*>(wParam)); break;
+    case WM_NAVI_FOCUS: OnNaviFocus(); break;
+    case WM_OPEN_FUNCTION_ID: OnOpenFunctionId(int(wParam)); break;
+    case WM_FORM_READY: OnFormReady(); break;
+    default: break;
+    }
+}
+
+// ---- Images and helpers
+
+void TNaviBaseForm::SetFunctionImages()
+{
+    // Folders and leaves look alike without the image list's pictures; nothing to set here.
+}
+
+void TNaviBaseForm::SetIndexNodeImage(QTreeWidgetItem*) {}
+
+void TNaviBaseForm::SetPersonNodeImage(QTreeWidgetItem*, const QString&) {}
+
+const TNaviNode* TNaviBaseForm::IndexNode(QTreeWidgetItem* item)
+{
+    return item && item->type() == TIndexItem::kType ? &static_cast<TIndexItem*>(item)->Node : nullptr;
+}
+
+const TBaseTreeNode* TNaviBaseForm::FunctionNode(QTreeWidgetItem* item)
+{
+    return item && item->type() == TFunctionItem::kType ? &static_cast<TFunctionItem*>(item)->Node : nullptr;
+}
+
+QTreeWidgetItem* TNaviBaseForm::FindFunctionItem(int nodeId) const
+{
+    for (QTreeWidgetItemIterator it(tvTreeComp); *it; ++it) {
+        if (FunctionNode(*it) && FunctionNode(*it)->NodeId == nodeId)
+            return *it;
+    }
+    return nullptr;
+}
+
+bool TNaviBaseForm::IndexTabVisible() const
+{
+    return pgcNavi->isTabVisible(pgcNavi->indexOf(tabTreeData));
+}
+
+void TNaviBaseForm::SetIndexTabVisible(bool visible)
+{
+    pgcNavi->setTabVisible(pgcNavi->indexOf(tabTreeData), visible);
+}
+
+void TNaviBaseForm::SetFunctionTabVisible(bool visible)
+{
+    pgcNavi->setTabVisible(pgcNavi->indexOf(tabTreeComp), visible);
+}
+
+bool TNaviBaseForm::PanelVisible() const
+{
+    return m_panel && m_panel->PanelVisible();
+}
+
+int TNaviBaseForm::PanelPageCount() const
+{
+    return m_panel ? m_panel->PageCount() : 0;
+}
