@@ -235,6 +235,12 @@ bool TPrintReportForm::PrepareReport()
     return m_prepared.PageCount() > 0;
 }
 
+void TPrintReportForm::ShowPrepared()
+{
+    frPreview->SetReport(&m_prepared);
+    UpdateButtons();
+}
+
 bool TPrintReportForm::frfReportGetValue(const QString& name, QVariant& value) const
 {
     if (Kind != kReportCard) return false;
@@ -358,7 +364,7 @@ void TPrintReportForm::spbDesignClick()
 {
     const TReportUi& ui = TReportUi::Current();
     if (!ui.WarningYesNo(this, kDesignWarning)) return;
-    ui.DesignTemplate(this, TemplateCopyFile);
+    ui.DesignTemplate(this, TemplateCopyFile, &m_data);
     const QDateTime edited = QFileInfo(TemplateCopyFile).lastModified();
     const QDateTime cached = QFileInfo(CachedTemplateFile).lastModified();
     if (edited != cached) ui.ReplaceCachedTemplate(TemplateCopyFile, CachedTemplateFile);

@@ -71,6 +71,8 @@ public:
     void LoadTemplate(const QString& cachedFile);
     // Lays the report out anew and shows it; false when the report has no page.
     bool PrepareReport();
+    // Shows what Prepared() holds (a report filled by another producer, such as the grid print).
+    void ShowPrepared();
     // The report-card variables (kind 4); false for any other name or kind.
     bool frfReportGetValue(const QString& name, QVariant& value) const;
 

@@ -42,8 +42,9 @@ const PaperSize kPapers[] = {
     {"A3", 2970, 4200}, {"A4", 2100, 2970}, {"A5", 1480, 2100}, {"B5", 1760, 2500}, {"16K", 1840, 2600},
 };
 
-// Which bands may stand where (page level: parent kind "none").
-bool Allowed(const TBandKind* parent, TBandKind child)
+} // namespace
+
+bool BandKindAllowed(const TBandKind* parent, TBandKind child)
 {
     if (!parent) {
         switch (child) {
@@ -67,6 +68,8 @@ bool Allowed(const TBandKind* parent, TBandKind child)
         return false;
     }
 }
+
+namespace {
 
 class Reader {
 public:
@@ -186,7 +189,7 @@ private:
                 known = true;
             }
         if (!known) Fail(QStringLiteral("不认识的数据带类型“%1”").arg(kind));
-        if (!Allowed(parent, b.Kind))
+        if (!BandKindAllowed(parent, b.Kind))
             Fail(QStringLiteral("数据带“%1”不能放在%2").arg(kind, parent ? BandKindName(*parent) : QStringLiteral("页面上")));
         b.Name = Attr(QLatin1String("name"));
         b.Height = Int(QLatin1String("height"), 0, 0, 20000);

@@ -173,3 +173,5 @@ public:
 };
 
 QString BandKindName(TBandKind kind);
+// Whether a band of kind child may stand in a band of kind parent (nullptr: on the page).
+bool BandKindAllowed(const TBandKind* parent, TBandKind child);

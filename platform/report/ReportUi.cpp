@@ -1,6 +1,7 @@
 #include "ReportUi.h"
 
 #include "AppError.h"
+#include "ReportDesigner.h"
 
 #include <QApplication>
 #include <QFile>
@@ -78,7 +79,10 @@ TReportUi TReportUi::Defaults()
         layout = printer.pageLayout();
         return true;
     };
-    ui.DesignTemplate = [](QWidget*, const QString&) {};
+    ui.DesignTemplate = [](QWidget* parent, const QString& templateFile, const TReportDataSets* data) {
+        TReportDesigner designer(templateFile, data, parent);
+        TReportUi::Current().RunModal(designer);
+    };
     ui.ReplaceCachedTemplate = [](const QString& editedCopy, const QString& cachedFile) {
         QFile::setPermissions(cachedFile, QFile::permissions(cachedFile) | QFile::WriteOwner);
         QFile edited(editedCopy);

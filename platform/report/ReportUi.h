@@ -11,6 +11,7 @@ class QDialog;
 class QPageLayout;
 class QPrinter;
 class QWidget;
+class TReportDataSets;
 
 struct TReportUi {
     // A message box with a single Yes button.
@@ -27,8 +28,9 @@ struct TReportUi {
     std::function<bool(QWidget* parent, QPrinter& printer)> PrintDialog;
     // The page-setup dialog over a layout; false when cancelled.
     std::function<bool(QWidget* parent, QPageLayout& layout)> PageSetup;
-    // The template editor: edits the template file in place and returns when closed.
-    std::function<void(QWidget* parent, const QString& templateFile)> DesignTemplate;
+    // The template editor: edits the template file in place and returns when closed; data holds
+    // the slots whose fields the editor offers (may be nullptr). The default is TReportDesigner.
+    std::function<void(QWidget* parent, const QString& templateFile, const TReportDataSets* data)> DesignTemplate;
     // Replaces the cached template by the edited copy (the default makes the cached file writable
     // and writes the copy over it atomically).
     std::function<void(const QString& editedCopy, const QString& cachedFile)> ReplaceCachedTemplate;

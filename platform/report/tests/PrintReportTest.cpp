@@ -49,7 +49,7 @@ struct Seams {
             if (onModal) onModal(static_cast<TPrintReportForm&>(dialog));
             return int(QDialog::Accepted);
         };
-        ui.DesignTemplate = [this](QWidget*, const QString& file) {
+        ui.DesignTemplate = [this](QWidget*, const QString& file, const TReportDataSets*) {
             if (designer) designer(file);
         };
         const auto replace = TReportUi::Defaults().ReplaceCachedTemplate;

@@ -1,0 +1,330 @@
+#include "GridPrint.h"
+
+#include "AppError.h"
+#include "ClientDataSet.h"
+#include "PrintReportFrm.h"
+#include "ReportPreview.h"
+#include "ReportRender.h"
+#include "ReportUi.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+constexpr int kTitleGap = 40;   // between the title and the table
+constexpr int kFooterGap = 30;  // between the table's area and the page number
+constexpr int kMinWidth = 60;
+constexpr int kMaxWidth = 800;
+
+bool IsNumber(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
+    case ftAutoInc: case ftLargeint: case ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Width in 0.1 mm of a text on one line.
+double TextWidth(const TReportFont& font, const QString& text)
+{
+    static QImage device = [] {
+        QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
+        img.setDotsPerMeterX(10000);
+        img.setDotsPerMeterY(10000);
+        return img;
+    }();
+    return QFontMetricsF(ReportQFont(font, 254), &device).horizontalAdvance(text) + 2 * kTextPaddingX;
+}
+
+struct Column {
+    TField* Field = nullptr;
+    QStringList Levels;
+    int Width = 0;
+    THAlign Align = THAlign::Left;
+};
+
+struct HeaderCell {
+    int First = 0, Last = 0; // columns
+    int Level = 0, LastLevel = 0;
+    QString Text;
+};
+
+class Layout {
+public:
+    Layout(TPreparedReport& out, TClientDataSet& data, const std::vector<TGridPrintColumn>& columns, const TGridPrintOptions& o)
+        : m_out(out), m_data(data), m_options(o), m_font(o.Font)
+    {
+        for (const TGridPrintColumn& c : columns) {
+            Column col;
+            col.Field = data.FieldByName(c.FieldName);
+            const QString title = c.Title.isEmpty() ? col.Field->DisplayLabel() : c.Title;
+            col.Levels = o.MultiTitle ? title.split(QLatin1Char('|')) : QStringList{title};
+            for (QString& l : col.Levels) l = l.trimmed();
+            col.Width = c.Width;
+            col.Align = c.Align >= 0 ? THAlign(std::clamp(c.Align, 0, 2)) : IsNumber(col.Field->DataType()) ? THAlign::Right : THAlign::Left;
+            m_columns.push_back(col);
+        }
+    }
+
+    void Run()
+    {
+        m_out.Clear();
+        ChoosePaper();
+        BuildHeader();
+        m_bold = m_font;
+        m_bold.Bold = true;
+        m_headerFont = m_out.AddFont(m_bold);
+        m_cellFont = m_out.AddFont(m_font);
+        TReportFont title = m_options.Font;
+        title.Size = m_options.Font.Size + 5;
+        title.Bold = true;
+        m_titleFont = m_out.AddFont(title);
+        m_titleHeight = m_options.Title.isEmpty() ? 0 : int(std::ceil(MeasureReportText(title, m_usable, m_options.Title, true)));
+        TReportFont footer = m_options.Font;
+        footer.Size = std::max(m_options.Font.Size - 1, 6.0);
+        m_footerFont = m_out.AddFont(footer);
+        m_footerHeight = int(std::ceil(MeasureReportText(footer, m_usable, QStringLiteral("第 1 页"), false)));
+        Rows();
+        Footers();
+    }
+
+private:
+    void ChoosePaper()
+    {
+        TReportPage page;
+        if (!page.SetPaper(m_options.Paper)) page.SetPaper(QStringLiteral("A4"));
+        m_paperWidth = page.PaperWidth;
+        m_paperHeight = page.PaperHeight;
+        // Natural widths: the field's characters or the widest title part, whichever is more.
+        const double charWidth = m_font.Size * 254.0 / 72.0 * 0.55;
+        int total = 0;
+        for (Column& c : m_columns) {
+            if (c.Width <= 0) {
+                double w = c.Field->DisplayWidth() * charWidth + 2 * kTextPaddingX;
+                TReportFont bold = m_font;
+                bold.Bold = true;
+                w = std::max(w, TextWidth(bold, c.Levels.last()));
+                c.Width = std::clamp(int(std::ceil(w)), kMinWidth, kMaxWidth);
+            }
+            total += c.Width;
+        }
+        const int portrait = m_paperWidth - m_options.LeftMargin - m_options.RightMargin;
+        m_landscape = m_options.Landscape || (m_options.AutoLandscape && total > portrait);
+        m_pageWidth = m_landscape ? m_paperHeight : m_paperWidth;
+        m_pageHeight = m_landscape ? m_paperWidth : m_paperHeight;
+        m_usable = std::max(m_pageWidth - m_options.LeftMargin - m_options.RightMargin, 100);
+        if (total > m_usable) {
+            // Still too wide: every column gives up the same share, the text shrinks a little and wraps.
+            const double factor = double(m_usable) / total;
+            int sum = 0;
+            for (Column& c : m_columns) {
+                c.Width = std::max(int(c.Width * factor), 1);
+                sum += c.Width;
+            }
+            if (!m_columns.empty()) m_columns.back().Width += m_usable - sum;
+            m_font.Size = std::max(m_font.Size * std::max(factor, 0.75), 6.0);
+            total = m_usable;
+        }
+        m_tableWidth = total;
+        m_left = m_options.LeftMargin + (m_usable - total) / 2;
+        m_x.clear();
+        int x = m_left;
+        for (const Column& c : m_columns) {
+            m_x.push_back(x);
+            x += c.Width;
+        }
+    }
+
+    void BuildHeader()
+    {
+        int depth = 1;
+        for (const Column& c : m_columns) depth = std::max(depth, int(c.Levels.size()));
+        m_levels.assign(size_t(depth), 0);
+        TReportFont bold = m_font;
+        bold.Bold = true;
+        const double line = MeasureReportText(bold, 1000, QStringLiteral("字"), false);
+        for (int level = 0; level < depth; ++level) {
+            for (int c = 0; c < int(m_columns.size());) {
+                const QStringList& parts = m_columns[size_t(c)].Levels;
+                const int n = int(parts.size());
+                if (level == n - 1) {
+                    m_cells.push_back({c, c, level, depth - 1, parts[level]});
+                    ++c;
+                } else if (level < n - 1) {
+                    // A group title: the neighbours that share every part up to this level join it.
+                    int e = c;
+                    while (e + 1 < int(m_columns.size())) {
+                        const QStringList& next = m_columns[size_t(e + 1)].Levels;
+                        if (int(next.size()) <= level + 1 || next.mid(0, level + 1) != parts.mid(0, level + 1)) break;
+                        ++e;
+                    }
+                    m_cells.push_back({c, e, level, level, parts[level]});
+                    c = e + 1;
+                } else {
+                    ++c;
+                }
+            }
+        }
+        for (int level = 0; level < depth; ++level) m_levels[size_t(level)] = int(std::ceil(line));
+        for (const HeaderCell& h : m_cells)
+            if (h.Level == h.LastLevel && h.LastLevel < depth - 1) {
+                const int need = int(std::ceil(MeasureReportText(bold, CellWidth(h), h.Text, true)));
+                m_levels[size_t(h.Level)] = std::max(m_levels[size_t(h.Level)], need);
+            }
+        for (const HeaderCell& h : m_cells) {
+            if (h.LastLevel != depth - 1) continue;
+            const int need = int(std::ceil(MeasureReportText(bold, CellWidth(h), h.Text, true)));
+            int have = 0;
+            for (int l = h.Level; l < depth; ++l) have += m_levels[size_t(l)];
+            if (need > have) m_levels.back() += need - have;
+        }
+        m_headerHeight = 0;
+        for (int h : m_levels) m_headerHeight += h;
+    }
+
+    int CellWidth(const HeaderCell& h) const
+    {
+        int w = 0;
+        for (int c = h.First; c <= h.Last; ++c) w += m_columns[size_t(c)].Width;
+        return w;
+    }
+
+    TPreparedObject Cell(int x, int y, int w, int h, const QString& text, int font, THAlign align) const
+    {
+        TPreparedObject o;
+        o.Kind = TPreparedKind::Text;
+        o.X = x;
+        o.Y = y;
+        o.W = w;
+        o.H = h;
+        o.Text = text;
+        o.Font = font;
+        o.HAlign = align;
+        o.VAlign = TVAlign::Center;
+        o.WordWrap = true;
+        o.Frame.SetAll(true);
+        return o;
+    }
+
+    void NewPage()
+    {
+        TPreparedPage page;
+        page.PaperWidth = m_paperWidth;
+        page.PaperHeight = m_paperHeight;
+        page.Landscape = m_landscape;
+        int y = m_options.TopMargin;
+        if (m_titleHeight > 0) {
+            TPreparedObject title = Cell(m_options.LeftMargin, y, m_usable, m_titleHeight, m_options.Title, m_titleFont, THAlign::Center);
+            title.Frame.SetAll(false);
+            page.Objects.push_back(title);
+            y += m_titleHeight + kTitleGap;
+        }
+        for (const HeaderCell& h : m_cells) {
+            int top = y, height = 0;
+            for (int l = 0; l < h.Level; ++l) top += m_levels[size_t(l)];
+            for (int l = h.Level; l <= h.LastLevel; ++l) height += m_levels[size_t(l)];
+            TPreparedObject cell = Cell(m_x[size_t(h.First)], top, CellWidth(h), height, h.Text, m_headerFont, THAlign::Center);
+            cell.Fill = QColor(0xf0, 0xf0, 0xf0);
+            page.Objects.push_back(cell);
+        }
+        m_y = y + m_headerHeight;
+        m_rowsOnPage = 0;
+        m_out.Pages.push_back(std::move(page));
+    }
+
+    void Rows()
+    {
+        const int bottom = m_pageHeight - m_options.BottomMargin - m_footerHeight - kFooterGap;
+        const double line = MeasureReportText(m_font, 1000, QStringLiteral("字"), false);
+        NewPage();
+        if (!m_data.Active()) return;
+        const int recNo = m_data.RecNo();
+        m_data.DisableControls();
+        try {
+            QStringList texts;
+            for (m_data.First(); !m_data.Eof(); m_data.Next()) {
+                texts.clear();
+                double height = line;
+                for (size_t c = 0; c < m_columns.size(); ++c) {
+                    TField* f = m_columns[c].Field;
+                    texts << (f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftWideMemo ? QString() : f->AsString());
+                    if (!texts.last().isEmpty())
+                        height = std::max(height, MeasureReportText(m_font, m_columns[c].Width, texts.last(), true));
+                }
+                int h = int(std::ceil(height));
+                if (m_y + h > bottom && m_rowsOnPage > 0) NewPage();
+                if (m_y + h > bottom) h = std::max(bottom - m_y, 1); // taller than a page: cut
+                ++m_rowsOnPage;
+                for (size_t c = 0; c < m_columns.size(); ++c)
+                    m_out.Pages.back().Objects.push_back(
+                        Cell(m_x[c], m_y, m_columns[c].Width, h, texts[int(c)], m_cellFont, m_columns[c].Align));
+                m_y += h;
+            }
+        } catch (...) {
+            m_data.EnableControls();
+            throw;
+        }
+        if (recNo > 0) m_data.SetRecNo(recNo);
+        m_data.EnableControls();
+    }
+
+    void Footers()
+    {
+        const int total = m_out.PageCount();
+        const int y = m_pageHeight - m_options.BottomMargin - m_footerHeight;
+        for (int i = 0; i < total; ++i) {
+            TPreparedObject footer = Cell(m_options.LeftMargin, y, m_usable, m_footerHeight,
+                                          QStringLiteral("第 %1 页  共 %2 页").arg(i + 1).arg(total), m_footerFont, THAlign::Center);
+            footer.Frame.SetAll(false);
+            m_out.Pages[size_t(i)].Objects.push_back(footer);
+        }
+    }
+
+    TPreparedReport& m_out;
+    TClientDataSet& m_data;
+    const TGridPrintOptions& m_options;
+    TReportFont m_font;
+    TReportFont m_bold;
+    std::vector<Column> m_columns;
+    std::vector<HeaderCell> m_cells;
+    std::vector<int> m_levels;
+    std::vector<int> m_x;
+    int m_paperWidth = 2100, m_paperHeight = 2970;
+    int m_pageWidth = 2100, m_pageHeight = 2970;
+    bool m_landscape = false;
+    int m_usable = 0, m_left = 0, m_tableWidth = 0;
+    int m_headerHeight = 0, m_titleHeight = 0, m_footerHeight = 0;
+    int m_headerFont = 0, m_cellFont = 0, m_titleFont = 0, m_footerFont = 0;
+    int m_y = 0;
+    int m_rowsOnPage = 0;
+};
+
+} // namespace
+
+void BuildGridReport(TPreparedReport& out, TClientDataSet& data, const std::vector<TGridPrintColumn>& columns,
+                     const TGridPrintOptions& options)
+{
+    Layout(out, data, columns, options).Run();
+}
+
+void ShowGridPrint(TClientDataSet& data, const std::vector<TGridPrintColumn>& columns, const TGridPrintOptions& options)
+{
+    TPrintReportForm form(QApplication::activeWindow());
+    // Named after the title: the proposals of saving and exporting, the print job's name.
+    QString name = options.Title.isEmpty() ? QStringLiteral("打印") : options.Title;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    form.TemplateCopyFile = name;
+    // No template behind a grid print: nothing to design, and the layout follows the columns.
+    form.spbDesign->setVisible(false);
+    form.spbPageSetup->setVisible(false);
+    BuildGridReport(form.Prepared(), data, columns, options);
+    form.ShowPrepared();
+    TReportUi::Current().RunModal(form);
+}
