@@ -1,0 +1,189 @@
+#include "NormalFrm.h"
+
+#include "AppError.h"
+#include "CcTab.h"
+#include "ClientDataSet.h"
+#include "ControlFrm.h"
+#include "DataUtils.h"
+#include "FormMessages.h"
+#include "ShellHub.h"
+#include "StdCtrlUtils.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TDockForm(AControlForm, ASheet), PageIndex(AIndex), ControlPanel(AControlForm)
+{
+    CopyNaviNode(CurNode, nullptr);
+    CopyNaviNode(LoadedNode, nullptr);
+    CcTab = new TCcTab(this);
+    auto makeAction = [this](const QString& caption, const QString& hint) {
+        auto* action = new QAction(caption, this);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        addAction(action);
+        return action;
+    };
+    actClose = makeAction(QStringLiteral("关闭"), QStringLiteral("关闭"));
+    actSave = makeAction(QStringLiteral("保存"), QString());
+    actInsert = makeAction(QStringLiteral("增加"), QStringLiteral("增加一条记录"));
+    actDelete = makeAction(QStringLiteral("删除"), QStringLiteral("删除当前记录"));
+    actCancel = makeAction(QStringLiteral("取消"), QStringLiteral("取消上一步操作"));
+    connect(actClose, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actCloseExecute(); }); });
+}
+
+TNormalForm::~TNormalForm() = default;
+
+void TNormalForm::ShowInsertState(TClientDataSet* DataSet)
+{
+    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), 1, DataSet->ChangeCount() + 1,
+                   DataSet->RecordCount() + 1);
+}
+
+void TNormalForm::ShowBrowseState(TClientDataSet* DataSet)
+{
+    if (!DataSet || !DataSet->Active()) {
+        ShowClosedState(ControlPanel);
+        return;
+    }
+    const int changes = DataSet->ChangeCount();
+    const int count = DataSet->RecordCount();
+    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[changes > 0 ? 1 : 0]),
+                   count > 0 ? DataSet->RecNo() : 0, changes, count);
+}
+
+void TNormalForm::ShowEditState(TClientDataSet* DataSet)
+{
+    const int changes = DataSet->ChangeCount();
+    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), DataSet->RecNo(),
+                   DataSet->State() == dsInsert ? changes : changes + 1, DataSet->RecordCount());
+}
+
+void TNormalForm::ShowDataSetState(TClientDataSet* DataSet)
+{
+    if (!ControlPanel)
+        return;
+    if (!DataSet || !DataSet->Active()) {
+        ShowClosedState(ControlPanel);
+        return;
+    }
+    if (DataSet->State() == dsInsert) {
+        ShowInsertState(DataSet);
+        return;
+    }
+    const int changes = DataSet->ChangeCount();
+    const int count = DataSet->RecordCount();
+    if (ReadOnlyData)
+        ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[2]), DataSet->RecNo(), 0, count);
+    else if (changes > 0)
+        ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), DataSet->RecNo(), changes, count);
+    else if (count > 0)
+        ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[0]), DataSet->RecNo(), 0, count);
+    else
+        ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[0]), 0, 0, 0);
+}
+
+void TNormalForm::SwitchPage()
+{
+    if (ControlPanel)
+        ControlPanel->Dispatch(WM_SWITCH_PAGE, TargetPage, reinterpret_cast<qintptr>(PageParam));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TNormalForm::SetPanelCaption(const QString& Value)
+{
+    if (ControlPanel)
+        ControlPanel->setWindowTitle(Value);
+}
+
+bool TNormalForm::CloseByParent()
+{
+    ClosedByParent = true;
+    const bool closed = Close();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return closed;
+}
+
+void TNormalForm::SetCurNode(const TNaviNode* Node) { CopyNaviNode(CurNode, Node); }
+
+void TNormalForm::SetLoadedNode(const TNaviNode* Node) { CopyNaviNode(LoadedNode, Node); }
+
+QString TNormalForm::CurrentSchoolYear() { return SysInfo.XN; }
+
+QString TNormalForm::CurrentTerm() { return SysInfo.XQ; }
+
+void TNormalForm::CompleteSchoolYear(QLineEdit* Sender)
+{
+    if (!Sender || Sender->text().size() != 4)
+        return;
+    const QString text = Sender->text();
+    bool digits = true;
+    for (const QChar c : text)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (!digits) {
+        Sender->setSelection(0, 4);
+        throw AppError(QStringLiteral("学年格式不正确(正确格式如2003/2004)!"));
+    }
+    const int year = text.toInt();
+    // Above 9998 the following year no longer has four digits.
+    if (year < 1980 || year > 9998) {
+        Sender->setFocus();
+        Sender->setSelection(0, 4);
+        throw AppError(QStringLiteral("学年不能小于1980/1981."));
+    }
+    Sender->setText(QStringLiteral("%1/%2").arg(year).arg(year + 1));
+    SendReturnKey(Sender);
+}
+
+void TNormalForm::Dispatch(int message, qintptr wParam, qintptr lParam)
+{
+    if (message == WM_INDEX_NODE) {
+        const auto* node = reinterpret_cast<const TNaviNode*>(wParam);
+        SetCurNode(node);
+        NodeChanged(node, int(lParam));
+        return;
+    }
+    TDockForm::Dispatch(message, wParam, lParam);
+}
+
+void TNormalForm::actCloseExecute()
+{
+    if (isVisible() && isEnabled())
+        setFocus();
+    Close();
+}
+
+void TNormalForm::actHelpExecute()
+{
+    // The main window opens the help file for F1 wherever it was pressed.
+    QCoreApplication::postEvent(window(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+}
+
+void TNormalForm::FormShow()
+{
+    if (!ControlPanel)
+        return;
+    ControlPanel->RequestSkin(reinterpret_cast<qintptr>(this));
+    ControlPanel->ShowBreadcrumb(NodeId, ParentNodeId, NodeCaption);
+}
+
+void TNormalForm::FormClose()
+{
+    TDockForm::FormClose();
+    const bool byUser = !ClosedByParent;
+    if (ControlPanel)
+        ControlPanel->Dispatch(WM_PAGE_CLOSED, PageIndex, ClosedByParent ? 1 : 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A user's close that another page refused leaves the function open with this page shown.
+    if (byUser && ControlPanel) {
+        const TFormEntry* entry = ControlPanel->Pages.Items(PageIndex);
+        if (entry && !entry->Closed)
+            m_stayOpen = true;
+    }
+    ClosedByParent = false;
+}

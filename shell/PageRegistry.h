@@ -1,0 +1,41 @@
+#pragma once
+// The page classes by name. Each subsystem library registers its pages (registerXxxPages) at
+// start; the control panel creates pages by the class names of the function-form table. A name
+// nobody registered gets a placeholder page that answers the form protocol.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <type_traits>
+
+class QWidget;
+class TControlForm;
+class TNormalForm;
+
+class PageRegistry {
+public:
+    using Factory = TNormalForm* (*)(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    // Base: the page base the class is declared to derive from (TNormalForm or one of its bases).
+    template <class T, class Base = TNormalForm>
+    void registerPage(const QString& className)
+    {
+        static_assert(std::is_base_of_v<TNormalForm, Base>, "a page base derives from TNormalForm");
+        static_assert(std::is_base_of_v<Base, T>, "the page class does not derive from its declared base");
+        add(className, [](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
+            return new T(panel, index, sheet);
+        });
+    }
+
+    bool isRegistered(const QString& className) const { return m_factories.contains(className); }
+    QStringList registeredNames() const;
+    // A page of that class, or a placeholder page when the class is not registered.
+    TNormalForm* create(const QString& className, TControlForm* AControlForm, int AIndex, QWidget* ASheet) const;
+
+private:
+    void add(const QString& className, Factory factory);
+    QHash<QString, Factory> m_factories;
+};
+
+// The registry of the run.
+PageRegistry& Pages();
