@@ -293,7 +293,25 @@ void WriteRtfTable(const TExportTable& table, const QString& fileName)
 
 // ---- xlsx
 
-void WriteXlsxSheet(const TExportTable& table, const QString& fileName)
+QString ExcelSheetName(const QString& caption)
+{
+    QString name = caption;
+    for (QChar& c : name)
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20) c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+    name = name.left(31);
+    while (name.endsWith(QLatin1Char('\''))) name.chop(1);
+    return name.trimmed().isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+namespace {
+bool IsTextField(const TField* f)
+{
+    return f && (f->DataType() == ftString || f->DataType() == ftFixedChar || f->DataType() == ftWideString);
+}
+} // namespace
+
+void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TXlsxSheetOptions& sheetOptions)
 {
     TClientDataSet& ds = *table.DataSet;
     TPendingFile pending(fileName, QStringLiteral(".xlsx"));
@@ -302,12 +320,15 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName)
     const QByteArray path = pending.NativePath();
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (!book) throw AppError(WriteFailed(fileName));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+    const QByteArray sheetName = ExcelSheetName(sheetOptions.SheetName).toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
+    lxw_format* textFormat = workbook_add_format(book);
+    format_set_num_format(textFormat, "@");
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format) {
-        if (error != LXW_NO_ERROR || (text.isEmpty() && !format)) return;
+        if (error != LXW_NO_ERROR || (text.isEmpty() && format != bold)) return;
         // Excel keeps at most 32767 characters in a cell.
         const QByteArray utf8 = (text.size() > 32767 ? text.left(32767) : text).toUtf8();
         error = worksheet_write_string(sheet, row, col, utf8.constData(), format);
@@ -316,11 +337,12 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName)
     for (int i = 0; i < table.Columns.size() && error == LXW_NO_ERROR; ++i) {
         const TExportColumn& c = table.Columns[i];
         indexes << FieldIndexOf(c);
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + 1, nullptr);
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + 1, IsTextField(c.Field) ? textFormat : nullptr);
         writeText(0, lxw_col_t(i), c.Title, bold);
     }
     const int rows = ds.RowCount();
-    for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
+    bool stopped = false;
+    for (int r = 0; r < rows && error == LXW_NO_ERROR && !stopped; ++r) {
         for (int i = 0; i < table.Columns.size() && error == LXW_NO_ERROR; ++i) {
             const TExportColumn& c = table.Columns[i];
             const lxw_row_t row = lxw_row_t(r + 1);
@@ -334,10 +356,12 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName)
                     continue;
                 }
             }
-            writeText(row, lxw_col_t(i), CellText(ds, r, c, indexes[i]), nullptr);
+            writeText(row, lxw_col_t(i), CellText(ds, r, c, indexes[i]), IsTextField(c.Field) ? textFormat : nullptr);
         }
+        if (sheetOptions.RowWritten && error == LXW_NO_ERROR) stopped = sheetOptions.RowWritten(r + 1);
     }
     const lxw_error closed = workbook_close(book);
+    if (stopped) throw SilentAbort(); // the pending file goes with it
     if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR || !pending.Commit()) throw AppError(WriteFailed(fileName));
 }
 

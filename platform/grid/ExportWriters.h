@@ -11,8 +11,9 @@
 //                   <table border = "1" rows = "N" ...>, a yellow title row, one <tr> per row,
 //                   empty cells "&nbsp", currency as currency with two decimals.
 //   RTF             7-bit text (other characters as \uN escapes): one table, bold title row.
-//   xlsx            sheet "Sheet1": row 1 the titles, then the rows; numbers as numbers, every
-//                   other value as a string cell (never a formula).
+//   xlsx            sheet "Sheet1" (or the name given): row 1 the titles, then the rows; numbers as
+//                   numbers, every other value as a string cell (never a formula); columns of text
+//                   fields are text-formatted, so that values typed later stay text too.
 //   dbf             see WriteDbfTable.
 #include "ClientDataSet.h"
 
@@ -45,7 +46,13 @@ void WriteDelimitedText(const TExportTable& table, const QString& fileName, QCha
 void WriteHtmlTable(const TExportTable& table, const QString& fileName, const QStringList& header = QStringList(),
                     const QStringList& footer = QStringList(), const THtmlCellFormatter& format = THtmlCellFormatter());
 void WriteRtfTable(const TExportTable& table, const QString& fileName);
-void WriteXlsxSheet(const TExportTable& table, const QString& fileName);
+struct TXlsxSheetOptions {
+    QString SheetName; // empty: "Sheet1"; otherwise cut to Excel's rule for sheet names
+    // Called after each data row with the number of rows written; true stops the writer, which
+    // then ends with SilentAbort and leaves the target as it was.
+    std::function<bool(int rowsWritten)> RowWritten;
+};
+void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TXlsxSheetOptions& options = {});
 
 // A FoxPro table of every visible field of the kinds string, small integer, integer, word,
 // Boolean, float, BCD, date, time, date-time, auto-increment, wide string and large integer, in
@@ -58,6 +65,10 @@ void WriteDbfTable(TClientDataSet& dataSet, const QString& fileName);
 
 // The dbf column names for a list of field names (cut to 10 characters, unique ignoring case).
 QStringList DbfColumnNames(const QStringList& fieldNames);
+
+// Excel's rule for sheet names applied to a caption: at most 31 characters, each of []:*?/\ and
+// control characters replaced by "_", no quote at either end; "Sheet1" when nothing is left.
+QString ExcelSheetName(const QString& caption);
 
 // Replaces the extension of the file name (".csv"); a name without one gets it added.
 QString ChangeFileExt(const QString& fileName, const QString& extension);

@@ -1,0 +1,93 @@
+#pragma once
+// The Excel files of the import templates and the sheet exports.
+//
+// Reading: TExcelSheet holds the cell texts of one worksheet of an .xlsx (read from its zip package
+// with QXmlStreamReader) or .xls file (read with freexl), chosen by the file's content, not its
+// name. A cell's text is what Excel's Value gives as text: strings as stored, numbers in their
+// shortest form ("12", "85.5"), Booleans "TRUE"/"FALSE", dates "yyyy-MM-dd" (with " hh:mm:ss"
+// when a time is part of it), errors empty. Rows and columns count from 1 as in Excel.
+//
+// Writing: TXlsxBook builds a workbook in memory (sheets, text-formatted columns, widths, cells,
+// drop-down lists) and writes it with libxlsxwriter; the file appears only when complete.
+#include "ClientDataSet.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+class TExcelSheet {
+public:
+    QString Name;
+    QString Cell(int row, int col) const { return m_cells.value(Key(row, col)); }
+    void SetCell(int row, int col, const QString& text);
+    int RowCount() const { return m_rows; } // the last row that holds a value
+    int ColCount() const { return m_cols; }
+
+private:
+    static quint64 Key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    QHash<quint64, QString> m_cells;
+    int m_rows = 0;
+    int m_cols = 0;
+};
+
+// Reads worksheet SheetIndex (from 0) of an .xlsx or .xls file. AppError "无法读取Excel文件%1" when
+// the file cannot be read or has no such sheet.
+TExcelSheet ReadExcelSheet(const QString& fileName, int sheetIndex = 0);
+
+class TXlsxSheet {
+public:
+    QString Name = QStringLiteral("Sheet1"); // cut to Excel's 31 characters, []:*?/\ replaced
+    void SetCell(int row, int col, const QString& text);
+    void SetNumber(int row, int col, double value);
+    // Column c keeps typed entries as text ("@" format).
+    void SetColumnText(int col, bool text = true);
+    void SetColumnWidth(int col, double characters);
+    // A drop-down list on the cells of the range; ListText separates the items by commas. Lists
+    // longer than Excel's 255 characters go to a hidden sheet that the list refers to.
+    void SetCellValidationList(int firstRow, int firstCol, int lastRow, int lastCol, const QString& listText,
+                               bool ignoreBlank);
+
+private:
+    friend class TXlsxBook;
+    struct Cell {
+        QString Text;
+        double Number = 0;
+        bool IsNumber = false;
+    };
+    struct Column {
+        bool Text = false;
+        double Width = -1;
+    };
+    struct Validation {
+        int FirstRow, FirstCol, LastRow, LastCol;
+        QStringList Items;
+        bool IgnoreBlank;
+    };
+    std::map<std::pair<int, int>, Cell> m_cells;
+    std::map<int, Column> m_columns;
+    QList<Validation> m_validations;
+};
+
+class TXlsxBook {
+public:
+    TXlsxBook() { AddSheet(); }
+    TXlsxSheet& Sheet(int index = 0) { return m_sheets[index]; } // the first is the active sheet
+    TXlsxSheet& AddSheet();
+    int SheetCount() const { return int(m_sheets.size()); }
+    // Writes the workbook; "文件写入失败：%1" when it cannot be written.
+    void SaveAs(const QString& fileName) const;
+
+private:
+    QList<TXlsxSheet> m_sheets;
+};
+
+// The title row of a dataset: sheet name := SheetName; for each visible field that is neither
+// binary nor memo, in field order, column c (from 1): text-formatted when the field holds text,
+// the display label in (Row, c), the display width as column width. Returns the column count.
+int WriteSheetTitles(int row, TXlsxSheet& sheet, TClientDataSet& dataSet, const QString& sheetName);
+
+// The drop-down list of the import templates' title cells (see TXlsxSheet).
+void SetCellValidationList(TXlsxSheet& sheet, int firstRow, int firstCol, int lastRow, int lastCol,
+                           const QString& listText, bool ignoreBlank);
