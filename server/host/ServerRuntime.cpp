@@ -17,6 +17,7 @@
 #include "../core/Schema.h"
 #include "../core/Store.h"
 #include "../procedures/Procedures.h"
+#include "../procedures/ProcSupport.h"
 #include "../rights/Rights.h"
 
 #include <QDir>
@@ -252,6 +253,8 @@ void ServerRuntime::start()
                        ? dir + QStringLiteral("/files")
                        : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
     d->files = std::make_unique<FileArea>(filesDir);
+    if (d->options.demo)
+        procs::WriteOfficeDemoFiles(d->files->root());
     d->throttle = std::make_unique<LoginThrottle>();
     d->sessions = std::make_unique<remoting::SessionStore>();
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);

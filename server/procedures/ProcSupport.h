@@ -41,6 +41,9 @@ void AddOfficeTables(Schema& schema);
 void AddOfficeProcedures(ProcedureRegistry& registry);
 // Demo rows of the area, inside the demo county's transaction.
 void SeedOfficeDemo(Store& db);
+// The demo files of the area in a server's file area: the news archive "Docs/news.zip" and the
+// announcements' attachments in "News/". Files already there are left alone.
+void WriteOfficeDemoFiles(const QString& filesRoot);
 
 // ---- The manage-form bases: the "ReqField" code table and the tables their pages save through change sets (shell_manage.cpp)
 void AddManageTables(Schema& schema);

@@ -1,14 +1,857 @@
-// The server's side of the main window's own services: account settings and password change, personal information, messages between users, the news board.
+// The server's side of the main window's own services: account settings and password change
+// ("pub_save_password"), personal information ("login_info"), messages between users
+// ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
+// content of all of them.
 #include "ProcSupport.h"
 
+#include <CoreTables.h>
+#include <DemoData.h>
+#include <PasswordHash.h>
+#include <Rights.h>
 #include <Store.h>
+
+#include <AppError.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <minizip/zip.h>
 
 namespace server::procs {
 
-void AddOfficeTables(Schema&) {}
+namespace {
 
-void AddOfficeProcedures(ProcedureRegistry&) {}
+const QString kSavePassword = QStringLiteral("pub_save_password");
+const QString kLoginInfo = QStringLiteral("login_info");
+const QString kOaMsg = QStringLiteral("open_oa_msg");
+const QString kSysNews = QStringLiteral("login_open_sys_news");
 
-void SeedOfficeDemo(Store&) {}
+const QString kMsgTable = QStringLiteral("OA_MSG");
+const QString kMsgUserTable = QStringLiteral("OA_MSG_USER");
+const QString kNewsTable = QStringLiteral("SYS_NEWS");
+
+const QString kNo = QStringLiteral("否");
+
+constexpr int kTitleSize = 50;
+constexpr int kContentSize = 4000;
+constexpr int kNewsPageRows = 20;
+// The board shows at most this many items of a unit (the larger of the clients' slot counts).
+constexpr int kBoardItemsPerUnit = 8;
+
+[[noreturn]] void UnknownOperation(const ProcCall& call)
+{
+    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+}
+
+QVariant Now(Store& db)
+{
+    return db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+}
+
+// ---------------------------------------------------------------- password
+
+bool IsDigest(const QString& text)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    return hex.match(text).hasMatch();
+}
+
+// "pub_save_password": [0, kind, id, county, user name, old digest, new digest]. The account is
+// always the session's; the name sent is not used. Saved logins (remember-tokens) stay valid: they
+// belong to the account, not to the password.
+ProcResult SavePassword(const ProcCall& call)
+{
+    const QString oldDigest = call.Text(5).trimmed().toLower();
+    const QString newDigest = call.Text(6).trimmed().toLower();
+    if (!IsDigest(newDigest))
+        throw AppError(QStringLiteral("新密码不正确"));
+    if (newDigest == LoginDigest(call.Session.LoginName, QString()))
+        throw AppError(QStringLiteral("密码不能为空"));
+    const QString users = QLatin1String(core::kUserTable);
+    const QVariant hash =
+        call.Db.Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM %1 WHERE USER_ID = ?").arg(users), {call.Session.UserId});
+    if (!VerifyPasswordDigest(hash.toString(), oldDigest))
+        throw AppError(QStringLiteral("旧密码不正确!"));
+    const QString newHash = HashPasswordDigest(newDigest);
+    Transaction tx(call.Db);
+    call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ?").arg(users), {newHash, call.Session.UserId});
+    rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改口令"));
+    tx.Commit();
+    return ProcResult::FromStrings({QStringLiteral("1")});
+}
+
+// ---------------------------------------------------------------- personal information
+
+QString KindName(const QString& kind)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("1"), QStringLiteral("教育局管理员")}, {QStringLiteral("2"), QStringLiteral("教育局用户")},
+        {QStringLiteral("3"), QStringLiteral("学校管理员")},   {QStringLiteral("4"), QStringLiteral("学校用户")},
+        {QStringLiteral("5"), QStringLiteral("中心校管理员")},
+    };
+    return names.value(kind);
+}
+
+QByteArray TextPacket(Store& db, const QStringList& names, const QList<QVariantList>& rows, int size = 100)
+{
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    for (const QString& n : names) {
+        fields.append(Field(n, ColumnType::Text, size));
+        types.append(ColumnType::Text);
+    }
+    return Packet(db, fields, types, rows);
+}
+
+bool HasTables(Store& db, std::initializer_list<const char*> tables)
+{
+    for (const char* t : tables)
+        if (!db.GetSchema().Table(QLatin1String(t)))
+            return false;
+    return true;
+}
+
+// "login_info": [op, kind, id, county, app id, year, term, school]; always about the session's
+// own account. Ops: 1 account, 2 groups, 3 class rights, 4 grade-entry rights, 5 schools.
+ProcResult LoginInfo(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString& user = call.Session.UserId;
+    QList<QVariantList> rows;
+    switch (call.OpCode) {
+    case 1: {
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT USER_NM, USER_FULL_NM, USERLXM FROM %1 WHERE USER_ID = ?")
+                                                 .arg(QLatin1String(core::kUserTable)),
+                                             {user}))
+            rows.append({r[0], r[1], KindName(r[2].toString()), QString(), QString(), QString(), QString(), QString(),
+                         QString(), QString(), kNo, QString()});
+        return ProcResult::FromPacket(TextPacket(db,
+                                                 {"USER_NM", "USER_FULL_NM", "USERLXSM", "SJ", "EMAIL", "QQ", "MSN", "JSBH",
+                                                  "XKSM", "NJSM", "SFMASTER", "USER_REMARK"},
+                                                 rows));
+    }
+    case 2:
+        if (HasTables(db, {rights::kGroupTable, rights::kGroupUserTable}))
+            rows = db.Rows(QStringLiteral("SELECT g.GROUP_NM, g.BZ FROM %1 g JOIN %2 m ON m.GROUP_ID = g.GROUP_ID "
+                                          "WHERE m.USER_ID = ? ORDER BY g.GROUP_NM")
+                               .arg(QLatin1String(rights::kGroupTable), QLatin1String(rights::kGroupUserTable)),
+                           {user});
+        return ProcResult::FromPacket(TextPacket(db, {"GROUP_NM", "BZ"}, rows));
+    case 3:
+        if (HasTables(db, {rights::kRightClassTable, rights::kFunctionTable}))
+            rows = db.Rows(QStringLiteral("SELECT r.CPN_ID, f.CPN_NM, (SELECT MAX(b.BJMC) FROM XX_BJ b WHERE b.BJBH = r.BJBH) "
+                                          "FROM %1 r LEFT JOIN %2 f ON f.CPN_ID = r.CPN_ID "
+                                          "WHERE r.GROUP_USER_ID = ? AND r.SFUSER = ? ORDER BY r.CPN_ID, r.BJBH")
+                               .arg(QLatin1String(rights::kRightClassTable), QLatin1String(rights::kFunctionTable)),
+                           {user, Yes()});
+        return ProcResult::FromPacket(TextPacket(db, {"CPN_ID", "CPN_NM", "BJMC"}, rows));
+    case 4:
+        if (HasTables(db, {rights::kRightGradeTable}))
+            for (const QVariantList& r :
+                 db.Rows(QStringLiteral("SELECT r.XKM, r.MKM, (SELECT MAX(b.BJMC) FROM XX_BJ b WHERE b.BJBH = r.BJBH) "
+                                        "FROM %1 r WHERE r.GROUP_USER_ID = ? AND r.SFUSER = ? ORDER BY r.BJBH, r.XKM")
+                             .arg(QLatin1String(rights::kRightGradeTable)),
+                         {user, Yes()})) {
+                const QString module = r[1].toString();
+                rows.append({module.isEmpty() || module == QLatin1String("*") ? r[0].toString()
+                                                                              : r[0].toString() + u'\\' + module,
+                             r[2]});
+            }
+        return ProcResult::FromPacket(TextPacket(db, {"XKSM", "BJMC"}, rows));
+    case 5:
+        for (const QString& xxdm : rights::SchoolScope(db, call.Session)) {
+            const QVariant name = db.Scalar(
+                QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
+            if (name.isValid() && !name.isNull())
+                rows.append({xxdm, name});
+        }
+        return ProcResult::FromPacket(TextPacket(db, {"XXDM", "XXMC"}, rows));
+    default:
+        UnknownOperation(call);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+// Positions of the "open_oa_msg" values.
+enum MsgParam { pGuid = 5, pIp = 6, pTitle = 7, pText = 8, pSender = 9, pSenderSchool = 10, pReceiverName = 11,
+                pReceiverId = 12, pYear = 13, pTerm = 14 };
+
+const QString& NotYours()
+{
+    static const QString text = QStringLiteral("您无权查看或处理该消息");
+    return text;
+}
+
+struct MsgHeader {
+    bool Found = false;
+    QString SenderId;
+    bool System = false;
+};
+
+MsgHeader FindMessage(Store& db, const QString& guid)
+{
+    MsgHeader h;
+    const auto rows = db.Rows(QStringLiteral("SELECT SENDER_ID, SFSYS FROM %1 WHERE MSG_GUID = ?").arg(kMsgTable), {guid});
+    if (rows.isEmpty())
+        return h;
+    h.Found = true;
+    h.SenderId = rows[0][0].toString();
+    h.System = rows[0][1].toString() == Yes();
+    return h;
+}
+
+bool IsReceiver(Store& db, const QString& guid, const QString& user)
+{
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable), {guid, user})
+               .toInt() > 0;
+}
+
+// The message an operation names, which the caller must have sent (asSender) or received.
+MsgHeader RequireParty(const ProcCall& call, bool asSender, bool asReceiver)
+{
+    const QString guid = call.Text(pGuid).trimmed();
+    const MsgHeader h = FindMessage(call.Db, guid);
+    if (!h.Found)
+        throw AppError(QStringLiteral("该消息不存在，可能已被删除"));
+    const bool sender = asSender && h.SenderId == call.Session.UserId;
+    const bool receiver = asReceiver && IsReceiver(call.Db, guid, call.Session.UserId);
+    if (!sender && !receiver)
+        throw AppError(NotYours());
+    return h;
+}
+
+// The term a list asks for: "yyyy/yyyy" and "上"/"下".
+void ListTerm(const ProcCall& call, QString& xn, QString& xq)
+{
+    static const QRegularExpression year(QStringLiteral("^\\d{4}/\\d{4}$"));
+    xn = call.Text(pYear).trimmed();
+    xq = call.Text(pTerm).trimmed();
+    if (!year.match(xn).hasMatch() || (xq != QStringLiteral("上") && xq != QStringLiteral("下")))
+        throw AppError(QStringLiteral("学年学期不正确：%1 %2").arg(Shown(xn), Shown(xq)));
+}
+
+// The term a new message belongs to: the server's current one.
+void CurrentTerm(const ProcCall& call, QString& xn, QString& xq)
+{
+    xn = Setting(call.Db, QLatin1String(core::kCfgSchoolYear));
+    xq = Setting(call.Db, QLatin1String(core::kCfgTerm));
+    if (xn.isEmpty() || xq.isEmpty())
+        ListTerm(call, xn, xq);
+}
+
+QString TitlePattern(const ProcCall& call)
+{
+    const QString p = call.Text(pTitle);
+    return p.isEmpty() ? QStringLiteral("%") : p.left(kTitleSize + 2);
+}
+
+void CheckTitleAndText(const QString& title, const QString& text)
+{
+    if (title.trimmed().isEmpty())
+        throw AppError(QStringLiteral("消息标题不能为空"));
+    if (title.size() > kTitleSize)
+        throw AppError(QStringLiteral("消息标题不能超过%1个字").arg(kTitleSize));
+    if (text.trimmed().isEmpty())
+        throw AppError(QStringLiteral("请输入消息内容"));
+    if (text.size() > kContentSize)
+        throw AppError(QStringLiteral("消息内容不能超过%1个字").arg(kContentSize));
+}
+
+QString UnitName(Store& db, const QString& xxdm)
+{
+    QVariant v = db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
+    if (!v.isValid() || v.isNull())
+        v = db.Scalar(QStringLiteral("SELECT JYJMC FROM %1").arg(QLatin1String(core::kBureauTable)));
+    return v.toString();
+}
+
+// An enabled account by id: its full name; empty when there is none.
+QString ReceiverName(Store& db, const QString& userId)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT USER_FULL_NM, USER_NM FROM %1 WHERE USER_ID = ? AND SFUSE = ?")
+                                  .arg(QLatin1String(core::kUserTable)),
+                              {userId, Yes()});
+    if (rows.isEmpty())
+        return QString();
+    const QString full = rows[0][0].toString();
+    return full.isEmpty() ? rows[0][1].toString() : full;
+}
+
+// Adds a receiver unless the message already has it (unique on message and user).
+void AddReceiver(Store& db, const QString& guid, const QString& userId, const QString& name)
+{
+    if (IsReceiver(db, guid, userId))
+        return;
+    db.Exec(QStringLiteral("INSERT INTO %1 (MSG_GUID, USER_ID, RECEIVER, SFREAD, SFREPLY, SFDEL) VALUES (?, ?, ?, ?, ?, ?)")
+                .arg(kMsgUserTable),
+            {guid, userId, name, kNo, kNo, kNo});
+}
+
+void InsertMessage(const ProcCall& call, const QString& guid, const QString& title, const QString& text)
+{
+    QString xn, xq;
+    CurrentTerm(call, xn, xq);
+    call.Db.Exec(QStringLiteral("INSERT INTO %1 (MSG_GUID, TITLE, CONTENT, SENDER_ID, Sender, SENDER_XXMC, SendTime, XN, XQ, "
+                                "SFSYS, SFDEL, SEND_IP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(kMsgTable),
+                 {guid, title, text, call.Session.UserId, call.Session.FullName, UnitName(call.Db, call.Session.XXDM),
+                  Now(call.Db), xn, xq, kNo, kNo, call.Session.PeerAddress});
+}
+
+QString CheckedGuid(const ProcCall& call)
+{
+    static const QRegularExpression guid(QStringLiteral("^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"));
+    const QString g = call.Text(pGuid).trimmed();
+    if (!guid.match(g).hasMatch())
+        throw AppError(QStringLiteral("消息编号不正确：%1").arg(Shown(g)));
+    return g;
+}
+
+// Receiver ids of op 21 (position 12): one or several, separated by commas.
+QStringList ReceiverIds(const ProcCall& call)
+{
+    QStringList ids;
+    for (const QString& part : call.Text(pReceiverId).split(u',', Qt::SkipEmptyParts)) {
+        const QString id = part.trimmed();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+// Op 21: the message with all its receivers, in one transaction. Sending the same message again
+// (a retry) adds only the receivers it lacks.
+void CreateMessage(const ProcCall& call)
+{
+    const QString guid = CheckedGuid(call);
+    const QString title = call.Text(pTitle).trimmed();
+    const QString text = call.Text(pText);
+    CheckTitleAndText(title, text);
+    const QStringList ids = ReceiverIds(call);
+    if (ids.isEmpty())
+        throw AppError(QStringLiteral("请选择收信人"));
+    Transaction tx(call.Db);
+    QList<QPair<QString, QString>> receivers;
+    for (const QString& id : ids) {
+        const QString name = ReceiverName(call.Db, id);
+        if (name.isEmpty())
+            throw AppError(QStringLiteral("收信人不存在或已停用：%1").arg(Shown(id)));
+        receivers.append({id, name});
+    }
+    const MsgHeader existing = FindMessage(call.Db, guid);
+    if (existing.Found && existing.SenderId != call.Session.UserId)
+        throw AppError(NotYours());
+    if (!existing.Found)
+        InsertMessage(call, guid, title, text);
+    for (const auto& r : receivers)
+        AddReceiver(call.Db, guid, r.first, r.second);
+    tx.Commit();
+}
+
+// Op 22: one more receiver of the caller's own message.
+void AddOneReceiver(const ProcCall& call)
+{
+    const MsgHeader h = RequireParty(call, true, false);
+    Q_UNUSED(h);
+    const QString id = call.Text(pReceiverId).trimmed();
+    Transaction tx(call.Db);
+    const QString name = ReceiverName(call.Db, id);
+    if (name.isEmpty())
+        throw AppError(QStringLiteral("收信人不存在或已停用：%1").arg(Shown(id)));
+    AddReceiver(call.Db, call.Text(pGuid).trimmed(), id, name);
+    tx.Commit();
+}
+
+// Op 41: a reply goes to the sender of the message answered, whatever the request names.
+void Reply(const ProcCall& call)
+{
+    const MsgHeader h = RequireParty(call, false, true);
+    if (h.System)
+        throw AppError(QStringLiteral("系统消息不能回复"));
+    const QString title = call.Text(pTitle).trimmed();
+    const QString text = call.Text(pText);
+    CheckTitleAndText(title, text);
+    Transaction tx(call.Db);
+    const QString name = ReceiverName(call.Db, h.SenderId);
+    if (name.isEmpty())
+        throw AppError(QStringLiteral("发信人已不存在或已停用，无法回复"));
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    InsertMessage(call, guid, title, text);
+    AddReceiver(call.Db, guid, h.SenderId, name);
+    call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREPLY = ? WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable),
+                 {Yes(), call.Text(pGuid).trimmed(), call.Session.UserId});
+    tx.Commit();
+}
+
+QByteArray OutboxPacket(const ProcCall& call)
+{
+    QString xn, xq;
+    ListTerm(call, xn, xq);
+    const auto rows = call.Db.Rows(
+        QStringLiteral("SELECT m.TITLE, (SELECT COUNT(*) FROM %2 u WHERE u.MSG_GUID = m.MSG_GUID), "
+                       "(SELECT COUNT(*) FROM %2 u WHERE u.MSG_GUID = m.MSG_GUID AND u.SFREAD = ?), m.SendTime, m.MSG_GUID "
+                       "FROM %1 m WHERE m.SENDER_ID = ? AND m.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? "
+                       "ORDER BY m.SendTime DESC, m.MSG_GUID")
+            .arg(kMsgTable, kMsgUserTable),
+        {Yes(), call.Session.UserId, kNo, xn, xq, TitlePattern(call)});
+    return Packet(call.Db,
+                  {Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize), Field(QStringLiteral("COUNT_SEND"), ColumnType::Integer),
+                   Field(QStringLiteral("COUNT_READ"), ColumnType::Integer), Field(QStringLiteral("SendTime"), ColumnType::DateTime),
+                   Field(QStringLiteral("MSG_GUID"), ColumnType::Text, 36)},
+                  {ColumnType::Text, ColumnType::Integer, ColumnType::Integer, ColumnType::DateTime, ColumnType::Text}, rows);
+}
+
+// Ops 2 (inbox), 3 (unread) and 4 (system messages).
+QByteArray InboxPacket(const ProcCall& call)
+{
+    QString xn, xq;
+    ListTerm(call, xn, xq);
+    QString sql = QStringLiteral("SELECT m.MSG_GUID, m.SENDER_ID, m.TITLE, m.Sender, m.SendTime, u.SFREAD, u.SFREPLY "
+                                 "FROM %1 u JOIN %2 m ON m.MSG_GUID = u.MSG_GUID "
+                                 "WHERE u.USER_ID = ? AND u.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? AND m.SFSYS = ?")
+                      .arg(kMsgUserTable, kMsgTable);
+    QVariantList binds{call.Session.UserId, kNo, xn, xq, TitlePattern(call), call.OpCode == 4 ? Yes() : kNo};
+    if (call.OpCode == 3) {
+        sql += QStringLiteral(" AND u.SFREAD = ?");
+        binds.append(kNo);
+    }
+    sql += QStringLiteral(" ORDER BY m.SendTime DESC, m.MSG_GUID");
+    return Packet(call.Db,
+                  {Field(QStringLiteral("MSG_GUID"), ColumnType::Text, 36), Field(QStringLiteral("User_ID"), ColumnType::Text, 36),
+                   Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize), Field(QStringLiteral("Sender"), ColumnType::Text, 30),
+                   Field(QStringLiteral("SendTime"), ColumnType::DateTime), Field(QStringLiteral("SFREAD"), ColumnType::Text, 2),
+                   Field(QStringLiteral("SFREPLY"), ColumnType::Text, 2)},
+                  {ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::DateTime, ColumnType::Text,
+                   ColumnType::Text},
+                  call.Db.Rows(sql, binds));
+}
+
+// Op 11: one message; a receiver who opens it has read it.
+QByteArray OneMessage(const ProcCall& call)
+{
+    RequireParty(call, true, true);
+    const QString guid = call.Text(pGuid).trimmed();
+    Transaction tx(call.Db);
+    call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREAD = ?, READTIME = ? WHERE MSG_GUID = ? AND USER_ID = ? AND SFREAD = ?").arg(kMsgUserTable),
+                 {Yes(), Now(call.Db), guid, call.Session.UserId, kNo});
+    const auto rows = call.Db.Rows(QStringLiteral("SELECT Sender, TITLE, CONTENT, SENDER_ID FROM %1 WHERE MSG_GUID = ?").arg(kMsgTable), {guid});
+    tx.Commit();
+    return Packet(call.Db,
+                  {Field(QStringLiteral("SENDER"), ColumnType::Text, 30), Field(QStringLiteral("Title"), ColumnType::Text, kTitleSize),
+                   Field(QStringLiteral("CONTENT"), ColumnType::Memo), Field(QStringLiteral("USER_ID"), ColumnType::Text, 36)},
+                  {ColumnType::Text, ColumnType::Text, ColumnType::Memo, ColumnType::Text}, rows);
+}
+
+// Op 12: who has read a message the caller sent.
+QByteArray ReadDetails(const ProcCall& call)
+{
+    RequireParty(call, true, false);
+    return Packet(call.Db,
+                  {Field(QStringLiteral("RECEIVER"), ColumnType::Text, 30), Field(QStringLiteral("SFREAD"), ColumnType::Text, 2),
+                   Field(QStringLiteral("READTIME"), ColumnType::DateTime)},
+                  {ColumnType::Text, ColumnType::Text, ColumnType::DateTime},
+                  call.Db.Rows(QStringLiteral("SELECT RECEIVER, SFREAD, READTIME FROM %1 WHERE MSG_GUID = ? ORDER BY RECEIVER").arg(kMsgUserTable),
+                               {call.Text(pGuid).trimmed()}));
+}
+
+// "open_oa_msg": fifteen values (see MsgParam). The sender's name, school and address are the
+// session's; the values the client sends for them are not used.
+ProcResult OaMsg(const ProcCall& call)
+{
+    switch (call.OpCode) {
+    case 1: return ProcResult::FromPacket(OutboxPacket(call));
+    case 2:
+    case 3:
+    case 4: return ProcResult::FromPacket(InboxPacket(call));
+    case 11: return ProcResult::FromPacket(OneMessage(call));
+    case 12: return ProcResult::FromPacket(ReadDetails(call));
+    case 21: CreateMessage(call); break;
+    case 22: AddOneReceiver(call); break;
+    case 31:
+        RequireParty(call, true, false);
+        call.Db.Exec(QStringLiteral("UPDATE %1 SET SFDEL = ? WHERE MSG_GUID = ?").arg(kMsgTable), {Yes(), call.Text(pGuid).trimmed()});
+        break;
+    case 32:
+        RequireParty(call, false, true);
+        call.Db.Exec(QStringLiteral("UPDATE %1 SET SFDEL = ? WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable),
+                     {Yes(), call.Text(pGuid).trimmed(), call.Session.UserId});
+        break;
+    case 41: Reply(call); break;
+    default: UnknownOperation(call);
+    }
+    // Every operation answers a data packet (the client opens them all); writes answer an empty one.
+    return ProcResult::FromPacket(TextPacket(call.Db, {QStringLiteral("RESULT")}, {}));
+}
+
+// ---------------------------------------------------------------- news board
+
+const QStringList& NewsColumns()
+{
+    static const QStringList c{"ID", "XWDWM", "TITLE", "XXMC", "LRRQ", "LRR", "XWNR", "FILENAME", "FILEEXT", "GUID_ID"};
+    return c;
+}
+
+QByteArray NewsPacket(Store& db, const QList<QVariantList>& rows)
+{
+    const QList<ColumnType> types{ColumnType::Integer, ColumnType::Integer, ColumnType::Text, ColumnType::Text, ColumnType::Date,
+                                  ColumnType::Text,    ColumnType::Memo,    ColumnType::Text, ColumnType::Text, ColumnType::Text};
+    const QList<int> sizes{0, 0, 100, 60, 0, 30, 0, 100, 10, 36};
+    QList<TFieldDef> fields;
+    for (int i = 0; i < types.size(); ++i)
+        fields.append(Field(NewsColumns()[i], types[i], sizes[i]));
+    return Packet(db, fields, types, rows);
+}
+
+QString NewsSelect()
+{
+    return QStringLiteral("SELECT %1 FROM %2").arg(NewsColumns().join(QStringLiteral(", ")), kNewsTable);
+}
+
+// "login_open_sys_news": [op, kind, id, county, year, term, data, user name, school, page].
+//   1: the board (the latest items of each unit); 11: unread counts; 21: items of the unit in
+//   data; 22: page "page" (from 1, 20 rows) of that unit's items.
+ProcResult SysNews(const ProcCall& call)
+{
+    Store& db = call.Db;
+    switch (call.OpCode) {
+    case 1: {
+        QList<QVariantList> rows;
+        QVariant unit;
+        int k = 0;
+        for (const QVariantList& r : db.Rows(NewsSelect() + QStringLiteral(" ORDER BY XWDWM, LRRQ DESC, ID DESC"))) {
+            k = (r[1] == unit) ? k + 1 : 1;
+            unit = r[1];
+            if (k <= kBoardItemsPerUnit)
+                rows.append(r);
+        }
+        return ProcResult::FromPacket(NewsPacket(db, rows));
+    }
+    case 11: {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 u JOIN %2 m ON m.MSG_GUID = u.MSG_GUID "
+                                           "WHERE u.USER_ID = ? AND u.SFDEL = ? AND u.SFREAD = ? AND m.SFSYS = ?")
+                                .arg(kMsgUserTable, kMsgTable);
+        const int messages = db.Scalar(sql, {call.Session.UserId, kNo, kNo, kNo}).toInt();
+        const int system = db.Scalar(sql, {call.Session.UserId, kNo, kNo, Yes()}).toInt();
+        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("MSG_COUNT"), ColumnType::Integer),
+                                                  Field(QStringLiteral("MSG_SYS_COUNT"), ColumnType::Integer)},
+                                             {ColumnType::Integer, ColumnType::Integer}, {{messages, system}}));
+    }
+    case 21:
+    case 22: {
+        bool ok = false;
+        const int unit = call.Text(6).trimmed().toInt(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("发布单位不正确：%1").arg(Shown(call.Text(6))));
+        if (call.OpCode == 21)
+            return ProcResult::FromPacket(
+                Packet(db, {Field(QStringLiteral("NEWS_COUNT"), ColumnType::Integer)}, {ColumnType::Integer},
+                       {{db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XWDWM = ?").arg(kNewsTable), {unit}).toInt()}}));
+        const int page = std::max(1, call.Int(9));
+        const QString sql = NewsSelect() + QStringLiteral(" WHERE XWDWM = ? ORDER BY LRRQ DESC, ID DESC LIMIT %1 OFFSET %2")
+                                               .arg(kNewsPageRows)
+                                               .arg(qint64(page - 1) * kNewsPageRows);
+        return ProcResult::FromPacket(NewsPacket(db, db.Rows(sql, {unit})));
+    }
+    default:
+        UnknownOperation(call);
+    }
+}
+
+// ---------------------------------------------------------------- demo content
+
+struct DemoAttachment {
+    const char* Guid;
+    const char* Ext;
+    const char* Text;
+};
+
+const QList<DemoAttachment>& DemoAttachments()
+{
+    static const QList<DemoAttachment> files{
+        {"6F1C2B7E-3D44-4E7A-9A61-2B8C5D0E1A01", ".txt",
+         "本学期学籍管理工作要点\r\n\r\n一、按时完成新生学籍注册。\r\n二、学籍变动须在十个工作日内办理。\r\n三、期末前核对学生基本信息。\r\n"},
+        {"6F1C2B7E-3D44-4E7A-9A61-2B8C5D0E1A02", ".csv",
+         "学校,联系人,电话\r\n示范县实验小学,王老师,0471-1234567\r\n示范县第一初级中学,李老师,0471-7654321\r\n"},
+    };
+    return files;
+}
+
+const char* const kBoardPage = R"(<html><head><meta charset="utf-8"><title>公告栏</title></head>
+<body style="font-family: sans-serif; font-size: 10pt; background-color: #ffffff">
+<table width="100%" cellspacing="0" cellpadding="4">
+%UNITS%
+</table>
+<p align="center" style="color: #808080; font-size: 9pt">点击标题查看公告全文</p>
+</body></html>
+)";
+
+const char* const kUnitBlock = R"(<tr><td bgcolor="#2f6fb0"><b><font color="#ffffff">%NAME%</font></b></td>
+<td bgcolor="#2f6fb0" align="right"><a name="more%UNIT%" href="newsm.html"><font color="#ffffff">更多...</font></a></td></tr>
+<tr><td colspan="2" style="padding-left: 8px">%SLOTS%</td></tr>
+<tr><td colspan="2">&nbsp;</td></tr>
+)";
+
+const char* const kUnitPage = R"(<html><head><meta charset="utf-8"><title>公告列表</title></head>
+<body style="font-family: sans-serif; font-size: 10pt">
+<table width="100%" cellpadding="4"><tr>
+<td bgcolor="#2f6fb0"><b><font color="#ffffff"><span id="XWDWM" code=""></span></font></b></td>
+<td bgcolor="#2f6fb0" align="right"><a id="back" href="news.html"><font color="#ffffff">返回公告栏</font></a></td>
+</tr></table>
+<ul id="table"></ul>
+<p align="center"><a id="prevPage" href="#" code=""></a> &nbsp; <span id="pageCount" code=""></span> &nbsp; <a id="nextPage" href="#" code=""></a></p>
+</body></html>
+)";
+
+const char* const kItemPage = R"(<html><head><meta charset="utf-8"><title>公告</title></head>
+<body style="font-family: sans-serif; font-size: 10pt">
+<h2 align="center" id="caption1"></h2>
+<p align="center" style="color: #606060">发布单位: <span id="xwdw"></span> &nbsp; 发布人: <span id="lrr"></span> &nbsp; 日期: <span id="lrrq"></span></p>
+<hr>
+<div id="containter"></div>
+<hr>
+<p><a id="download" href="#">下载附件</a> &nbsp; &nbsp; <a id="btnclose" href="#">关闭</a></p>
+</body></html>
+)";
+
+const QList<QPair<int, const char*>>& DemoUnits()
+{
+    static const QList<QPair<int, const char*>> units{{1, "教育局公告"}, {2, "学校动态"}, {3, "工作通知"}};
+    return units;
+}
+
+// Slots per unit of the demo board page; the desktop client fills 6 of them.
+constexpr int kDemoSlots = 6;
+
+QByteArray DemoBoardPage()
+{
+    QString units;
+    int slot = 1;
+    for (const auto& u : DemoUnits()) {
+        QString slotHtml;
+        for (int k = 0; k < kDemoSlots; ++k, ++slot)
+            slotHtml += QStringLiteral("<p style=\"margin: 2px\"><a name=\"%1\" href=\"#\"></a></p>").arg(slot);
+        units += QString::fromUtf8(kUnitBlock)
+                     .replace(QStringLiteral("%NAME%"), QString::fromUtf8(u.second))
+                     .replace(QStringLiteral("%UNIT%"), QString::number(u.first))
+                     .replace(QStringLiteral("%SLOTS%"), slotHtml);
+    }
+    return QString::fromUtf8(kBoardPage).replace(QStringLiteral("%UNITS%"), units).toUtf8();
+}
+
+bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const auto& e : entries) {
+        zip_fileinfo info{};
+        const QByteArray name = e.first.toUtf8();
+        ok = ok && zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                         Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, e.second.constData(), unsigned(e.second.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+void WriteIfMissing(const QString& path, const QByteArray& bytes)
+{
+    if (QFile::exists(path))
+        return;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw AppError(QStringLiteral("无法写入演示文件：%1").arg(path));
+}
+
+void InsertRow(Store& db, const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values);
+}
+
+QString DemoUserId(Store& db, const char* loginName)
+{
+    return db.Scalar(QStringLiteral("SELECT USER_ID FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
+                     {QLatin1String(loginName)})
+        .toString();
+}
+
+void SeedNews(Store& db)
+{
+    for (const auto& u : DemoUnits())
+        InsertRow(db, QStringLiteral("MB_XWDW"), {"XWDWM", "XWDWSM", "PY"}, {QString::number(u.first), QString::fromUtf8(u.second), QString()});
+    if (db.GetSchema().Table(QLatin1String(core::kCodeTableList)))
+        InsertRow(db, QLatin1String(core::kCodeTableList), {"CODE", "NAME", "MBSQL", "CANMAN", "Ver"},
+                  {QStringLiteral("XWDW"), QStringLiteral("公告发布单位"), QStringLiteral("SELECT XWDWM, XWDWSM, PY FROM MB_XWDW ORDER BY XWDWM"),
+                   QStringLiteral("0"), 1});
+
+    struct Item {
+        int Unit;
+        const char* Title;
+        const char* Publisher;
+        const char* Content;
+        const char* FileName;
+        int Attachment; // index into DemoAttachments, -1 none
+    };
+    const QList<Item> items{
+        {1, "关于做好本学期学籍管理工作的通知", "示范县教育局", "各学校：\n请按附件要求做好本学期的学籍管理工作，新生学籍须在开学后一个月内注册完毕。", "学籍管理工作要点.txt", 0},
+        {1, "学籍系统升级维护公告", "示范县教育局", "本周六晚八时至十时系统升级维护，期间暂停使用。", nullptr, -1},
+        {1, "各校学籍联系人名单", "示范县教育局", "请各校核对联系人信息，如有变动请及时报教育局学籍科。", "学籍联系人.csv", 1},
+        {2, "实验小学开展学籍信息核对活动", "示范县实验小学", "实验小学组织班主任逐一核对学生基本信息，确保信息准确。", nullptr, -1},
+        {2, "第一初级中学完成新生注册", "示范县第一初级中学", "第一初级中学已完成本学期新生学籍注册工作。", nullptr, -1},
+        {2, "中心幼儿园召开家长会", "示范县中心幼儿园", "中心幼儿园召开新学期家长会，介绍幼儿学籍管理要求。", nullptr, -1},
+        {3, "期末学籍数据上报时间安排", "示范县教育局", "请各校于期末考试前一周完成学籍数据上报。", nullptr, -1},
+        {3, "<关于体质健康测试数据录入的提醒>", "示范县教育局", "请于月底前录入体质健康测试数据 & 核对无误后上报。", nullptr, -1},
+    };
+    const QStringList columns{"XWDWM", "TITLE", "XXMC", "LRRQ", "LRR", "XWNR", "FILENAME", "FILEEXT", "GUID_ID"};
+    const QDate today = QDate::currentDate();
+    int day = 0;
+    const auto insert = [&](int unit, const QString& title, const QString& publisher, const QString& content,
+                            const QString& fileName, const QString& ext, const QString& guid) {
+        InsertRow(db, kNewsTable, columns,
+                  {unit, title, publisher, db.ToDb(ColumnType::Date, today.addDays(-day++)), QStringLiteral("学籍科"), content,
+                   fileName, ext, guid});
+    };
+    for (const Item& i : items) {
+        const bool attached = i.Attachment >= 0;
+        insert(i.Unit, QString::fromUtf8(i.Title), QString::fromUtf8(i.Publisher), QString::fromUtf8(i.Content),
+               attached ? QString::fromUtf8(i.FileName) : QString(),
+               attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Ext) : QString(),
+               attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Guid)
+                        : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    }
+    // Earlier issues of the weekly bulletin fill three pages of the bureau's list.
+    for (int n = 42; n >= 1; --n)
+        insert(1, QStringLiteral("学籍工作简报（第%1期）").arg(n), QStringLiteral("示范县教育局"),
+               QStringLiteral("本期简报汇总各校学籍变动、注册和数据核对情况。"), QString(), QString(),
+               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+void SeedMessages(Store& db)
+{
+    const QString xn = QString::fromUtf8(demo::kSchoolYear);
+    const QString xq = QString::fromUtf8(demo::kTerm);
+    const QDateTime now = QDateTime::currentDateTime();
+    int minutes = 0;
+    const auto send = [&](const char* from, const QList<const char*>& to, const QString& title, const QString& text, bool system) {
+        const QString sender = DemoUserId(db, from);
+        const auto who = db.Rows(QStringLiteral("SELECT USER_FULL_NM, XXDM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+                                 {sender});
+        if (who.isEmpty())
+            return;
+        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        InsertRow(db, kMsgTable, {"MSG_GUID", "TITLE", "CONTENT", "SENDER_ID", "Sender", "SENDER_XXMC", "SendTime", "XN", "XQ", "SFSYS", "SFDEL", "SEND_IP"},
+                  {guid, title, text, sender, who[0][0], UnitName(db, who[0][1].toString()),
+                   db.ToDb(ColumnType::DateTime, now.addSecs(-60 * (minutes += 37))), xn, xq, system ? Yes() : kNo, kNo,
+                   QStringLiteral("127.0.0.1")});
+        for (const char* r : to) {
+            const QString id = DemoUserId(db, r);
+            if (!id.isEmpty())
+                AddReceiver(db, guid, id, ReceiverName(db, id));
+        }
+    };
+    send(demo::kBureauAdmin, {demo::kSchool1Admin, demo::kSchool2Admin}, QStringLiteral("请核对本校学生基本信息"),
+         QStringLiteral("请于本周五前核对本校学生基本信息，核对无误后回复。"), false);
+    send(demo::kSchool1Admin, {demo::kSchool1User}, QStringLiteral("一年级一班学籍照片"),
+         QStringLiteral("王老师：请尽快导入一年级一班学生的学籍照片。"), false);
+    send(demo::kBureauUser, {demo::kSchool1User, demo::kSchool2User}, QStringLiteral("体质健康测试数据录入"),
+         QStringLiteral("请在月底前完成体质健康测试数据的录入。"), false);
+    send(demo::kBureauAdmin, {demo::kSchool1User, demo::kSchool1Admin, demo::kSchool2Admin, demo::kSchool2User},
+         QStringLiteral("系统将于周六晚升级"), QStringLiteral("系统将于本周六晚八时至十时升级维护，请提前保存数据。"), true);
+}
+
+} // namespace
+
+void AddOfficeTables(Schema& schema)
+{
+    schema.AddTable(kMsgTable)
+        .Text(QStringLiteral("MSG_GUID"), 38, NotNull)
+        .Text(QStringLiteral("TITLE"), kTitleSize, NotNull)
+        .Memo(QStringLiteral("CONTENT"))
+        .Text(QStringLiteral("SENDER_ID"), 36, NotNull)
+        .Text(QStringLiteral("Sender"), 30)
+        .Text(QStringLiteral("SENDER_XXMC"), 60)
+        .DateTime(QStringLiteral("SendTime"))
+        .Text(QStringLiteral("XN"), 9)
+        .Text(QStringLiteral("XQ"), 2)
+        .Text(QStringLiteral("SFSYS"), 2, NotNull, kNo)
+        .Text(QStringLiteral("SFDEL"), 2, NotNull, kNo) // the sender deleted it from the outbox
+        .Text(QStringLiteral("SEND_IP"), 45)            // the sender's address as the server saw it
+        .Key({QStringLiteral("MSG_GUID")})
+        .Index({QStringLiteral("SENDER_ID"), QStringLiteral("XN"), QStringLiteral("XQ")});
+    schema.AddTable(kMsgUserTable)
+        .Text(QStringLiteral("MSG_GUID"), 38, NotNull)
+        .Text(QStringLiteral("USER_ID"), 36, NotNull)
+        .Text(QStringLiteral("RECEIVER"), 30)
+        .Text(QStringLiteral("SFREAD"), 2, NotNull, kNo)
+        .DateTime(QStringLiteral("READTIME"))
+        .Text(QStringLiteral("SFREPLY"), 2, NotNull, kNo)
+        .Text(QStringLiteral("SFDEL"), 2, NotNull, kNo)
+        .Key({QStringLiteral("MSG_GUID"), QStringLiteral("USER_ID")})
+        .Index({QStringLiteral("USER_ID")});
+    schema.AddTable(kNewsTable)
+        .Identity(QStringLiteral("ID"))
+        .Integer(QStringLiteral("XWDWM"), NotNull)
+        .Text(QStringLiteral("TITLE"), 100, NotNull)
+        .Text(QStringLiteral("XXMC"), 60)
+        .Memo(QStringLiteral("XWNR"))
+        .Text(QStringLiteral("FILENAME"), 100)
+        .Text(QStringLiteral("FILEEXT"), 10)
+        .Text(QStringLiteral("GUID_ID"), 36)
+        .Audit()
+        .Index({QStringLiteral("XWDWM")});
+    schema.AddTable(QStringLiteral("MB_XWDW"))
+        .Text(QStringLiteral("XWDWM"), 2, NotNull)
+        .Text(QStringLiteral("XWDWSM"), 30)
+        .Text(QStringLiteral("PY"), 20)
+        .Key({QStringLiteral("XWDWM")});
+}
+
+void AddOfficeProcedures(ProcedureRegistry& registry)
+{
+    const QString login = QLatin1String(rights::kRightLogin);
+    registry.Add(kSavePassword, SavePassword, ParamLayout::Standard, login);
+    registry.Add(kLoginInfo, LoginInfo, ParamLayout::Standard, login);
+    registry.Add(kOaMsg, OaMsg, ParamLayout::Standard, login);
+    registry.Add(kSysNews, SysNews, ParamLayout::Standard, login);
+}
+
+void SeedOfficeDemo(Store& db)
+{
+    SeedNews(db);
+    SeedMessages(db);
+}
+
+void WriteOfficeDemoFiles(const QString& filesRoot)
+{
+    const QDir root(filesRoot);
+    if (!root.mkpath(QStringLiteral("Docs")) || !root.mkpath(QStringLiteral("News")))
+        throw AppError(QStringLiteral("无法创建演示文件目录：%1").arg(filesRoot));
+    for (const DemoAttachment& a : DemoAttachments())
+        WriteIfMissing(root.filePath(QStringLiteral("News/") + QLatin1String(a.Guid) + QLatin1String(a.Ext)),
+                       QByteArray("\xEF\xBB\xBF") + QByteArray(a.Text));
+    const QString archive = root.filePath(QStringLiteral("Docs/news.zip"));
+    if (QFile::exists(archive))
+        return;
+    const QString partial = archive + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!WriteZip(partial, {{QStringLiteral("news.html"), DemoBoardPage()},
+                            {QStringLiteral("newsm.html"), QByteArray(kUnitPage)},
+                            {QStringLiteral("newsd.html"), QByteArray(kItemPage)}})
+        || !QFile::rename(partial, archive)) {
+        QFile::remove(partial);
+        throw AppError(QStringLiteral("无法写入演示文件：%1").arg(archive));
+    }
+}
 
 } // namespace server::procs
