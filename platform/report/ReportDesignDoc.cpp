@@ -113,18 +113,23 @@ void CheckBand(const TReportBand& b, QStringList& problems)
         try {
             compile();
         } catch (const AppError& e) {
-            problems << QStringLiteral("%1“%2”：%3").arg(kind, name, e.message());
+            problems << QStringLiteral("%1%2：%3").arg(kind, name, e.message());
         }
     };
     const QString bandKind = BandKindCaption(b.Kind);
-    check(bandKind, b.Name, [&] { TReportExpr::Compile(b.VisibleExpr); });
-    check(bandKind, b.Name, [&] { TReportExpr::Compile(b.Condition); });
-    check(bandKind, b.Name, [&] { TReportText::Compile(b.OutlineText); });
+    // An object without a name is found by its band.
+    const auto named = [&](const QString& name) {
+        return name.isEmpty() ? QStringLiteral("（%1“%2”中）").arg(bandKind, b.Name) : QStringLiteral("“%1”").arg(name);
+    };
+    check(bandKind, QStringLiteral("“%1”").arg(b.Name), [&] { TReportExpr::Compile(b.VisibleExpr); });
+    check(bandKind, QStringLiteral("“%1”").arg(b.Name), [&] { TReportExpr::Compile(b.Condition); });
+    check(bandKind, QStringLiteral("“%1”").arg(b.Name), [&] { TReportText::Compile(b.OutlineText); });
     for (const TReportObject& o : b.Objects) {
         const QString kind = ObjectKindCaption(o.Kind);
-        check(kind, o.Name, [&] { TReportExpr::Compile(o.VisibleExpr); });
-        if (o.Kind == TObjectKind::Memo) check(kind, o.Name, [&] { TReportText::Compile(o.Text); });
-        if (o.Kind == TObjectKind::CheckBox) check(kind, o.Name, [&] { TReportExpr::Compile(o.Expression); });
+        const QString name = named(o.Name);
+        check(kind, name, [&] { TReportExpr::Compile(o.VisibleExpr); });
+        if (o.Kind == TObjectKind::Memo) check(kind, name, [&] { TReportText::Compile(o.Text); });
+        if (o.Kind == TObjectKind::CheckBox) check(kind, name, [&] { TReportExpr::Compile(o.Expression); });
     }
     for (const TReportBand& c : b.Bands) CheckBand(c, problems);
 }

@@ -65,7 +65,7 @@ public:
     // The property editor of the selection named (for example "propLeft"), or nullptr.
     QWidget* PropertyEditor(const QString& name) const;
 
-protected:
+    // Asks whether to save unsaved changes; stays open when a wanted save fails.
     void reject() override;
 
 private:

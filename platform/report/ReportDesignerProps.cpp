@@ -44,9 +44,9 @@ public:
         edit->setObjectName(QLatin1String(name));
         edit->setPlaceholderText(placeholder);
         const QString key = QLatin1String(name);
-        QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit, key, set] {
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit_ = m_edit, edit, key, set] {
             const QString v = edit->text();
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         });
         m_form->addRow(label, edit);
         return edit;
@@ -64,9 +64,9 @@ public:
         spin->setKeyboardTracking(false);
         spin->setValue(value / 10.0);
         const QString key = QLatin1String(name);
-        QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin, [this, key, set](double v) {
+        QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin, [edit_ = m_edit, key, set](double v) {
             const int units = int(std::lround(v * 10));
-            m_edit(key, [&](TReportTemplate& t) { set(t, units); });
+            edit_(key, [&](TReportTemplate& t) { set(t, units); });
         });
         m_form->addRow(label, spin);
         return spin;
@@ -83,8 +83,8 @@ public:
         spin->setKeyboardTracking(false);
         spin->setValue(value);
         const QString key = QLatin1String(name);
-        QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin, [this, key, set](double v) {
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+        QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin, [edit_ = m_edit, key, set](double v) {
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         });
         m_form->addRow(label, spin);
         return spin;
@@ -98,8 +98,8 @@ public:
         spin->setKeyboardTracking(false);
         spin->setValue(value);
         const QString key = QLatin1String(name);
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, key, set](int v) {
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [edit_ = m_edit, key, set](int v) {
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         });
         m_form->addRow(label, spin);
         return spin;
@@ -111,8 +111,8 @@ public:
         box->setObjectName(QLatin1String(name));
         box->setChecked(value);
         const QString key = QLatin1String(name);
-        QObject::connect(box, &QCheckBox::toggled, box, [this, key, set](bool v) {
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+        QObject::connect(box, &QCheckBox::toggled, box, [edit_ = m_edit, key, set](bool v) {
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         });
         if (row) row->addWidget(box);
         else m_form->addRow(QString(), box);
@@ -134,16 +134,16 @@ public:
         }
         combo->setCurrentIndex(std::max(index, 0));
         const QString key = QLatin1String(name);
-        const auto apply = [this, combo, key, set, editable] {
+        const auto apply = [edit_ = m_edit, combo, key, set, editable] {
             const QString v = editable && combo->currentText() != combo->itemText(combo->currentIndex())
                                   ? combo->currentText()
                                   : combo->currentData().toString();
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         };
         QObject::connect(combo, &QComboBox::activated, combo, apply);
-        if (editable) QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [combo, key, set, this] {
+        if (editable) QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [edit_ = m_edit, combo, key, set] {
             const QString v = combo->currentText();
-            m_edit(key, [&](TReportTemplate& t) { set(t, v); });
+            edit_(key, [&](TReportTemplate& t) { set(t, v); });
         });
         m_form->addRow(label, combo);
         return combo;
@@ -161,11 +161,11 @@ public:
         row->addWidget(edit, 1);
         row->addWidget(pick);
         const QString key = QLatin1String(name);
-        const auto apply = [this, edit, key, set, allowNone] {
+        const auto apply = [edit_ = m_edit, edit, key, set, allowNone] {
             const QString text = edit->text().trimmed();
             const QColor c = text.isEmpty() ? QColor() : QColor(text);
             if ((!c.isValid() && !(allowNone && text.isEmpty()))) return;
-            m_edit(key, [&](TReportTemplate& t) { set(t, c); });
+            edit_(key, [&](TReportTemplate& t) { set(t, c); });
         };
         QObject::connect(edit, &QLineEdit::editingFinished, edit, apply);
         QObject::connect(pick, &QToolButton::clicked, edit, [edit, apply] {
@@ -267,7 +267,7 @@ void TReportDesigner::RebuildProps()
 
 void TReportDesigner::ReportProps(QFormLayout* form)
 {
-    Builder b(form, [this](const QString& k, const auto& f) { Edit(QStringLiteral("report:") + k, f); });
+    Builder b(form, [this](const QString& k, const auto& f) { Guard([&] { Edit(QStringLiteral("report:") + k, f); }); });
     b.Title(QStringLiteral("报表"));
     b.Text(QStringLiteral("名称"), "propReportName", m_doc.Template().Name, [](TReportTemplate& t, const QString& v) { t.Name = v; });
 
@@ -320,7 +320,7 @@ void TReportDesigner::PageProps(QFormLayout* form, int pageIndex)
     const TReportPage* page = m_doc.Page(pageIndex);
     if (!page) return;
     const int p = pageIndex;
-    Builder b(form, [this, p](const QString& k, const auto& f) { Edit(QStringLiteral("page%1:").arg(p) + k, f); });
+    Builder b(form, [this, p](const QString& k, const auto& f) { Guard([&] { Edit(QStringLiteral("page%1:").arg(p) + k, f); }); });
     const auto on = [p](auto set) {
         return [p, set](TReportTemplate& t, const auto& v) {
             if (TReportPage* pg = TReportDesignDoc::PageOf(t, p)) set(*pg, v);
@@ -357,7 +357,7 @@ void TReportDesigner::BandProps(QFormLayout* form, const TBandRef& ref)
 {
     const TReportBand* band = m_doc.Band(ref);
     if (!band) return;
-    Builder b(form, [this, ref](const QString& k, const auto& f) { Edit(RefKey(ref) + QLatin1Char(':') + k, f); });
+    Builder b(form, [this, ref](const QString& k, const auto& f) { Guard([&] { Edit(RefKey(ref) + QLatin1Char(':') + k, f); }); });
     const auto on = [ref](auto set) {
         return [ref, set](TReportTemplate& t, const auto& v) {
             if (TReportBand* bd = TReportDesignDoc::BandOf(t, ref)) set(*bd, v);
@@ -405,7 +405,7 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
     const TReportObject* o = m_doc.Object(ref);
     if (!o) return;
     Builder b(form, [this, ref](const QString& k, const auto& f) {
-        Edit(RefKey(ref.Band) + QLatin1Char('/') + QString::number(ref.Index) + QLatin1Char(':') + k, f);
+        Guard([&] { Edit(RefKey(ref.Band) + QLatin1Char('/') + QString::number(ref.Index) + QLatin1Char(':') + k, f); });
     });
     const auto on = [ref](auto set) {
         return [ref, set](TReportTemplate& t, const auto& v) {

@@ -1,0 +1,136 @@
+// Grid print: multi-level titles, repeated headers, page numbers, the choice of landscape.
+#include "ClientDataSet.h"
+#include "GridPrint.h"
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A statistics layout: school name, number, and counts under three-level titles.
+struct Stats {
+    std::unique_ptr<TClientDataSet> data;
+    std::vector<TGridPrintColumn> columns;
+
+    explicit Stats(int rows)
+    {
+        QList<TFieldDef> fields{{"BHNAME", ftString, 20}, {"BH", ftInteger}};
+        for (int i = 1; i <= 6; ++i) fields.append({QStringLiteral("X%1").arg(i), ftInteger});
+        QList<QVariantList> values;
+        for (int r = 1; r <= rows; ++r) {
+            QVariantList row{QStringLiteral("学校%1").arg(r, 3, 10, QLatin1Char('0')), r};
+            for (int i = 1; i <= 6; ++i) row << r * 10 + i;
+            values << row;
+        }
+        data = MakeDataSet(fields, values);
+        columns = {{"BHNAME", QStringLiteral("学校")},
+                   {"BH", QStringLiteral("编号")},
+                   {"X1", QStringLiteral("校数|1")},
+                   {"X2", QStringLiteral("班数|计|2")},
+                   {"X3", QStringLiteral("班数|一|3")},
+                   {"X4", QStringLiteral("班数|二|4")},
+                   {"X5", QStringLiteral("在校学生数|计|5")},
+                   {"X6", QStringLiteral("在校学生数|一|6")}};
+    }
+};
+
+const TPreparedObject* Find(const TPreparedPage& page, const QString& text)
+{
+    for (const TPreparedObject& o : page.Objects)
+        if (o.Text == text) return &o;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(GridPrint, MultiLevelHeadersRepeatOnEveryPageOverAllRowsOnce)
+{
+    Stats stats(200);
+    stats.data->SetRecNo(17);
+    TGridPrintOptions options;
+    options.Title = QStringLiteral("小学校数、班数");
+    TPreparedReport report;
+    BuildGridReport(report, *stats.data, stats.columns, options);
+
+    ASSERT_GT(report.PageCount(), 3);
+    EXPECT_EQ(stats.data->RecNo(), 17); // the cursor is put back
+    const TPreparedPage& first = report.Pages[0];
+    EXPECT_FALSE(first.Landscape);
+    const TPreparedObject* school = Find(first, QStringLiteral("学校"));
+    const TPreparedObject* classes = Find(first, QStringLiteral("班数"));
+    const TPreparedObject* total = Find(first, QStringLiteral("计"));
+    const TPreparedObject* one = Find(first, QStringLiteral("1"));
+    const TPreparedObject* two = Find(first, QStringLiteral("2"));
+    const TPreparedObject* four = Find(first, QStringLiteral("4"));
+    ASSERT_TRUE(school && classes && total && one && two && four);
+    // "班数" spans its three columns; a one-level title spans all three levels; "校数|1" two.
+    EXPECT_EQ(classes->X, two->X);
+    EXPECT_EQ(classes->X + classes->W, four->X + four->W);
+    EXPECT_EQ(school->Y, classes->Y);
+    EXPECT_EQ(school->Y + school->H, two->Y + two->H);
+    EXPECT_LT(classes->Y + classes->H, total->Y + 1);
+    EXPECT_EQ(one->Y + one->H, two->Y + two->H);
+    EXPECT_GT(one->H, two->H);
+
+    int rows = 0, lastRow = 0;
+    for (int p = 0; p < report.PageCount(); ++p) {
+        const TPreparedPage& page = report.Pages[size_t(p)];
+        // Title and headers at the same place on every page, the page number at its foot.
+        ASSERT_TRUE(Find(page, options.Title));
+        const TPreparedObject* header = Find(page, QStringLiteral("班数"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->Y, classes->Y);
+        EXPECT_TRUE(Find(page, QStringLiteral("第 %1 页  共 %2 页").arg(p + 1).arg(report.PageCount())));
+        for (const TPreparedObject& o : page.Objects) {
+            if (!o.Text.startsWith(QStringLiteral("学校")) || o.Text.size() != 5) continue;
+            const int n = o.Text.mid(2).toInt();
+            EXPECT_EQ(n, lastRow + 1);
+            EXPECT_GT(o.Y, header->Y);
+            EXPECT_LE(o.Y + o.H, page.Height() - 100);
+            lastRow = n;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 200);
+    // Numbers stand to the right, texts to the left.
+    const TPreparedObject* value = Find(report.Pages[0], QStringLiteral("11"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->HAlign, THAlign::Right);
+    EXPECT_EQ(Find(report.Pages[0], QStringLiteral("学校001"))->HAlign, THAlign::Left);
+}
+
+TEST(GridPrint, TurnsThePaperOnlyWhenTheColumnsNeedItAndShrinksWhatStillDoesNotFit)
+{
+    Stats stats(3);
+    struct Case {
+        int width;      // of each of the 8 columns, 0.1 mm
+        bool landscape;
+        bool shrunk;
+    };
+    for (const Case& c : {Case{200, false, false}, Case{300, true, false}, Case{500, true, true}}) {
+        for (TGridPrintColumn& col : stats.columns) col.Width = c.width;
+        TPreparedReport report;
+        BuildGridReport(report, *stats.data, stats.columns);
+        ASSERT_EQ(report.PageCount(), 1);
+        const TPreparedPage& page = report.Pages[0];
+        EXPECT_EQ(page.Landscape, c.landscape) << c.width;
+        const TPreparedObject* firstCell = Find(page, QStringLiteral("学校001"));
+        const TPreparedObject* lastCell = Find(page, QStringLiteral("36"));
+        ASSERT_TRUE(firstCell && lastCell);
+        const int tableWidth = lastCell->X + lastCell->W - firstCell->X;
+        EXPECT_LE(tableWidth, page.Width() - 200) << c.width;
+        EXPECT_EQ(tableWidth == 8 * c.width, !c.shrunk) << c.width;
+    }
+}
+
+TEST(GridPrint, WithoutMultiTitlesABarIsText)
+{
+    Stats stats(1);
+    TGridPrintOptions options;
+    options.MultiTitle = false;
+    TPreparedReport report;
+    BuildGridReport(report, *stats.data, stats.columns, options);
+    EXPECT_TRUE(Find(report.Pages[0], QStringLiteral("班数|计|2")));
+    stats.columns.push_back({"NOPE", QString()});
+    EXPECT_THROW(BuildGridReport(report, *stats.data, stats.columns, options), AppError);
+}
