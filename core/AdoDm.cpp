@@ -12,10 +12,10 @@
 #include "LocalProcedureHost.h"
 #include "LoginThrottle.h"
 #include "PasswordHash.h"
+#include "Procedures.h"
 #include "ProcedureRegistry.h"
 #include "Schema.h"
 #include "Store.h"
-#include "SysConfigProcedures.h"
 
 #include "Dispatcher.h"
 #include "ServiceInterface.h"
@@ -34,12 +34,22 @@ const char* const kStartFailedText = "无法启动本地数据库！请尝试关
 
 bool IsTimeout(const AppError& e) { return e.message().contains(QStringLiteral("超时")); }
 
+// An empty library is the record server's own: every area's tables and procedures.
+TProcedureLibrary WholeLibrary(TProcedureLibrary library)
+{
+    if (!library.Schema && !library.AddProcedures)
+        return TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
+    return library;
+}
+
+bool IsWholeLibrary(const TProcedureLibrary& library) { return library.Schema == server::ServerSchema(); }
+
 std::unique_ptr<server::ProcedureRegistry> MakeRegistry(const TProcedureLibrary& library)
 {
     auto registry = std::make_unique<server::ProcedureRegistry>();
     if (library.AddProcedures)
         library.AddProcedures(*registry);
-    server::addSysConfigProcedures(*registry);
+    server::RegisterSettingsProcedures(*registry);
     return registry;
 }
 
@@ -62,7 +72,7 @@ server::SessionContext SignedInSession()
 // ---------------------------------------------------------------- local database mode
 
 TAdoDataModule::TAdoDataModule(TProcedureLibrary library)
-    : m_library(std::move(library)), m_registry(MakeRegistry(m_library))
+    : m_library(WholeLibrary(std::move(library))), m_registry(MakeRegistry(m_library))
 {
 }
 
@@ -240,11 +250,16 @@ struct TInProcessGateway::Impl {
 TInProcessGateway::TInProcessGateway(const TInProcessServerOptions& options) : d(std::make_unique<Impl>())
 {
     d->peer = options.PeerAddress;
-    d->db = server::Store::Open(options.DatabaseFile, options.Library.Schema);
+    const TProcedureLibrary library = WholeLibrary(options.Library);
+    d->db = server::Store::Open(options.DatabaseFile, library.Schema);
     server::CreateSchema(*d->db, d->db->GetSchema());
-    if (!options.DemoPassword.isEmpty())
-        server::BuildDemoCounty(*d->db, options.DemoPassword);
-    d->registry = MakeRegistry(options.Library);
+    if (!options.DemoPassword.isEmpty()) {
+        if (IsWholeLibrary(library))
+            server::BuildServerDemo(*d->db, options.DemoPassword);
+        else
+            server::BuildDemoCounty(*d->db, options.DemoPassword);
+    }
+    d->registry = MakeRegistry(library);
     d->resolver = std::make_unique<server::ChangeSetResolver>(*d->db);
     QString filesDir = options.FilesDir;
     if (filesDir.isEmpty()) {

@@ -26,7 +26,7 @@ class LocalProcedureHost;
 class Store;
 } // namespace server
 
-// The tables and procedures of the library; empty members mean the core tables and procedures.
+// The tables and procedures of the library; an empty library is the record server's whole one.
 struct TProcedureLibrary {
     std::shared_ptr<const server::Schema> Schema;
     std::function<void(server::ProcedureRegistry&)> AddProcedures;

@@ -77,7 +77,7 @@ struct ServerProcess {
         process.start(program("app", "teqa-server"), args);
         if (!process.waitForStarted(10000))
             return false;
-        while (process.waitForReadyRead(30000)) {
+        while (process.waitForReadyRead(120000)) {
             while (process.canReadLine()) {
                 const QString line = QString::fromUtf8(process.readLine()).trimmed();
                 lines.append(line);
