@@ -103,7 +103,8 @@ TReportDesigner::TReportDesigner(const QString& fileName, const TReportDataSets*
     sbxProps = new QScrollArea;
     sbxProps->setObjectName(QStringLiteral("sbxProps"));
     sbxProps->setWidgetResizable(true);
-    sbxProps->setMinimumWidth(270);
+    sbxProps->setMinimumWidth(330);
+    sbxProps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(left);
@@ -112,7 +113,7 @@ TReportDesigner::TReportDesigner(const QString& fileName, const TReportDataSets*
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({250, 800, 290});
+    split->setSizes({240, 780, 350});
 
     lblPosition = new QLabel;
     lblPosition->setObjectName(QStringLiteral("lblPosition"));

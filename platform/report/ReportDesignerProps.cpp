@@ -22,7 +22,9 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -210,6 +212,8 @@ void TReportDesigner::Edit(const QString& key, const std::function<void(TReportT
         throw;
     }
     m_editingProps = false;
+    // A paper by name sets its size: the panel shows the new figures once the editor is left.
+    if (key.endsWith(QLatin1String("propPaper"))) QTimer::singleShot(0, this, [this] { RebuildProps(); });
 }
 
 QWidget* TReportDesigner::PropertyEditor(const QString& name) const
@@ -225,8 +229,11 @@ void TReportDesigner::RebuildProps()
     }
     m_propsWidget = new QWidget;
     m_propsWidget->setObjectName(QStringLiteral("pnlProps"));
-    auto* form = new QFormLayout(m_propsWidget);
+    auto* column = new QVBoxLayout(m_propsWidget);
+    auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column->addLayout(form);
+    column->addStretch(1); // the rows stay together at the top
     const std::vector<TObjectRef>& objects = Canvas->SelectedObjects();
     if (m_focus == Focus::Report) ReportProps(form);
     else if (m_focus == Focus::Page) PageProps(form, Canvas->PageIndex());
@@ -527,7 +534,7 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
     }
     if (!line)
         b.Color(QStringLiteral("填充色"), "propFill", o->Fill, true, on([](TReportObject& ob, const QColor& v) { ob.Fill = v; }));
-    b.Int(QStringLiteral("Tag（1 = 套打时打印）"), "propTag", o->Tag, -1000000, 1000000, on([](TReportObject& ob, int v) { ob.Tag = v; }));
+    b.Int(QStringLiteral("Tag（套打为 1）"), "propTag", o->Tag, -1000000, 1000000, on([](TReportObject& ob, int v) { ob.Tag = v; }));
     b.Check(QStringLiteral("可见"), "propVisible", o->Visible, on([](TReportObject& ob, bool v) { ob.Visible = v; }));
     b.Text(QStringLiteral("打印条件"), "propVisibleExpr", o->VisibleExpr,
            on([](TReportObject& ob, const QString& v) { ob.VisibleExpr = v; }), QStringLiteral("为空时总是打印"));

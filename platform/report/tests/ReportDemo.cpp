@@ -2,13 +2,22 @@
 //   report_demo <folder>                          writes each printout as PDF (the roster also as xlsx)
 //   report_demo --show xsmc|xsxxk|xjk|byzs [--overprint] [--grab file.png]
 //                                                 opens the preview window (or saves a picture of it)
+//   report_demo --design xsmc|xsxxk|xjk|byzs [--grab file.png]
+//                                                 opens the template editor on a copy of the template
+//   report_demo --grid <folder>                   writes grid prints (statistics, student list) as PDF
+#include "ClientDataSet.h"
+#include "GridPrint.h"
 #include "PrintReportFrm.h"
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
 #include "ReportDemoData.h"
 #include "ReportRender.h"
 #include "ReportUi.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -63,6 +72,74 @@ void Write(const QString& folder, const QString& name, bool overprint)
     if (name == QLatin1String("xsmc")) form.frxXLSExport1.Export(form.Prepared(), base + QStringLiteral(".xlsx"));
 }
 
+// The designer over a copy of the template and the demo data, as "设计模板" opens it.
+int Design(const QString& name, const QString& grab)
+{
+    const Demo d = Build(name);
+    TReportDataSets data;
+    data.Assign(Slots(d));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(name + QStringLiteral(".fr3"));
+    QFile::copy(DemoTemplatePath(name + QStringLiteral(".fr3")), copy);
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
+    TReportDesigner designer(copy, &data);
+    if (grab.isEmpty()) return designer.exec();
+    designer.resize(1400, 900);
+    designer.show();
+    // Something selected, so that the panel shows its properties.
+    for (const TDesignBandRow& row : designer.Canvas->Rows()) {
+        const TReportBand* band = designer.Doc().Band(row.Ref);
+        if (band->IsDataBand() && band->Objects.size() > 2) {
+            designer.Canvas->SelectObjects({TObjectRef{row.Ref, 2}});
+            break;
+        }
+    }
+    QApplication::processEvents();
+    designer.grab().save(grab);
+    std::printf("%s\n", qPrintable(grab));
+    return 0;
+}
+
+// Grid prints: a statistics table with titles over three levels, and a wide student list.
+void WriteGrids(const QString& folder)
+{
+    QList<TFieldDef> fields{{"BHNAME", ftString, 20}, {"BH", ftInteger}};
+    for (int i = 1; i <= 13; ++i) fields.append({QStringLiteral("X%1").arg(i), ftInteger});
+    TPacketWriter writer(fields);
+    for (int r = 1; r <= 200; ++r) {
+        QVariantList row{QStringLiteral("第%1中心小学").arg(r), r};
+        for (int i = 1; i <= 13; ++i) row << (r * 7 + i * 13) % 97;
+        writer.AddRow(row);
+    }
+    TClientDataSet stats;
+    stats.SetData(writer.Packet());
+    const QStringList grades{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")};
+    std::vector<TGridPrintColumn> columns{{"BHNAME", QStringLiteral("学校")}, {"BH", QStringLiteral("编号")},
+                                          {"X1", QStringLiteral("校数|1")}, {"X2", QStringLiteral("班数|计|2")}};
+    for (int i = 0; i < 4; ++i)
+        columns.push_back({QStringLiteral("X%1").arg(i + 3), QStringLiteral("班数|%1|%2").arg(grades[i]).arg(i + 3)});
+    columns.push_back({"X7", QStringLiteral("毕业生|7")});
+    columns.push_back({"X8", QStringLiteral("招生数|8")});
+    columns.push_back({"X9", QStringLiteral("在校学生数|计|9")});
+    for (int i = 0; i < 4; ++i)
+        columns.push_back({QStringLiteral("X%1").arg(i + 10), QStringLiteral("在校学生数|%1|%2").arg(grades[i]).arg(i + 10)});
+    TGridPrintOptions options;
+    options.Title = QStringLiteral("泓屿县初中学校数、班数、学生数(2026学年初)");
+    TPreparedReport report;
+    BuildGridReport(report, stats, columns, options);
+    ExportReportPdf(report, QDir(folder).filePath(QStringLiteral("grid-stats.pdf")), options.Title);
+    std::printf("grid-stats.pdf: %d pages\n", report.PageCount());
+
+    auto students = DemoStudents(60, false);
+    std::vector<TGridPrintColumn> list;
+    for (int i = 0; i < students->FieldCount(); ++i)
+        if (!students->Fields(i)->IsBlob()) list.push_back({students->Fields(i)->FieldName(), QString()});
+    options.Title = QStringLiteral("学生列表");
+    BuildGridReport(report, *students, list, options);
+    ExportReportPdf(report, QDir(folder).filePath(QStringLiteral("grid-students.pdf")), options.Title);
+    std::printf("grid-students.pdf: %d pages, %s\n", report.PageCount(), report.Pages[0].Landscape ? "landscape" : "portrait");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +164,15 @@ int main(int argc, char** argv)
             }
             ShowPrintReport(Slots(d), d.kind, DemoTemplatePath(args[1] + QStringLiteral(".fr3")),
                             args.contains(QStringLiteral("--overprint")), true, {});
+            return 0;
+        }
+        if (args.size() >= 2 && args[0] == QLatin1String("--design")) {
+            const int grab = int(args.indexOf(QStringLiteral("--grab")));
+            return Design(args[1], grab > 0 && grab + 1 < args.size() ? args[grab + 1] : QString());
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--grid")) {
+            QDir().mkpath(args[1]);
+            WriteGrids(args[1]);
             return 0;
         }
         if (args.size() != 1) {
