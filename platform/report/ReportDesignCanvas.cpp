@@ -174,6 +174,27 @@ void TReportDesignCanvas::DeleteSelection()
     emit SelectionChanged();
 }
 
+void TReportDesignCanvas::CopySelection()
+{
+    if (m_objects.empty()) return;
+    m_clipboard.clear();
+    for (const TObjectRef& r : m_objects)
+        if (const TReportObject* o = m_doc->Object(r)) m_clipboard.push_back(*o);
+}
+
+void TReportDesignCanvas::Paste()
+{
+    const TBandRef band = CurrentBand();
+    if (m_clipboard.empty() || !band.Valid()) return;
+    const int step = m_doc->GridStep();
+    SelectObjects(m_doc->AddObjects(band, m_clipboard, QPoint(step, step)));
+    // A second paste lands a step further on, not on top of the first.
+    for (TReportObject& o : m_clipboard) {
+        o.Left += step;
+        o.Top += step;
+    }
+}
+
 void TReportDesignCanvas::BeginPlace(TObjectKind kind)
 {
     m_placing = kind;
@@ -716,6 +737,12 @@ void TReportDesignCanvas::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Delete:
         DeleteSelection();
+        return;
+    case Qt::Key_C:
+        if (ctrl) CopySelection();
+        return;
+    case Qt::Key_V:
+        if (ctrl) Paste();
         return;
     case Qt::Key_Escape:
         if (m_placing) {

@@ -3,7 +3,8 @@
 // caption strips, a grid, the objects as they will print (expressions shown as written) and the
 // selection with its handles. The mouse selects (Ctrl adds), moves, resizes, sets band heights and
 // places new objects; positions snap to the document's grid unless Shift is held. Arrow keys move
-// the selection by a grid step (Ctrl: by 0.1 mm), Shift+arrows resize; Delete removes it. Field
+// the selection by a grid step (Ctrl: by 0.1 mm), Shift+arrows resize; Delete removes it; Ctrl+C
+// and Ctrl+V copy it. Field
 // texts dropped on a band become text objects there.
 #include "ReportDesignDoc.h"
 
@@ -37,6 +38,10 @@ public:
     // Drops references that no longer exist (after an undo or a delete).
     void ValidateSelection();
     void DeleteSelection();
+    // Ctrl+C and Ctrl+V: copies of the selected objects go to the current band, a grid step lower
+    // and to the right, and become the selection.
+    void CopySelection();
+    void Paste();
 
     // The next click (or drag) on a band places an object of this kind.
     void BeginPlace(TObjectKind kind);
@@ -107,4 +112,5 @@ private:
     std::vector<TReportObject> m_original; // the selection when the drag started
     int m_originalHeight = 0;
     bool m_moved = false;
+    std::vector<TReportObject> m_clipboard;
 };

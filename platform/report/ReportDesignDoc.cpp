@@ -381,6 +381,29 @@ TObjectRef TReportDesignDoc::AddObject(const TBandRef& bandRef, TObjectKind kind
     return TObjectRef{bandRef, int(band->Objects.size()) - 1};
 }
 
+std::vector<TObjectRef> TReportDesignDoc::AddObjects(const TBandRef& bandRef, std::vector<TReportObject> objects,
+                                                     const QPoint& offset)
+{
+    if (!Band(bandRef)) throw AppError(QStringLiteral("请先选中要放置对象的数据带"));
+    if (objects.empty()) return {};
+    Step();
+    TReportBand* band = BandOf(m_template, bandRef);
+    std::vector<TObjectRef> out;
+    for (TReportObject& o : objects) {
+        o.Left += offset.x();
+        o.Top += offset.y();
+        if (!o.Name.isEmpty()) {
+            QString prefix = o.Name;
+            while (!prefix.isEmpty() && prefix.back().isDigit()) prefix.chop(1);
+            o.Name = UniqueName(prefix.isEmpty() ? QStringLiteral("Object") : prefix);
+        }
+        band->Objects.push_back(o);
+        out.push_back(TObjectRef{bandRef, int(band->Objects.size()) - 1});
+    }
+    Done();
+    return out;
+}
+
 QPoint TReportDesignDoc::MoveObjects(const std::vector<TObjectRef>& refs, int dx, int dy, bool snap)
 {
     if (refs.empty() || !Object(refs[0])) return QPoint();

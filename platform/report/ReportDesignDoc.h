@@ -80,6 +80,8 @@ public:
     TBandRef AddBand(int page, TBandKind kind, const TBandRef& near);
     int AddPage(); // a page with the paper and margins of the last one
     TObjectRef AddObject(const TBandRef& band, TObjectKind kind, const QRect& rect, const QString& text = QString());
+    // Copies of objects (pasted): placed in the band moved by offset, named anew where they had a name.
+    std::vector<TObjectRef> AddObjects(const TBandRef& band, std::vector<TReportObject> objects, const QPoint& offset);
     // Moves the objects by (dx, dy); the first one's new position snaps, the others keep their
     // distance to it. Returns the delta applied.
     QPoint MoveObjects(const std::vector<TObjectRef>& refs, int dx, int dy, bool snap = true);

@@ -120,7 +120,7 @@ TReportDesigner::TReportDesigner(const QString& fileName, const TReportDataSets*
     auto* status = new QStatusBar;
     status->setSizeGripEnabled(false);
     status->addWidget(lblPosition, 1);
-    status->addPermanentWidget(new QLabel(QStringLiteral("拖动时按住 Shift 不对齐网格；方向键移动，Shift+方向键改变大小")));
+    status->addPermanentWidget(new QLabel(QStringLiteral("拖动时按住 Shift 不对齐网格；方向键移动，Shift+方向键改变大小；Ctrl+单击多选，Ctrl+C/Ctrl+V 复制")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -191,6 +191,54 @@ TEST(ReportDesigner, AddsMovesResizesEditsAndSavesWhatReloadsTheSame)
     EXPECT_EQ(o.Text, QStringLiteral("合计：[COUNT(Students)] 人"));
 }
 
+TEST(ReportDesigner, DragsBandEdgesCarriesObjectsIntoAnotherBandAndCopiesThem)
+{
+    Answers answers;
+    Roster roster;
+    TReportDesigner d(roster.file, &roster.data);
+    d.show();
+    d.cobZoom->setCurrentIndex(d.cobZoom->findData(300));
+    TReportDesignCanvas* canvas = d.Canvas;
+    const int left = d.Doc().Template().Pages[0].LeftMargin;
+    const TBandRef header{0, {0}}, master{0, {1}};
+
+    // The lower edge of a band sets its height on the grid.
+    const TDesignBandRow masterRow = *canvas->Row(master);
+    DragUnits(canvas, QPoint(left + 700, masterRow.Top + masterRow.Height), QPoint(left + 700, masterRow.Top + masterRow.Height + 37));
+    EXPECT_EQ(d.Doc().Band(master)->Height, 100);
+
+    // The title dragged down over the data band moves into it, where it was let go.
+    const int headerTop = canvas->Row(header)->Top;
+    const int masterTop = canvas->Row(master)->Top;
+    DragUnits(canvas, QPoint(left + 100, headerTop + 40), QPoint(left + 100, masterTop + 17 + 40));
+    EXPECT_TRUE(d.Doc().Band(header)->Objects.empty());
+    ASSERT_EQ(d.Doc().Band(master)->Objects.size(), 2u);
+    const TReportObject moved = d.Doc().Band(master)->Objects[1];
+    EXPECT_EQ(moved.Text, QStringLiteral("名册"));
+    EXPECT_EQ(QPoint(moved.Left, moved.Top), QPoint(0, headerTop + 160 - masterTop));
+    ASSERT_EQ(canvas->SelectedObjects().size(), 1u);
+    EXPECT_EQ(canvas->SelectedObjects()[0], (TObjectRef{master, 1}));
+
+    // Ctrl+C, Ctrl+V: a copy a grid step away, selected.
+    for (Qt::Key key : {Qt::Key_C, Qt::Key_V}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(canvas, &press);
+    }
+    ASSERT_EQ(d.Doc().Band(master)->Objects.size(), 3u);
+    const TReportObject copy = d.Doc().Band(master)->Objects[2];
+    EXPECT_EQ(copy.Text, moved.Text);
+    EXPECT_EQ(QPoint(copy.Left, copy.Top), QPoint(moved.Left + 10, moved.Top + 10));
+    EXPECT_EQ(canvas->SelectedObjects()[0], (TObjectRef{master, 2}));
+
+    // Undo: the copy, then the whole drag at once.
+    d.actUndo->trigger();
+    EXPECT_EQ(d.Doc().Band(master)->Objects.size(), 2u);
+    d.actUndo->trigger();
+    EXPECT_EQ(d.Doc().Band(header)->Objects.size(), 1u);
+    EXPECT_EQ(d.Doc().Band(master)->Objects.size(), 1u);
+    EXPECT_TRUE(canvas->SelectedObjects().empty() || d.Doc().Object(canvas->SelectedObjects()[0]));
+}
+
 TEST(ReportDesigner, RefusesToSaveWhatWouldNotPrintAndAsksBeforeLosingChanges)
 {
     Answers answers;
