@@ -4,7 +4,6 @@
 #include "CcUi.h"
 #include "ClientDataSet.h"
 #include "CodeAdd2Frm.h"
-#include "DataSetModel.h"
 #include "HlSortDBGrid.h"
 #include "MBDataIntf.h"
 #include "RmtSvrDm.h"
@@ -76,7 +75,7 @@ THintForm::THintForm(QWidget* parent)
     connect(m_grid, &THlSortDBGrid::RowDoubleClicked, this, [this] { CcUi::Guard([this] { dbgHintDblClick(); }); });
 }
 
-bool THintForm::HasActiveData() const { return m_grid->DataModel()->DataSet() != nullptr; }
+bool THintForm::HasActiveData() const { return m_grid->ActiveDataSet() != nullptr; }
 
 int THintForm::RequiredWidth()
 {
@@ -129,7 +128,7 @@ void THintForm::Reposition()
 
 QString THintForm::TableCode() const
 {
-    const TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    const TClientDataSet* dataSet = m_grid->ActiveDataSet();
     if (dataSet == nullptr || dataSet->FieldCount() == 0)
         return QString();
     return dataSet->Fields(0)->FieldName().chopped(1);
@@ -196,7 +195,7 @@ void THintForm::RefreshTable(const QString& code)
 
 void THintForm::lblAddClick()
 {
-    TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    TClientDataSet* dataSet = m_grid->ActiveDataSet();
     if (dataSet == nullptr)
         return;
     QString text, code;
@@ -218,7 +217,7 @@ void THintForm::lblAddClick()
 
 void THintForm::lblDelClick()
 {
-    TClientDataSet* dataSet = m_grid->DataModel()->DataSet();
+    TClientDataSet* dataSet = m_grid->ActiveDataSet();
     if (dataSet == nullptr || dataSet->RecordCount() == 0)
         return;
     const QString code = dataSet->Fields(0)->AsString();

@@ -70,8 +70,12 @@ THlSortDBGrid::THlSortDBGrid(QWidget* parent) : QTableView(parent), m_model(new 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         CcUi::Guard([&] { TitleClick(column); });
     });
-    connect(m_model, &TDataSetModel::CurrentRowChanged, this, [this](int row) { FollowCursor(row); });
+    connect(m_model, &TDataSetModel::CursorMoved, this, [this] {
+        const TClientDataSet* dataSet = ActiveDataSet();
+        FollowCursor(dataSet != nullptr ? dataSet->CurrentRow() : -1);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+    connect(m_model, &TDataSetModel::ColumnsReset, this, [this] { ApplyColumnVisibility(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { PickRow(current); });
 }
@@ -79,6 +83,23 @@ THlSortDBGrid::THlSortDBGrid(QWidget* parent) : QTableView(parent), m_model(new 
 THlSortDBGrid::~THlSortDBGrid() = default;
 
 TDataSource* THlSortDBGrid::DataSource() const { return m_model->DataSource(); }
+
+TClientDataSet* THlSortDBGrid::ActiveDataSet() const
+{
+    return m_model->DataSetActive() ? m_model->DataSet() : nullptr;
+}
+
+TField* THlSortDBGrid::FieldOfColumn(int column) const
+{
+    const TColumnEh* c = m_model->Column(column);
+    return c != nullptr ? c->Field() : nullptr;
+}
+
+void THlSortDBGrid::ApplyColumnVisibility()
+{
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        setColumnHidden(i, !m_model->ColumnShown(i));
+}
 
 void THlSortDBGrid::SetDataSource(TDataSource* source)
 {
@@ -103,7 +124,9 @@ void THlSortDBGrid::FitColumns()
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const QFontMetrics title(horizontalHeader()->font());
     for (int i = 0; i < m_model->columnCount(); ++i) {
-        const TField* field = m_model->FieldOfColumn(i);
+        const TField* field = FieldOfColumn(i);
+        if (field == nullptr)
+            continue;
         const int width = qMax(field->DisplayWidth() * digit, title.horizontalAdvance(field->DisplayLabel()) + 8);
         setColumnWidth(i, width + 6);
     }
@@ -125,7 +148,7 @@ void THlSortDBGrid::PickRow(const QModelIndex& current)
 {
     if (m_following || !current.isValid())
         return;
-    TClientDataSet* dataSet = m_model->DataSet();
+    TClientDataSet* dataSet = ActiveDataSet();
     if (dataSet == nullptr || dataSet->CurrentRow() == current.row())
         return;
     m_following = true;
@@ -138,8 +161,8 @@ void THlSortDBGrid::PickRow(const QModelIndex& current)
 
 void THlSortDBGrid::TitleClick(int column)
 {
-    TClientDataSet* dataSet = m_model->DataSet();
-    TField* field = m_model->FieldOfColumn(column);
+    TClientDataSet* dataSet = ActiveDataSet();
+    TField* field = FieldOfColumn(column);
     if (dataSet == nullptr || !m_canSortByTitle || field == nullptr)
         return;
     if (field->IsBlob() || field->FieldKind() == fkCalculated) {
@@ -186,7 +209,7 @@ void THlSortDBGrid::TitleClick(int column)
 void THlSortDBGrid::BuildColumnMenu()
 {
     m_menu->clear();
-    TClientDataSet* dataSet = m_model->DataSet();
+    TClientDataSet* dataSet = ActiveDataSet();
     if (dataSet == nullptr)
         return;
     const bool first = dataSet != m_menuDataSet;

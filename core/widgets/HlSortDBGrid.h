@@ -3,12 +3,14 @@
 // column title is clicked (ascending, then each further click on the same title reverses the
 // order, another title starts ascending again) through the index definitions "inc"+K and
 // "dec"+K, and whose popup menu shows or hides columns. The grid follows the dataset's cursor
-// and moves it when the user picks a row.
+// and moves it when the user picks a row. Its model is the grid library's dataset model: every
+// field is a column, and the columns of hidden fields are hidden.
 #include <QTableView>
 
 class TClientDataSet;
 class TDataSetModel;
 class TDataSource;
+class TField;
 class QMenu;
 
 class THlSortDBGrid : public QTableView {
@@ -20,6 +22,10 @@ public:
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
     TDataSetModel* DataModel() const { return m_model; }
+    // The open dataset shown; nullptr when there is none.
+    TClientDataSet* ActiveDataSet() const;
+    // The field shown in a column; nullptr outside the columns.
+    TField* FieldOfColumn(int column) const;
     bool CanSortByTitle() const { return m_canSortByTitle; }
     void SetCanSortByTitle(bool value) { m_canSortByTitle = value; }
 
@@ -48,6 +54,7 @@ private:
     void FollowCursor(int row);
     void PickRow(const QModelIndex& current);
     void FitColumns();
+    void ApplyColumnVisibility();
 
     TDataSetModel* m_model;
     QMenu* m_menu;

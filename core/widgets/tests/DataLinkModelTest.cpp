@@ -123,7 +123,7 @@ TEST(DataSetModel, ReadsLazilyAndFollowsTheDataSet)
     ASSERT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "XM");
     EXPECT_EQ(model.data(model.index(2, 1)).toString(), "王五");
-    EXPECT_EQ(model.data(model.index(0, 3)).toString(), "(BLOB)");
+    EXPECT_EQ(model.data(model.index(0, 3)), QVariant()) << "a blob shows no text";
     EXPECT_EQ(model.data(model.index(0, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 
     // A value written afterwards is read when asked: nothing was copied.
@@ -133,10 +133,9 @@ TEST(DataSetModel, ReadsLazilyAndFollowsTheDataSet)
     EXPECT_EQ(model.data(model.index(2, 1)).toString(), "王六");
     s.dataSet.Post();
 
-    QSignalSpy current(&model, &TDataSetModel::CurrentRowChanged);
+    QSignalSpy current(&model, &TDataSetModel::CursorMoved);
     s.dataSet.First();
     ASSERT_FALSE(current.isEmpty());
-    EXPECT_EQ(current.last().at(0).toInt(), 0);
 
     s.dataSet.SetFilter("NL >= 12");
     s.dataSet.SetFiltered(true);
@@ -150,12 +149,11 @@ TEST(DataSetModel, ReadsLazilyAndFollowsTheDataSet)
     EXPECT_EQ(model.rowCount(), 2);
 
     s.dataSet.FieldByName("NL")->SetVisible(false);
-    EXPECT_EQ(model.columnCount(), 3);
-    EXPECT_EQ(model.FieldOfColumn(2)->FieldName(), "ZP");
+    EXPECT_FALSE(model.ColumnShown(model.ColumnOfField("NL"))) << "a hidden field's column is not shown";
+    EXPECT_EQ(model.Column(3)->Field()->FieldName(), "ZP");
 
     s.dataSet.Close();
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(model.columnCount(), 0);
     model.SetDataSource(nullptr);
 }
 

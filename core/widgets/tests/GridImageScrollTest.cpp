@@ -63,8 +63,8 @@ TEST(HlSortDBGrid, TitleClicksSortAscendingDescendingAscending)
     grid.SetDataSource(&r.source);
     grid.resize(500, 200);
     ShowActive(grid);
-    const int xm = grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("XM"));
-    const int nl = grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("NL"));
+    const int xm = grid.DataModel()->ColumnOfField("XM");
+    const int nl = grid.DataModel()->ColumnOfField("NL");
     struct Step {
         int column;
         const char* index;
@@ -83,7 +83,7 @@ TEST(HlSortDBGrid, TitleClicksSortAscendingDescendingAscending)
         EXPECT_EQ(grid.SortAscending(), step.ascending);
         EXPECT_EQ(grid.SortColumn(), step.column);
         EXPECT_EQ(Column(r.dataSet, "XH"), step.order) << step.index;
-        EXPECT_EQ(grid.model()->data(grid.model()->index(0, grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("XH")))).toString(),
+        EXPECT_EQ(grid.model()->data(grid.model()->index(0, grid.DataModel()->ColumnOfField("XH"))).toString(),
                   step.order.first());
     }
     EXPECT_GE(r.dataSet.IndexDefs().IndexOf("decNL"), 0) << "both directions are defined after the first click";
@@ -97,13 +97,13 @@ TEST(HlSortDBGrid, CalculatedAndBlobColumnsCannotBeSorted)
     THlSortDBGrid grid;
     grid.SetDataSource(&r.source);
     ShowActive(grid);
-    ClickTitle(grid, grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("XMNL")));
-    ClickTitle(grid, grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("ZP")));
+    ClickTitle(grid, grid.DataModel()->ColumnOfField("XMNL"));
+    ClickTitle(grid, grid.DataModel()->ColumnOfField("ZP"));
     EXPECT_EQ(ui.Messages, QStringList({"字段'姓名年龄'不能排序", "字段'ZP'不能排序"}));
     EXPECT_EQ(r.dataSet.IndexName(), "");
     EXPECT_EQ(grid.SortColumn(), -1);
     grid.SetCanSortByTitle(false);
-    ClickTitle(grid, grid.DataModel()->ColumnOfField(r.dataSet.FieldByName("XM")));
+    ClickTitle(grid, grid.DataModel()->ColumnOfField("XM"));
     EXPECT_EQ(r.dataSet.IndexName(), "");
 }
 
@@ -136,7 +136,7 @@ TEST(HlSortDBGrid, ColumnMenuShowsAndHidesFields)
     EXPECT_EQ(r.dataSet.FieldByName("ZP")->Tag(), 0);
     menu->actions()[2]->trigger(); // XM
     EXPECT_FALSE(r.dataSet.FieldByName("XM")->Visible());
-    EXPECT_EQ(grid.model()->columnCount(), 3);
+    EXPECT_TRUE(grid.isColumnHidden(grid.DataModel()->ColumnOfField("XM")));
     // Later menus list the fields marked the first time, hidden ones unchecked.
     menu = grid.ColumnMenu();
     ASSERT_EQ(menu->actions().size(), 4);

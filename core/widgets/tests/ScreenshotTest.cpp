@@ -89,7 +89,7 @@ TEST(Screenshot, StudentForm)
     BindDataSource(&form, &source);
     image->SetDataSource(&source);
     ShowActive(form);
-    grid->TitleClick(grid->DataModel()->ColumnOfField(students.FieldByName("XM")));
+    grid->TitleClick(grid->DataModel()->ColumnOfField("XM"));
     students.First();
     students.Edit();
     mz->setFocus(Qt::TabFocusReason);
