@@ -717,13 +717,10 @@ void TReportDesignCanvas::Place(const QPoint& from, const QPoint& to)
         rect = QRect(a, DefaultSize(kind));
     } else {
         const QPoint b = QPoint(m_doc->Snap(to.x() - origin.x()), m_doc->Snap(to.y() - origin.y()));
-        rect = kind == TObjectKind::Line ? QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y()) : QRect(a, b).normalized();
-        if (kind == TObjectKind::Line) {
-            rect.setWidth(b.x() - a.x());
-            rect.setHeight(b.y() - a.y());
-        } else {
-            rect = QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
-        }
+        // A line runs from where the drag began to where it ended; other objects fill the rectangle.
+        rect = kind == TObjectKind::Line ? QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y())
+                                         : QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                                                 std::abs(b.y() - a.y()));
     }
     const TObjectRef ref = m_doc->AddObject(band, kind, rect);
     SelectObjects({ref});
