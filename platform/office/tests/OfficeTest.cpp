@@ -233,6 +233,8 @@ TEST_F(OfficeFixture, TheSheetWriterStepsEveryFortyCellsAndKeepsTextAsText)
     EXPECT_TRUE(ui.systemFiles.isEmpty()); // the workbook is written anew, no template needed
     EXPECT_EQ(ds.RecNo(), 2);
 
+    if (!qEnvironmentVariableIsEmpty("TEQA_OFFICE_OUT"))
+        QFile::copy(out, QString::fromLocal8Bit(qgetenv("TEQA_OFFICE_OUT")) + "/list.xlsx");
     const TExcelSheet sheet = ReadExcelSheet(out);
     EXPECT_EQ(sheet.Name, QStringLiteral("成绩表_1_"));
     EXPECT_EQ(sheet.ColCount(), 2); // no memo, no hidden field
@@ -264,4 +266,21 @@ TEST_F(OfficeFixture, TheSheetWriterStepsEveryFortyCellsAndKeepsTextAsText)
     ui.stopAt = 5;
     EXPECT_THROW(WriteDataSetToSheet({&ds}, Path("stopped.xlsx"), {}, "s"), SilentAbort);
     EXPECT_FALSE(QFile::exists(Path("stopped.xlsx")));
+}
+
+TEST_F(OfficeFixture, TheDemoSuspensionFormIsFilledCompletely)
+{
+    const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + "/resources/report/xs/xxsp.docx";
+    ASSERT_TRUE(QFile::exists(source));
+    auto row = RegistrationRow();
+    ui.answer = AnswerPacket({"XBSM", "CSNY", "SFZ"}, {"男", "2010年1月", "410101201001011234"});
+    // TEQA_OFFICE_OUT keeps the filled form for a look in a word processor.
+    const QString keep = QString::fromLocal8Bit(qgetenv("TEQA_OFFICE_OUT"));
+    const QString out = RunWordDocument(FillYdApprovalForm, {row.get()}, "Report/xs/", source,
+                                        keep.isEmpty() ? Path("xxsp.docx") : keep + "/xxsp.docx", QString(), false,
+                                        {"身体原因，需长期治疗", "示范县实验小学"});
+    const QString text = DocText(out);
+    EXPECT_FALSE(text.contains('#')) << text.toStdString();
+    for (const char* value : {"张三", "男", "2010年1月", "410101201001011234", "身体原因，需长期治疗", "示范县实验小学", "三(2)班"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << value;
 }
