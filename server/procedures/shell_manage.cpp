@@ -1,14 +1,90 @@
-// The server's side of the manage-form bases: the "ReqField" code table and the tables their pages save through change sets.
+// The server's side of the manage-form bases: the "ReqField" code table (which fields of a page's
+// dataset are required) and the student notes that the manage bases load and save through change
+// sets, each row within the caller's school and class scope.
 #include "ProcSupport.h"
 
+#include <AppError.h>
+#include <CoreTables.h>
+#include <Rights.h>
 #include <Store.h>
 
 namespace server::procs {
 
-void AddManageTables(Schema&) {}
+namespace {
 
-void AddManageProcedures(ProcedureRegistry&) {}
+const QString kNotes = QStringLiteral("XS_GLBZ");
+const QString kOpenNotes = QStringLiteral("open_xs_glbz");
+const QString kReqField = QStringLiteral("MB_REQFIELD");
 
-void SeedManageDemo(Store&) {}
+// The student-record function whose holders keep the notes.
+constexpr int kNotesNode = 20;
+
+QString NotesRight() { return rights::Nodes({kNotesNode}); }
+
+// "open_xs_glbz": [op, kind, id, county, school, class, year, term]; op 1 the current term's page,
+// op 2 the query page of another year and term. The notes of one class, in student order.
+ProcResult OpenNotes(const ProcCall& call)
+{
+    if (call.OpCode != 1 && call.OpCode != 2)
+        throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+    const QString xxdm = call.Text(4).trimmed();
+    const QString bjbh = call.Text(5).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(call.Db, call.Session, NotesRight(), bjbh);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT GUID_ID, XXDM, BJBH, NJM, XH, XN, XQ, BZ, BS, ISSEND, SXM, LRXXMC, LRR, LRRQ, XGR, XGRQ "
+                       "FROM %1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? ORDER BY XH, LRRQ")
+            .arg(kNotes),
+        {xxdm, bjbh, call.Text(6).trimmed(), call.Text(7).trimmed()}));
+}
+
+} // namespace
+
+void AddManageTables(Schema& schema)
+{
+    // Row: a dataset's component name; text: its required fields, comma-separated.
+    schema.AddTable(kReqField)
+        .Text(QStringLiteral("REQFIELDM"), 50, NotNull)
+        .Text(QStringLiteral("REQFIELDSM"), 2000)
+        .Text(QStringLiteral("PY"), 6)
+        .Key({QStringLiteral("REQFIELDM")});
+
+    schema.AddTable(kNotes)
+        .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("BJBH"), 20, NotNull)
+        .Text(QStringLiteral("NJM"), 2)
+        .Text(QStringLiteral("XH"), 20, NotNull)
+        .Text(QStringLiteral("XN"), 9, NotNull)
+        .Text(QStringLiteral("XQ"), 2, NotNull)
+        .Text(QStringLiteral("BZ"), 200)
+        .Text(QStringLiteral("BS"), 1)
+        .Text(QStringLiteral("ISSEND"), 1)
+        .Text(QStringLiteral("SXM"), 6)
+        .Text(QStringLiteral("LRXXMC"), 60)
+        .Audit()
+        .Key({QStringLiteral("GUID_ID")})
+        .Index({QStringLiteral("XXDM"), QStringLiteral("BJBH"), QStringLiteral("XN"), QStringLiteral("XQ")})
+        .AllowChangeSets();
+}
+
+void AddManageProcedures(ProcedureRegistry& registry)
+{
+    registry.Add(kOpenNotes, OpenNotes, ParamLayout::Standard, NotesRight());
+    rights::ScopeColumns scope;
+    scope.Class = QStringLiteral("BJBH");
+    rights::RegisterChangeSetTable(kNotes, NotesRight(), scope);
+}
+
+void SeedManageDemo(Store& db)
+{
+    db.Exec(QStringLiteral("INSERT INTO %1 (CODE, NAME, MBSQL, CANMAN, Ver) VALUES (?, ?, ?, ?, ?)")
+                .arg(QLatin1String(core::kCodeTableList)),
+            {QStringLiteral("REQFIELD"), QStringLiteral("必填字段"),
+             QStringLiteral("SELECT REQFIELDM, REQFIELDSM, PY FROM MB_REQFIELD ORDER BY REQFIELDM"), QStringLiteral("0"), 1});
+    // The notes' page requires the note text.
+    db.Exec(QStringLiteral("INSERT INTO %1 (REQFIELDM, REQFIELDSM, PY) VALUES (?, ?, ?)").arg(kReqField),
+            {QStringLiteral("cdsXsGlbz"), QStringLiteral("BZ"), QString()});
+}
 
 } // namespace server::procs
