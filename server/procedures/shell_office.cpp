@@ -394,25 +394,27 @@ QByteArray OutboxPacket(const ProcCall& call)
     QString xn, xq;
     ListTerm(call, xn, xq);
     const auto rows = call.Db.Rows(
-        QStringLiteral("SELECT m.TITLE, (SELECT COUNT(*) FROM %2 u WHERE u.MSG_GUID = m.MSG_GUID), "
+        QStringLiteral("SELECT 0, m.TITLE, (SELECT COUNT(*) FROM %2 u WHERE u.MSG_GUID = m.MSG_GUID), "
                        "(SELECT COUNT(*) FROM %2 u WHERE u.MSG_GUID = m.MSG_GUID AND u.SFREAD = ?), m.SendTime, m.MSG_GUID "
                        "FROM %1 m WHERE m.SENDER_ID = ? AND m.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? "
                        "ORDER BY m.SendTime DESC, m.MSG_GUID")
             .arg(kMsgTable, kMsgUserTable),
         {Yes(), call.Session.UserId, kNo, xn, xq, TitlePattern(call)});
     return Packet(call.Db,
-                  {Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize), Field(QStringLiteral("COUNT_SEND"), ColumnType::Integer),
+                  {Field(QStringLiteral("SELECT"), ColumnType::Integer), Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize),
+                   Field(QStringLiteral("COUNT_SEND"), ColumnType::Integer),
                    Field(QStringLiteral("COUNT_READ"), ColumnType::Integer), Field(QStringLiteral("SendTime"), ColumnType::DateTime),
                    Field(QStringLiteral("MSG_GUID"), ColumnType::Text, 36)},
-                  {ColumnType::Text, ColumnType::Integer, ColumnType::Integer, ColumnType::DateTime, ColumnType::Text}, rows);
+                  {ColumnType::Integer, ColumnType::Text, ColumnType::Integer, ColumnType::Integer, ColumnType::DateTime, ColumnType::Text},
+                  rows);
 }
 
-// Ops 2 (inbox), 3 (unread) and 4 (system messages).
+// Ops 2 (inbox), 3 (unread) and 4 (system messages). Lists start with the tick column SELECT (0).
 QByteArray InboxPacket(const ProcCall& call)
 {
     QString xn, xq;
     ListTerm(call, xn, xq);
-    QString sql = QStringLiteral("SELECT m.MSG_GUID, m.SENDER_ID, m.TITLE, m.Sender, m.SendTime, u.SFREAD, u.SFREPLY "
+    QString sql = QStringLiteral("SELECT 0, m.MSG_GUID, m.SENDER_ID, m.TITLE, m.Sender, m.SendTime, u.SFREAD, u.SFREPLY "
                                  "FROM %1 u JOIN %2 m ON m.MSG_GUID = u.MSG_GUID "
                                  "WHERE u.USER_ID = ? AND u.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? AND m.SFSYS = ?")
                       .arg(kMsgUserTable, kMsgTable);
@@ -423,12 +425,13 @@ QByteArray InboxPacket(const ProcCall& call)
     }
     sql += QStringLiteral(" ORDER BY m.SendTime DESC, m.MSG_GUID");
     return Packet(call.Db,
-                  {Field(QStringLiteral("MSG_GUID"), ColumnType::Text, 36), Field(QStringLiteral("User_ID"), ColumnType::Text, 36),
+                  {Field(QStringLiteral("SELECT"), ColumnType::Integer), Field(QStringLiteral("MSG_GUID"), ColumnType::Text, 36),
+                   Field(QStringLiteral("User_ID"), ColumnType::Text, 36),
                    Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize), Field(QStringLiteral("Sender"), ColumnType::Text, 30),
                    Field(QStringLiteral("SendTime"), ColumnType::DateTime), Field(QStringLiteral("SFREAD"), ColumnType::Text, 2),
                    Field(QStringLiteral("SFREPLY"), ColumnType::Text, 2)},
-                  {ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::DateTime, ColumnType::Text,
-                   ColumnType::Text},
+                  {ColumnType::Integer, ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::Text, ColumnType::DateTime,
+                   ColumnType::Text, ColumnType::Text},
                   call.Db.Rows(sql, binds));
 }
 

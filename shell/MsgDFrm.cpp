@@ -1,0 +1,454 @@
+#include "MsgDFrm.h"
+
+#include "MsgReplyFrm.h"
+
+#include "AppError.h"
+#include "DBGridEh.h"
+#include "DataSource.h"
+#include "DataUtils.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+#include "UiSeams.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TRecipientChooser MsgRecipientChooser;
+
+namespace {
+
+const QString kOaMsg = QStringLiteral("open_oa_msg");
+
+QByteArray OpenSysNewsCounts()
+{
+    return RemoteServerDataModule->OpenServerProc(QStringLiteral("login_open_sys_news"),
+                                                  {11, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN, SysInfo.XQ,
+                                                   QString(), SysInfo.UserName, SchoolInfo.XXDM, -1},
+                                                  SysInfo.AppId, QString());
+}
+
+// Runs a handler of a button under the central exception handler.
+template <class F> void Connect(QPushButton* button, F&& work)
+{
+    QObject::connect(button, &QPushButton::clicked, button, [work]() { UiSeams::Guard(work); });
+}
+
+} // namespace
+
+TUnreadCounts UnreadMessageCounts()
+{
+    TClientDataSet ds;
+    ds.SetData(OpenSysNewsCounts());
+    TUnreadCounts c;
+    if (!ds.IsEmpty()) {
+        c.Messages = ds.FieldByName(QStringLiteral("MSG_COUNT"))->AsInteger();
+        c.SystemMessages = ds.FieldByName(QStringLiteral("MSG_SYS_COUNT"))->AsInteger();
+    }
+    return c;
+}
+
+int UnreadMessageCount()
+{
+    const TUnreadCounts c = UnreadMessageCounts();
+    return c.Messages + c.SystemMessages;
+}
+
+QString UnreadMessageText(const TUnreadCounts& Counts)
+{
+    if (Counts.Messages == 0 && Counts.SystemMessages == 0)
+        return QString();
+    return QStringLiteral("※ 您有 %1 条新消息,%2 条系统消息,请接收!").arg(Counts.Messages).arg(Counts.SystemMessages);
+}
+
+void FillPastTermCombo(const QString& XN, const QString& XQ, QComboBox* Combo)
+{
+    Combo->clear();
+    Combo->setEnabled(false);
+    const int y = XN.left(4).toInt();
+    if (XQ == QStringLiteral("下"))
+        Combo->addItem(XN + QStringLiteral("学年上"), XN + QStringLiteral("上"));
+    for (int year = y - 1; year >= 2004; --year) {
+        const QString xn = QStringLiteral("%1/%2").arg(year).arg(year + 1);
+        Combo->addItem(xn + QStringLiteral("学年下"), xn + QStringLiteral("下"));
+        Combo->addItem(xn + QStringLiteral("学年上"), xn + QStringLiteral("上"));
+    }
+    if (Combo->count() > 0)
+        Combo->setCurrentIndex(0);
+}
+
+QByteArray CallOaMsg(int Op, const QString& Guid, const QString& Title, const QString& Text, const QString& ReceiverName,
+                     const QString& ReceiverId, const QString& XN, const QString& XQ)
+{
+    return RemoteServerDataModule->OpenServerProc(kOaMsg,
+                                                  {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, Guid,
+                                                   GetLocalIP(), Title, Text, SysInfo.UserName, SchoolInfo.XXMC, ReceiverName,
+                                                   ReceiverId, XN, XQ},
+                                                  SysInfo.AppId, QString());
+}
+
+// ---------------------------------------------------------------- TMsgDForm
+
+TMsgDForm::TMsgDForm(QWidget* parent) : TDialogForm(parent)
+{
+    setWindowTitle(QStringLiteral("消息管理"));
+    resize(760, 500);
+    bbtnOk->hide();
+    bbtnCancel->setText(QStringLiteral("关闭"));
+
+    auto* main = new QHBoxLayout;
+    BodyLayout()->addLayout(main, 1);
+    auto* left = new QVBoxLayout;
+    main->addLayout(left);
+    btnNew = new QPushButton(QStringLiteral("新建消息"), Body());
+    btnSend = new QPushButton(QStringLiteral("发件箱"), Body());
+    btnAccept = new QPushButton(QStringLiteral("收件箱"), Body());
+    btnNoRead = new QPushButton(QStringLiteral("未读消息"), Body());
+    btnSys = new QPushButton(QStringLiteral("系统消息"), Body());
+    for (QPushButton* b : {btnNew, btnSend, btnAccept, btnNoRead, btnSys})
+        left->addWidget(b);
+    left->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    main->addLayout(right, 1);
+    pnlSearch = new QWidget(Body());
+    auto* search = new QHBoxLayout(pnlSearch);
+    search->setContentsMargins(0, 0, 0, 0);
+    search->addWidget(new QLabel(QStringLiteral("标题"), pnlSearch));
+    cedtSTitle = new QLineEdit(pnlSearch);
+    search->addWidget(cedtSTitle, 1);
+    rabCurr = new QRadioButton(QStringLiteral("当前学期"), pnlSearch);
+    rabHis = new QRadioButton(QStringLiteral("以往学期"), pnlSearch);
+    rabCurr->setChecked(true);
+    cobXN = new QComboBox(pnlSearch);
+    cobXN->setMinimumWidth(150);
+    btnSearch = new QPushButton(QStringLiteral("查询"), pnlSearch);
+    for (QWidget* w : std::initializer_list<QWidget*>{rabCurr, rabHis, cobXN, btnSearch})
+        search->addWidget(w);
+    right->addWidget(pnlSearch);
+
+    pgcMsg = new QStackedWidget(Body());
+    right->addWidget(pgcMsg, 1);
+
+    auto* newPage = new QWidget(pgcMsg);
+    auto* form = new QGridLayout(newPage);
+    form->addWidget(new QLabel(QStringLiteral("标题"), newPage), 0, 0);
+    cedtTitle = new QLineEdit(newPage);
+    cedtTitle->setMaxLength(50);
+    form->addWidget(cedtTitle, 0, 1, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("收信人"), newPage), 1, 0);
+    cedtReceiver = new QLineEdit(newPage);
+    cedtReceiver->setReadOnly(true);
+    form->addWidget(cedtReceiver, 1, 1);
+    btnSelect = new QPushButton(QStringLiteral("选择..."), newPage);
+    form->addWidget(btnSelect, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("内容"), newPage), 2, 0, Qt::AlignTop);
+    memText = new QPlainTextEdit(newPage);
+    form->addWidget(memText, 2, 1, 1, 2);
+    btnSendMsg = new QPushButton(QStringLiteral("发送"), newPage);
+    form->addWidget(btnSendMsg, 3, 2);
+    pgcMsg->addWidget(newPage);
+
+    TClientDataSet* lists[5] = {nullptr, &cdsSend, &cdsRevice, &cdsNoRead, &cdsSys};
+    for (int i = 1; i <= 4; ++i) {
+        m_sources[i] = std::make_unique<TDataSource>(lists[i]);
+        auto* grid = new TDBGridEh(pgcMsg);
+        grid->SetDataSource(m_sources[i].get());
+        grid->AddColumn(QStringLiteral("SELECT"), QStringLiteral("操作"), 40);
+        grid->AddColumn(QStringLiteral("TITLE"), QStringLiteral("标题"), 260);
+        if (i == pgSend) {
+            grid->AddColumn(QStringLiteral("COUNT_SEND"), QStringLiteral("收信人数"), 70);
+            grid->AddColumn(QStringLiteral("COUNT_READ"), QStringLiteral("已读人数"), 70);
+        } else {
+            grid->AddColumn(QStringLiteral("Sender"), QStringLiteral("发送者"), 120);
+            grid->AddColumn(QStringLiteral("SFREAD"), QStringLiteral("已读"), 50);
+            grid->AddColumn(QStringLiteral("SFREPLY"), QStringLiteral("已回复"), 60);
+        }
+        grid->AddColumn(QStringLiteral("SendTime"), QStringLiteral("发送时间"), 140);
+        Grids[i] = grid;
+        pgcMsg->addWidget(grid);
+        m_sources[i]->OnDataChange = [this](TDataSource&, TField*) { UpdateActions(); };
+        QObject::connect(grid, &QAbstractItemView::doubleClicked, this, [this, i]() {
+            UiSeams::Guard([this, i]() {
+                if (i == pgSend)
+                    actDetailExecute();
+                else
+                    actStatusExecute();
+            });
+        });
+    }
+
+    pnlListButtons = new QWidget(Body());
+    auto* buttons = new QHBoxLayout(pnlListButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    btnSelectAll = new QPushButton(QStringLiteral("全选"), pnlListButtons);
+    btnSelectNone = new QPushButton(QStringLiteral("全不选"), pnlListButtons);
+    btnDelAll = new QPushButton(QStringLiteral("删除选中"), pnlListButtons);
+    btnDel = new QPushButton(QStringLiteral("删除"), pnlListButtons);
+    btnDetail = new QPushButton(QStringLiteral("收读明细"), pnlListButtons);
+    btnStatus = new QPushButton(QStringLiteral("信息查看"), pnlListButtons);
+    for (QPushButton* b : {btnSelectAll, btnSelectNone, btnDelAll})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnDetail, btnStatus, btnDel})
+        buttons->addWidget(b);
+    right->addWidget(pnlListButtons);
+
+    // Recipients: empty at first, filled by the user choice.
+    for (const auto& f : QList<QPair<QString, TFieldType>>{{QStringLiteral("SELECT"), ftInteger},
+                                                           {QStringLiteral("USER_ID"), ftString},
+                                                           {QStringLiteral("USER_FULL_NM"), ftString},
+                                                           {QStringLiteral("USER_NM"), ftString},
+                                                           {QStringLiteral("USERLXSM"), ftString},
+                                                           {QStringLiteral("USERLXM"), ftString}})
+        AddFieldDefIfMissing(cdsUser.FieldDefs(), f.first, f.second, 50);
+    cdsUser.CreateDataSet();
+    FillPastTermCombo(SysInfo.XN, SysInfo.XQ, cobXN);
+
+    const auto leftButton = [this](QPushButton* b, int page) {
+        Connect(b, [this, page]() {
+            if (page != pgNew) {
+                cedtSTitle->clear();
+                cobXN->setEnabled(false);
+            }
+            SetPage(page);
+        });
+    };
+    leftButton(btnNew, pgNew);
+    leftButton(btnSend, pgSend);
+    leftButton(btnAccept, pgRevice);
+    leftButton(btnNoRead, pgNoRead);
+    leftButton(btnSys, pgSys);
+    connect(rabCurr, &QRadioButton::toggled, this, [this](bool on) { cobXN->setEnabled(!on); });
+    Connect(btnSearch, [this]() { actSearchExecute(); });
+    Connect(btnSelect, [this]() { actSelectExecute(); });
+    Connect(btnSendMsg, [this]() { actSendMsgExecute(); });
+    Connect(btnSelectAll, [this]() { SetAllSelected(true); });
+    Connect(btnSelectNone, [this]() { SetAllSelected(false); });
+    Connect(btnDelAll, [this]() { actDelAllExecute(); });
+    Connect(btnDel, [this]() { actDelExecute(); });
+    Connect(btnDetail, [this]() { actDetailExecute(); });
+    Connect(btnStatus, [this]() { actStatusExecute(); });
+}
+
+TMsgDForm::~TMsgDForm()
+{
+    for (TDBGridEh* g : Grids)
+        if (g)
+            g->SetDataSource(nullptr);
+}
+
+TClientDataSet* TMsgDForm::CurrentList()
+{
+    switch (pgcMsg->currentIndex()) {
+    case pgSend: return &cdsSend;
+    case pgRevice: return &cdsRevice;
+    case pgNoRead: return &cdsNoRead;
+    case pgSys: return &cdsSys;
+    default: return nullptr;
+    }
+}
+
+void TMsgDForm::SetPage(int Page)
+{
+    pgcMsg->setCurrentIndex(Page);
+    pgcMsgChange();
+}
+
+void TMsgDForm::pgcMsgChange()
+{
+    static const char* const captions[] = {"消息管理--新建消息", "消息管理--发件箱", "消息管理--收件箱", "消息管理--未读消息",
+                                           "消息管理--系统消息"};
+    const int page = pgcMsg->currentIndex();
+    setWindowTitle(QString::fromUtf8(captions[page]));
+    pnlSearch->setVisible(page != pgNew);
+    pnlListButtons->setVisible(page != pgNew);
+    if (page != pgNew)
+        actSearchExecute();
+    UpdateActions();
+}
+
+void TMsgDForm::actSearchExecute()
+{
+    TClientDataSet* list = CurrentList();
+    if (!list)
+        return;
+    QString xn = SysInfo.XN;
+    QString xq = SysInfo.XQ;
+    if (rabHis->isChecked()) {
+        // No past term to choose (the first school year of the system): nothing to list.
+        if (cobXN->count() == 0) {
+            list->Close();
+            UpdateActions();
+            return;
+        }
+        const QString value = cobXN->currentData().toString();
+        xn = value.left(9);
+        xq = value.mid(9, 1);
+    }
+    const QString filter = cedtSTitle->text().trimmed();
+    const QString pattern = filter.isEmpty() ? QStringLiteral("%") : QStringLiteral("%") + filter + QStringLiteral("%");
+    list->SetData(CallOaMsg(pgcMsg->currentIndex(), QString(), pattern, memText->toPlainText(), QString(), QString(), xn, xq));
+    SetFieldForAll(*list, QStringLiteral("SELECT"), QStringLiteral("0"));
+    list->MergeChangeLog();
+    list->First();
+    UpdateActions();
+}
+
+void TMsgDForm::actSelectExecute()
+{
+    if (!MsgRecipientChooser)
+        throw AppError(QStringLiteral("收信人选择不可用"));
+    TClientDataSet chosen;
+    chosen.CopyDataSet(cdsUser);
+    if (!MsgRecipientChooser(chosen))
+        return;
+    cdsUser.CopyDataSet(chosen);
+    QStringList names;
+    for (cdsUser.First(); !cdsUser.Eof(); cdsUser.Next())
+        names << cdsUser.FieldByName(QStringLiteral("USER_FULL_NM"))->AsString();
+    cdsUser.First();
+    cedtReceiver->setText(names.join(u','));
+}
+
+void TMsgDForm::actSendMsgExecute()
+{
+    CheckAndRaise(cedtTitle->text().trimmed().isEmpty(), QStringLiteral("消息标题不能为空"), cedtTitle);
+    CheckAndRaise(cedtReceiver->text().trimmed().isEmpty() || cdsUser.IsEmpty(), QStringLiteral("请选择收信人"), btnSelect);
+    CheckAndRaise(memText->toPlainText().trimmed().isEmpty(), QStringLiteral("请输入消息内容"), memText);
+    QStringList ids, names;
+    for (cdsUser.First(); !cdsUser.Eof(); cdsUser.Next()) {
+        ids << cdsUser.FieldByName(QStringLiteral("USER_ID"))->AsString();
+        names << cdsUser.FieldByName(QStringLiteral("USER_FULL_NM"))->AsString();
+    }
+    // One call carries every recipient: the server stores the message and all its receivers
+    // together, so success means every recipient has it.
+    CallOaMsg(21, NewGuidString(), cedtTitle->text().trimmed(), memText->toPlainText(), names.join(u','), ids.join(u','),
+              SysInfo.XN, SysInfo.XQ);
+    cedtTitle->clear();
+    cedtReceiver->clear();
+    memText->clear();
+    cdsUser.EmptyDataSet();
+    UiSeams::MessageDlg(QStringLiteral("发送成功!"), CcUi::mtInformation, QMessageBox::Yes, QString(), this);
+}
+
+void TMsgDForm::actDetailExecute()
+{
+    if (pgcMsg->currentIndex() != pgSend || cdsSend.IsEmpty())
+        return;
+    cdsDetail.SetData(CallOaMsg(12, cdsSend.FieldByName(QStringLiteral("MSG_GUID"))->AsString(), QStringLiteral("%"),
+                                memText->toPlainText(), QString(), QString(), SysInfo.XN, SysInfo.XQ));
+    TDialogForm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("消息收读详细信息"));
+    dialog.resize(480, 320);
+    dialog.bbtnOk->hide();
+    dialog.bbtnCancel->setText(QStringLiteral("关闭"));
+    TDataSource source(&cdsDetail);
+    auto* grid = new TDBGridEh(dialog.Body());
+    grid->SetDataSource(&source);
+    grid->SetReadOnly(true);
+    grid->AddColumn(QStringLiteral("RECEIVER"), QStringLiteral("收信人"), 140);
+    grid->AddColumn(QStringLiteral("SFREAD"), QStringLiteral("是否已读"), 70);
+    grid->AddColumn(QStringLiteral("READTIME"), QStringLiteral("阅读时间"), 150);
+    dialog.BodyLayout()->addWidget(grid);
+    UiSeams::ExecModal(dialog);
+    grid->SetDataSource(nullptr);
+}
+
+void TMsgDForm::actStatusExecute()
+{
+    const int page = pgcMsg->currentIndex();
+    TClientDataSet* list = CurrentList();
+    if (page == pgSend || !list || list->IsEmpty())
+        return;
+    ShowMsgReply(list->FieldByName(QStringLiteral("MSG_GUID"))->AsString(), page != pgSys);
+    actSearchExecute();
+}
+
+void TMsgDForm::DeleteCurrentOnServer(TClientDataSet& List)
+{
+    CallOaMsg(pgcMsg->currentIndex() == pgSend ? 31 : 32, List.FieldByName(QStringLiteral("MSG_GUID"))->AsString(),
+              QStringLiteral("%"), memText->toPlainText(), QString(), SysInfo.UserId, SysInfo.XN, SysInfo.XQ);
+}
+
+void TMsgDForm::actDelExecute()
+{
+    TClientDataSet* list = CurrentList();
+    if (!list || list->IsEmpty())
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("确定要删除当前记录吗?"), CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No,
+                            QString(), this)
+        != QMessageBox::Yes)
+        return;
+    DeleteCurrentOnServer(*list);
+    list->Delete();
+    list->MergeChangeLog();
+    UpdateActions();
+}
+
+void TMsgDForm::actDelAllExecute()
+{
+    TClientDataSet* list = CurrentList();
+    if (!list || list->IsEmpty())
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("确定要删除选中的记录吗?"), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No, QString(), this)
+        != QMessageBox::Yes)
+        return;
+    struct Finish {
+        TClientDataSet* List;
+        TMsgDForm* Form;
+        ~Finish()
+        {
+            List->MergeChangeLog();
+            Form->UpdateActions();
+        }
+    } finish{list, this};
+    list->First();
+    while (!list->Eof()) {
+        if (list->FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1) {
+            DeleteCurrentOnServer(*list);
+            list->Delete(); // the cursor moves to the row that follows
+        } else {
+            list->Next();
+        }
+    }
+}
+
+void TMsgDForm::SetAllSelected(bool Selected)
+{
+    TClientDataSet* list = CurrentList();
+    if (!list || !list->Active())
+        return;
+    SetFieldForAll(*list, QStringLiteral("SELECT"), Selected ? QStringLiteral("1") : QStringLiteral("0"));
+    list->MergeChangeLog();
+}
+
+void TMsgDForm::UpdateActions()
+{
+    TClientDataSet* list = CurrentList();
+    const bool rows = list && list->Active() && !list->IsEmpty();
+    const int page = pgcMsg->currentIndex();
+    for (QPushButton* b : {btnSelectAll, btnSelectNone, btnDelAll, btnDel})
+        b->setEnabled(rows);
+    btnDetail->setVisible(page == pgSend);
+    btnDetail->setEnabled(rows);
+    btnStatus->setVisible(page != pgSend);
+    btnStatus->setEnabled(rows);
+}
+
+int ShowMsgForm(int Kind, const QString& ImeName)
+{
+    TMsgDForm form;
+    form.SetFormIme(ImeName);
+    form.SetPage(qBound(0, Kind, 4));
+    return UiSeams::ExecModal(form);
+}

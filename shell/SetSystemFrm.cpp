@@ -1,0 +1,252 @@
+#include "SetSystemFrm.h"
+
+#include "LoginBFrm.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QStringList InstalledImeNames;
+
+namespace {
+
+const char* const kShowCodeKeys[3] = {"ShowCode1", "ShowCode2", "ShowCode3"};
+constexpr int kMinPageSize = 100;
+constexpr int kMaxPageSize = 500;
+
+} // namespace
+
+int ClampPageSize(const QString& Text)
+{
+    bool ok = false;
+    const int value = Text.trimmed().toInt(&ok);
+    return ok ? qBound(kMinPageSize, value, kMaxPageSize) : kMinPageSize;
+}
+
+TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
+{
+    resize(520, 380);
+    CcRegIni.FileName = ClientIniFile(SysInfo.AppId);
+    CcRegIni.Section = ClientRegistryKey(SysInfo.AppId) + QStringLiteral("\\Common");
+    CcRegIni.RegItems().AddString(QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法"));
+    CcRegIni.RegItems().AddInteger(QStringLiteral("PageSize"), 0);
+    for (const char* key : kShowCodeKeys)
+        CcRegIni.RegItems().AddString(QLatin1String(key), QStringLiteral("BNBH"));
+    CcRegIni.LoadItems();
+
+    pgcConfig = new QTabWidget(Body());
+    BodyLayout()->addWidget(pgcConfig, 1);
+
+    auto* general = new QWidget(pgcConfig);
+    auto* generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(new QLabel(QStringLiteral("选择在录入时采用缺省输入法："), general));
+    sbxIme = new QWidget(general);
+    sbxIme->setAutoFillBackground(true);
+    sbxIme->setStyleSheet(QStringLiteral("background-color: white"));
+    sbxIme->setMinimumHeight(150);
+    generalLayout->addWidget(sbxIme, 1);
+    generalLayout->addWidget(new QLabel(QStringLiteral("注：改变输入法后，重新启动软件才生效。"), general));
+    pgcConfig->addTab(general, QStringLiteral("常规选项"));
+
+    auto* showCode = new QWidget(pgcConfig);
+    auto* showLayout = new QVBoxLayout(showCode);
+    auto* note = new QLabel(QStringLiteral("   在登记或修改学生信息时，您可以根据自己的使用习惯，设置在数据表格中是否显示下列字段。设置好后必须重新打开当前窗体才能生效。"),
+                            showCode);
+    note->setWordWrap(true);
+    showLayout->addWidget(note);
+    auto* groups = new QHBoxLayout;
+    showLayout->addLayout(groups);
+    const char* const stages[3] = {"小学", "初中", "高中"};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QGroupBox(QString::fromUtf8(stages[i]), showCode);
+        auto* v = new QVBoxLayout(box);
+        rabSFZ[i] = new QRadioButton(QStringLiteral("学籍主号"), box);
+        rabXJFH[i] = new QRadioButton(i == 2 ? QStringLiteral("会考号") : QStringLiteral("学籍辅号"), box);
+        rabBNBH[i] = new QRadioButton(QStringLiteral("班内编号"), box);
+        for (QRadioButton* r : {rabSFZ[i], rabXJFH[i], rabBNBH[i]})
+            v->addWidget(r);
+        groups->addWidget(box);
+    }
+    showLayout->addStretch(1);
+    pgcConfig->addTab(showCode, QStringLiteral("显示字段"));
+
+    auto* query = new QWidget(pgcConfig);
+    auto* queryLayout = new QVBoxLayout(query);
+    queryLayout->addWidget(new QLabel(QStringLiteral("查询结果分页设置，每页长度应为 100 至 500条"), query));
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(QStringLiteral("每页显示 "), query));
+    cedtPageSize = new QLineEdit(query);
+    cedtPageSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), cedtPageSize));
+    sizeRow->addWidget(cedtPageSize);
+    sizeRow->addWidget(new QLabel(QStringLiteral(" 条"), query));
+    sizeRow->addStretch(1);
+    queryLayout->addLayout(sizeRow);
+    queryLayout->addStretch(1);
+    pgcConfig->addTab(query, QStringLiteral("查询设置"));
+    connect(cedtPageSize, &QLineEdit::textEdited, this, [this]() { PageSizeEdited = true; });
+
+    auto* password = new QWidget(pgcConfig);
+    auto* passForm = new QFormLayout(password);
+    cedtUserName = new QLineEdit(password);
+    cedtUserFullName = new QLineEdit(password);
+    cedtOldPass = new QLineEdit(password);
+    cedtNewPass = new QLineEdit(password);
+    cedtConfirmPass = new QLineEdit(password);
+    cedtUserName->setReadOnly(true);
+    cedtUserFullName->setReadOnly(true);
+    for (QLineEdit* e : {cedtOldPass, cedtNewPass, cedtConfirmPass})
+        e->setEchoMode(QLineEdit::Password);
+    cedtNewPass->setMaxLength(12);
+    cedtConfirmPass->setMaxLength(12);
+    passForm->addRow(QStringLiteral("用户名"), cedtUserName);
+    passForm->addRow(QStringLiteral("姓名"), cedtUserFullName);
+    passForm->addRow(QStringLiteral("旧密码"), cedtOldPass);
+    passForm->addRow(QStringLiteral("新密码"), cedtNewPass);
+    passForm->addRow(QStringLiteral("确认密码"), cedtConfirmPass);
+    pgcConfig->addTab(password, QStringLiteral("口令修改"));
+
+    actOk->setText(QStringLiteral("保存"));
+    actReset = new QAction(QStringLiteral("重置主窗体"), this);
+    btnReset = new QPushButton(actReset->text(), Body());
+    BodyLayout()->addWidget(btnReset, 0, Qt::AlignLeft);
+    connect(btnReset, &QPushButton::clicked, actReset, &QAction::trigger);
+    connect(actOk, &QAction::triggered, this, [this]() { UiSeams::Guard([this]() { actOkExecute(); }); });
+    connect(actReset, &QAction::triggered, this, [this]() { UiSeams::Guard([this]() { actResetExecute(); }); });
+}
+
+void TSetSystemForm::AddImeRadio(int Left, int Top, const QString& ImeName)
+{
+    auto* radio = new QRadioButton(ImeName, sbxIme);
+    radio->setGeometry(Left, Top, qMax(100, sbxIme->width() - 20), 22);
+    radio->setAutoExclusive(true);
+    if (ImeName.compare(CcRegIni.ItemByName(QStringLiteral("ImeName"))->GetStringValue(), Qt::CaseInsensitive) == 0)
+        radio->setChecked(true);
+    ImeRadios.append(radio);
+}
+
+QString TSetSystemForm::SelectedImeName() const
+{
+    for (QRadioButton* r : ImeRadios)
+        if (r->isChecked())
+            return r->text();
+    return QString();
+}
+
+void TSetSystemForm::LoadShowCodeRadios()
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString value = CcRegIni.ItemByName(QLatin1String(kShowCodeKeys[i]))->GetStringValue();
+        if (value.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0)
+            rabSFZ[i]->setChecked(true);
+        else if (value.compare(QLatin1String("XJFH"), Qt::CaseInsensitive) == 0)
+            rabXJFH[i]->setChecked(true);
+        else
+            rabBNBH[i]->setChecked(true);
+    }
+}
+
+void TSetSystemForm::SaveShowCodeSettings()
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString value = rabSFZ[i]->isChecked() ? QStringLiteral("SFZ")
+                              : rabXJFH[i]->isChecked() ? QStringLiteral("XJFH")
+                                                        : QStringLiteral("BNBH");
+        CcRegIni.ItemByName(QLatin1String(kShowCodeKeys[i]))->SetStringValue(value);
+    }
+    CcRegIni.SaveItems();
+    if (RemoteServerDataModule)
+        RemoteServerDataModule->LoadSettings();
+}
+
+void TSetSystemForm::SaveSettings()
+{
+    SaveShowCodeSettings();
+    if (PageSizeEdited) {
+        // Outside 100..500 a query page would be useless or too slow: the value is kept within.
+        CcRegIni.ItemByName(QStringLiteral("PageSize"))->SetIntegerValue(ClampPageSize(cedtPageSize->text()));
+        CcRegIni.SaveItems();
+    }
+}
+
+void TSetSystemForm::actOkExecute()
+{
+    if (pgcConfig->currentIndex() != pgPassword) {
+        SaveSettings();
+        UiSeams::MessageDlg(QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!"), CcUi::mtInformation, QMessageBox::Yes,
+                            QString(), this);
+        ResetMainWindow = false;
+        accept();
+        return;
+    }
+    CheckAndRaise(cedtNewPass->text().isEmpty(), QStringLiteral("密码不能为空"), cedtNewPass);
+    CheckAndRaise(cedtNewPass->text() != cedtConfirmPass->text(), QStringLiteral("请确认[新密码]与[确认密码]完全一致"), cedtNewPass);
+    const QString name = cedtUserName->text();
+    QStringList result;
+    RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_save_password"),
+                                           {0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, name,
+                                            PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())},
+                                           SysInfo.AppId, QString(), result);
+    UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Yes, QString(), this);
+    accept();
+}
+
+void TSetSystemForm::actResetExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("需要保存当前设置吗?"), CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No,
+                            QString(), this)
+        == QMessageBox::Yes)
+        SaveSettings();
+    ResetMainWindow = true;
+    accept();
+}
+
+int ShowSetSystemForm(bool& ResetMainWindow)
+{
+    TSetSystemForm form;
+    form.setWindowTitle(QStringLiteral("系统参数设置"));
+    for (int i = 0; i < InstalledImeNames.size(); ++i)
+        form.AddImeRadio(10, 27 * i + 10, InstalledImeNames[i]);
+    form.LoadShowCodeRadios();
+    form.pgcConfig->setCurrentIndex(TSetSystemForm::pgGeneral);
+    form.cedtPageSize->setText(QString::number(qBound(kMinPageSize,
+                                                      form.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(),
+                                                      kMaxPageSize)));
+    form.pgcConfig->setTabVisible(TSetSystemForm::pgPassword, false);
+    const int result = UiSeams::ExecModal(form);
+    if (result == QDialog::Accepted) {
+        TRegItem* ime = form.CcRegIni.ItemByName(QStringLiteral("ImeName"));
+        const QString selected = form.SelectedImeName();
+        if (selected != ime->GetStringValue()) {
+            UiSeams::MessageDlg(QStringLiteral("缺省输入法已改变，重新启动软件才能生效。"), CcUi::mtInformation, QMessageBox::Yes);
+            ime->SetStringValue(selected);
+            form.CcRegIni.SaveItems();
+        }
+        ResetMainWindow = form.ResetMainWindow;
+    }
+    return result;
+}
+
+void ShowPasswordForm()
+{
+    TSetSystemForm form;
+    form.setWindowTitle(QStringLiteral("用户口令修改"));
+    form.cedtUserName->setText(SysInfo.LoginName);
+    form.cedtUserFullName->setText(SysInfo.UserName);
+    for (int i = 0; i < form.pgcConfig->count(); ++i)
+        form.pgcConfig->setTabVisible(i, i == TSetSystemForm::pgPassword);
+    form.pgcConfig->setCurrentIndex(TSetSystemForm::pgPassword);
+    form.btnReset->hide();
+    UiSeams::ExecModal(form);
+}
