@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Start-up benchmark of the client: from process start to the stand-in main window, signing in
-# offscreen against a local record server with a warm cache (one sign-in before the measured
-# runs). Floor: a process that only opens an empty window. Prints the median of RUNS each.
+# Start-up benchmark of the client: from process start to the main window, signing in offscreen
+# against a local record server with a warm cache (one sign-in with the save box checked before
+# the measured runs: certificate pinned, code tables cached, remember-token saved). Measured: the
+# sign-in with the saved token (the target: under 1.5 s) and, for comparison, with the password,
+# which adds the server's Argon2id check. Floor: a process that only opens an empty window.
+# Prints the median of RUNS each and the ratios to the 1.5 s target and to the floor.
 #   bash bench/login_startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,8 +41,12 @@ measure() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-"$DRIVE" --user xxuser --password "$PASSWORD" >/dev/null # warm: certificate pinned, caches filled
-login=$(for _ in $(seq "$RUNS"); do measure --user xxuser --password "$PASSWORD"; done | median)
+# Warm: certificate pinned, caches filled, remember-token saved.
+"$DRIVE" --user xxuser --password "$PASSWORD" --save >/dev/null
+token=$(for _ in $(seq "$RUNS"); do measure --user xxuser; done | median)
+password=$(for _ in $(seq "$RUNS"); do measure --user xxuser --password "$PASSWORD"; done | median)
 floor=$(for _ in $(seq "$RUNS"); do measure --floor; done | median)
-awk -v l="$login" -v f="$floor" 'BEGIN {
-  printf "start-up to main window: %.1f ms (median)\nfloor (empty window):   %.1f ms\nratio: %.2f\n", l/1000, f/1000, l/f }'
+awk -v t="$token" -v p="$password" -v f="$floor" 'BEGIN {
+  printf "start-up to main window, saved token: %7.1f ms (median)  %.2f of 1.5 s  %.2f x floor\n", t/1000, t/1.5e6, t/f
+  printf "start-up to main window, password:    %7.1f ms (median)  %.2f of 1.5 s  %.2f x floor\n", p/1000, p/1.5e6, p/f
+  printf "floor (empty window):                 %7.1f ms (median)\n", f/1000 }'

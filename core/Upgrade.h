@@ -11,19 +11,27 @@
 
 class TRemoteServerDataModule;
 
+#include <functional>
+
 // The upgrade program in the program folder, and the newer copy a previous upgrade may leave.
 inline constexpr const char* kUpgradeProgramName = "VoDezedOre";
 inline constexpr const char* kUpgradeProgramName2 = "VoDezedOre2";
+// The new client program that the upgrade program fetches from the server's "Docs".
+inline constexpr const char* kClientPackageName = "teqa-client";
 
 struct TUpgradeOffer {
     int Build = -1; // -1 when item 0 is not a number
     QString Notes, Date, SizeK;
     QString ProgramSha256; // hex
     qint64 ProgramSize = -1;
+    QString PackageSha256; // hex, of the new client program
+    qint64 PackageSize = -1;
     bool Verified = false; // the signature matched the configured key
 };
 
-// Item layout of the server's answer (see the server's upgrade signer) and its signed text.
+// Item layout of the server's answer (see the server's upgrade signer): 0 build, 1 notes, 2 date,
+// 3 size in K, 4-5 SHA-256 and size of the upgrade program, 6-7 those of the new client program,
+// 8 the signature over UpgradeSignedText of items 0-7.
 QByteArray UpgradeSignedText(const QString& AppId, const QStringList& Items);
 // Reads the answer; Verified only when PublicKeyHex is a key and the signature over the items is
 // valid.
@@ -43,9 +51,39 @@ QString UpgradeSizeText(const QString& SizeK);
 // True when the file's size and SHA-256 are the offer's.
 bool ProgramMatchesOffer(const QString& File, const TUpgradeOffer& Offer);
 
+// True when the file's size and SHA-256 (hex) are the given ones.
+bool FileMatches(const QString& File, const QString& Sha256, qint64 Size);
+
 // Puts the upgrade program in place in Folder (with a trailing separator) and returns its path:
 // a leftover newer copy replaces the program when it matches the offer; a program that does not
-// match is deleted and downloaded again (signing in with UserName and Digest on Address first).
-// The file becomes executable only once it matches. AppError when no matching program results.
+// match is deleted and downloaded again from Address (the caller has signed in there). The file
+// becomes executable only once it matches. AppError when no matching program results.
 QString PrepareUpgradeProgram(TRemoteServerDataModule& Module, const TUpgradeOffer& Offer, const QString& Folder,
-                              const QString& UserName, const QString& Digest, int Port, const QString& Address);
+                              const QString& Address);
+
+// ---- Handing over to the upgrade program
+// Its command line is the five texts below without the password digest; the one-time token and
+// what it is to install come on its standard input as "key=value" lines, never on the command line.
+struct TUpgradeHandOver {
+    QString Address, AppId, LocalBuild, UserName;
+    int Port = 0;
+    QString Token;         // one-time: the upgrade program revokes it as soon as it signed in
+    qint64 ClientPid = 0;  // the client it waits for
+    QString ClientProgram; // the file it replaces and starts again
+    QString PackageSha256;
+    qint64 PackageSize = -1;
+};
+QStringList UpgradeArguments(const TUpgradeHandOver& HandOver);
+QByteArray UpgradeInput(const TUpgradeHandOver& HandOver);
+// Reads both back; AppError when a part is missing or malformed.
+TUpgradeHandOver ReadUpgradeHandOver(const QStringList& Arguments, const QByteArray& Input);
+
+// Starts Program with Arguments in a session of its own, writes Input to its standard input and
+// returns without waiting; the program outlives the caller. AppError when it cannot be started.
+void StartUpgradeProgram(const QString& Program, const QStringList& Arguments, const QByteArray& Input);
+
+// The upgrade program's work once the client has ended: signs in with the token (revoking it at
+// once), downloads the new client program next to the old one, checks its size and SHA-256, makes
+// it executable and renames it over the old one, then signs out. AppError on any failure; the
+// client program is then left as it was.
+void InstallClientUpgrade(TRemoteServerDataModule& Module, const TUpgradeHandOver& HandOver);

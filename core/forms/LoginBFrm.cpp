@@ -9,6 +9,7 @@
 #include "StdGlbal.h"
 #include "StdUtils.h"
 #include "UiSeams.h"
+#include "UpgradeFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,11 @@ void ProcessPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserI
 
 TLoginHooks& LoginHooks()
 {
-    static TLoginHooks hooks;
+    static TLoginHooks hooks = [] {
+        TLoginHooks h;
+        h.CheckUpgrade = CheckUpgrade;
+        return h;
+    }();
     return hooks;
 }
 
@@ -363,7 +368,8 @@ void TLoginBaseForm::SignIn(const QString& Address)
                            : PasswordDigest(userName, PasswordTyped ? cedtPassword->text() : QString());
     const int port = GetServerPort();
     if (LoginHooks().CheckUpgrade)
-        LoginHooks().CheckUpgrade(userName, digest, port, Address);
+        LoginHooks().CheckUpgrade(userName, digest, useToken ? SavedSecret : QString(), port,
+                                  LocalBuildOf(lblVerInfo->text()), Address);
 
     ShowStatus(QStringLiteral("正在登录服务器..."));
     if (!AdoDataModule)
@@ -374,6 +380,9 @@ void TLoginBaseForm::SignIn(const QString& Address)
         LoginHooks().ServerLoginWithToken(userName, SavedSecret, port, Address);
     else
         RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
+    // The code-table cache decides by it what to fetch again, and the main window may load code
+    // tables before the settings are saved: known from the moment the server is.
+    SysInfo.SameServer = CcRegIni.ItemByName(QStringLiteral("LastLoginIP"))->GetStringValue() == SysInfo.ServerIP;
 
     ShowStatus(QStringLiteral("正在下载数据..."));
     if (LoginHooks().CreateCodeTables)

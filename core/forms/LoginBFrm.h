@@ -19,8 +19,11 @@ class QWidget;
 // What the sign-in calls beyond the server data module; the start-up fills them. An unset hook
 // is a step that has nothing to do.
 struct TLoginHooks {
-    // The upgrade check (step 6); Digest is empty when a saved token signs in. May end the program.
-    std::function<void(const QString& UserName, const QString& Digest, int Port, const QString& Address)> CheckUpgrade;
+    // The upgrade check (step 6); Digest is empty when a saved token signs in, Token is then that
+    // token. May end the program. Set to the upgrade dialog's check (UpgradeFrm.h) until replaced.
+    std::function<void(const QString& UserName, const QString& Digest, const QString& Token, int Port,
+                       const QString& LocalBuild, const QString& Address)>
+        CheckUpgrade;
     // Signs in with a saved remember-token in place of a digest, filling the session.
     std::function<void(const QString& UserName, const QString& Token, int Port, const QString& Address)> ServerLoginWithToken;
     // A new remember-token after a sign-in with the save box checked; Previous is revoked.

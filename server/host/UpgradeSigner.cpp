@@ -16,7 +16,9 @@ QByteArray UpgradeSignedText(const QString& appId, const QStringList& items)
 {
     QByteArray text("teqa-upgrade-1");
     QStringList parts{appId};
-    parts += items.mid(0, 6);
+    parts += items.mid(0, 8);
+    while (parts.size() < 9)
+        parts.append(QString());
     for (const QString& part : parts) {
         const QByteArray utf8 = part.toUtf8();
         text += '\n' + QByteArray::number(utf8.size()) + ':' + utf8;
@@ -71,16 +73,17 @@ QStringList UpgradeSigner::signedInfo(const FileArea& files, const QString& appI
     QStringList items = files.upgradeInfo(appId).mid(0, 4);
     while (items.size() < 4)
         items.append(QString());
-    QFile program(files.root() + QLatin1Char('/') + QLatin1String(kUpgradeProgramFolder) + QLatin1Char('/')
-                  + QLatin1String(kUpgradeProgram));
-    QString digest, size;
-    if (program.open(QIODevice::ReadOnly)) {
+    // Digest and size of a file of the upgrade folder; two empty texts when it is missing.
+    const auto describe = [&](const char* name) {
+        QFile file(files.root() + QLatin1Char('/') + QLatin1String(kUpgradeProgramFolder) + QLatin1Char('/')
+                   + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList{QString(), QString()};
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&program);
-        digest = QString::fromLatin1(hash.result().toHex());
-        size = QString::number(program.size());
-    }
-    items << digest << size;
+        hash.addData(&file);
+        return QStringList{QString::fromLatin1(hash.result().toHex()), QString::number(file.size())};
+    };
+    items << describe(kUpgradeProgram) << describe(kClientPackage);
     items << QString::fromLatin1(sign(UpgradeSignedText(appId, items)).toHex());
     return items;
 }

@@ -2,8 +2,9 @@
 // The signed upgrade offer. The server keeps an Ed25519 key pair in its data folder (created on
 // first start, the secret half readable by the owner only) and signs every GetUpgradeInfo answer:
 //   0 build, 1 notes, 2 date, 3 size in K (from "upgrade.json"), 4 SHA-256 (hex) and 5 size in
-//   bytes of the upgrade program "Docs/VoDezedOre" (empty when it is missing), 6 the signature
-//   (hex) over UpgradeSignedText(appId, items 0..5).
+//   bytes of the upgrade program "Docs/VoDezedOre", 6 and 7 the same of the new client program
+//   "Docs/teqa-client" that the upgrade program installs (both empty when the file is missing),
+//   8 the signature (hex) over UpgradeSignedText(appId, items 0..7).
 // Clients carry the public half as a setting and refuse an offer whose signature fails.
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,7 @@ class FileArea;
 
 inline constexpr const char* kUpgradeProgram = "VoDezedOre";
 inline constexpr const char* kUpgradeProgramFolder = "Docs";
+inline constexpr const char* kClientPackage = "teqa-client";
 
 // The bytes that are signed: a tag, the application id and each item, every part preceded by its
 // length, so that no two answers share a text.
@@ -25,7 +27,7 @@ public:
     // Loads the key of the folder, creating it when missing. AppError when it cannot.
     explicit UpgradeSigner(const QString& dataDir);
     QString publicKeyHex() const;
-    // The seven items above.
+    // The nine items above.
     QStringList signedInfo(const FileArea& files, const QString& appId) const;
     QByteArray sign(const QByteArray& message) const;
 

@@ -351,9 +351,10 @@ TEST(HostLoopback, UpgradeInfoIsAnsweredBeforeTheLogin)
     manifest.write(R"({"2": {"build": "12", "notes": "新版", "date": "2024-06-01", "sizeK": "3000"}})");
     manifest.close();
     Client c;
-    // The four items the client shows, then the program's digest, size and the offer's signature.
+    // The four items the client shows, the digests and sizes of the upgrade program and of the new
+    // client, then the offer's signature.
     const QStringList info = LoginService(c.channel).GetUpgradeInfo(QStringLiteral("2"));
-    ASSERT_EQ(info.size(), 7);
+    ASSERT_EQ(info.size(), 9);
     EXPECT_EQ(info.mid(0, 4), QStringList({QStringLiteral("12"), QStringLiteral("新版"),
                                            QStringLiteral("2024-06-01"), QStringLiteral("3000")}));
     manifest.remove();
