@@ -1,5 +1,6 @@
 #include "ServerRuntime.h"
 
+#include "DemoTemplates.h"
 #include "FileArea.h"
 #include "HostServices.h"
 #include "LoginThrottle.h"
@@ -253,8 +254,10 @@ void ServerRuntime::start()
                        ? dir + QStringLiteral("/files")
                        : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
     d->files = std::make_unique<FileArea>(filesDir);
-    if (d->options.demo)
+    if (d->options.demo) {
         procs::WriteOfficeDemoFiles(d->files->root());
+        WriteDemoTemplates(d->files->root());
+    }
     d->throttle = std::make_unique<LoginThrottle>();
     d->sessions = std::make_unique<remoting::SessionStore>();
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);

@@ -1,14 +1,111 @@
-// The server's side of the printed documents: the status-change documents' data ("pub_open_print_yd") and the templates the server serves.
+// The server's side of the printed documents: the status-change documents' data
+// ("pub_open_print_yd") and the list of the templates the server serves.
+//
+// "pub_open_print_yd" answers from the student's basic record for now: the status-change
+// registrations (when a change began, the guardian's employer) come with the status-change area,
+// which will answer those fields from its own tables; until then they are empty.
 #include "ProcSupport.h"
 
+#include <CoreTables.h>
+#include <Rights.h>
 #include <Store.h>
+
+#include <AppError.h>
+
+#include <QDate>
 
 namespace server::procs {
 
+namespace {
+
+const QString kPrintYd = QStringLiteral("pub_open_print_yd");
+
+// The templates of the demo county: report templates in "Report\fr3\", documents in
+// "Report\xs\". The host copies the files into its folders; the list gives their versions.
+const char* const kDemoTemplates[] = {"xsxxk.fr3", "xjk.fr3", "xsmc.fr3", "byzs.fr3", "xxsp.docx"};
+
+QString CodeText(Store& db, const QString& table, const QString& keyColumn, const QString& textColumn,
+                 const QString& value)
+{
+    if (value.isEmpty()) return QString();
+    // Table and column names are this file's own constants, never a request's.
+    const QVariant v = db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(textColumn, table, keyColumn), {value});
+    return v.isValid() ? v.toString() : QString();
+}
+
+// "pub_open_print_yd": [op, kind, id, county, XH, XN, op 3: GUID_ID, op 3: template base name].
+//   op 1 (approval forms): XBSM, CSNY, SFZ
+//   op 2 (certificates): XBSM, CSYear, CSMonth, HKSXSM, KSNJ, KSBJ, KSYear, KSMonth, SFZ
+//   op 3 (transfer approval forms): XBSM, CSNY, HKSXSM, JTDZ, JHR, JHRGZDW, YBJ, YXX, SFZ
+ProcResult PrintYd(const ProcCall& call)
+{
+    if (call.OpCode < 1 || call.OpCode > 3)
+        throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+    const QString xh = call.Text(4).trimmed();
+    const auto rows = call.Db.Rows(
+        QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC FROM XS_JBXX S "
+                       "LEFT JOIN %1 X ON X.XXDM = S.XXDM WHERE S.XH = ?")
+            .arg(QLatin1String(core::kSchoolTable)),
+        {xh});
+    if (rows.isEmpty()) throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
+    const QVariantList& s = rows.first();
+    rights::RequireSchoolScope(call, s.value(0).toString());
+
+    const QString xbm = s.value(1).toString();
+    const QString sex = xbm == QLatin1String("0") ? QStringLiteral("男") : xbm == QLatin1String("1") ? QStringLiteral("女") : QString();
+    const QDate birth = s.value(2).toDate().isValid() ? s.value(2).toDate()
+                                                      : QDate::fromString(s.value(2).toString().left(10), Qt::ISODate);
+    const QString year = birth.isValid() ? QString::number(birth.year()) : QString();
+    const QString month = birth.isValid() ? QString::number(birth.month()) : QString();
+    const QString birthText = birth.isValid() ? QStringLiteral("%1年%2月").arg(year, month) : QString();
+    const QString county = CodeText(call.Db, QStringLiteral("MB_SX"), QStringLiteral("SXM"), QStringLiteral("SXSM"),
+                                    s.value(4).toString());
+    const QString sfz = s.value(3).toString();
+
+    QStringList names;
+    QVariantList values;
+    switch (call.OpCode) {
+    case 1:
+        names = {"XBSM", "CSNY", "SFZ"};
+        values = {sex, birthText, sfz};
+        break;
+    case 2:
+        names = {"XBSM", "CSYear", "CSMonth", "HKSXSM", "KSNJ", "KSBJ", "KSYear", "KSMonth", "SFZ"};
+        values = {sex, year, month, county,
+                  CodeText(call.Db, QStringLiteral("MB_NJ"), QStringLiteral("NJM"), QStringLiteral("NJSM"), s.value(5).toString()),
+                  s.value(6), QString(), QString(), sfz};
+        break;
+    default:
+        names = {"XBSM", "CSNY", "HKSXSM", "JTDZ", "JHR", "JHRGZDW", "YBJ", "YXX", "SFZ"};
+        values = {sex, birthText, county, s.value(7), s.value(8), QString(), s.value(6), s.value(9), sfz};
+        break;
+    }
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    for (const QString& n : names) {
+        fields.append(Field(n, ColumnType::Text, 60));
+        types.append(ColumnType::Text);
+    }
+    return ProcResult::FromPacket(Packet(call.Db, fields, types, {values}));
+}
+
+} // namespace
+
 void AddPrintDocsTables(Schema&) {}
 
-void AddPrintDocsProcedures(ProcedureRegistry&) {}
+void AddPrintDocsProcedures(ProcedureRegistry& registry)
+{
+    registry.Add(kPrintYd, PrintYd, ParamLayout::Standard, QLatin1String(rights::kRightLogin));
+}
 
-void SeedPrintDocsDemo(Store&) {}
+void SeedPrintDocsDemo(Store& db)
+{
+    // Version 1 of each demo template; an administrator's upload raises it.
+    for (const char* file : kDemoTemplates) {
+        const QString name = QString::fromLatin1(file);
+        if (!db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_FILE WHERE LFileName = ?"), {name}).toInt())
+            db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES (?, 1)"), {name});
+    }
+}
 
 } // namespace server::procs

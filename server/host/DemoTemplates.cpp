@@ -1,0 +1,44 @@
+#include "DemoTemplates.h"
+
+#include <AppError.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSaveFile>
+
+namespace server {
+
+namespace {
+// The resources mirror the file area: ":/demo-files/Report/fr3/xsmc.fr3".
+const QString kResourceRoot = QStringLiteral(":/demo-files/");
+} // namespace
+
+QStringList DemoTemplateFiles()
+{
+    QStringList files;
+    QDirIterator it(kResourceRoot, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(kResourceRoot.size());
+    files.sort();
+    return files;
+}
+
+void WriteDemoTemplates(const QString& filesRoot)
+{
+    const QDir root(filesRoot);
+    for (const QString& relative : DemoTemplateFiles()) {
+        const QString target = root.filePath(relative);
+        if (QFile::exists(target))
+            continue;
+        if (!root.mkpath(QFileInfo(relative).path()))
+            throw AppError(QStringLiteral("无法创建演示文件目录：%1").arg(QFileInfo(target).path()));
+        QFile source(kResourceRoot + relative);
+        QSaveFile out(target);
+        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0
+            || !out.commit())
+            throw AppError(QStringLiteral("无法写入演示文件：%1").arg(target));
+    }
+}
+
+} // namespace server

@@ -1,0 +1,106 @@
+// The printed documents' server side: the status-change documents' data ("pub_open_print_yd") and
+// the demo templates that the file area lists and serves.
+#include "procs_fixture.h"
+
+#include <DemoData.h>
+#include <DemoTemplates.h>
+#include <FileArea.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString kPrintYd = QStringLiteral("pub_open_print_yd");
+
+class PrintDocsTest : public ProcsTest {
+protected:
+    QString StudentOf(const char* school)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?"), {QString::fromLatin1(school)}).toString();
+    }
+};
+
+TEST_F(PrintDocsTest, EachOperationAnswersItsDocumentsFieldsFromTheStudent)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(demo::kSchool1);
+    ASSERT_FALSE(xh.isEmpty());
+    const QVariantList s = Db().Rows(QStringLiteral("SELECT XBM, CSRQ, SFZ, BJMC, JTDZ FROM XS_JBXX WHERE XH = ?"), {xh}).first();
+    const QDate birth = s[1].toDate().isValid() ? s[1].toDate() : QDate::fromString(s[1].toString().left(10), Qt::ISODate);
+    ASSERT_TRUE(birth.isValid());
+    const QString sex = s[0].toString() == QLatin1String("0") ? QStringLiteral("男") : QStringLiteral("女");
+    const QString year = QString::number(birth.year()), month = QString::number(birth.month());
+
+    const Answer approval = Open(admin, kPrintYd, Std(admin, 1, {xh, demo::kSchoolYear, QString(), QString()}));
+    EXPECT_EQ(approval.Fields, (QStringList{"XBSM", "CSNY", "SFZ"}));
+    ASSERT_EQ(approval.Count(), 1);
+    EXPECT_EQ(approval.Value(0, "XBSM").toString(), sex);
+    EXPECT_EQ(approval.Value(0, "CSNY").toString(), QStringLiteral("%1年%2月").arg(year, month));
+    EXPECT_EQ(approval.Value(0, "SFZ").toString(), s[2].toString());
+
+    const Answer certificate = Open(admin, kPrintYd, Std(admin, 2, {xh, demo::kSchoolYear, QString(), QString()}));
+    EXPECT_EQ(certificate.Fields,
+              (QStringList{"XBSM", "CSYear", "CSMonth", "HKSXSM", "KSNJ", "KSBJ", "KSYear", "KSMonth", "SFZ"}));
+    EXPECT_EQ(certificate.Value(0, "CSYear").toString(), year);
+    EXPECT_EQ(certificate.Value(0, "CSMonth").toString(), month);
+    EXPECT_EQ(certificate.Value(0, "KSBJ").toString(), s[3].toString());
+
+    const Answer transfer = Open(admin, kPrintYd, Std(admin, 3, {xh, demo::kSchoolYear, QStringLiteral("G-1"), QStringLiteral("zxsp")}));
+    EXPECT_EQ(transfer.Fields, (QStringList{"XBSM", "CSNY", "HKSXSM", "JTDZ", "JHR", "JHRGZDW", "YBJ", "YXX", "SFZ"}));
+    EXPECT_EQ(transfer.Value(0, "JTDZ").toString(), s[4].toString());
+    EXPECT_EQ(transfer.Value(0, "YXX").toString(), QString::fromUtf8(demo::kSchool1Name));
+}
+
+TEST_F(PrintDocsTest, AnotherSchoolsStudentAndUnknownCallsAreRefused)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_FALSE(Refusal(admin, kPrintYd, Std(admin, 1, {StudentOf(demo::kSchool2), demo::kSchoolYear, QString(), QString()})).isEmpty());
+    EXPECT_FALSE(Refusal(admin, kPrintYd, Std(admin, 1, {QStringLiteral("no-such"), demo::kSchoolYear, QString(), QString()})).isEmpty());
+    EXPECT_FALSE(Refusal(admin, kPrintYd, Std(admin, 4, {StudentOf(demo::kSchool1), demo::kSchoolYear, QString(), QString()})).isEmpty());
+}
+
+TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const Answer listed = Open(user, QStringLiteral("pub_open_sys_file"), Std(user, 1));
+    QStringList names;
+    for (int i = 0; i < listed.Count(); ++i) names << listed.Value(i, "LFileName").toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("xsmc.fr3")));
+
+    QTemporaryDir dir;
+    FileArea area(dir.filePath(QStringLiteral("files")));
+    // An administrator's own roster stays; the rest come from the program.
+    QDir(area.root()).mkpath(QStringLiteral("Report/fr3"));
+    QFile own(area.root() + QStringLiteral("/Report/fr3/xsmc.fr3"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("own");
+    own.close();
+    WriteDemoTemplates(area.root());
+
+    const QStringList carried = DemoTemplateFiles();
+    EXPECT_EQ(carried, (QStringList{"Report/fr3/byzs.fr3", "Report/fr3/xjk.fr3", "Report/fr3/xsmc.fr3",
+                                    "Report/fr3/xsxxk.fr3", "Report/xs/xxsp.docx"}));
+    const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + QStringLiteral("/resources/report/");
+    for (const QString& file : carried) {
+        SCOPED_TRACE(file.toStdString());
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_TRUE(names.contains(name)); // every carried template is listed, so clients fetch it
+        // A client asks by folder in the server's own form and by name.
+        const QString folder = QStringLiteral("Report\\") + QFileInfo(file).path().section(QLatin1Char('/'), 1);
+        qint64 size = -1;
+        QByteArray data;
+        ASSERT_EQ(area.downloadChunk(folder, name, 1, size, data), FileOk);
+        QFile expected(source + file.mid(7));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+        EXPECT_EQ(data, name == QLatin1String("xsmc.fr3") ? QByteArray("own") : expected.readAll());
+        EXPECT_EQ(size, data.size());
+    }
+}
+
+} // namespace
