@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the office tests: hooks that record what the documents ask for, and small
+// What the office tests share: hooks that record what the documents ask for, and small
 // .docx files built from paragraphs of runs.
 #include "OfficeUi.h"
 #include "OfficeZip.h"
