@@ -1,0 +1,33 @@
+#include "MainFrm.h"
+
+#include "CcAbout.h"
+#include "StdGlbal.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+TMainForm::TMainForm(QWidget* parent, bool createNavigator) : TMainBaseForm(parent, createNavigator)
+{
+    setWindowTitle(MainCaption());
+    HelpFileName = QStringLiteral("TeqaClientX.chm");
+    actContent->setText(QStringLiteral("帮助"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QString TMainForm::MainCaption()
+{
+    // The program's own version block, read once: the file does not change while it runs.
+    static const QString product = [] {
+        QString productVersion;
+        QString fileVersion;
+        QString productName = QString::fromUtf8(kProductName);
+        GetFileVersionStrings(QCoreApplication::applicationFilePath(), productVersion, fileVersion, productName);
+        return productName + productVersion;
+    }();
+    QString unit;
+    if (SysInfo.IsSchoolUser)
+        unit = SchoolInfo.XXMC;
+    else
+        unit = SysInfo.UnitName + (SysInfo.AppId == QLatin1String("4") ? QStringLiteral("教育厅") : QStringLiteral("教育局"));
+    return product + QStringLiteral("-") + unit;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// TMainForm: the main window that is created after the sign-in: the caption names the product, its
+// version and the signed-in unit; the help file is "TeqaClientX.chm".
+#include "MainBFrm.h"
+
+class TMainForm : public TMainBaseForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr, bool createNavigator = true);
+    // Product name and version, "-", then the school's name or the unit's with its bureau kind.
+    static QString MainCaption();
+};
