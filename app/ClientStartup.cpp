@@ -4,7 +4,7 @@
 #include "LoginFrm.h"
 #include "ProgressFrm.h"
 #include "RmtSvrDm.h"
-#include "StandInMainWindow.h"
+#include "MainFrm.h"
 #include "StdCtrlUtils.h"
 #include "StdGlbal.h"
 #include "UiSeams.h"
@@ -27,7 +27,7 @@ namespace {
 void WireLoginHooks()
 {
     TLoginHooks& hooks = LoginHooks();
-    hooks.CreateMainWindow = [] { return static_cast<QWidget*>(new TStandInMainForm); };
+    hooks.CreateMainWindow = [] { return static_cast<QWidget*>(new TMainForm); };
     hooks.ServerLoginWithToken = [](const QString& user, const QString& token, int port, const QString& address) {
         ServerLoginWithToken(*RemoteServerDataModule, user, token, port, address);
     };
@@ -73,6 +73,8 @@ int RunClient(const TStartupSeams& seams)
     (void)instanceLock.tryLock(0);
 
     WireLoginHooks();
+    // Every feature library registers its page classes here (registerXxxPages(Pages())); until
+    // one does, the functions open placeholder pages.
     QWidget* mainWindow = nullptr;
     {
         TLoginForm login;

@@ -1,14 +1,19 @@
 // teqa-client-drive: runs the client's start-up without anyone at the screen. It answers the
 // login dialog with the account given on its command line, trusts a new server certificate
-// (printing its fingerprint), prints every message the client shows and the session record of the
-// main window, then ends. With --floor it only opens an empty window: the floor of the start-up
+// (printing its fingerprint), prints every message the client shows, the main window's user line
+// and function-tree roots, opens the first function that has pages and prints its pages and the
+// index tree's first level, then ends. With --floor it only opens an empty window: the floor of the start-up
 // benchmark. Each run prints "shown-ns: N", the wall-clock time at which the window was shown.
 //
-//   teqa-client-drive --user NAME --password TEXT [--save]
+//   teqa-client-drive --user NAME --password TEXT [--save] [--screenshot FILE.png]
 //   teqa-client-drive --floor
 #include "ClientStartup.h"
 #include "LoginFrm.h"
-#include "StandInMainWindow.h"
+#include "ControlFrm.h"
+#include "MainFrm.h"
+#include "NaviFrm.h"
+#include "PlaceholderFrm.h"
+#include "ShellHub.h"
 #include "UiSeams.h"
 
 #include <QApplication>
@@ -17,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <ctime>
@@ -41,6 +47,50 @@ QString Argument(const QStringList& args, const QString& name)
 {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+// The first function of the tree without sub-functions, depth first.
+QTreeWidgetItem* FirstFunction(QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0)
+        return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (QTreeWidgetItem* found = FirstFunction(item->child(i)))
+            return found;
+    return nullptr;
+}
+
+void PrintMainWindow(TMainForm& main, const QString& screenshot)
+{
+    Print(QStringLiteral("window: %1").arg(main.windowTitle()));
+    Print(QStringLiteral("user line: %1").arg(main.UserLine()));
+    if (!main.Navi)
+        return;
+    QTreeWidget* tree = main.Navi->tvTreeComp;
+    QStringList roots;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        roots << tree->topLevelItem(i)->text(0);
+    Print(QStringLiteral("function roots: %1").arg(roots.join(QStringLiteral(", "))));
+    QTreeWidgetItem* function = tree->topLevelItemCount() > 0 ? FirstFunction(tree->topLevelItem(0)) : nullptr;
+    const TBaseTreeNode* node = function ? TNaviBaseForm::FunctionNode(function) : nullptr;
+    if (!node)
+        return;
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, node->NodeId, 0);
+    QStringList pages;
+    for (int i = 0; ControlForm && i < ControlForm->PageCount(); ++i) {
+        auto* placeholder = qobject_cast<TPlaceholderForm*>(ControlForm->PageForm(i));
+        pages << (placeholder ? placeholder->ClassName() + QStringLiteral(" (placeholder)")
+                              : QString::fromLatin1(ControlForm->PageForm(i)->metaObject()->className()));
+    }
+    Print(QStringLiteral("opened: %1 (node %2): %3").arg(node->NodeCaption).arg(node->NodeId).arg(pages.join(QStringLiteral(", "))));
+    QStringList index;
+    for (int i = 0; i < main.Navi->tvTreeData->topLevelItemCount(); ++i)
+        index << main.Navi->tvTreeData->topLevelItem(i)->text(0);
+    Print(QStringLiteral("index tree: %1").arg(index.join(QStringLiteral(", "))));
+    if (!screenshot.isEmpty()) {
+        QCoreApplication::processEvents();
+        Print(QStringLiteral("screenshot: %1 %2").arg(screenshot, main.grab().save(screenshot) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    }
 }
 
 } // namespace
@@ -93,10 +143,11 @@ int main(int argc, char** argv)
     });
 
     TStartupSeams seams;
-    seams.MainWindowShown = [](QWidget& window) {
+    const QString screenshot = Argument(args, QStringLiteral("--screenshot"));
+    seams.MainWindowShown = [screenshot](QWidget& window) {
         PrintShownTime();
-        if (auto* main = qobject_cast<TStandInMainForm*>(&window))
-            Print(main->SessionText());
+        if (auto* main = qobject_cast<TMainForm*>(&window))
+            PrintMainWindow(*main, screenshot);
         QCoreApplication::quit();
     };
     return RunClient(seams);

@@ -579,6 +579,7 @@ void TMainBaseForm::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     move(0, 0);
+    ResetNaviWidth(); // now that the window has its real width
     UiSeams::Guard([this] {
         const QString flash = RemoteServerDataModule && !SysInfo.UserId.isEmpty()
                                   ? RemoteServerDataModule->GetSysConfig(QStringLiteral("Flash"), QString())

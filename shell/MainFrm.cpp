@@ -11,6 +11,7 @@ TMainForm::TMainForm(QWidget* parent, bool createNavigator) : TMainBaseForm(pare
     setWindowTitle(MainCaption());
     HelpFileName = QStringLiteral("TeqaClientX.chm");
     actContent->setText(QStringLiteral("帮助"));
+    resize(1280, 800); // where no window manager maximises it
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
