@@ -13,6 +13,7 @@
 #include "LoginThrottle.h"
 #include "PasswordHash.h"
 #include "Procedures.h"
+#include "Rights.h"
 #include "ProcedureRegistry.h"
 #include "Schema.h"
 #include "Store.h"
@@ -261,6 +262,9 @@ TInProcessGateway::TInProcessGateway(const TInProcessServerOptions& options) : d
     }
     d->registry = MakeRegistry(library);
     d->resolver = std::make_unique<server::ChangeSetResolver>(*d->db);
+    // The whole library is gated by the rights model, as on the record server.
+    if (IsWholeLibrary(library))
+        server::rights::InstallRights(*d->db, *d->registry, *d->resolver);
     QString filesDir = options.FilesDir;
     if (filesDir.isEmpty()) {
         const QFileInfo info(options.DatabaseFile);
