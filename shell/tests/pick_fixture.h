@@ -1,0 +1,123 @@
+#pragma once
+// The pick dialogs' fixture: the demo county's server in-process (built once, copied per test),
+// the server data module signed in as a demo account, and every modal dialog, message box and
+// failure answered by the test.
+#include "AdoDm.h"
+#include "DemoData.h"
+#include "PasswordHash.h"
+#include "Procedures.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "Store.h"
+#include "UiSeams.h"
+
+#include <AppError.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+inline const QString& PickDemoPassword()
+{
+    static const QString password = QStringLiteral("Pick-Demo-1");
+    return password;
+}
+
+// The demo county with every area's tables and rights, built once for the test binary.
+inline QString PickDemoDatabase()
+{
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString path = dir.filePath(QStringLiteral("demo.db"));
+        auto db = server::Store::Open(path, server::ServerSchema());
+        if (!server::BuildServerDemo(*db, PickDemoPassword()))
+            throw AppError(QStringLiteral("demo county not built"));
+        return path;
+    }();
+    return file;
+}
+
+class PickTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TInProcessGateway* gateway = nullptr;
+    QStringList messages;                     // message boxes' texts
+    QStringList failures;                     // texts of failures the central handler received
+    std::function<int(QDialog&)> onModal;     // drives the dialog; its return is the dialog's result
+
+    void SetUp() override
+    {
+        qputenv("TEQA_CLIENT_DIR", dir.filePath(QStringLiteral("client")).toUtf8());
+        const QString db = dir.filePath(QStringLiteral("server.db"));
+        ASSERT_TRUE(QFile::copy(PickDemoDatabase(), db));
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        TInProcessServerOptions options;
+        options.DatabaseFile = db;
+        options.Library = TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
+        auto inProcess = std::make_unique<TInProcessGateway>(options);
+        gateway = inProcess.get();
+        SysInfo = TSysInfo();
+        SchoolInfo = TSchoolInfo();
+        RemoteServerDataModule = new TRemoteServerDataModule();
+        RemoteServerDataModule->SetGateway(std::move(inProcess));
+        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
+            messages << r.Text;
+            return (r.Buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        CcUi::SetExceptionHook([this](const QString& message, bool) { failures << message; });
+        UiSeams::SetModalHook([this](QDialog& d) {
+            d.show();
+            const int answer = onModal ? onModal(d) : int(QDialog::Rejected);
+            d.hide();
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        UiSeams::SetMessageHook({});
+        UiSeams::SetModalHook({});
+        CcUi::SetExceptionHook(nullptr);
+        delete RemoteServerDataModule;
+        RemoteServerDataModule = nullptr;
+        SysInfo = TSysInfo();
+        SchoolInfo = TSchoolInfo();
+        qunsetenv("TEQA_CLIENT_DIR");
+    }
+
+    void SignIn(const char* loginName)
+    {
+        const QString user = QString::fromLatin1(loginName);
+        RemoteServerDataModule->ServerLogin(user, server::LoginDigest(user, PickDemoPassword()), 212,
+                                            QStringLiteral("127.0.0.1"));
+    }
+
+    // A click as the mouse gives it: on the node's text.
+    static void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+    {
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(node).center());
+    }
+    static QTreeWidgetItem* Node(QTreeWidget* tree, const QString& caption)
+    {
+        const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static QStringList Captions(QTreeWidget* tree, QTreeWidgetItem* parent = nullptr)
+    {
+        QStringList captions;
+        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count; ++i)
+            captions << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
+        return captions;
+    }
+};
+
+inline const QString kPickSchool1 = QString::fromLatin1(server::demo::kSchool1);
+inline const QString kPickSchool2 = QString::fromLatin1(server::demo::kSchool2);

@@ -1,0 +1,164 @@
+// The user pick dialogs against the demo county's server: one user of a school's groups, and a
+// list of users that reaches the caller's dataset only on "确定并返回".
+#include "pick_fixture.h"
+
+#include "PickTree.h"
+#include "SelectUserAllFrm.h"
+#include "SelectUserOneFrm.h"
+
+#include <DBGridEh.h>
+
+#include <QPushButton>
+
+namespace {
+
+const QString kUnchanged = QStringLiteral("unchanged");
+
+// The caller's list as the message manager keeps it, with one row from earlier.
+void MakeRecipients(TClientDataSet& ds)
+{
+    ds.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
+    ds.FieldDefs().Add(QStringLiteral("USER_ID"), ftString, 36);
+    ds.FieldDefs().Add(QStringLiteral("USER_NM"), ftString, 30);
+    ds.FieldDefs().Add(QStringLiteral("USER_FULL_NM"), ftString, 30);
+    ds.FieldDefs().Add(QStringLiteral("USERLXSM"), ftString, 10);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("USER_ID"))->SetAsString(QStringLiteral("EARLIER"));
+    ds.FieldByName(QStringLiteral("USER_NM"))->SetAsString(QStringLiteral("earlier"));
+    ds.Post();
+    ds.MergeChangeLog();
+}
+
+QStringList Logins(TClientDataSet& ds)
+{
+    QStringList names;
+    const int field = ds.FieldByName(QStringLiteral("USER_NM"))->Index();
+    for (int row = 0; row < ds.RowCount(); ++row)
+        names << ds.TextAt(row, field);
+    names.sort();
+    return names;
+}
+
+TEST_F(PickTest, OneUserFromNestedGroupsOfTheSchool)
+{
+    SignIn(server::demo::kSchool1Admin);
+    QString id = kUnchanged, fullName = kUnchanged;
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserOneForm&>(d);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("选择用户(班主任)"));
+        EXPECT_EQ(Captions(f.tvGroup), (QStringList{"基本组", "办公组", "权限组"}));
+        QTreeWidgetItem* rights = Node(f.tvGroup, QStringLiteral("权限组"));
+        EXPECT_EQ(Captions(f.tvGroup, rights), (QStringList{"学籍管理员组", "班主任组", "任课教师组"}));
+        EXPECT_TRUE(rights->isExpanded());
+        f.bbtnOk->click();
+        EXPECT_EQ(failures.value(0), QStringLiteral("请选择一个用户"));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("班主任组")));
+        EXPECT_EQ(Logins(f.cdsUser), QStringList{QString::fromLatin1(server::demo::kSchool1User)});
+        f.bbtnOk->click();
+        return f.result();
+    };
+    ASSERT_EQ(SelectUserOne(kPickSchool1, QStringLiteral("班主任"), id, fullName), QDialog::Accepted);
+    EXPECT_EQ(fullName, QStringLiteral("王晓梅"));
+    EXPECT_EQ(id.size(), 36);
+
+    id = fullName = kUnchanged;
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserOneForm&>(d);
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("学籍管理员组")));
+        EXPECT_EQ(f.cdsUser.RecordCount(), 1);
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(SelectUserOne(kPickSchool1, QString(), id, fullName), QDialog::Rejected);
+    EXPECT_EQ(id, kUnchanged);
+    EXPECT_EQ(fullName, kUnchanged);
+}
+
+TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
+{
+    SignIn(server::demo::kBureauUser);
+    TClientDataSet recipients;
+    MakeRecipients(recipients);
+
+    // Gather users three ways, never twice; then cancel: the caller's list stays as it was.
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserAllForm&>(d);
+        EXPECT_EQ(f.bbtnOk->text(), QStringLiteral("确定并返回"));
+        EXPECT_EQ(Captions(f.tvGroup), (QStringList{"示范县教育局", "幼儿园", "小学", "初级中学", "完全中学"}));
+        EXPECT_TRUE(f.cdsResult.IsEmpty()) << "the dialog starts with an empty list";
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县教育局")));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("教育局组")));
+        EXPECT_EQ(f.cdsUser.RecordCount(), 3) << "教育局组 lists every bureau-level account";
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("教育局管理员组")));
+        EXPECT_EQ(Logins(f.cdsUser), QStringList{QString::fromLatin1(server::demo::kBureauAdmin)});
+        EXPECT_TRUE(f.btnAdd->isEnabled());
+        f.dbgUserDblClick();
+        f.dbgUserDblClick();
+        EXPECT_EQ(f.cdsResult.RecordCount(), 1);
+
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("初级中学")));
+        EXPECT_FALSE(f.cdsUser.Active()) << "a top node closes the user list";
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县第一初级中学")));
+        EXPECT_EQ(f.cdsUser.RecordCount(), 2);
+        f.btnSrcAll->click();
+        f.btnAdd->click();
+        f.btnAddAll->click();
+        EXPECT_EQ(Logins(f.cdsResult), (QStringList{"jyjadmin", "xx2admin", "xx2user"}));
+
+        // "<-删除" takes the ticked rows.
+        f.cdsResult.First();
+        f.dbgResult->SetAllChecked(false);
+        f.cdsResult.Edit();
+        f.cdsResult.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        f.cdsResult.Post();
+        f.btnDel->click();
+        EXPECT_EQ(f.cdsResult.RecordCount(), 2);
+
+        f.bbtnCancel->click();
+        EXPECT_EQ(messages.value(0), QStringLiteral("确实要取消吗?"));
+        return f.result();
+    };
+    EXPECT_EQ(ShowSelectUserAll(recipients, 3), QDialog::Rejected);
+    EXPECT_EQ(Logins(recipients), QStringList{"earlier"});
+
+    // OK gives the caller exactly the chosen users.
+    messages.clear();
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserAllForm&>(d);
+        f.bbtnOk->click();
+        EXPECT_EQ(failures.value(0), QStringLiteral("请先选择用户"));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("小学")));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县实验小学")));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("权限组")));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("班主任组")));
+        f.btnAddAll->click();
+        EXPECT_EQ(f.cdsResult.RecordCount(), 1);
+        f.bbtnOk->click();
+        EXPECT_EQ(messages.value(0), QStringLiteral("您共选中1位用户，是否确定并返回前一窗体?"));
+        return f.result();
+    };
+    ASSERT_EQ(ShowSelectUserAll(recipients, 3), QDialog::Accepted);
+    EXPECT_EQ(Logins(recipients), QStringList{QString::fromLatin1(server::demo::kSchool1User)});
+    EXPECT_EQ(recipients.ChangeCount(), 0);
+    EXPECT_EQ(recipients.FieldByName(QStringLiteral("USERLXSM"))->AsString(), QStringLiteral("学校用户"));
+}
+
+TEST_F(PickTest, SchoolAccountPicksOnlyAmongItsSchool)
+{
+    SignIn(server::demo::kSchool2User);
+    TClientDataSet recipients;
+    MakeRecipients(recipients);
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserAllForm&>(d);
+        EXPECT_EQ(Captions(f.tvGroup), QStringList{"初级中学"});
+        ClickNode(f.tvGroup, f.tvGroup->topLevelItem(0));
+        EXPECT_EQ(Captions(f.tvGroup, f.tvGroup->topLevelItem(0)), QStringList{"示范县第一初级中学"});
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(ShowSelectUserAll(recipients, 3), QDialog::Rejected);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+} // namespace
