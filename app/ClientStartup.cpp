@@ -9,11 +9,18 @@
 #include "StdGlbal.h"
 #include "UiSeams.h"
 
+#include "LoginInfoFrm.h"
 #include "MBDM.h"
+#include "MsgDFrm.h"
+#include "NewsFrm.h"
+#include "SelectUserAllFrm.h"
+#include "SetSystemFrm.h"
 #include "RememberToken.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QDir>
 #include <QLockFile>
 #include <QTimer>
@@ -24,10 +31,13 @@ extern "C" __attribute__((used)) const unsigned char TeqaClientVersionBlock[] = 
 
 namespace {
 
+void WireMainCommands();
+
 void WireLoginHooks()
 {
     TLoginHooks& hooks = LoginHooks();
     hooks.CreateMainWindow = [] { return static_cast<QWidget*>(new TMainForm); };
+    WireMainCommands();
     hooks.ServerLoginWithToken = [](const QString& user, const QString& token, int port, const QString& address) {
         ServerLoginWithToken(*RemoteServerDataModule, user, token, port, address);
     };
@@ -39,6 +49,45 @@ void WireLoginHooks()
         if (!MBDataModule)
             MBDataModule = new TMBDataModule();
     };
+}
+
+// The news board of a main window, created in its container on first use.
+TNewsForm* NewsBoardOf(TMainBaseForm& main)
+{
+    auto* board = main.WebNews->findChild<TNewsForm*>();
+    if (!board) {
+        board = new TNewsForm(main.WebNews);
+        main.WebNews->layout()->addWidget(board);
+    }
+    return board;
+}
+
+// The main window's own services: account settings, password, messages, personal information
+// and the news board.
+void WireMainCommands()
+{
+    TMainCommands& commands = MainCommands();
+    commands.ShowSetSystemForm = [] {
+        bool reset = false;
+        return ShowSetSystemForm(reset) == QDialog::Accepted && reset;
+    };
+    commands.ShowPasswordForm = [] { ShowPasswordForm(); };
+    commands.ShowMsgForm = [](int kind, const QString& ime) { ShowMsgForm(kind, ime); };
+    commands.ShowLoginInfo = [] { ShowLoginInfo(); };
+    const auto eachMainWindow = [](const std::function<void(TMainBaseForm&)>& act) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<TMainBaseForm*>(w))
+                act(*main);
+        }
+    };
+    commands.LoadNewsBoard = [eachMainWindow] {
+        eachMainWindow([](TMainBaseForm& main) { main.lblRefresh->setVisible(NewsBoardOf(main)->LoadBoard()); });
+    };
+    commands.RefreshNewsBoard = [eachMainWindow] {
+        eachMainWindow([](TMainBaseForm& main) { NewsBoardOf(main)->Refresh(); });
+    };
+    // Recipients of a message: the users of the caller's reach.
+    MsgRecipientChooser = [](TClientDataSet& users) { return ShowSelectUserAll(users, 3) == QDialog::Accepted; };
 }
 
 // The address named by TEQA_SERVER goes to the top of the server list (not saved until a

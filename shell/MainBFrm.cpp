@@ -343,6 +343,7 @@ void TMainBaseForm::BuildLayout()
     dock->addWidget(pnlInfo, 1);
     lblMsg->installEventFilter(this);
     lblLoginInfo->installEventFilter(this);
+    lblRefresh->installEventFilter(this);
 
     // Ctrl+D/F/I/Q/S go to the shown page; Ctrl+Tab cycles the focus through the navigator.
     for (const Qt::Key key : {Qt::Key_D, Qt::Key_F, Qt::Key_I, Qt::Key_Q, Qt::Key_S}) {
@@ -601,6 +602,13 @@ bool TMainBaseForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblMsg && lblMsg->isEnabled()) {
             UiSeams::Guard([this] { lblMsgClick(); });
+            return true;
+        }
+        if (watched == lblRefresh && !ProgressShown()) {
+            UiSeams::Guard([] {
+                if (MainCommands().RefreshNewsBoard)
+                    MainCommands().RefreshNewsBoard();
+            });
             return true;
         }
         if (watched == lblLoginInfo && !ProgressShown()) {

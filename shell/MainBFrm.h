@@ -28,6 +28,7 @@ struct TMainCommands {
     std::function<void(int kind, const QString& imeName)> ShowMsgForm; // 2 inbox, 0 new message
     std::function<void()> ShowLoginInfo;
     std::function<void()> LoadNewsBoard;               // fills the news board (on show)
+    std::function<void()> RefreshNewsBoard;            // "刷新公告"
 };
 TMainCommands& MainCommands();
 
