@@ -148,8 +148,13 @@ TEST_F(ConfigTest, SystemFilesAndVersions)
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));
     const Answer files = Open(user, QStringLiteral("pub_open_sys_file"), Std(user, 1));
     EXPECT_EQ(files.Fields, (QStringList{"LFileName", "Ver"}));
-    ASSERT_EQ(files.Count(), 1);
-    EXPECT_EQ(files.Value(0, QStringLiteral("Ver")).toInt(), 3);
+    // The demo county lists its own templates too.
+    int version = -1;
+    for (int row = 0; row < files.Count(); ++row) {
+        if (files.Value(row, QStringLiteral("LFileName")).toString() == QLatin1String("xsjbxx.fr3"))
+            version = files.Value(row, QStringLiteral("Ver")).toInt();
+    }
+    EXPECT_EQ(version, 3);
 }
 
 } // namespace
