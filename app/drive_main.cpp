@@ -2,7 +2,8 @@
 // login dialog with the account given on its command line, trusts a new server certificate
 // (printing its fingerprint), prints every message the client shows, the main window's user line
 // and function-tree roots, opens the first function that has pages and prints its pages and the
-// index tree's first level, then ends. With --floor it only opens an empty window: the floor of the start-up
+// index tree's first level, then ends; --screenshot saves the window before (FILE-board.png) and
+// after the function opens. With --floor it only opens an empty window: the floor of the start-up
 // benchmark. Each run prints "shown-ns: N", the wall-clock time at which the window was shown.
 //
 //   teqa-client-drive --user NAME --password TEXT [--save] [--screenshot FILE.png]
@@ -75,6 +76,13 @@ void PrintMainWindow(TMainForm& main, const QString& screenshot)
     const TBaseTreeNode* node = function ? TNaviBaseForm::FunctionNode(function) : nullptr;
     if (!node)
         return;
+    if (!screenshot.isEmpty()) {
+        // The window as it first looks: news board and message counter, before a function opens.
+        QString board = screenshot;
+        board.insert(board.endsWith(QLatin1String(".png")) ? board.size() - 4 : board.size(), QLatin1String("-board"));
+        QCoreApplication::processEvents();
+        Print(QStringLiteral("screenshot: %1 %2").arg(board, main.grab().save(board) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    }
     HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, node->NodeId, 0);
     QStringList pages;
     for (int i = 0; ControlForm && i < ControlForm->PageCount(); ++i) {
