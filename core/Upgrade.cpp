@@ -22,21 +22,6 @@
 #include <unistd.h>
 #include <vector>
 
-QByteArray UpgradeSignedText(const QString& AppId, const QStringList& Items)
-{
-    // Each part carries its length, so that no two offers share a text.
-    QByteArray text("teqa-upgrade-1");
-    QStringList parts{AppId};
-    parts += Items.mid(0, 8);
-    while (parts.size() < 9)
-        parts.append(QString());
-    for (const QString& part : parts) {
-        const QByteArray utf8 = part.toUtf8();
-        text += '\n' + QByteArray::number(utf8.size()) + ':' + utf8;
-    }
-    return text;
-}
-
 TUpgradeOffer ReadUpgradeOffer(const QStringList& Items, const QString& AppId, const QString& PublicKeyHex)
 {
     TUpgradeOffer offer;

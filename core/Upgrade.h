@@ -6,6 +6,8 @@
 // ("upgrade-key: <hex>"). The client takes it from its setting "UpgradePublicKey" (section
 // Common); with the setting empty, or a signature or program digest that does not match, no
 // upgrade is offered or started.
+#include <ServiceInterface.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,7 @@ struct TUpgradeOffer {
 // Item layout of the server's answer (see the server's upgrade signer): 0 build, 1 notes, 2 date,
 // 3 size in K, 4-5 SHA-256 and size of the upgrade program, 6-7 those of the new client program,
 // 8 the signature over UpgradeSignedText of items 0-7.
-QByteArray UpgradeSignedText(const QString& AppId, const QStringList& Items);
+using remoting::UpgradeSignedText;
 // Reads the answer; Verified only when PublicKeyHex is a key and the signature over the items is
 // valid.
 TUpgradeOffer ReadUpgradeOffer(const QStringList& Items, const QString& AppId, const QString& PublicKeyHex);

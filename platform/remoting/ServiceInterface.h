@@ -4,6 +4,10 @@
 // operation is answered with "unknown operation".
 #include "RemoteValue.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
 #include <vector>
 
 namespace remoting {
@@ -59,5 +63,10 @@ const std::vector<OperationDecl>& servedOperations();
 const OperationDecl* findOperation(const QString& service, const QString& operation);
 
 bool valueMatches(const Value& value, ParamKind kind);
+
+// The bytes of an upgrade offer that the server signs and the client checks: a tag, the
+// application id and items 0..7 of the offer, every part preceded by its length, so that no two
+// offers share a text.
+QByteArray UpgradeSignedText(const QString& appId, const QStringList& items);
 
 } // namespace remoting

@@ -12,20 +12,6 @@
 
 namespace server {
 
-QByteArray UpgradeSignedText(const QString& appId, const QStringList& items)
-{
-    QByteArray text("teqa-upgrade-1");
-    QStringList parts{appId};
-    parts += items.mid(0, 8);
-    while (parts.size() < 9)
-        parts.append(QString());
-    for (const QString& part : parts) {
-        const QByteArray utf8 = part.toUtf8();
-        text += '\n' + QByteArray::number(utf8.size()) + ':' + utf8;
-    }
-    return text;
-}
-
 UpgradeSigner::UpgradeSigner(const QString& dataDir)
 {
     if (sodium_init() < 0)

@@ -6,6 +6,8 @@
 //   "Docs/teqa-client" that the upgrade program installs (both empty when the file is missing),
 //   8 the signature (hex) over UpgradeSignedText(appId, items 0..7).
 // Clients carry the public half as a setting and refuse an offer whose signature fails.
+#include <ServiceInterface.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,8 @@ inline constexpr const char* kUpgradeProgram = "VoDezedOre";
 inline constexpr const char* kUpgradeProgramFolder = "Docs";
 inline constexpr const char* kClientPackage = "teqa-client";
 
-// The bytes that are signed: a tag, the application id and each item, every part preceded by its
-// length, so that no two answers share a text.
-QByteArray UpgradeSignedText(const QString& appId, const QStringList& items);
+// The bytes that are signed (shared with the client that checks them).
+using remoting::UpgradeSignedText;
 
 class UpgradeSigner {
 public:
