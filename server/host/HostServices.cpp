@@ -284,10 +284,13 @@ QStringList loginItems(Store& db, const QString& userId, const QString& sessionG
     const QString xxdm = text(a.value(3));
     const QString sxm = text(a.value(4));
 
-    QString unitName = text(db.Scalar(
+    // The region's name: the client appends "教育局" itself and uses the name in captions such
+    // as "(示范县)"; the bureau's full name is only a fallback for a region missing from the codes.
+    const QString bureauName = text(db.Scalar(
         QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)), {sxm}));
+    QString unitName = text(db.Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {sxm}));
     if (unitName.isEmpty())
-        unitName = text(db.Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {sxm}));
+        unitName = bureauName;
 
     QStringList items;
     for (int i = 0; i < kLoginResultItems; ++i)
@@ -319,8 +322,8 @@ QStringList loginItems(Store& db, const QString& userId, const QString& sessionG
             items[16 + i] = text(s.value(3 + i));
     } else {
         // A bureau account: its unit is the bureau.
-        items[11] = unitName;
-        items[13] = unitName;
+        items[11] = bureauName.isEmpty() ? unitName : bureauName;
+        items[13] = items[11];
         for (int i = 0; i < 11; ++i)
             items[16 + i] = kNo;
     }

@@ -148,7 +148,7 @@ TEST(HostLoopback, LoginAnswersTheThirtyFiveItemsFromAccountUnitAndSchool)
     EXPECT_EQ(items[5], QString::fromUtf8(demo::kSchoolYear));
     EXPECT_EQ(items[6], QString::fromUtf8(demo::kTerm));
     EXPECT_EQ(items[7], QLatin1String(demo::kCounty));
-    EXPECT_EQ(items[8], QString::fromUtf8(demo::kBureauName));
+    EXPECT_EQ(items[8], QStringLiteral("示范县"));  // the region, not the bureau
     EXPECT_EQ(items[10], QLatin1String(demo::kSchool1));
     EXPECT_EQ(items[11], QString::fromUtf8(demo::kSchool1Name));
     EXPECT_EQ(items[12], QStringLiteral("21"));
