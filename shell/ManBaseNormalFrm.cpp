@@ -1,0 +1,750 @@
+#include "ManBaseNormalFrm.h"
+
+#include "AppError.h"
+#include "CcEdit.h"
+#include "CcHntFrm.h"
+#include "CcMaskEdit.h"
+#include "ClientDataSet.h"
+#include "ControlFrm.h"
+#include "DBGridEh.h"
+#include "DataFormUtils.h"
+#include "DataSource.h"
+#include "FormMessages.h"
+#include "MBDM.h"
+#include "NaviDm.h"
+#include "ProgressFrm.h"
+#include "RmtSvrDm.h"
+#include "ShellHub.h"
+#include "StdGlbal.h"
+#include "StdUtils.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// Keeps the actions' enabled states in step with the edited dataset.
+class TManBaseNormalForm::TEditLink : public TDataLink {
+public:
+    explicit TEditLink(TManBaseNormalForm* form) : m_form(form) {}
+
+protected:
+    void ActiveChanged() override { m_form->UpdateActions(); }
+    void DataSetChanged() override { m_form->UpdateActions(); }
+    void StateChanged() override { m_form->UpdateActions(); }
+    void RecordChanged(TField*) override { m_form->UpdateActions(); }
+
+private:
+    TManBaseNormalForm* m_form;
+};
+
+namespace {
+
+// A button that shows and triggers an action, as a bound button of the forms does.
+QPushButton* ActionButton(QAction* action, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    auto sync = [button, action] {
+        button->setText(action->text());
+        button->setToolTip(action->toolTip());
+        button->setEnabled(action->isEnabled());
+        button->setVisible(action->isVisible());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, button, sync);
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return button;
+}
+
+void SetActionTexts(QAction* action, const QString& caption, const QString& hint)
+{
+    action->setText(caption);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+}
+
+// The new-row and every-post value of the change flags BS and ISSEND.
+QString PostedFlag(const QString& value)
+{
+    if (value == QLatin1String("0"))
+        return QStringLiteral("2");
+    if (value.isEmpty())
+        return QStringLiteral("1");
+    return value;
+}
+
+void SetIfField(TClientDataSet& DataSet, const char* name, const QString& value)
+{
+    if (TField* field = DataSet.FindField(QLatin1String(name)))
+        field->SetAsString(value);
+}
+
+// A session date on a date column: the column takes "yyyy/MM/dd", whatever the separator.
+void SetDateIfField(TClientDataSet& DataSet, const char* name, const QString& sessionDate)
+{
+    TField* field = DataSet.FindField(QLatin1String(name));
+    if (!field)
+        return;
+    QString text = sessionDate;
+    if (field->DataType() == ftDate || field->DataType() == ftDateTime) {
+        text.replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/'));
+        text = text.left(10);
+    }
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetAsString(text);
+}
+
+bool DateTextEmpty(const QString& text)
+{
+    if (IsEmptyDateText(text))
+        return true;
+    for (const QChar c : text)
+        if (c.isDigit())
+            return false;
+    return true;
+}
+
+// The label caption of a Cc data edit; empty when it has none.
+QString EditCaption(QWidget* control)
+{
+    if (auto* edit = qobject_cast<TCcDBEdit*>(control))
+        return edit->EditLabel() ? edit->EditLabel()->Caption() : QString();
+    if (auto* date = qobject_cast<TCcDBDateEdit*>(control))
+        return date->EditLabel() ? date->EditLabel()->Caption() : QString();
+    return QString();
+}
+
+QList<QWidget*> DirectChildren(QWidget* container)
+{
+    QList<QWidget*> list;
+    for (QObject* child : container->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+            list.append(widget);
+    return list;
+}
+
+} // namespace
+
+TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TNormalForm(AControlForm, AIndex, ASheet), m_editLink(std::make_unique<TEditLink>(this))
+{
+    SetActionTexts(actClose, QStringLiteral("关闭(Q)"), QStringLiteral("关闭(Ctrl+Q)"));
+    SetActionTexts(actSave, QStringLiteral("保存(S)"), QStringLiteral("保存(Ctrl+S)"));
+    SetActionTexts(actInsert, QStringLiteral("增加(I)"), QStringLiteral("增加一条记录(Ctrl+I)"));
+    SetActionTexts(actDelete, QStringLiteral("删除(D)"), QStringLiteral("删除当前记录(Ctrl+D)"));
+    SetActionTexts(actCancel, QStringLiteral("取消(F)"), QStringLiteral("取消上一步操作(Ctrl+F)"));
+    connect(actSave, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSaveExecute(); }); });
+    connect(actInsert, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInsertExecute(); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDeleteExecute(); }); });
+    connect(actCancel, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actCancelExecute(); }); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlMain = new QWidget(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    auto* mainLayout = new QVBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlMain, 1);
+
+    pnlButton = new QWidget(this);
+    pnlButton->setObjectName(QStringLiteral("pnlButton"));
+    auto* buttonLayout = new QHBoxLayout(pnlButton);
+    buttonLayout->setContentsMargins(4, 4, 4, 4);
+    pnlFunc = new QWidget(pnlButton);
+    pnlFunc->setObjectName(QStringLiteral("pnlFunc"));
+    auto* funcLayout = new QHBoxLayout(pnlFunc);
+    funcLayout->setContentsMargins(0, 0, 0, 0);
+    lblInfo = new QLabel(QStringLiteral("提示: 操作前请先在左边索引栏里选择学生。"), pnlFunc);
+    funcLayout->addWidget(lblInfo);
+    funcLayout->addStretch(1);
+    bbtnClose = ActionButton(actClose, pnlFunc);
+    bbtnInsert = ActionButton(actInsert, pnlFunc);
+    bbtnDelete = ActionButton(actDelete, pnlFunc);
+    bbtnCancel = ActionButton(actCancel, pnlFunc);
+    bbtnSave = ActionButton(actSave, pnlFunc);
+    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave, bbtnClose}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        funcLayout->addWidget(b);
+    }
+    buttonLayout->addWidget(pnlFunc, 1);
+    layout->addWidget(pnlButton);
+
+    CcHintWnd = new TCcHintWnd(this);
+
+    // Stands in for the idle-time update of the actions (a progress window shows and hides
+    // without telling the pages).
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(200);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+    UpdateActions();
+}
+
+TManBaseNormalForm::~TManBaseNormalForm()
+{
+    if (TClientDataSet* ds = EditDataSet())
+        ClearHooks(ds);
+    m_editLink->SetDataSource(nullptr);
+}
+
+TClientDataSet* TManBaseNormalForm::EditDataSet() const { return EditSource ? EditSource->DataSet() : nullptr; }
+
+void TManBaseNormalForm::SetDataSource(TDataSource* ASource)
+{
+    if (ASource != EditSource) {
+        if (TClientDataSet* old = EditDataSet())
+            ClearHooks(old);
+        ClearUndo();
+    }
+    EditSource = ASource;
+    m_editLink->SetDataSource(ASource);
+    if (!ASource) {
+        UpdateActions();
+        return;
+    }
+    if (TClientDataSet* ds = ASource->DataSet()) {
+        HookDataSet(ds);
+        MarkRequired();
+        if (!ds->Active())
+            ShowClosedState(ControlPanel);
+    }
+    UpdateActions();
+}
+
+void TManBaseNormalForm::HookDataSet(TClientDataSet* DataSet)
+{
+    DataSet->AfterScroll = [this](TClientDataSet& ds) { ShowDataSetState(&ds); };
+    DataSet->AfterEdit = [this](TClientDataSet& ds) { ShowEditState(&ds); };
+    DataSet->AfterInsert = [this](TClientDataSet& ds) { DataSetAfterInsert(ds); };
+    DataSet->BeforePost = [this](TClientDataSet& ds) {
+        DataSetBeforePost(ds);
+        PushUndo(ds); // only once every check passed
+    };
+    DataSet->BeforeEdit = [this](TClientDataSet& ds) { DataSetBeforeEdit(ds); };
+    DataSet->BeforeDelete = [this](TClientDataSet& ds) {
+        if (ds.State() != dsInsert)
+            PushUndo(ds);
+    };
+    if (DataSet->FindField(QStringLiteral("XH")))
+        DataSet->OnCalcFields = [this](TClientDataSet& ds) { DataSetCalcFields(ds); };
+    else
+        DataSet->OnCalcFields = nullptr;
+}
+
+void TManBaseNormalForm::ClearHooks(TClientDataSet* DataSet)
+{
+    DataSet->AfterScroll = nullptr;
+    DataSet->AfterEdit = nullptr;
+    DataSet->AfterInsert = nullptr;
+    DataSet->BeforePost = nullptr;
+    DataSet->BeforeEdit = nullptr;
+    DataSet->BeforeDelete = nullptr;
+    DataSet->OnCalcFields = nullptr;
+}
+
+// ---- Hooks
+
+void TManBaseNormalForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    // The defaults come from the node whose data is shown, never from a node that was refused.
+    const TNaviNode& node = LoadedNode;
+    SetIfField(DataSet, "BS", QStringLiteral("1"));
+    SetIfField(DataSet, "ISSEND", QStringLiteral("1"));
+    SetIfField(DataSet, "LRR", SysInfo.UserName);
+    // Shown until the server stamps its own date on the save.
+    SetDateIfField(DataSet, "LRRQ", SysInfo.ServerDate);
+    SetIfField(DataSet, "SXM", SysInfo.SXM);
+    SetIfField(DataSet, "LRXXMC", node.Level1Name);
+    SetIfField(DataSet, "GUID_ID", NewGuidString());
+    SetIfField(DataSet, "XXDM", node.Level1Code);
+    SetIfField(DataSet, "XN", CurrentSchoolYear());
+    SetIfField(DataSet, "XQ", CurrentTerm());
+    SetIfField(DataSet, "NJM", node.GradeCode);
+    SetIfField(DataSet, "XH", node.Level3Code);
+    UpdatePanelState();
+    ShowInsertState(&DataSet);
+}
+
+void TManBaseNormalForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
+        DataSet.Edit();
+    for (const char* name : {"BS", "ISSEND"})
+        if (TField* field = DataSet.FindField(QLatin1String(name)))
+            field->SetAsString(PostedFlag(field->AsString()));
+    SetIfField(DataSet, "XGR", SysInfo.UserName);
+    SetDateIfField(DataSet, "XGRQ", SysInfo.ServerDate);
+}
+
+void TManBaseNormalForm::DataSetBeforeEdit(TClientDataSet&) {}
+
+void TManBaseNormalForm::DataSetCalcFields(TClientDataSet& DataSet)
+{
+    if (!DataSet.Active() || !NaviDataModule)
+        return;
+    TField* xh = DataSet.FindField(QStringLiteral("XH"));
+    TClientDataSet& students = NaviDataModule->cdsLocalStudent;
+    if (!xh || !students.Active())
+        return;
+    const QVariant found =
+        students.Lookup(QStringLiteral("XH"), xh->AsString(), QStringLiteral("XM;XJFH;SFZ;BNBH;XBM"));
+    if (!found.isValid())
+        return;
+    const QVariantList values = found.toList();
+    auto put = [&DataSet](const char* name, const QString& value) {
+        if (TField* field = DataSet.FindField(QLatin1String(name)))
+            field->SetAsString(value);
+    };
+    put("XMCalc", values.value(0).toString());
+    put("XJFHCalc", values.value(1).toString());
+    put("SFZCalc", values.value(2).toString());
+    put("BNBHCalc", values.value(3).toString());
+    const QString xbm = values.value(4).toString();
+    put("XBCalc", xbm == QLatin1String("0")   ? QStringLiteral("男")
+                  : xbm == QLatin1String("1") ? QStringLiteral("女")
+                                              : QString());
+}
+
+void TManBaseNormalForm::UnhookDataSet(TClientDataSet* DataSet)
+{
+    if (!DataSet)
+        return;
+    // A bulk change undoes as one step.
+    if (DataSet == EditDataSet() && DataSet->Active())
+        PushUndo(*DataSet);
+    DataSet->DisableControls();
+    ClearHooks(DataSet);
+}
+
+void TManBaseNormalForm::RehookDataSet(TClientDataSet* DataSet, bool AMerge)
+{
+    if (!DataSet)
+        return;
+    if (AMerge && DataSet->Active()) {
+        DataSet->First();
+        DataSet->MergeChangeLog();
+        if (DataSet == EditDataSet())
+            ClearUndo();
+    }
+    HookDataSet(DataSet);
+    DataSet->EnableControls();
+}
+
+void TManBaseNormalForm::MarkRequired() { MarkRequiredFields(this, EditSource); }
+
+void TManBaseNormalForm::UpdatePanelState()
+{
+    TClientDataSet* ds = EditDataSet();
+    const bool readOnly = !ds || !ds->Active() || ds->IsEmpty();
+    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
+}
+
+// ---- Validation
+
+void TManBaseNormalForm::Check(bool ACondition, const QString& AMessage, QWidget* AControl)
+{
+    if (!ACondition)
+        return;
+    if (ControlPanel)
+        ControlPanel->SelectIndexNode(LoadedNode);
+    if (AControl && AControl->isVisible() && AControl->isEnabled() && AControl->focusPolicy() != Qt::NoFocus)
+        AControl->setFocus();
+    throw AppError(AMessage);
+}
+
+void TManBaseNormalForm::CheckRequired(QWidget* AContainer)
+{
+    if (!AContainer)
+        return;
+    for (QWidget* control : DirectChildren(AContainer)) {
+        bool empty = false;
+        if (auto* edit = qobject_cast<TCcDBEdit*>(control)) {
+            empty = !edit->DataField().isEmpty() && edit->isVisible() && !edit->ReadOnly()
+                    && edit->text().isEmpty();
+        } else if (auto* date = qobject_cast<TCcDBDateEdit*>(control)) {
+            empty = !date->DataField().isEmpty() && date->isVisible() && !date->ReadOnly()
+                    && DateTextEmpty(date->text());
+        } else {
+            CheckRequired(control);
+            continue;
+        }
+        const QString caption = EditCaption(control);
+        if (empty && caption.startsWith(QLatin1Char('*')))
+            Check(true, QStringLiteral("%1不能为空!").arg(caption.mid(1)), control);
+    }
+}
+
+void TManBaseNormalForm::MarkRequiredFields(QWidget* AContainer, TDataSource* ASource)
+{
+    if (!AContainer || !ASource || !ASource->DataSet() || !MBDataModule)
+        return;
+    TDataSource* reqSource = MBDataModule->CodeTableSource(QStringLiteral("dsReqField"));
+    TClientDataSet* req = reqSource ? reqSource->DataSet() : nullptr;
+    if (!req || !req->Active())
+        return;
+    // The code table's rows name datasets in any case.
+    const QString name = ASource->DataSet()->Name();
+    TField* nameField = req->FindField(QStringLiteral("ReqFieldM"));
+    TField* listField = req->FindField(QStringLiteral("ReqFieldSM"));
+    if (!nameField || !listField)
+        return;
+    QVariant list;
+    for (int row = 0; row < req->RowCount() && !list.isValid(); ++row)
+        if (req->TextAt(row, nameField->Index()).compare(name, Qt::CaseInsensitive) == 0)
+            list = req->TextAt(row, listField->Index());
+    if (!list.isValid())
+        return;
+    QString names = list.toString();
+    names.remove(QLatin1Char(' '));
+    MarkRequiredControls(AContainer, ASource, names.toUpper());
+}
+
+void TManBaseNormalForm::MarkRequiredControls(QWidget* AContainer, TDataSource* ASource, const QString& AList)
+{
+    if (!AContainer || !ASource || !ASource->DataSet())
+        return;
+    // The list may or may not carry its outer commas.
+    QString list = AList;
+    if (!list.startsWith(QLatin1Char(',')))
+        list.prepend(QLatin1Char(','));
+    if (!list.endsWith(QLatin1Char(',')))
+        list.append(QLatin1Char(','));
+    for (QWidget* control : DirectChildren(AContainer)) {
+        QString field;
+        if (auto* edit = qobject_cast<TCcDBEdit*>(control))
+            field = edit->DataField();
+        else if (auto* date = qobject_cast<TCcDBDateEdit*>(control))
+            field = date->DataField();
+        else {
+            MarkRequiredControls(control, ASource, AList);
+            continue;
+        }
+        if (!field.isEmpty() && ASource->DataSet()->FindField(field)
+            && list.contains(QLatin1Char(',') + field.toUpper() + QLatin1Char(',')))
+            MarkRequiredEdit(control);
+    }
+}
+
+// ---- Asking to save
+
+QString TManBaseNormalForm::FailureText(std::exception_ptr error)
+{
+    bool silent = false;
+    const QString text = UiSeams::ExceptionText(error, &silent);
+    return silent ? QString() : text;
+}
+
+bool TManBaseNormalForm::AskSave()
+{
+    if (!IsModified())
+        return true;
+    QApplication::beep();
+    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(FunctionCaption()),
+                                            CcUi::mtConfirmation,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) {
+        try {
+            SaveData();
+            return true;
+        } catch (...) {
+            // The user learns why the caller stops (a silent abort has spoken already).
+            const QString text = FailureText(std::current_exception());
+            if (ControlPanel)
+                ControlPanel->SelectIndexNode(LoadedNode);
+            if (!text.isEmpty())
+                UiSeams::MessageDlg(text, CcUi::mtError);
+            return false;
+        }
+    }
+    if (answer == QMessageBox::No) {
+        CancelData();
+        return true;
+    }
+    return false;
+}
+
+bool TManBaseNormalForm::AskSaveEx(const QString& ACaption, QString& AError)
+{
+    AError.clear();
+    if (!IsModified())
+        return true;
+    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(ACaption),
+                                            CcUi::mtConfirmation,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) {
+        try {
+            SaveData();
+            return true;
+        } catch (...) {
+            AError = FailureText(std::current_exception());
+            return false;
+        }
+    }
+    if (answer == QMessageBox::No) {
+        CancelData();
+        return true;
+    }
+    return false;
+}
+
+bool TManBaseNormalForm::AskSaveOnNodeChange(bool AWithSave)
+{
+    if (!IsModified())
+        return false;
+    QApplication::beep();
+    auto stay = [this] {
+        if (ControlPanel)
+            ControlPanel->SelectIndexNode(LoadedNode);
+        return true;
+    };
+    if (!AWithSave) {
+        const auto answer = UiSeams::MessageDlg(
+            QStringLiteral("%1尚未保存，如果您需要保存，请单击取消回到原录入界面保存。\r\n如果不需要保存，请单击否。")
+                .arg(FunctionCaption()),
+            CcUi::mtConfirmation, QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) {
+            CancelData();
+            return false;
+        }
+        return stay();
+    }
+    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(FunctionCaption()),
+                                            CcUi::mtConfirmation,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No) {
+        CancelData();
+        return false;
+    }
+    if (answer != QMessageBox::Yes)
+        return stay();
+    // The save and its checks see the codes of the node whose data is saved.
+    const TNaviNode chosen = CurNode;
+    SetCurNode(&LoadedNode);
+    try {
+        SaveData();
+    } catch (...) {
+        // The new node is not applied: CurNode stays the loaded node and the user learns why.
+        const QString text = FailureText(std::current_exception());
+        stay();
+        if (!text.isEmpty())
+            UiSeams::MessageDlg(text, CcUi::mtError);
+        return true;
+    }
+    SetCurNode(&chosen);
+    return false;
+}
+
+// ---- Save and cancel
+
+void TManBaseNormalForm::SaveData()
+{
+    TClientDataSet* ds = EditDataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        ds->Post();
+    if (ds->ChangeCount() > 0) {
+        // Whatever the server applied can no longer be undone locally.
+        struct ClearOnExit {
+            TManBaseNormalForm* Form;
+            ~ClearOnExit() { Form->ClearUndo(); }
+        } clear{this};
+        RemoteServerDataModule->SaveClientData(TableName, *ds, SysInfo.AppId, true, QString());
+    }
+    ShowBrowseState(ds);
+    UpdateActions();
+}
+
+void TManBaseNormalForm::CancelData()
+{
+    TClientDataSet* ds = EditDataSet();
+    if (!ds || !ds->Active())
+        return;
+    ds->CancelUpdates();
+    ClearUndo();
+    if (ControlPanel)
+        ShowDataStatus(ControlPanel, QStringLiteral("正常"), ds->RecNo(), 0, ds->RecordCount());
+    UpdatePanelState();
+    UpdateActions();
+}
+
+bool TManBaseNormalForm::IsModified()
+{
+    TClientDataSet* ds = EditDataSet();
+    if (!ds || !ds->Active())
+        return false;
+    return ds->ChangeCount() > 0 || ds->State() == dsEdit || ds->State() == dsInsert;
+}
+
+// ---- Step-wise undo
+
+void TManBaseNormalForm::PushUndo(TClientDataSet& DataSet)
+{
+    if (&DataSet != m_undoDataSet || DataSet.ChangeCount() == 0)
+        m_undo.clear(); // steps of other data or of a state that was saved or reloaded meanwhile
+    m_undoDataSet = &DataSet;
+    m_undo.push_back({DataSet.Data(), DataSet.RecNo()});
+}
+
+void TManBaseNormalForm::UndoLastChange(TClientDataSet& DataSet)
+{
+    if (DataSet.ChangeCount() == 0) {
+        ClearUndo();
+        return;
+    }
+    if (&DataSet == m_undoDataSet) {
+        const QByteArray now = DataSet.Data();
+        while (!m_undo.empty()) {
+            const TUndoStep step = m_undo.back();
+            m_undo.pop_back();
+            if (step.Data == now)
+                continue; // a post that failed after its hook left nothing to undo
+            DataSet.SetData(step.Data);
+            if (DataSet.RecordCount() > 0)
+                DataSet.SetRecNo(qBound(1, step.RecNo, DataSet.RecordCount()));
+            return;
+        }
+    }
+    // Changes made without the hooks: the current row's, else the last changed row shown, else
+    // (deleted rows only) all of them.
+    if (DataSet.RecordCount() > 0 && DataSet.UpdateStatus() != usUnmodified) {
+        DataSet.RevertRecord();
+        return;
+    }
+    for (int row = DataSet.RowCount() - 1; row >= 0; --row) {
+        if (DataSet.RowStatus(row) != usUnmodified) {
+            DataSet.SetRecNo(row + 1);
+            DataSet.RevertRecord();
+            return;
+        }
+    }
+    DataSet.CancelUpdates();
+}
+
+// ---- Actions
+
+void TManBaseNormalForm::actInsertExecute()
+{
+    if (TClientDataSet* ds = EditDataSet())
+        ds->Append();
+}
+
+void TManBaseNormalForm::actDeleteExecute()
+{
+    if (TClientDataSet* ds = EditDataSet()) {
+        ds->Delete();
+        UpdatePanelState();
+    }
+}
+
+void TManBaseNormalForm::actCancelExecute()
+{
+    TClientDataSet* ds = EditDataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        ds->Cancel();
+    else
+        UndoLastChange(*ds);
+    UpdatePanelState();
+    ShowBrowseState(ds);
+    UpdateActions();
+}
+
+void TManBaseNormalForm::actSaveExecute() { SaveData(); }
+
+bool TManBaseNormalForm::ProgressShown()
+{
+    return (ProgressForm && ProgressForm->isVisible()) || (Progress2Form && Progress2Form->isVisible());
+}
+
+void TManBaseNormalForm::actInsertUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actInsert->setEnabled(!ProgressShown() && ds && ds->Active());
+}
+
+void TManBaseNormalForm::actDeleteUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
+}
+
+void TManBaseNormalForm::actCancelUpdate()
+{
+    actCancel->setEnabled(!ProgressShown() && IsModified());
+}
+
+void TManBaseNormalForm::actSaveUpdate()
+{
+    actSave->setEnabled(!ProgressShown() && IsModified());
+}
+
+void TManBaseNormalForm::actCloseUpdate() { actClose->setEnabled(!ProgressShown()); }
+
+void TManBaseNormalForm::UpdateActions()
+{
+    actInsertUpdate();
+    actDeleteUpdate();
+    actCancelUpdate();
+    actSaveUpdate();
+    actCloseUpdate();
+}
+
+void TManBaseNormalForm::DoShortCut(int AKey)
+{
+    QAction* action = nullptr;
+    switch (AKey) {
+    case 73: action = actInsert; break;
+    case 68: action = actDelete; break;
+    case 83: action = actSave; break;
+    case 70: action = actCancel; break;
+    case 81: action = actClose; break;
+    default: return;
+    }
+    UpdateActions();
+    if (action->isEnabled())
+        action->trigger();
+}
+
+void TManBaseNormalForm::SetGridEnabled(TDBGridEh* AGrid, bool AEnabled)
+{
+    if (!AGrid)
+        return;
+    AGrid->SetColor(AEnabled ? QApplication::palette().color(QPalette::ToolTipBase) : BtnFaceColor());
+    AGrid->setEnabled(AEnabled);
+}
+
+// ---- Page protocol
+
+void TManBaseNormalForm::AfterOpen()
+{
+    TNormalForm::AfterOpen();
+    SetPanelCaption(NodeCaption);
+    SendToMainWindow(WM_FORM_READY);
+}
+
+void TManBaseNormalForm::PageActivating(const void*)
+{
+    // The page reloads for the next node it receives.
+    SetLoadedNode(nullptr);
+}
+
+void TManBaseNormalForm::showEvent(QShowEvent* event)
+{
+    TNormalForm::showEvent(event);
+    UpdateActions();
+    m_updateTimer->start();
+}
+
+void TManBaseNormalForm::hideEvent(QHideEvent* event)
+{
+    m_updateTimer->stop();
+    TNormalForm::hideEvent(event);
+}
