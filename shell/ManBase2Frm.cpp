@@ -1,0 +1,160 @@
+#include "ManBase2Frm.h"
+
+#include "CcEdit.h"
+#include "ClientDataSet.h"
+#include "DBCtrls.h"
+#include "DBGridEhVorend.h"
+#include "DataFormUtils.h"
+#include "DataSource.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TCcDBEdit* LabelledEdit(QWidget* parent, const char* name, const QString& caption, const QString& field,
+                        const QRect& geometry)
+{
+    auto* edit = new TCcDBEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    edit->EditLabel()->SetCaption(caption);
+    edit->SetDataField(field);
+    return edit;
+}
+
+} // namespace
+
+TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet)
+{
+    setWindowTitle(QStringLiteral("ManBase2Form"));
+    pgcMain = new QTabWidget(pnlMain);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    pnlMain->layout()->addWidget(pgcMain);
+    tabMain = new QWidget;
+    tabMain->setObjectName(QStringLiteral("tabMain"));
+    pgcMain->addTab(tabMain, QString());
+    auto* tabLayout = new QVBoxLayout(tabMain);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+
+    // The detail panel is laid out by position, as derived forms place their own edits in it.
+    pnlData = new QWidget(tabMain);
+    pnlData->setObjectName(QStringLiteral("pnlData"));
+    pnlData->setMinimumHeight(100);
+    cdbeXH = LabelledEdit(pnlData, "cdbeXH", QStringLiteral("学籍主号"), QStringLiteral("SFZ"), QRect(70, 8, 160, 24));
+    cdbeXM = LabelledEdit(pnlData, "cdbeXM", QStringLiteral("姓名"), QStringLiteral("XMCalc"), QRect(300, 8, 120, 24));
+    dmoMemo = new TDBMemo(pnlData);
+    dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
+    dmoMemo->setGeometry(70, 40, 350, 52);
+    dmoMemo->SetDataField(QStringLiteral("BZ"));
+    tabLayout->addWidget(pnlData);
+
+    dbgResult = new TDBGridEhVorendEx(tabMain);
+    dbgResult->setObjectName(QStringLiteral("dbgResult"));
+    tabLayout->addWidget(dbgResult, 1);
+    connect(dbgResult, &QAbstractItemView::doubleClicked, this,
+            [this] { UiSeams::Guard([this] { dbgResultDblClick(); }); });
+}
+
+TManBase2Form::~TManBase2Form() = default;
+
+void TManBase2Form::ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumberEdit, const QString& AGradeCode)
+{
+    if (!ADataSet)
+        return;
+    for (const char* name : {"XJFHCalc", "SFZCalc", "BNBHCalc"})
+        if (TField* field = ADataSet->FindField(QLatin1String(name)))
+            field->SetVisible(false);
+    if (!RemoteServerDataModule)
+        return;
+    QString caption;
+    QString fieldName;
+    RemoteServerDataModule->GetShowCodeSetting(AGradeCode, caption, fieldName);
+    if (TField* field = ADataSet->FindField(fieldName))
+        field->SetVisible(true);
+    if (ANumberEdit) {
+        ANumberEdit->SetDataField(fieldName);
+        ANumberEdit->EditLabel()->SetCaption(caption);
+    }
+}
+
+QString TManBase2Form::StudentFilter(const QString& AXH)
+{
+    // A quote inside the number stays part of the literal.
+    QString xh = AXH;
+    xh.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("XH= '%1'").arg(xh);
+}
+
+void TManBase2Form::LoadData(const TNaviNode* ANode)
+{
+    ShowNumberColumn(EditDataSet(), cdbeXH, ANode ? ANode->GradeCode : CurNode.GradeCode);
+}
+
+void TManBase2Form::NodeChanged(const TNaviNode* ANode, int AParam)
+{
+    Q_UNUSED(ANode);
+    if (AParam == -1 || AskSaveOnNodeChange(true))
+        return;
+    const int level = CurNode.Level;
+    if (level == 2 || level == 3) {
+        TClientDataSet* ds = EditDataSet();
+        // Data that failed to load is loaded again even for the same class.
+        const bool reload = !ds || !ds->Active() || GetLevel2Code() != LoadedNode.Level2Code
+                            || GetLevel1Code() != LoadedNode.Level1Code;
+        if (reload)
+            LoadData(&CurNode);
+        if ((ds = EditDataSet())) {
+            if (level == 2) {
+                ds->SetFiltered(false);
+            } else {
+                ds->SetFilter(StudentFilter(GetLevel3Code()));
+                ds->SetFiltered(true);
+            }
+        }
+    } else if (TClientDataSet* ds = EditDataSet(); ds && ds->Active()) {
+        ds->Close();
+    }
+    UpdatePanelState();
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(EditDataSet());
+    UpdateActions();
+}
+
+void TManBase2Form::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetBeforePost(DataSet);
+    CheckRequired(pgcMain->currentWidget());
+}
+
+void TManBase2Form::UpdatePanelState()
+{
+    TClientDataSet* ds = EditDataSet();
+    const bool readOnly =
+        !ds || !ds->Active() || ds->IsEmpty() || (CurNode.Level != 2 && CurNode.Level != 3);
+    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
+    if (!readOnly)
+        SetControlsReadOnly({cdbeXH, cdbeXM}, true);
+}
+
+void TManBase2Form::actInsertExecute()
+{
+    TManBaseNormalForm::actInsertExecute();
+    if (cdbeXM->isVisible() && cdbeXM->isEnabled() && cdbeXM->focusPolicy() != Qt::NoFocus) {
+        cdbeXM->setFocus();
+        // The name is not typed here: Enter moves the focus on to the first field to fill.
+        QCoreApplication::postEvent(cdbeXM, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
+}
+
+void TManBase2Form::actInsertUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// TManBase2Form: a manage form over the records of the students of a class. A class node shows
+// the whole class, a student node only that student's rows; the data is loaded again only when
+// the school or the class changed, so moving between students of one class only refilters.
+#include "ManBaseNormalFrm.h"
+
+class QTabWidget;
+class TCcDBEdit;
+class TDBGridEhVorendEx;
+class TDBMemo;
+
+class TManBase2Form : public TManBaseNormalForm {
+    Q_OBJECT
+public:
+    TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TManBase2Form() override;
+
+    QTabWidget* pgcMain = nullptr;
+    QWidget* tabMain = nullptr;
+    QWidget* pnlData = nullptr;
+    TCcDBEdit* cdbeXH = nullptr;
+    TCcDBEdit* cdbeXM = nullptr;
+    TDBMemo* dmoMemo = nullptr;
+    TDBGridEhVorendEx* dbgResult = nullptr;
+
+    // Derived forms open their data for a class or student node and call this one, which shows
+    // the student-number column chosen in the settings.
+    virtual void LoadData(const TNaviNode* ANode);
+
+    void NodeChanged(const TNaviNode* ANode, int AParam) override;
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void UpdatePanelState() override;
+    void actInsertExecute() override;
+    void actInsertUpdate() override;
+    void dbgResultDblClick() { GridDblClick(); }
+
+    // Hides the three student-number columns, shows the one the settings choose for the grade's
+    // stage, binds ANumberEdit to it and gives its label the column's title.
+    static void ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumberEdit, const QString& AGradeCode);
+    // The filter that shows one student's rows.
+    static QString StudentFilter(const QString& AXH);
+};

@@ -1,0 +1,264 @@
+#include "ManBase4Frm.h"
+
+#include "CcEdit.h"
+#include "ClientDataSet.h"
+#include "DBCtrls.h"
+#include "DBGridEhVorend.h"
+#include "DataFormUtils.h"
+#include "DataSource.h"
+#include "ManBase2Frm.h"
+#include "StdCtrlUtils.h"
+#include "UiSeams.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMainSheet = 0;
+constexpr int kQuerySheet = 1;
+
+TCcDBEdit* LabelledEdit(QWidget* parent, const char* name, const QString& caption, const QString& field,
+                        const QRect& geometry)
+{
+    auto* edit = new TCcDBEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    edit->EditLabel()->SetCaption(caption);
+    edit->SetDataField(field);
+    return edit;
+}
+
+QWidget* NewSheet(const char* name)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return sheet;
+}
+
+} // namespace
+
+TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet)
+{
+    setWindowTitle(QStringLiteral("ManBase4Form"));
+    actQuery = new QAction(QStringLiteral("查询"), this);
+    addAction(actQuery);
+    connect(actQuery, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actQueryExecute(); }); });
+
+    pgcMain = new QTabWidget(pnlMain);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    pnlMain->layout()->addWidget(pgcMain);
+
+    // "数据维护": the detail panel (laid out by position, as derived forms add their edits) and
+    // the grid of the current term's records.
+    tabMain = NewSheet("tabMain");
+    pnlData = new QWidget(tabMain);
+    pnlData->setObjectName(QStringLiteral("pnlData"));
+    pnlData->setMinimumHeight(100);
+    cdbeXH = LabelledEdit(pnlData, "cdbeXH", QStringLiteral("学籍主号"), QStringLiteral("SFZ"), QRect(70, 8, 160, 24));
+    cdbeXM = LabelledEdit(pnlData, "cdbeXM", QStringLiteral("姓名"), QStringLiteral("XMCalc"), QRect(300, 8, 120, 24));
+    dmoMemo = new TDBMemo(pnlData);
+    dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
+    dmoMemo->setGeometry(70, 40, 350, 52);
+    dmoMemo->SetDataField(QStringLiteral("BZ"));
+    tabMain->layout()->addWidget(pnlData);
+    dbgResult = new TDBGridEhVorendEx(tabMain);
+    dbgResult->setObjectName(QStringLiteral("dbgResult"));
+    static_cast<QVBoxLayout*>(tabMain->layout())->addWidget(dbgResult, 1);
+    pgcMain->addTab(tabMain, QStringLiteral("数据维护"));
+
+    // "按学期查询": school year and term, and the grid of their records.
+    tabQuery = NewSheet("tabQuery");
+    pnlQuery = new QWidget(tabQuery);
+    pnlQuery->setObjectName(QStringLiteral("pnlQuery"));
+    auto* queryLayout = new QHBoxLayout(pnlQuery);
+    lblXN = new QLabel(QStringLiteral("学年"), pnlQuery);
+    cobXN = new QComboBox(pnlQuery);
+    cobXN->setObjectName(QStringLiteral("cobXN"));
+    cobXN->setMinimumWidth(110);
+    cobXQ = new QComboBox(pnlQuery);
+    cobXQ->setObjectName(QStringLiteral("cobXQ"));
+    cobXQ->addItems({QStringLiteral("上"), QStringLiteral("下")});
+    cobXQ->setCurrentIndex(0);
+    bbtnQuery = new QPushButton(actQuery->text(), pnlQuery);
+    bbtnQuery->setObjectName(QStringLiteral("bbtnQuery"));
+    connect(actQuery, &QAction::changed, bbtnQuery, [this] { bbtnQuery->setEnabled(actQuery->isEnabled()); });
+    connect(bbtnQuery, &QPushButton::clicked, actQuery, &QAction::trigger);
+    queryLayout->addWidget(lblXN);
+    queryLayout->addWidget(cobXN);
+    queryLayout->addWidget(cobXQ);
+    queryLayout->addWidget(bbtnQuery);
+    queryLayout->addStretch(1);
+    tabQuery->layout()->addWidget(pnlQuery);
+    dbgQuery = new TDBGridEhVorendEx(tabQuery);
+    dbgQuery->setObjectName(QStringLiteral("dbgQuery"));
+    static_cast<QVBoxLayout*>(tabQuery->layout())->addWidget(dbgQuery, 1);
+    pgcMain->addTab(tabQuery, QStringLiteral("按学期查询"));
+    pgcMain->setCurrentIndex(kMainSheet);
+
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_switching)
+            UiSeams::Guard([this, index] { SheetRequested(index); });
+    });
+    connect(cobXN, &QComboBox::currentTextChanged, this, [this] { actQueryUpdate(); });
+    connect(dbgResult, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { GridDblClick(); }); });
+    actQueryUpdate();
+}
+
+TManBase4Form::~TManBase4Form() = default;
+
+bool TManBase4Form::QuerySheetShown() const { return pgcMain->currentIndex() == kQuerySheet; }
+
+// The tab widget has switched already when it tells: the old sheet is put back while the page
+// decides, so that the save and its checks see the sheet whose data they save.
+void TManBase4Form::SheetRequested(int index)
+{
+    if (index == m_sheet)
+        return;
+    m_switching = true;
+    pgcMain->setCurrentIndex(m_sheet);
+    m_switching = false;
+    bool allow = true;
+    pgcMainChanging(allow);
+    if (!allow)
+        return;
+    m_switching = true;
+    pgcMain->setCurrentIndex(index);
+    m_switching = false;
+    m_sheet = index;
+    pgcMainChange();
+}
+
+void TManBase4Form::pgcMainChanging(bool& AllowChange)
+{
+    QString message;
+    AllowChange = AskSaveEx(NodeCaption, message);
+    if (!message.isEmpty())
+        UiSeams::MessageDlg(message, CcUi::mtError, QMessageBox::Ok);
+}
+
+void TManBase4Form::pgcMainChange()
+{
+    m_sheet = pgcMain->currentIndex();
+    PageSource = QuerySheetShown() ? dbgQuery->DataSource() : dbgResult->DataSource();
+    SetDataSource(PageSource);
+    ApplyNode();
+}
+
+void TManBase4Form::NodeChanged(const TNaviNode* ANode, int AParam)
+{
+    Q_UNUSED(ANode);
+    if (AParam == -1 || AskSaveOnNodeChange(true))
+        return;
+    // The sheet not shown loads again for the new node when it is shown.
+    TDataSource* other = QuerySheetShown() ? dbgResult->DataSource() : dbgQuery->DataSource();
+    if (other && other->DataSet() && other->DataSet()->Active())
+        other->DataSet()->Close();
+    if (CurNode.Level > 1) {
+        FillGradeSchoolYearCombo(CurrentSchoolYear(), cobXN, CurNode.GradeCode, cobXN->currentText());
+        cobXQ->setCurrentIndex(CurrentTerm() == QLatin1String("上") ? 0 : 1);
+    }
+    ApplyNode();
+}
+
+void TManBase4Form::ApplyNode()
+{
+    const int level = CurNode.Level;
+    if (level == 2 || level == 3) {
+        TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+        const bool reload = !ds || !ds->Active() || GetLevel2Code() != LoadedNode.Level2Code
+                            || GetLevel1Code() != LoadedNode.Level1Code;
+        if (reload)
+            ReloadData();
+        if ((ds = PageSource ? PageSource->DataSet() : nullptr)) {
+            if (level == 2) {
+                ds->SetFiltered(false);
+            } else {
+                ds->SetFilter(TManBase2Form::StudentFilter(GetLevel3Code()));
+                ds->SetFiltered(true);
+            }
+        }
+        SetPanelCaption(QStringLiteral("%1(%2)").arg(NodeCaption, level == 2 ? GetLevel2Name() : GetLevel3Name()));
+    } else {
+        if (TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr; ds && ds->Active())
+            ds->Close();
+        SetPanelCaption(NodeCaption);
+    }
+    UpdatePanelState();
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(PageSource ? PageSource->DataSet() : nullptr);
+    UpdateActions();
+    actQueryUpdate();
+}
+
+void TManBase4Form::ReloadData()
+{
+    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+    if (!ds)
+        return;
+    const bool query = QuerySheetShown();
+    const QString schoolYear = query ? cobXN->currentText() : CurrentSchoolYear();
+    const QString term = query ? cobXQ->currentText() : CurrentTerm();
+    QByteArray data;
+    OpenRecords(pgcMain->currentIndex() + 1, schoolYear, data, term);
+    ds->SetData(data);
+    if (!query)
+        TManBase2Form::ShowNumberColumn(ds, cdbeXH, CurNode.GradeCode);
+}
+
+void TManBase4Form::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetBeforePost(DataSet);
+    CheckRequired(pgcMain->currentWidget());
+}
+
+void TManBase4Form::UpdatePanelState()
+{
+    TClientDataSet* ds = EditDataSet();
+    const bool readOnly =
+        !ds || !ds->Active() || ds->IsEmpty() || (CurNode.Level != 2 && CurNode.Level != 3);
+    // Only the detail panel: the query sheet's year and term stay usable.
+    SetContainerReadOnly(pnlData, readOnly, BtnFaceColor());
+    if (!readOnly)
+        SetControlsReadOnly({cdbeXH, cdbeXM}, true);
+}
+
+void TManBase4Form::actInsertExecute()
+{
+    TManBaseNormalForm::actInsertExecute();
+    if (cdbeXM->isVisible() && cdbeXM->isEnabled() && cdbeXM->focusPolicy() != Qt::NoFocus) {
+        cdbeXM->setFocus();
+        // The name is not typed here: Enter moves the focus on to the first field to fill.
+        QCoreApplication::postEvent(cdbeXM, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
+}
+
+void TManBase4Form::actInsertUpdate()
+{
+    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3 && !QuerySheetShown());
+}
+
+void TManBase4Form::actDeleteUpdate()
+{
+    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty() && !HasUnsavedChanges()
+                          && !QuerySheetShown());
+}
+
+void TManBase4Form::actQueryUpdate()
+{
+    actQuery->setEnabled(!ProgressShown() && CurNode.Level >= 2 && !cobXN->currentText().isEmpty());
+}
+
+void TManBase4Form::actQueryExecute() { ReloadData(); }
