@@ -231,6 +231,7 @@ void TClientDataSet::Impl::BindAndOpen(LoadedData&& data)
     log = std::move(data.log);
     nextChangeId = data.nextChangeId;
     RebuildLogIndex();
+    undo.clear();
 
     int calcSlots = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -330,6 +331,7 @@ void TClientDataSet::Impl::CloseRows()
     view.clear();
     log.clear();
     logByRec.clear();
+    undo.clear();
     nextChangeId = 1;
     nextRank = 0;
     rankValid = true;
@@ -471,6 +473,7 @@ void TClientDataSet::EmptyDataSet()
     d->view.clear();
     d->log.clear();
     d->logByRec.clear();
+    d->undo.clear();
     d->modified = false;
     ++d->epoch;
     d->SetCursor(-1);
@@ -628,15 +631,19 @@ void TClientDataSet::Post()
             d->rows.insert(d->rows.begin() + std::ptrdiff_t(d->NaturalIndex(d->insertBefore)), rec);
             d->rankValid = false;
         }
+        d->PushUndo(rec, false, false);
         d->AddEntry(ukInsert, rec, NoRec);
     } else {
         rec = d->CurRec();
         if (LogEntry* e = d->EntryOf(rec)) {
+            d->PushUndo(rec, true, true);
+            e = d->EntryOf(rec);
             d->store.CopyRecord(rec, EditRec);
             if (e->kind == ukModify && !d->DiffersInSentFields(rec, e->orig))
                 d->DropEntries({d->logByRec.at(rec)});
         } else {
             if (d->DiffersInSentFields(EditRec, rec)) {
+                d->PushUndo(rec, true, true);
                 const uint32_t orig = d->NewRecord();
                 d->store.CopyRecord(orig, rec);
                 d->AddEntry(ukModify, rec, orig);
@@ -690,6 +697,7 @@ void TClientDataSet::Delete()
     const uint32_t rec = d->CurRec();
     const size_t at = d->NaturalIndex(rec);
     const uint32_t next = at + 1 < d->rows.size() ? d->rows[at + 1] : NoRec;
+    d->PushUndo(rec, true, false);
     if (LogEntry* e = d->EntryOf(rec)) {
         if (e->kind == ukInsert) {
             d->DropEntries({d->logByRec.at(rec)});

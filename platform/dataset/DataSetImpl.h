@@ -36,6 +36,16 @@ struct LogEntry {
     uint32_t nextHint = NoRec; // deleted rows: the row that followed, to put it back in place
 };
 
+// One post or delete, for UndoLastChange: the row's state before it.
+struct UndoStep {
+    uint32_t rec = NoRec;
+    bool wasLive = false;       // the row was among the rows (false: the post inserted it)
+    uint32_t values = NoRec;    // a copy of its values before a post that changed it
+    uint32_t nextHint = NoRec;  // the row that followed it, to put a deleted row back in place
+    bool hadEntry = false;
+    LogEntry entry;             // its change-log entry before, when it had one
+};
+
 // The first records of every store are buffers, never rows.
 enum ScratchRecord : uint32_t { EditRec = 0, KeyRec = 1, RangeRec = 2, SearchRec = 3, ScratchCount = 4 };
 
@@ -133,6 +143,7 @@ struct TClientDataSet::Impl {
     std::vector<LogEntry> log;
     std::unordered_map<uint32_t, uint32_t> logByRec;
     uint32_t nextChangeId = 1;
+    std::vector<UndoStep> undo; // posts and deletes since the log last changed as a whole
 
     QString filterText;
     bool filtered = false;
@@ -194,6 +205,8 @@ struct TClientDataSet::Impl {
     void AddEntry(TUpdateKind kind, uint32_t rec, uint32_t orig, uint32_t nextHint = NoRec);
     void RebuildLogIndex();
     void DropEntries(const std::vector<uint32_t>& indexes); // by log index, any order
+    // Remembers rec's state before a post or delete changes it; values: keep a copy of its cells.
+    void PushUndo(uint32_t rec, bool live, bool values);
     bool DiffersInSentFields(uint32_t a, uint32_t b) const;
     // Restores the row of log entry index (values, or takes an inserted row out, or puts a deleted
     // row back); with keepView the view follows at once, else the caller rebuilds it.

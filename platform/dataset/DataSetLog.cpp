@@ -41,6 +41,26 @@ void TClientDataSet::Impl::DropEntries(const std::vector<uint32_t>& indexes)
     RebuildLogIndex();
 }
 
+void TClientDataSet::Impl::PushUndo(uint32_t rec, bool live, bool values)
+{
+    UndoStep step;
+    step.rec = rec;
+    step.wasLive = live;
+    if (live) {
+        const size_t at = NaturalIndex(rec);
+        step.nextHint = at + 1 < rows.size() ? rows[at + 1] : NoRec;
+    }
+    if (values) {
+        step.values = NewRecord();
+        store.CopyRecord(step.values, rec);
+    }
+    if (const LogEntry* e = EntryOf(rec)) {
+        step.hadEntry = true;
+        step.entry = *e;
+    }
+    undo.push_back(step);
+}
+
 bool TClientDataSet::Impl::DiffersInSentFields(uint32_t a, uint32_t b) const
 {
     for (int c = 0; c < dataCols; ++c)
@@ -83,6 +103,7 @@ void TClientDataSet::MergeChangeLog()
     d->CheckBrowse();
     d->log.clear();
     d->logByRec.clear();
+    d->undo.clear();
     d->Notify(ev::Changed);
 }
 
@@ -95,6 +116,7 @@ void TClientDataSet::CancelUpdates()
     for (uint32_t i = uint32_t(d->log.size()); i-- > 0;) d->RevertEntry(i, false);
     d->log.clear();
     d->logByRec.clear();
+    d->undo.clear();
     d->RebuildView(keep);
     d->Notify(ev::Changed);
 }
@@ -109,9 +131,45 @@ void TClientDataSet::RevertRecord()
     const int oldCur = d->cur;
     d->RevertEntry(it->second, true);
     d->DropEntries({it->second});
+    d->undo.clear();
     const int pos = d->IndexInView(rec);
     d->SetCursor(pos >= 0 ? pos : oldCur);
     d->Notify(ev::Changed);
+}
+
+bool TClientDataSet::UndoLastChange(bool FollowChange)
+{
+    d->CheckActive();
+    if (d->IsEditing()) Cancel();
+    if (d->undo.empty()) return false;
+    const UndoStep step = d->undo.back();
+    d->undo.pop_back();
+    const uint32_t rec = step.rec;
+    const int oldCur = d->cur;
+    if (!step.wasLive) {
+        d->RemoveRow(rec);
+        d->RemoveFromView(rec);
+    } else {
+        if (step.values != NoRec) d->store.CopyRecord(rec, step.values);
+        if (d->IsLive(rec)) d->Reposition(rec);
+        else d->PutBackRow(rec, step.nextHint, true);
+    }
+    // The row's log entry as it was, at its old place among the changes (ids ascend).
+    const auto it = d->logByRec.find(rec);
+    if (it != d->logByRec.end()) d->DropEntries({it->second});
+    if (step.hadEntry) {
+        const auto at = std::lower_bound(d->log.begin(), d->log.end(), step.entry.changeId,
+                                         [](const LogEntry& e, uint32_t id) { return e.changeId < id; });
+        d->log.insert(at, step.entry);
+        d->RebuildLogIndex();
+    }
+    d->calcRec = NoRec;
+    const int pos = d->IndexInView(rec);
+    if (FollowChange && pos >= 0) d->SetCursor(pos);
+    else d->SetCursor(std::min(oldCur, int(d->view.size()) - 1));
+    d->Notify(ev::Changed);
+    d->Scrolled();
+    return true;
 }
 
 // ---- packets
@@ -296,6 +354,7 @@ bool TClientDataSet::Reconcile(const TApplyAnswer& answer)
         dropped.push_back(it->second);
     }
     d->DropEntries(dropped);
+    d->undo.clear();
     for (uint32_t rec : touched) d->Reposition(rec);
 
     bool aborted = false;

@@ -83,6 +83,72 @@ TEST(ChangeLog, EditInsertDeleteCancel)
     EXPECT_EQ(ds->ChangeCount(), 1);
 }
 
+// Undo goes back one post or delete at a time, newest first, also several posts of one row, and
+// the log returns to exactly what it was (kinds and originals), never further than the last merge.
+TEST(ChangeLog, UndoLastChangeStepsBackOnePostOrDeleteAtATime)
+{
+    auto ds = MakeStudents();
+    auto setXM = [&](const char* xh, const QString& xm) {
+        ASSERT_TRUE(ds->Locate("XH", xh));
+        ds->Edit();
+        ds->FieldByName("XM")->SetAsString(xm);
+        ds->Post();
+    };
+    setXM("1002", "一");
+    setXM("1002", "二");
+    setXM("1004", "三");
+    ds->Locate("XH", "1003");
+    ds->Delete();
+    ds->Last();
+    ds->Append();
+    ds->FieldByName("XH")->SetAsString("2001");
+    ds->Post();
+    EXPECT_EQ(ds->ChangeCount(), 4);
+
+    struct Step { int changes; const char* current; QStringList xh; QStringList xm; };
+    const Step steps[] = {
+        {3, nullptr, {"1001", "1002", "1004", "1005"}, {"张三", "二", "三", "Alice"}},        // the insert
+        {2, "1003", {"1001", "1002", "1003", "1004", "1005"}, {"张三", "二", "王五", "三", "Alice"}}, // the delete
+        {1, "1004", {"1001", "1002", "1003", "1004", "1005"}, {"张三", "二", "王五", "赵六", "Alice"}},
+        {1, "1002", {"1001", "1002", "1003", "1004", "1005"}, {"张三", "一", "王五", "赵六", "Alice"}},
+        {0, "1002", {"1001", "1002", "1003", "1004", "1005"}, {"张三", "李四", "王五", "赵六", "Alice"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.changes);
+        ASSERT_TRUE(ds->UndoLastChange(true));
+        if (s.current) EXPECT_EQ(ds->FieldByName("XH")->AsString(), s.current);
+        EXPECT_EQ(ds->ChangeCount(), s.changes);
+        EXPECT_EQ(Column(*ds, "XH"), s.xh);
+        EXPECT_EQ(Column(*ds, "XM"), s.xm);
+    }
+    EXPECT_FALSE(ds->UndoLastChange(true));
+
+    // After the second edit of 1002 is undone, 1002 is still modified against its original.
+    setXM("1002", "一");
+    setXM("1002", "二");
+    ASSERT_TRUE(ds->UndoLastChange(true));
+    EXPECT_EQ(ds->UpdateStatus(), usModified);
+    EXPECT_EQ(ds->FieldByName("XM")->OldValue().toString(), "李四");
+
+    // An edit in progress is cancelled first; a merge ends what can be undone.
+    ds->MergeChangeLog();
+    ds->Edit();
+    ds->FieldByName("XM")->SetAsString("未保存");
+    EXPECT_FALSE(ds->UndoLastChange(true));
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("XM")->AsString(), "一");
+
+    // Deleting an inserted row and undoing it brings the insert back into the log.
+    ds->Append();
+    ds->FieldByName("XH")->SetAsString("3001");
+    ds->Post();
+    ds->Delete();
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    ASSERT_TRUE(ds->UndoLastChange(true));
+    EXPECT_EQ(ds->FieldByName("XH")->AsString(), "3001");
+    EXPECT_EQ(ds->UpdateStatus(), usInserted);
+}
+
 TEST(ChangeLog, MovingPostsAndRequiredFieldsAreChecked)
 {
     auto ds = MakeStudents();
