@@ -95,6 +95,9 @@ QString TManBase2Form::StudentFilter(const QString& AXH)
 void TManBase2Form::LoadData(const TNaviNode* ANode)
 {
     ShowNumberColumn(EditDataSet(), cdbeXH, ANode ? ANode->GradeCode : CurNode.GradeCode);
+    // The packet brought the fields: the student columns and required marks follow them.
+    if (EditSource)
+        SetDataSource(EditSource);
 }
 
 void TManBase2Form::NodeChanged(const TNaviNode* ANode, int AParam)

@@ -166,7 +166,7 @@ void TManBase4Form::NodeChanged(const TNaviNode* ANode, int AParam)
         other->DataSet()->Close();
     if (CurNode.Level > 1) {
         FillGradeSchoolYearCombo(CurrentSchoolYear(), cobXN, CurNode.GradeCode, cobXN->currentText());
-        cobXQ->setCurrentIndex(CurrentTerm() == QLatin1String("上") ? 0 : 1);
+        cobXQ->setCurrentIndex(CurrentTerm() == QStringLiteral("上") ? 0 : 1);
     }
     ApplyNode();
 }
@@ -214,6 +214,8 @@ void TManBase4Form::ReloadData()
     ds->SetData(data);
     if (!query)
         TManBase2Form::ShowNumberColumn(ds, cdbeXH, CurNode.GradeCode);
+    // The packet brought the fields: the student columns and required marks follow them.
+    SetDataSource(PageSource);
 }
 
 void TManBase4Form::DataSetBeforePost(TClientDataSet& DataSet)
