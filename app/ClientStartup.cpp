@@ -15,6 +15,7 @@
 #include "NewsFrm.h"
 #include "SelectUserAllFrm.h"
 #include "SetSystemFrm.h"
+#include "SubNodeSelectFrm.h"
 #include "RememberToken.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ int RunClient(const TStartupSeams& seams)
     WireLoginHooks();
     // Every feature library registers its page classes here (registerXxxPages(Pages())); until
     // one does, the functions open placeholder pages.
+    registerShellPages(Pages());
     QWidget* mainWindow = nullptr;
     {
         TLoginForm login;
