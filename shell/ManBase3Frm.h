@@ -1,0 +1,29 @@
+#pragma once
+// TManBase3Form: a manage form whose data belongs to a school (index level 1). A school node
+// loads the page's data (LoadData); any other node closes it and switches the data area
+// read-only.
+#include "ManBaseNormalFrm.h"
+
+class QTabWidget;
+class TDBGridEhVorendEx;
+
+class TManBase3Form : public TManBaseNormalForm {
+    Q_OBJECT
+public:
+    TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TManBase3Form() override;
+
+    QTabWidget* pgcMain = nullptr;
+    QWidget* tabMain = nullptr;
+    QWidget* pnlData = nullptr;
+    TDBGridEhVorendEx* dbgResult = nullptr;
+
+    // Opens the page's data for a level-1 node.
+    virtual void LoadData(const TNaviNode* ANode) {}
+
+    void NodeChanged(const TNaviNode* ANode, int AParam) override;
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void UpdatePanelState() override;
+    void actInsertExecute() override;
+    void dbgResultDblClick() { GridDblClick(); }
+};

@@ -1,0 +1,138 @@
+#pragma once
+// The manage forms' fixture: the demo county's server in-process (a copy per test), signed in as
+// a demo account, the code-table cache and the navigator's caches, a control panel on a host
+// window whose main-window messages are recorded, and every question, modal dialog and failure
+// answered or recorded by the test. Pages open as a function's pages through the registry.
+#include "pick_fixture.h"
+
+#include "ControlFrm.h"
+#include "FormMessages.h"
+#include "MBDM.h"
+#include "NaviDm.h"
+#include "NormalFrm.h"
+#include "PageRegistry.h"
+#include "ShellHub.h"
+#include "ShowUpdateErrorUnit.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+namespace managetest {
+
+inline const QString kSchool = QString::fromLatin1(server::demo::kSchool1);
+inline const QString kSchoolName = QString::fromUtf8(server::demo::kSchool1Name);
+inline const QString kClass = QString::fromLatin1(server::demo::kHeadTeacherClass);
+inline const QString kYear = QString::fromLatin1(server::demo::kSchoolYear);
+inline const QString kTerm = QString::fromUtf8(server::demo::kTerm);
+
+inline TNaviNode SchoolNode()
+{
+    TNaviNode n;
+    n.Level = 1;
+    n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+    n.Level1Code = kSchool;
+    n.Level1Name = kSchoolName;
+    return n;
+}
+
+inline TNaviNode ClassNode(const QString& bjbh = kClass, const QString& grade = QStringLiteral("11"))
+{
+    TNaviNode n = SchoolNode();
+    n.Level = 2;
+    n.Level2Code = bjbh;
+    n.Level2Name = bjbh;
+    n.GradeCode = grade;
+    return n;
+}
+
+inline TNaviNode StudentNode(const QString& xh, const QString& name, const QString& bjbh = kClass)
+{
+    TNaviNode n = ClassNode(bjbh);
+    n.Level = 3;
+    n.Level3Code = xh;
+    n.Level3Name = name;
+    return n;
+}
+
+class ManageTest : public PickTest {
+protected:
+    std::unique_ptr<QWidget> host;
+    TControlForm* panel = nullptr;
+    QStringList opened;                             // page classes of the next function
+    std::deque<QMessageBox::StandardButton> answers; // the questions' answers, in order (else Ok)
+    QList<TNaviNode> selected;                       // WM_SELECT_NODE: the index put back on a node
+    int modals = 0;                                  // modal dialogs shown (the reconcile dialog)
+
+    void SetUp() override
+    {
+        PickTest::SetUp();
+        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
+            messages << r.Text;
+            if (answers.empty())
+                return QMessageBox::Ok;
+            const auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        UiSeams::SetModalHook([this](QDialog&) {
+            ++modals;
+            return int(QDialog::Rejected);
+        });
+        SignIn(server::demo::kSchool1Admin);
+        InstallReconcileDialog(*RemoteServerDataModule);
+        MBDataModule = new TMBDataModule(RemoteServerDataModule);
+        NaviDataModule = new TNaviDataModule();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 600);
+        panel = new TControlForm(host.get());
+        ControlForm = panel;
+        host->show();
+        SetMainWindowReceiver([this](int message, qintptr wParam, qintptr lParam) {
+            if (message == WM_REQUEST_FORMS)
+                reinterpret_cast<TRequestObj*>(lParam)->CreatePages(opened, int(opened.size()) - 1);
+            else if (message == WM_SELECT_NODE)
+                selected << *reinterpret_cast<const TNaviNode*>(wParam);
+        });
+    }
+    void TearDown() override
+    {
+        SetMainWindowReceiver({});
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ControlForm = nullptr;
+        delete NaviDataModule;
+        NaviDataModule = nullptr;
+        delete MBDataModule;
+        MBDataModule = nullptr;
+        PickTest::TearDown();
+    }
+
+    // Opens a function with these page classes (registered by the caller); page 0 is shown.
+    void OpenFunction(const QStringList& classes, const QString& caption = QStringLiteral("学生备注"))
+    {
+        opened = classes;
+        TBaseTreeNode node;
+        node.NodeId = 9001;
+        node.ParentId = 2;
+        node.NodeCaption = caption;
+        node.NaviLevel1 = 101;
+        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
+    }
+    template <class T>
+    T* Page(int i = 0) const
+    {
+        return static_cast<T*>(panel->PageForm(i));
+    }
+    // The index tree hands a node to the shown page (AParam 0: chosen by the user).
+    void ChooseNode(const TNaviNode& node, int param = 0)
+    {
+        panel->Dispatch(WM_INDEX_NODE, reinterpret_cast<qintptr>(&node), param);
+    }
+    // Ctrl+<key> as the main window hands it to the panel.
+    void ShortCut(Qt::Key key) { panel->FormShortCut(key, Qt::ControlModifier); }
+};
+
+} // namespace managetest
