@@ -97,8 +97,9 @@ public:
     virtual void actCancelUpdate();
     virtual void actSaveUpdate();
     virtual void actCloseUpdate();
-    // Runs the five update handlers (also on a timer while the page is shown).
-    void UpdateActions();
+    // Runs the five update handlers (also on a timer while the page is shown); forms with
+    // actions of their own add their update handlers.
+    virtual void UpdateActions();
     // True while a progress window is shown.
     static bool ProgressShown();
 
