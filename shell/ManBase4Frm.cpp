@@ -110,9 +110,9 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
         if (!m_switching)
             UiSeams::Guard([this, index] { SheetRequested(index); });
     });
-    connect(cobXN, &QComboBox::currentTextChanged, this, [this] { actQueryUpdate(); });
+    connect(cobXN, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
     connect(dbgResult, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { GridDblClick(); }); });
-    actQueryUpdate();
+    UpdateActions();
 }
 
 TManBase4Form::~TManBase4Form() = default;
@@ -198,7 +198,6 @@ void TManBase4Form::ApplyNode()
     SetLoadedNode(&CurNode);
     ShowDataSetState(PageSource ? PageSource->DataSet() : nullptr);
     UpdateActions();
-    actQueryUpdate();
 }
 
 void TManBase4Form::ReloadData()
@@ -264,3 +263,11 @@ void TManBase4Form::actQueryUpdate()
 }
 
 void TManBase4Form::actQueryExecute() { ReloadData(); }
+
+void TManBase4Form::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    // Only once this form's constructor made the query action.
+    if (actQuery)
+        actQueryUpdate();
+}

@@ -55,6 +55,7 @@ public:
     void actDeleteUpdate() override;
     virtual void actQueryExecute();
     virtual void actQueryUpdate();
+    void UpdateActions() override;
 
     // The sheet switch: pgcMainChanging decides whether the shown sheet may be left,
     // pgcMainChange follows the new sheet.
