@@ -111,7 +111,6 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
             UiSeams::Guard([this, index] { SheetRequested(index); });
     });
     connect(cobXN, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
-    connect(dbgResult, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { GridDblClick(); }); });
     UpdateActions();
 }
 
