@@ -231,10 +231,9 @@ void TManBaseNormalForm::HookDataSet(TClientDataSet* DataSet)
         if (ds.State() != dsInsert)
             PushUndo(ds);
     };
-    if (DataSet->FindField(QStringLiteral("XH")))
-        DataSet->OnCalcFields = [this](TClientDataSet& ds) { DataSetCalcFields(ds); };
-    else
-        DataSet->OnCalcFields = nullptr;
+    // Pages often bind their dataset before its first load, when it has no fields yet: the hook
+    // itself looks for XH.
+    DataSet->OnCalcFields = [this](TClientDataSet& ds) { DataSetCalcFields(ds); };
 }
 
 void TManBaseNormalForm::ClearHooks(TClientDataSet* DataSet)

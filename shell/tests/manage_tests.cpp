@@ -1,0 +1,608 @@
+// The manage-form base and its school-level variant, driven as a user would against the demo
+// county's server in-process: the insert/check/save cycle with the server's stamps, the row
+// flags, the ask-to-save on a node change, delete, a row the server rejects, the step-wise undo,
+// the required marks and checks, the calculated student columns and the grid model.
+#include "manage_fixture.h"
+
+#include "CcEdit.h"
+#include "ClientDataSet.h"
+#include "DBGridEhVorend.h"
+#include "DataFormUtils.h"
+#include "DataSource.h"
+#include "ManBase3Frm.h"
+#include "ManBaseNormalFrm.h"
+#include "ProgressFrm.h"
+#include "ShowUpdateErrorUnit.h"
+#include "StdUtils.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The student notes of one class: the manage base as a page, as the derived forms use it.
+class TNotesPage : public TManBaseNormalForm {
+public:
+    TNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBaseNormalForm(panel, index, sheet)
+    {
+        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
+        cdsXsGlbz.AddField(QStringLiteral("XMCalc"), ftString, 30, fkCalculated);
+        cdsXsGlbz.AddField(QStringLiteral("XBCalc"), ftString, 2, fkCalculated);
+        pnlData = new QWidget(pnlMain);
+        pnlMain->layout()->addWidget(pnlData);
+        auto* layout = new QVBoxLayout(pnlData);
+        cdbeXH = AddEdit(layout, QStringLiteral("XH"), U("学号"));
+        cdbeBZ = AddEdit(layout, QStringLiteral("BZ"), U("备注"));
+        dbgResult = new TDBGridEhVorendEx(pnlMain);
+        pnlMain->layout()->addWidget(dbgResult);
+    }
+    TClientDataSet cdsXsGlbz;
+    TDataSource dsXsGlbz{&cdsXsGlbz};
+    QWidget* pnlData = nullptr;
+    TCcDBEdit* cdbeXH = nullptr;
+    TCcDBEdit* cdbeBZ = nullptr;
+    TDBGridEhVorendEx* dbgResult = nullptr;
+    int Loads = 0;
+
+    void AfterOpen() override
+    {
+        TManBaseNormalForm::AfterOpen();
+        TableName = QStringLiteral("XS_GLBZ");
+        BindDataSource(pnlMain, &dsXsGlbz);
+        dbgResult->SetDataSource(&dsXsGlbz);
+        SetDataSource(&dsXsGlbz);
+    }
+    void NodeChanged(const TNaviNode*, int AParam) override
+    {
+        if (AParam == -1 || AskSaveOnNodeChange(true))
+            return;
+        if (CurNode.Level >= 2)
+            Load(CurNode);
+        else
+            cdsXsGlbz.Close();
+        UpdatePanelState();
+        SetLoadedNode(&CurNode);
+        ShowDataSetState(&cdsXsGlbz);
+    }
+    void Load(const TNaviNode& node)
+    {
+        ++Loads;
+        cdsXsGlbz.SetData(RemoteServerDataModule->OpenServerProc(
+            QStringLiteral("open_xs_glbz"),
+            {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, node.Level1Code, node.Level2Code, SysInfo.XN, SysInfo.XQ},
+            SysInfo.AppId, QString()));
+        MarkRequired();
+    }
+    void DataSetAfterInsert(TClientDataSet& DataSet) override
+    {
+        TManBaseNormalForm::DataSetAfterInsert(DataSet);
+        DataSet.FieldByName(QStringLiteral("BJBH"))->SetAsString(LoadedNode.Level2Code);
+    }
+    void DataSetBeforePost(TClientDataSet& DataSet) override
+    {
+        TManBaseNormalForm::DataSetBeforePost(DataSet);
+        CheckRequired(pnlMain);
+    }
+
+private:
+    TCcDBEdit* AddEdit(QVBoxLayout* layout, const QString& field, const QString& caption)
+    {
+        auto* edit = new TCcDBEdit(pnlData);
+        edit->SetDataField(field);
+        edit->EditLabel()->SetCaption(caption);
+        layout->addWidget(edit);
+        return edit;
+    }
+};
+
+// The school-level variant over the notes of the school's first class.
+class TSchoolNotesPage : public TManBase3Form {
+public:
+    TSchoolNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBase3Form(panel, index, sheet)
+    {
+        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
+        auto* layout = new QVBoxLayout(pnlData);
+        cdbeBZ = new TCcDBEdit(pnlData);
+        cdbeBZ->SetDataField(QStringLiteral("BZ"));
+        cdbeBZ->EditLabel()->SetCaption(U("备注"));
+        layout->addWidget(cdbeBZ);
+    }
+    TClientDataSet cdsXsGlbz;
+    TDataSource dsXsGlbz{&cdsXsGlbz};
+    TCcDBEdit* cdbeBZ = nullptr;
+    int Loads = 0;
+
+    void AfterOpen() override
+    {
+        TManBase3Form::AfterOpen();
+        TableName = QStringLiteral("XS_GLBZ");
+        BindDataSource(pnlMain, &dsXsGlbz);
+        dbgResult->SetDataSource(&dsXsGlbz);
+        SetDataSource(&dsXsGlbz);
+    }
+    void LoadData(const TNaviNode* node) override
+    {
+        ++Loads;
+        cdsXsGlbz.SetData(RemoteServerDataModule->OpenServerProc(
+            QStringLiteral("open_xs_glbz"),
+            {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, node->Level1Code, kClass, SysInfo.XN, SysInfo.XQ},
+            SysInfo.AppId, QString()));
+        MarkRequired();
+    }
+};
+
+class ManageForms : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        Pages().registerPage<TNotesPage, TManBaseNormalForm>(QStringLiteral("TNotesPage"));
+        Pages().registerPage<TSchoolNotesPage, TManBase3Form>(QStringLiteral("TSchoolNotesPage"));
+    }
+    TNotesPage* OpenNotes()
+    {
+        OpenFunction({QStringLiteral("TNotesPage")});
+        return Page<TNotesPage>();
+    }
+    // A note entered and saved through the page, then read back as the server keeps it; the
+    // cursor is on it.
+    void AddNote(TNotesPage* page, const QString& xh, const QString& text)
+    {
+        ShortCut(Qt::Key_I);
+        TClientDataSet& ds = page->cdsXsGlbz;
+        const QString guid = Text(ds, "GUID_ID");
+        ds.FieldByName(QStringLiteral("XH"))->SetAsString(xh);
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(text);
+        ShortCut(Qt::Key_S);
+        ASSERT_EQ(ds.ChangeCount(), 0);
+        page->Load(page->LoadedNode);
+        ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+    }
+    QVariant ServerValue(const QString& column, const QString& guid)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_GLBZ WHERE GUID_ID = ?").arg(column), {guid});
+    }
+    QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString(); }
+    // The data state panel without its title.
+    QString State() const { return panel->StatusText(0).section(QLatin1Char(' '), -1); }
+};
+
+TEST_F(ManageForms, InsertIsRefusedUntilTheRequiredFieldIsFilledThenSavedWithTheServersStamps)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    TClientDataSet& ds = page->cdsXsGlbz;
+    ASSERT_TRUE(ds.Active());
+    // The required-field table marks the note's label.
+    EXPECT_EQ(page->cdbeBZ->EditLabel()->Caption(), U("*备注"));
+    EXPECT_EQ(page->cdbeXH->EditLabel()->Caption(), U("学号"));
+
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(Text(ds, "BS"), "1");
+    EXPECT_EQ(Text(ds, "ISSEND"), "1");
+    EXPECT_EQ(Text(ds, "XXDM"), kSchool);
+    EXPECT_EQ(Text(ds, "LRXXMC"), kSchoolName);
+    EXPECT_EQ(Text(ds, "NJM"), "11");
+    EXPECT_EQ(Text(ds, "XN"), kYear);
+    EXPECT_EQ(Text(ds, "XQ"), kTerm);
+    EXPECT_EQ(Text(ds, "SXM"), SysInfo.SXM);
+    EXPECT_EQ(Text(ds, "LRR"), SysInfo.UserName);
+    const QString guid = Text(ds, "GUID_ID");
+    EXPECT_EQ(guid.size(), 36);
+    EXPECT_FALSE(guid.contains(QLatin1Char('{')));
+    EXPECT_EQ(State(), U("修改"));
+
+    ds.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("S0001"));
+    selected.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("备注不能为空!")});
+    EXPECT_EQ(ds.State(), dsInsert); // the post did not happen
+    ASSERT_EQ(selected.size(), 1);   // the index selection goes back to the loaded node
+    EXPECT_EQ(selected.first(), ClassNode());
+    EXPECT_TRUE(ServerValue(QStringLiteral("GUID_ID"), guid).isNull());
+
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(U("好学生"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(State(), U("正常"));
+    // The server stamped who and when, whatever the client sent.
+    EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), U("好学生"));
+    EXPECT_EQ(ServerValue(QStringLiteral("LRR"), guid).toString(), SysInfo.UserName);
+    EXPECT_FALSE(ServerValue(QStringLiteral("LRRQ"), guid).toString().isEmpty());
+    EXPECT_EQ(ServerValue(QStringLiteral("BS"), guid).toString(), "1");
+    page->Load(ClassNode());
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+    EXPECT_EQ(Text(ds, "LRR"), SysInfo.UserName);
+    EXPECT_FALSE(Text(ds, "LRRQ").isEmpty());
+}
+
+// The flags of a row read from the server after one and two posts, and of a new row.
+struct TFlagCase {
+    const char* BS;
+    const char* ISSEND;
+    const char* AfterPost[2];
+};
+
+TEST_F(ManageForms, RowFlagsFollowTheRuleOnEveryPost)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    TClientDataSet& ds = page->cdsXsGlbz;
+    const TFlagCase cases[] = {
+        {"0", "0", {"2", "2"}},
+        {"", "3", {"1", "3"}},
+        {"2", "1", {"2", "1"}},
+        {"9", "", {"9", "1"}},
+    };
+    for (const TFlagCase& c : cases) {
+        SCOPED_TRACE(std::string("BS=") + c.BS + " ISSEND=" + c.ISSEND);
+        page->UnhookDataSet(&ds); // a row as the server gives it
+        ds.Append();
+        const QString guid = NewGuidString();
+        ds.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(guid);
+        ds.FieldByName(QStringLiteral("BS"))->SetAsString(QLatin1String(c.BS));
+        ds.FieldByName(QStringLiteral("ISSEND"))->SetAsString(QLatin1String(c.ISSEND));
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("x"));
+        ds.Post();
+        page->RehookDataSet(&ds, true);
+        ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+        for (int post = 0; post < 2; ++post) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y%1").arg(post));
+            ds.Post();
+            EXPECT_EQ(Text(ds, "BS"), QLatin1String(c.AfterPost[0]));
+            EXPECT_EQ(Text(ds, "ISSEND"), QLatin1String(c.AfterPost[1]));
+        }
+        EXPECT_EQ(Text(ds, "XGR"), SysInfo.UserName);
+        EXPECT_FALSE(Text(ds, "XGRQ").isEmpty());
+    }
+    // A new row leaves its first post with both flags "1".
+    ds.Append();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("z"));
+    ds.Post();
+    EXPECT_EQ(Text(ds, "BS"), "1");
+    EXPECT_EQ(Text(ds, "ISSEND"), "1");
+}
+
+// Editing, then choosing another node: each answer of the question.
+struct TNodeChangeCase {
+    const char* Name;
+    QMessageBox::StandardButton Answer;
+    bool SaveFails;
+    bool Applied;      // the new node's data is shown
+    bool ServerHasEdit;
+    bool SelectsBack;  // the index selection goes back to the loaded node
+};
+
+class ManageNodeChange : public ManageForms, public testing::WithParamInterface<TNodeChangeCase> {};
+
+TEST_P(ManageNodeChange, TheAnswerDecidesWhetherTheNewNodeIsApplied)
+{
+    const TNodeChangeCase& c = GetParam();
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("old"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    const QString guid = Text(ds, "GUID_ID");
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(c.SaveFails ? QString() : QStringLiteral("new"));
+    // An empty note stays in the edit: the save posts it, and the required check refuses.
+    if (!c.SaveFails)
+        ds.Post();
+    ASSERT_TRUE(failures.isEmpty());
+    messages.clear();
+    selected.clear();
+    answers = {c.Answer};
+    const TNaviNode other = ClassNode(QStringLiteral("20241102"));
+    ChooseNode(other);
+
+    EXPECT_EQ(messages.value(0), U("学生备注尚未保存，需要保存吗?"));
+    if (c.SaveFails)
+        EXPECT_EQ(messages.value(1), U("备注不能为空!"));
+    else
+        EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(page->LoadedNode == other, c.Applied);
+    if (c.SaveFails)
+        EXPECT_EQ(page->CurNode, ClassNode()); // the save saw the loaded node's codes
+    EXPECT_EQ(!selected.isEmpty() && selected.last() == ClassNode(), c.SelectsBack);
+    EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), c.ServerHasEdit ? "new" : "old");
+    EXPECT_EQ(page->IsModified(), !c.Applied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ManageNodeChange,
+    testing::Values(TNodeChangeCase{"Yes", QMessageBox::Yes, false, true, true, false},
+                    TNodeChangeCase{"No", QMessageBox::No, false, true, false, false},
+                    TNodeChangeCase{"Cancel", QMessageBox::Cancel, false, false, false, true},
+                    TNodeChangeCase{"YesButTheSaveFails", QMessageBox::Yes, true, false, false, true}),
+    [](const testing::TestParamInfo<TNodeChangeCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(ManageForms, NodeChangeWithoutChangesOrWithoutSaveOption)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    EXPECT_FALSE(page->AskSaveOnNodeChange(true));
+    EXPECT_TRUE(messages.isEmpty());
+
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("old"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("new"));
+    ds.Post();
+    answers = {QMessageBox::Cancel, QMessageBox::No};
+    EXPECT_TRUE(page->AskSaveOnNodeChange(false));
+    EXPECT_EQ(messages.value(0),
+              U("学生备注尚未保存，如果您需要保存，请单击取消回到原录入界面保存。\r\n如果不需要保存，请单击否。"));
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_FALSE(page->AskSaveOnNodeChange(false));
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Text(ds, "BZ"), "old");
+}
+
+TEST_F(ManageForms, AskSaveShowsAFailedSaveAndAskSaveExHandsItBack)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    TClientDataSet& ds = page->cdsXsGlbz;
+    ShortCut(Qt::Key_I); // an empty note: its save fails the required check
+    answers = {QMessageBox::Yes};
+    EXPECT_FALSE(page->AskSave());
+    EXPECT_EQ(messages, QStringList({U("学生备注尚未保存，需要保存吗?"), U("备注不能为空!")}));
+    EXPECT_EQ(ds.State(), dsInsert);
+
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    QString error;
+    EXPECT_FALSE(page->AskSaveEx(U("备注页"), error));
+    EXPECT_EQ(messages, QStringList{U("备注页尚未保存，需要保存吗?")});
+    EXPECT_EQ(error, U("备注不能为空!"));
+
+    answers = {QMessageBox::Cancel, QMessageBox::No};
+    EXPECT_FALSE(page->AskSaveEx(U("备注页"), error));
+    EXPECT_TRUE(page->AskSave());
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ManageForms, DeletedRowLeavesTheServerOnSave)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    const QString guid = Text(ds, "GUID_ID");
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_D); // disabled on an empty dataset
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_TRUE(ServerValue(QStringLiteral("GUID_ID"), guid).isNull());
+}
+
+TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
+    const QString guid = Text(ds, "GUID_ID");
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_GLBZ SET BZ = 'other' WHERE GUID_ID = ?"), {guid});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("mine"));
+    ds.Post();
+
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(modals, 1);                     // the reconcile dialog
+    EXPECT_TRUE(failures.size() <= 1 && failures.value(0).isEmpty()); // the save ends silently
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+    EXPECT_EQ(ds.UpdateStatus(), usModified);
+    EXPECT_EQ(Text(ds, "BZ"), "mine");
+    EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), "other");
+    EXPECT_TRUE(page->IsModified());
+}
+
+TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    auto edit = [&](const char* xh, const char* bz) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QLatin1String(bz));
+        ds.Post();
+    };
+    edit("S0001", "a1");
+    edit("S0001", "a2");
+    edit("S0002", "b1");
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
+    ShortCut(Qt::Key_D);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("unposted"));
+
+    auto notes = [&] {
+        QStringList texts;
+        for (int row = 0; row < ds.RowCount(); ++row)
+            texts << ds.TextAt(row, ds.FieldByName(QStringLiteral("BZ"))->Index());
+        return texts.join(QLatin1Char(','));
+    };
+    ShortCut(Qt::Key_F); // the unposted edit first
+    EXPECT_EQ(notes(), "b1");
+    ShortCut(Qt::Key_F); // the delete: the row is back and current
+    EXPECT_EQ(notes(), "a2,b1");
+    EXPECT_EQ(Text(ds, "XH"), "S0001");
+    ShortCut(Qt::Key_F);
+    EXPECT_EQ(notes(), "a2,b");
+    EXPECT_EQ(Text(ds, "XH"), "S0002");
+    ShortCut(Qt::Key_F);
+    EXPECT_EQ(notes(), "a1,b");
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ShortCut(Qt::Key_F);
+    EXPECT_EQ(notes(), "a,b");
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_FALSE(page->actCancel->isEnabled());
+    EXPECT_EQ(State(), U("正常"));
+}
+
+TEST_F(ManageForms, CheckRequiredReportsTheFirstEmptyFieldOnly)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    page->MarkRequiredControls(page, &page->dsXsGlbz, QStringLiteral(",XH,BZ,NOSUCH,"));
+    EXPECT_EQ(page->cdbeXH->EditLabel()->Caption(), U("*学号"));
+    EXPECT_EQ(page->cdbeBZ->EditLabel()->Caption(), U("*备注")); // marked once
+    ShortCut(Qt::Key_I);
+    page->cdsXsGlbz.FieldByName(QStringLiteral("XH"))->Clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("学号不能为空!")});
+    EXPECT_TRUE(page->cdbeXH->hasFocus() || !QApplication::focusWidget());
+    // A read-only edit is not checked.
+    page->cdbeXH->SetReadOnly(true);
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("备注不能为空!")});
+}
+
+TEST_F(ManageForms, CalculatedStudentColumnsComeFromTheLocalCache)
+{
+    TClientDataSet& students = NaviDataModule->cdsLocalStudent;
+    if (!students.Active())
+        students.CreateDataSet();
+    const char* rows[][3] = {{"S0001", "张三", "0"}, {"S0002", "李四", "1"}, {"S0003", "王五", "9"}};
+    for (const auto& r : rows) {
+        students.Append();
+        students.FieldByName(QStringLiteral("XH"))->SetAsString(QLatin1String(r[0]));
+        students.FieldByName(QStringLiteral("XM"))->SetAsString(U(r[1]));
+        students.FieldByName(QStringLiteral("XBM"))->SetAsString(QLatin1String(r[2]));
+        students.Post();
+    }
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    AddNote(page, QStringLiteral("S0003"), QStringLiteral("c"));
+    AddNote(page, QStringLiteral("S0004"), QStringLiteral("d")); // not cached
+    TClientDataSet& ds = page->cdsXsGlbz;
+    const QStringList expected[] = {{U("张三"), U("男")}, {U("李四"), U("女")}, {U("王五"), QString()}, {QString(), QString()}};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S000%1").arg(i + 1)));
+        EXPECT_EQ(QStringList({Text(ds, "XMCalc"), Text(ds, "XBCalc")}), expected[i]) << i;
+    }
+}
+
+TEST_F(ManageForms, ActionsFollowTheDataAndAreOffWhileAProgressWindowIsShown)
+{
+    TNotesPage* page = OpenNotes();
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled()); // no data yet
+    EXPECT_TRUE(page->actClose->isEnabled());
+    ChooseNode(ClassNode());
+    page->UpdateActions();
+    EXPECT_TRUE(page->actInsert->isEnabled());
+    EXPECT_FALSE(page->actDelete->isEnabled()); // empty
+    EXPECT_FALSE(page->actSave->isEnabled());
+    ShortCut(Qt::Key_I);
+    EXPECT_TRUE(page->actSave->isEnabled());
+    EXPECT_TRUE(page->actCancel->isEnabled());
+    EXPECT_TRUE(page->bbtnSave->isEnabled()); // the buttons follow their actions
+
+    CreateProgressForms();
+    ProgressForm->show();
+    page->UpdateActions();
+    for (QAction* a : {page->actInsert, page->actDelete, page->actSave, page->actCancel, page->actClose})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    ShortCut(Qt::Key_F); // refused while the window is shown
+    EXPECT_EQ(page->cdsXsGlbz.State(), dsInsert);
+    ProgressForm->hide();
+    FreeProgressForms();
+    page->UpdateActions();
+    EXPECT_TRUE(page->actCancel->isEnabled());
+    EXPECT_EQ(page->actInsert->text(), U("增加(I)"));
+    EXPECT_EQ(page->actInsert->toolTip(), U("增加一条记录(Ctrl+I)"));
+}
+
+TEST_F(ManageForms, GridModelStaysConsistentThroughTheCycle)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    QAbstractItemModelTester tester(page->dbgResult->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    ShortCut(Qt::Key_D);
+    ShortCut(Qt::Key_F);
+    ShortCut(Qt::Key_D);
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(page->dbgResult->Model()->rowCount(), 1);
+    ChooseNode(SchoolNode()); // this page closes its data for a school
+    ChooseNode(ClassNode(QStringLiteral("20241102")));
+    EXPECT_EQ(page->dbgResult->Model()->rowCount(), 0);
+}
+
+TEST_F(ManageForms, PageActivatingClearsTheLoadedNode)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    EXPECT_EQ(page->LoadedNode, ClassNode());
+    page->PageActivating(nullptr);
+    EXPECT_EQ(page->LoadedNode.Level, -1);
+}
+
+TEST_F(ManageForms, SchoolLevelPageLoadsForSchoolsAndIsReadOnlyForOtherNodes)
+{
+    OpenFunction({QStringLiteral("TSchoolNotesPage")});
+    auto* page = Page<TSchoolNotesPage>();
+    TClientDataSet& ds = page->cdsXsGlbz;
+    ChooseNode(SchoolNode());
+    EXPECT_EQ(page->Loads, 1);
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(page->LoadedNode, SchoolNode());
+    EXPECT_TRUE(page->cdbeBZ->ReadOnly()); // nothing to edit yet
+
+    ShortCut(Qt::Key_I);
+    EXPECT_FALSE(page->cdbeBZ->ReadOnly());
+    ds.FieldByName(QStringLiteral("BJBH"))->SetAsString(kClass);
+    ds.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("S0009"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("备注不能为空!")}); // the active sheet is checked
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("school"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    const QString guid = Text(ds, "GUID_ID");
+    EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), "school");
+    EXPECT_FALSE(page->cdbeBZ->ReadOnly());
+
+    ChooseNode(SchoolNode(), -1); // a reselection changes nothing
+    EXPECT_EQ(page->Loads, 1);
+    ChooseNode(ClassNode());
+    EXPECT_FALSE(ds.Active());
+    EXPECT_TRUE(page->cdbeBZ->ReadOnly());
+    EXPECT_EQ(page->LoadedNode, ClassNode());
+    EXPECT_EQ(State(), U("关闭"));
+    ChooseNode(SchoolNode());
+    EXPECT_EQ(page->Loads, 2);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_FALSE(page->cdbeBZ->ReadOnly());
+}
+
+} // namespace
