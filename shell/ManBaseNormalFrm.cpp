@@ -588,6 +588,10 @@ void TManBaseNormalForm::PushUndo(TClientDataSet& DataSet)
     if (&DataSet != m_undoDataSet || DataSet.ChangeCount() == 0)
         m_undo.clear(); // steps of other data or of a state that was saved or reloaded meanwhile
     m_undoDataSet = &DataSet;
+    // Each step holds a copy of the data: beyond the cap the oldest steps undo row by row.
+    constexpr size_t kMaxUndoSteps = 50;
+    if (m_undo.size() >= kMaxUndoSteps)
+        m_undo.erase(m_undo.begin());
     m_undo.push_back({DataSet.Data(), DataSet.RecNo()});
 }
 

@@ -571,6 +571,7 @@ TEST_F(ManageForms, SchoolLevelPageLoadsForSchoolsAndIsReadOnlyForOtherNodes)
     OpenFunction({QStringLiteral("TSchoolNotesPage")});
     auto* page = Page<TSchoolNotesPage>();
     TClientDataSet& ds = page->cdsXsGlbz;
+    QAbstractItemModelTester tester(page->dbgResult->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ChooseNode(SchoolNode());
     EXPECT_EQ(page->Loads, 1);
     ASSERT_TRUE(ds.Active());
