@@ -408,7 +408,7 @@ TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
 
     ShortCut(Qt::Key_S);
     EXPECT_EQ(modals, 1);                     // the reconcile dialog
-    EXPECT_TRUE(failures.size() <= 1 && failures.value(0).isEmpty()); // the save ends silently
+    EXPECT_EQ(failures, QStringList{QString()}); // the save ends with a silent abort
     EXPECT_EQ(ds.ChangeCount(), 1);
     ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
     EXPECT_EQ(ds.UpdateStatus(), usModified);
