@@ -23,20 +23,29 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
-// Keeps the actions' enabled states in step with the edited dataset.
+// Keeps the actions' enabled states in step with the edited dataset, and forgets EditSource when
+// the source is freed before the form (derived forms own theirs as members).
 class TManBaseNormalForm::TEditLink : public TDataLink {
 public:
     explicit TEditLink(TManBaseNormalForm* form) : m_form(form) {}
 
 protected:
-    void ActiveChanged() override { m_form->UpdateActions(); }
-    void DataSetChanged() override { m_form->UpdateActions(); }
-    void StateChanged() override { m_form->UpdateActions(); }
-    void RecordChanged(TField*) override { m_form->UpdateActions(); }
+    void ActiveChanged() override
+    {
+        if (!DataSource()) {
+            m_form->EditSource = nullptr;
+            return;
+        }
+        m_form->RequestUpdateActions();
+    }
+    void DataSetChanged() override { m_form->RequestUpdateActions(); }
+    void StateChanged() override { m_form->RequestUpdateActions(); }
+    void RecordChanged(TField*) override { m_form->RequestUpdateActions(); }
 
 private:
     TManBaseNormalForm* m_form;
@@ -188,9 +197,22 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
 
 TManBaseNormalForm::~TManBaseNormalForm()
 {
-    if (TClientDataSet* ds = EditDataSet())
+    // Through the link: it knows whether the source and its dataset still exist.
+    if (TClientDataSet* ds = m_editLink->DataSet())
         ClearHooks(ds);
     m_editLink->SetDataSource(nullptr);
+}
+
+void TManBaseNormalForm::RequestUpdateActions()
+{
+    // Later, never while a derived form is half destroyed; one update for a burst of changes.
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updatePending = false;
+        UpdateActions();
+    });
 }
 
 TClientDataSet* TManBaseNormalForm::EditDataSet() const { return EditSource ? EditSource->DataSet() : nullptr; }
@@ -219,21 +241,40 @@ void TManBaseNormalForm::SetDataSource(TDataSource* ASource)
 
 void TManBaseNormalForm::HookDataSet(TClientDataSet* DataSet)
 {
-    DataSet->AfterScroll = [this](TClientDataSet& ds) { ShowDataSetState(&ds); };
-    DataSet->AfterEdit = [this](TClientDataSet& ds) { ShowEditState(&ds); };
-    DataSet->AfterInsert = [this](TClientDataSet& ds) { DataSetAfterInsert(ds); };
-    DataSet->BeforePost = [this](TClientDataSet& ds) {
-        DataSetBeforePost(ds);
-        PushUndo(ds); // only once every check passed
+    // A dataset may outlive the form whose hooks it carries.
+    const QPointer<TManBaseNormalForm> self(this);
+    DataSet->AfterScroll = [self](TClientDataSet& ds) {
+        if (self)
+            self->ShowDataSetState(&ds);
     };
-    DataSet->BeforeEdit = [this](TClientDataSet& ds) { DataSetBeforeEdit(ds); };
-    DataSet->BeforeDelete = [this](TClientDataSet& ds) {
-        if (ds.State() != dsInsert)
-            PushUndo(ds);
+    DataSet->AfterEdit = [self](TClientDataSet& ds) {
+        if (self)
+            self->ShowEditState(&ds);
+    };
+    DataSet->AfterInsert = [self](TClientDataSet& ds) {
+        if (self)
+            self->DataSetAfterInsert(ds);
+    };
+    DataSet->BeforePost = [self](TClientDataSet& ds) {
+        if (!self)
+            return;
+        self->DataSetBeforePost(ds);
+        self->PushUndo(ds); // only once every check passed
+    };
+    DataSet->BeforeEdit = [self](TClientDataSet& ds) {
+        if (self)
+            self->DataSetBeforeEdit(ds);
+    };
+    DataSet->BeforeDelete = [self](TClientDataSet& ds) {
+        if (self && ds.State() != dsInsert)
+            self->PushUndo(ds);
     };
     // Pages often bind their dataset before its first load, when it has no fields yet: the hook
     // itself looks for XH.
-    DataSet->OnCalcFields = [this](TClientDataSet& ds) { DataSetCalcFields(ds); };
+    DataSet->OnCalcFields = [self](TClientDataSet& ds) {
+        if (self)
+            self->DataSetCalcFields(ds);
+    };
 }
 
 void TManBaseNormalForm::ClearHooks(TClientDataSet* DataSet)
@@ -636,6 +677,7 @@ void TManBaseNormalForm::actInsertExecute()
 {
     if (TClientDataSet* ds = EditDataSet())
         ds->Append();
+    UpdateActions();
 }
 
 void TManBaseNormalForm::actDeleteExecute()
@@ -644,6 +686,7 @@ void TManBaseNormalForm::actDeleteExecute()
         ds->Delete();
         UpdatePanelState();
     }
+    UpdateActions();
 }
 
 void TManBaseNormalForm::actCancelExecute()

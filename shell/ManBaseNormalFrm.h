@@ -100,6 +100,8 @@ public:
     // Runs the five update handlers (also on a timer while the page is shown); forms with
     // actions of their own add their update handlers.
     virtual void UpdateActions();
+    // The same from the event loop, once for a burst of dataset changes.
+    void RequestUpdateActions();
     // True while a progress window is shown.
     static bool ProgressShown();
 
@@ -134,6 +136,7 @@ private:
     std::vector<TUndoStep> m_undo;
     TClientDataSet* m_undoDataSet = nullptr;
     QTimer* m_updateTimer = nullptr;
+    bool m_updatePending = false;
     class TEditLink;
     std::unique_ptr<TEditLink> m_editLink;
 };

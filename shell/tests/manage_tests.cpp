@@ -566,6 +566,29 @@ TEST_F(ManageForms, PageActivatingClearsTheLoadedNode)
     EXPECT_EQ(page->LoadedNode.Level, -1);
 }
 
+TEST_F(ManageForms, ADataSetThatOutlivesItsPageNoLongerCallsIt)
+{
+    TClientDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("XH"), ftString, 20);
+    ds.FieldDefs().Add(QStringLiteral("BS"), ftString, 1);
+    ds.CreateDataSet();
+    auto source = std::make_unique<TDataSource>(&ds);
+    {
+        auto page = std::make_unique<TManBaseNormalForm>(panel, 0, nullptr);
+        page->SetDataSource(source.get());
+        ds.Append();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("BS"))->AsString(), "1");
+        ds.Post();
+        source.reset(); // freed before the page, as a derived form's member source is
+        EXPECT_EQ(page->EditSource, nullptr);
+        EXPECT_FALSE(page->IsModified());
+    }
+    ds.Append(); // no hook of the freed page runs
+    ds.Post();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("BS"))->IsNull());
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
 TEST_F(ManageForms, SchoolLevelPageLoadsForSchoolsAndIsReadOnlyForOtherNodes)
 {
     OpenFunction({QStringLiteral("TSchoolNotesPage")});
