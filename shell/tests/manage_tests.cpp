@@ -308,13 +308,11 @@ TEST_P(ManageNodeChange, TheAnswerDecidesWhetherTheNewNodeIsApplied)
     ChooseNode(other);
 
     EXPECT_EQ(messages.value(0), U("学生备注尚未保存，需要保存吗?"));
-    if (c.SaveFails)
-        EXPECT_EQ(messages.value(1), U("备注不能为空!"));
-    else
-        EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.mid(1), c.SaveFails ? QStringList{U("备注不能为空!")} : QStringList());
     EXPECT_EQ(page->LoadedNode == other, c.Applied);
-    if (c.SaveFails)
+    if (c.SaveFails) {
         EXPECT_EQ(page->CurNode, ClassNode()); // the save saw the loaded node's codes
+    }
     EXPECT_EQ(!selected.isEmpty() && selected.last() == ClassNode(), c.SelectsBack);
     EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), c.ServerHasEdit ? "new" : "old");
     EXPECT_EQ(page->IsModified(), !c.Applied);
