@@ -242,6 +242,13 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
         assignments.append({m_enteredBy, m_session.FullName, QVariant()});
     if (m_enteredOn)
         assignments.append({m_enteredOn, StampDate(*m_enteredOn), QVariant()});
+    // The client stamps a new row's first post as a change too; storing the same stamps (and
+    // sending them back) keeps its copy equal to the stored row, so the row can be changed again
+    // without a reload.
+    if (m_modifiedBy)
+        assignments.append({m_modifiedBy, m_session.FullName, QVariant()});
+    if (m_modifiedOn)
+        assignments.append({m_modifiedOn, StampDate(*m_modifiedOn), QVariant()});
 
     QStringList names, marks;
     QVariantList binds;
@@ -276,7 +283,8 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
     }
     if (m_refreshId) {
         for (const Assignment& a : assignments) {
-            if (a.Column == m_enteredBy || a.Column == m_enteredOn)
+            if (a.Column == m_enteredBy || a.Column == m_enteredOn || a.Column == m_modifiedBy
+                || a.Column == m_modifiedOn)
                 AddRefreshed(outcome, *a.Column, a.Value);
         }
     }

@@ -143,7 +143,7 @@ TEST_P(ResolverTest, AppliesInsertModifyDeleteWithStampsAndLog)
     EXPECT_EQ(c[0][0].toString(), QStringLiteral("赵六"));
     EXPECT_EQ(c[0][1].toString(), QStringLiteral("张老师")); // the session's name, not the client's
     EXPECT_EQ(Db().FromDb(ColumnType::Date, c[0][2]).toDate(), today);
-    EXPECT_FALSE(c[0][3].isValid());
+    EXPECT_EQ(c[0][3].toString(), QStringLiteral("张老师")); // a new row's first post counts as a change
 
     const auto a = Db().Rows(QStringLiteral("SELECT XM, CJ, LRR, XGR, XGRQ FROM XS_TEST WHERE GUID_ID = ?"), {QStringLiteral("A")});
     ASSERT_EQ(a.size(), 1);
@@ -155,7 +155,7 @@ TEST_P(ResolverTest, AppliesInsertModifyDeleteWithStampsAndLog)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID = ?"), {QStringLiteral("B")}), 0);
 
     // The log: one row per written field, with the session's identity and address.
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'I' AND JLZJ = 'C'")), 6);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'I' AND JLZJ = 'C'")), 8);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'U' AND JLZJ = 'A'")), 4);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE CZLX = 'D' AND JLZJ = 'B'")), 3);
     const auto log = Db().Rows(QStringLiteral("SELECT BM, JZ, XZ, CZR, CZRID, CZIP FROM SYS_XGRZ WHERE CZLX = 'U' AND ZDM = 'XM'"));
@@ -219,6 +219,34 @@ TEST_P(ResolverTest, RefusesTablesAndColumnsOutsideTheAllowList)
     extra.Rows = {Delete(1, values)};
     EXPECT_THROW(Apply(QStringLiteral("XS_TEST"), extra), AppError);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
+}
+
+// The client keeps the answer's stamps as the new row's originals: the row saved a moment ago can
+// be changed and then deleted without a reload.
+TEST_P(ResolverTest, ARowInsertedWithRefreshCanBeChangedAgainFromTheAnswer)
+{
+    TDeltaPacket delta = TestDelta();
+    QVariantList row{QStringLiteral("N"), QStringLiteral("新生"), QStringLiteral("0"), QVariant(), QVariant(), QVariant(),
+                     QStringLiteral("客户端"), QDate(2000, 1, 1), QStringLiteral("客户端"), QDate(2000, 1, 1)};
+    delta.Rows = {Insert(1, row)};
+    TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta, true);
+    ASSERT_TRUE(answer.Rows.value(0).Applied);
+    const QVariantMap refreshed = answer.Rows[0].RefreshedValues;
+    for (const char* field : {"LRR", "LRRQ", "XGR", "XGRQ"}) {
+        ASSERT_TRUE(refreshed.contains(QLatin1String(field))) << field;
+        row[int(kTestFields.indexOf(QLatin1String(field)))] = refreshed.value(QLatin1String(field));
+    }
+
+    delta.Rows = {Modify(2, row, {{QStringLiteral("XM"), QStringLiteral("新生甲")}})};
+    answer = Apply(QStringLiteral("XS_TEST"), delta, true);
+    ASSERT_TRUE(answer.Rows.value(0).Applied) << answer.Rows.value(0).Message.toStdString();
+    row[1] = QStringLiteral("新生甲");
+    for (const char* field : {"XGR", "XGRQ"})
+        row[int(kTestFields.indexOf(QLatin1String(field)))] = answer.Rows[0].RefreshedValues.value(QLatin1String(field));
+
+    delta.Rows = {Delete(3, row)};
+    ASSERT_TRUE(Apply(QStringLiteral("XS_TEST"), delta, true).Rows.value(0).Applied);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID = 'N'")), 0);
 }
 
 TEST_P(ResolverTest, RefreshIdReturnsTheIdentityOfEachInsertedRow)
