@@ -222,7 +222,6 @@ void TManBaseNormalForm::SetDataSource(TDataSource* ASource)
     if (ASource != EditSource) {
         if (TClientDataSet* old = EditDataSet())
             ClearHooks(old);
-        ClearUndo();
     }
     EditSource = ASource;
     m_editLink->SetDataSource(ASource);
@@ -256,18 +255,12 @@ void TManBaseNormalForm::HookDataSet(TClientDataSet* DataSet)
             self->DataSetAfterInsert(ds);
     };
     DataSet->BeforePost = [self](TClientDataSet& ds) {
-        if (!self)
-            return;
-        self->DataSetBeforePost(ds);
-        self->PushUndo(ds); // only once every check passed
+        if (self)
+            self->DataSetBeforePost(ds);
     };
     DataSet->BeforeEdit = [self](TClientDataSet& ds) {
         if (self)
             self->DataSetBeforeEdit(ds);
-    };
-    DataSet->BeforeDelete = [self](TClientDataSet& ds) {
-        if (self && ds.State() != dsInsert)
-            self->PushUndo(ds);
     };
     // Pages often bind their dataset before its first load, when it has no fields yet: the hook
     // itself looks for XH.
@@ -284,7 +277,6 @@ void TManBaseNormalForm::ClearHooks(TClientDataSet* DataSet)
     DataSet->AfterInsert = nullptr;
     DataSet->BeforePost = nullptr;
     DataSet->BeforeEdit = nullptr;
-    DataSet->BeforeDelete = nullptr;
     DataSet->OnCalcFields = nullptr;
 }
 
@@ -355,9 +347,6 @@ void TManBaseNormalForm::UnhookDataSet(TClientDataSet* DataSet)
 {
     if (!DataSet)
         return;
-    // A bulk change undoes as one step.
-    if (DataSet == EditDataSet() && DataSet->Active())
-        PushUndo(*DataSet);
     DataSet->DisableControls();
     ClearHooks(DataSet);
 }
@@ -369,8 +358,6 @@ void TManBaseNormalForm::RehookDataSet(TClientDataSet* DataSet, bool AMerge)
     if (AMerge && DataSet->Active()) {
         DataSet->First();
         DataSet->MergeChangeLog();
-        if (DataSet == EditDataSet())
-            ClearUndo();
     }
     HookDataSet(DataSet);
     DataSet->EnableControls();
@@ -589,14 +576,8 @@ void TManBaseNormalForm::SaveData()
         return;
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Post();
-    if (ds->ChangeCount() > 0) {
-        // Whatever the server applied can no longer be undone locally.
-        struct ClearOnExit {
-            TManBaseNormalForm* Form;
-            ~ClearOnExit() { Form->ClearUndo(); }
-        } clear{this};
+    if (ds->ChangeCount() > 0)
         RemoteServerDataModule->SaveClientData(TableName, *ds, SysInfo.AppId, true, QString());
-    }
     ShowBrowseState(ds);
     UpdateActions();
 }
@@ -607,7 +588,6 @@ void TManBaseNormalForm::CancelData()
     if (!ds || !ds->Active())
         return;
     ds->CancelUpdates();
-    ClearUndo();
     if (ControlPanel)
         ShowDataStatus(ControlPanel, QStringLiteral("正常"), ds->RecNo(), 0, ds->RecordCount());
     UpdatePanelState();
@@ -620,55 +600,6 @@ bool TManBaseNormalForm::IsModified()
     if (!ds || !ds->Active())
         return false;
     return ds->ChangeCount() > 0 || ds->State() == dsEdit || ds->State() == dsInsert;
-}
-
-// ---- Step-wise undo
-
-void TManBaseNormalForm::PushUndo(TClientDataSet& DataSet)
-{
-    if (&DataSet != m_undoDataSet || DataSet.ChangeCount() == 0)
-        m_undo.clear(); // steps of other data or of a state that was saved or reloaded meanwhile
-    m_undoDataSet = &DataSet;
-    // Each step holds a copy of the data: beyond the cap the oldest steps undo row by row.
-    constexpr size_t kMaxUndoSteps = 50;
-    if (m_undo.size() >= kMaxUndoSteps)
-        m_undo.erase(m_undo.begin());
-    m_undo.push_back({DataSet.Data(), DataSet.RecNo()});
-}
-
-void TManBaseNormalForm::UndoLastChange(TClientDataSet& DataSet)
-{
-    if (DataSet.ChangeCount() == 0) {
-        ClearUndo();
-        return;
-    }
-    if (&DataSet == m_undoDataSet) {
-        const QByteArray now = DataSet.Data();
-        while (!m_undo.empty()) {
-            const TUndoStep step = m_undo.back();
-            m_undo.pop_back();
-            if (step.Data == now)
-                continue; // a post that failed after its hook left nothing to undo
-            DataSet.SetData(step.Data);
-            if (DataSet.RecordCount() > 0)
-                DataSet.SetRecNo(qBound(1, step.RecNo, DataSet.RecordCount()));
-            return;
-        }
-    }
-    // Changes made without the hooks: the current row's, else the last changed row shown, else
-    // (deleted rows only) all of them.
-    if (DataSet.RecordCount() > 0 && DataSet.UpdateStatus() != usUnmodified) {
-        DataSet.RevertRecord();
-        return;
-    }
-    for (int row = DataSet.RowCount() - 1; row >= 0; --row) {
-        if (DataSet.RowStatus(row) != usUnmodified) {
-            DataSet.SetRecNo(row + 1);
-            DataSet.RevertRecord();
-            return;
-        }
-    }
-    DataSet.CancelUpdates();
 }
 
 // ---- Actions
@@ -697,7 +628,7 @@ void TManBaseNormalForm::actCancelExecute()
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Cancel();
     else
-        UndoLastChange(*ds);
+        ds->UndoLastChange(true);
     UpdatePanelState();
     ShowBrowseState(ds);
     UpdateActions();

@@ -9,11 +9,9 @@
 // pnlButton, which holds pnlFunc with lblInfo and the buttons bound to the actions.
 #include "NormalFrm.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -122,19 +120,9 @@ protected:
 private:
     void HookDataSet(TClientDataSet* DataSet);
     void ClearHooks(TClientDataSet* DataSet);
-    // The step-wise undo of actCancel: the dataset's state before each post and delete.
-    void PushUndo(TClientDataSet& DataSet);
-    void UndoLastChange(TClientDataSet& DataSet);
-    void ClearUndo() { m_undo.clear(); }
     // The failure's text for a message box; empty for a silent abort.
     static QString FailureText(std::exception_ptr error);
 
-    struct TUndoStep {
-        QByteArray Data;
-        int RecNo = 0;
-    };
-    std::vector<TUndoStep> m_undo;
-    TClientDataSet* m_undoDataSet = nullptr;
     QTimer* m_updateTimer = nullptr;
     bool m_updatePending = false;
     class TEditLink;

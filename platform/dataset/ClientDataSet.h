@@ -158,9 +158,10 @@ public:
     void MergeChangeLog(); // accepts every change: the current values become the originals
     void CancelUpdates();  // undoes every change (deleted rows come back)
     void RevertRecord();   // undoes the changes of the current row
-    // Undoes the last post or delete (repeatable, newest first, back to the last load, merge,
-    // reconcile or cancel of all updates); a row being edited is cancelled first. FollowChange
-    // moves the cursor to the restored row. False when there was nothing to undo.
+    // Undoes the last post or delete (repeatable, newest first); changes logged before the last
+    // load or reconcile are undone a whole row at a time, newest first. A row being edited is
+    // cancelled first. FollowChange moves the cursor to the restored row. False when the change
+    // log is empty.
     bool UndoLastChange(bool FollowChange);
     TUpdateStatus UpdateStatus() const; // of the current row
     // Applies the server's answer to the last delta: applied rows leave the log (refreshed values

@@ -141,7 +141,21 @@ bool TClientDataSet::UndoLastChange(bool FollowChange)
 {
     d->CheckActive();
     if (d->IsEditing()) Cancel();
-    if (d->undo.empty()) return false;
+    if (d->undo.empty()) {
+        // Changes from before the last reconcile or load: the newest logged row as a whole.
+        if (d->log.empty()) return false;
+        const uint32_t index = uint32_t(d->log.size() - 1);
+        const uint32_t rec = d->log[index].rec;
+        const int oldCur = d->cur;
+        d->RevertEntry(index, true);
+        d->DropEntries({index});
+        d->calcRec = NoRec;
+        const int pos = d->IndexInView(rec);
+        d->SetCursor(FollowChange && pos >= 0 ? pos : std::min(oldCur, int(d->view.size()) - 1));
+        d->Notify(ev::Changed);
+        d->Scrolled();
+        return true;
+    }
     const UndoStep step = d->undo.back();
     d->undo.pop_back();
     const uint32_t rec = step.rec;

@@ -130,7 +130,21 @@ TEST(ChangeLog, UndoLastChangeStepsBackOnePostOrDeleteAtATime)
     EXPECT_EQ(ds->UpdateStatus(), usModified);
     EXPECT_EQ(ds->FieldByName("XM")->OldValue().toString(), "李四");
 
+    // Rows still logged after a reload undo a whole row at a time, newest first.
+    ds->Locate("XH", "1005");
+    ds->Edit();
+    ds->FieldByName("CJ")->SetAsInteger(1);
+    ds->Post();
+    ds->SetData(ds->Data());
+    ASSERT_TRUE(ds->UndoLastChange(true));
+    EXPECT_EQ(ds->FieldByName("XH")->AsString(), "1005");
+    EXPECT_EQ(ds->FieldByName("CJ")->AsInteger(), 60);
+    ASSERT_TRUE(ds->UndoLastChange(true));
+    EXPECT_EQ(ds->FieldByName("XM")->AsString(), "李四");
+    EXPECT_FALSE(ds->UndoLastChange(true));
+
     // An edit in progress is cancelled first; a merge ends what can be undone.
+    setXM("1002", "一");
     ds->MergeChangeLog();
     ds->Edit();
     ds->FieldByName("XM")->SetAsString("未保存");
