@@ -34,26 +34,10 @@ TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
     setWindowTitle(QStringLiteral("ManBase2Form"));
-    pgcMain = new QTabWidget(pnlMain);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pnlMain->layout()->addWidget(pgcMain);
-    tabMain = new QWidget;
-    tabMain->setObjectName(QStringLiteral("tabMain"));
-    pgcMain->addTab(tabMain, QString());
-    auto* tabLayout = new QVBoxLayout(tabMain);
-    tabLayout->setContentsMargins(0, 0, 0, 0);
-
-    // The detail panel is laid out by position, as derived forms place their own edits in it.
-    pnlData = new QWidget(tabMain);
-    pnlData->setObjectName(QStringLiteral("pnlData"));
-    pnlData->setMinimumHeight(100);
-    cdbeXH = LabelledEdit(pnlData, "cdbeXH", QStringLiteral("学籍主号"), QStringLiteral("SFZ"), QRect(70, 8, 160, 24));
-    cdbeXM = LabelledEdit(pnlData, "cdbeXM", QStringLiteral("姓名"), QStringLiteral("XMCalc"), QRect(300, 8, 120, 24));
-    dmoMemo = new TDBMemo(pnlData);
-    dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
-    dmoMemo->setGeometry(70, 40, 350, 52);
-    dmoMemo->SetDataField(QStringLiteral("BZ"));
-    tabLayout->addWidget(pnlData);
+    pgcMain = AddPageControl();
+    tabMain = AddSheet(pgcMain, "tabMain", QString());
+    auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
+    pnlData = BuildStudentPanel(tabMain, cdbeXH, cdbeXM, dmoMemo);
 
     dbgResult = new TDBGridEhVorendEx(tabMain);
     dbgResult->setObjectName(QStringLiteral("dbgResult"));
@@ -63,6 +47,38 @@ TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* AS
 }
 
 TManBase2Form::~TManBase2Form() = default;
+
+QWidget* TManBase2Form::BuildStudentPanel(QWidget* ASheet, TCcDBEdit*& AXH, TCcDBEdit*& AXM, TDBMemo*& AMemo)
+{
+    // Laid out by position, as derived forms place their own edits in it.
+    auto* panel = new QWidget(ASheet);
+    panel->setObjectName(QStringLiteral("pnlData"));
+    panel->setMinimumHeight(100);
+    AXH = LabelledEdit(panel, "cdbeXH", QStringLiteral("学籍主号"), QStringLiteral("SFZ"), QRect(70, 8, 160, 24));
+    AXM = LabelledEdit(panel, "cdbeXM", QStringLiteral("姓名"), QStringLiteral("XMCalc"), QRect(300, 8, 120, 24));
+    AMemo = new TDBMemo(panel);
+    AMemo->setObjectName(QStringLiteral("dmoMemo"));
+    AMemo->setGeometry(70, 40, 350, 52);
+    AMemo->SetDataField(QStringLiteral("BZ"));
+    ASheet->layout()->addWidget(panel);
+    return panel;
+}
+
+void TManBase2Form::SetStudentPanelReadOnly(QWidget* APanel, bool AReadOnly, TCcDBEdit* AXH, TCcDBEdit* AXM)
+{
+    SetContainerReadOnly(APanel, AReadOnly, BtnFaceColor());
+    if (!AReadOnly)
+        SetControlsReadOnly({AXH, AXM}, true);
+}
+
+void TManBase2Form::FocusStudentName(TCcDBEdit* AXM)
+{
+    if (AXM->isVisible() && AXM->isEnabled() && AXM->focusPolicy() != Qt::NoFocus) {
+        AXM->setFocus();
+        // The name is not typed here: Enter moves the focus on to the first field to fill.
+        QCoreApplication::postEvent(AXM, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    }
+}
 
 void TManBase2Form::ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumberEdit, const QString& AGradeCode)
 {
@@ -141,19 +157,13 @@ void TManBase2Form::UpdatePanelState()
     TClientDataSet* ds = EditDataSet();
     const bool readOnly =
         !ds || !ds->Active() || ds->IsEmpty() || (CurNode.Level != 2 && CurNode.Level != 3);
-    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
-    if (!readOnly)
-        SetControlsReadOnly({cdbeXH, cdbeXM}, true);
+    SetStudentPanelReadOnly(pnlMain, readOnly, cdbeXH, cdbeXM);
 }
 
 void TManBase2Form::actInsertExecute()
 {
     TManBaseNormalForm::actInsertExecute();
-    if (cdbeXM->isVisible() && cdbeXM->isEnabled() && cdbeXM->focusPolicy() != Qt::NoFocus) {
-        cdbeXM->setFocus();
-        // The name is not typed here: Enter moves the focus on to the first field to fill.
-        QCoreApplication::postEvent(cdbeXM, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    }
+    FocusStudentName(cdbeXM);
 }
 
 void TManBase2Form::actInsertUpdate()

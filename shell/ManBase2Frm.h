@@ -37,6 +37,12 @@ public:
     // Hides the three student-number columns, shows the one the settings choose for the grade's
     // stage, binds ANumberEdit to it and gives its label the column's title.
     static void ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumberEdit, const QString& AGradeCode);
+    // The detail panel of the class variants in ASheet's column: number, name and memo.
+    static QWidget* BuildStudentPanel(QWidget* ASheet, TCcDBEdit*& AXH, TCcDBEdit*& AXM, TDBMemo*& AMemo);
+    // The panel read-only or editable; number and name stay read-only either way.
+    static void SetStudentPanelReadOnly(QWidget* APanel, bool AReadOnly, TCcDBEdit* AXH, TCcDBEdit* AXM);
+    // After an insert: the focus on the name, and Enter moves it on to the first field to fill.
+    static void FocusStudentName(TCcDBEdit* AXM);
     // The filter that shows one student's rows.
     static QString StudentFilter(const QString& AXH);
 };

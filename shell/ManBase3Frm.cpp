@@ -13,14 +13,9 @@ TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
     setWindowTitle(QStringLiteral("ManBase3Form"));
-    pgcMain = new QTabWidget(pnlMain);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pnlMain->layout()->addWidget(pgcMain);
-    tabMain = new QWidget;
-    tabMain->setObjectName(QStringLiteral("tabMain"));
-    pgcMain->addTab(tabMain, QString());
-    auto* tabLayout = new QVBoxLayout(tabMain);
-    tabLayout->setContentsMargins(0, 0, 0, 0);
+    pgcMain = AddPageControl();
+    tabMain = AddSheet(pgcMain, "tabMain", QString());
+    auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
     pnlData = new QWidget(tabMain);
     pnlData->setObjectName(QStringLiteral("pnlData"));
     tabLayout->addWidget(pnlData);

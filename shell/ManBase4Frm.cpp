@@ -12,9 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,26 +22,6 @@ namespace {
 
 constexpr int kMainSheet = 0;
 constexpr int kQuerySheet = 1;
-
-TCcDBEdit* LabelledEdit(QWidget* parent, const char* name, const QString& caption, const QString& field,
-                        const QRect& geometry)
-{
-    auto* edit = new TCcDBEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(geometry);
-    edit->EditLabel()->SetCaption(caption);
-    edit->SetDataField(field);
-    return edit;
-}
-
-QWidget* NewSheet(const char* name)
-{
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return sheet;
-}
 
 } // namespace
 
@@ -55,30 +33,17 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     addAction(actQuery);
     connect(actQuery, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actQueryExecute(); }); });
 
-    pgcMain = new QTabWidget(pnlMain);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pnlMain->layout()->addWidget(pgcMain);
+    pgcMain = AddPageControl();
 
-    // "数据维护": the detail panel (laid out by position, as derived forms add their edits) and
-    // the grid of the current term's records.
-    tabMain = NewSheet("tabMain");
-    pnlData = new QWidget(tabMain);
-    pnlData->setObjectName(QStringLiteral("pnlData"));
-    pnlData->setMinimumHeight(100);
-    cdbeXH = LabelledEdit(pnlData, "cdbeXH", QStringLiteral("学籍主号"), QStringLiteral("SFZ"), QRect(70, 8, 160, 24));
-    cdbeXM = LabelledEdit(pnlData, "cdbeXM", QStringLiteral("姓名"), QStringLiteral("XMCalc"), QRect(300, 8, 120, 24));
-    dmoMemo = new TDBMemo(pnlData);
-    dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
-    dmoMemo->setGeometry(70, 40, 350, 52);
-    dmoMemo->SetDataField(QStringLiteral("BZ"));
-    tabMain->layout()->addWidget(pnlData);
+    // "数据维护": the detail panel and the grid of the current term's records.
+    tabMain = AddSheet(pgcMain, "tabMain", QStringLiteral("数据维护"));
+    pnlData = TManBase2Form::BuildStudentPanel(tabMain, cdbeXH, cdbeXM, dmoMemo);
     dbgResult = new TDBGridEhVorendEx(tabMain);
     dbgResult->setObjectName(QStringLiteral("dbgResult"));
     static_cast<QVBoxLayout*>(tabMain->layout())->addWidget(dbgResult, 1);
-    pgcMain->addTab(tabMain, QStringLiteral("数据维护"));
 
     // "按学期查询": school year and term, and the grid of their records.
-    tabQuery = NewSheet("tabQuery");
+    tabQuery = AddSheet(pgcMain, "tabQuery", QStringLiteral("按学期查询"));
     pnlQuery = new QWidget(tabQuery);
     pnlQuery->setObjectName(QStringLiteral("pnlQuery"));
     auto* queryLayout = new QHBoxLayout(pnlQuery);
@@ -103,7 +68,6 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     dbgQuery = new TDBGridEhVorendEx(tabQuery);
     dbgQuery->setObjectName(QStringLiteral("dbgQuery"));
     static_cast<QVBoxLayout*>(tabQuery->layout())->addWidget(dbgQuery, 1);
-    pgcMain->addTab(tabQuery, QStringLiteral("按学期查询"));
     pgcMain->setCurrentIndex(kMainSheet);
 
     connect(pgcMain, &QTabWidget::currentChanged, this, [this](int index) {
@@ -228,19 +192,13 @@ void TManBase4Form::UpdatePanelState()
     const bool readOnly =
         !ds || !ds->Active() || ds->IsEmpty() || (CurNode.Level != 2 && CurNode.Level != 3);
     // Only the detail panel: the query sheet's year and term stay usable.
-    SetContainerReadOnly(pnlData, readOnly, BtnFaceColor());
-    if (!readOnly)
-        SetControlsReadOnly({cdbeXH, cdbeXM}, true);
+    TManBase2Form::SetStudentPanelReadOnly(pnlData, readOnly, cdbeXH, cdbeXM);
 }
 
 void TManBase4Form::actInsertExecute()
 {
     TManBaseNormalForm::actInsertExecute();
-    if (cdbeXM->isVisible() && cdbeXM->isEnabled() && cdbeXM->focusPolicy() != Qt::NoFocus) {
-        cdbeXM->setFocus();
-        // The name is not typed here: Enter moves the focus on to the first field to fill.
-        QCoreApplication::postEvent(cdbeXM, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    }
+    TManBase2Form::FocusStudentName(cdbeXM);
 }
 
 void TManBase4Form::actInsertUpdate()

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -213,6 +214,24 @@ void TManBaseNormalForm::RequestUpdateActions()
         m_updatePending = false;
         UpdateActions();
     });
+}
+
+QTabWidget* TManBaseNormalForm::AddPageControl()
+{
+    auto* pages = new QTabWidget(pnlMain);
+    pages->setObjectName(QStringLiteral("pgcMain"));
+    pnlMain->layout()->addWidget(pages);
+    return pages;
+}
+
+QWidget* TManBaseNormalForm::AddSheet(QTabWidget* APages, const char* AName, const QString& ACaption)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QLatin1String(AName));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    APages->addTab(sheet, ACaption);
+    return sheet;
 }
 
 TClientDataSet* TManBaseNormalForm::EditDataSet() const { return EditSource ? EditSource->DataSet() : nullptr; }

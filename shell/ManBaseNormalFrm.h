@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 class TCcHintWnd;
 class TClientDataSet;
@@ -114,6 +115,10 @@ public:
     void DoShortCut(int AKey) override;
 
 protected:
+    // The variants' page control filling pnlMain, and a sheet of it with a margin-less column.
+    QTabWidget* AddPageControl();
+    static QWidget* AddSheet(QTabWidget* APages, const char* AName, const QString& ACaption);
+
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
