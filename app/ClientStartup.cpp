@@ -1,5 +1,6 @@
 #include "ClientStartup.h"
 
+#include "AppError.h"
 #include "ClientUi.h"
 #include "LoginFrm.h"
 #include "ProgressFrm.h"
@@ -12,6 +13,7 @@
 #include "LoginInfoFrm.h"
 #include "MBDM.h"
 #include "MsgDFrm.h"
+#include "OfficeUi.h"
 #include "NewsFrm.h"
 #include "SelectUserAllFrm.h"
 #include "SetSystemFrm.h"
@@ -91,6 +93,32 @@ void WireMainCommands()
     MsgRecipientChooser = [](TClientDataSet& users) { return ShowSelectUserAll(users, 3) == QDialog::Accepted; };
 }
 
+// The office documents (status-change forms, sheets) reach the server, the code tables, the
+// session and the progress window through these.
+void WireOfficeUi()
+{
+    TOfficeUi ui;
+    ui.GetSystemFile = [](const QString& serverPath, const QString& fileName, const QString& localFile) {
+        if (!MBDataModule)
+            throw AppError(QStringLiteral("没有连接服务器"));
+        MBDataModule->GetSystemFile(serverPath, fileName, localFile);
+    };
+    ui.OpenServerProc = [](const QString& procName, const QVariantList& params) {
+        return RemoteServerDataModule->OpenServerProc(procName, params, SysInfo.AppId, QString());
+    };
+    ui.SessionValues = [] { return QStringList{SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN}; };
+    ui.CodeToText = [](const QString& code, const QString& keyField, const QString& value, const QString& textField) {
+        QString text;
+        if (MBDataModule)
+            MBDataModule->CodeToText(code, keyField, text, textField, value);
+        return text;
+    };
+    ui.ProgressStart = [](int maximum, bool showCancel) { TProgressFormSink().Start(maximum, showCancel); };
+    ui.ProgressStep = [](int position, const QString& hint) { return TProgressFormSink().Step(position, hint); };
+    ui.ProgressHide = [] { TProgressFormSink().Hide(); };
+    TOfficeUi::Set(ui);
+}
+
 // The address named by TEQA_SERVER goes to the top of the server list (not saved until a
 // sign-in uses it).
 void PrefillServer(TLoginForm& login)
@@ -123,6 +151,7 @@ int RunClient(const TStartupSeams& seams)
     (void)instanceLock.tryLock(0);
 
     WireLoginHooks();
+    WireOfficeUi();
     // Every feature library registers its page classes here (registerXxxPages(Pages())); until
     // one does, the functions open placeholder pages.
     registerShellPages(Pages());
