@@ -221,6 +221,16 @@ TEST_F(ManageForms, InsertIsRefusedUntilTheRequiredFieldIsFilledThenSavedWithThe
     EXPECT_EQ(ServerValue(QStringLiteral("LRR"), guid).toString(), SysInfo.UserName);
     EXPECT_FALSE(ServerValue(QStringLiteral("LRRQ"), guid).toString().isEmpty());
     EXPECT_EQ(ServerValue(QStringLiteral("BS"), guid).toString(), "1");
+
+    // The row saved a moment ago changes again without a reload: the answer's stamps became its
+    // originals.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(U("很好的学生"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), U("很好的学生"));
     page->Load(ClassNode());
     ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
     EXPECT_EQ(Text(ds, "LRR"), SysInfo.UserName);
