@@ -105,26 +105,42 @@ void TDockForm::FormCloseQuery(bool& CanClose)
     if (!HasUnsavedChanges())
         return;
     QApplication::beep();
-    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(FunctionCaption()),
+    QString error;
+    const TSaveAnswer answer = AskToSave(FunctionCaption(), error);
+    CanClose = answer == TSaveAnswer::GoOn;
+    // A failed save keeps the page open with its data; the user learns why (nothing for a silent
+    // abort, whose reporter has already spoken).
+    if (answer == TSaveAnswer::SaveFailed && !error.isEmpty())
+        UiSeams::MessageDlg(error, CcUi::mtError);
+}
+
+QString TDockForm::FailureText(std::exception_ptr error)
+{
+    bool silent = false;
+    const QString text = UiSeams::ExceptionText(error, &silent);
+    return silent ? QString() : text;
+}
+
+TDockForm::TSaveAnswer TDockForm::AskToSave(const QString& ACaption, QString& AError)
+{
+    AError.clear();
+    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(ACaption),
                                             CcUi::mtConfirmation,
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         try {
             SaveData();
+            return TSaveAnswer::GoOn;
         } catch (...) {
-            // The page stays open with its data; the user learns why (nothing for a silent abort,
-            // whose reporter has already spoken).
-            CanClose = false;
-            bool silent = false;
-            const QString text = UiSeams::ExceptionText(std::current_exception(), &silent);
-            if (!silent)
-                UiSeams::MessageDlg(text, CcUi::mtError);
+            AError = FailureText(std::current_exception());
+            return TSaveAnswer::SaveFailed;
         }
-    } else if (answer == QMessageBox::No) {
-        CancelData();
-    } else {
-        CanClose = false;
     }
+    if (answer == QMessageBox::No) {
+        CancelData();
+        return TSaveAnswer::GoOn;
+    }
+    return TSaveAnswer::Cancelled;
 }
 
 void TDockForm::FormClose()

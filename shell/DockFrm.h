@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
+
 class TControlForm;
 class QCloseEvent;
 
@@ -57,6 +59,12 @@ public:
 protected:
     // The name shown in the ask-to-save box: the open function's name (the panel's caption).
     virtual QString FunctionCaption() const;
+    enum class TSaveAnswer { GoOn, Cancelled, SaveFailed };
+    // "<ACaption>尚未保存，需要保存吗?" with Yes, No, Cancel: Yes saves (a failure's text in AError,
+    // empty for a silent abort), No cancels the changes.
+    TSaveAnswer AskToSave(const QString& ACaption, QString& AError);
+    // The failure's text for a message box; empty for a silent abort.
+    static QString FailureText(std::exception_ptr error);
     // Runs once the form is shown for an open, before AfterOpen.
     virtual void FormShow() {}
     virtual void FormCloseQuery(bool& CanClose);

@@ -55,10 +55,8 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     cobXQ->setObjectName(QStringLiteral("cobXQ"));
     cobXQ->addItems({QStringLiteral("上"), QStringLiteral("下")});
     cobXQ->setCurrentIndex(0);
-    bbtnQuery = new QPushButton(actQuery->text(), pnlQuery);
+    bbtnQuery = ActionButton(actQuery, pnlQuery);
     bbtnQuery->setObjectName(QStringLiteral("bbtnQuery"));
-    connect(actQuery, &QAction::changed, bbtnQuery, [this] { bbtnQuery->setEnabled(actQuery->isEnabled()); });
-    connect(bbtnQuery, &QPushButton::clicked, actQuery, &QAction::trigger);
     queryLayout->addWidget(lblXN);
     queryLayout->addWidget(cobXN);
     queryLayout->addWidget(cobXQ);

@@ -52,10 +52,7 @@ private:
     TManBaseNormalForm* m_form;
 };
 
-namespace {
-
-// A button that shows and triggers an action, as a bound button of the forms does.
-QPushButton* ActionButton(QAction* action, QWidget* parent)
+QPushButton* TManBaseNormalForm::ActionButton(QAction* action, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     auto sync = [button, action] {
@@ -69,6 +66,8 @@ QPushButton* ActionButton(QAction* action, QWidget* parent)
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     return button;
 }
+
+namespace {
 
 void SetActionTexts(QAction* action, const QString& caption, const QString& hint)
 {
@@ -479,64 +478,27 @@ void TManBaseNormalForm::MarkRequiredControls(QWidget* AContainer, TDataSource* 
 
 // ---- Asking to save
 
-QString TManBaseNormalForm::FailureText(std::exception_ptr error)
-{
-    bool silent = false;
-    const QString text = UiSeams::ExceptionText(error, &silent);
-    return silent ? QString() : text;
-}
-
 bool TManBaseNormalForm::AskSave()
 {
     if (!IsModified())
         return true;
     QApplication::beep();
-    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(FunctionCaption()),
-                                            CcUi::mtConfirmation,
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) {
-        try {
-            SaveData();
-            return true;
-        } catch (...) {
-            // The user learns why the caller stops (a silent abort has spoken already).
-            const QString text = FailureText(std::current_exception());
-            if (ControlPanel)
-                ControlPanel->SelectIndexNode(LoadedNode);
-            if (!text.isEmpty())
-                UiSeams::MessageDlg(text, CcUi::mtError);
-            return false;
-        }
+    QString error;
+    const TSaveAnswer answer = AskToSave(FunctionCaption(), error);
+    if (answer == TSaveAnswer::SaveFailed) {
+        // The user learns why the caller stops (a silent abort has spoken already).
+        if (ControlPanel)
+            ControlPanel->SelectIndexNode(LoadedNode);
+        if (!error.isEmpty())
+            UiSeams::MessageDlg(error, CcUi::mtError);
     }
-    if (answer == QMessageBox::No) {
-        CancelData();
-        return true;
-    }
-    return false;
+    return answer == TSaveAnswer::GoOn;
 }
 
 bool TManBaseNormalForm::AskSaveEx(const QString& ACaption, QString& AError)
 {
     AError.clear();
-    if (!IsModified())
-        return true;
-    const auto answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(ACaption),
-                                            CcUi::mtConfirmation,
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) {
-        try {
-            SaveData();
-            return true;
-        } catch (...) {
-            AError = FailureText(std::current_exception());
-            return false;
-        }
-    }
-    if (answer == QMessageBox::No) {
-        CancelData();
-        return true;
-    }
-    return false;
+    return !IsModified() || AskToSave(ACaption, AError) == TSaveAnswer::GoOn;
 }
 
 bool TManBaseNormalForm::AskSaveOnNodeChange(bool AWithSave)

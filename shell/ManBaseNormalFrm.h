@@ -115,6 +115,8 @@ public:
     void DoShortCut(int AKey) override;
 
 protected:
+    // A button that shows and triggers an action (text, hint, enabled and visible follow it).
+    static QPushButton* ActionButton(QAction* action, QWidget* parent);
     // The variants' page control filling pnlMain, and a sheet of it with a margin-less column.
     QTabWidget* AddPageControl();
     static QWidget* AddSheet(QTabWidget* APages, const char* AName, const QString& ACaption);
@@ -125,8 +127,6 @@ protected:
 private:
     void HookDataSet(TClientDataSet* DataSet);
     void ClearHooks(TClientDataSet* DataSet);
-    // The failure's text for a message box; empty for a silent abort.
-    static QString FailureText(std::exception_ptr error);
 
     QTimer* m_updateTimer = nullptr;
     bool m_updatePending = false;
