@@ -141,46 +141,40 @@ bool TClientDataSet::UndoLastChange(bool FollowChange)
 {
     d->CheckActive();
     if (d->IsEditing()) Cancel();
+    if (d->undo.empty() && d->log.empty()) return false;
+    const int oldCur = d->cur;
+    uint32_t rec;
     if (d->undo.empty()) {
         // Changes from before the last reconcile or load: the newest logged row as a whole.
-        if (d->log.empty()) return false;
         const uint32_t index = uint32_t(d->log.size() - 1);
-        const uint32_t rec = d->log[index].rec;
-        const int oldCur = d->cur;
+        rec = d->log[index].rec;
         d->RevertEntry(index, true);
         d->DropEntries({index});
-        d->calcRec = NoRec;
-        const int pos = d->IndexInView(rec);
-        d->SetCursor(FollowChange && pos >= 0 ? pos : std::min(oldCur, int(d->view.size()) - 1));
-        d->Notify(ev::Changed);
-        d->Scrolled();
-        return true;
-    }
-    const UndoStep step = d->undo.back();
-    d->undo.pop_back();
-    const uint32_t rec = step.rec;
-    const int oldCur = d->cur;
-    if (!step.wasLive) {
-        d->RemoveRow(rec);
-        d->RemoveFromView(rec);
     } else {
-        if (step.values != NoRec) d->store.CopyRecord(rec, step.values);
-        if (d->IsLive(rec)) d->Reposition(rec);
-        else d->PutBackRow(rec, step.nextHint, true);
-    }
-    // The row's log entry as it was, at its old place among the changes (ids ascend).
-    const auto it = d->logByRec.find(rec);
-    if (it != d->logByRec.end()) d->DropEntries({it->second});
-    if (step.hadEntry) {
-        const auto at = std::lower_bound(d->log.begin(), d->log.end(), step.entry.changeId,
-                                         [](const LogEntry& e, uint32_t id) { return e.changeId < id; });
-        d->log.insert(at, step.entry);
-        d->RebuildLogIndex();
+        const UndoStep step = d->undo.back();
+        d->undo.pop_back();
+        rec = step.rec;
+        if (!step.wasLive) {
+            d->RemoveRow(rec);
+            d->RemoveFromView(rec);
+        } else {
+            if (step.values != NoRec) d->store.CopyRecord(rec, step.values);
+            if (d->IsLive(rec)) d->Reposition(rec);
+            else d->PutBackRow(rec, step.nextHint, true);
+        }
+        // The row's log entry as it was, at its old place among the changes (ids ascend).
+        const auto it = d->logByRec.find(rec);
+        if (it != d->logByRec.end()) d->DropEntries({it->second});
+        if (step.hadEntry) {
+            const auto at = std::lower_bound(d->log.begin(), d->log.end(), step.entry.changeId,
+                                             [](const LogEntry& e, uint32_t id) { return e.changeId < id; });
+            d->log.insert(at, step.entry);
+            d->RebuildLogIndex();
+        }
     }
     d->calcRec = NoRec;
     const int pos = d->IndexInView(rec);
-    if (FollowChange && pos >= 0) d->SetCursor(pos);
-    else d->SetCursor(std::min(oldCur, int(d->view.size()) - 1));
+    d->SetCursor(FollowChange && pos >= 0 ? pos : std::min(oldCur, int(d->view.size()) - 1));
     d->Notify(ev::Changed);
     d->Scrolled();
     return true;
