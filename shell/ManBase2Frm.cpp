@@ -100,6 +100,25 @@ void TManBase2Form::ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumbe
     }
 }
 
+bool TManBase2Form::NeedsClassLoad(TClientDataSet* ADataSet, const TNaviNode& ANode, const TNaviNode& ALoaded)
+{
+    // Data that failed to load is loaded again even for the same class.
+    return !ADataSet || !ADataSet->Active() || ANode.Level2Code != ALoaded.Level2Code
+           || ANode.Level1Code != ALoaded.Level1Code;
+}
+
+void TManBase2Form::FilterForNode(TClientDataSet* ADataSet, const TNaviNode& ANode)
+{
+    if (!ADataSet)
+        return;
+    if (ANode.Level == 3) {
+        ADataSet->SetFilter(StudentFilter(ANode.Level3Code));
+        ADataSet->SetFiltered(true);
+    } else {
+        ADataSet->SetFiltered(false);
+    }
+}
+
 QString TManBase2Form::StudentFilter(const QString& AXH)
 {
     // A quote inside the number stays part of the literal.
@@ -123,20 +142,9 @@ void TManBase2Form::NodeChanged(const TNaviNode* ANode, int AParam)
         return;
     const int level = CurNode.Level;
     if (level == 2 || level == 3) {
-        TClientDataSet* ds = EditDataSet();
-        // Data that failed to load is loaded again even for the same class.
-        const bool reload = !ds || !ds->Active() || GetLevel2Code() != LoadedNode.Level2Code
-                            || GetLevel1Code() != LoadedNode.Level1Code;
-        if (reload)
+        if (NeedsClassLoad(EditDataSet(), CurNode, LoadedNode))
             LoadData(&CurNode);
-        if ((ds = EditDataSet())) {
-            if (level == 2) {
-                ds->SetFiltered(false);
-            } else {
-                ds->SetFilter(StudentFilter(GetLevel3Code()));
-                ds->SetFiltered(true);
-            }
-        }
+        FilterForNode(EditDataSet(), CurNode);
     } else if (TClientDataSet* ds = EditDataSet(); ds && ds->Active()) {
         ds->Close();
     }

@@ -43,6 +43,11 @@ public:
     static void SetStudentPanelReadOnly(QWidget* APanel, bool AReadOnly, TCcDBEdit* AXH, TCcDBEdit* AXM);
     // After an insert: the focus on the name, and Enter moves it on to the first field to fill.
     static void FocusStudentName(TCcDBEdit* AXM);
+    // True when the class data must be loaded for ANode: none open, or another school or class
+    // than ALoaded.
+    static bool NeedsClassLoad(TClientDataSet* ADataSet, const TNaviNode& ANode, const TNaviNode& ALoaded);
+    // A class node shows all rows, a student node only that student's.
+    static void FilterForNode(TClientDataSet* ADataSet, const TNaviNode& ANode);
     // The filter that shows one student's rows.
     static QString StudentFilter(const QString& AXH);
 };

@@ -136,19 +136,9 @@ void TManBase4Form::ApplyNode()
 {
     const int level = CurNode.Level;
     if (level == 2 || level == 3) {
-        TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
-        const bool reload = !ds || !ds->Active() || GetLevel2Code() != LoadedNode.Level2Code
-                            || GetLevel1Code() != LoadedNode.Level1Code;
-        if (reload)
+        if (TManBase2Form::NeedsClassLoad(PageSource ? PageSource->DataSet() : nullptr, CurNode, LoadedNode))
             ReloadData();
-        if ((ds = PageSource ? PageSource->DataSet() : nullptr)) {
-            if (level == 2) {
-                ds->SetFiltered(false);
-            } else {
-                ds->SetFilter(TManBase2Form::StudentFilter(GetLevel3Code()));
-                ds->SetFiltered(true);
-            }
-        }
+        TManBase2Form::FilterForNode(PageSource ? PageSource->DataSet() : nullptr, CurNode);
         SetPanelCaption(QStringLiteral("%1(%2)").arg(NodeCaption, level == 2 ? GetLevel2Name() : GetLevel3Name()));
     } else {
         if (TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr; ds && ds->Active())
