@@ -24,12 +24,12 @@ function(teqa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# teqa_library(NAME [GUI] SOURCES... LIBS ...) : a static library of one folder, its folder on the
-# include path; GUI marks a library of windows.
+# teqa_library(NAME [GUI] SOURCES... LIBS ...) : a static library of one folder; includes are
+# root-relative ("shell/ManBaseNormalFrm.h"); GUI marks a library of windows.
 function(teqa_library name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   teqa_warnings(${name})
   if(A_GUI)
@@ -44,6 +44,7 @@ function(teqa_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Qt6::Widgets Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   teqa_warnings(${name})
   target_precompile_headers(${name} REUSE_FROM teqa_pch_test)
   add_test(NAME ${name} COMMAND ${name})
