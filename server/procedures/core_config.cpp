@@ -96,7 +96,8 @@ ProcResult SystemFiles(const ProcCall& call)
 
 // "pub_return_max_stu": [school, grade, year, term, class, pupils to add] -> [maximum, message].
 // The school's limit for the grade and year (-1 or none: no limit; 0: no entries); a senior
-// vocational class counts against the vocational limit. A non-empty message refuses.
+// vocational class counts against the vocational limit. A non-empty message refuses. Only a
+// school within the caller's scope is answered.
 ProcResult MaxStudents(const ProcCall& call)
 {
     const QString xxdm = call.Text(0).trimmed();
@@ -105,6 +106,7 @@ ProcResult MaxStudents(const ProcCall& call)
     const QString xq = call.Text(3).trimmed();
     const QString bjbh = call.Text(4).trimmed();
     const int adding = call.Int(5);
+    rights::RequireSchoolScope(call, xxdm);
 
     bool vocational = false;
     if (njm.startsWith(u'3')) {

@@ -86,9 +86,12 @@ TEST_F(ConfigTest, MaximumPupilsOfAGrade)
                   {QStringLiteral("G-") + QLatin1String(school) + QLatin1String(grade), QLatin1String(school), QLatin1String(grade), xn,
                    maxStu, maxZg});
     };
-    const auto check = [&](const char* school, const char* grade, const char* bjbh, int adding) {
-        return Exec(user, QStringLiteral("pub_return_max_stu"),
+    const auto checkAs = [&](const SessionContext& caller, const char* school, const char* grade, const char* bjbh, int adding) {
+        return Exec(caller, QStringLiteral("pub_return_max_stu"),
                     {QLatin1String(school), QLatin1String(grade), xn, xq, QLatin1String(bjbh), adding});
+    };
+    const auto check = [&](const char* school, const char* grade, const char* bjbh, int adding) {
+        return checkAs(user, school, grade, bjbh, adding);
     };
     // Grade 11 of the primary school holds 90 pupils in 3 classes.
     EXPECT_EQ(check(demo::kSchool1, "11", "20241101", 5), (QStringList{"-1", ""})) << "no limit set";
@@ -104,12 +107,18 @@ TEST_F(ConfigTest, MaximumPupilsOfAGrade)
     EXPECT_FALSE(forbidden.value(1).isEmpty());
 
     // Senior grade 31: 120 general pupils in three classes, 40 vocational in class 4.
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauUser));
     limit(demo::kSchool3, "31", 125, 40);
-    EXPECT_EQ(check(demo::kSchool3, "31", "20243101", 5), (QStringList{"125", ""}));
-    EXPECT_FALSE(check(demo::kSchool3, "31", "20243101", 6).value(1).isEmpty());
-    const QStringList vocational = check(demo::kSchool3, "31", "20243104", 1);
+    EXPECT_EQ(checkAs(bureau, demo::kSchool3, "31", "20243101", 5), (QStringList{"125", ""}));
+    EXPECT_FALSE(checkAs(bureau, demo::kSchool3, "31", "20243101", 6).value(1).isEmpty());
+    const QStringList vocational = checkAs(bureau, demo::kSchool3, "31", "20243104", 1);
     EXPECT_EQ(vocational.value(0), QStringLiteral("40"));
     EXPECT_FALSE(vocational.value(1).isEmpty());
+
+    // Another school's limits are not the caller's to read.
+    EXPECT_EQ(Refusal(user, QStringLiteral("pub_return_max_stu"),
+                      {QLatin1String(demo::kSchool3), QStringLiteral("31"), xn, xq, QStringLiteral("20243101"), 1}),
+              QStringLiteral("您无权操作其它学校的数据"));
 }
 
 TEST_F(ConfigTest, ServesOnlyItsCountyInTheCurrentTerm)
