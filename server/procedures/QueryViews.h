@@ -29,7 +29,8 @@ struct QueryView {
     int CatalogueVersion = 1; // goes up whenever the catalogue's columns or labels change
     QString From;
     QList<QueryColumn> Columns;
-    QString DefaultKey;    // the paging order when the client names none; breaks ties otherwise
+    QString DefaultKey;    // the paging order when the client names none; breaks ties otherwise. Unique and
+                           // never null: pages by it are read by the key (see QueryPaging.h)
     QString SchoolSql;     // the row's school: the caller's schools are ANDed on it
     QList<int> Functions;  // the function nodes whose pages query the view
 

@@ -4,6 +4,7 @@
 // the caller's scope is ANDed outside the whole parsed condition.
 #include "ProcSupport.h"
 #include "QueryViews.h"
+#include "server/procedures/QueryPaging.h"
 
 #include <ConditionParser.h>
 #include <Rights.h>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 
 namespace server::procs {
 
@@ -169,7 +171,9 @@ SqlCondition Where(const ProcCall& call, const QueryView& view, const QString& t
 
 // "pub_open_query_page": [view, columns ("*" or a comma list), key column, page size, page (from
 // 1), reserved, condition] -> the page's rows, each with PageIndex = the page number first.
-ProcResult QueryPage(const ProcCall& call)
+// Paged by the view's own key (the client's usual key), a page is read from the key's index after
+// the page before it; by any other column, the rows before the page are skipped.
+ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
 {
     const QueryView& view = RequireView(call, call.Text(0));
     QList<const QueryColumn*> columns;
@@ -207,28 +211,34 @@ ProcResult QueryPage(const ProcCall& call)
         fields.append(Field(c->Name, c->Type, c->Size));
         types.append(c->Type);
     }
-    QString order = key->Sql;
-    const QueryColumn* tieBreak = view.Column(view.DefaultKey);
-    if (tieBreak && tieBreak->Sql != key->Sql)
-        order += QStringLiteral(", ") + tieBreak->Sql;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
-                            .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
-    QVariantList binds = where.Binds;
-    binds << pageSize << qlonglong(page - 1) * pageSize;
-    QList<QVariantList> rows = call.Db.Rows(sql, binds);
+    const QueryColumn* viewKey = view.Column(view.DefaultKey);
+    QList<QVariantList> rows;
+    if (viewKey && viewKey->Sql == key->Sql) {
+        rows = KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page);
+    } else {
+        QString order = key->Sql;
+        if (viewKey)
+            order += QStringLiteral(", ") + viewKey->Sql;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                                .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
+        rows = call.Db.Rows(sql, where.Binds + QVariantList{pageSize, qlonglong(page - 1) * pageSize});
+    }
     for (QVariantList& row : rows)
         row.prepend(page);
     return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
 }
 
-// "pub_open_query_page_count": [view, condition] -> one row: the number of matching rows.
-ProcResult QueryPageCount(const ProcCall& call)
+// "pub_open_query_page_count": [view, condition] -> one row: the number of matching rows. By the
+// view's key, the count also tells the pages where the query's keys begin and end.
+ProcResult QueryPageCount(const ProcCall& call, PageBoundaries& boundaries)
 {
     const QueryView& view = RequireView(call, call.Text(0));
     const SqlCondition where = Where(call, view, call.Text(1));
-    const QVariant count = call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(view.From, where.Where()), where.Binds);
+    const QueryColumn* viewKey = view.Column(view.DefaultKey);
+    const int count = viewKey ? KeysetCount(call.Db, boundaries, {QString(), view.From, where, viewKey->Sql})
+                              : call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(view.From, where.Where()), where.Binds).toInt();
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("RecordCount"), ColumnType::Integer)},
-                                         {ColumnType::Integer}, {{count.toInt()}}));
+                                         {ColumnType::Integer}, {{count}}));
 }
 
 } // namespace
@@ -238,8 +248,12 @@ void AddQueryProcedures(ProcedureRegistry& registry)
     const QString login = QLatin1String(rights::kRightLogin);
     registry.Add(QStringLiteral("pub_open_sys_query"), QueryCatalogues, ParamLayout::Standard, login);
     // The view decides the function right: every view names the functions whose pages query it.
-    registry.Add(QStringLiteral("pub_open_query_page"), QueryPage, ParamLayout::Free, login);
-    registry.Add(QStringLiteral("pub_open_query_page_count"), QueryPageCount, ParamLayout::Free, login);
+    // What the pages remember of their queries lives as long as the registry that serves them.
+    auto boundaries = std::make_shared<PageBoundaries>();
+    registry.Add(QStringLiteral("pub_open_query_page"), [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); },
+                 ParamLayout::Free, login);
+    registry.Add(QStringLiteral("pub_open_query_page_count"),
+                 [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); }, ParamLayout::Free, login);
 }
 
 } // namespace server::procs

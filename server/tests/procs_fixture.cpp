@@ -72,9 +72,9 @@ void ProcsTest::TearDown()
     m_db.reset();
 }
 
-SessionContext ProcsTest::Session(const QString& loginName)
+SessionContext DemoSession(Store& db, const QString& loginName)
 {
-    const QList<QVariantList> rows = m_db->Rows(
+    const QList<QVariantList> rows = db.Rows(
         QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
         {loginName});
     if (rows.isEmpty())
@@ -89,6 +89,11 @@ SessionContext ProcsTest::Session(const QString& loginName)
     s.PeerAddress = QStringLiteral("127.0.0.1");
     s.SessionToken = QStringLiteral("token-") + loginName;
     return s;
+}
+
+SessionContext ProcsTest::Session(const QString& loginName)
+{
+    return DemoSession(*m_db, loginName);
 }
 
 QVariantList ProcsTest::Std(const SessionContext& s, int op, const QVariantList& values)

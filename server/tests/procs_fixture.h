@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace server::test {
@@ -23,6 +24,14 @@ struct Answer {
     int Count() const { return int(Rows.size()); }
 };
 Answer Decode(const QByteArray& packet);
+
+// The session of a demo account as the login makes it.
+SessionContext DemoSession(Store& db, const QString& loginName);
+
+// Pages of the student view by its key, asked through pageOf(page size, page), hold exactly the
+// student numbers of expected (the whole query in key order), page by page: in order up to past
+// the end, jumping (deep first, past the end, backwards) and past the end first.
+void ExpectPagesAsWholeQuery(const std::function<Answer(int size, int page)>& pageOf, const QStringList& expected);
 
 class ProcsTest : public ::testing::Test {
 protected:

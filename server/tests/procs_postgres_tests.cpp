@@ -62,6 +62,30 @@ TEST(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     EXPECT_EQ(page.Value(0, QStringLiteral("XXDM")).toString(), QLatin1String(demo::kSchool1));
     EXPECT_TRUE(page.Value(0, QStringLiteral("CSRQ")).toDate().isValid());
 
+    // Deep pages by the key, for a school user and for the bureau.
+    for (const char* login : {demo::kSchool1Admin, demo::kBureauAdmin}) {
+        SCOPED_TRACE(login);
+        const SessionContext user = DemoSession(db, QLatin1String(login));
+        const bool bureau = user.UserKind == QLatin1String("1");
+        QStringList whole;
+        for (const QVariantList& row : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE (XXDM = ? OR ?) AND XBM = '1' ORDER BY XH"),
+                                               {QLatin1String(demo::kSchool1), bureau}))
+            whole << row.value(0).toString();
+        const Answer counted = Decode(registry.Call(db, user, QStringLiteral("pub_open_query_page_count"),
+                                                    {QStringLiteral("VQ_XS_JBXX"), QStringLiteral("XBM = '1'")})
+                                          .Data);
+        EXPECT_EQ(counted.Rows.value(0).value(0).toInt(), whole.size());
+        ExpectPagesAsWholeQuery(
+            [&](int size, int page) {
+                return Decode(registry
+                                  .Call(db, user, QStringLiteral("pub_open_query_page"),
+                                        {QStringLiteral("VQ_XS_JBXX"), QStringLiteral("XH"), QStringLiteral("XH2"), size, page, 0,
+                                         QStringLiteral("XBM = '1'")})
+                                  .Data);
+            },
+            whole);
+    }
+
     const QStringList limit = call(QStringLiteral("pub_return_max_stu"),
                                    {QLatin1String(demo::kSchool1), QStringLiteral("11"), QString::fromUtf8(demo::kSchoolYear),
                                     QString::fromUtf8(demo::kTerm), QLatin1String(demo::kHeadTeacherClass), 1})

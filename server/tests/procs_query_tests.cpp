@@ -80,6 +80,42 @@ TEST_F(QueryTest, PagesOfTwoHundredFiftyRows)
         EXPECT_LE(named.Value(i - 1, QStringLiteral("CSRQ")).toDate(), named.Value(i, QStringLiteral("CSRQ")).toDate());
 }
 
+TEST_F(QueryTest, DeepPagesHoldTheRowsOfTheWholeQuery)
+{
+    struct Case {
+        const char* Login;
+        QString Where;
+        QString Sql; // the same rows straight from the table
+        QVariantList Binds;
+    };
+    const QList<Case> cases{
+        {demo::kSchool1Admin, QStringLiteral("XBM = '1'"), QStringLiteral("XXDM = ? AND XBM = '1'"), {QLatin1String(demo::kSchool1)}},
+        {demo::kBureauAdmin, QStringLiteral("NJM = '13' OR XM like '王%'"), QStringLiteral("NJM = '13' OR XM LIKE '王%'"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Login);
+        const SessionContext user = Session(QLatin1String(c.Login));
+        auto whole = [&] {
+            QStringList keys;
+            for (const QVariantList& row : Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE %1 ORDER BY XH").arg(c.Sql), c.Binds))
+                keys << row.value(0).toString();
+            return keys;
+        };
+        const auto pageOf = [&](int size, int page) { return Page(user, page, size, c.Where, QStringLiteral("XH, XM")); };
+        ExpectPagesAsWholeQuery(pageOf, whole());
+
+        // Rows of the first pages leave the query. The count the client asks before page 1 starts
+        // the query's pages afresh, though those of the first pass were remembered.
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XBM = '9', NJM = '99', XM = '9' WHERE XH IN (SELECT XH FROM XS_JBXX WHERE %1 "
+                                 "ORDER BY XH LIMIT 5 OFFSET 3)")
+                      .arg(c.Sql),
+                  c.Binds);
+        const QStringList after = whole();
+        EXPECT_EQ(CountOf(user, c.Where), after.size());
+        ExpectPagesAsWholeQuery(pageOf, after);
+    }
+}
+
 TEST_F(QueryTest, ConditionsOfTheClientsQueryForm)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
@@ -162,3 +198,29 @@ TEST_F(QueryTest, TheViewsFunctionIsRequired)
 }
 
 } // namespace
+
+namespace server::test {
+
+void ExpectPagesAsWholeQuery(const std::function<Answer(int size, int page)>& pageOf, const QStringList& expected)
+{
+    ASSERT_GT(expected.size(), 40);
+    auto check = [&](int size, int page) {
+        const Answer a = pageOf(size, page);
+        QStringList keys;
+        for (int i = 0; i < a.Count(); ++i) {
+            keys << a.Value(i, QStringLiteral("XH")).toString();
+            EXPECT_EQ(a.Value(i, QStringLiteral("PageIndex")).toInt(), page);
+        }
+        EXPECT_EQ(keys, expected.mid(qsizetype(page - 1) * size, size)) << "page " << page << " of " << size;
+    };
+    // Page sizes that leave a short last page; each order starts with nothing remembered.
+    const auto last = [&](int size) { return int((expected.size() + size - 1) / size); };
+    for (int page = 1; page <= last(7) + 2; ++page)
+        check(7, page);
+    for (int page : {last(11), last(11) + 3, last(11) / 2, 2, 1, last(11) - 1, last(11) + 1})
+        check(11, page);
+    for (int page : {last(13) + 4, last(13) + 1, last(13), 3, 4})
+        check(13, page);
+}
+
+} // namespace server::test

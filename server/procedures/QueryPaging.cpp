@@ -1,0 +1,160 @@
+#include "server/procedures/QueryPaging.h"
+
+#include "server/core/Store.h"
+
+namespace server::procs {
+
+namespace {
+
+// Bounds of the memory: queries kept (the least recently used goes first) and pages per query
+// and page size.
+constexpr int kMaxQueries = 256;
+constexpr size_t kMaxPages = 100000;
+
+QString Identity(Store& db, const KeysetQuery& query)
+{
+    QString id = QString::number(quintptr(&db), 16) + u'\x1f' + db.Description() + u'\x1f' + query.From + u'\x1f' +
+                 query.Where.Sql + u'\x1f' + query.Key;
+    for (const QVariant& v : query.Where.Binds)
+        id += u'\x1f' + QString::number(v.typeId()) + u':' + v.toString();
+    return id;
+}
+
+// The query's condition, its rows limited to keys after lastKey (when valid) and to its key
+// range (when known).
+SqlCondition Between(const KeysetQuery& query, const QVariant& lastKey, const PageBoundaries::Range& range)
+{
+    SqlCondition keys;
+    QStringList parts;
+    if (lastKey.isValid()) {
+        parts << query.Key + QStringLiteral(" > ?");
+        keys.Binds << lastKey;
+    } else if (range.Known) {
+        parts << query.Key + QStringLiteral(" >= ?");
+        keys.Binds << range.First;
+    }
+    if (range.Known) {
+        parts << query.Key + QStringLiteral(" <= ?");
+        keys.Binds << range.Last;
+    }
+    keys.Sql = parts.join(QStringLiteral(" AND "));
+    return AndScope(query.Where, keys);
+}
+
+} // namespace
+
+PageBoundaries::Entry& PageBoundaries::Touch(const QString& query)
+{
+    auto entry = m_queries.find(query);
+    if (entry == m_queries.end()) {
+        if (m_queries.size() >= kMaxQueries) {
+            auto oldest = m_queries.begin();
+            for (auto it = m_queries.begin(); it != m_queries.end(); ++it) {
+                if (it->Used < oldest->Used)
+                    oldest = it;
+            }
+            m_queries.erase(oldest);
+        }
+        entry = m_queries.insert(query, Entry());
+    }
+    entry->Used = ++m_clock;
+    return *entry;
+}
+
+PageBoundaries::Known PageBoundaries::Nearest(const QString& query, int pageSize, int page)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto entry = m_queries.find(query);
+    if (entry == m_queries.end())
+        return {};
+    entry->Used = ++m_clock;
+    const auto pages = entry->Pages.find(pageSize);
+    if (pages == entry->Pages.end())
+        return {};
+    auto at = pages->upper_bound(page);
+    if (at == pages->begin())
+        return {};
+    --at;
+    return {at->first, at->second};
+}
+
+void PageBoundaries::Remember(const QString& query, int pageSize, int page, const QVariant& lastKey)
+{
+    const std::lock_guard lock(m_mutex);
+    std::map<int, QVariant>& pages = Touch(query).Pages[pageSize];
+    const auto known = pages.find(page);
+    if (known != pages.end()) {
+        if (known->second == lastKey)
+            return;
+        // The rows moved since: the pages after this one start elsewhere now.
+        pages.erase(std::next(known), pages.end());
+        known->second = lastKey;
+        return;
+    }
+    if (pages.size() < kMaxPages)
+        pages.emplace(page, lastKey);
+}
+
+PageBoundaries::Range PageBoundaries::KeyRange(const QString& query)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto entry = m_queries.find(query);
+    return entry == m_queries.end() ? Range() : entry->Keys;
+}
+
+void PageBoundaries::RememberRange(const QString& query, const QVariant& first, const QVariant& last)
+{
+    const std::lock_guard lock(m_mutex);
+    Entry& entry = Touch(query);
+    entry.Keys = {true, first, last};
+    entry.Pages.clear(); // a new count starts a new browse: its pages begin afresh
+
+}
+
+QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page)
+{
+    const QString id = Identity(db, query);
+    const PageBoundaries::Range range = boundaries.KeyRange(id);
+    if (range.Known && range.Last.isNull())
+        return {}; // the query had no rows when it was counted
+    PageBoundaries::Known start;
+    if (page > 1)
+        start = boundaries.Nearest(id, pageSize, page - 1);
+    if (start.Page < page - 1) {
+        // Walk the keys from the nearest known page to the end of the page before this one.
+        const qint64 skip = qint64(page - 1 - start.Page) * pageSize;
+        const SqlCondition where = Between(query, start.LastKey, range);
+        const QList<QVariantList> keys =
+            db.Rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT ?").arg(query.Key, query.From, where.Where()),
+                    where.Binds + QVariantList{skip});
+        for (qsizetype n = pageSize; n <= keys.size(); n += pageSize)
+            boundaries.Remember(id, pageSize, start.Page + int(n / pageSize), keys[n - 1].value(0));
+        if (keys.size() < skip) {
+            // The query ends before this page; its last, short page is remembered as its end.
+            if (keys.size() % pageSize != 0)
+                boundaries.Remember(id, pageSize, start.Page + int(keys.size() / pageSize) + 1, keys.last().value(0));
+            return {};
+        }
+        start = {page - 1, keys.last().value(0)};
+    }
+    const SqlCondition where = Between(query, start.LastKey, range);
+    QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %2 LIMIT ?").arg(query.Select, query.Key, query.From, where.Where()),
+                where.Binds + QVariantList{pageSize});
+    if (!rows.isEmpty())
+        boundaries.Remember(id, pageSize, page, rows.last().last());
+    for (QVariantList& row : rows)
+        row.removeLast();
+    return rows;
+}
+
+int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query)
+{
+    const QList<QVariantList> rows = db.Rows(
+        QStringLiteral("SELECT COUNT(*), MIN(%1), MAX(%1) FROM %2%3").arg(query.Key, query.From, query.Where.Where()), query.Where.Binds);
+    const QVariantList row = rows.value(0);
+    boundaries.RememberRange(Identity(db, query), row.value(1), row.value(2));
+    return row.value(0).toInt();
+}
+
+} // namespace server::procs

@@ -1,0 +1,79 @@
+#pragma once
+// Pages of a query ordered by a unique, non-null key, read by the key instead of by skipping rows:
+// page n starts after the last key of page n - 1 ("key > last ORDER BY key LIMIT size"), so a deep
+// page costs what the first one costs. The last key of every page served (or walked past) is
+// remembered per query, so the client's next page finds its start at once. A page whose start is
+// not known yet (a jump ahead, a page past the end) walks the keys from the nearest known page,
+// remembering every page on the way.
+//
+// The count the client asks before page 1 starts a browse: it forgets the query's remembered
+// pages and remembers its first and last key. Pages read only between them, so the first page
+// does not pass over the rows before the first match and the last page stops at the last match
+// instead of reading to the end of the table. Rows that join the query beyond its last key after
+// the count show after the next count, as the client's page count (taken from the same count) does.
+//
+// What is remembered are row keys, never rows: every page is read afresh with its condition, so
+// rows changed during a browse can only shift where a later page begins (as they shift rows
+// between pages read by skipping). When a page's last key changes, the pages remembered after it
+// are forgotten.
+#include "server/conditions/ConditionParser.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <map>
+#include <mutex>
+
+namespace server {
+
+class Store;
+
+namespace procs {
+
+struct KeysetQuery {
+    QString Select; // the select list (pages only)
+    QString From;
+    SqlCondition Where;
+    QString Key; // the key's expression: unique and never null
+};
+
+class PageBoundaries {
+public:
+    struct Known {
+        int Page = 0;     // 0: none remembered
+        QVariant LastKey; // the last key of that page
+    };
+    struct Range {
+        bool Known = false;
+        QVariant First, Last; // both null: the query had no rows
+    };
+    // The highest remembered page at or below page.
+    Known Nearest(const QString& query, int pageSize, int page);
+    void Remember(const QString& query, int pageSize, int page, const QVariant& lastKey);
+    Range KeyRange(const QString& query);
+    void RememberRange(const QString& query, const QVariant& first, const QVariant& last);
+
+private:
+    struct Entry {
+        Range Keys;
+        QHash<int, std::map<int, QVariant>> Pages; // by page size
+        quint64 Used = 0;
+    };
+    Entry& Touch(const QString& query); // under m_mutex
+
+    std::mutex m_mutex;
+    QHash<QString, Entry> m_queries;
+    quint64 m_clock = 0;
+};
+
+// The rows of page (from 1) of pageSize rows in key order.
+QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page);
+
+// The number of the query's rows; its first and last key are remembered for its pages.
+int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query);
+
+} // namespace procs
+} // namespace server
