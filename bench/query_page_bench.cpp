@@ -203,29 +203,24 @@ void RunJump(benchmark::State& state, const PageCase& c, Depth depth)
 }
 
 // The floor: the same page as the same plain SQL run directly on the store (no grammar, rights
-// or packet): between the query's first and last key, after the previous page's last key.
+// or packet): the rows of the page's keys, as the server reads a page after the count.
 void RunDirect(benchmark::State& state, const PageCase& c, Depth depth)
 {
     County& county = TheCounty();
     const int page = PageAt(c, depth);
-    const QList<QVariantList> range =
-        county.db->Rows(QStringLiteral("SELECT MIN(A.XH), MAX(A.XH) FROM XS_JBXX A WHERE %1").arg(c.DirectSql), c.DirectBinds);
-    QString where = c.DirectSql + QStringLiteral(" AND A.XH <= ?");
-    QVariantList binds = c.DirectBinds + QVariantList{range.value(0).value(1)};
-    if (page > 1) {
-        const QVariant after = county.db->Scalar(
-            QStringLiteral("SELECT MAX(XH) FROM (SELECT A.XH FROM XS_JBXX A WHERE %1 ORDER BY A.XH LIMIT ?) T").arg(c.DirectSql),
-            c.DirectBinds + QVariantList{(page - 1) * kPageSize});
-        where += QStringLiteral(" AND A.XH > ?");
-        binds << after;
-    } else {
-        where += QStringLiteral(" AND A.XH >= ?");
-        binds << range.value(0).value(0);
+    QVariantList binds = c.DirectBinds;
+    QStringList marks;
+    for (const QVariantList& row :
+         county.db->Rows(QStringLiteral("SELECT A.XH FROM XS_JBXX A WHERE %1 ORDER BY A.XH LIMIT ? OFFSET ?").arg(c.DirectSql),
+                         c.DirectBinds + QVariantList{kPageSize, (page - 1) * kPageSize})) {
+        binds << row.value(0);
+        marks << QStringLiteral("?");
     }
+    if (marks.isEmpty())
+        marks << QStringLiteral("NULL"); // past the end: no key
     const QString sql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_JBXX X ON X.XXDM = A.XXDM "
-                                       "WHERE %1 ORDER BY A.XH LIMIT ?")
-                            .arg(where);
-    binds << kPageSize;
+                                       "WHERE %1 AND A.XH IN (%2) ORDER BY A.XH")
+                            .arg(c.DirectSql, marks.join(QStringLiteral(", ")));
     for (auto _ : state) {
         const QList<QVariantList> rows = county.db->Rows(sql, binds);
         benchmark::DoNotOptimize(rows.size());

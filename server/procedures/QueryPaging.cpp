@@ -6,10 +6,11 @@ namespace server::procs {
 
 namespace {
 
-// Bounds of the memory: queries kept (the least recently used goes first) and pages per query
-// and page size.
+// Bounds of the memory: queries kept (the least recently used goes first), pages per query and
+// page size, and the keys kept over all queries (those of the least recently used go first).
 constexpr int kMaxQueries = 256;
 constexpr size_t kMaxPages = 100000;
+constexpr qsizetype kMaxKeptKeys = 500000;
 
 QString Identity(Store& db, const KeysetQuery& query)
 {
@@ -53,6 +54,7 @@ PageBoundaries::Entry& PageBoundaries::Touch(const QString& query)
                 if (it->Used < oldest->Used)
                     oldest = it;
             }
+            m_allKept -= oldest->All.size();
             m_queries.erase(oldest);
         }
         entry = m_queries.insert(query, Entry());
@@ -102,18 +104,55 @@ PageBoundaries::Range PageBoundaries::KeyRange(const QString& query)
     return entry == m_queries.end() ? Range() : entry->Keys;
 }
 
-void PageBoundaries::RememberRange(const QString& query, const QVariant& first, const QVariant& last)
+void PageBoundaries::StartBrowse(const QString& query, const QVariant& first, const QVariant& last, QVariantList keys)
 {
     const std::lock_guard lock(m_mutex);
     Entry& entry = Touch(query);
     entry.Keys = {true, first, last};
-    entry.Pages.clear(); // a new count starts a new browse: its pages begin afresh
+    entry.Pages.clear();
+    m_allKept += keys.size() - entry.All.size();
+    entry.HasAll = !keys.isEmpty();
+    entry.All = std::move(keys);
+    while (m_allKept > kMaxKeptKeys) {
+        auto oldest = m_queries.end();
+        for (auto it = m_queries.begin(); it != m_queries.end(); ++it) {
+            if (!it->All.isEmpty() && (oldest == m_queries.end() || it->Used < oldest->Used))
+                oldest = it;
+        }
+        m_allKept -= oldest->All.size();
+        oldest->All.clear();
+        oldest->HasAll = false;
+    }
+}
 
+bool PageBoundaries::KeptKeys(const QString& query, qint64 from, int count, QVariantList& keys)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto entry = m_queries.find(query);
+    if (entry == m_queries.end() || !entry->HasAll)
+        return false;
+    entry->Used = ++m_clock;
+    keys = from < entry->All.size() ? entry->All.mid(from, count) : QVariantList();
+    return true;
 }
 
 QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page)
 {
     const QString id = Identity(db, query);
+    QVariantList kept;
+    if (boundaries.KeptKeys(id, qint64(page - 1) * pageSize, pageSize, kept)) {
+        if (kept.isEmpty())
+            return {};
+        QStringList marks;
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            marks << QStringLiteral("?");
+        SqlCondition in;
+        in.Sql = query.Key + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
+        in.Binds = kept;
+        const SqlCondition where = AndScope(query.Where, in);
+        return db.Rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(query.Select, query.From, where.Where(), query.Key),
+                       where.Binds);
+    }
     const PageBoundaries::Range range = boundaries.KeyRange(id);
     if (range.Known && range.Last.isNull())
         return {}; // the query had no rows when it was counted
@@ -150,10 +189,23 @@ QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const Keys
 
 int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query)
 {
-    const QList<QVariantList> rows = db.Rows(
-        QStringLiteral("SELECT COUNT(*), MIN(%1), MAX(%1) FROM %2%3").arg(query.Key, query.From, query.Where.Where()), query.Where.Binds);
+    const QString id = Identity(db, query);
+    QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT ?").arg(query.Key, query.From, query.Where.Where()),
+                query.Where.Binds + QVariantList{PageBoundaries::kKeptKeys + 1});
+    if (rows.size() <= PageBoundaries::kKeptKeys) {
+        QVariantList keys;
+        keys.reserve(rows.size());
+        for (QVariantList& row : rows)
+            keys.append(std::move(row[0]));
+        const QVariant first = keys.value(0), last = keys.isEmpty() ? QVariant() : keys.last();
+        boundaries.StartBrowse(id, first, last, keys);
+        return int(rows.size());
+    }
+    rows = db.Rows(QStringLiteral("SELECT COUNT(*), MIN(%1), MAX(%1) FROM %2%3").arg(query.Key, query.From, query.Where.Where()),
+                   query.Where.Binds);
     const QVariantList row = rows.value(0);
-    boundaries.RememberRange(Identity(db, query), row.value(1), row.value(2));
+    boundaries.StartBrowse(id, row.value(1), row.value(2), {});
     return row.value(0).toInt();
 }
 

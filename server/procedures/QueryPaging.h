@@ -7,15 +7,18 @@
 // remembering every page on the way.
 //
 // The count the client asks before page 1 starts a browse: it forgets the query's remembered
-// pages and remembers its first and last key. Pages read only between them, so the first page
-// does not pass over the rows before the first match and the last page stops at the last match
-// instead of reading to the end of the table. Rows that join the query beyond its last key after
-// the count show after the next count, as the client's page count (taken from the same count) does.
+// pages and keeps the keys of all its rows in order (up to kKeptKeys of them; for more, only its
+// first and last key). With the keys kept, a page is its slice of them, read through the key's
+// index, so every page costs the same whatever lies between the matching rows. Else pages read
+// only between the first and last key, so the first page does not pass over the rows before the
+// first match and the last page stops at the last match instead of reading to the table's end.
+// Rows that join the query after the count may show only after the next count, as in the
+// client's page count (taken from the same count); every row is read afresh with its condition
+// and scope, so a row that left the query meanwhile is left out.
 //
-// What is remembered are row keys, never rows: every page is read afresh with its condition, so
-// rows changed during a browse can only shift where a later page begins (as they shift rows
-// between pages read by skipping). When a page's last key changes, the pages remembered after it
-// are forgotten.
+// What is remembered are row keys, never rows: rows changed during a browse can only shift where
+// a later page begins (as they shift rows between pages read by skipping). When a page's last key
+// changes, the pages remembered after it are forgotten.
 #include "server/conditions/ConditionParser.h"
 
 #include <QHash>
@@ -50,15 +53,23 @@ public:
         bool Known = false;
         QVariant First, Last; // both null: the query had no rows
     };
+    static constexpr int kKeptKeys = 20000; // per query
+
     // The highest remembered page at or below page.
     Known Nearest(const QString& query, int pageSize, int page);
     void Remember(const QString& query, int pageSize, int page, const QVariant& lastKey);
     Range KeyRange(const QString& query);
-    void RememberRange(const QString& query, const QVariant& first, const QVariant& last);
+    // Starts a browse of the query: its first and last key, and all its keys when kept (empty:
+    // not kept).
+    void StartBrowse(const QString& query, const QVariant& first, const QVariant& last, QVariantList keys);
+    // The slice of the kept keys of a page; false when the query's keys are not kept.
+    bool KeptKeys(const QString& query, qint64 from, int count, QVariantList& keys);
 
 private:
     struct Entry {
         Range Keys;
+        bool HasAll = false;
+        QVariantList All;
         QHash<int, std::map<int, QVariant>> Pages; // by page size
         quint64 Used = 0;
     };
@@ -66,6 +77,7 @@ private:
 
     std::mutex m_mutex;
     QHash<QString, Entry> m_queries;
+    qsizetype m_allKept = 0; // keys kept over all queries
     quint64 m_clock = 0;
 };
 
