@@ -1,4 +1,5 @@
 #include "ClientStartup.h"
+#include "app/Areas.h"
 
 #include "AppError.h"
 #include "ClientUi.h"
@@ -152,9 +153,8 @@ int RunClient(const TStartupSeams& seams)
 
     WireLoginHooks();
     WireOfficeUi();
-    // Every feature library registers its page classes here (registerXxxPages(Pages())); until
-    // one does, the functions open placeholder pages.
-    registerShellPages(Pages());
+    // The areas' page classes (app/Areas.cpp); a class nobody registered opens a placeholder page.
+    registerAreaPages(Pages());
     QWidget* mainWindow = nullptr;
     {
         TLoginForm login;

@@ -52,3 +52,18 @@ function(teqa_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TEQA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 900)
 endfunction()
+
+# teqa_area(NAME [TEST_LIBS ...]) : a feature area (roll, statuschange, exchange, courses,
+# termrecords, graduation, evaluation, exam, admin): the library teqa_NAME from the folder's *.cpp
+# over the shell, and the test binary NAME_tests from its tests/*.cpp. The area exports its
+# registerXxxPages(PageRegistry&), which app/Areas.cpp calls; app/ links every area.
+function(teqa_area name)
+  cmake_parse_arguments(A "" "" "TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  teqa_library(teqa_${name} GUI SOURCES ${sources} PUBLIC_LIBS teqa_shell)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    teqa_test(${name}_tests SOURCES ${tests} LIBS teqa_${name} ${A_TEST_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TEQA_AREA_LIBRARIES teqa_${name})
+endfunction()

@@ -1,4 +1,5 @@
 #include "MBDM.h"
+#include "core/ProcCall.h"
 
 #include "CcClientDataSet.h"
 #include "EncryStream.h"
@@ -93,7 +94,7 @@ QByteArray TMBDataModule::OpenProc(const QString& Proc, const QVariantList& Para
 
 QVariantList TMBDataModule::Params(int Op, const QVariant& Last, bool WithLast) const
 {
-    QVariantList p{Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM};
+    QVariantList p = teqa::sessionParams(Op);
     if (WithLast)
         p.append(Last.isValid() ? Last : QVariant(QString()));
     return p;

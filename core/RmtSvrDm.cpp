@@ -1,4 +1,5 @@
 #include "RmtSvrDm.h"
+#include "core/ProcCall.h"
 
 #include "ServiceInterface.h"
 #include "ServiceProxies.h"
@@ -774,7 +775,7 @@ int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString&
 QString TRemoteServerDataModule::GetSysConfig(const QString& Key, const QString& Default)
 {
     QStringList result;
-    ExecServerProc(QStringLiteral("pub_return_sys_config"), {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, Key},
+    ExecServerProc(QStringLiteral("pub_return_sys_config"), teqa::sessionParams(1, {Key}),
                    SysInfo.AppId, QString(), result);
     const QString value = result.value(0);
     return value.isEmpty() ? Default : value;
@@ -786,7 +787,7 @@ QStringList TRemoteServerDataModule::GetSysConfigs(const QStringList& Keys)
     for (const QString& key : Keys) {
         QStringList result;
         ExecServerProc(QStringLiteral("pub_return_sys_config"),
-                       {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, key}, SysInfo.AppId, QString(), result);
+                       teqa::sessionParams(1, {key}), SysInfo.AppId, QString(), result);
         values.append(result.value(0));
     }
     return values;
@@ -804,7 +805,7 @@ void TRemoteServerDataModule::SaveSysConfigs(const QStringList& Keys, const QStr
 QByteArray TRemoteServerDataModule::OpenSchoolConfig(const QString& Key, const QString& Value2, const QString& Value3)
 {
     return OpenServerProc(QStringLiteral("pub_open_sys_config_school"),
-                          {0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, Value2, Value3, Key}, SysInfo.AppId,
+                          teqa::sessionParams(0, {Value2, Value3, Key}), SysInfo.AppId,
                           QString());
 }
 

@@ -1,4 +1,5 @@
 #include "LoginInfoFrm.h"
+#include "core/ProcCall.h"
 
 #include "DBGridEh.h"
 #include "DataSource.h"
@@ -96,10 +97,7 @@ TLoginInfoForm::~TLoginInfoForm()
 
 QByteArray TLoginInfoForm::OpenLoginInfo(int Op)
 {
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("login_info"),
-                                                  {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.AppId, SysInfo.XN,
-                                                   SysInfo.XQ, SchoolInfo.XXDM},
-                                                  SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("login_info"), Op, {SysInfo.AppId, SysInfo.XN, SysInfo.XQ, SchoolInfo.XXDM});
 }
 
 void TLoginInfoForm::pgcConfigChange()

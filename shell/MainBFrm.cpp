@@ -1,4 +1,5 @@
 #include "MainBFrm.h"
+#include "core/ProcCall.h"
 
 #include "AppError.h"
 #include "CcAbout.h"
@@ -462,11 +463,8 @@ QByteArray TMainBaseForm::OpenSysNews(int Op, const QString& Data, int Page)
 {
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));
-    return RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("login_open_sys_news"),
-        {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName,
-         SchoolInfo.XXDM, Page},
-        SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("login_open_sys_news"), Op,
+                          {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, Page});
 }
 
 void TMainBaseForm::RefreshMessageCount()

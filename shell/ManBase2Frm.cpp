@@ -30,10 +30,14 @@ TCcDBEdit* LabelledEdit(QWidget* parent, const char* name, const QString& captio
 
 } // namespace
 
-TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet)
+TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet,
+                             const teqa::PageDesc* ADesc)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, ADesc, false)
 {
     setWindowTitle(QStringLiteral("ManBase2Form"));
+    DataLevels = nlClass | nlStudent;
+    ReloadScope = rsClass;
+    FilterStudent = true;
     pgcMain = AddPageControl();
     tabMain = AddSheet(pgcMain, "tabMain", QString());
     auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
@@ -44,6 +48,8 @@ TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     tabLayout->addWidget(dbgResult, 1);
     connect(dbgResult, &QAbstractItemView::doubleClicked, this,
             [this] { UiSeams::Guard([this] { dbgResultDblClick(); }); });
+    if (ADesc)
+        BuildDescribedPanel(pnlData, 1, dbgResult);
 }
 
 TManBase2Form::~TManBase2Form() = default;
@@ -100,65 +106,19 @@ void TManBase2Form::ShowNumberColumn(TClientDataSet* ADataSet, TCcDBEdit* ANumbe
     }
 }
 
-bool TManBase2Form::NeedsClassLoad(TClientDataSet* ADataSet, const TNaviNode& ANode, const TNaviNode& ALoaded)
-{
-    // Data that failed to load is loaded again even for the same class.
-    return !ADataSet || !ADataSet->Active() || ANode.Level2Code != ALoaded.Level2Code
-           || ANode.Level1Code != ALoaded.Level1Code;
-}
-
-void TManBase2Form::FilterForNode(TClientDataSet* ADataSet, const TNaviNode& ANode)
-{
-    if (!ADataSet)
-        return;
-    if (ANode.Level == 3) {
-        ADataSet->SetFilter(StudentFilter(ANode.Level3Code));
-        ADataSet->SetFiltered(true);
-    } else {
-        ADataSet->SetFiltered(false);
-    }
-}
-
-QString TManBase2Form::StudentFilter(const QString& AXH)
-{
-    // A quote inside the number stays part of the literal.
-    QString xh = AXH;
-    xh.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("XH= '%1'").arg(xh);
-}
-
 void TManBase2Form::LoadData(const TNaviNode* ANode)
 {
+    if (Desc())
+        LoadDescribed(*DescribedData(), ANode ? *ANode : CurNode, 1, CurrentSchoolYear(), CurrentTerm());
     ShowNumberColumn(EditDataSet(), cdbeXH, ANode ? ANode->GradeCode : CurNode.GradeCode);
     // The packet brought the fields: the student columns and required marks follow them.
     if (EditSource)
         SetDataSource(EditSource);
 }
 
-void TManBase2Form::NodeChanged(const TNaviNode* ANode, int AParam)
-{
-    Q_UNUSED(ANode);
-    if (AParam == -1 || AskSaveOnNodeChange(true))
-        return;
-    const int level = CurNode.Level;
-    if (level == 2 || level == 3) {
-        if (NeedsClassLoad(EditDataSet(), CurNode, LoadedNode))
-            LoadData(&CurNode);
-        FilterForNode(EditDataSet(), CurNode);
-    } else if (TClientDataSet* ds = EditDataSet(); ds && ds->Active()) {
-        ds->Close();
-    }
-    UpdatePanelState();
-    SetLoadedNode(&CurNode);
-    ShowDataSetState(EditDataSet());
-    UpdateActions();
-}
+TDBGridEh* TManBase2Form::ResultGrid() const { return dbgResult; }
 
-void TManBase2Form::DataSetBeforePost(TClientDataSet& DataSet)
-{
-    TManBaseNormalForm::DataSetBeforePost(DataSet);
-    CheckRequired(pgcMain->currentWidget());
-}
+QWidget* TManBase2Form::RequiredPanel() const { return pgcMain->currentWidget(); }
 
 void TManBase2Form::UpdatePanelState()
 {

@@ -12,7 +12,8 @@ class TDBMemo;
 class TManBase2Form : public TManBaseNormalForm {
     Q_OBJECT
 public:
-    TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    // ADesc: the page described as data (see TManBaseNormalForm).
+    TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc = nullptr);
     ~TManBase2Form() override;
 
     QTabWidget* pgcMain = nullptr;
@@ -24,11 +25,10 @@ public:
     TDBGridEhVorendEx* dbgResult = nullptr;
 
     // Derived forms open their data for a class or student node and call this one, which shows
-    // the student-number column chosen in the settings.
+    // the student-number column chosen in the settings (a described page loads from its
+    // description).
     virtual void LoadData(const TNaviNode* ANode);
 
-    void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
     void actInsertExecute() override;
     void actInsertUpdate() override;
@@ -43,11 +43,10 @@ public:
     static void SetStudentPanelReadOnly(QWidget* APanel, bool AReadOnly, TCcDBEdit* AXH, TCcDBEdit* AXM);
     // After an insert: the focus on the name, and Enter moves it on to the first field to fill.
     static void FocusStudentName(TCcDBEdit* AXM);
-    // True when the class data must be loaded for ANode: none open, or another school or class
-    // than ALoaded.
-    static bool NeedsClassLoad(TClientDataSet* ADataSet, const TNaviNode& ANode, const TNaviNode& ALoaded);
-    // A class node shows all rows, a student node only that student's.
-    static void FilterForNode(TClientDataSet* ADataSet, const TNaviNode& ANode);
-    // The filter that shows one student's rows.
-    static QString StudentFilter(const QString& AXH);
+
+protected:
+    void LoadNode() override { LoadData(&CurNode); }
+    QWidget* DataPanel() const override { return pnlData; }
+    TDBGridEh* ResultGrid() const override;
+    QWidget* RequiredPanel() const override;
 };

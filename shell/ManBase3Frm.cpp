@@ -9,10 +9,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet)
+TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet,
+                             const teqa::PageDesc* ADesc)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, ADesc, false)
 {
     setWindowTitle(QStringLiteral("ManBase3Form"));
+    DataLevels = nlSchool;
     pgcMain = AddPageControl();
     tabMain = AddSheet(pgcMain, "tabMain", QString());
     auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
@@ -24,31 +26,21 @@ TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     tabLayout->addWidget(dbgResult, 1);
     connect(dbgResult, &QAbstractItemView::doubleClicked, this,
             [this] { UiSeams::Guard([this] { dbgResultDblClick(); }); });
+    if (ADesc)
+        BuildDescribedPanel(pnlData, 0, dbgResult);
 }
 
 TManBase3Form::~TManBase3Form() = default;
 
-void TManBase3Form::NodeChanged(const TNaviNode* ANode, int AParam)
+void TManBase3Form::LoadData(const TNaviNode* ANode)
 {
-    Q_UNUSED(ANode);
-    if (AParam == -1 || AskSaveOnNodeChange(true))
-        return;
-    if (CurNode.Level == 1) {
-        LoadData(&CurNode);
-    } else if (TClientDataSet* ds = EditDataSet(); ds && ds->Active()) {
-        ds->Close();
-    }
-    UpdatePanelState();
-    SetLoadedNode(&CurNode);
-    if (TClientDataSet* ds = EditDataSet())
-        ShowDataSetState(ds);
+    if (Desc())
+        TManBaseNormalForm::LoadNode();
 }
 
-void TManBase3Form::DataSetBeforePost(TClientDataSet& DataSet)
-{
-    TManBaseNormalForm::DataSetBeforePost(DataSet);
-    CheckRequired(pgcMain->currentWidget());
-}
+TDBGridEh* TManBase3Form::ResultGrid() const { return dbgResult; }
+
+QWidget* TManBase3Form::RequiredPanel() const { return pgcMain->currentWidget(); }
 
 void TManBase3Form::UpdatePanelState()
 {

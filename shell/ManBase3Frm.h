@@ -10,7 +10,8 @@ class TDBGridEhVorendEx;
 class TManBase3Form : public TManBaseNormalForm {
     Q_OBJECT
 public:
-    TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    // ADesc: the page described as data (see TManBaseNormalForm).
+    TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc = nullptr);
     ~TManBase3Form() override;
 
     QTabWidget* pgcMain = nullptr;
@@ -18,12 +19,16 @@ public:
     QWidget* pnlData = nullptr;
     TDBGridEhVorendEx* dbgResult = nullptr;
 
-    // Opens the page's data for a level-1 node.
-    virtual void LoadData(const TNaviNode* ANode) {}
+    // Opens the page's data for a level-1 node (a described page: from its description).
+    virtual void LoadData(const TNaviNode* ANode);
 
-    void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
     void actInsertExecute() override;
     void dbgResultDblClick() { GridDblClick(); }
+
+protected:
+    void LoadNode() override { LoadData(&CurNode); }
+    QWidget* DataPanel() const override { return pnlData; }
+    TDBGridEh* ResultGrid() const override;
+    QWidget* RequiredPanel() const override;
 };

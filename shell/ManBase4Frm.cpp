@@ -7,6 +7,8 @@
 #include "DataFormUtils.h"
 #include "DataSource.h"
 #include "ManBase2Frm.h"
+#include "core/ProcCall.h"
+#include "shell/PageDesc.h"
 #include "StdCtrlUtils.h"
 #include "UiSeams.h"
 
@@ -25,10 +27,14 @@ constexpr int kQuerySheet = 1;
 
 } // namespace
 
-TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet)
+TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet,
+                             const teqa::PageDesc* ADesc)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, ADesc, false)
 {
     setWindowTitle(QStringLiteral("ManBase4Form"));
+    DataLevels = nlClass | nlStudent;
+    ReloadScope = rsClass;
+    FilterStudent = true;
     actQuery = new QAction(QStringLiteral("查询"), this);
     addAction(actQuery);
     connect(actQuery, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actQueryExecute(); }); });
@@ -73,6 +79,10 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
             UiSeams::Guard([this, index] { SheetRequested(index); });
     });
     connect(cobXN, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
+    if (ADesc) {
+        BuildDescribedPanel(pnlData, 1, dbgResult);
+        teqa::buildDescribedColumns(*ADesc, ADesc->QueryColumns.empty() ? ADesc->Columns : ADesc->QueryColumns, dbgQuery);
+    }
     UpdateActions();
 }
 
@@ -116,11 +126,8 @@ void TManBase4Form::pgcMainChange()
     ApplyNode();
 }
 
-void TManBase4Form::NodeChanged(const TNaviNode* ANode, int AParam)
+void TManBase4Form::NodeArriving()
 {
-    Q_UNUSED(ANode);
-    if (AParam == -1 || AskSaveOnNodeChange(true))
-        return;
     // The sheet not shown loads again for the new node when it is shown.
     TDataSource* other = QuerySheetShown() ? dbgResult->DataSource() : dbgQuery->DataSource();
     if (other && other->DataSet() && other->DataSet()->Active())
@@ -129,26 +136,45 @@ void TManBase4Form::NodeChanged(const TNaviNode* ANode, int AParam)
         FillGradeSchoolYearCombo(CurrentSchoolYear(), cobXN, CurNode.GradeCode, cobXN->currentText());
         cobXQ->setCurrentIndex(CurrentTerm() == QStringLiteral("上") ? 0 : 1);
     }
-    ApplyNode();
 }
 
-void TManBase4Form::ApplyNode()
+QString TManBase4Form::NodePanelCaption() const
 {
-    const int level = CurNode.Level;
-    if (level == 2 || level == 3) {
-        if (TManBase2Form::NeedsClassLoad(PageSource ? PageSource->DataSet() : nullptr, CurNode, LoadedNode))
-            ReloadData();
-        TManBase2Form::FilterForNode(PageSource ? PageSource->DataSet() : nullptr, CurNode);
-        SetPanelCaption(QStringLiteral("%1(%2)").arg(NodeCaption, level == 2 ? GetLevel2Name() : GetLevel3Name()));
-    } else {
-        if (TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr; ds && ds->Active())
-            ds->Close();
-        SetPanelCaption(NodeCaption);
+    switch (CurNode.Level) {
+    case 2: return QStringLiteral("%1(%2)").arg(NodeCaption, GetLevel2Name());
+    case 3: return QStringLiteral("%1(%2)").arg(NodeCaption, GetLevel3Name());
+    default: return NodeCaption;
     }
-    UpdatePanelState();
-    SetLoadedNode(&CurNode);
-    ShowDataSetState(PageSource ? PageSource->DataSet() : nullptr);
-    UpdateActions();
+}
+
+void TManBase4Form::OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm)
+{
+    if (!Desc())
+        return;
+    const teqa::OpenDesc& open = Desc()->Open;
+    AData = teqa::openProc(QString::fromLatin1(open.Proc), APageNo, teqa::describedArgs(open, CurNode, ASchoolYear, ATerm));
+}
+
+TDBGridEh* TManBase4Form::ResultGrid() const { return dbgResult; }
+
+QWidget* TManBase4Form::RequiredPanel() const { return pgcMain->currentWidget(); }
+
+void TManBase4Form::AfterOpen()
+{
+    TManBaseNormalForm::AfterOpen();
+    if (!Desc())
+        return;
+    dbgQuery->SetDataSource(DescribedQuerySource());
+    pgcMainChange();
+}
+
+void TManBase4Form::ActivateDescribed()
+{
+    TManBaseNormalForm::ActivateDescribed();
+    m_switching = true;
+    pgcMain->setCurrentIndex(kMainSheet);
+    m_switching = false;
+    pgcMainChange();
 }
 
 void TManBase4Form::ReloadData()
@@ -162,16 +188,12 @@ void TManBase4Form::ReloadData()
     QByteArray data;
     OpenRecords(pgcMain->currentIndex() + 1, schoolYear, data, term);
     ds->SetData(data);
+    if (Desc())
+        teqa::applyFieldDesc(*Desc(), *ds);
     if (!query)
         TManBase2Form::ShowNumberColumn(ds, cdbeXH, CurNode.GradeCode);
     // The packet brought the fields: the student columns and required marks follow them.
     SetDataSource(PageSource);
-}
-
-void TManBase4Form::DataSetBeforePost(TClientDataSet& DataSet)
-{
-    TManBaseNormalForm::DataSetBeforePost(DataSet);
-    CheckRequired(pgcMain->currentWidget());
 }
 
 void TManBase4Form::UpdatePanelState()

@@ -17,7 +17,8 @@ class TDBMemo;
 class TManBase4Form : public TManBaseNormalForm {
     Q_OBJECT
 public:
-    TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    // ADesc: the page described as data (see TManBaseNormalForm).
+    TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc = nullptr);
     ~TManBase4Form() override;
 
     QTabWidget* pgcMain = nullptr;
@@ -39,16 +40,14 @@ public:
     // The data source of the grid of the shown sheet.
     TDataSource* PageSource = nullptr;
 
-    // Shows the current node's data on the shown sheet (reloading only when needed).
-    virtual void ApplyNode();
     // The derived form's server call: the packet of the records of ASchoolYear and ATerm for the
-    // current node; APageNo 1 the current sheet, 2 the query sheet.
-    virtual void OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm) {}
+    // current node; APageNo 1 the current sheet, 2 the query sheet (a described page calls its
+    // open procedure with APageNo as the operation).
+    virtual void OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm);
     // Loads the shown sheet's records into PageSource's dataset.
     virtual void ReloadData();
 
-    void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void AfterOpen() override;
     void UpdatePanelState() override;
     void actInsertExecute() override;
     void actInsertUpdate() override;
@@ -63,6 +62,18 @@ public:
     virtual void pgcMainChange();
 
     bool QuerySheetShown() const;
+
+protected:
+    // The data of the sheet not shown closes; the query sheet's year and term follow the node.
+    void NodeArriving() override;
+    void LoadNode() override { ReloadData(); }
+    // The function's name with the class or student in brackets.
+    QString NodePanelCaption() const override;
+    QWidget* DataPanel() const override { return pnlData; }
+    TDBGridEh* ResultGrid() const override;
+    QWidget* RequiredPanel() const override;
+    // The entry sheet shown again and followed.
+    void ActivateDescribed() override;
 
 private:
     void SheetRequested(int index);

@@ -11,9 +11,12 @@
 #include "DataSource.h"
 #include "FormMessages.h"
 #include "MBDM.h"
+#include "MBDataIntf.h"
 #include "NaviDm.h"
 #include "ProgressFrm.h"
 #include "RmtSvrDm.h"
+#include "core/ProcCall.h"
+#include "shell/PageDesc.h"
 #include "ShellHub.h"
 #include "StdGlbal.h"
 #include "StdUtils.h"
@@ -28,6 +31,19 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+// What a description builds: the working dataset, the query sheet's dataset and the code tables
+// of the lookups, with their sources.
+struct TManBaseNormalForm::TDescribed {
+    TClientDataSet Data;
+    TDataSource Source{&Data};
+    TClientDataSet Query;
+    TDataSource QuerySource{&Query};
+    std::map<QString, std::unique_ptr<TClientDataSet>> Codes;
+};
 
 // Keeps the actions' enabled states in step with the edited dataset, and forgets EditSource when
 // the source is freed before the form (derived forms own theirs as members).
@@ -140,8 +156,15 @@ QList<QWidget*> DirectChildren(QWidget* container)
 
 } // namespace
 
-TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TNormalForm(AControlForm, AIndex, ASheet), m_editLink(std::make_unique<TEditLink>(this))
+TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet,
+                                       const teqa::PageDesc* ADesc)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, ADesc, true)
+{
+}
+
+TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet,
+                                       const teqa::PageDesc* ADesc, bool APlainPanel)
+    : TNormalForm(AControlForm, AIndex, ASheet), m_editLink(std::make_unique<TEditLink>(this)), m_desc(ADesc)
 {
     SetActionTexts(actClose, QStringLiteral("关闭(Q)"), QStringLiteral("关闭(Ctrl+Q)"));
     SetActionTexts(actSave, QStringLiteral("保存(S)"), QStringLiteral("保存(Ctrl+S)"));
@@ -192,7 +215,38 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(200);
     connect(m_updateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+
+    if (ADesc) {
+        m_described = std::make_unique<TDescribed>();
+        TDescribed& d = *m_described;
+        d.Data.SetName(QString::fromLatin1(ADesc->DataSet));
+        d.Query.SetName(QStringLiteral("cdsQuery"));
+        for (const QString& code : teqa::describedCodeTables(*ADesc)) {
+            auto table = std::make_unique<TClientDataSet>();
+            table->SetName(QStringLiteral("cds") + code);
+            d.Codes.emplace(code, std::move(table));
+        }
+        const auto codeTable = [this](const QString& code) { return CodeTable(code); };
+        teqa::addDescribedFields(*ADesc, d.Data, codeTable);
+        teqa::addDescribedFields(*ADesc, d.Query, codeTable);
+        if (ADesc->Info)
+            lblInfo->setText(QString::fromUtf8(ADesc->Info));
+        UsesIndex = true;
+        if (APlainPanel) {
+            m_dataPanel = new QWidget(pnlMain);
+            m_dataPanel->setObjectName(QStringLiteral("pnlData"));
+            pnlMain->layout()->addWidget(m_dataPanel);
+            BuildDescribedPanel(m_dataPanel, 0, nullptr);
+        }
+    }
     UpdateActions();
+}
+
+void TManBaseNormalForm::BuildDescribedPanel(QWidget* APanel, int AFirstRow, TDBGridEh* AGrid)
+{
+    teqa::buildDescribedEdits(*m_desc, APanel, AFirstRow);
+    if (AGrid)
+        teqa::buildDescribedColumns(*m_desc, m_desc->Columns, AGrid);
 }
 
 TManBaseNormalForm::~TManBaseNormalForm()
@@ -201,6 +255,7 @@ TManBaseNormalForm::~TManBaseNormalForm()
     if (TClientDataSet* ds = m_editLink->DataSet())
         ClearHooks(ds);
     m_editLink->SetDataSource(nullptr);
+    EditSource = nullptr;
 }
 
 void TManBaseNormalForm::RequestUpdateActions()
@@ -213,6 +268,23 @@ void TManBaseNormalForm::RequestUpdateActions()
         m_updatePending = false;
         UpdateActions();
     });
+}
+
+QAction* TManBaseNormalForm::AddReturnAction()
+{
+    auto* action = new QAction(QStringLiteral("返回"), this);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this] {
+        UiSeams::Guard([this] {
+            if (!AskSave())
+                return;
+            TargetPage = 0;
+            SwitchPage();
+        });
+    });
+    bbtnClose->hide();
+    pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
+    return action;
 }
 
 QTabWidget* TManBaseNormalForm::AddPageControl()
@@ -330,7 +402,10 @@ void TManBaseNormalForm::DataSetBeforePost(TClientDataSet& DataSet)
             field->SetAsString(PostedFlag(field->AsString()));
     SetIfField(DataSet, "XGR", SysInfo.UserName);
     SetDateIfField(DataSet, "XGRQ", SysInfo.ServerDate);
+    CheckRequired(RequiredPanel());
 }
+
+QWidget* TManBaseNormalForm::RequiredPanel() const { return m_desc ? DataPanel() : nullptr; }
 
 void TManBaseNormalForm::DataSetBeforeEdit(TClientDataSet&) {}
 
@@ -548,6 +623,136 @@ bool TManBaseNormalForm::AskSaveOnNodeChange(bool AWithSave)
     return false;
 }
 
+// ---- The node change
+
+void TManBaseNormalForm::NodeChanged(const TNaviNode*, int AParam)
+{
+    if (DataLevels == 0 || AParam == -1 || AskSaveOnNodeChange(true))
+        return;
+    NodeArriving();
+    ApplyNode();
+}
+
+void TManBaseNormalForm::ApplyNode()
+{
+    TClientDataSet* ds = EditDataSet();
+    const int level = CurNode.Level;
+    if (level >= 1 && level <= 3 && (DataLevels & (1u << level))) {
+        if (NeedsLoad(ds)) {
+            LoadNode();
+            ds = EditDataSet();
+        }
+        FilterNode(ds);
+    } else if (ds && ds->Active()) {
+        ds->Close();
+    }
+    if (const QString caption = NodePanelCaption(); !caption.isEmpty())
+        SetPanelCaption(caption);
+    UpdatePanelState();
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(ds);
+    UpdateActions();
+}
+
+bool TManBaseNormalForm::NeedsLoad(TClientDataSet* ADataSet) const
+{
+    // Data that failed to load is loaded again even for the same node.
+    if (!ADataSet || !ADataSet->Active())
+        return true;
+    switch (ReloadScope) {
+    case rsSchool: return CurNode.Level1Code != LoadedNode.Level1Code;
+    case rsClass:
+        return CurNode.Level1Code != LoadedNode.Level1Code || CurNode.Level2Code != LoadedNode.Level2Code;
+    case rsEveryNode: break;
+    }
+    return true;
+}
+
+void TManBaseNormalForm::LoadNode()
+{
+    if (!m_desc)
+        return;
+    LoadDescribed(m_described->Data, CurNode, 1, CurrentSchoolYear(), CurrentTerm());
+    // The packet brought the fields: the student columns and required marks follow them.
+    if (EditSource)
+        SetDataSource(EditSource);
+}
+
+void TManBaseNormalForm::FilterNode(TClientDataSet* ADataSet)
+{
+    if (!FilterStudent || !ADataSet)
+        return;
+    if (CurNode.Level == 3) {
+        ADataSet->SetFilter(FilterEquals(QStringLiteral("XH"), CurNode.Level3Code));
+        ADataSet->SetFiltered(true);
+    } else {
+        ADataSet->SetFiltered(false);
+    }
+}
+
+// ---- Pages described as data
+
+TClientDataSet* TManBaseNormalForm::DescribedData() const { return m_described ? &m_described->Data : nullptr; }
+
+TDataSource* TManBaseNormalForm::DescribedSource() const { return m_described ? &m_described->Source : nullptr; }
+
+TClientDataSet* TManBaseNormalForm::DescribedQuery() const { return m_described ? &m_described->Query : nullptr; }
+
+TDataSource* TManBaseNormalForm::DescribedQuerySource() const
+{
+    return m_described ? &m_described->QuerySource : nullptr;
+}
+
+TClientDataSet* TManBaseNormalForm::CodeTable(const QString& ACode) const
+{
+    if (!m_described)
+        return nullptr;
+    const auto it = m_described->Codes.find(ACode);
+    return it == m_described->Codes.end() ? nullptr : it->second.get();
+}
+
+QList<TClientDataSet*> TManBaseNormalForm::DescribedDataSets() const
+{
+    if (!m_described)
+        return {};
+    return {&m_described->Data, &m_described->Query};
+}
+
+void TManBaseNormalForm::LoadDescribed(TClientDataSet& ADataSet, const TNaviNode& ANode, int AOp,
+                                       const QString& ASchoolYear, const QString& ATerm)
+{
+    ADataSet.SetData(teqa::openProc(QString::fromLatin1(m_desc->Open.Proc), AOp,
+                                    teqa::describedArgs(m_desc->Open, ANode, ASchoolYear, ATerm)));
+    teqa::applyFieldDesc(*m_desc, ADataSet);
+}
+
+void TManBaseNormalForm::ActivateDescribed()
+{
+    for (TClientDataSet* ds : DescribedDataSets())
+        ds->Close();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    int* levels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
+                     &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
+    // A negative kind leaves its level as it is.
+    for (int i = 0; i < 5; ++i)
+        if (m_desc->IndexLevels[i] >= 0)
+            *levels[i] = m_desc->IndexLevels[i];
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+}
+
+void TManBaseNormalForm::PageActivated(const void*, int APrevPage)
+{
+    const bool levels = m_desc && std::any_of(m_desc->IndexLevels.begin(), m_desc->IndexLevels.end(),
+                                              [](int kind) { return kind != 0; });
+    if (!levels || APrevPage != 0 || PageIndex == 0)
+        return;
+    ActivateDescribed();
+    if (*m_desc->Caption)
+        SetPanelCaption(QString::fromUtf8(m_desc->Caption));
+}
+
 // ---- Save and cancel
 
 void TManBaseNormalForm::SaveData()
@@ -684,6 +889,18 @@ void TManBaseNormalForm::SetGridEnabled(TDBGridEh* AGrid, bool AEnabled)
 void TManBaseNormalForm::AfterOpen()
 {
     TNormalForm::AfterOpen();
+    if (m_desc) {
+        TDescribed& d = *m_described;
+        if (MBDataModule)
+            for (auto& [code, table] : d.Codes)
+                MBDataModule->LoadCodeTable(*table, code);
+        teqa::bindDescribedCodeSources(*m_desc, DataPanel(), CcHintWnd);
+        BindDataSource(DataPanel(), &d.Source);
+        if (TDBGridEh* grid = ResultGrid())
+            grid->SetDataSource(&d.Source);
+        TableName = QString::fromLatin1(m_desc->TableName);
+        SetDataSource(&d.Source);
+    }
     SetPanelCaption(NodeCaption);
     SendToMainWindow(WM_FORM_READY);
 }

@@ -22,10 +22,17 @@ class TClientDataSet;
 class TDataSource;
 class TDBGridEh;
 
+namespace teqa {
+struct PageDesc;
+}
+
 class TManBaseNormalForm : public TNormalForm {
     Q_OBJECT
 public:
-    TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    // ADesc: the page described as data (PageDesc.h), which must outlive the page; the base
+    // builds the working dataset, the entry panel and the bindings from it, and nodes load from
+    // it. nullptr: the page builds and loads its own.
+    TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc = nullptr);
     ~TManBaseNormalForm() override;
 
     QWidget* pnlMain = nullptr;
@@ -82,6 +89,37 @@ public:
     // applied), false = go on.
     bool AskSaveOnNodeChange(bool AWithSave);
 
+    // ---- The node change, written once for every manage form
+    // The index levels whose nodes show data; a node of another level closes the data. The
+    // variants set them; 0 (the plain base) leaves node changes to the page.
+    enum TNodeLevel : unsigned { nlSchool = 1u << 1, nlClass = 1u << 2, nlStudent = 1u << 3 };
+    unsigned DataLevels = 0;
+    // What makes a node load its data again (besides closed data): every node, another school,
+    // another school or class.
+    enum TReloadScope { rsEveryNode, rsSchool, rsClass };
+    TReloadScope ReloadScope = rsEveryNode;
+    // A student node shows only that student's rows of the loaded data.
+    bool FilterStudent = false;
+    // Ask to save, NodeArriving, ApplyNode; a programmatic reselection (AParam -1) does nothing.
+    void NodeChanged(const TNaviNode* ANode, int AParam) override;
+    // Shows CurNode's data: loads when NeedsLoad, filters, sets the panel caption, the panel
+    // state and LoadedNode, shows the data state.
+    virtual void ApplyNode();
+
+    // ---- Pages described as data
+    const teqa::PageDesc* Desc() const { return m_desc; }
+    // The described working dataset and its source, and the query sheet's; nullptr for a page
+    // not described.
+    TClientDataSet* DescribedData() const;
+    TDataSource* DescribedSource() const;
+    TClientDataSet* DescribedQuery() const;
+    TDataSource* DescribedQuerySource() const;
+    // The dataset of a code table the description names ("JLJB"); nullptr when it names none.
+    TClientDataSet* CodeTable(const QString& ACode) const;
+    // Loads ANode's rows of the described open procedure into ADataSet.
+    void LoadDescribed(TClientDataSet& ADataSet, const TNaviNode& ANode, int AOp, const QString& ASchoolYear,
+                       const QString& ATerm);
+
     void SetGridEnabled(TDBGridEh* AGrid, bool AEnabled);
     virtual void GridDblClick() {}
 
@@ -109,12 +147,47 @@ public:
     void SaveData() override;
     void CancelData() override;
     bool IsModified() override;
-    void NodeChanged(const TNaviNode* ANode, int AParam) override {}
     void PageActivating(const void* AParam) override;
-    void PageActivated(const void* AParam, int APrevPage) override {}
+    // A described page with index levels reached from its selector page: ActivateDescribed.
+    void PageActivated(const void* AParam, int APrevPage) override;
     void DoShortCut(int AKey) override;
 
 protected:
+    // The variants' constructor: they build the described panel in their own sheet
+    // (BuildDescribedPanel); the plain base builds it in pnlMain.
+    TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                       bool APlainPanel);
+    // The described edits in APanel from row AFirstRow of its grid, and the columns of AGrid.
+    void BuildDescribedPanel(QWidget* APanel, int AFirstRow, TDBGridEh* AGrid);
+
+    // ---- The steps of ApplyNode the variants and pages vary
+    // Between the question and ApplyNode.
+    virtual void NodeArriving() {}
+    // True when CurNode's data must be loaded into ADataSet (see ReloadScope).
+    virtual bool NeedsLoad(TClientDataSet* ADataSet) const;
+    // Loads CurNode's data (a described page: from its open procedure).
+    virtual void LoadNode();
+    // A student node's filter (FilterStudent) on the loaded rows.
+    virtual void FilterNode(TClientDataSet* ADataSet);
+    // The panel caption for CurNode; empty leaves the caption alone.
+    virtual QString NodePanelCaption() const { return QString(); }
+
+    // ---- Where a description is built
+    // The entry panel, the first row of its grid below the base's own edits, the entry grid.
+    virtual QWidget* DataPanel() const { return m_dataPanel; }
+    virtual TDBGridEh* ResultGrid() const { return nullptr; }
+    // The container whose required edits stop a post; nullptr: no check.
+    virtual QWidget* RequiredPanel() const;
+    // Closes the data, clears CurNode, sets the described index levels and rebuilds the index
+    // tree (PageActivated then sets the described caption).
+    virtual void ActivateDescribed();
+    // The working dataset and the query sheet's dataset.
+    QList<TClientDataSet*> DescribedDataSets() const;
+    struct TDescribed;
+
+    // "返回" in place of the close button: asks to save, then shows the selector page (page 0).
+    QAction* AddReturnAction();
+
     // A button that shows and triggers an action (text, hint, enabled and visible follow it).
     static QPushButton* ActionButton(QAction* action, QWidget* parent);
     // The variants' page control filling pnlMain, and a sheet of it with a margin-less column.
@@ -132,4 +205,7 @@ private:
     bool m_updatePending = false;
     class TEditLink;
     std::unique_ptr<TEditLink> m_editLink;
+    const teqa::PageDesc* m_desc = nullptr;
+    std::unique_ptr<TDescribed> m_described;
+    QWidget* m_dataPanel = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "MsgDFrm.h"
+#include "core/ProcCall.h"
 
 #include "MsgReplyFrm.h"
 
@@ -30,10 +31,8 @@ const QString kOaMsg = QStringLiteral("open_oa_msg");
 
 QByteArray OpenSysNewsCounts()
 {
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("login_open_sys_news"),
-                                                  {11, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN, SysInfo.XQ,
-                                                   QString(), SysInfo.UserName, SchoolInfo.XXDM, -1},
-                                                  SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("login_open_sys_news"), 11,
+                          {SysInfo.XN, SysInfo.XQ, QString(), SysInfo.UserName, SchoolInfo.XXDM, -1});
 }
 
 // Runs a handler of a button under the central exception handler.
@@ -88,11 +87,9 @@ void FillPastTermCombo(const QString& XN, const QString& XQ, QComboBox* Combo)
 QByteArray CallOaMsg(int Op, const QString& Guid, const QString& Title, const QString& Text, const QString& ReceiverName,
                      const QString& ReceiverId, const QString& XN, const QString& XQ)
 {
-    return RemoteServerDataModule->OpenServerProc(kOaMsg,
-                                                  {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, Guid,
-                                                   GetLocalIP(), Title, Text, SysInfo.UserName, SchoolInfo.XXMC, ReceiverName,
-                                                   ReceiverId, XN, XQ},
-                                                  SysInfo.AppId, QString());
+    return teqa::openProc(kOaMsg, Op,
+                          {SchoolInfo.XXDM, Guid, GetLocalIP(), Title, Text, SysInfo.UserName, SchoolInfo.XXMC,
+                           ReceiverName, ReceiverId, XN, XQ});
 }
 
 // ---------------------------------------------------------------- TMsgDForm

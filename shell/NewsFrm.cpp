@@ -1,4 +1,5 @@
 #include "NewsFrm.h"
+#include "core/ProcCall.h"
 
 #include "NewsShowFrm.h"
 
@@ -294,10 +295,8 @@ QString TNewsForm::DocsFolder() { return ClientFolder(SysInfo.AppId) + QStringLi
 
 QByteArray TNewsForm::OpenSysNews(int Op, const QString& Data, int PageNo)
 {
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("login_open_sys_news"),
-                                                  {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN, SysInfo.XQ, Data,
-                                                   SysInfo.UserName, SchoolInfo.XXDM, PageNo},
-                                                  SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("login_open_sys_news"), Op,
+                          {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, PageNo});
 }
 
 bool TNewsForm::LoadBoard()

@@ -1,4 +1,5 @@
 #include "PickTree.h"
+#include "core/ProcCall.h"
 
 #include "RmtSvrDm.h"
 #include "StdGlbal.h"
@@ -106,7 +107,7 @@ QByteArray CallQueryTreeProc(const QString& Address, const QString& AppId, int O
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
     return RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_tree"),
-                                                  {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, Code1, Code2, QString()},
+                                                  teqa::sessionParams(Op, {Code1, Code2, QString()}),
                                                   AppId.isEmpty() ? SysInfo.AppId : AppId, Address);
 }
 

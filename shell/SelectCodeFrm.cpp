@@ -1,4 +1,5 @@
 #include "SelectCodeFrm.h"
+#include "core/ProcCall.h"
 
 #include "CcEdit.h"
 #include "CodeAddFrm.h"
@@ -138,11 +139,8 @@ void TSelectCodeForm::ExecMbData(int Op, const QString& Code, const QString& Tex
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    QStringList result;
-    RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_open_mb_data"),
-                                           {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, m_options.SchoolCode, SysInfo.XN,
-                                            SysInfo.XQ, m_options.TableName, Code, Text, Py, ShortName},
-                                           SysInfo.AppId, QString(), result);
+    teqa::execProc(QStringLiteral("pub_open_mb_data"), Op,
+                   {m_options.SchoolCode, SysInfo.XN, SysInfo.XQ, m_options.TableName, Code, Text, Py, ShortName});
 }
 
 void TSelectCodeForm::actAddExecute()

@@ -1,4 +1,5 @@
 #include "SelectUserAllFrm.h"
+#include "core/ProcCall.h"
 
 #include "DataUtils.h"
 #include "PickTree.h"
@@ -148,9 +149,7 @@ QByteArray TSelectUserAllForm::CallGroupUser(int Op, const QString& P4, const QS
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    return RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_sys_group_user"),
-        {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, P4, P5, P6, P7, m_population}, SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("pub_open_sys_group_user"), Op, {P4, P5, P6, P7, m_population});
 }
 
 void TSelectUserAllForm::AddChildNodes(QTreeWidgetItem* node, const QByteArray& packet)

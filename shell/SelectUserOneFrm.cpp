@@ -1,4 +1,5 @@
 #include "SelectUserOneFrm.h"
+#include "core/ProcCall.h"
 
 #include "PickTree.h"
 #include "RmtSvrDm.h"
@@ -34,9 +35,7 @@ QByteArray TSelectUserOneForm::CallGroupUser(int Op, const QString& P5)
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    return RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_sys_group_user"),
-        {Op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, m_school, P5, QString(), QString(), -1}, SysInfo.AppId, QString());
+    return teqa::openProc(QStringLiteral("pub_open_sys_group_user"), Op, {m_school, P5, QString(), QString(), -1});
 }
 
 void TSelectUserOneForm::LoadGroupTree()

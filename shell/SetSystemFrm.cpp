@@ -1,4 +1,5 @@
 #include "SetSystemFrm.h"
+#include "core/ProcCall.h"
 
 #include "LoginBFrm.h"
 #include "RmtSvrDm.h"
@@ -193,11 +194,8 @@ void TSetSystemForm::actOkExecute()
     CheckAndRaise(cedtNewPass->text().isEmpty(), QStringLiteral("密码不能为空"), cedtNewPass);
     CheckAndRaise(cedtNewPass->text() != cedtConfirmPass->text(), QStringLiteral("请确认[新密码]与[确认密码]完全一致"), cedtNewPass);
     const QString name = cedtUserName->text();
-    QStringList result;
-    RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_save_password"),
-                                           {0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, name,
-                                            PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())},
-                                           SysInfo.AppId, QString(), result);
+    teqa::execProc(QStringLiteral("pub_save_password"), 0,
+                   {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())});
     UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Yes, QString(), this);
     accept();
 }

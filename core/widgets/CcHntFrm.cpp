@@ -1,4 +1,5 @@
 #include "CcHntFrm.h"
+#include "core/ProcCall.h"
 
 #include "CcEdit.h"
 #include "CcUi.h"
@@ -203,8 +204,8 @@ void THintForm::lblAddClick()
         return;
     const QString table = TableCode();
     const QString pinyin = PinyinInitials(text, 6);
-    ExecMbData({11, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ,
-                QStringLiteral("MB_") + table, code, text, pinyin, QString()});
+    ExecMbData(teqa::sessionParams(11, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code,
+                                         text, pinyin, QString()}));
     dataSet->Append();
     dataSet->Fields(0)->SetAsString(code);
     dataSet->Fields(1)->SetAsString(text);
@@ -227,8 +228,8 @@ void THintForm::lblDelClick()
         != QMessageBox::Yes)
         return;
     const QString table = TableCode();
-    ExecMbData({12, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ,
-                QStringLiteral("MB_") + table, code, text, QString(), QString()});
+    ExecMbData(teqa::sessionParams(12, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code,
+                                         text, QString(), QString()}));
     dataSet->Delete();
     dataSet->MergeChangeLog();
     RefreshTable(table);

@@ -14,6 +14,7 @@
 #include "ProgressFrm.h"
 #include "ShowUpdateErrorUnit.h"
 #include "StdUtils.h"
+#include "shell/PageDesc.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -27,25 +28,33 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-// The student notes of one class: the manage base as a page, as the derived forms use it.
+// The student notes of a class as a described page, shared by the plain base and the school
+// variant.
+const teqa::PageDesc kNotes = {
+    .DataSet = "cdsXsGlbz",
+    .TableName = "XS_GLBZ",
+    .Fields = {{"XH", "学号", ftString, 20},
+               {"BZ", "备注", ftString, 200},
+               {"XMCalc", "姓名", ftString, 30, teqa::ffCalculated},
+               {"XBCalc", "性别", ftString, 2, teqa::ffCalculated}},
+    .Edits = {{"cdbeXH", "XH", "学号"}, {"cdbeBZ", "BZ", "备注", teqa::EditKind::Text, "", 1}},
+    .Open = {"open_xs_glbz", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
+};
+
+// The notes of a class or a student on the plain base, loaded again for every node.
 class TNotesPage : public TManBaseNormalForm {
 public:
-    TNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBaseNormalForm(panel, index, sheet)
+    TNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBaseNormalForm(panel, index, sheet, &kNotes)
     {
-        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
-        cdsXsGlbz.AddField(QStringLiteral("XMCalc"), ftString, 30, fkCalculated);
-        cdsXsGlbz.AddField(QStringLiteral("XBCalc"), ftString, 2, fkCalculated);
-        pnlData = new QWidget(pnlMain);
-        pnlMain->layout()->addWidget(pnlData);
-        auto* layout = new QVBoxLayout(pnlData);
-        cdbeXH = AddEdit(layout, QStringLiteral("XH"), U("学号"));
-        cdbeBZ = AddEdit(layout, QStringLiteral("BZ"), U("备注"));
+        DataLevels = nlClass | nlStudent;
+        cdbeXH = findChild<TCcDBEdit*>(QStringLiteral("cdbeXH"));
+        cdbeBZ = findChild<TCcDBEdit*>(QStringLiteral("cdbeBZ"));
+        // The plain base has no grid of its own.
         dbgResult = new TDBGridEhVorendEx(pnlMain);
         pnlMain->layout()->addWidget(dbgResult);
     }
-    TClientDataSet cdsXsGlbz;
-    TDataSource dsXsGlbz{&cdsXsGlbz};
-    QWidget* pnlData = nullptr;
+    TClientDataSet& cdsXsGlbz = *DescribedData();
+    TDataSource& dsXsGlbz = *DescribedSource();
     TCcDBEdit* cdbeXH = nullptr;
     TCcDBEdit* cdbeBZ = nullptr;
     TDBGridEhVorendEx* dbgResult = nullptr;
@@ -54,30 +63,13 @@ public:
     void AfterOpen() override
     {
         TManBaseNormalForm::AfterOpen();
-        TableName = QStringLiteral("XS_GLBZ");
-        BindDataSource(pnlMain, &dsXsGlbz);
         dbgResult->SetDataSource(&dsXsGlbz);
-        SetDataSource(&dsXsGlbz);
     }
-    void NodeChanged(const TNaviNode*, int AParam) override
-    {
-        if (AParam == -1 || AskSaveOnNodeChange(true))
-            return;
-        if (CurNode.Level >= 2)
-            Load(CurNode);
-        else
-            cdsXsGlbz.Close();
-        UpdatePanelState();
-        SetLoadedNode(&CurNode);
-        ShowDataSetState(&cdsXsGlbz);
-    }
+    void LoadNode() override { Load(CurNode); }
     void Load(const TNaviNode& node)
     {
         ++Loads;
-        cdsXsGlbz.SetData(RemoteServerDataModule->OpenServerProc(
-            QStringLiteral("open_xs_glbz"),
-            {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, node.Level1Code, node.Level2Code, SysInfo.XN, SysInfo.XQ},
-            SysInfo.AppId, QString()));
+        LoadDescribed(cdsXsGlbz, node, 1, SysInfo.XN, SysInfo.XQ);
         MarkRequired();
     }
     void DataSetAfterInsert(TClientDataSet& DataSet) override
@@ -85,55 +77,25 @@ public:
         TManBaseNormalForm::DataSetAfterInsert(DataSet);
         DataSet.FieldByName(QStringLiteral("BJBH"))->SetAsString(LoadedNode.Level2Code);
     }
-    void DataSetBeforePost(TClientDataSet& DataSet) override
-    {
-        TManBaseNormalForm::DataSetBeforePost(DataSet);
-        CheckRequired(pnlMain);
-    }
-
-private:
-    TCcDBEdit* AddEdit(QVBoxLayout* layout, const QString& field, const QString& caption)
-    {
-        auto* edit = new TCcDBEdit(pnlData);
-        edit->SetDataField(field);
-        edit->EditLabel()->SetCaption(caption);
-        layout->addWidget(edit);
-        return edit;
-    }
 };
 
 // The school-level variant over the notes of the school's first class.
 class TSchoolNotesPage : public TManBase3Form {
 public:
-    TSchoolNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBase3Form(panel, index, sheet)
+    TSchoolNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBase3Form(panel, index, sheet, &kNotes)
     {
-        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
-        auto* layout = new QVBoxLayout(pnlData);
-        cdbeBZ = new TCcDBEdit(pnlData);
-        cdbeBZ->SetDataField(QStringLiteral("BZ"));
-        cdbeBZ->EditLabel()->SetCaption(U("备注"));
-        layout->addWidget(cdbeBZ);
+        cdbeBZ = findChild<TCcDBEdit*>(QStringLiteral("cdbeBZ"));
     }
-    TClientDataSet cdsXsGlbz;
-    TDataSource dsXsGlbz{&cdsXsGlbz};
+    TClientDataSet& cdsXsGlbz = *DescribedData();
     TCcDBEdit* cdbeBZ = nullptr;
     int Loads = 0;
 
-    void AfterOpen() override
-    {
-        TManBase3Form::AfterOpen();
-        TableName = QStringLiteral("XS_GLBZ");
-        BindDataSource(pnlMain, &dsXsGlbz);
-        dbgResult->SetDataSource(&dsXsGlbz);
-        SetDataSource(&dsXsGlbz);
-    }
     void LoadData(const TNaviNode* node) override
     {
         ++Loads;
-        cdsXsGlbz.SetData(RemoteServerDataModule->OpenServerProc(
-            QStringLiteral("open_xs_glbz"),
-            {1, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, node->Level1Code, kClass, SysInfo.XN, SysInfo.XQ},
-            SysInfo.AppId, QString()));
+        TNaviNode firstClass = *node;
+        firstClass.Level2Code = kClass;
+        LoadDescribed(cdsXsGlbz, firstClass, 1, SysInfo.XN, SysInfo.XQ);
         MarkRequired();
     }
 };

@@ -14,6 +14,7 @@
 #include "ManBase2Frm.h"
 #include "ManBase4Frm.h"
 #include "ProgressFrm.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,45 +31,30 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kOtherClass = QStringLiteral("20241102");
 
-void AddStudentColumns(TClientDataSet& ds)
-{
-    for (const char* name : {"XMCalc", "XJFHCalc", "SFZCalc", "BNBHCalc", "XBCalc"})
-        ds.AddField(QLatin1String(name), ftString, 30, fkCalculated);
-}
+// The student notes of a class as a class/student page: the note is an edit of the detail panel
+// beside the base's number, name and memo.
+const teqa::PageDesc kNotes = {
+    .DataSet = "cdsXsGlbz",
+    .TableName = "XS_GLBZ",
+    .Fields = {{"XMCalc", "姓名", ftString, 30, teqa::ffCalculated},
+               {"XJFHCalc", "学籍辅号", ftString, 30, teqa::ffCalculated},
+               {"SFZCalc", "学籍主号", ftString, 30, teqa::ffCalculated},
+               {"BNBHCalc", "班内编号", ftString, 30, teqa::ffCalculated},
+               {"XBCalc", "性别", ftString, 2, teqa::ffCalculated},
+               {"BZ", "备注", ftString, 200}},
+    .Edits = {{"cdbeBZ", "BZ", "备注", teqa::EditKind::Text, "", 0, 2}},
+    .Open = {"open_xs_glbz", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
+};
 
-QByteArray OpenNotes(int op, const TNaviNode& node, const QString& year, const QString& term)
-{
-    return RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("open_xs_glbz"),
-        {op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, node.Level1Code, node.Level2Code, year, term},
-        SysInfo.AppId, QString());
-}
-
-// The student notes of a class as a class/student page.
 class TNotes2Page : public TManBase2Form {
 public:
-    TNotes2Page(TControlForm* panel, int index, QWidget* sheet) : TManBase2Form(panel, index, sheet)
-    {
-        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
-        AddStudentColumns(cdsXsGlbz);
-    }
-    ~TNotes2Page() override { SetDataSource(nullptr); }
-    TClientDataSet cdsXsGlbz;
-    TDataSource dsXsGlbz{&cdsXsGlbz};
+    TNotes2Page(TControlForm* panel, int index, QWidget* sheet) : TManBase2Form(panel, index, sheet, &kNotes) {}
+    TClientDataSet& cdsXsGlbz = *DescribedData();
     int Loads = 0;
 
-    void AfterOpen() override
-    {
-        TManBase2Form::AfterOpen();
-        TableName = QStringLiteral("XS_GLBZ");
-        BindDataSource(pnlMain, &dsXsGlbz);
-        dbgResult->SetDataSource(&dsXsGlbz);
-        SetDataSource(&dsXsGlbz);
-    }
     void LoadData(const TNaviNode* node) override
     {
         ++Loads;
-        cdsXsGlbz.SetData(OpenNotes(1, *node, SysInfo.XN, SysInfo.XQ));
         TManBase2Form::LoadData(node);
     }
     void DataSetAfterInsert(TClientDataSet& DataSet) override
@@ -78,41 +64,22 @@ public:
     }
 };
 
-// The same notes with the query sheet; the note is a required edit of the detail panel.
+// The same notes with the query sheet.
 class TNotes4Page : public TManBase4Form {
 public:
-    TNotes4Page(TControlForm* panel, int index, QWidget* sheet) : TManBase4Form(panel, index, sheet)
+    TNotes4Page(TControlForm* panel, int index, QWidget* sheet) : TManBase4Form(panel, index, sheet, &kNotes)
     {
-        cdsXsGlbz.SetName(QStringLiteral("cdsXsGlbz"));
-        cdsQuery.SetName(QStringLiteral("cdsXsGlbzQuery"));
-        AddStudentColumns(cdsXsGlbz);
-        AddStudentColumns(cdsQuery);
-        cdbeBZ = new TCcDBEdit(pnlData);
-        cdbeBZ->setGeometry(500, 8, 150, 24);
-        cdbeBZ->EditLabel()->SetCaption(U("备注"));
-        cdbeBZ->SetDataField(QStringLiteral("BZ"));
+        cdbeBZ = findChild<TCcDBEdit*>(QStringLiteral("cdbeBZ"));
     }
-    ~TNotes4Page() override { SetDataSource(nullptr); }
-    TClientDataSet cdsXsGlbz;
-    TDataSource dsXsGlbz{&cdsXsGlbz};
-    TClientDataSet cdsQuery;
-    TDataSource dsQuery{&cdsQuery};
+    TClientDataSet& cdsXsGlbz = *DescribedData();
+    TClientDataSet& cdsQuery = *DescribedQuery();
     TCcDBEdit* cdbeBZ = nullptr;
     QList<std::tuple<int, QString, QString>> Opens; // sheet, school year, term of each load
 
-    void AfterOpen() override
-    {
-        TManBase4Form::AfterOpen();
-        TableName = QStringLiteral("XS_GLBZ");
-        BindDataSource(pnlData, &dsXsGlbz);
-        dbgResult->SetDataSource(&dsXsGlbz);
-        dbgQuery->SetDataSource(&dsQuery);
-        pgcMainChange();
-    }
     void OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm) override
     {
         Opens.append({APageNo, ASchoolYear, ATerm});
-        AData = OpenNotes(APageNo, CurNode, ASchoolYear, ATerm);
+        TManBase4Form::OpenRecords(APageNo, ASchoolYear, AData, ATerm);
     }
     void DataSetAfterInsert(TClientDataSet& DataSet) override
     {
@@ -356,8 +323,8 @@ TEST_F(ManageVariants, QuerySheetLoadsAnotherSchoolYearAndTerm)
 
     page->pgcMain->setCurrentIndex(1);
     EXPECT_EQ(page->pgcMain->currentIndex(), 1);
-    EXPECT_EQ(page->PageSource, &page->dsQuery);
-    EXPECT_EQ(page->EditSource, &page->dsQuery);
+    EXPECT_EQ(page->PageSource, page->dbgQuery->DataSource());
+    EXPECT_EQ(page->EditSource, page->dbgQuery->DataSource());
     EXPECT_EQ(Column(page->cdsQuery, "BZ"), QStringList({"a", "b", "c"}));
 
     page->cobXN->setCurrentText(QStringLiteral("2023/2024"));
@@ -370,7 +337,7 @@ TEST_F(ManageVariants, QuerySheetLoadsAnotherSchoolYearAndTerm)
     // Back on the first sheet its data was kept; a new node closes the data of the sheet not shown.
     page->pgcMain->setCurrentIndex(0);
     EXPECT_EQ(page->Opens.size(), 3);
-    EXPECT_EQ(page->PageSource, &page->dsXsGlbz);
+    EXPECT_EQ(page->PageSource, page->DescribedSource());
     ChooseNode(StudentNode(QStringLiteral("S0001"), U("张三")));
     EXPECT_FALSE(page->cdsQuery.Active());
 }
@@ -406,7 +373,7 @@ TEST_P(ManageVariantSheets, LeavingASheetAsksToSaveItFirst)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(!ServerValue(QStringLiteral("BZ"), guid).isNull(), c.Saved);
     if (c.Sheet == 0) {
-        EXPECT_EQ(page->PageSource, &page->dsXsGlbz);
+        EXPECT_EQ(page->PageSource, page->DescribedSource());
         EXPECT_TRUE(page->IsModified());
         EXPECT_EQ(page->Opens.size(), 1);
     } else {

@@ -1,0 +1,21 @@
+#include "app/Areas.h"
+
+#include "shell/PageRegistry.h"
+#include "shell/SubNodeSelectFrm.h"
+#include "termrecords/TermRecordPages.h"
+
+namespace {
+
+// One line per area; a function whose classes nobody registered opens placeholder pages.
+void (*const kAreas[])(PageRegistry&) = {
+    registerShellPages,
+    registerTermRecordPages,
+};
+
+} // namespace
+
+void registerAreaPages(PageRegistry& registry)
+{
+    for (auto registerPages : kAreas)
+        registerPages(registry);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Calls of server procedures with the session's standard head. Every procedure's parameter array
+// begins with the operation code, the user kind, the user id and the county code; the call goes
+// to the session's application id on the login server unless an address names another one.
+// Pages pass only what follows the head:
+//
+//   teqa::openProc("open_xs_jl", 1, {school, bjbh, SysInfo.XN, SysInfo.XQ, grade});
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace teqa {
+
+// [op, user kind, user id, county code] followed by rest.
+QVariantList sessionParams(int op, const QVariantList& rest = {});
+// The data packet that proc answers for op and rest.
+QByteArray openProc(const QString& proc, int op, const QVariantList& rest = {}, const QString& address = {});
+// The strings that proc answers for op and rest.
+QStringList execProc(const QString& proc, int op, const QVariantList& rest = {}, const QString& address = {});
+
+} // namespace teqa

@@ -1,0 +1,227 @@
+#include "shell/PageDesc.h"
+
+#include "CcEdit.h"
+#include "CcMaskEdit.h"
+#include "ClientDataSet.h"
+#include "DBCtrls.h"
+#include "DBGridEh.h"
+#include "DataFormUtils.h"
+#include "MBDataIntf.h"
+
+#include <QSet>
+#include <QWidget>
+
+namespace teqa {
+
+namespace {
+
+// The entry panel's grid: a cell is a label and an edit.
+constexpr int kLeft = 80;
+constexpr int kColumnWidth = 260;
+constexpr int kEditWidth = 170;
+constexpr int kTop = 8;
+constexpr int kRowHeight = 32;
+constexpr int kEditHeight = 24;
+constexpr int kMemoRows = 2;
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+QString LookupKey(const FieldDesc& f)
+{
+    return *f.KeyField ? QString::fromLatin1(f.KeyField) : QString::fromLatin1(f.Lookup) + QLatin1Char('M');
+}
+
+QRect Cell(const EditDesc& e, int firstRow, int rows = 1)
+{
+    const int width = kEditWidth + (e.Span - 1) * kColumnWidth;
+    return QRect(kLeft + e.Column * kColumnWidth, kTop + (firstRow + e.Row) * kRowHeight, width,
+                 rows == 1 ? kEditHeight : rows * kRowHeight - (kRowHeight - kEditHeight));
+}
+
+const FieldDesc* FindField(const PageDesc& desc, const char* name)
+{
+    for (const FieldDesc& f : desc.Fields)
+        if (qstrcmp(f.Name, name) == 0)
+            return &f;
+    return nullptr;
+}
+
+QString EditCaption(const PageDesc& desc, const EditDesc& e)
+{
+    const FieldDesc* field = FindField(desc, e.Field);
+    const bool required = field && (field->Flags & ffRequired);
+    return required ? QLatin1Char('*') + Utf8(e.Caption) : Utf8(e.Caption);
+}
+
+template <class T>
+T* Reuse(QWidget* panel, const char* name)
+{
+    // The base's own edits (the memo) are placed, not made twice.
+    if (auto* existing = panel->findChild<T*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto* made = new T(panel);
+    made->setObjectName(QLatin1String(name));
+    made->show();
+    return made;
+}
+
+} // namespace
+
+void addDescribedFields(const PageDesc& desc, TClientDataSet& dataSet,
+                        const std::function<TClientDataSet*(const QString& code)>& codeTable)
+{
+    for (const FieldDesc& f : desc.Fields) {
+        if (!(f.Flags & (ffCalculated | ffLookup)) || dataSet.FindField(QLatin1String(f.Name)))
+            continue;
+        if (f.Flags & ffCalculated) {
+            dataSet.AddField(QLatin1String(f.Name), f.Type, f.Width, fkCalculated);
+            continue;
+        }
+        TField* field = dataSet.AddField(QLatin1String(f.Name), f.Type, f.Width, fkLookup);
+        const QString code = QString::fromLatin1(f.Lookup);
+        field->SetKeyFields(LookupKey(f));
+        field->SetLookupDataSet(codeTable(code));
+        field->SetLookupKeyFields(code + QLatin1Char('M'));
+        field->SetLookupResultField(code + QStringLiteral("SM"));
+    }
+}
+
+void applyFieldDesc(const PageDesc& desc, TClientDataSet& dataSet)
+{
+    for (const FieldDesc& f : desc.Fields) {
+        TField* field = dataSet.FindField(QLatin1String(f.Name));
+        if (!field)
+            continue;
+        if (*f.Label)
+            field->SetDisplayLabel(Utf8(f.Label));
+        field->SetVisible(!(f.Flags & ffHidden));
+        field->SetReadOnly(f.Flags & ffReadOnly);
+        field->SetTag(f.Import);
+    }
+}
+
+QStringList describedCodeTables(const PageDesc& desc)
+{
+    QStringList codes;
+    auto add = [&codes](const char* code) {
+        if (*code && !codes.contains(QLatin1String(code)))
+            codes << QString::fromLatin1(code);
+    };
+    for (const FieldDesc& f : desc.Fields)
+        if (f.Flags & ffLookup)
+            add(f.Lookup);
+    for (const EditDesc& e : desc.Edits)
+        if (e.Kind == EditKind::Code || e.Kind == EditKind::CodeHelp)
+            add(e.Items);
+    return codes;
+}
+
+int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
+{
+    int bottom = panel->minimumHeight();
+    for (const EditDesc& e : desc.Edits) {
+        QWidget* made = nullptr;
+        switch (e.Kind) {
+        case EditKind::Text:
+        case EditKind::Code:
+        case EditKind::CodeHelp: {
+            auto* edit = Reuse<TCcDBEdit>(panel, e.Name);
+            if (e.Kind != EditKind::Text)
+                edit->SetKeyMode(e.Kind == EditKind::Code ? kmMB : kmOther);
+            edit->EditLabel()->SetCaption(EditCaption(desc, e));
+            edit->SetDataField(QLatin1String(e.Field));
+            edit->setGeometry(Cell(e, firstRow));
+            made = edit;
+            break;
+        }
+        case EditKind::Date:
+        case EditKind::AnyDate: {
+            auto* edit = Reuse<TCcDBDateEdit>(panel, e.Name);
+            edit->SetEnableToday(e.Kind == EditKind::Date);
+            edit->EditLabel()->SetCaption(EditCaption(desc, e));
+            edit->SetDataField(QLatin1String(e.Field));
+            edit->setGeometry(Cell(e, firstRow));
+            made = edit;
+            break;
+        }
+        case EditKind::Memo: {
+            auto* memo = Reuse<TDBMemo>(panel, e.Name);
+            memo->SetDataField(QLatin1String(e.Field));
+            memo->setGeometry(Cell(e, firstRow, kMemoRows));
+            made = memo;
+            break;
+        }
+        case EditKind::Check: {
+            auto* box = Reuse<TDBCheckBox>(panel, e.Name);
+            const QStringList values = Utf8(*e.Items ? e.Items : "是;否").split(QLatin1Char(';'));
+            box->setText(Utf8(e.Caption));
+            box->SetValueChecked(values.value(0));
+            box->SetValueUnchecked(values.value(1));
+            box->SetDataField(QLatin1String(e.Field));
+            box->setGeometry(Cell(e, firstRow));
+            made = box;
+            break;
+        }
+        case EditKind::Combo: {
+            auto* combo = Reuse<TDBComboBox>(panel, e.Name);
+            combo->addItems(Utf8(e.Items).split(QLatin1Char(';'), Qt::SkipEmptyParts));
+            combo->SetDataField(QLatin1String(e.Field));
+            combo->setGeometry(Cell(e, firstRow));
+            made = combo;
+            break;
+        }
+        }
+        bottom = std::max(bottom, made->geometry().bottom() + kTop);
+    }
+    panel->setMinimumHeight(bottom);
+    return bottom;
+}
+
+void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd)
+{
+    IMBDataModule* codes = CodeTableModule();
+    if (!codes)
+        return;
+    for (const EditDesc& e : desc.Edits) {
+        if (e.Kind != EditKind::Code && e.Kind != EditKind::CodeHelp)
+            continue;
+        if (auto* edit = panel->findChild<TCcCustomEdit*>(QLatin1String(e.Name))) {
+            edit->SetCcHintWnd(hintWnd);
+            BindCodeSource(edit, codes->CodeTableSource(QStringLiteral("ds") + QLatin1String(e.Items)));
+        }
+    }
+}
+
+void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& columns, TDBGridEh* grid)
+{
+    for (const ColumnDesc& c : columns) {
+        QString caption = Utf8(c.Caption);
+        if (caption.isEmpty())
+            if (const FieldDesc* f = FindField(desc, c.Field))
+                caption = Utf8(f->Label);
+        grid->AddColumn(QLatin1String(c.Field), caption, c.Width);
+    }
+}
+
+QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,
+                           const QString& term)
+{
+    QVariantList values;
+    for (const Arg a : open.Args) {
+        switch (a) {
+        case Arg::School: values << node.Level1Code; break;
+        case Arg::SchoolName: values << node.Level1Name; break;
+        case Arg::Class: values << node.Level2Code; break;
+        case Arg::ClassName: values << node.Level2Name; break;
+        case Arg::Student: values << node.Level3Code; break;
+        case Arg::StudentName: values << node.Level3Name; break;
+        case Arg::SchoolYear: values << schoolYear; break;
+        case Arg::Term: values << term; break;
+        case Arg::Grade: values << node.GradeCode; break;
+        case Arg::Empty: values << QString(); break;
+        }
+    }
+    return values;
+}
+
+} // namespace teqa

@@ -1,0 +1,136 @@
+#pragma once
+// A manage page described as data. A page declares once its working dataset's fields, its entry
+// panel's edits, its grids' columns, its table, its index levels and its open procedure; the
+// manage bases build the dataset, the panel, the grids and the bindings from it and load from it
+// on every node change. The page's own code then holds only the rules that differ.
+//
+//   const teqa::PageDesc kAwards = {
+//       .DataSet = "cdsXsJl", .TableName = "XS_JL",
+//       .Fields = {{"XH", "学号", ftString, 21}, {"JLJBLook", "奖励级别", ftString, 20, teqa::ffLookup, -1, "JLJB"}},
+//       .Edits = {{"cdbeJLJB", "JLJBM", "奖励级别", teqa::EditKind::Code, "JLJB", 1, 0}},
+//       .Open = {"open_xs_jl", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term, teqa::Arg::Grade}},
+//   };
+//
+// Texts are UTF-8. Infrastructure of this kind lives in namespace teqa with lower-camel-case
+// function names; the pages keep their own names.
+#include "Fields.h"
+#include "NaviNode.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TCcHintWnd;
+class TClientDataSet;
+class TDBGridEh;
+class TDataSource;
+
+namespace teqa {
+
+enum FieldFlag : unsigned {
+    ffHidden = 1,     // never shown by a grid
+    ffReadOnly = 2,   // the user does not change it
+    ffRequired = 4,   // its edit's caption carries "*" and an empty value stops the post
+    ffCalculated = 8, // computed by the page's calculated-fields hook (the student columns)
+    ffLookup = 16,    // the text of a code: see FieldDesc::Lookup
+};
+
+struct FieldDesc {
+    const char* Name;
+    const char* Label = "";
+    TFieldType Type = ftString;
+    int Width = 0;           // characters; also the size of a calculated or lookup text
+    unsigned Flags = 0;      // FieldFlag
+    int Import = -1;         // the import kind of the column, kept as the field's Tag; -1 not imported
+    const char* Lookup = ""; // lookup fields: the code table; key CODE + "M" on both sides, text CODE + "SM"
+    const char* KeyField = ""; // the page's key field when it is not CODE + "M"
+};
+
+enum class EditKind {
+    Text,     // free text
+    Code,     // code-table edit that stores the code
+    CodeHelp, // free text with the code table's help: stores the chosen text
+    Date,     // a date not after today
+    AnyDate,  // a date, future dates accepted
+    Memo,
+    Check,    // Items: the checked and unchecked values, "是;否" when empty
+    Combo,    // Items: the choices, ";"-separated
+};
+
+struct EditDesc {
+    const char* Name;  // the component's name ("cdbeJLJB")
+    const char* Field;
+    const char* Caption;
+    EditKind Kind = EditKind::Text;
+    const char* Items = ""; // Code, CodeHelp: the code table ("JLJB"); Check, Combo: see EditKind
+    int Row = 0;            // grid cell of the entry panel, counted below the base's own edits
+    int Column = 0;
+    int Span = 1;           // columns the edit covers
+};
+
+struct ColumnDesc {
+    const char* Field;
+    const char* Caption = ""; // empty: the field's label
+    int Width = -1;
+};
+
+// The values of an open procedure after the standard head (operation, user kind, user id, county).
+enum class Arg {
+    School,      // the node's school code
+    SchoolName,
+    Class,       // the node's class code (without its grade and class-kind parts)
+    ClassName,
+    Student,     // the student number of a student node
+    StudentName,
+    SchoolYear,  // the school year being loaded: the session's, or the query sheet's
+    Term,        // likewise
+    Grade,       // the node's grade code
+    Empty,       // an empty text
+};
+
+struct OpenDesc {
+    const char* Proc = "";
+    std::vector<Arg> Args = {};
+};
+
+struct PageDesc {
+    const char* DataSet = "";   // the working dataset's name ("cdsXsJl")
+    const char* TableName = ""; // the change sets' table
+    std::vector<FieldDesc> Fields = {};
+    std::vector<EditDesc> Edits = {};
+    std::vector<ColumnDesc> Columns = {};      // the entry grid; empty: every field not hidden
+    std::vector<ColumnDesc> QueryColumns = {}; // the query sheet's grid; empty: as Columns
+    OpenDesc Open = {};
+    std::array<int, 5> IndexLevels{}; // the index tree's level kinds; all 0: the function's own
+    const char* Caption = "";         // the panel caption while the page is shown; empty: the function's
+    const char* Info = nullptr;       // the information label's text; nullptr: the base's
+};
+
+// ---- What the manage bases do with a description
+
+// The calculated and lookup fields, made before the dataset first opens; codeTable gives the
+// dataset of a lookup's code table.
+void addDescribedFields(const PageDesc& desc, TClientDataSet& dataSet,
+                        const std::function<TClientDataSet*(const QString& code)>& codeTable);
+// Labels, widths, visibility, read-only flags and import kinds of the fields after a load.
+void applyFieldDesc(const PageDesc& desc, TClientDataSet& dataSet);
+// The code tables the description names (lookups and code edits), each once.
+QStringList describedCodeTables(const PageDesc& desc);
+// The entry panel's edits in panel, their grid starting firstRow rows down; returns the panel's
+// height.
+int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow);
+// Binds the code and code-help edits of panel to the code tables' shared sources and their help
+// window.
+void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd);
+// The grid's columns (nothing for an empty list: the grid shows every field not hidden).
+void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& columns, TDBGridEh* grid);
+// The open procedure's values for node, after the standard head.
+QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,
+                           const QString& term);
+
+} // namespace teqa

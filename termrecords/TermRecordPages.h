@@ -1,0 +1,5 @@
+#pragma once
+// The term records' page classes.
+class PageRegistry;
+
+void registerTermRecordPages(PageRegistry& registry);

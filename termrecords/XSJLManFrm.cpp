@@ -1,0 +1,130 @@
+#include "termrecords/XSJLManFrm.h"
+
+#include "ClientDataSet.h"
+#include "SelectCodeFrm.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+#include "core/ProcCall.h"
+#include "shell/PageDesc.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace {
+
+using teqa::Arg;
+using teqa::EditKind;
+using teqa::ffCalculated;
+using teqa::ffHidden;
+using teqa::ffLookup;
+
+// Import kinds of the columns: 0 no check, 2 code, 3 date, 7 description.
+const teqa::PageDesc kAwards = {
+    .DataSet = "cdsXsJl",
+    .TableName = "XS_JL",
+    .Fields = {{"ID", "", ftInteger, 0, ffHidden},
+               {"XH", "学号", ftString, 21, ffHidden},
+               {"JLNRSM", "奖励内容", ftString, 50, 0, 0},
+               {"JLJBM", "奖励级别", ftString, 2, ffHidden, 2},
+               {"JLJBLook", "奖励级别", ftString, 20, ffLookup, -1, "JLJB"},
+               {"JSMCSM", "获奖名次", ftString, 20, 0, 7},
+               {"JLLXM", "奖励类型", ftString, 2, ffHidden, 2},
+               {"JLLXLook", "奖励类型", ftString, 20, ffLookup, -1, "JLLX"},
+               {"JLRQ", "奖励日期", ftDate, 0, 0, 3},
+               {"BJDW", "颁奖单位", ftString, 60, 0, 0},
+               {"BZ", "备注", ftString, 200, 0, 0},
+               {"XN", "学年", ftString, 9},
+               {"XQ", "学期", ftString, 2},
+               {"NJM", "", ftString, 2, ffHidden},
+               {"NJLook", "年级", ftString, 20, ffLookup, -1, "NJ"},
+               {"SXM", "", ftString, 6, ffHidden},
+               {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDate},
+               {"XGR", "修改人", ftString, 30},
+               {"XGRQ", "修改日期", ftDate},
+               {"BS", "", ftString, 1, ffHidden},
+               {"ISSEND", "", ftString, 1, ffHidden},
+               {"GUID_ID", "", ftString, 36, ffHidden},
+               {"LRXXMC", "录入学校名称", ftString, 60},
+               {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
+               {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
+               {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
+               {"XMCalc", "姓名", ftString, 30, ffCalculated},
+               {"BNBH", "班内编号"},
+               {"XM", "姓名"},
+               {"SFZ", "学籍主号"},
+               {"XJFH", "学籍辅号"}},
+    .Edits = {{"cdbeJLNR", "JLNRSM", "奖励内容", EditKind::Text, "", 0, 0, 2},
+              {"cdbeJLJB", "JLJBM", "奖励级别", EditKind::Code, "JLJB", 1, 0},
+              {"cdbeJLLX", "JLLXM", "奖励类型", EditKind::Code, "JLLX", 1, 1},
+              {"cdbeJSMC", "JSMCSM", "获奖名次", EditKind::CodeHelp, "JSMC", 1, 2},
+              {"CcDBDateEdit1", "JLRQ", "奖励日期", EditKind::Date, "", 2, 0},
+              {"cdbeBJDW", "BJDW", "颁奖单位", EditKind::Text, "", 2, 1, 2},
+              {"dmoMemo", "BZ", "备注", EditKind::Memo, "", 3, 0, 3}},
+    .Columns = {{"SFZCalc"}, {"XJFHCalc"}, {"BNBHCalc"}, {"XMCalc"}, {"JLNRSM"}, {"JLJBLook"}, {"JSMCSM"},
+                {"JLLXLook"}, {"JLRQ"}, {"BJDW"}, {"BZ"}},
+    .QueryColumns = {{"BNBH"}, {"XM"}, {"XN"}, {"XQ"}, {"NJLook"}, {"JLRQ"}, {"BJDW"}, {"JLNRSM"},
+                     {"JLLXLook"}, {"JLJBLook"}, {"JSMCSM"}, {"LRXXMC"}, {"BZ"}, {"LRR"}, {"LRRQ"},
+                     {"XGR"}, {"XGRQ"}, {"SFZ"}, {"XJFH"}},
+    .Open = {"open_xs_jl", {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Grade}},
+    .IndexLevels = {101, 201, 301, 401, 0},
+    .Caption = "学生奖励登记",
+    .Info = "提示: 学校可增加、删除本校的奖励内容代码",
+};
+
+} // namespace
+
+TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase4Form(AControlForm, AIndex, ASheet, &kAwards), cdsXsJl(*DescribedData())
+{
+    const QString schoolOwn = QStringLiteral("每个学校有独立的奖励内容代码表");
+    actSelect = new QAction(QStringLiteral("选择"), this);
+    actSelect->setToolTip(schoolOwn);
+    addAction(actSelect);
+    actReturn = AddReturnAction();
+    connect(actSelect, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelectExecute(); }); });
+    findChild<QWidget*>(QStringLiteral("cdbeJLNR"))->setToolTip(schoolOwn);
+    // "选择" sits beside the content it fills.
+    QPushButton* select = ActionButton(actSelect, pnlData);
+    select->setObjectName(QStringLiteral("ButtonMoreHKSZD"));
+    select->setToolTip(schoolOwn);
+    select->setGeometry(600, 40, 60, 24);
+    UpdateActions();
+}
+
+void TXSJLManForm::actSelectExecute()
+{
+    const QByteArray packet = teqa::openProc(QStringLiteral("pub_open_mb_data"), 1,
+                                             {GetLevel1Code(), CurrentSchoolYear(), CurrentTerm(),
+                                              QStringLiteral("MB_JLNR"), QString(), QString(), QString(), QString()});
+    QString text;
+    QString code;
+    if (SelectCode(packet, nullptr, QStringLiteral("MB_JLNR"), text, code, true, true, false, GetLevel1Code(),
+                   QString(), QStringLiteral("JLNR"), QStringLiteral("奖励内容"))
+        != QDialog::Accepted)
+        return;
+    TClientDataSet* ds = EditDataSet();
+    if (ds->State() != dsEdit && ds->State() != dsInsert)
+        ds->Edit();
+    ds->FieldByName(QStringLiteral("JLNRSM"))->SetAsString(text);
+}
+
+void TXSJLManForm::actSelectUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actSelect->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
+}
+
+void TXSJLManForm::actDeleteUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty() && !QuerySheetShown());
+}
+
+void TXSJLManForm::UpdateActions()
+{
+    TManBase4Form::UpdateActions();
+    // Only once this form's constructor made its actions.
+    if (actSelect)
+        actSelectUpdate();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// TXSJLManForm: the awards of the students of a class in the current term, and on the query
+// sheet those of another term. The page is its description (the .cpp) plus two actions: "选择"
+// takes an award content from the school's own table, "返回" goes back to the selector page.
+#include "shell/ManBase4Frm.h"
+
+class TXSJLManForm : public TManBase4Form {
+    Q_OBJECT
+public:
+    TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    TClientDataSet& cdsXsJl;
+    QAction* actSelect = nullptr;
+    QAction* actReturn = nullptr;
+
+    void actSelectExecute();
+    void actSelectUpdate();
+    // Delete is offered on the entry sheet while there are rows, unsaved changes or not.
+    void actDeleteUpdate() override;
+    void UpdateActions() override;
+};
