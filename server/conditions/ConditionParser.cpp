@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace server {
@@ -73,6 +75,8 @@ QList<Token> Lex(const QString& s)
             for (;;) {
                 if (j >= n)
                     Fail(QStringLiteral("第%1个字符处开始的字符串缺少结束的单引号").arg(i + 1));
+                if (s[j] == QChar(0))
+                    Fail(QStringLiteral("第%1个字符处的字符串含有空字符").arg(j + 1));
                 if (s[j] == u'\'') {
                     if (j + 1 < n && s[j + 1] == u'\'') {
                         value += u'\'';
@@ -134,6 +138,8 @@ QList<Token> Lex(const QString& s)
             t.Kind = Tok::Comma;
             t.Text = c;
             ++i;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            Fail(QStringLiteral("第%1个字符处不允许出现控制字符(%2)").arg(i + 1).arg(c.unicode()));
         } else {
             Fail(QStringLiteral("第%1个字符处不允许出现“%2”").arg(i + 1).arg(QString(c)));
         }
@@ -169,6 +175,16 @@ QString CanonicalDateTime(const QString& text)
     return out;
 }
 
+// One side of a comparison as parsed: an expression already written, or a literal whose bound
+// value waits until the other side's kind is known.
+struct Operand {
+    enum Form { Expression, Text, Number, DateText, Null };
+    Form Shape = Expression;
+    QString Sql;                      // Expression
+    ColumnKind Kind = ColumnKind::Unknown;
+    Token Literal;                    // Text, Number; DateText: canonical date text in Literal.Text
+};
+
 class Parser {
 public:
     Parser(QList<Token> tokens, const ColumnCatalogue& columns, SqlDialect dialect, const ConditionLimits& limits)
@@ -183,6 +199,7 @@ public:
     }
 
 private:
+    bool Pg() const { return m_dialect == SqlDialect::PostgreSQL; }
     const Token& Peek() const { return m_tokens[m_pos]; }
     const Token& Next() { return m_tokens[m_pos++]; }
     bool PeekWord(const char* word) const
@@ -265,49 +282,88 @@ private:
         return Predicate();
     }
 
+    static ColumnKind KindOf(const Operand& o)
+    {
+        if (o.Shape == Operand::Expression)
+            return o.Kind;
+        return o.Shape == Operand::DateText ? ColumnKind::DateTime : ColumnKind::Unknown;
+    }
+    // The kind both sides of a comparison are written as: that of a typed column or function.
+    static ColumnKind Common(const Operand& a, const Operand& b)
+    {
+        if (a.Shape == Operand::Expression && a.Kind != ColumnKind::Unknown)
+            return a.Kind;
+        if (b.Shape == Operand::Expression && b.Kind != ColumnKind::Unknown)
+            return b.Kind;
+        return ColumnKind::Unknown;
+    }
+
     QString Predicate()
     {
-        const QString left = Value();
+        const Operand left = Value();
         if (++m_terms > m_limits.MaxTerms)
             Fail(QStringLiteral("条件项超过%1个").arg(m_limits.MaxTerms));
         if (Peek().Kind == Tok::Op) {
             const QString op = Next().Text;
-            return left + u' ' + op + u' ' + Value();
+            const Operand right = Value();
+            const ColumnKind kind = Common(left, right);
+            // Text orders by code point on both engines, whatever the database's locale.
+            const bool ordered = op != QLatin1String("=") && op != QLatin1String("<>");
+            const QString collate = Pg() && ordered && kind == ColumnKind::Text ? QStringLiteral(" COLLATE \"C\"") : QString();
+            const QString l = Write(left, kind) + collate;
+            return l + u' ' + op + u' ' + Write(right, kind);
         }
         if (TakeWord("LIKE")) {
-            const QString pattern = Value();
-            // PostgreSQL would read a backslash in the user's pattern as an escape; the others do not.
-            if (m_dialect == SqlDialect::PostgreSQL)
-                return left + QStringLiteral(" LIKE ") + pattern + QStringLiteral(" ESCAPE ''");
-            return left + QStringLiteral(" LIKE ") + pattern;
+            const Operand pattern = Value();
+            const QString l = AsText(left);
+            const QString p = Write(pattern, ColumnKind::Text);
+            // Both engines match letters without regard to case (SQLite's LIKE does so itself);
+            // PostgreSQL would read a backslash in the user's pattern as an escape, SQLite not.
+            if (Pg())
+                return l + QStringLiteral(" ILIKE ") + p + QStringLiteral(" ESCAPE ''");
+            return l + QStringLiteral(" LIKE ") + p;
         }
         if (TakeWord("IS")) {
             const bool negated = TakeWord("NOT");
             ExpectWord("NULL");
-            return left + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+            return Write(left, KindOf(left)) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         }
         if (TakeWord("IN")) {
             Depth depth(*this, Expect(Tok::LParen).Pos);
-            QStringList items{Value()};
+            QList<Operand> items{Value()};
             while (Peek().Kind == Tok::Comma) {
                 Next();
                 items.append(Value());
             }
             Expect(Tok::RParen);
-            return left + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + u')';
+            ColumnKind kind = Common(left, left);
+            for (const Operand& item : items)
+                if (kind == ColumnKind::Unknown)
+                    kind = Common(item, item);
+            const QString l = Write(left, kind);
+            QStringList written;
+            for (const Operand& item : items)
+                written.append(Write(item, kind));
+            return l + QStringLiteral(" IN (") + written.join(QStringLiteral(", ")) + u')';
         }
         Unexpected(Peek());
     }
 
     // A column, a literal, NULL or one of the four functions.
-    QString Value()
+    Operand Value()
     {
         const Token& t = Next();
+        Operand o;
         switch (t.Kind) {
         case Tok::String:
-            return Bind(t.Text);
+            o.Shape = Operand::Text;
+            o.Literal = t;
+            return o;
         case Tok::Number:
-            return Bind(NumberValue(t));
+            NumberValue(t); // refuses a number out of range at once
+            o.Shape = Operand::Number;
+            o.Literal = t;
+            return o;
         case Tok::Name:
             break;
         default:
@@ -315,16 +371,88 @@ private:
         }
         if (Peek().Kind == Tok::LParen)
             return Function(t);
-        if (t.Text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("NULL");
+        if (t.Text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+            o.Shape = Operand::Null;
+            return o;
+        }
         static const char* const kWords[] = {"AND", "OR", "NOT", "LIKE", "IS", "IN"};
         for (const char* w : kWords)
             if (t.Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
                 Unexpected(t);
-        const QString* sql = m_columns.Find(t.Text);
-        if (!sql)
+        const ColumnCatalogue::Column* column = m_columns.Find(t.Text);
+        if (!column)
             Fail(QStringLiteral("第%1个字符处的列“%2”不可用于查询").arg(t.Pos).arg(Shown(t.Text)));
-        return *sql;
+        o.Sql = column->Sql;
+        o.Kind = column->Kind;
+        return o;
+    }
+
+    // Writes an operand as a value of the given kind; literals are bound here, so operands must be
+    // written in the order their SQL is joined.
+    QString Write(const Operand& o, ColumnKind kind)
+    {
+        switch (o.Shape) {
+        case Operand::Expression:
+            return o.Sql;
+        case Operand::Null:
+            return QStringLiteral("NULL");
+        case Operand::DateText:
+            return WriteDate(o.Literal, kind, true);
+        case Operand::Number:
+            if (kind == ColumnKind::Text)
+                return Bind(o.Literal.Text); // digits as written: "XH = 4701" means the text
+            if (kind == ColumnKind::Date || kind == ColumnKind::DateTime)
+                Fail(QStringLiteral("第%1个字符处的“%2”应为日期").arg(o.Literal.Pos).arg(Shown(o.Literal.Text)));
+            return Bind(NumberValue(o.Literal));
+        case Operand::Text:
+            break;
+        }
+        switch (kind) {
+        case ColumnKind::Number: {
+            Token number = o.Literal;
+            number.Text = number.Text.trimmed();
+            static const QRegularExpression numeric(QStringLiteral(R"(^[-+]?\d+(\.\d+)?$)"));
+            if (!numeric.match(number.Text).hasMatch())
+                Fail(QStringLiteral("第%1个字符处的“%2”应为数字").arg(o.Literal.Pos).arg(Shown(o.Literal.Text)));
+            return Bind(NumberValue(number));
+        }
+        case ColumnKind::Date:
+        case ColumnKind::DateTime:
+            return WriteDate(o.Literal, kind, false);
+        default:
+            return Bind(o.Literal.Text);
+        }
+    }
+
+    // A date literal in the form the other side holds. Dates are stored as ISO text on SQLite
+    // ("yyyy-MM-dd", date and time "yyyy-MM-dd hh:mm:ss.zzz"), as date and timestamp on
+    // PostgreSQL. converted: the text came through CONVERT and is canonical already.
+    QString WriteDate(const Token& literal, ColumnKind kind, bool converted)
+    {
+        const QString value = converted ? literal.Text : CanonicalDateTime(literal.Text);
+        if (value.isEmpty())
+            Fail(QStringLiteral("第%1个字符处的日期“%2”格式不正确").arg(literal.Pos).arg(Shown(literal.Text)));
+        const bool hasTime = value.size() > 10;
+        if (Pg()) {
+            if (kind == ColumnKind::Date && !hasTime)
+                return QStringLiteral("CAST(") + Bind(value) + QStringLiteral(" AS date)");
+            return QStringLiteral("CAST(") + Bind(value) + QStringLiteral(" AS timestamp)");
+        }
+        if (kind == ColumnKind::DateTime)
+            return Bind((hasTime ? value : value + QStringLiteral(" 00:00:00")) + QStringLiteral(".000"));
+        if (kind == ColumnKind::Date && value.endsWith(QLatin1String(" 00:00:00")))
+            return Bind(value.left(10));
+        return Bind(value);
+    }
+
+    // An expression as text: PostgreSQL has no implicit cast from numbers and dates to text,
+    // SQLite converts by itself (and stores dates as text already).
+    QString AsText(const Operand& o)
+    {
+        const QString sql = Write(o, ColumnKind::Text);
+        if (Pg() && o.Shape == Operand::Expression && o.Kind != ColumnKind::Text && o.Kind != ColumnKind::Unknown)
+            return QStringLiteral("CAST(") + sql + QStringLiteral(" AS text)");
+        return sql;
     }
 
     static QVariant NumberValue(const Token& t)
@@ -341,53 +469,69 @@ private:
         return v;
     }
 
+    // A position or length: beyond the engines' integer range it means "to the end" anyway.
     qlonglong IntegerArgument()
     {
         const Token& t = Next();
         if (t.Kind != Tok::Number || t.Text.contains(u'.') || t.Text.startsWith(u'-'))
             Fail(QStringLiteral("第%1个字符处的“%2”应为非负整数").arg(t.Pos).arg(Shown(t.Text)));
-        return NumberValue(t).toLongLong();
+        return std::min<qlonglong>(NumberValue(t).toLongLong(), std::numeric_limits<qint32>::max());
+    }
+    QString BindInteger(qlonglong value)
+    {
+        // PostgreSQL would otherwise take an untyped parameter of substring for a pattern.
+        return Pg() ? QStringLiteral("CAST(") + Bind(value) + QStringLiteral(" AS integer)") : Bind(value);
     }
 
-    QString Function(const Token& name)
+    Operand Function(const Token& name)
     {
         Depth depth(*this, name.Pos);
         const QString fn = name.Text.toUpper();
         Expect(Tok::LParen);
-        QString sql;
+        Operand result;
+        result.Kind = ColumnKind::Text;
         if (fn == QLatin1String("ISNULL")) {
-            const QString a = Value();
+            const Operand a = Value();
             Expect(Tok::Comma);
-            sql = QStringLiteral("COALESCE(") + a + QStringLiteral(", ") + Value() + u')';
+            const Operand b = Value();
+            const ColumnKind kind = Common(a, b);
+            const QString first = Write(a, kind);
+            result.Sql = QStringLiteral("COALESCE(") + first + QStringLiteral(", ") + Write(b, kind) + u')';
+            result.Kind = kind;
         } else if (fn == QLatin1String("CONVERT")) {
             ExpectWord("DATETIME");
             Expect(Tok::Comma);
-            const Token& t = Expect(Tok::String);
-            const QString value = CanonicalDateTime(t.Text);
-            if (value.isEmpty())
-                Fail(QStringLiteral("第%1个字符处的日期“%2”格式不正确").arg(t.Pos).arg(Shown(t.Text)));
-            sql = m_dialect == SqlDialect::PostgreSQL ? QStringLiteral("CAST(") + Bind(value) + QStringLiteral(" AS timestamp)")
-                                                      : Bind(value);
+            Token t = Expect(Tok::String);
+            t.Text = CanonicalDateTime(t.Text);
+            if (t.Text.isEmpty())
+                Fail(QStringLiteral("第%1个字符处的日期“%2”格式不正确").arg(m_tokens[m_pos - 1].Pos).arg(Shown(m_tokens[m_pos - 1].Text)));
+            result.Shape = Operand::DateText;
+            result.Literal = t;
+            result.Kind = ColumnKind::DateTime;
         } else if (fn == QLatin1String("REPLACE")) {
-            const QString a = Value();
+            const Operand a = Value();
             Expect(Tok::Comma);
-            const QString b = Value();
+            const Operand b = Value();
             Expect(Tok::Comma);
-            sql = QStringLiteral("replace(") + a + QStringLiteral(", ") + b + QStringLiteral(", ") + Value() + u')';
+            const Operand c = Value();
+            const QString sa = AsText(a);
+            const QString sb = Write(b, ColumnKind::Text);
+            result.Sql = QStringLiteral("replace(") + sa + QStringLiteral(", ") + sb + QStringLiteral(", ") + Write(c, ColumnKind::Text) + u')';
         } else if (fn == QLatin1String("SUBSTRING")) {
-            const QString a = Value();
+            const Operand a = Value();
             Expect(Tok::Comma);
-            const QString from = Bind(IntegerArgument());
+            const qlonglong from = IntegerArgument();
             Expect(Tok::Comma);
-            const QString count = Bind(IntegerArgument());
-            sql = m_dialect == SqlDialect::PostgreSQL
-                      ? QStringLiteral("substring(%1 from %2 for %3)").arg(a, from, count)
-                      : QStringLiteral("substr(%1, %2, %3)").arg(a, from, count);
+            const qlonglong count = IntegerArgument();
+            const QString text = AsText(a);
+            const QString f = BindInteger(from);
+            result.Sql = (Pg() ? QStringLiteral("substring(%1 from %2 for %3)") : QStringLiteral("substr(%1, %2, %3)"))
+                             .arg(text, f, BindInteger(count));
         } else {
             Fail(QStringLiteral("第%1个字符处的函数“%2”不被支持").arg(name.Pos).arg(Shown(name.Text)));
         }
         Expect(Tok::RParen);
-        return sql;
+        return result;
     }
 
     QList<Token> m_tokens;
@@ -407,11 +551,11 @@ QString SqlCondition::Where() const
     return Sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + Sql;
 }
 
-ColumnCatalogue& ColumnCatalogue::Add(const QString& name, const QString& sql)
+ColumnCatalogue& ColumnCatalogue::Add(const QString& name, const QString& sql, ColumnKind kind)
 {
     if (!IsQualifiedName(name))
         throw std::invalid_argument("ColumnCatalogue: not a column name: " + name.toStdString());
-    m_columns.insert(name.toUpper(), sql.isEmpty() ? name : sql);
+    m_columns.insert(name.toUpper(), Column{sql.isEmpty() ? name : sql, kind});
     return *this;
 }
 
@@ -429,7 +573,7 @@ ColumnCatalogue& ColumnCatalogue::AddColumns(const QString& prefix, const QStrin
     return *this;
 }
 
-const QString* ColumnCatalogue::Find(const QString& name) const
+const ColumnCatalogue::Column* ColumnCatalogue::Find(const QString& name) const
 {
     const auto it = m_columns.constFind(name.toUpper());
     return it == m_columns.constEnd() ? nullptr : &it.value();

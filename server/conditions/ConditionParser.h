@@ -20,6 +20,11 @@ namespace server {
 
 enum class SqlDialect { SQLite, PostgreSQL };
 
+// What a column holds, as far as a condition cares. Literals compared with a typed column are
+// bound as that type (a date text in the stored form, digits as text for a text column), so
+// both engines compare the same values; Unknown binds literals as written.
+enum class ColumnKind { Unknown, Text, Number, Date, DateTime };
+
 struct SqlCondition {
     QString Sql;        // without the word WHERE; empty = no condition
     QVariantList Binds; // one value per "?" of Sql, in order
@@ -35,17 +40,21 @@ class ColumnCatalogue {
 public:
     // sql: the expression written for the column (the name itself when empty). A name that is
     // not an identifier (or prefix.identifier) raises std::invalid_argument.
-    ColumnCatalogue& Add(const QString& name, const QString& sql = QString());
+    ColumnCatalogue& Add(const QString& name, const QString& sql = QString(), ColumnKind kind = ColumnKind::Unknown);
     // Every name as a plain column, written as it stands.
     ColumnCatalogue& AddColumns(const QStringList& names);
     // Every name under prefix ("A"), written as alias + "." + name.
     ColumnCatalogue& AddColumns(const QString& prefix, const QString& alias, const QStringList& names);
-    // The SQL expression of a column, or nullptr when the catalogue lacks it.
-    const QString* Find(const QString& name) const;
+    struct Column {
+        QString Sql;
+        ColumnKind Kind = ColumnKind::Unknown;
+    };
+    // The column, or nullptr when the catalogue lacks it.
+    const Column* Find(const QString& name) const;
     int Count() const { return int(m_columns.size()); }
 
 private:
-    QHash<QString, QString> m_columns; // upper-case name -> SQL expression
+    QHash<QString, Column> m_columns; // by upper-case name
 };
 
 // Bounds on what one condition may hold; beyond them the text is refused.

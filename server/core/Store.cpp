@@ -38,6 +38,36 @@ QString ErrorText(const QSqlError& error)
     return text;
 }
 
+bool IsBusyError(const QString& code, const QString& text)
+{
+    // SQLite: SQLITE_BUSY and SQLITE_LOCKED with their extended codes; PostgreSQL:
+    // lock_not_available (lock_timeout), deadlock_detected, serialization_failure.
+    static const char* const kCodes[] = {"5", "6", "261", "517", "262", "55P03", "40P01", "40001"};
+    for (const char* c : kCodes)
+        if (code == QLatin1String(c))
+            return true;
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+// The engine's text goes to the server's log with the start of the statement; the caller gets
+// the store's own message.
+[[noreturn]] void Fail(const QSqlError& error, const QString& sql)
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = ErrorText(error);
+    const bool busy = IsBusyError(code, text);
+    qWarning("store: %s (%s) in: %s", qPrintable(text), qPrintable(code), qPrintable(sql.left(300).simplified()));
+    throw DbError(QString::fromUtf8(busy ? kServerBusyText : kDbFailedText), code, text);
+}
+
+void RefuseNul(const QVariantList& binds)
+{
+    for (const QVariant& v : binds)
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw AppError(QString::fromUtf8(kNulInTextText));
+}
+
 const char* kDateFormat = "yyyy-MM-dd";
 const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
 
@@ -140,6 +170,11 @@ bool DbError::IsUniqueViolation() const
         || m_text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
 }
 
+bool DbError::IsBusy() const
+{
+    return IsBusyError(m_code, m_text);
+}
+
 struct Store::Impl {
     quint64 Id = 0;
     DbEngine Engine = DbEngine::SQLite;
@@ -149,12 +184,14 @@ struct Store::Impl {
     SchemaPtr Schema;
     std::mutex Mutex;
     QStringList Names; // every connection this store opened
+    bool OpenFirst = false;
 
     ThreadState& State() { return t_states[Id]; }
-    QSqlDatabase OpenConnection(const QString& name);
+    // first: the connection Open() tries, whose failure the operator reads in full.
+    QSqlDatabase OpenConnection(const QString& name, bool first);
 };
 
-QSqlDatabase Store::Impl::OpenConnection(const QString& name)
+QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
 {
     QSqlDatabase db;
     if (Engine == DbEngine::SQLite) {
@@ -168,22 +205,30 @@ QSqlDatabase Store::Impl::OpenConnection(const QString& name)
         db.setUserName(Url.userName(QUrl::FullyDecoded));
         db.setPassword(Url.password(QUrl::FullyDecoded));
         db.setDatabaseName(Url.path(QUrl::FullyDecoded).mid(1));
-        // Notices ("already exists, skipping") are no news for the server.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;options=-cclient_min_messages=warning"));
+        // Notices ("already exists, skipping") are no news for the server; a writer waits for
+        // another one's row lock as long as SQLite's busy timeout, then gives up.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning -c lock_timeout=%1'")
+                                 .arg(Options.BusyTimeoutMs));
     }
     if (!db.open()) {
         const QString text = ErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw AppError(QStringLiteral("无法打开数据库：%1").arg(text));
+        if (first)
+            throw AppError(QStringLiteral("无法打开数据库：%1").arg(text));
+        qWarning("store: cannot open a connection: %s", qPrintable(text));
+        throw AppError(QStringLiteral("无法连接数据库，请稍后再试"));
     }
     if (Engine == DbEngine::SQLite) {
         QSqlQuery q(db);
         // WAL lets readers go on while one writer works; NORMAL sync is safe under WAL.
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                                    "PRAGMA foreign_keys=ON"}) {
-            if (!q.exec(QLatin1String(pragma)))
-                throw AppError(QStringLiteral("无法打开数据库：%1").arg(ErrorText(q.lastError())));
+            if (!q.exec(QLatin1String(pragma))) {
+                if (first)
+                    throw AppError(QStringLiteral("无法打开数据库：%1").arg(ErrorText(q.lastError())));
+                Fail(q.lastError(), QLatin1String(pragma));
+            }
         }
     }
     return db;
@@ -219,7 +264,9 @@ std::unique_ptr<Store> Store::Open(const QString& target, SchemaPtr schema, cons
         d.Engine = DbEngine::SQLite;
         d.Path = trimmed;
     }
+    store->d->OpenFirst = true;
     store->Connection(); // fail early on a wrong target
+    store->d->OpenFirst = false;
     return store;
 }
 
@@ -254,7 +301,7 @@ QSqlDatabase Store::Connection()
         state = ThreadState();
     }
     const QString name = QStringLiteral("teqa_store_%1_%2").arg(d->Id).arg(g_nextConnection++);
-    QSqlDatabase db = d->OpenConnection(name);
+    QSqlDatabase db = d->OpenConnection(name, d->OpenFirst);
     state.Name = name;
     std::lock_guard<std::mutex> lock(d->Mutex);
     d->Names.append(name);
@@ -280,19 +327,17 @@ QSqlQuery Store::Prepare(const QString& sql)
     QSqlQuery q(Connection());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw AppError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(q.lastError())));
+        Fail(q.lastError(), sql);
     return q;
 }
 
 void Store::Run(QSqlQuery& query, const QVariantList& binds)
 {
+    RefuseNul(binds);
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds[i]);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(error)), error.nativeErrorCode(),
-                      ErrorText(error));
-    }
+    if (!query.exec())
+        Fail(query.lastError(), query.lastQuery());
 }
 
 QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
@@ -301,11 +346,8 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
         // Run directly: PostgreSQL cannot prepare DDL statements.
         QSqlQuery q(Connection());
         q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            const QSqlError error = q.lastError();
-            throw DbError(QStringLiteral("数据库操作失败：%1").arg(ErrorText(error)), error.nativeErrorCode(),
-                          ErrorText(error));
-        }
+        if (!q.exec(sql))
+            Fail(q.lastError(), sql);
         return q;
     }
     QSqlQuery q = Prepare(sql);
@@ -546,7 +588,7 @@ Transaction::Transaction(Store& store) : m_store(store)
         const QString begin = store.Engine() == DbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                                  : QStringLiteral("BEGIN");
         if (!q.exec(begin))
-            throw AppError(QStringLiteral("数据库忙，请稍后再试：%1").arg(ErrorText(q.lastError())));
+            Fail(q.lastError(), begin);
         state.RollbackOnly = false;
         m_outer = true;
     }
@@ -579,9 +621,9 @@ void Transaction::Commit()
         throw AppError(QStringLiteral("数据库操作已撤销"));
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        const QString text = ErrorText(q.lastError());
-        q.exec(QStringLiteral("ROLLBACK"));
-        throw AppError(QStringLiteral("数据库提交失败：%1").arg(text));
+        const QSqlError error = q.lastError();
+        QSqlQuery(m_store.Connection()).exec(QStringLiteral("ROLLBACK"));
+        Fail(error, QStringLiteral("COMMIT"));
     }
 }
 

@@ -8,7 +8,11 @@
 //   is destroyed (after its worker threads stopped).
 // - SQLite runs in WAL mode with a busy timeout; Transaction starts writes with BEGIN IMMEDIATE,
 //   so two writers wait for each other instead of failing half-way.
-// - Failures raise AppError with a Chinese message that names the statement's failure.
+// - Failures raise DbError. Its message is the store's own text, never the engine's: the engine's
+//   text names statements and internals, so it goes to the server's log (and EngineText()) only.
+//   A write that gave up waiting for another writer's lock answers kServerBusyText.
+// - Text values holding a NUL character are refused before they reach the engine (PostgreSQL
+//   rejects them; SQLite would store what other engines cannot read back).
 #include "Schema.h"
 
 #include <AppError.h>
@@ -26,7 +30,11 @@ namespace server {
 
 enum class DbEngine { SQLite, PostgreSQL };
 
-// A failed statement: the user-facing message plus the engine's own error code.
+inline constexpr const char* kServerBusyText = "服务器忙，请稍后再试";
+inline constexpr const char* kDbFailedText = "数据库操作失败";
+inline constexpr const char* kNulInTextText = "文本中不能含有空字符";
+
+// A failed statement: the user-facing message plus the engine's own error code and text.
 class DbError : public AppError {
 public:
     DbError(const QString& message, const QString& nativeCode, const QString& engineText)
@@ -35,6 +43,8 @@ public:
     const QString& EngineText() const { return m_text; }
     // A unique or primary key already holds the value.
     bool IsUniqueViolation() const;
+    // Another writer held the lock longer than the store waits (or a deadlock was broken).
+    bool IsBusy() const;
 
 private:
     QString m_code;
@@ -42,7 +52,7 @@ private:
 };
 
 struct StoreOptions {
-    int BusyTimeoutMs = 10000; // SQLite: how long a writer waits for another one
+    int BusyTimeoutMs = 10000; // how long a writer waits for another one's lock
 };
 
 class Store {

@@ -145,6 +145,22 @@ SqlCondition CallerScope(const ProcCall& call, const QueryView& view)
     return InList(view.SchoolSql, rights::SchoolScope(call.Db, call.Session));
 }
 
+ColumnKind ConditionKind(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: return ColumnKind::Text;
+    case ColumnType::Integer:
+    case ColumnType::BigInt:
+    case ColumnType::Identity:
+    case ColumnType::Float: return ColumnKind::Number;
+    case ColumnType::Date: return ColumnKind::Date;
+    case ColumnType::DateTime: return ColumnKind::DateTime;
+    case ColumnType::Blob: break;
+    }
+    return ColumnKind::Unknown;
+}
+
 // The view's columns as the condition grammar may name them. The caller-id column answers the
 // session's own user id, written as a literal only after it proved to be a plain GUID text.
 ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
@@ -153,7 +169,7 @@ ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
     ColumnCatalogue catalogue;
     for (const QueryColumn& c : view.Columns) {
         if (!c.CallerId)
-            catalogue.Add(c.Name, c.Sql);
+            catalogue.Add(c.Name, c.Sql, ConditionKind(c.Type));
         else if (guid.match(call.Session.UserId).hasMatch())
             catalogue.Add(c.Name, u'\'' + call.Session.UserId + u'\'');
         else

@@ -115,6 +115,27 @@ TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG")).toInt(), 1);
 }
 
+// The engine's text stays on the server: a failed statement answers the store's own message,
+// and a text with a NUL is refused before it reaches the engine.
+TEST_P(StoreTest, FailuresAnswerTheStoresOwnText)
+{
+    const auto messageOf = [&](const QString& sql, const QVariantList& binds) {
+        try {
+            Db().Exec(sql, binds);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(messageOf(QStringLiteral("SELECT NO_SUCH_COLUMN FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QStringLiteral("x")}),
+              QString::fromUtf8(kDbFailedText));
+    EXPECT_EQ(messageOf(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"), {}), QString::fromUtf8(kDbFailedText));
+    EXPECT_EQ(messageOf(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+                        {QStringLiteral("K"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}),
+              QString::fromUtf8(kNulInTextText));
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG")).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto& info) {
                              return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");

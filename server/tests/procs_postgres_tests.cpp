@@ -12,7 +12,28 @@ using namespace server::test;
 
 namespace {
 
-TEST(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
+// The SQLite demo county of the procedures' fixture beside the PostgreSQL one.
+class ProceduresOnPostgreSQL : public ProcsTest {};
+
+// Conditions of the query grammar: each counts the same rows on both engines.
+const char* const kConditions[] = {
+    "SUBSTRING(XH, 1, 4) = '4701'",
+    "SUBSTRING(XM, 1, 2147483647) = XM",
+    "SUBSTRING(XH, 5, 2) <> '00' AND SUBSTRING(CSRQ, 1, 4) = '2012'",
+    "XM LIKE '王%' OR XM like '%明'",
+    "SFZ LIKE '%x' OR SFZ LIKE '4701%'",
+    "CSRQ LIKE '2013%'",
+    "XM > '王' AND XM <= '赵'",
+    "XH >= 4701 AND XH < '4702'",
+    "CSRQ >= '2012-9-1' AND CSRQ < CONVERT(DateTime, '2014-01-01')",
+    "CSRQ = '2013/01/01' OR CSRQ IN ('2012-09-01', '2013-9-1')",
+    "SXZF > 300 OR SXZF IS NULL OR SXZF LIKE '3%'",
+    "ISNULL(XJFH, '') = '' AND ISNULL(SXZF, 0) >= 0",
+    "NJM IN ('11', 12, '13') AND NOT XBM = '2'",
+    "REPLACE(XM, '王', '') <> XM",
+};
+
+TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
 {
     auto t = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
     if (!t)
@@ -93,6 +114,43 @@ TEST(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     EXPECT_EQ(limit, (QStringList{"-1", ""}));
     const QString sfz = db.Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX")).toString();
     EXPECT_EQ(call(QStringLiteral("pub_return_sfz_count"), {QString(), sfz}).Values.value(1), QStringLiteral("1"));
+
+    const SessionContext sqliteAdmin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString view = QStringLiteral("VQ_XS_JBXX");
+    const auto pgCount = [&](const QString& where) {
+        return Decode(call(QStringLiteral("pub_open_query_page_count"), {view, where}).Data).Rows.value(0).value(0).toInt();
+    };
+    const auto sqliteCount = [&](const QString& where) {
+        return Open(sqliteAdmin, QStringLiteral("pub_open_query_page_count"), {view, where}).Rows.value(0).value(0).toInt();
+    };
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        const QString where = QString::fromUtf8(condition);
+        try {
+            EXPECT_EQ(pgCount(where), sqliteCount(where));
+        } catch (const AppError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    EXPECT_GT(pgCount(QString::fromUtf8(kConditions[0])), 0);
+
+    // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
+    const QString nul = QStringLiteral("XM = 'a") + QChar(0) + QStringLiteral("'");
+    const QString nulMessage = QStringLiteral("查询条件不正确: 第8个字符处的字符串含有空字符");
+    EXPECT_EQ(Refusal(sqliteAdmin, QStringLiteral("pub_open_query_page_count"), {view, nul}), nulMessage);
+    try {
+        call(QStringLiteral("pub_open_query_page_count"), {view, nul});
+        ADD_FAILURE() << "a NUL in a condition was accepted";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), nulMessage);
+    }
+    try {
+        db.Exec(QStringLiteral("SELECT NO_SUCH_COLUMN FROM XS_JBXX WHERE XM = ?"), {QStringLiteral("x")});
+        ADD_FAILURE() << "a wrong statement ran";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(kDbFailedText));
+        EXPECT_TRUE(e.EngineText().contains(QLatin1String("no_such_column"), Qt::CaseInsensitive)) << e.EngineText().toStdString();
+    }
 }
 
 } // namespace

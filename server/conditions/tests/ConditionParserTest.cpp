@@ -51,7 +51,7 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
     const Accepted cases[] = {
         // Simple page: double blanks around like, "(空)" through ISNULL.
         {" XM  like  '%张%' AND ISNULL(XJFH,'') = ''", "XM LIKE ? AND COALESCE(XJFH, ?) = ?",
-         "XM LIKE ? ESCAPE '' AND COALESCE(XJFH, ?) = ?", {"%张%", "", ""}},
+         "XM ILIKE ? ESCAPE '' AND COALESCE(XJFH, ?) = ?", {"%张%", "", ""}},
         // Advanced rows: no blanks, lower-case connectors, dates, numbers and NULL forms.
         {"RQ>=CONVERT(DateTime, '2007-09-01') and FS<=59.5 or FS IS NOT NULL", "RQ >= ? AND FS <= ? OR FS IS NOT NULL",
          "RQ >= CAST(? AS timestamp) AND FS <= ? OR FS IS NOT NULL", {"2007-09-01", 59.5}},
@@ -68,12 +68,13 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
         // Region filter, as the client writes it (double blank included).
         {"SUBSTRING(SXM,1,2)='41' AND SXSM2= '0' OR SUBSTRING(SXM,1,2)<>'41' AND  SXSM2>= '0' AND SXSM2<= '4' ",
          "substr(SXM, ?, ?) = ? AND SXSM2 = ? OR substr(SXM, ?, ?) <> ? AND SXSM2 >= ? AND SXSM2 <= ?",
-         "substring(SXM from ? for ?) = ? AND SXSM2 = ? OR substring(SXM from ? for ?) <> ? AND SXSM2 >= ? AND SXSM2 <= ?",
+         "substring(SXM from CAST(? AS integer) for CAST(? AS integer)) = ? AND SXSM2 = ? OR "
+         "substring(SXM from CAST(? AS integer) for CAST(? AS integer)) <> ? AND SXSM2 >= ? AND SXSM2 <= ?",
          {qlonglong(1), qlonglong(2), "41", "0", qlonglong(1), qlonglong(2), "41", "0", "4"}},
         // Print dialog: prefixed columns map to the query's aliases; the catalogue's SQL is used.
         {"A.XH= '001' AND a.xdm='2' AND b.XM='李' AND xxmc LIKE '%实验%'",
          "a.XH = ? AND a.XDM = ? AND b.XM = ? AND x.XXMC LIKE ?",
-         "a.XH = ? AND a.XDM = ? AND b.XM = ? AND x.XXMC LIKE ? ESCAPE ''", {"001", "2", "李", "%实验%"}},
+         "a.XH = ? AND a.XDM = ? AND b.XM = ? AND x.XXMC ILIKE ? ESCAPE ''", {"001", "2", "李", "%实验%"}},
         // Approval search starts with "1=1".
         {"1=1 AND YDM='01' ", "? = ? AND YDM = ?", nullptr, {qlonglong(1), qlonglong(1), "01"}},
         {"XH IN ('1', '2',3) AND NOT (XM='a' OR NOT XB='2')", "XH IN (?, ?, ?) AND NOT (XM = ? OR NOT XB = ?)", nullptr,
@@ -81,7 +82,7 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
         // A typed quote arrives doubled and stays inside one bound value.
         {"XM='x'' OR ''1''=''1'", "XM = ?", nullptr, {"x' OR '1'='1"}},
         // Comment markers and ";" inside a literal are only text.
-        {"SFZ like '%--/*;%'", "SFZ LIKE ?", "SFZ LIKE ? ESCAPE ''", {"%--/*;%"}},
+        {"SFZ like '%--/*;%'", "SFZ LIKE ?", "SFZ ILIKE ? ESCAPE ''", {"%--/*;%"}},
     };
     for (const Accepted& c : cases) {
         for (SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
@@ -96,6 +97,58 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
             const char* expected = dialect == SqlDialect::PostgreSQL && c.postgres ? c.postgres : c.sqlite;
             EXPECT_EQ(out.Sql.toStdString(), expected);
             EXPECT_EQ(Show(out.Binds), Show(c.binds));
+        }
+    }
+}
+
+// With the columns' kinds known, literals are bound as the column holds its values and text
+// functions get text on both engines: the same rows on SQLite and PostgreSQL.
+TEST(ConditionParser, TypedColumnsBindLiteralsAsTheirKind)
+{
+    ColumnCatalogue typed;
+    typed.Add("XH", QString(), server::ColumnKind::Text)
+        .Add("XM", QString(), server::ColumnKind::Text)
+        .Add("FS", QString(), server::ColumnKind::Number)
+        .Add("CSRQ", QString(), server::ColumnKind::Date)
+        .Add("XGRQ", QString(), server::ColumnKind::DateTime);
+    struct Typed : Accepted {
+        QVariantList postgresBinds; // empty: the same as for SQLite
+    };
+    const Typed cases[] = {
+        {"XH = 4701", "XH = ?", nullptr, {"4701"}},
+        {"FS = '80' AND FS IN ('1', 2)", "FS = ? AND FS IN (?, ?)", nullptr, {qlonglong(80), qlonglong(1), qlonglong(2)}},
+        {"CSRQ >= '2012/9/1'", "CSRQ >= ?", "CSRQ >= CAST(? AS date)", {"2012-09-01"}},
+        {{"XGRQ < CONVERT(DateTime,'2024-01-01')", "XGRQ < ?", "XGRQ < CAST(? AS timestamp)", {"2024-01-01 00:00:00.000"}},
+         {"2024-01-01"}},
+        {"XM > '王' AND XM = '王'", "XM > ? AND XM = ?", "XM COLLATE \"C\" > ? AND XM = ?", {"王", "王"}},
+        {"FS LIKE '8%'", "FS LIKE ?", "CAST(FS AS text) ILIKE ? ESCAPE ''", {"8%"}},
+        {"SUBSTRING(XH, 1, 2147483648) = 47", "substr(XH, ?, ?) = ?",
+         "substring(XH from CAST(? AS integer) for CAST(? AS integer)) = ?", {qlonglong(1), qlonglong(2147483647), "47"}},
+        {"ISNULL(FS, '0') > 5", "COALESCE(FS, ?) > ?", nullptr, {qlonglong(0), qlonglong(5)}},
+    };
+    for (const Typed& c : cases) {
+        for (SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
+            SCOPED_TRACE(std::string(c.text) + (dialect == SqlDialect::SQLite ? " [SQLite]" : " [PostgreSQL]"));
+            const SqlCondition out = ParseCondition(QString::fromUtf8(c.text), typed, dialect);
+            const bool pg = dialect == SqlDialect::PostgreSQL;
+            EXPECT_EQ(out.Sql.toStdString(), pg && c.postgres ? c.postgres : c.sqlite);
+            EXPECT_EQ(Show(out.Binds), Show(pg && !c.postgresBinds.isEmpty() ? c.postgresBinds : c.binds));
+        }
+    }
+    const struct {
+        const char* text;
+        QString fragment;
+    } refused[] = {
+        {"FS = 'abc'", QStringLiteral("第6个字符处的“abc”应为数字")},
+        {"CSRQ = 'soon'", QStringLiteral("日期“soon”格式不正确")},
+        {"CSRQ = 20120901", QStringLiteral("“20120901”应为日期")},
+    };
+    for (const auto& r : refused) {
+        try {
+            ParseCondition(QString::fromUtf8(r.text), typed, SqlDialect::PostgreSQL);
+            ADD_FAILURE() << r.text << " accepted";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(r.fragment)) << e.message().toStdString();
         }
     }
 }
@@ -142,6 +195,8 @@ TEST(ConditionParser, RefusesEverythingElse)
         {"SUBSTRING(SXM,'1',2)='41'", "第15个字符处的“1”应为非负整数"},
         {"SUBSTRING(SXM,1,-2)='41'", "第17个字符处的“-2”应为非负整数"},
         {"XM='abc", "第4个字符处开始的字符串缺少结束的单引号"},
+        {QStringLiteral("XM='a") + QChar(0) + QStringLiteral("b'"), "第6个字符处的字符串含有空字符"},
+        {QStringLiteral("XM='a'") + QChar(0), "第7个字符处不允许出现控制字符(0)"},
         {"XM='x''''", "第4个字符处开始的字符串缺少结束的单引号"},
         {"XM='a' 'b'", "第8个字符处的“'b'”不符合条件语法"},
         {"XM=\"a\"", "第4个字符处不允许出现“\"”"},
