@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace server {
@@ -391,12 +392,19 @@ void ChangeSetResolver::SetRowCheck(RowCheck check)
     m_check = std::move(check);
 }
 
+void ChangeSetResolver::SetMaxRows(int rows)
+{
+    m_maxRows = std::max(1, rows);
+}
+
 TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QString& tableName,
                                       const TDeltaPacket& delta, bool refreshId)
 {
     const TableDef* table = m_db.GetSchema().Table(tableName);
     if (!table || !table->ChangeSets)
         throw AppError(QStringLiteral("不允许保存数据表：%1").arg(tableName));
+    if (delta.Rows.size() > m_maxRows)
+        throw AppError(QString::fromUtf8(kChangeSetTooLargeText));
     Applier applier(m_db, session, *table, delta, refreshId, m_check);
 
     TApplyAnswer answer;

@@ -40,6 +40,11 @@ inline constexpr int kReconcileDuplicate = 3631; // unique key already present
 inline constexpr int kReconcileBadValue = 3421;  // a value does not fit its column
 inline constexpr int kReconcileFailed = 4098;    // any other refusal or database failure
 
+inline constexpr const char* kChangeSetTooLargeText = "数据量太大，请分批保存";
+// A change set holds the write lock while it applies; bounding its rows bounds how long every
+// other writer (a login's log, another user's save) waits.
+inline constexpr int kDefaultMaxChangeSetRows = 10000;
+
 inline constexpr const char* kRecordChangedMessage = "记录没有找到或被其它用户更改了.";
 inline constexpr const char* kNotAppliedMessage = "同批的其它记录保存失败，本记录未保存.";
 
@@ -59,6 +64,9 @@ class ChangeSetResolver {
 public:
     explicit ChangeSetResolver(Store& db);
     void SetRowCheck(RowCheck check);
+    // Change sets with more rows are refused whole with kChangeSetTooLargeText.
+    void SetMaxRows(int rows);
+    int MaxRows() const { return m_maxRows; }
 
     TApplyAnswer Apply(const SessionContext& session, const QString& table, const TDeltaPacket& delta,
                        bool refreshId);
@@ -69,6 +77,7 @@ public:
 private:
     Store& m_db;
     RowCheck m_check;
+    int m_maxRows = kDefaultMaxChangeSetRows;
 };
 
 // The change log: append-only, never offered to change sets, never deleted from.

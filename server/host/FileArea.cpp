@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const char* const kStagingFolder = ".uploads";
+const char* const kOwnersFolder = ".owners";
 const char* const kManifest = "upgrade.json";
 
 QString canonicalSubDir(QString subDir)
@@ -45,6 +46,9 @@ struct FileArea::Upload {
     QString callerKey;
     QString tempPath;
     QString target;
+    QString name;
+    FileCaller caller;
+    Folder folder;
     bool canOverride = false;
     qint64 nextSequence = 2;
     qint64 bytes = 0;
@@ -69,12 +73,12 @@ FileArea::FileArea(const QString& root, std::chrono::seconds uploadIdleTimeout)
     addFolder(QStringLiteral("Report\\fr3"), FolderWrite::Administrator);
     addFolder(QStringLiteral("Report\\xs"), FolderWrite::Administrator);
     // News attachments are published by the announcement editors of schools and bureaus alike.
-    addFolder(QStringLiteral("News"), FolderWrite::AnySession);
+    addFolder(QStringLiteral("News"), FolderWrite::Publishers, kDefaultNewsFileLimit);
 }
 
 FileArea::~FileArea() = default;
 
-void FileArea::addFolder(const QString& subDir, FolderWrite write)
+void FileArea::addFolder(const QString& subDir, FolderWrite write, qint64 maxBytes)
 {
     QString relative = subDir;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -85,7 +89,17 @@ void FileArea::addFolder(const QString& subDir, FolderWrite write)
             throw AppError(QStringLiteral("文件目录名不正确：%1").arg(subDir));
     if (!QDir().mkpath(m_root + QLatin1Char('/') + relative))
         throw AppError(QStringLiteral("无法创建文件目录：%1").arg(relative));
-    m_folders.insert(relative.toLower(), Folder{relative, write});
+    if (write == FolderWrite::Publishers && !QDir().mkpath(m_root + QLatin1Char('/') + relative + QLatin1Char('/') + QLatin1String(kOwnersFolder)))
+        throw AppError(QStringLiteral("无法创建文件目录：%1").arg(relative));
+    m_folders.insert(relative.toLower(), Folder{relative, write, maxBytes});
+}
+
+void FileArea::setFolderLimit(const QString& subDir, qint64 maxBytes)
+{
+    const auto it = m_folders.find(canonicalSubDir(subDir));
+    if (it == m_folders.end())
+        throw AppError(QStringLiteral("文件目录不存在：%1").arg(subDir));
+    it->maxBytes = maxBytes;
 }
 
 const FileArea::Folder* FileArea::findFolder(const QString& subDir) const
@@ -116,6 +130,45 @@ QString FileArea::targetPath(const Folder& folder, const QString& name) const
     return m_root + QLatin1Char('/') + folder.relative + QLatin1Char('/') + name;
 }
 
+QString FileArea::ownerPath(const Folder& folder, const QString& name) const
+{
+    return m_root + QLatin1Char('/') + folder.relative + QLatin1Char('/') + QLatin1String(kOwnersFolder) + QLatin1Char('/') + name;
+}
+
+bool FileArea::mayChange(const FileCaller& caller, const Folder& folder, const QString& name) const
+{
+    if (folder.write != FolderWrite::Publishers)
+        return true;
+    QFile file(ownerPath(folder, name));
+    const QJsonObject owner = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.read(4096)).object() : QJsonObject();
+    const QString user = owner.value(QLatin1String("user")).toString();
+    const QString unit = owner.value(QLatin1String("unit")).toString();
+    if (user.isEmpty())
+        return caller.administrator;
+    return user == caller.userId || (caller.unitAdministrator && !unit.isEmpty() && unit == caller.unit);
+}
+
+// The publisher goes beside the file, written whole (temporary file, then rename) so a restart
+// finds either the old record or the new one.
+bool FileArea::writeOwner(const FileCaller& caller, const Folder& folder, const QString& name) const
+{
+    const QString path = ownerPath(folder, name);
+    QFile file(m_staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("user"), caller.userId},
+                                                      {QStringLiteral("unit"), caller.unit}})
+                                .toJson(QJsonDocument::Compact);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(json) != json.size() || !file.flush())
+        return false;
+    file.close();
+    std::error_code ec;
+    fs::rename(toPath(file.fileName()), toPath(path), ec);
+    if (ec) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
 qint32 FileArea::downloadChunk(const QString& subDir, const QString& name, qint64 sequence, qint64& fileSize,
                                QByteArray& data) const
 {
@@ -143,7 +196,8 @@ qint32 FileArea::uploadChunk(const FileCaller& caller, const QString& subDir, co
     const Folder* folder = findFolder(subDir);
     if (!folder || !isValidName(name))
         return FileNoRight;
-    if (folder->write == FolderWrite::Administrator && !caller.administrator)
+    if ((folder->write == FolderWrite::Administrator && !caller.administrator)
+        || (folder->write == FolderWrite::Publishers && !caller.publisher))
         return FileNoRight;
     if (data.size() > kFileChunkSize)
         return FileWriteFailed;
@@ -172,6 +226,10 @@ qint32 FileArea::uploadChunk(const FileCaller& caller, const QString& subDir, co
         removeUpload(key);
         return result;
     }
+    if (folder->maxBytes > 0 && upload->bytes + data.size() > folder->maxBytes) {
+        removeUpload(key);
+        return FileWriteFailed;
+    }
     QFile file(upload->tempPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(data) != data.size() || !file.flush()) {
         removeUpload(key);
@@ -194,10 +252,17 @@ qint32 FileArea::startUpload(const FileCaller& caller, const Folder& folder, con
         return FileExists;
     if (info.exists() && !info.isFile())
         return FileWriteFailed;
+    if (info.exists() && !mayChange(caller, folder, name))
+        return FileNoRight;
+    if (folder.maxBytes > 0 && data.size() > folder.maxBytes)
+        return FileWriteFailed;
 
     auto upload = std::make_shared<Upload>();
     upload->key = uploadKey;
     upload->callerKey = caller.key;
+    upload->caller = caller;
+    upload->folder = folder;
+    upload->name = name;
     upload->target = target;
     upload->canOverride = canOverride;
     upload->tempPath = m_staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -232,6 +297,15 @@ qint32 FileArea::commitUpload(Upload& upload)
         fs::remove(temp, ec);
         return FileWriteFailed;
     }
+    std::unique_lock<std::mutex> publishing;
+    if (upload.folder.write == FolderWrite::Publishers) {
+        publishing = std::unique_lock(m_publishMutex);
+        // Another publisher's file may have appeared since the upload started.
+        if (upload.canOverride && fs::exists(target, ec) && !mayChange(upload.caller, upload.folder, upload.name)) {
+            fs::remove(temp, ec);
+            return FileNoRight;
+        }
+    }
     qint32 result = FileOk;
     if (upload.canOverride) {
         fs::rename(temp, target, ec);  // atomic replacement
@@ -245,6 +319,8 @@ qint32 FileArea::commitUpload(Upload& upload)
             result = ec == std::errc::file_exists ? FileExists : FileWriteFailed;
     }
     fs::remove(temp, ec);
+    if (result == FileOk && publishing.owns_lock() && !writeOwner(upload.caller, upload.folder, upload.name))
+        qWarning("files: the publisher of %s was not recorded", qPrintable(upload.target));
     return result;
 }
 
@@ -302,10 +378,17 @@ bool FileArea::deleteFile(const FileCaller& caller, const QString& subDir, const
     const Folder* folder = findFolder(subDir);
     if (!folder || !isValidName(name))
         return false;
-    if (folder->write == FolderWrite::Administrator && !caller.administrator)
+    if ((folder->write == FolderWrite::Administrator && !caller.administrator)
+        || (folder->write == FolderWrite::Publishers && !caller.publisher))
         return false;
     const QString path = targetPath(*folder, name);
-    return QFileInfo(path).isFile() && QFile::remove(path);
+    if (folder->write != FolderWrite::Publishers)
+        return QFileInfo(path).isFile() && QFile::remove(path);
+    std::lock_guard lock(m_publishMutex);
+    if (!QFileInfo(path).isFile() || !mayChange(caller, *folder, name) || !QFile::remove(path))
+        return false;
+    QFile::remove(ownerPath(*folder, name));
+    return true;
 }
 
 QStringList FileArea::upgradeInfo(const QString& appId) const

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace server {
 
@@ -39,15 +40,26 @@ enum FileResult : qint32 {
 };
 
 enum class FolderWrite {
-    AnySession,     // every signed-in user (news attachments)
+    AnySession,     // every signed-in user
     Administrator,  // only administrators (templates, documents and the upgrade program)
+    // Holders of the right to publish (news attachments). Each file keeps its publisher beside it
+    // (in the folder's ".owners"); only the publisher or an administrator of the publisher's unit
+    // replaces or deletes it. A file without a recorded publisher is the county administrator's.
+    Publishers,
 };
 
-// Who asks: the key that ties the chunks of one upload together (the session token) and
-// whether the caller counts as an administrator.
+// The largest news attachment unless the server's settings say otherwise.
+inline constexpr qint64 kDefaultNewsFileLimit = 20 * 1024 * 1024;
+
+// Who asks: the key that ties the chunks of one upload together (the session token), whether
+// the caller counts as a county administrator and, for Publishers folders, who he is.
 struct FileCaller {
     QString key;
     bool administrator = false;
+    bool publisher = false;          // holds the right to publish
+    QString userId;
+    QString unit;                    // the caller's school (the bureau's own code for its users)
+    bool unitAdministrator = false;  // administrator of that unit
 };
 
 class FileArea {
@@ -62,7 +74,10 @@ public:
     QString root() const { return m_root; }
 
     // Adds a sub-folder to the allow-list ("Report\fr3" form) and creates it. Before serving only.
-    void addFolder(const QString& subDir, FolderWrite write);
+    // maxBytes: the largest file an upload may write there (0: no bound beyond the request's).
+    void addFolder(const QString& subDir, FolderWrite write, qint64 maxBytes = 0);
+    // Changes a folder's bound (the News folder's comes from the server's settings).
+    void setFolderLimit(const QString& subDir, qint64 maxBytes);
     // The folder's path relative to the root ("Report/fr3") when subDir names an allow-listed
     // folder (either separator, any case, with or without a trailing separator); else empty.
     QString resolveFolder(const QString& subDir) const;
@@ -89,14 +104,20 @@ private:
     struct Folder {
         QString relative;  // "Report/fr3"
         FolderWrite write;
+        qint64 maxBytes = 0;
     };
     struct Upload;
 
     const Folder* findFolder(const QString& subDir) const;
     QString targetPath(const Folder& folder, const QString& name) const;
+    QString ownerPath(const Folder& folder, const QString& name) const;
+    // Whether the caller may replace or delete an existing file of the folder.
+    bool mayChange(const FileCaller& caller, const Folder& folder, const QString& name) const;
+    bool writeOwner(const FileCaller& caller, const Folder& folder, const QString& name) const;
     qint32 startUpload(const FileCaller& caller, const Folder& folder, const QString& name, bool canOverride,
                        const QByteArray& data, const QString& uploadKey);
     qint32 commitUpload(Upload& upload);
+    std::mutex m_publishMutex;  // an owner check and the replacement it allows go together
     void removeUpload(const QString& uploadKey);
 
     QString m_root;

@@ -87,10 +87,22 @@ struct AccountRow {
     QString hash;
 };
 
+// Text from a request without control characters (a NUL would be refused by the store).
+QString plainText(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    return text;
+}
+
 // The account of a login name. Names compare without regard to case, as the login digest does;
-// an exact spelling wins when two accounts differ only in case.
+// an exact spelling wins when two accounts differ only in case. A name with control characters
+// names no account.
 std::optional<AccountRow> findAccount(Store& db, const QString& name)
 {
+    if (name.isEmpty() || plainText(name) != name)
+        return std::nullopt;
     const auto rows = db.Rows(QStringLiteral("SELECT USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, "
                                              "USER_PWD_HASH FROM %1 WHERE LOWER(USER_NM) = LOWER(?)")
                                   .arg(QLatin1String(core::kUserTable)),
@@ -137,7 +149,7 @@ void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& ac
     s.xxdm = account.xxdm;
     s.extra.insert(QStringLiteral("guid"), guid);
     s.extra.insert(QStringLiteral("computer"), computer);
-    rights::WriteSystemLog(d.db, sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
+    d.log->Write(sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
     ctx.startSession(ctx.sessions().create(std::move(s)));
     ctx.setResult(Value::fromStringList(items));
 }
@@ -153,20 +165,20 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
         throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
                        QString::fromLatin1(hosterror::LoginThrottled));
 
-    const std::optional<AccountRow> account = name.isEmpty() ? std::nullopt : findAccount(d.db, name);
+    const std::optional<AccountRow> account = findAccount(d.db, name);
     const bool verified = VerifyPasswordDigest(account ? account->hash : decoyHash(), digest);
-    const QString computer = ctx.stringParam(QStringLiteral("ACompute")).left(100);
+    const QString computer = plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100));
     SessionContext attempt;
-    attempt.LoginName = name;
+    attempt.LoginName = plainText(name);
     attempt.PeerAddress = address;
     if (!account || !verified || digest.isEmpty()) {
         d.throttle.recordFailure(name, address);
-        rights::WriteSystemLog(d.db, attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
+        d.log->Write(attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
     }
     d.throttle.recordSuccess(name, address);
     if (account->enabled != kYes) {
-        rights::WriteSystemLog(d.db, attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
+        d.log->Write(attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
     }
 
@@ -184,8 +196,8 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     if (const int wait = d.throttle.lockedSeconds(name, address))
         throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
                        QString::fromLatin1(hosterror::LoginThrottled));
-    const std::optional<AccountRow> account = name.isEmpty() ? std::nullopt : findAccount(d.db, name);
-    const QString tokenUser = VerifyLoginToken(d.db, token);
+    const std::optional<AccountRow> account = findAccount(d.db, name);
+    const QString tokenUser = plainText(token) == token ? VerifyLoginToken(d.db, token) : QString();
     if (!account || tokenUser.isEmpty() || tokenUser != account->userId) {
         d.throttle.recordFailure(name, address);
         throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
@@ -194,14 +206,14 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     if (account->enabled != kYes)
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
 
-    startLoginSession(d, ctx, *account, appId, ctx.stringParam(QStringLiteral("ACompute")).left(100));
+    startLoginSession(d, ctx, *account, appId, plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)));
 }
 
 void serverLogOut(const HostDeps& d, CallContext& ctx)
 {
     d.files.dropUploads(ctx.session()->token);
-    rights::WriteSystemLog(d.db, sessionContext(*ctx.session(), ctx.peer().address), QString::fromUtf8(rights::kEventLogout),
-                           ctx.session()->extra.value(QStringLiteral("computer")).toString());
+    d.log->Write(sessionContext(*ctx.session(), ctx.peer().address), QString::fromUtf8(rights::kEventLogout),
+                 ctx.session()->extra.value(QStringLiteral("computer")).toString());
     ctx.endSession();
     ctx.setResult(Value(qint32(0)));
 }
@@ -236,9 +248,23 @@ QByteArray applyDelta(const HostDeps& d, CallContext& ctx, const QByteArray& del
                             ctx.param(QStringLiteral("AInRefreshId")).toBool());
 }
 
-FileCaller fileCaller(const CallContext& ctx)
+// The function "公告管理": publishing announcements and their attachments.
+constexpr int kPublishNewsFunction = 880;
+
+FileCaller fileCaller(const HostDeps& d, const CallContext& ctx)
 {
-    return FileCaller{ctx.session()->token, isCountyAdministrator(ctx.session()->userType)};
+    const remoting::Session& s = *ctx.session();
+    FileCaller c;
+    c.key = s.token;
+    c.administrator = isCountyAdministrator(s.userType);
+    c.userId = s.userId;
+    c.unit = s.xxdm.isEmpty() ? s.sxm : s.xxdm;
+    c.unitAdministrator = rights::IsAdministrator(sessionContext(s, ctx.peer().address));
+    // Without the rights model (a bare host) the administrators publish.
+    c.publisher = d.db.GetSchema().Table(QLatin1String(rights::kFunctionTable))
+                      ? rights::HoldsAnyFunction(d.db, sessionContext(s, ctx.peer().address), {kPublishNewsFunction})
+                      : c.unitAdministrator;
+    return c;
 }
 
 } // namespace
@@ -336,7 +362,9 @@ QStringList loginItems(Store& db, const QString& userId, const QString& sessionG
 
 void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps)
 {
-    const HostDeps d = deps;
+    HostDeps d = deps;
+    if (!d.log)
+        d.log = std::make_shared<rights::SystemLogQueue>(d.db);
     const QString login = QStringLiteral("LoginService");
     const QString dbs = QStringLiteral("DBService");
     const QString files = QStringLiteral("FileService");
@@ -388,14 +416,14 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
         ctx.setOut(QStringLiteral("AFileData"), Value(data));
     });
     dispatcher.registerOperation(files, QStringLiteral("UploadChunk"), [d](CallContext& ctx) {
-        ctx.setResult(Value(d.files.uploadChunk(fileCaller(ctx), ctx.stringParam(QStringLiteral("ASubDir")),
+        ctx.setResult(Value(d.files.uploadChunk(fileCaller(d, ctx), ctx.stringParam(QStringLiteral("ASubDir")),
                                                 ctx.stringParam(QStringLiteral("AFileName")),
                                                 ctx.param(QStringLiteral("ASequence")).toInt64(),
                                                 ctx.param(QStringLiteral("ACanOverride")).toBool(),
                                                 ctx.param(QStringLiteral("AFileData")).toBinary())));
     });
     dispatcher.registerOperation(files, QStringLiteral("DelServerFile"), [d](CallContext& ctx) {
-        ctx.setResult(Value(d.files.deleteFile(fileCaller(ctx), ctx.stringParam(QStringLiteral("ASubDir")),
+        ctx.setResult(Value(d.files.deleteFile(fileCaller(d, ctx), ctx.stringParam(QStringLiteral("ASubDir")),
                                                ctx.stringParam(QStringLiteral("AFileName")))));
     });
 }

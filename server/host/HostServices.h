@@ -13,12 +13,18 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 namespace remoting {
 class Dispatcher;
 class Value;
 struct Session;
 struct PeerInfo;
 } // namespace remoting
+
+namespace server::rights {
+class SystemLogQueue;
+}
 
 namespace server {
 
@@ -37,6 +43,8 @@ struct HostDeps {
     LoginThrottle& throttle;
     // Signs GetUpgradeInfo's answer; without it the answer is unsigned and clients refuse it.
     const UpgradeSigner* upgrade = nullptr;
+    // The log of sign-ins and sign-outs; registerHostServices makes one when none is given.
+    std::shared_ptr<rights::SystemLogQueue> log;
 };
 
 // Error classes the services put into their error answers.

@@ -59,7 +59,18 @@ QString serverUsage()
         "  --bind       listening address (default 0.0.0.0)\n"
         "  --files      file area (default: <database name>_files beside the database)\n"
         "  --cert/--key PEM certificate and key; without them a self-signed pair is created in the\n"
-        "               data folder (default: the database's folder)\n");
+        "               data folder (default: the database's folder)\n"
+        "  --max-save-rows N  rows one save may hold (default 10000); a larger one is refused\n"
+        "  --max-news-mb N    largest news attachment in MiB (default 20)\n");
+}
+
+static int positiveArgument(const QString& option, const QString& value)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 1)
+        throw AppError(QStringLiteral("%1 needs a positive number, not \"%2\"").arg(option, value));
+    return n;
 }
 
 ServerOptions parseServerArguments(const QStringList& args)
@@ -92,6 +103,10 @@ ServerOptions parseServerArguments(const QStringList& args)
             o.keyFile = value();
         else if (a == QLatin1String("--data"))
             o.dataDir = value();
+        else if (a == QLatin1String("--max-save-rows"))
+            o.maxSaveRows = positiveArgument(a, value());
+        else if (a == QLatin1String("--max-news-mb"))
+            o.maxNewsFileBytes = qint64(positiveArgument(a, value())) * 1024 * 1024;
         else
             throw AppError(QStringLiteral("unknown argument \"%1\"").arg(a));
     }
@@ -244,6 +259,7 @@ void ServerRuntime::start()
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
+    d->resolver->SetMaxRows(d->options.maxSaveRows);
     // The rights gate and the change-set row check, wherever the schema carries the rights model.
     if (schema->Table(QLatin1String(rights::kFunctionTable)))
         rights::InstallRights(*d->db, *d->registry, *d->resolver);
@@ -254,6 +270,7 @@ void ServerRuntime::start()
                        ? dir + QStringLiteral("/files")
                        : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
     d->files = std::make_unique<FileArea>(filesDir);
+    d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
     if (d->options.demo) {
         procs::WriteOfficeDemoFiles(d->files->root());
         WriteDemoTemplates(d->files->root());
@@ -263,7 +280,7 @@ void ServerRuntime::start()
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
     registerHostServices(*d->dispatcher,
-                         HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get()});
+                         HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), nullptr});
 
     d->prepareCertificate(dir);
     d->direct = d->listen(d->options.port);

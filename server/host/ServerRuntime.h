@@ -34,6 +34,8 @@ struct ServerOptions {
     QString dataDir;            // empty: the database's folder (for PostgreSQL the app data folder)
     int workerThreads = 8;      // per listener
     qint64 maxPayloadBytes = 64 * 1024 * 1024;  // larger requests are answered "message too large"
+    int maxSaveRows = 10000;                   // rows of one change set; larger ones are refused
+    qint64 maxNewsFileBytes = 20 * 1024 * 1024;  // largest news attachment
 };
 
 // Parses the program's arguments (without the program name). AppError with the reason on a

@@ -532,10 +532,17 @@ void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& re
 
 // ---- System log
 
-void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)
+namespace {
+
+bool HasSystemLog(Store& db)
 {
-    if (!db.GetSchema().Table(QLatin1String(kSystemLogTable)))
-        return; // a server without the rights model (host tests) keeps no log
+    // A server without the rights model (host tests) keeps no log.
+    return db.GetSchema().Table(QLatin1String(kSystemLogTable)) != nullptr;
+}
+
+// One entry's values, the unit's name read at the time of the event.
+QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& event, const QString& computer)
+{
     QString unit;
     if (!s.XXDM.isEmpty()) {
         unit = Text(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
@@ -545,11 +552,72 @@ void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, co
                                   {s.SXM}));
     }
     const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
+    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
+            db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)};
+}
+
+void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
+{
+    QStringList rows;
+    QVariantList binds;
+    for (const QVariantList& e : entries) {
+        rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        binds += e;
+    }
     db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(QLatin1String(kSystemLogTable)),
-            {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
-             db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)});
+                           "VALUES %2")
+                .arg(QLatin1String(kSystemLogTable), rows.join(QStringLiteral(", "))),
+            binds);
+}
+
+} // namespace
+
+void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)
+{
+    if (HasSystemLog(db))
+        InsertSystemLog(db, {SystemLogEntry(db, s, event, computer)});
+}
+
+void SystemLogQueue::Write(const SessionContext& session, const QString& event, const QString& computer)
+{
+    if (!HasSystemLog(m_db))
+        return;
+    QList<QVariantList> batch;
+    try {
+        const QVariantList entry = SystemLogEntry(m_db, session, event, computer);
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_pending);
+        batch.append(entry);
+    } catch (const AppError& e) {
+        qWarning("system log: entry \"%s\" of %s not written: %s", qPrintable(event), qPrintable(session.LoginName),
+                 qPrintable(e.message()));
+        return;
+    }
+    try {
+        Transaction tx(m_db);
+        InsertSystemLog(m_db, batch);
+        tx.Commit();
+    } catch (const DbError& e) {
+        if (!e.IsBusy()) {
+            qWarning("system log: %d entries not written: %s", int(batch.size()), qPrintable(e.EngineText()));
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        batch += m_pending; // entries queued meanwhile come after
+        m_pending.swap(batch);
+        if (m_pending.size() > kMaxPending) {
+            qWarning("system log: %d waiting entries dropped", int(m_pending.size() - kMaxPending));
+            m_pending = m_pending.mid(m_pending.size() - kMaxPending);
+        }
+    } catch (const AppError& e) {
+        qWarning("system log: %d entries not written: %s", int(batch.size()), qPrintable(e.message()));
+    }
+}
+
+int SystemLogQueue::Pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_pending.size());
 }
 
 } // namespace server::rights

@@ -28,6 +28,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <mutex>
 #include <QVariant>
 
 #include <functional>
@@ -173,6 +176,23 @@ inline constexpr const char* kEventLoginFailed = "登录失败";
 // Appends one entry. For a failed login the session has only LoginName and PeerAddress. A store
 // whose schema lacks the log table keeps no log.
 void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());
+
+// The log of sign-ins and sign-outs, which must never fail them: each write is a short
+// transaction of its own; an entry the store cannot take within its busy time (another writer
+// holds the lock) is kept and written first with the next one. At most kMaxPending entries wait;
+// beyond that the oldest are dropped with a warning in the server's log.
+class SystemLogQueue {
+public:
+    static constexpr int kMaxPending = 1000;
+    explicit SystemLogQueue(Store& db) : m_db(db) {}
+    void Write(const SessionContext& session, const QString& event, const QString& computer = QString());
+    int Pending() const;
+
+private:
+    Store& m_db;
+    mutable std::mutex m_mutex;
+    QList<QVariantList> m_pending;
+};
 
 // ---- Seeding (demo county, tests)
 // The school's fixed group tree (基本组/办公组/权限组 and their fixed children); returns nothing,

@@ -21,9 +21,15 @@ QByteArray randomBytes(qsizetype n)
     return b;
 }
 
-const FileCaller kUser{QStringLiteral("session-a"), false};
-const FileCaller kOtherUser{QStringLiteral("session-b"), false};
-const FileCaller kAdmin{QStringLiteral("session-admin"), true};
+// Two announcement editors of one school, the county administrator, and the editor and the
+// administrator of another school.
+const FileCaller kUser{QStringLiteral("session-a"), false, true, QStringLiteral("U-A"), QStringLiteral("S1")};
+const FileCaller kOtherUser{QStringLiteral("session-b"), false, true, QStringLiteral("U-B"), QStringLiteral("S1")};
+const FileCaller kAdmin{QStringLiteral("session-admin"), true, true, QStringLiteral("U-ADMIN"), QStringLiteral("B"), true};
+const FileCaller kOtherSchool{QStringLiteral("session-c"), false, true, QStringLiteral("U-C"), QStringLiteral("S2")};
+const FileCaller kOtherSchoolAdmin{QStringLiteral("session-d"), false, true, QStringLiteral("U-D"), QStringLiteral("S2"), true};
+const FileCaller kSchoolAdmin{QStringLiteral("session-e"), false, true, QStringLiteral("U-E"), QStringLiteral("S1"), true};
+const FileCaller kReader{QStringLiteral("session-f"), false, false, QStringLiteral("U-F"), QStringLiteral("S1")};
 
 struct FileAreaTest : ::testing::Test {
     QTemporaryDir dir;
@@ -200,6 +206,87 @@ TEST_F(FileAreaTest, RightsAndConfinementOfUploadsDownloadsAndDeletes)
     }
     EXPECT_TRUE(outside.exists());
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/x/a.txt")));
+}
+
+// News attachments: only publishers write there, within the folder's bound, and a file is
+// replaced or deleted only by its publisher or an administrator of the publisher's school.
+TEST_F(FileAreaTest, NewsFilesBelongToTheirPublisher)
+{
+    const QString news = QStringLiteral("News");
+    const auto put = [&](const FileCaller& who, const QString& name, bool override, const QByteArray& data) {
+        qint32 r = area.uploadChunk(who, news, name, 1, override, data.left(kFileChunkSize));
+        for (qint64 n = 2; r == FileOk; ++n) {
+            const QByteArray chunk = data.mid((n - 1) * kFileChunkSize, kFileChunkSize);
+            r = area.uploadChunk(who, news, name, n, override, chunk);
+            if (chunk.isEmpty())
+                break;
+        }
+        return r;
+    };
+    EXPECT_EQ(put(kReader, QStringLiteral("r.doc"), false, "x"), FileNoRight);
+    EXPECT_FALSE(visible(news, QStringLiteral("r.doc")));
+
+    ASSERT_EQ(put(kAdmin, QStringLiteral("bureau.doc"), false, "bureau"), FileOk);
+    ASSERT_EQ(put(kUser, QStringLiteral("school.doc"), false, "school"), FileOk);
+    struct Change {
+        const FileCaller& who;
+        const char* name;
+        bool allowed;
+    };
+    const Change changes[] = {
+        {kUser, "bureau.doc", false},           // another unit's file
+        {kSchoolAdmin, "bureau.doc", false},    // an administrator of another unit
+        {kOtherSchoolAdmin, "school.doc", false},
+        {kOtherSchool, "school.doc", false},
+        {kOtherUser, "school.doc", false},      // same school, not the publisher, no administrator
+        {kReader, "school.doc", false},         // no right to publish
+        {kUser, "school.doc", true},            // the publisher
+        {kSchoolAdmin, "school.doc", true},     // the administrator of the publisher's school
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.who.userId.toStdString());
+        const QString name = QLatin1String(c.name);
+        const QByteArray before = fetch(news, name);
+        EXPECT_EQ(put(c.who, name, true, "changed"), c.allowed ? FileOk : FileNoRight);
+        EXPECT_EQ(fetch(news, name), c.allowed ? QByteArray("changed") : before);
+        if (!c.allowed) {
+            EXPECT_FALSE(area.deleteFile(c.who, news, name));
+        }
+        EXPECT_TRUE(visible(news, name));
+    }
+    EXPECT_TRUE(area.deleteFile(kAdmin, news, QStringLiteral("bureau.doc")));
+    EXPECT_FALSE(visible(news, QStringLiteral("bureau.doc")));
+
+    // The publisher survives a restart; a file nobody recorded is the county administrator's.
+    FileArea restarted(dir.path() + QStringLiteral("/files"));
+    EXPECT_FALSE(restarted.deleteFile(kOtherSchoolAdmin, news, QStringLiteral("school.doc")));
+    QFile legacy(dir.path() + QStringLiteral("/files/News/old.doc"));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.close();
+    EXPECT_FALSE(restarted.deleteFile(kSchoolAdmin, news, QStringLiteral("old.doc")));
+    EXPECT_TRUE(restarted.deleteFile(kAdmin, news, QStringLiteral("old.doc")));
+    EXPECT_TRUE(restarted.deleteFile(kSchoolAdmin, news, QStringLiteral("school.doc")));
+
+    // The bound: a file one byte over it is refused and never shows; one at the bound is taken.
+    restarted.setFolderLimit(news, 3 * kFileChunkSize);
+    const QByteArray limit = randomBytes(3 * kFileChunkSize);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("big.bin"), 1, false, limit.left(kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("big.bin"), 2, false, limit.mid(kFileChunkSize, kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("big.bin"), 3, false, limit.mid(2 * kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("big.bin"), 4, false, "x"), FileWriteFailed);
+    EXPECT_FALSE(restarted.deleteFile(kUser, news, QStringLiteral("big.bin")));
+    EXPECT_EQ(restarted.pendingUploads(), 0);
+    qint64 size = 0;
+    QByteArray chunk;
+    EXPECT_EQ(restarted.downloadChunk(news, QStringLiteral("big.bin"), 1, size, chunk), FileNotFound);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("fits.bin"), 1, false, limit.left(kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("fits.bin"), 2, false, limit.mid(kFileChunkSize, kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("fits.bin"), 3, false, limit.mid(2 * kFileChunkSize)), FileOk);
+    EXPECT_EQ(restarted.uploadChunk(kUser, news, QStringLiteral("fits.bin"), 4, false, {}), FileOk);
+    EXPECT_EQ(restarted.downloadChunk(news, QStringLiteral("fits.bin"), 1, size, chunk), FileOk);
+    EXPECT_EQ(size, limit.size());
+    // The owners' records are no file of the folder.
+    EXPECT_EQ(restarted.downloadChunk(news, QStringLiteral(".owners"), 1, size, chunk), FileNotFound);
 }
 
 TEST_F(FileAreaTest, UpgradeManifest)

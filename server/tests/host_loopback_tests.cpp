@@ -303,7 +303,8 @@ TEST(HostLoopback, TwoClientsEditingTheSameRowTheSecondGetsCodeOne)
 
 TEST(HostLoopback, FilesMoveInChunksAndStayConfined)
 {
-    Client user("xxuser");
+    // News attachments are published by administrators on a server without the rights model.
+    Client user("xxadmin");
     FileService files(user.channel);
     QByteArray data(131072, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
@@ -338,7 +339,7 @@ TEST(HostLoopback, FilesMoveInChunksAndStayConfined)
     // A truncated upload never shows, also not after its session ended.
     EXPECT_EQ(files.UploadChunk(news, QStringLiteral("cut.bin"), 1, false, data.left(65536)), 0);
     LoginService(user.channel).ServerLogOut();
-    Client again("xxuser");
+    Client again("xxadmin");
     EXPECT_EQ(FileService(again.channel).DownloadChunk(news, QStringLiteral("cut.bin"), 1, size, chunk), FileNotFound);
     EXPECT_EQ(server().runtime->files().pendingUploads(), 0);
     EXPECT_TRUE(FileService(again.channel).DelServerFile(QStringLiteral("News"), QStringLiteral("a.bin")));

@@ -147,7 +147,8 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
     in.write(data);
     in.close();
-    const CallResult put = teqaCall(server.target, "xxuser",
+    // News attachments are published by holders of the right to publish: the bureau administrator.
+    const CallResult put = teqaCall(server.target, "jyjadmin",
                                     {QStringLiteral("put"), QStringLiteral("News\\"), QStringLiteral("att.bin"), in.fileName()},
                                     password);
     ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
@@ -162,7 +163,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa_files/News/att.bin"))));
 
     // Refusals come back as messages with a failing exit code.
-    const CallResult again = teqaCall(server.target, "xxuser",
+    const CallResult again = teqaCall(server.target, "jyjadmin",
                                       {QStringLiteral("put"), QStringLiteral("News"), QStringLiteral("att.bin"), in.fileName()},
                                       password);
     EXPECT_EQ(again.exitCode, 1);
