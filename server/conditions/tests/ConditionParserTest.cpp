@@ -111,20 +111,24 @@ TEST(ConditionParser, TypedColumnsBindLiteralsAsTheirKind)
         .Add("FS", QString(), server::ColumnKind::Number)
         .Add("CSRQ", QString(), server::ColumnKind::Date)
         .Add("XGRQ", QString(), server::ColumnKind::DateTime);
-    struct Typed : Accepted {
+    struct Typed {
+        const char* text;
+        const char* sqlite;
+        const char* postgres; // nullptr: the same as for SQLite
+        QVariantList binds;
         QVariantList postgresBinds; // empty: the same as for SQLite
     };
     const Typed cases[] = {
-        {"XH = 4701", "XH = ?", nullptr, {"4701"}},
-        {"FS = '80' AND FS IN ('1', 2)", "FS = ? AND FS IN (?, ?)", nullptr, {qlonglong(80), qlonglong(1), qlonglong(2)}},
-        {"CSRQ >= '2012/9/1'", "CSRQ >= ?", "CSRQ >= CAST(? AS date)", {"2012-09-01"}},
-        {{"XGRQ < CONVERT(DateTime,'2024-01-01')", "XGRQ < ?", "XGRQ < CAST(? AS timestamp)", {"2024-01-01 00:00:00.000"}},
+        {"XH = 4701", "XH = ?", nullptr, {"4701"}, {}},
+        {"FS = '80' AND FS IN ('1', 2)", "FS = ? AND FS IN (?, ?)", nullptr, {qlonglong(80), qlonglong(1), qlonglong(2)}, {}},
+        {"CSRQ >= '2012/9/1'", "CSRQ >= ?", "CSRQ >= CAST(? AS date)", {"2012-09-01"}, {}},
+        {"XGRQ < CONVERT(DateTime,'2024-01-01')", "XGRQ < ?", "XGRQ < CAST(? AS timestamp)", {"2024-01-01 00:00:00.000"},
          {"2024-01-01"}},
-        {"XM > '王' AND XM = '王'", "XM > ? AND XM = ?", "XM COLLATE \"C\" > ? AND XM = ?", {"王", "王"}},
-        {"FS LIKE '8%'", "FS LIKE ?", "CAST(FS AS text) ILIKE ? ESCAPE ''", {"8%"}},
+        {"XM > '王' AND XM = '王'", "XM > ? AND XM = ?", "XM COLLATE \"C\" > ? AND XM = ?", {"王", "王"}, {}},
+        {"FS LIKE '8%'", "FS LIKE ?", "CAST(FS AS text) ILIKE ? ESCAPE ''", {"8%"}, {}},
         {"SUBSTRING(XH, 1, 2147483648) = 47", "substr(XH, ?, ?) = ?",
-         "substring(XH from CAST(? AS integer) for CAST(? AS integer)) = ?", {qlonglong(1), qlonglong(2147483647), "47"}},
-        {"ISNULL(FS, '0') > 5", "COALESCE(FS, ?) > ?", nullptr, {qlonglong(0), qlonglong(5)}},
+         "substring(XH from CAST(? AS integer) for CAST(? AS integer)) = ?", {qlonglong(1), qlonglong(2147483647), "47"}, {}},
+        {"ISNULL(FS, '0') > 5", "COALESCE(FS, ?) > ?", nullptr, {qlonglong(0), qlonglong(5)}, {}},
     };
     for (const Typed& c : cases) {
         for (SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
