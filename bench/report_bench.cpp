@@ -1,13 +1,16 @@
 // Report output benchmarks on the demo templates:
 //   - preparing the class roster of 1,000 students;
 //   - preparing 500 record cards with photos (time, and the memory the prepared report holds);
-//   - writing 100 prepared pages as PDF.
+//   - writing 100 prepared pages as PDF, beside the bare drawing engine drawing the same pages.
 #include "PrintReportFrm.h"
 #include "ReportDemoData.h"
 #include "ReportRender.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -71,20 +74,29 @@ void BM_PrepareRecordCards500(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareRecordCards500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The first 100 pages of a 4,300-student roster.
+TPrintReportForm& Roster100Pages()
+{
+    static TDataSetList sets;
+    static TPrintReportForm form;
+    if (form.Prepared().PageCount() == 0) {
+        sets.push_back(DemoStudents(4300, false));
+        form.DataSets().Assign(Slots(sets));
+        form.LoadTemplate(DemoTemplatePath(QStringLiteral("xsmc.fr3")));
+        form.PrepareReport();
+        if (form.Prepared().PageCount() > 100)
+            form.Prepared().Pages.resize(100);
+    }
+    return form;
+}
+
 void BM_Pdf100Pages(benchmark::State& state)
 {
-    TDataSetList sets;
-    sets.push_back(DemoStudents(4300, false));
-    TPrintReportForm form;
-    form.DataSets().Assign(Slots(sets));
-    form.LoadTemplate(DemoTemplatePath(QStringLiteral("xsmc.fr3")));
-    form.PrepareReport();
-    TPreparedReport& report = form.Prepared();
+    TPreparedReport& report = Roster100Pages().Prepared();
     if (report.PageCount() < 100) {
         state.SkipWithError("fewer than 100 pages");
         return;
     }
-    report.Pages.resize(100);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("roster.pdf"));
     for (auto _ : state) ExportReportPdf(report, file, QStringLiteral("新生名册"));
@@ -92,6 +104,40 @@ void BM_Pdf100Pages(benchmark::State& state)
     state.counters["target_s"] = 3.0;
 }
 BENCHMARK(BM_Pdf100Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the PDF: the bare drawing engine (QPdfWriter at 254 dpi) given the same pages'
+// texts, lines and rectangles one call each, in the same font, with no frames per side, no
+// fitting and no file replaced at the end.
+void BM_FloorBarePdf100Pages(benchmark::State& state)
+{
+    TPreparedReport& report = Roster100Pages().Prepared();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bare.pdf"));
+    for (auto _ : state) {
+        QPdfWriter writer(file);
+        writer.setResolution(254);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        for (int i = 0; i < report.PageCount(); ++i) {
+            if (i > 0) writer.newPage();
+            for (const TPreparedObject& o : report.Pages[size_t(i)].Objects) {
+                const QRect r(o.X, o.Y, o.W, o.H);
+                switch (o.Kind) {
+                case TPreparedKind::Text:
+                    if (o.Text.isEmpty()) break;
+                    painter.setFont(ReportQFont(report.Font(o.Font)));
+                    painter.drawText(r, Qt::TextWordWrap, o.Text);
+                    break;
+                case TPreparedKind::Line: painter.drawLine(o.X, o.Y, o.X + o.W, o.Y + o.H); break;
+                default: painter.drawRect(r); break;
+                }
+            }
+        }
+    }
+    state.counters["pdf_KB"] = QFileInfo(file).size() / 1024.0;
+}
+BENCHMARK(BM_FloorBarePdf100Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

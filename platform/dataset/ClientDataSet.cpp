@@ -33,6 +33,7 @@ uint32_t TClientDataSet::Impl::ActiveRec() const
 void TClientDataSet::Impl::Notify(int event, TField* field)
 {
     calcRec = NoRec;
+    ++version;
     if (disableCount > 0) {
         if (event == ev::State) pendingState = true;
         else if (event != ev::UpdateData) pendingChange = true;

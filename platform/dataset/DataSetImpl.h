@@ -136,6 +136,17 @@ struct TClientDataSet::Impl {
     uint32_t recBeforeInsert = NoRec;
     uint32_t overrideRec = NoRec;   // the row a filter or calc handler is looking at
 
+    // Changes with every notification (and every change of the view), so that what is kept over
+    // the rows (the lookup indexes) knows when to build itself again.
+    uint64_t version = 0;
+    // Lookup() by stored text fields: per key-field list, the first view position of each key.
+    struct LookupIndex {
+        uint64_t version = ~uint64_t(0);
+        std::vector<int> cols; // empty: a key field that is not a data field of text (searched row by row)
+        std::unordered_map<std::string, int> rows;
+    };
+    std::unordered_map<std::string, LookupIndex> lookupIndexes;
+
     std::vector<QVariant> calcValues; // calculated and lookup fields of calcRec
     uint32_t calcRec = NoRec;
     bool calcBusy = false;
@@ -198,6 +209,9 @@ struct TClientDataSet::Impl {
     void RefreshRange();
     std::vector<SortKey> ResolveSortFields(const QString& fields, const QString& descFields, TIndexOptions options) const;
     int SearchKey(int keyCount, bool nearest, uint32_t keyRec); // view position or -1
+    // The view position of the first row whose text key fields equal values; -1 when none, -2
+    // when the key is not all stored text or a value is null (the caller searches row by row).
+    int IndexedLookup(const QString& keyFields, const QVariantList& values);
     bool MatchKeys(uint32_t rec, const std::vector<int>& cols, uint32_t keyRec, TLocateOptions options) const;
 
     // change log (DataSetLog.cpp)

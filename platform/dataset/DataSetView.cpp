@@ -103,6 +103,7 @@ bool TClientDataSet::Impl::Passes(uint32_t rec)
 
 void TClientDataSet::Impl::RebuildView(uint32_t keepRec)
 {
+    ++version;
     view.clear();
     if (!rangeActive || !rangeEmpty) {
         view.reserve(rows.size());
@@ -121,6 +122,7 @@ void TClientDataSet::Impl::RebuildView(uint32_t keepRec)
 
 void TClientDataSet::Impl::SortView(uint32_t keepRec)
 {
+    ++version;
     EnsureRanks();
     std::sort(view.begin(), view.end(), [this](uint32_t a, uint32_t b) { return ViewLess(a, b); });
     const int keep = keepRec != NoRec ? IndexInView(keepRec) : -1;
@@ -135,6 +137,7 @@ int TClientDataSet::Impl::IndexInView(uint32_t rec) const
 
 int TClientDataSet::Impl::PlaceInView(uint32_t rec)
 {
+    ++version;
     EnsureRanks();
     const auto it = std::upper_bound(view.begin(), view.end(), rec,
                                      [this](uint32_t a, uint32_t b) { return ViewLess(a, b); });
@@ -143,6 +146,7 @@ int TClientDataSet::Impl::PlaceInView(uint32_t rec)
 
 void TClientDataSet::Impl::RemoveFromView(uint32_t rec)
 {
+    ++version;
     const int i = IndexInView(rec);
     if (i >= 0) view.erase(view.begin() + i);
 }
@@ -567,10 +571,68 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariant& keyValues,
     return true;
 }
 
+namespace {
+void AppendKeyCell(std::string& key, std::string_view cell)
+{
+    key.append(cell);
+    key.push_back('\0'); // keeps ("ab", "c") apart from ("a", "bc")
+}
+} // namespace
+
+int TClientDataSet::Impl::IndexedLookup(const QString& keyFields, const QVariantList& values)
+{
+    LookupIndex& index = lookupIndexes[keyFields.toStdString()];
+    if (index.version != version) {
+        index.version = version;
+        index.cols.clear();
+        index.rows.clear();
+        for (const QString& name : SplitNames(keyFields)) {
+            const TField* f = q->FieldByName(name);
+            const int c = f->FieldKind() == fkData ? f->m_column : -1;
+            if (c < 0 || store.Kind(c) != StoreKind::Bytes) {
+                index.cols.clear();
+                break;
+            }
+            index.cols.push_back(c);
+        }
+        if (!index.cols.empty()) {
+            index.rows.reserve(view.size());
+            std::string key;
+            for (int i = 0; i < int(view.size()); ++i) {
+                const uint32_t rec = view[size_t(i)];
+                if (rec == EditRec) continue;
+                key.clear();
+                bool null = false;
+                for (int c : index.cols) {
+                    null = null || store.IsNull(rec, c);
+                    if (!null) AppendKeyCell(key, store.Bytes(rec, c));
+                }
+                if (!null) index.rows.emplace(key, i); // the first row of a key stays
+            }
+        }
+    }
+    if (index.cols.empty() || int(index.cols.size()) != values.size()) return -2;
+    std::string key;
+    try {
+        for (size_t i = 0; i < index.cols.size(); ++i) {
+            const int c = index.cols[i];
+            if (!values[int(i)].isValid() || values[int(i)].isNull()) return -2;
+            SetCellFromVariant(store, SearchRec, c, cols[size_t(c)].type, values[int(i)], QString());
+            if (store.IsNull(SearchRec, c)) return -2;
+            AppendKeyCell(key, store.Bytes(SearchRec, c));
+        }
+    } catch (const AppError&) {
+        return -1; // a value no key cell can equal
+    }
+    const auto found = index.rows.find(key);
+    return found == index.rows.end() ? -1 : found->second;
+}
+
 QVariant TClientDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
 {
     if (!d->active) return QVariant();
-    const int pos = FindRow(*this, *d, keyFields, keyValues, 0);
+    int pos = d->IndexedLookup(keyFields, keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues});
+    if (pos == -2) pos = FindRow(*this, *d, keyFields, keyValues, 0);
     if (pos < 0) return QVariant();
     const uint32_t rec = d->view[size_t(pos)];
     const QStringList names = SplitNames(resultFields);

@@ -186,6 +186,41 @@ TEST(Search, FindKeyFindNearestLocateLookup)
     EXPECT_EQ(ds->RecNo(), 1); // Lookup does not move
 }
 
+TEST(Search, LookupFollowsEveryChangeOfTheTable)
+{
+    auto ds = MakeStudents();
+    auto xm = [&](const QVariant& key, const char* fields = "XBM;NJM") { return ds->Lookup(fields, key, "XM").toString(); };
+    EXPECT_EQ(xm(QVariantList{"1", "31"}), "李四");
+    EXPECT_EQ(xm(QVariantList{"1", "32"}), "赵六");
+    EXPECT_EQ(xm(QVariantList{"13", "2"}), ""); // the key's parts are kept apart
+    EXPECT_EQ(xm(QVariantList{"1", QVariant()}), "");
+    EXPECT_EQ(xm("1", "XBM"), "李四");          // the first row of the view with the key
+    ds->SetIndexFieldNames("CJ");
+    EXPECT_EQ(xm("1", "XBM"), "Alice");
+    ds->SetFilter("CJ > 60");
+    ds->SetFiltered(true);
+    EXPECT_EQ(xm("1", "XBM"), "李四");
+    ds->SetFiltered(false);
+
+    ds->Locate("XH", "1004");
+    ds->Edit();
+    ds->FieldByName("NJM")->SetAsString("35");
+    EXPECT_EQ(xm(QVariantList{"1", "35"}), ""); // not posted yet
+    ds->Post();
+    EXPECT_EQ(xm(QVariantList{"1", "35"}), "赵六");
+    EXPECT_EQ(xm(QVariantList{"1", "32"}), "");
+    ds->Append();
+    ds->FieldByName("XH")->SetAsString("1009");
+    ds->FieldByName("XM")->SetAsString("新生");
+    ds->FieldByName("XBM")->SetAsString("1");
+    ds->FieldByName("NJM")->SetAsString("32");
+    ds->Post();
+    EXPECT_EQ(xm(QVariantList{"1", "32"}), "新生");
+    ds->Delete();
+    EXPECT_EQ(xm(QVariantList{"1", "32"}), "");
+    EXPECT_EQ(xm(92, "CJ"), "李四"); // a key of numbers is searched too
+}
+
 TEST(Bookmark, SurvivesSortingAndFilteringButNotDeletionOrReload)
 {
     auto ds = MakeStudents();
