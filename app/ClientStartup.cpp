@@ -26,8 +26,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QTimer>
+#include <QTranslator>
 
 // The client's version block, read by GetFileVersionNumber and the about box: 3.0.9.0.
 extern "C" __attribute__((used)) const unsigned char TeqaClientVersionBlock[] = {
@@ -133,10 +135,21 @@ void PrefillServer(TLoginForm& login)
     login.cobIP->setCurrentIndex(at < 0 ? 0 : at);
 }
 
+// Qt's own texts (the standard buttons, the file dialogs) in Chinese, from the translations
+// installed with Qt; without them the texts stay English.
+void InstallQtTranslation()
+{
+    static QTranslator translator;
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
 } // namespace
 
 int RunClient(const TStartupSeams& seams)
 {
+    InstallQtTranslation();
     QApplication::setApplicationName(QStringLiteral("teqa-client"));
     QApplication::setApplicationDisplayName(QStringLiteral("学籍管理系统"));
     CreateProgressForms();

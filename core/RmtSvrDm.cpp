@@ -23,11 +23,18 @@ using remoting::ChannelError;
 
 namespace {
 
+// %1: the port the client connected to.
 const char* const kConnectFailedText =
     "连接失败：请确认学籍服务器是否开机或输入的地址是否正确, \r\n\r\n"
-    "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问212端口的权限";
+    "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问%1端口的权限";
 const char* const kTimeoutText = "操作超时，可能服务器繁忙, 请稍后再试";
 const char* const kEncryptionText = "服务端与客户端的加密算法不一致";
+// A certificate the user declined, or one that differs from the one trusted before: the handshake
+// itself worked, so the cipher text would send the user looking in the wrong place.
+const char* const kCertificateRefusedText = "服务器的证书未被信任，连接没有建立。";
+const char* const kCertificateChangedText =
+    "服务器的证书与本机以前信任的证书不一致，未被信任，连接没有建立。\r\n"
+    "如果服务器确实更换了证书，请向教育局管理员核实证书指纹。";
 const char* const kNoSessionText = "请先登录服务器";
 const char* const kServerErrorPrefix = "数据操作失败！详细信息如下:\r\n\r\n";
 const char* const kNoAddressText = "服务器IP地址不能为空，请咨询教育局管理员或软件技术支持部门!";
@@ -56,13 +63,14 @@ bool IsRegisteredClass(const QString& errorClass)
     return false;
 }
 
-// Every failure of the road leaves the module with its fixed text.
-template <class F> auto Road(F&& f) -> decltype(f())
+// Every failure of the road leaves the module with its fixed text; current is the target the
+// call went to (read when it failed, so the text names the port actually used).
+template <class F> auto Road(const TServerTarget& current, F&& f) -> decltype(f())
 {
     try {
         return f();
     } catch (const ChannelError& e) {
-        throw TRemoteServerDataModule::TranslateChannelError(e);
+        throw TRemoteServerDataModule::TranslateChannelError(e, current.Port);
     }
 }
 
@@ -584,16 +592,16 @@ TServerTarget TRemoteServerDataModule::FileTarget(const QString& AppId, const QS
     return target;
 }
 
-ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& error)
+ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& error, quint16 port)
 {
     using Kind = ChannelError::Kind;
     QString text = error.message();
     switch (error.kind()) {
-    case Kind::ConnectionFailed: text = QString::fromUtf8(kConnectFailedText); break;
+    case Kind::ConnectionFailed: text = QString::fromUtf8(kConnectFailedText).arg(port); break;
     case Kind::Timeout: text = QString::fromUtf8(kTimeoutText); break;
-    case Kind::TlsFailure:
-    case Kind::UnknownCertificate:
-    case Kind::CertificateMismatch: text = QString::fromUtf8(kEncryptionText); break;
+    case Kind::TlsFailure: text = QString::fromUtf8(kEncryptionText); break;
+    case Kind::UnknownCertificate: text = QString::fromUtf8(kCertificateRefusedText); break;
+    case Kind::CertificateMismatch: text = QString::fromUtf8(kCertificateChangedText); break;
     case Kind::SessionNotFound: text = QString::fromUtf8(kNoSessionText); break;
     case Kind::ServerException:
         if (!IsRegisteredClass(error.errorClass()))
@@ -612,7 +620,7 @@ QStringList TRemoteServerDataModule::CallServerLogin(const QString& UserName, co
                                                      const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
-    return Road([&] {
+    return Road(m_current, [&] {
         const TServerTarget target = FileTarget(AppId, Address);
         return Gateway().ServerLogin(target, AppId, UserName, PasswordDigest, GetLocalComputerName());
     });
@@ -628,13 +636,13 @@ void TRemoteServerDataModule::ServerLogin(const QString& UserName, const QString
 int TRemoteServerDataModule::ServerLogout(const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
-    return Road([&] { return Gateway().ServerLogOut(FileTarget(AppId, Address)); });
+    return Road(m_current, [&] { return Gateway().ServerLogOut(FileTarget(AppId, Address)); });
 }
 
 QStringList TRemoteServerDataModule::CallGetUpgradeInfo(const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
-    return Road([&] { return Gateway().GetUpgradeInfo(FileTarget(AppId, Address), AppId); });
+    return Road(m_current, [&] { return Gateway().GetUpgradeInfo(FileTarget(AppId, Address), AppId); });
 }
 
 void TRemoteServerDataModule::GetUpgradeInfo(const QString& AppId, int& Build, QString& Notes, QString& Date,
@@ -654,7 +662,7 @@ QStringList TRemoteServerDataModule::CallServerLoginToken(const QString& UserNam
                                                           const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
-    return Road([&] {
+    return Road(m_current, [&] {
         return Gateway().ServerLoginToken(FileTarget(AppId, Address), AppId, UserName, Token, GetLocalComputerName());
     });
 }
@@ -662,13 +670,13 @@ QStringList TRemoteServerDataModule::CallServerLoginToken(const QString& UserNam
 QString TRemoteServerDataModule::CallIssueLoginToken(const QString& PreviousToken)
 {
     BusyScope busy(*this);
-    return Road([&] { return Gateway().IssueLoginToken(FileTarget(SysInfo.AppId, QString()), PreviousToken); });
+    return Road(m_current, [&] { return Gateway().IssueLoginToken(FileTarget(SysInfo.AppId, QString()), PreviousToken); });
 }
 
 bool TRemoteServerDataModule::CallRevokeLoginToken(const QString& Token)
 {
     BusyScope busy(*this);
-    return Road([&] { return Gateway().RevokeLoginToken(FileTarget(SysInfo.AppId, QString()), Token); });
+    return Road(m_current, [&] { return Gateway().RevokeLoginToken(FileTarget(SysInfo.AppId, QString()), Token); });
 }
 
 void TRemoteServerDataModule::DataModuleDestroy()
@@ -689,7 +697,7 @@ QByteArray TRemoteServerDataModule::OpenServerProc(const QString& ProcName, cons
 {
     BusyScope busy(*this);
     ProcessPendingMessages();
-    return Road([&] { return Gateway().OpenMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+    return Road(m_current, [&] { return Gateway().OpenMidasProc(DBTarget(AppId, Address), ProcName, Params); });
 }
 
 void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVariantList& Params,
@@ -698,7 +706,7 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
     BusyScope busy(*this);
     ProcessPendingMessages();
     const std::optional<QStringList> answer =
-        Road([&] { return Gateway().ExecMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+        Road(m_current, [&] { return Gateway().ExecMidasProc(DBTarget(AppId, Address), ProcName, Params); });
     if (answer)
         Result = *answer;
 }
@@ -719,7 +727,7 @@ void TRemoteServerDataModule::SaveDelta(const QString& TableName, TClientDataSet
     };
     BusyScope busy(*this);
     ProcessPendingMessages();
-    const QByteArray answer = Road([&] {
+    const QByteArray answer = Road(m_current, [&] {
         const TServerTarget target = DBTarget(AppId, Address);
         return asVariant ? Gateway().SaveMidasDataV(target, TableName, delta, RefreshId)
                          : Gateway().SaveMidasData(target, TableName, delta, RefreshId);
@@ -890,7 +898,7 @@ int TRemoteServerDataModule::UploadFile(const QString& SubDir, const QString& Se
 
     BusyScope busy(*this);
     ProgressScope progress(ShowProgress ? m_progress : nullptr);
-    return Road([&] {
+    return Road(m_current, [&] {
         const TServerTarget target = FileTarget(AppId, Address);
         qint64 n = 1;
         qint64 sent = 0;
@@ -928,7 +936,7 @@ int TRemoteServerDataModule::DownloadFile(const QString& SubDir, const QString& 
     ProgressScope progress(ShowProgress ? m_progress : nullptr);
     QByteArray buffer;
     qint64 total = 0;
-    const bool stopped = Road([&] {
+    const bool stopped = Road(m_current, [&] {
         const TServerTarget target = FileTarget(AppId, Address);
         QByteArray chunk;
         int rc = Gateway().DownloadChunk(target, SubDir, name, 1, total, chunk);
@@ -968,5 +976,5 @@ bool TRemoteServerDataModule::DeleteServerFile(const QString& SubDir, const QStr
                                                const QString& Address)
 {
     BusyScope busy(*this);
-    return Road([&] { return Gateway().DelServerFile(FileTarget(AppId, Address), SubDir, NamePart(FileName)); });
+    return Road(m_current, [&] { return Gateway().DelServerFile(FileTarget(AppId, Address), SubDir, NamePart(FileName)); });
 }

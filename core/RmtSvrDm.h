@@ -184,6 +184,8 @@ public:
     std::function<bool(const QString& address, const QString& fingerprint)> OnConfirmCertificate;
     // Processes pending messages except user input (the nested loops of the calls do the rest).
     static void ProcessPendingMessages();
+    // True while a call is on its way (its nested loop may be running other handlers).
+    bool CallInProgress() const { return m_busyDepth > 0; }
 
     // ---- Settings (section ClientRegistryKey(AppId) + "\Common" of ClientIniFile(AppId))
     TCcRegIni CcRegIni;
@@ -276,8 +278,10 @@ public:
     // Chunk n (from 1) of an in-memory file; empty past the end.
     static QByteArray SliceChunk(const QByteArray& Stream, qint64 n);
 
-    // The fixed text of a failure of the road; kind, class and address are kept.
-    static remoting::ChannelError TranslateChannelError(const remoting::ChannelError& error);
+    // The fixed text of a failure of the road; kind, class and address are kept. port: the one
+    // the call used, named by the connection text.
+    static remoting::ChannelError TranslateChannelError(const remoting::ChannelError& error,
+                                                        quint16 port = remoting::kDirectPort);
 
 private:
     class BusyScope;

@@ -106,6 +106,8 @@ void TLoginInfoForm::pgcConfigChange()
     if (page < 0 || page > 4)
         return;
     Data[page].SetData(OpenLoginInfo(page + 1));
+    if (Grids[page])
+        Grids[page]->FitColumnsToContents();
     if (page != 0)
         return;
     const bool row = !Data[0].IsEmpty();

@@ -17,6 +17,7 @@
 #include "StdGlbal.h"
 #include "UiSeams.h"
 #include "CcTab.h"
+#include "LoginBFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDesktopServices>
+#include <QSettings>
+#include <QUrl>
+#include <QStyle>
+#include <QTimer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -38,8 +44,14 @@
 
 namespace {
 
-constexpr const char* kSupportSite = "https://www.example.com/teqa/support";
 constexpr const char* kDefaultImeName = "中文 (简体) - 智能 ABC";
+
+// The settings key (section Common) of the support site that "在线服务" opens.
+QString ReadOnlineServiceUrl()
+{
+    QSettings settings(ClientIniFile(SysInfo.AppId), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Common/OnlineService")).toString().trimmed();
+}
 
 // What the navigator reads of the control panel and asks of it directly.
 class TPanelAdapter : public INaviPanel {
@@ -120,6 +132,7 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
     SetHubReceiver(THubTarget::MainWindow, [this](int message, qintptr wParam, qintptr lParam) {
         Dispatch(message, wParam, lParam);
     });
+    UiSeams::SetSessionLostHandler([this] { UiSeams::Guard([this] { SessionLost(); }); });
 
     if (Navi) {
         const int at = int(ScreenImeNames().indexOf(QString::fromUtf8(kDefaultImeName)));
@@ -136,6 +149,7 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
 TMainBaseForm::~TMainBaseForm()
 {
     qApp->removeEventFilter(this);
+    UiSeams::SetSessionLostHandler({});
     SetHubReceiver(THubTarget::MainWindow, {});
     delete ControlForm; // frees its pages first
     ControlForm = nullptr;
@@ -201,22 +215,30 @@ void TMainBaseForm::BuildLayout()
         if (MainCommands().ShowPasswordForm)
             MainCommands().ShowPasswordForm();
     });
-    guarded(actMsg, [this] {
-        if (MainCommands().ShowMsgForm)
-            MainCommands().ShowMsgForm(2, CurrentImeName());
-    });
-    guarded(actSendMsg, [this] {
-        if (MainCommands().ShowMsgForm)
-            MainCommands().ShowMsgForm(0, CurrentImeName());
-    });
+    guarded(actMsg, [this] { ShowMessages(2); });
+    guarded(actSendMsg, [this] { ShowMessages(0); });
     guarded(actContent, [this] {
         QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
     });
-    guarded(actOnline, [this] { ShellOpenFile(this, QString::fromLatin1(kSupportSite)); });
+    OnlineServiceUrl = ReadOnlineServiceUrl();
+    actOnline->setEnabled(!OnlineServiceUrl.isEmpty());
+    guarded(actOnline, [this] {
+        // A web address only: the setting never starts a program.
+        const QUrl url(OnlineServiceUrl);
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            throw AppError(QStringLiteral("无法打开%1!").arg(OnlineServiceUrl));
+        if (!QDesktopServices::openUrl(url))
+            throw AppError(QStringLiteral("无法打开%1!").arg(OnlineServiceUrl));
+    });
     guarded(actAbout, [this] { CcAbout->ShowAboutBox(); });
     guarded(actClose, [this] { close(); });
     guarded(actRelogin, [this] { actReloginExecute(); });
     CcAbout = new TCcAbout(this);
+    actSetEnv->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
+    actPass->setIcon(ThemeIcon("dialog-password", QStyle::SP_DialogApplyButton));
+    actContent->setIcon(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton));
+    actAbout->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxInformation));
+    actClose->setIcon(ThemeIcon("application-exit", QStyle::SP_DialogCloseButton));
 
     popMsg = new QMenu(this);
     popMsg->addAction(actMsg);
@@ -237,18 +259,20 @@ void TMainBaseForm::BuildLayout()
 
     ToolBar->addAction(actSetEnv);
     ToolBar->addAction(actPass);
-    auto dropDown = [this](const QString& caption, QMenu* menu, const char* name) {
+    auto dropDown = [this](const QString& caption, QMenu* menu, const char* name, const QIcon& icon) {
         auto* button = new QToolButton(ToolBar);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(caption);
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         ToolBar->addWidget(button);
         return button;
     };
-    dropDown(QStringLiteral("消息"), popMsg, "tlbMessage");
-    dropDown(QStringLiteral("帮助"), popDohelp, "tlbHelp");
-    auto* exitButton = dropDown(QStringLiteral("退出"), PopExit, "tlbExit");
+    dropDown(QStringLiteral("消息"), popMsg, "tlbMessage", ThemeIcon("mail-message-new", QStyle::SP_FileDialogContentsView));
+    dropDown(QStringLiteral("帮助"), popDohelp, "tlbHelp", ThemeIcon("help-browser", QStyle::SP_DialogHelpButton));
+    auto* exitButton = dropDown(QStringLiteral("退出"), PopExit, "tlbExit", ThemeIcon("application-exit", QStyle::SP_DialogCloseButton));
     exitButton->setPopupMode(QToolButton::MenuButtonPopup);
     connect(exitButton, &QToolButton::clicked, this, [this] {
         if (!ProgressShown())
@@ -537,8 +561,50 @@ void TMainBaseForm::actReloginExecute()
 void TMainBaseForm::lblMsgClick()
 {
     RefreshMessageCount();
+    ShowMessages(2);
+}
+
+void TMainBaseForm::ShowMessages(int Kind)
+{
+    // Read or deleted messages change the counter: it is read again however the dialog ends.
+    struct Recount {
+        TMainBaseForm* Form;
+        ~Recount()
+        {
+            try {
+                Form->RefreshMessageCount();
+            } catch (...) {
+                // The counter stays as it was; the dialog's own failure is the one to report.
+            }
+        }
+    } recount{this};
     if (MainCommands().ShowMsgForm)
-        MainCommands().ShowMsgForm(2, CurrentImeName());
+        MainCommands().ShowMsgForm(Kind, CurrentImeName());
+}
+
+void TMainBaseForm::RefreshBoard()
+{
+    if (MainCommands().RefreshNewsBoard)
+        MainCommands().RefreshNewsBoard();
+    RefreshMessageCount();
+}
+
+void TMainBaseForm::SessionLost()
+{
+    // Not in the middle of opening a function: asked once that has ended.
+    if (Navi && Navi->IsOpening()) {
+        QTimer::singleShot(100, this, [this] { UiSeams::Guard([this] { SessionLost(); }); });
+        return;
+    }
+    if (UiSeams::MessageDlg(QStringLiteral("请先登录服务器\r\n\r\n与服务器的会话已失效（服务器可能重新启动过），是否重新登录?"),
+                            CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QString(), this)
+        != QMessageBox::Yes)
+        return;
+    if (!SignInAgain())
+        return;
+    ShowUserLine();
+    if (Navi)
+        Navi->ReopenFunction();
 }
 
 void TMainBaseForm::imgCloseClick()
@@ -603,10 +669,7 @@ bool TMainBaseForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == lblRefresh && !ProgressShown()) {
-            UiSeams::Guard([] {
-                if (MainCommands().RefreshNewsBoard)
-                    MainCommands().RefreshNewsBoard();
-            });
+            UiSeams::Guard([this] { RefreshBoard(); });
             return true;
         }
         if (watched == lblLoginInfo && !ProgressShown()) {

@@ -105,6 +105,14 @@ public:
     void actReloginExecute();
     void lblMsgClick();
     void imgCloseClick();
+    // The message manager of that kind; the counter is read again when it closes.
+    void ShowMessages(int Kind);
+    // "刷新公告": the news board and the message counter.
+    void RefreshBoard();
+    // A call found the session gone: offers to sign in again and reloads the open function.
+    void SessionLost();
+    // The address "在线服务" opens (settings key OnlineService); empty: the item is disabled.
+    QString OnlineServiceUrl;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,7 +9,8 @@
 TMainForm::TMainForm(QWidget* parent, bool createNavigator) : TMainBaseForm(parent, createNavigator)
 {
     setWindowTitle(MainCaption());
-    HelpFileName = QStringLiteral("TeqaClientX.chm");
+    // An HTML document: the desktop's browser shows it.
+    HelpFileName = QStringLiteral("TeqaClientX.html");
     actContent->setText(QStringLiteral("帮助"));
     resize(1280, 800); // where no window manager maximises it
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,6 +1,6 @@
 #pragma once
 // TMainForm: the main window that is created after the sign-in: the caption names the product, its
-// version and the signed-in unit; the help file is "TeqaClientX.chm".
+// version and the signed-in unit; the help document is "TeqaClientX.html".
 #include "MainBFrm.h"
 
 class TMainForm : public TMainBaseForm {

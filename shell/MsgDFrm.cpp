@@ -270,6 +270,8 @@ void TMsgDForm::pgcMsgChange()
     pnlListButtons->setVisible(page != pgNew);
     if (page != pgNew)
         actSearchExecute();
+    else
+        cedtTitle->setFocus(); // a new message starts with its title
     UpdateActions();
 }
 
@@ -297,6 +299,8 @@ void TMsgDForm::actSearchExecute()
     SetFieldForAll(*list, QStringLiteral("SELECT"), QStringLiteral("0"));
     list->MergeChangeLog();
     list->First();
+    if (TDBGridEh* grid = Grids[pgcMsg->currentIndex()])
+        grid->FitColumnsToContents();
     UpdateActions();
 }
 
@@ -334,7 +338,7 @@ void TMsgDForm::actSendMsgExecute()
     cedtReceiver->clear();
     memText->clear();
     cdsUser.EmptyDataSet();
-    UiSeams::MessageDlg(QStringLiteral("发送成功!"), CcUi::mtInformation, QMessageBox::Yes, QString(), this);
+    UiSeams::MessageDlg(QStringLiteral("发送成功!"), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
 }
 
 void TMsgDForm::actDetailExecute()
@@ -355,6 +359,7 @@ void TMsgDForm::actDetailExecute()
     grid->AddColumn(QStringLiteral("RECEIVER"), QStringLiteral("收信人"), 140);
     grid->AddColumn(QStringLiteral("SFREAD"), QStringLiteral("是否已读"), 70);
     grid->AddColumn(QStringLiteral("READTIME"), QStringLiteral("阅读时间"), 150);
+    grid->FitColumnsToContents();
     dialog.BodyLayout()->addWidget(grid);
     UiSeams::ExecModal(dialog);
     grid->SetDataSource(nullptr);

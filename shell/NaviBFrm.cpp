@@ -6,6 +6,7 @@
 #include <ClientDataSet.h>
 #include <ProgressFrm.h>
 #include <RmtSvrDm.h>
+#include <StdCtrlUtils.h>
 #include <StdGlbal.h>
 #include <UiSeams.h>
 
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
 #include <QStatusBar>
@@ -166,10 +168,15 @@ TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
     pnlClose = new QWidget(tabTreeData);
     auto* closeLayout = new QHBoxLayout(pnlClose);
     closeLayout->setContentsMargins(4, 2, 4, 2);
-    lblSearch = new QLabel(QStringLiteral("查找"), pnlClose);
+    edtSearch = new QLineEdit(pnlClose);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(QStringLiteral("姓名、学号或班级"));
+    edtSearch->setClearButtonEnabled(true);
+    lblSearch = new QLabel(QStringLiteral("<a href=\"search\">查找</a>"), pnlClose);
     lblClose = new QLabel(QStringLiteral("<a href=\"close\">关闭索引</a>"), pnlClose);
+    closeLayout->addWidget(edtSearch, 1);
     closeLayout->addWidget(lblSearch);
-    closeLayout->addStretch();
+    closeLayout->addSpacing(6);
     closeLayout->addWidget(lblClose);
     dataLayout->addWidget(pnlClose);
     tvTreeData = new QTreeWidget(tabTreeData);
@@ -219,6 +226,21 @@ TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
         });
     });
     connect(lblClose, &QLabel::linkActivated, this, [this](const QString&) { UiSeams::Guard([this] { lblCloseClick(); }); });
+    const auto search = [this] {
+        UiSeams::Guard([this] {
+            if (!edtSearch->text().trimmed().isEmpty())
+                SearchIndex(edtSearch->text());
+        });
+    };
+    connect(lblSearch, &QLabel::linkActivated, this, search);
+    connect(edtSearch, &QLineEdit::returnPressed, this, search);
+    // A node whose next level exists shows its expand arrow before it is opened; opening it by
+    // the arrow loads the level (without applying the node).
+    connect(tvTreeData, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        // A reselection expands its node without asking for the level below.
+        if (!Reselecting && item->childCount() == 0 && item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+            UiSeams::Guard([this, item] { LoadChildren(item); });
+    });
 
     SetHubReceiver(THubTarget::Navigator, [this](int message, qintptr wParam, qintptr lParam) {
         UiSeams::Guard([&] { Dispatch(message, wParam, lParam); });
@@ -375,6 +397,15 @@ bool TNaviBaseForm::RequestPanelClose()
     return CanOpen;
 }
 
+void TNaviBaseForm::ReopenFunction()
+{
+    const int nodeId = OpenedNodeId;
+    if (nodeId == 0 || m_opening || !RequestPanelClose())
+        return;
+    OpenedNodeId = 0;
+    OnOpenFunctionId(nodeId);
+}
+
 void TNaviBaseForm::lblCloseClick()
 {
     if (NaviProgressShown())
@@ -461,6 +492,7 @@ void TNaviBaseForm::LoadLevel0()
         SetLevel(node, 0, ds->Fields(0)->AsString(), ds->Fields(1)->AsString());
         auto* item = new TIndexItem(node);
         item->setText(0, node.Level0Name);
+        MarkLoadable(item, 0);
         tvTreeData->addTopLevelItem(item);
         SetIndexNodeImage(item);
     }
@@ -493,6 +525,8 @@ bool TNaviBaseForm::LoadChildren(QTreeWidgetItem* item)
                            parent.Level3Code, hasSex);
         break;
     }
+    // Loaded: an empty level shows no arrow any more.
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (!ds || !ds->Active())
         return true;
     item->setText(0, NameOf(parent) + QStringLiteral("-(") + QString::number(ds->RecordCount()) + u')');
@@ -506,6 +540,7 @@ bool TNaviBaseForm::LoadChildren(QTreeWidgetItem* item)
         const QString name = NameOf(node);
         const QString number = bnbh ? bnbh->AsString() : QString();
         child->setText(0, number.isEmpty() ? name : number + u'-' + name);
+        MarkLoadable(child, level);
         items.append(child);
         if (hasSex)
             SetPersonNodeImage(child, xbm ? xbm->AsString() : QString());
@@ -523,6 +558,84 @@ void TNaviBaseForm::FreeChildren(QTreeWidgetItem* item)
 {
     TreeUpdate update(tvTreeData);
     qDeleteAll(item->takeChildren());
+    if (const TNaviNode* node = IndexNode(item))
+        MarkLoadable(item, node->Level);
+}
+
+void TNaviBaseForm::MarkLoadable(QTreeWidgetItem* item, int level) const
+{
+    item->setChildIndicatorPolicy(level < 4 && LevelKind(level + 1) != 0 ? QTreeWidgetItem::ShowIndicator
+                                                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+namespace {
+
+// A node that the search text names: its name holds the text, or its code (a student's number)
+// equals it, or its caption (the in-class number and name of a student) begins with it.
+bool Matches(QTreeWidgetItem* item, const TNaviNode& node, const QString& text)
+{
+    return NameOf(node).contains(text, Qt::CaseInsensitive) || CodeOf(node, node.Level).compare(text, Qt::CaseInsensitive) == 0
+           || item->text(0).startsWith(text, Qt::CaseInsensitive);
+}
+
+// The index items in tree order.
+QList<QTreeWidgetItem*> AllItems(QTreeWidget* tree)
+{
+    QList<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items.append(*it);
+    return items;
+}
+
+} // namespace
+
+bool TNaviBaseForm::SearchIndex(const QString& Text)
+{
+    const QString text = Text.trimmed();
+    if (text.isEmpty() || NaviProgressShown() || tvTreeData->topLevelItemCount() == 0)
+        return false;
+    const auto find = [this, &text]() -> QTreeWidgetItem* {
+        const QList<QTreeWidgetItem*> items = AllItems(tvTreeData);
+        // From the node after the selected one round to it again: searching again finds the next.
+        const qsizetype start = items.indexOf(tvTreeData->currentItem()) + 1;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QTreeWidgetItem* item = items.at((start + i) % items.size());
+            const TNaviNode* node = IndexNode(item);
+            if (node && Matches(item, *node, text))
+                return item;
+        }
+        return nullptr;
+    };
+    QTreeWidgetItem* found = find();
+    if (!found) {
+        // Students of a loaded school whose classes were not opened yet: open them (one call each).
+        QTreeWidgetItem* scope = tvTreeData->currentItem() ? tvTreeData->currentItem() : LastNode;
+        if (scope && scope->childCount() == 0)
+            scope = scope->parent();
+        if (scope) {
+            WaitCursor wait;
+            for (int i = 0; i < scope->childCount(); ++i) {
+                QTreeWidgetItem* child = scope->child(i);
+                const TNaviNode* node = IndexNode(child);
+                if (node && child->childCount() == 0 && node->Level < 4 && LevelKind(node->Level + 1) != 0) {
+                    LoadChildren(child);
+                    child->setExpanded(false);
+                }
+            }
+            found = find();
+        }
+    }
+    if (!found) {
+        UiSeams::MessageDlg(QStringLiteral("没有找到“%1”。").arg(text), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
+        return false;
+    }
+    for (QTreeWidgetItem* p = found->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tvTreeData->setCurrentItem(found);
+    tvTreeData->scrollToItem(found);
+    FlagScope mouse(MouseApply);
+    tvTreeDataClick();
+    return true;
 }
 
 void TNaviBaseForm::tvTreeDataClick()
@@ -600,7 +713,16 @@ bool TNaviBaseForm::eventFilter(QObject* watched, QEvent* event)
                 tvTreeDataClick();
             });
             break;
-        default: break;
+        default: {
+            // Typing ahead moves to the node that begins with the letters: applied like the arrows.
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && tvTreeData->currentItem() != LastNode)
+                UiSeams::Guard([this] {
+                    FlagScope key(KeyApply);
+                    tvTreeDataClick();
+                });
+            break;
+        }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -830,12 +952,25 @@ void TNaviBaseForm::Dispatch(int message, qintptr wParam, qintptr lParam)
 
 void TNaviBaseForm::SetFunctionImages()
 {
-    // Folders and leaves look alike without the image list's pictures; nothing to set here.
+    // Folders of functions and the functions themselves, from the desktop's icon theme.
+    const QIcon folder = ThemeIcon("folder", QStyle::SP_DirIcon);
+    const QIcon function = ThemeIcon("text-x-generic", QStyle::SP_FileIcon);
+    for (QTreeWidgetItemIterator it(tvTreeComp); *it; ++it)
+        (*it)->setIcon(0, (*it)->childCount() > 0 ? folder : function);
 }
 
-void TNaviBaseForm::SetIndexNodeImage(QTreeWidgetItem*) {}
+void TNaviBaseForm::SetIndexNodeImage(QTreeWidgetItem* node)
+{
+    // Made once for the run (and never destroyed after the application).
+    static const QIcon* icon = new QIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
+    node->setIcon(0, *icon);
+}
 
-void TNaviBaseForm::SetPersonNodeImage(QTreeWidgetItem*, const QString&) {}
+void TNaviBaseForm::SetPersonNodeImage(QTreeWidgetItem* node, const QString&)
+{
+    static const QIcon* icon = new QIcon(ThemeIcon("avatar-default", QStyle::SP_FileIcon));
+    node->setIcon(0, *icon);
+}
 
 const TNaviNode* TNaviBaseForm::IndexNode(QTreeWidgetItem* item)
 {

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
@@ -74,6 +75,7 @@ public:
     QTreeWidget* tvTreeData = nullptr;
     QWidget* pnlClose = nullptr;
     QLabel* lblSearch = nullptr;
+    QLineEdit* edtSearch = nullptr; // what "查找" looks for
     QLabel* lblClose = nullptr;
     QAction* actTreeExpand = nullptr;
     QAction* actTreeCollapse = nullptr;
@@ -98,12 +100,20 @@ public:
     // Applies the selected index node (a click or a navigation key on the index tree).
     void tvTreeDataClick();
     void lblCloseClick();
+    // "查找": the next index node after the selected one that matches Text (a student by name or
+    // number, a class or any other node by name), selected and applied as a click would; the
+    // students of a school's classes are loaded when the loaded nodes hold no match. False when
+    // nothing matched (the user is told so).
+    bool SearchIndex(const QString& Text);
     void actTreeExpandExecute();
     void actTreeCollapseExecute();
     void actDataTreeExpandExecute();
     void actDataTreeCollapseExecute();
     // Before the program ends: asks the panel to close; true when a new function could open.
     bool RequestPanelClose();
+    // Closes the open function (its pages may ask to save) and opens it again, index tree and
+    // pages loaded afresh; nothing when no function is open or a page refused to close.
+    void ReopenFunction();
     // One message forwarded by the main window (WM_FUNCTION_CLOSED, WM_REQUEST_FORMS, ...).
     void Dispatch(int message, qintptr wParam, qintptr lParam);
 
@@ -138,6 +148,8 @@ private:
     // Loads the next level under item; false when the level does not exist.
     bool LoadChildren(QTreeWidgetItem* item);
     void FreeChildren(QTreeWidgetItem* item);
+    // The expand arrow for a node whose next level exists and is not loaded yet.
+    void MarkLoadable(QTreeWidgetItem* item, int level) const;
     int LevelKind(int level) const; // NaviLevel1..5 of CurFunction for level 0..4
     void ApplyNode(QTreeWidgetItem* item, bool byMouse);
     void ReselectNode(QTreeWidgetItem* item);

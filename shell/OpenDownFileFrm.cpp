@@ -113,7 +113,7 @@ void TOpenDownFileForm::actSaveExecute()
             QFile::remove(partial);
             throw AppError(QStringLiteral("无法写入%1").arg(chosen));
         }
-        UiSeams::MessageDlg(QStringLiteral("文件已保存在: \r\n%1").arg(chosen), CcUi::mtInformation, QMessageBox::Yes, QString(),
+        UiSeams::MessageDlg(QStringLiteral("文件已保存在: \r\n%1").arg(chosen), CcUi::mtInformation, QMessageBox::Ok, QString(),
                             this);
     }
     accept();

@@ -10,20 +10,28 @@
 #include <DBGridEh.h>
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// Only the tick column takes input.
+// Only the tick column takes input. It stands first, where it is seen without scrolling, and
+// the columns are as wide as their texts.
 void TickOnly(TDBGridEh* grid)
 {
+    int tick = -1;
     for (int i = 0; i < grid->ColumnCount(); ++i) {
         TColumnEh* column = grid->Column(i);
         column->ReadOnly = column->FieldName.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0;
+        if (!column->ReadOnly)
+            tick = i;
     }
     grid->ColumnsChanged();
+    if (tick >= 0)
+        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(tick), 0);
+    grid->FitColumnsToContents();
 }
 
 const QString kBureauBranch = QStringLiteral("00");
@@ -50,7 +58,7 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     : TDialogForm(parent), dsUser(&cdsUser), dsResult(&cdsResult), m_population(Population)
 {
     setWindowTitle(QStringLiteral("选择用户"));
-    resize(860, 480);
+    resize(980, 520);
     actOk->setText(QStringLiteral("确定并返回"));
 
     cdsResult.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
@@ -62,6 +70,7 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     LabelPickUserFields(cdsResult);
 
     tvGroup = new TPickTree(Body());
+    tvGroup->setMinimumWidth(220);
     dbgUser = new TDBGridEh(Body());
     dbgUser->SetDataSource(&dsUser);
     dbgResult = new TDBGridEh(Body());
@@ -263,9 +272,20 @@ void TSelectUserAllForm::AddUsers(Rows which)
     }
     m_appending = false;
     cdsResult.MergeChangeLog();
+    dbgResult->FitColumnsToContents();
 }
 
-void TSelectUserAllForm::actAddExecute() { AddUsers(Rows::Ticked); }
+void TSelectUserAllForm::actAddExecute()
+{
+    // The ticked rows; with none ticked, the row the user has selected.
+    if (cdsUser.Active())
+        cdsUser.CheckBrowseMode();
+    const int select = cdsUser.Active() ? cdsUser.FieldByName(QStringLiteral("SELECT"))->Index() : -1;
+    bool ticked = false;
+    for (int row = 0; select >= 0 && row < cdsUser.RowCount() && !ticked; ++row)
+        ticked = cdsUser.ValueAt(row, select).toInt() == 1;
+    AddUsers(ticked ? Rows::Ticked : Rows::Current);
+}
 void TSelectUserAllForm::actAddAllExecute() { AddUsers(Rows::All); }
 void TSelectUserAllForm::dbgUserDblClick() { AddUsers(Rows::Current); }
 

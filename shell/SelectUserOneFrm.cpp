@@ -72,6 +72,7 @@ void TSelectUserOneForm::tvGroupClick(QTreeWidgetItem* node)
     LabelPickUserFields(cdsUser);
     cdsUser.FieldByName(QStringLiteral("SELECT"))->SetVisible(false);
     cdsUser.First();
+    dbgUser->FitColumnsToContents();
 }
 
 void TSelectUserOneForm::actOkExecute()

@@ -1,9 +1,11 @@
 #include "SetSystemFrm.h"
 #include "core/ProcCall.h"
 
+#include "AppError.h"
 #include "LoginBFrm.h"
 #include "RmtSvrDm.h"
 #include "StdGlbal.h"
+#include "CcTab.h"
 #include "UiSeams.h"
 
 #include <QAction>
@@ -29,11 +31,15 @@ constexpr int kMaxPageSize = 500;
 
 } // namespace
 
-int ClampPageSize(const QString& Text)
+int CheckedPageSize(const QString& Text)
 {
     bool ok = false;
     const int value = Text.trimmed().toInt(&ok);
-    return ok ? qBound(kMinPageSize, value, kMaxPageSize) : kMinPageSize;
+    if (!ok || value < kMinPageSize)
+        throw AppError(QStringLiteral("每页长度不能小于%1条!").arg(kMinPageSize));
+    if (value > kMaxPageSize)
+        throw AppError(QStringLiteral("每页长度不能大于%1条!").arg(kMaxPageSize));
+    return value;
 }
 
 TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
@@ -58,6 +64,10 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     sbxIme->setStyleSheet(QStringLiteral("background-color: white"));
     sbxIme->setMinimumHeight(150);
     generalLayout->addWidget(sbxIme, 1);
+    lblNoIme = new QLabel(QStringLiteral("本机没有可以按名称选择的输入法，录入时使用桌面当前的输入法。"), general);
+    lblNoIme->setWordWrap(true);
+    lblNoIme->hide();
+    generalLayout->addWidget(lblNoIme);
     generalLayout->addWidget(new QLabel(QStringLiteral("注：改变输入法后，重新启动软件才生效。"), general));
     pgcConfig->addTab(general, QStringLiteral("常规选项"));
 
@@ -111,6 +121,8 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
         e->setEchoMode(QLineEdit::Password);
     cedtNewPass->setMaxLength(12);
     cedtConfirmPass->setMaxLength(12);
+    // Enter in the last box saves at once rather than moving on to the buttons.
+    cedtConfirmPass->setProperty(kEnterSubmitsProperty, true);
     passForm->addRow(QStringLiteral("用户名"), cedtUserName);
     passForm->addRow(QStringLiteral("姓名"), cedtUserFullName);
     passForm->addRow(QStringLiteral("旧密码"), cedtOldPass);
@@ -173,10 +185,21 @@ void TSetSystemForm::SaveShowCodeSettings()
 
 void TSetSystemForm::SaveSettings()
 {
+    // Checked before anything is written: a refused size saves nothing.
+    int pageSize = 0;
+    if (PageSizeEdited) {
+        try {
+            pageSize = CheckedPageSize(cedtPageSize->text());
+        } catch (const AppError&) {
+            pgcConfig->setCurrentIndex(pgQuery);
+            cedtPageSize->setFocus();
+            cedtPageSize->selectAll();
+            throw;
+        }
+    }
     SaveShowCodeSettings();
     if (PageSizeEdited) {
-        // Outside 100..500 a query page would be useless or too slow: the value is kept within.
-        CcRegIni.ItemByName(QStringLiteral("PageSize"))->SetIntegerValue(ClampPageSize(cedtPageSize->text()));
+        CcRegIni.ItemByName(QStringLiteral("PageSize"))->SetIntegerValue(pageSize);
         CcRegIni.SaveItems();
     }
 }
@@ -185,7 +208,7 @@ void TSetSystemForm::actOkExecute()
 {
     if (pgcConfig->currentIndex() != pgPassword) {
         SaveSettings();
-        UiSeams::MessageDlg(QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!"), CcUi::mtInformation, QMessageBox::Yes,
+        UiSeams::MessageDlg(QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!"), CcUi::mtInformation, QMessageBox::Ok,
                             QString(), this);
         ResetMainWindow = false;
         accept();
@@ -196,7 +219,7 @@ void TSetSystemForm::actOkExecute()
     const QString name = cedtUserName->text();
     teqa::execProc(QStringLiteral("pub_save_password"), 0,
                    {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())});
-    UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Yes, QString(), this);
+    UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
     accept();
 }
 
@@ -216,6 +239,9 @@ int ShowSetSystemForm(bool& ResetMainWindow)
     form.setWindowTitle(QStringLiteral("系统参数设置"));
     for (int i = 0; i < InstalledImeNames.size(); ++i)
         form.AddImeRadio(10, 27 * i + 10, InstalledImeNames[i]);
+    // Without named input methods the list would be an empty white box: say why instead.
+    form.sbxIme->setVisible(!InstalledImeNames.isEmpty());
+    form.lblNoIme->setVisible(InstalledImeNames.isEmpty());
     form.LoadShowCodeRadios();
     form.pgcConfig->setCurrentIndex(TSetSystemForm::pgGeneral);
     form.cedtPageSize->setText(QString::number(qBound(kMinPageSize,
@@ -226,8 +252,9 @@ int ShowSetSystemForm(bool& ResetMainWindow)
     if (result == QDialog::Accepted) {
         TRegItem* ime = form.CcRegIni.ItemByName(QStringLiteral("ImeName"));
         const QString selected = form.SelectedImeName();
-        if (selected != ime->GetStringValue()) {
-            UiSeams::MessageDlg(QStringLiteral("缺省输入法已改变，重新启动软件才能生效。"), CcUi::mtInformation, QMessageBox::Yes);
+        // Only a choice the user could make changes it; without a list the setting stays.
+        if (!InstalledImeNames.isEmpty() && selected != ime->GetStringValue()) {
+            UiSeams::MessageDlg(QStringLiteral("缺省输入法已改变，重新启动软件才能生效。"), CcUi::mtInformation, QMessageBox::Ok);
             ime->SetStringValue(selected);
             form.CcRegIni.SaveItems();
         }

@@ -9,14 +9,16 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
 class QWidget;
 
-// The page size stored for a typed text: a number clamped to 100..500, 100 when not a number.
-int ClampPageSize(const QString& Text);
+// The page size for a typed text; AppError naming the bound for a value outside 100..500 (or
+// none at all), so the user never sees a size saved that is not the one typed.
+int CheckedPageSize(const QString& Text);
 
 class TSetSystemForm : public TDialogForm {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     TCcRegIni CcRegIni; // section ClientRegistryKey + "\Common" of ClientIniFile
     QTabWidget* pgcConfig = nullptr;
     QWidget* sbxIme = nullptr;
+    QLabel* lblNoIme = nullptr; // shown instead of the list when the system names no input method
     QList<QRadioButton*> ImeRadios;
     QRadioButton* rabSFZ[3] = {};
     QRadioButton* rabXJFH[3] = {};

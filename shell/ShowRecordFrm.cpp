@@ -52,6 +52,7 @@ int ShowRecords(TDataSource* ASource, TClientDataSet* ADataSet, const QString& A
         form.dbgResult->SetDataSource(&form.dsData);
     }
     form.dbgResult->Loaded();
+    form.dbgResult->FitColumnsToContents();
     // Nothing to list (no dataset, or a closed one) counts as no records.
     const bool open = listed && listed->Active();
     form.lblCount->setText(QString::asprintf("%d", open ? listed->RecordCount() : 0));

@@ -54,6 +54,15 @@ QString FormatThousands(quint64 Value)
     return digits;
 }
 
+QString MemorySizeText(quint64 KB)
+{
+    constexpr quint64 kMB = 1024;
+    constexpr quint64 kGB = 1024 * 1024;
+    if (KB >= kGB)
+        return QStringLiteral("%1 GB").arg(double(KB) / double(kGB), 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg((KB + kMB / 2) / kMB);
+}
+
 QString ProcessorLevelText(int Level)
 {
     switch (Level) {
@@ -114,9 +123,10 @@ void TAboutForm::ShowVersionInfo(const QString& FileName)
         lblProductName->setText(productName);
         lblProductNameEx->setText(productName);
     }
-    if (!fileVersion.isEmpty()) {
-        lblProductVersion->setText(fileVersion);
-        lblProductVersionPt->setText(fileVersion);
+    // The product version, as the login dialog and the window caption show it.
+    if (!productVersion.isEmpty()) {
+        lblProductVersion->setText(productVersion);
+        lblProductVersionPt->setText(productVersion);
     }
     lblLegalCopyright->setText(QString());
 }
@@ -140,7 +150,7 @@ void TAboutForm::ShowSystemInfo()
         }
     }
     const QString processor = family > 0 ? ProcessorLevelText(family) : QSysInfo::currentCpuArchitecture();
-    lblMemory->setText(QStringLiteral("系统信息：内存：%1 KB  CPU：%2").arg(FormatThousands(kb), processor));
+    lblMemory->setText(QStringLiteral("系统信息：内存：%1  CPU：%2").arg(MemorySizeText(kb), processor));
 }
 
 void TCcAbout::ShowAboutBox()

@@ -19,6 +19,8 @@ void GetFileVersionStrings(const QString& FileName, QString& ProductVersion, QSt
 
 // A number of kilobytes with a comma between every group of three digits from the right.
 QString FormatThousands(quint64 Value);
+// A memory size given in KB as people read it: "512 MB", "23.5 GB".
+QString MemorySizeText(quint64 KB);
 // The processor text of a processor level (x86 family): 3..6 by name, else "级别 %1".
 QString ProcessorLevelText(int Level);
 

@@ -1,5 +1,7 @@
 #include "LoginBFrm.h"
 
+#include "LoginFrm.h"
+
 #include "AdoDm.h"
 #include "AppError.h"
 #include "CcAbout.h"
@@ -234,6 +236,12 @@ void TLoginBaseForm::SetupSettings()
     CcRegProxy.LoadItems();
 }
 
+QString TLoginBaseForm::ShownVersion() const
+{
+    // The version as the dialog itself shows it (three parts, as everywhere in the program).
+    return lblVerInfo->text().isEmpty() ? VersionText : lblVerInfo->text();
+}
+
 bool TLoginBaseForm::UseProxySetting() const
 {
     return const_cast<TCcRegIni&>(CcRegProxy).ItemByName(QStringLiteral("UseProxy"))->GetStringValue() == QLatin1String("1");
@@ -252,9 +260,14 @@ void TLoginBaseForm::ApplyProxySettings()
 void TLoginBaseForm::LoadServerList()
 {
     cobIP->clear();
-    for (int i = 1; i <= 5; ++i)
-        cobIP->addItem(CcRegIni.ItemByName(QStringLiteral("IP%1").arg(i))->GetStringValue());
-    cobIP->setCurrentIndex(0);
+    // Unused entries stay in the settings (the next sign-in rewrites the list) but are no rows
+    // to pick.
+    for (int i = 1; i <= 5; ++i) {
+        const QString entry = CcRegIni.ItemByName(QStringLiteral("IP%1").arg(i))->GetStringValue();
+        if (!entry.trimmed().isEmpty())
+            cobIP->addItem(entry);
+    }
+    cobIP->setCurrentIndex(cobIP->count() > 0 ? 0 : -1);
 }
 
 void TLoginBaseForm::LoadSavedLogin()
@@ -337,7 +350,7 @@ void TLoginBaseForm::actOkExecute()
     } catch (const AppError&) {
         cursor.Change(Qt::ArrowCursor);
         QApplication::beep();
-        ShowLoginHelp(VersionText, ConnectFailText());
+        ShowLoginHelp(ShownVersion(), ConnectFailText(), GetServerPort());
         throw SilentAbort();
     }
 
@@ -354,7 +367,7 @@ void TLoginBaseForm::actOkExecute()
         --LoginAttempts;
         ShowStatus(QString());
         if (LoginAttempts <= 0)
-            done(QDialog::Accepted); // no main window: the start-up ends the program
+            done(Relogin ? QDialog::Rejected : QDialog::Accepted); // no main window: the start-up ends the program
         throw;
     }
 }
@@ -367,6 +380,17 @@ void TLoginBaseForm::SignIn(const QString& Address)
     const QString digest = useToken ? QString()
                            : PasswordDigest(userName, PasswordTyped ? cedtPassword->text() : QString());
     const int port = GetServerPort();
+    if (Relogin) {
+        // The program, its code tables and its windows are there already: only the session is new.
+        ShowStatus(QStringLiteral("正在登录服务器..."));
+        if (useToken && LoginHooks().ServerLoginWithToken)
+            LoginHooks().ServerLoginWithToken(userName, SavedSecret, port, Address);
+        else
+            RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
+        ShowStatus(QString());
+        accept();
+        return;
+    }
     if (LoginHooks().CheckUpgrade)
         LoginHooks().CheckUpgrade(userName, digest, useToken ? SavedSecret : QString(), port,
                                   LocalBuildOf(lblVerInfo->text()), Address);
@@ -395,6 +419,37 @@ void TLoginBaseForm::SignIn(const QString& Address)
 
     SaveLoginSettings(userName);
     accept();
+}
+
+void TLoginBaseForm::SetRelogin(const QString& Server, const QString& UserName)
+{
+    Relogin = true;
+    cobIP->clear();
+    cobIP->addItem(Server);
+    cobIP->setCurrentIndex(0);
+    cobIP->setEnabled(false);
+    // A saved token is used only when it belongs to this user.
+    if (CcRegIni.ItemByName(QStringLiteral("LoginUser"))->GetStringValue() != UserName) {
+        SavedSecret.clear();
+        cedtPassword->clear();
+    }
+    cedtUserName->setText(UserName);
+    cedtUserName->setEnabled(false);
+    ckbSave->hide();
+    bbtnProxy->hide();
+    ShowStatus(QStringLiteral("与服务器的会话已失效，请重新登录。"));
+    actOkUpdate();
+    if (SavedSecret.isEmpty())
+        cedtPassword->setFocus();
+}
+
+bool SignInAgain()
+{
+    if (!RemoteServerDataModule || SysInfo.ServerIP.isEmpty() || SysInfo.LoginName.isEmpty())
+        return false;
+    TLoginForm login(QApplication::activeWindow());
+    login.SetRelogin(SysInfo.ServerIP, SysInfo.LoginName);
+    return UiSeams::ExecModal(login) == QDialog::Accepted;
 }
 
 void TLoginBaseForm::SaveLoginSettings(const QString& UserName)
@@ -449,7 +504,7 @@ void TLoginBaseForm::actOkUpdate()
     btnLogin->setEnabled(enabled && btnCancel->isEnabled());
 }
 
-void TLoginBaseForm::lblHelpClick() { ShowLoginHelp(VersionText, QString()); }
+void TLoginBaseForm::lblHelpClick() { ShowLoginHelp(ShownVersion(), QString(), GetServerPort()); }
 
 void TLoginBaseForm::actProxyExecute()
 {
@@ -496,7 +551,7 @@ void TLoginBaseForm::btnTestClick()
         if (!reached) {
             cursor.Change(Qt::ArrowCursor);
             QApplication::beep();
-            ShowLoginHelp(VersionText, ConnectFailText());
+            ShowLoginHelp(ShownVersion(), ConnectFailText(), GetServerPort());
             throw SilentAbort();
         }
         cursor.Change(Qt::ArrowCursor);

@@ -37,6 +37,10 @@ struct TLoginHooks {
 };
 TLoginHooks& LoginHooks();
 
+// After a lost session: the login dialog for the server and user of the session; true when the
+// user signed in again (the session record then holds the new session).
+bool SignInAgain();
+
 // MD5 of the user name (ASCII letters in lower case) followed by the password, 32 lower-case hex digits.
 QString PasswordDigest(const QString& UserName, const QString& Password);
 
@@ -75,6 +79,10 @@ public:
     QString VersionText;
     // The main window the sign-in created; nullptr until then.
     QWidget* MainWindow = nullptr;
+    // Signing in again after the server lost the session: same server and user (both fixed),
+    // only the server login; three failures close the dialog without ending the program.
+    bool Relogin = false;
+    void SetRelogin(const QString& Server, const QString& UserName);
 
     void FormCreate();
     void SetupSettings();
@@ -99,6 +107,7 @@ protected:
     // The window's frame and art; the behaviour's controls exist already.
     QWidget* m_content = nullptr;
     bool UseProxySetting() const;
+    QString ShownVersion() const;
 
 private:
     void TestReachability(const QString& Address);

@@ -14,8 +14,8 @@ const char* const kHelpText =
     "如果出现“连接失败”，可能的原因有：\n"
     "1. 服务器IP地址或域名输入错误；\n"
     "2. 学籍服务器没有开机或服务没有启动；\n"
-    "3. 本机或服务器上的防火墙、杀毒软件阻止了对212端口的访问；\n"
-    "4. 校园网或路由器等网络设备阻止了对212端口的访问；\n"
+    "3. 本机或服务器上的防火墙、杀毒软件阻止了对%1端口的访问；\n"
+    "4. 校园网或路由器等网络设备阻止了对%1端口的访问；\n"
     "5. 本机的子网掩码设置不正确；\n"
     "6. 您正在使用代理服务器，请在“代理设置”中正确设置；\n"
     "7. 服务器已经升级，需要使用新版本的客户端。\n\n"
@@ -27,7 +27,7 @@ const char* const kHelpText =
 
 } // namespace
 
-TShowHelpForm::TShowHelpForm(QWidget* parent) : QDialog(parent)
+TShowHelpForm::TShowHelpForm(QWidget* parent, int port) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("登录帮助"));
     auto* layout = new QVBoxLayout(this);
@@ -37,7 +37,7 @@ TShowHelpForm::TShowHelpForm(QWidget* parent) : QDialog(parent)
     f.setPointSize(f.pointSize() + 2);
     lblTitle->setFont(f);
     layout->addWidget(lblTitle);
-    lblBody = new QLabel(QString::fromUtf8(kHelpText), this);
+    lblBody = new QLabel(QString::fromUtf8(kHelpText).arg(port), this);
     lblBody->setWordWrap(true);
     layout->addWidget(lblBody);
     lblVersion = new QLabel(this);
@@ -48,18 +48,16 @@ TShowHelpForm::TShowHelpForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
-void ShowLoginHelp(const QString& VersionText, const QString& Message)
+void ShowLoginHelp(const QString& VersionText, const QString& Message, int Port)
 {
-    TShowHelpForm form(QApplication::activeWindow());
+    TShowHelpForm form(QApplication::activeWindow(), Port);
     form.lblVersion->setText(VersionText);
     form.adjustSize();
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
     if (!Message.isEmpty()) {
         QApplication::beep();
         form.lblTitle->setText(Message);
-        form.move(screen.center() - form.rect().center());
-    } else {
-        form.move(screen.topLeft());
     }
+    form.move(screen.center() - form.rect().center());
     UiSeams::ExecModal(form);
 }

@@ -8,12 +8,13 @@ class QLabel;
 class TShowHelpForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TShowHelpForm(QWidget* parent = nullptr);
+    // port: the server port the client connects to, named where the text speaks of blocked ports.
+    explicit TShowHelpForm(QWidget* parent = nullptr, int port = 212);
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblBody = nullptr;
 };
 
-// Shows the window modally. With a message: a beep, centred, the message as its title line;
-// without: at the top-left corner of the screen.
-void ShowLoginHelp(const QString& VersionText, const QString& Message);
+// Shows the window modally, centred like the other dialogs. With a message: a beep and the
+// message as its title line.
+void ShowLoginHelp(const QString& VersionText, const QString& Message, int Port = 212);

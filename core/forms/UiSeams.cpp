@@ -2,11 +2,14 @@
 
 #include "AppError.h"
 #include "FormMessages.h"
+#include "RemoteChannel.h"
+#include "RmtSvrDm.h"
 #include "StdGlbal.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace UiSeams {
 namespace {
@@ -23,12 +26,46 @@ std::function<void(std::exception_ptr)>& LoginHandler()
     return handler;
 }
 
+std::function<void()>& SessionLostHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Set from the moment a lost session is reported until its handler has returned.
+bool& SessionLostPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
+// The offer waits until no call is on its way: the calls' nested loops run queued handlers, and
+// the failures of the calls still running belong to the same loss.
+void RunSessionLostHandler()
+{
+    if (RemoteServerDataModule && RemoteServerDataModule->CallInProgress()) {
+        QTimer::singleShot(50, qApp, RunSessionLostHandler);
+        return;
+    }
+    struct Done {
+        ~Done() { SessionLostPending() = false; }
+    } done;
+    if (SessionLostHandler())
+        SessionLostHandler()();
+}
+
 QString RunFileDialog(const TFileDialogRequest& request)
 {
     if (FileDialogHook())
         return FileDialogHook()(request);
-    return request.Save ? QFileDialog::getSaveFileName(request.Parent, request.Caption, request.Directory, request.Filter)
-                        : QFileDialog::getOpenFileName(request.Parent, request.Caption, request.Directory, request.Filter);
+    // Large enough that the list's name, size, type and date columns are read whole.
+    QFileDialog dialog(request.Parent, request.Caption, request.Directory, request.Filter);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.resize(880, 520);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -63,6 +100,19 @@ QString ExceptionText(std::exception_ptr error, bool* silent)
     }
 }
 
+bool IsSessionLost(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const remoting::ChannelError& e) {
+        return e.kind() == remoting::ChannelError::Kind::SessionNotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SetSessionLostHandler(std::function<void()> handler) { SessionLostHandler() = std::move(handler); }
+
 void SetLoginExceptionHandler(std::function<void(std::exception_ptr)> handler)
 {
     LoginHandler() = std::move(handler);
@@ -78,6 +128,14 @@ void HandleApplicationException(std::exception_ptr error)
         return;
     }
     SendToMainWindow(WM_FORM_READY);
+    if (SessionLostHandler() && IsSessionLost(error)) {
+        // One offer for a burst of failures (a page's several calls all fail the same way).
+        if (SessionLostPending())
+            return;
+        SessionLostPending() = true;
+        QMetaObject::invokeMethod(qApp, RunSessionLostHandler, Qt::QueuedConnection);
+        return;
+    }
     bool silent = false;
     const QString text = ExceptionText(error, &silent);
     if (silent)

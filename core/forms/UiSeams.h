@@ -57,6 +57,14 @@ void SetLoginExceptionHandler(std::function<void(std::exception_ptr)> handler);
 // failing handler has returned; a silent abort shows nothing.
 void HandleApplicationException(std::exception_ptr error);
 
+// True for the failure of a call that the server answered with "session not found" (it was
+// restarted, or the session expired): every further call would fail the same way.
+bool IsSessionLost(std::exception_ptr error);
+// Called, after the failing handler has returned, in place of the message of a lost session;
+// the main window offers to sign in again. Unset: the message alone. Failures of the same kind
+// that arrive while the handler runs are not shown again.
+void SetSessionLostHandler(std::function<void()> handler);
+
 // Routes every Guard of the Cc controls and of the forms to HandleApplicationException.
 void InstallCentralHandler();
 

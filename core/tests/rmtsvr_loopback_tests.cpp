@@ -182,7 +182,8 @@ TEST_F(RmtSvrLoopback, AnUnknownCertificateIsRefusedUnlessConfirmedAndThenPinned
         EXPECT_EQ(e.fingerprint(), s_server->fingerprint());
         login = e.message();
     }
-    EXPECT_EQ(login, QStringLiteral("服务端与客户端的加密算法不一致"));
+    // Declined: said as such, not as a cipher mismatch.
+    EXPECT_EQ(login, QStringLiteral("服务器的证书未被信任，连接没有建立。"));
     EXPECT_TRUE(SysInfo.UserId.isEmpty());
 
     QStringList asked;
@@ -198,8 +199,8 @@ TEST_F(RmtSvrLoopback, AnUnknownCertificateIsRefusedUnlessConfirmedAndThenPinned
 
     // A pinned certificate that no longer matches is refused.
     module->PinCertificate(kLoopback, QString(64, QLatin1Char('0')));
-    EXPECT_EQ(FailureText([&] { module->GetSysConfig(QStringLiteral("DQXN"), QString()); }),
-              QStringLiteral("服务端与客户端的加密算法不一致"));
+    EXPECT_TRUE(FailureText([&] { module->GetSysConfig(QStringLiteral("DQXN"), QString()); })
+                    .startsWith(QStringLiteral("服务器的证书与本机以前信任的证书不一致，未被信任，连接没有建立。")));
     EXPECT_EQ(asked.size(), 1);
 }
 
@@ -220,13 +221,13 @@ TEST_F(RmtSvrLoopback, FailuresArriveWithTheirFixedTexts)
               }),
               prefix + QStringLiteral("学校代码不存在"));
 
-    // Nothing listens there.
+    // Nothing listens there; the text names that port, not the default one.
     module->ChannelConfig().DirectPort = 1;
     EXPECT_EQ(FailureText([&] {
                   module->OpenServerProc(QStringLiteral("open_test_rows"), {}, QStringLiteral("2"), QString());
               }),
               QStringLiteral("连接失败：请确认学籍服务器是否开机或输入的地址是否正确, \r\n\r\n"
-                             "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问212端口的权限"));
+                             "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问1端口的权限"));
 }
 
 TEST_F(RmtSvrLoopback, AStaleRowKeepsTheWholeChangeSetInTheClientLog)

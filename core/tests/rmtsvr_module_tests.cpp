@@ -255,11 +255,13 @@ TEST(RmtSvrTranslate, FailuresGetTheirFixedTexts)
     } const cases[] = {
         {Kind::ConnectionFailed, "Connection refused", "",
          QStringLiteral("连接失败：请确认学籍服务器是否开机或输入的地址是否正确, \r\n\r\n"
-                        "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问212端口的权限")},
+                        "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问8212端口的权限")},
         {Kind::Timeout, "no answer", "", QStringLiteral("操作超时，可能服务器繁忙, 请稍后再试")},
         {Kind::TlsFailure, "handshake", "", QStringLiteral("服务端与客户端的加密算法不一致")},
-        {Kind::UnknownCertificate, "not trusted", "", QStringLiteral("服务端与客户端的加密算法不一致")},
-        {Kind::CertificateMismatch, "differs", "", QStringLiteral("服务端与客户端的加密算法不一致")},
+        {Kind::UnknownCertificate, "not trusted", "", QStringLiteral("服务器的证书未被信任，连接没有建立。")},
+        {Kind::CertificateMismatch, "differs", "",
+         QStringLiteral("服务器的证书与本机以前信任的证书不一致，未被信任，连接没有建立。\r\n"
+                        "如果服务器确实更换了证书，请向教育局管理员核实证书指纹。")},
         {Kind::SessionNotFound, "session not found", "SessionNotFound", QStringLiteral("请先登录服务器")},
         {Kind::ServerException, "学校代码不存在", "ServerError", prefix + QStringLiteral("学校代码不存在")},
         {Kind::ServerException, "boom", "EDatabaseError", prefix + QStringLiteral("boom")},
@@ -270,7 +272,8 @@ TEST(RmtSvrTranslate, FailuresGetTheirFixedTexts)
     for (const Case& c : cases) {
         ChannelError in(c.kind, QString::fromUtf8(c.message), QString::fromUtf8(c.errorClass));
         in.withAddress(QStringLiteral("10.0.0.1")).withFingerprint(QStringLiteral("ff"));
-        const ChannelError out = TRemoteServerDataModule::TranslateChannelError(in);
+        // The connection text names the port the call used.
+        const ChannelError out = TRemoteServerDataModule::TranslateChannelError(in, 8212);
         EXPECT_EQ(out.message(), c.expected) << c.message;
         EXPECT_EQ(out.kind(), c.kind);
         EXPECT_EQ(out.errorClass(), QString::fromUtf8(c.errorClass));

@@ -42,7 +42,7 @@ bool TCcTab::eventFilter(QObject* watched, QEvent* event)
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
         return false;
-    if (IsSelfEnterEdit(focus))
+    if (IsSelfEnterEdit(focus) || focus->property(kEnterSubmitsProperty).toBool())
         return false;
     if (auto* push = qobject_cast<QPushButton*>(focus)) {
         // A push button that does not answer Enter itself is pressed here, as on the platform.

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+// A control with this property set true keeps Enter for itself (its dialog's default button
+// answers it) instead of moving on.
+inline constexpr const char* kEnterSubmitsProperty = "teqaEnterSubmits";
+
 class TCcTab : public QObject {
     Q_OBJECT
 public:

@@ -52,8 +52,11 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
     request.Buttons = buttons;
     if (MessageHook())
         return MessageHook()(request);
-    QMessageBox box(IconOf(type), caption.isEmpty() ? QApplication::applicationName() : caption, text, buttons,
-                    parent);
+    // The window title is the product's name, not the program file's.
+    const QString title = !caption.isEmpty()                                   ? caption
+                          : !QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationDisplayName()
+                                                                               : QApplication::applicationName();
+    QMessageBox box(IconOf(type), title, text, buttons, parent);
     return QMessageBox::StandardButton(box.exec());
 }
 

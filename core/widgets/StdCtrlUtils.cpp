@@ -221,6 +221,14 @@ void ShellOpenFile(QWidget* window, const QString& fileName)
         throw fail();
 }
 
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    const QString themed = QString::fromLatin1(name);
+    if (QIcon::hasThemeIcon(themed))
+        return QIcon::fromTheme(themed);
+    return QApplication::style()->standardIcon(fallback);
+}
+
 void HaltProgram() { std::_Exit(0); }
 
 void ExitProgram()

@@ -2,7 +2,9 @@
 // The general routines that work on widgets: focus movement in tab order, combo boxes of school
 // years and terms, link-like labels, the simulated Enter key, opening a data file for the user,
 // and the end of the program.
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QComboBox;
 class QLineEdit;
@@ -40,6 +42,9 @@ void FillTermCombo(const QString& xq, QComboBox* comboBox);
 void ShellOpenFile(QWidget* window, const QString& fileName);
 // True when the file is a program, script, launcher or carries an executable permission.
 bool IsExecutableFile(const QString& fileName);
+
+// The desktop icon theme's icon of that name; Qt's standard icon when the theme lacks it.
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
 
 // Ends the process at once.
 [[noreturn]] void HaltProgram();

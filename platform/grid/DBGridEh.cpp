@@ -523,6 +523,32 @@ int TDBGridEh::DefaultWidth(int column) const
     return qBound(24, qMax(chars * cell.horizontalAdvance(QLatin1Char('0')), titleWidth) + 12, 400);
 }
 
+void TDBGridEh::FitColumnsToContents(int maxWidth)
+{
+    if (m_autoFit)
+        return;
+    QHeaderView* h = horizontalHeader();
+    // The first rows stand for the rest: a lazily read dataset is not read whole for this.
+    const int rows = qMin(model()->rowCount(), 200);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (isColumnHidden(i))
+            continue;
+        int width = h->sectionSizeHint(i);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model()->index(row, i);
+            width = qMax(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        width = qBound(24, width + 6, maxWidth);
+        Column(i)->Width = width;
+        QSignalBlocker block(h);
+        h->resizeSection(i, width);
+    }
+    UpdateFrozen();
+    updateGeometries();
+}
+
 void TDBGridEh::ApplyColumns()
 {
     QHeaderView* h = horizontalHeader();

@@ -52,6 +52,9 @@ public:
     void SetSelectedIndex(int column);
     // Shown columns in their on-screen order.
     QList<int> ShownColumns() const;
+    // Each shown column as wide as its title and the widest of the first rows' cells (at most
+    // maxWidth), so that nothing the user must read or click is cut.
+    void FitColumnsToContents(int maxWidth = 360);
 
     // ---- Options
     bool ReadOnly() const { return m_model->ReadOnly(); }

@@ -34,7 +34,7 @@ TOfficeUi TOfficeUi::Defaults()
     };
     d.Information = [](const QString& text) {
         QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes);
+                                 QMessageBox::Ok);
     };
     d.ProgressStart = [](int, bool) {};
     d.ProgressStep = [](int, const QString&) { return false; };

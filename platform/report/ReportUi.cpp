@@ -52,7 +52,7 @@ TReportUi TReportUi::Defaults()
 {
     TReportUi ui;
     ui.Information = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, Title(), text, QMessageBox::Yes);
+        QMessageBox::information(parent, Title(), text, QMessageBox::Ok);
     };
     ui.WarningYesNo = [](QWidget* parent, const QString& text) {
         return QMessageBox::warning(parent, Title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

@@ -664,6 +664,53 @@ bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+// The client's help document ("帮助主题", F1), fetched from "Docs/" and opened in the browser.
+const char* const kHelpDocument = R"(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>学籍管理系统 帮助</title>
+<style>body{font-family:sans-serif;max-width:48em;margin:2em auto;line-height:1.6}h1{font-size:1.6em}
+h2{font-size:1.2em;margin-top:1.6em;border-bottom:1px solid #ccc}dt{font-weight:bold;margin-top:.6em}</style>
+</head><body>
+<h1>学籍管理系统 帮助</h1>
+<p>本系统是全省中小学、幼儿园及各级教育行政部门使用的电子学籍管理客户端。学生从入学到毕业的学籍档案都保存在本县的学籍服务器上，
+客户端本身不保存学籍数据：所有查询、登记和修改都直接在服务器上完成，打印和导出在本机进行。</p>
+
+<h2>登录</h2>
+<ol>
+<li>在“服务器”中输入或选择本县学籍服务器的IP地址或域名（由县教育局提供）。</li>
+<li>输入用户名和口令，按“登录”。勾选“保存用户名和口令”后，下次在本机可以不再输入口令。</li>
+<li>第一次连接某台服务器时，系统会显示服务器证书的指纹并询问是否信任。请与教育局管理员提供的指纹核对一致后再确认；
+不信任时连接不会建立。</li>
+<li>需要通过代理服务器上网时，先在“代理设置”中填写代理地址和端口；“连接测试”可以检查服务器能否连通。</li>
+<li>连续三次登录失败后程序会退出，请核对用户名和口令后重新运行。</li>
+</ol>
+<p>使用中如果服务器重新启动过，系统会提示“请先登录服务器”并询问是否重新登录；重新登录后当前功能会自动重新打开。</p>
+
+<h2>主窗口</h2>
+<p>左边是导航器：“功能”页列出您有权使用的功能，“索引”页按地区、学校、班级、学生逐级列出当前功能的数据，
+上方的“查找”可以按姓名或学号查找学生、按名称查找班级。右边显示所选功能的各个页面；没有打开功能时显示公告栏和新消息数。
+工具栏上有“设置”“口令”“消息”“帮助”和“退出”。</p>
+
+<h2>各部分功能</h2>
+<dl>
+<dt>学校和学籍</dt><dd>教育局、学校、年级、班级和专业的信息，学生基本信息的登记、校验和批量修改，照片的导入、导出和采集，幼儿园的班级和幼儿信息。</dd>
+<dt>学籍异动</dt><dd>休学、退学、复学、留级、跳级、转学等异动的登记和逐级审批，班级调整，县内、省内和跨省转学。</dd>
+<dt>课程与成绩</dt><dd>学科、模块、班级课程、教学班和选修，成绩的录入、导入和审核，补考，模块学分认定和综合实践活动。</dd>
+<dt>学期记录与体质健康</dt><dd>每学期的评语、考勤、奖励、处分、任职、困难资助，体检和国家学生体质健康标准测试。</dd>
+<dt>毕业与招生</dt><dd>毕业和结业登记，毕业证书编号和打印，毕业去向，新生录取、审核、分班和入籍。</dd>
+<dt>综合素质评价</dt><dd>四个评价领域各项目的录入、汇总和等级评定。</dd>
+<dt>学业水平考试</dt><dd>报名、选科、考场编排、上报、缺考登记、成绩提取、补考以及准考证和桌贴的打印。</dd>
+<dt>数据交换、查询和统计</dt><dd>从Excel导入学籍，打印学籍卡和各类报表，通用查询（分页显示并可导出），固定统计报表。</dd>
+<dt>系统管理</dt><dd>用户、用户组和权限，代码表维护，系统日志，学期升级，服务器备份，在线用户，公告发布和系统参数设置。</dd>
+</dl>
+
+<h2>常用按键</h2>
+<p>Enter 移到下一项；Ctrl+I 增加，Ctrl+D 删除，Ctrl+S 保存，Ctrl+F 取消，Ctrl+Q 关闭当前页面；Ctrl+Tab 在导航器和页面之间切换；F1 打开本帮助。</p>
+
+<h2>遇到问题</h2>
+<p>请联系本县教育局学籍管理员。</p>
+</body></html>
+)";
+
 void WriteIfMissing(const QString& path, const QByteArray& bytes)
 {
     if (QFile::exists(path))
@@ -843,6 +890,7 @@ void WriteOfficeDemoFiles(const QString& filesRoot)
     for (const DemoAttachment& a : DemoAttachments())
         WriteIfMissing(root.filePath(QStringLiteral("News/") + QLatin1String(a.Guid) + QLatin1String(a.Ext)),
                        QByteArray("\xEF\xBB\xBF") + QByteArray(a.Text));
+    WriteIfMissing(root.filePath(QStringLiteral("Docs/TeqaClientX.html")), QByteArray(kHelpDocument));
     const QString archive = root.filePath(QStringLiteral("Docs/news.zip"));
     if (QFile::exists(archive))
         return;

@@ -1,7 +1,9 @@
 // The navigator: the function tree from the server's grants, opening a function, the index tree
 // level by level against the in-process server, the single-school auto-apply, the local student
-// cache, the refusal of a new choice while an open runs, and the function-form table.
+// cache, the refusal of a new choice while an open runs, the index search, and the function-form table.
 #include "navi_fixture.h"
+
+#include <UiSeams.h>
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -391,4 +393,58 @@ TEST(NaviFunctionTable, RowsOfTheNodeTable)
         EXPECT_TRUE(name.startsWith(u'T') && name.endsWith(QLatin1String("Form")) && !name.contains(u' ')) << name.toStdString();
     }
     EXPECT_EQ(FunctionRowIds().size(), 107); // every node id the table lists
+}
+
+TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
+{
+    // A student of the school's last class, learnt by opening that class once.
+    QString className, number, name;
+    {
+        Client client(server::demo::kSchool1Admin);
+        TestNavi& navi = client.Start();
+        client.Open(20);
+        QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+        QTreeWidgetItem* last = school->child(school->childCount() - 1);
+        className = TNaviBaseForm::IndexNode(last)->Level2Name;
+        client.Click(last);
+        ASSERT_GT(last->childCount(), 1);
+        number = TNaviBaseForm::IndexNode(last->child(1))->Level3Code;
+        name = TNaviBaseForm::IndexNode(last->child(1))->Level3Name;
+    }
+
+    QStringList boxes;
+    UiSeams::SetMessageHook([&](const UiSeams::TMessageRequest& r) {
+        boxes << r.Text;
+        return QMessageBox::Ok;
+    });
+    Client client(server::demo::kSchool1Admin);
+    TestNavi& navi = client.Start();
+    client.Open(20);
+    QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+    ASSERT_EQ(navi.tvTreeData->currentItem(), school);
+    // Classes not opened yet show their arrow; nothing of theirs is loaded.
+    EXPECT_EQ(school->child(0)->childCount(), 0);
+    EXPECT_EQ(school->child(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+    // By number: found among the school's classes, which are loaded for it, and applied.
+    ASSERT_TRUE(navi.SearchIndex(number));
+    const TNaviNode* found = TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Level, 3);
+    EXPECT_EQ(found->Level3Code, number);
+    EXPECT_EQ(client.Panel.Nodes.last().first.Level3Code, number);
+    EXPECT_EQ(navi.LastNode, navi.tvTreeData->currentItem());
+
+    // By name, and a class by its name.
+    navi.tvTreeData->setCurrentItem(school);
+    ASSERT_TRUE(navi.SearchIndex(name));
+    EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level3Name, name);
+    ASSERT_TRUE(navi.SearchIndex(className));
+    EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level2Name, className);
+    EXPECT_EQ(client.Panel.Nodes.last().first.Level2Name, className);
+
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(navi.SearchIndex(QStringLiteral("没有这个学生")));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("没有找到“没有这个学生”。")});
+    UiSeams::SetMessageHook({});
 }

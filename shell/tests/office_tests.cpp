@@ -1,6 +1,7 @@
-// The main window's own services against the demo server in-process: password change, messages
-// between users, the news board with its archive, and attachments.
+// The main window's own services against the demo server in-process: password change, settings,
+// messages between users and the message counter, the news board with its archive, and attachments.
 #include "LoginInfoFrm.h"
+#include "MainBFrm.h"
 #include "MsgDFrm.h"
 #include "MsgReplyFrm.h"
 #include "NewsFrm.h"
@@ -26,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,26 +162,86 @@ TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
     EXPECT_EQ(SysInfo.LoginName, QLatin1String(demo::kSchool1User));
 }
 
-TEST_F(OfficeClientTest, SettingsKeepThePageSizeWithinItsRange)
+TEST_F(OfficeClientTest, PageSizesOutsideTheRangeAreRefusedAndNothingIsSaved)
 {
-    for (const auto& c : QList<QPair<QString, int>>{{QStringLiteral("50"), 100}, {QStringLiteral("800"), 500},
-                                                   {QStringLiteral("250"), 250}, {QString(), 100}})
-        EXPECT_EQ(ClampPageSize(c.first), c.second) << c.first.toStdString();
-    onModal = [](QDialog& d) {
+    for (const auto& c : QList<QPair<QString, QString>>{{QStringLiteral("50"), QStringLiteral("每页长度不能小于100条!")},
+                                                      {QString(), QStringLiteral("每页长度不能小于100条!")},
+                                                      {QStringLiteral("800"), QStringLiteral("每页长度不能大于500条!")}}) {
+        try {
+            CheckedPageSize(c.first);
+            ADD_FAILURE() << "accepted " << c.first.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.second);
+        }
+    }
+    EXPECT_EQ(CheckedPageSize(QStringLiteral("100")), 100);
+    EXPECT_EQ(CheckedPageSize(QStringLiteral("500")), 500);
+
+    QString typed = QStringLiteral("50");
+    onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSetSystemForm&>(d);
         EXPECT_EQ(f.cedtPageSize->text(), QStringLiteral("100")); // stored 0 shows 100
+        // No named input methods here: the page says so instead of showing an empty list.
+        EXPECT_TRUE(f.sbxIme->isHidden());
+        EXPECT_FALSE(f.lblNoIme->isHidden());
         f.rabXJFH[2]->setChecked(true);
-        f.cedtPageSize->setText(QStringLiteral("800"));
+        f.cedtPageSize->setText(typed);
         f.PageSizeEdited = true;
         f.actOk->trigger();
         return f.result();
     };
     bool reset = true;
+    EXPECT_EQ(ShowSetSystemForm(reset), int(QDialog::Rejected)); // the dialog stayed open
+    EXPECT_EQ(messages, QStringList{QStringLiteral("每页长度不能小于100条!")});
+    {
+        TSetSystemForm stored;
+        EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(), 0);
+        EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("BNBH"));
+    }
+
+    // A size within the range is saved as typed; no input-method message, since nothing could change.
+    messages.clear();
+    typed = QStringLiteral("250");
     EXPECT_EQ(ShowSetSystemForm(reset), int(QDialog::Accepted));
     EXPECT_FALSE(reset);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!")});
     TSetSystemForm again;
-    EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(), 500);
+    EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(), 250);
     EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("XJFH"));
+}
+
+TEST_F(OfficeClientTest, MessageCounterIsReadAgainWhenTheInboxClosesAndOnRefresh)
+{
+    SignIn(demo::kSchool1User);
+    TMainBaseForm main(nullptr, false);
+    const TUnreadCounts before = UnreadMessageCounts();
+    ASSERT_GE(before.Messages, 2);
+    EXPECT_EQ(main.lblMsg->text(), UnreadMessageText(before));
+
+    // In the inbox one unread message is read and another deleted.
+    MainCommands().ShowMsgForm = [](int kind, const QString& ime) { ShowMsgForm(kind, ime); };
+    onModal = [&](QDialog& d) {
+        auto* inbox = dynamic_cast<TMsgDForm*>(&d);
+        if (!inbox)
+            return int(QDialog::Rejected); // the opened message is closed again
+        inbox->SetPage(TMsgDForm::pgNoRead);
+        inbox->actStatusExecute();
+        inbox->cdsNoRead.First();
+        inbox->actDelExecute();
+        return int(QDialog::Rejected);
+    };
+    main.actMsg->trigger();
+    const TUnreadCounts after = UnreadMessageCounts();
+    EXPECT_EQ(after.Messages, before.Messages - 2);
+    EXPECT_EQ(main.lblMsg->text(), UnreadMessageText(after));
+
+    // A message that arrives meanwhile shows on "刷新公告".
+    serverDb->Exec(QStringLiteral("UPDATE OA_MSG_USER SET SFREAD = ? WHERE USER_ID = ?"),
+                   {QStringLiteral("否"), UserId(demo::kSchool1User)});
+    main.RefreshBoard();
+    EXPECT_EQ(main.lblMsg->text(), UnreadMessageText(UnreadMessageCounts()));
+    EXPECT_NE(main.lblMsg->text(), UnreadMessageText(after));
+    MainCommands().ShowMsgForm = {};
 }
 
 TEST_F(OfficeClientTest, MessageToTwoUsersReadRepliedAndDeleted)

@@ -8,6 +8,7 @@
 
 #include <DBGridEh.h>
 
+#include <QHeaderView>
 #include <QPushButton>
 
 namespace {
@@ -143,6 +144,56 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
     EXPECT_EQ(Logins(recipients), QStringList{QString::fromLatin1(server::demo::kSchool1User)});
     EXPECT_EQ(recipients.ChangeCount(), 0);
     EXPECT_EQ(recipients.FieldByName(QStringLiteral("USERLXSM"))->AsString(), QStringLiteral("学校用户"));
+}
+
+TEST_F(PickTest, AddTakesTheSelectedRowWhenNoneIsTickedAndEveryColumnIsReadable)
+{
+    SignIn(server::demo::kBureauUser);
+    TClientDataSet recipients;
+    MakeRecipients(recipients);
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectUserAllForm&>(d);
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("初级中学")));
+        ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县第一初级中学")));
+        EXPECT_EQ(f.cdsUser.RecordCount(), 2);
+        if (f.cdsUser.RecordCount() != 2)
+            return int(QDialog::Rejected);
+
+        // The tick column stands first; the texts fit their columns.
+        QHeaderView* header = f.dbgUser->horizontalHeader();
+        const QFontMetrics metrics(f.dbgUser->font());
+        for (int column = 0; column < f.dbgUser->ColumnCount(); ++column) {
+            const QString field = f.dbgUser->Column(column)->FieldName;
+            if (field == QLatin1String("SELECT"))
+                EXPECT_EQ(header->visualIndex(column), 0);
+            if (f.dbgUser->isColumnHidden(column) || field == QLatin1String("SELECT"))
+                continue;
+            for (int row = 0; row < f.cdsUser.RowCount(); ++row) {
+                const QString text = f.cdsUser.TextAt(row, f.cdsUser.FieldByName(field)->Index());
+                EXPECT_GE(f.dbgUser->columnWidth(column), metrics.horizontalAdvance(text)) << field.toStdString();
+            }
+        }
+
+        // Nothing ticked: "添加->" takes the row the user selected, and only that one.
+        f.cdsUser.Last();
+        const QString selected = f.cdsUser.FieldByName(QStringLiteral("USER_NM"))->AsString();
+        f.btnAdd->click();
+        EXPECT_EQ(Logins(f.cdsResult), QStringList{selected});
+        // Once a row is ticked, the ticked rows go and the selection does not.
+        f.cdsUser.First();
+        f.cdsUser.Edit();
+        f.cdsUser.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        f.cdsUser.Post();
+        const QString ticked = f.cdsUser.FieldByName(QStringLiteral("USER_NM"))->AsString();
+        f.cdsUser.Last();
+        f.btnAdd->click();
+        QStringList both{selected, ticked};
+        both.sort();
+        EXPECT_EQ(Logins(f.cdsResult), both);
+        return int(QDialog::Rejected);
+    };
+    ShowSelectUserAll(recipients, 3);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 TEST_F(PickTest, SchoolAccountPicksOnlyAmongItsSchool)

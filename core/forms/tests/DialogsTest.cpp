@@ -209,6 +209,11 @@ TEST(AboutBox, ThousandsAndProcessorTexts)
     EXPECT_EQ(FormatThousands(999), QStringLiteral("999"));
     EXPECT_EQ(ProcessorLevelText(15), QStringLiteral("级别 15"));
     EXPECT_EQ(ProcessorLevelText(5), QStringLiteral("Intel Pentium"));
+    // The memory line reads in MB below a gigabyte, in GB with one decimal from there.
+    EXPECT_EQ(MemorySizeText(524288), QStringLiteral("512 MB"));
+    EXPECT_EQ(MemorySizeText(1048575), QStringLiteral("1024 MB"));
+    EXPECT_EQ(MemorySizeText(1048576), QStringLiteral("1.0 GB"));
+    EXPECT_EQ(MemorySizeText(24682196), QStringLiteral("23.5 GB"));
 }
 
 TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)

@@ -1,0 +1,220 @@
+// A lost session against a record server on loopback over TLS: the server restarts while a
+// function is open, the next call fails with "请先登录服务器", the user is offered to sign in
+// again (the login dialog with the same server and user) and the open function loads afresh.
+#include "ControlFrm.h"
+#include "LoginFrm.h"
+#include "MainBFrm.h"
+#include "NaviFrm.h"
+#include "ShellHub.h"
+
+#include "CcUi.h"
+#include "RmtSvrDm.h"
+#include "StdGlbal.h"
+#include "UiSeams.h"
+
+#include <DemoData.h>
+#include <ServerRuntime.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kLoopback = QStringLiteral("127.0.0.1");
+const QString kPassword = QStringLiteral("session-demo");
+constexpr int kStudentFunction = 20; // 学生基本信息登记: county, school, classes, students
+constexpr int kMarkRole = Qt::UserRole + 77;
+
+class SessionLost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverDir.isValid() && clientDir.isValid());
+        qputenv("TEQA_CLIENT_DIR", clientDir.path().toUtf8());
+        ReloadClientSettings();
+        SysInfo = TSysInfo();
+        SchoolInfo = TSchoolInfo();
+        options.db = serverDir.filePath(QStringLiteral("county.db"));
+        options.demo = true;
+        options.demoPassword = kPassword;
+        options.bindAddress = kLoopback;
+        options.port = 0;
+        options.httpPort = -1;
+        options.dataDir = serverDir.path();
+        options.workerThreads = 2;
+        StartServer();
+        options.port = server->port(); // a restart comes back on the same port
+
+        RemoteServerDataModule = new TRemoteServerDataModule();
+        RemoteServerDataModule->ChannelConfig().DirectPort = server->port();
+        RemoteServerDataModule->ChannelConfig().TimeoutMs = 30000;
+        RemoteServerDataModule->SetGateway(RemoteServerDataModule->MakeRemoteGateway(&context));
+        RemoteServerDataModule->PinCertificate(kLoopback, server->fingerprint());
+
+        UiSeams::InstallCentralHandler();
+        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
+            boxes << r.Text;
+            return (r.Buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        UiSeams::SetModalHook([this](QDialog& d) { return onModal ? onModal(d) : int(QDialog::Rejected); });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UiSeams::SetModalHook({});
+        UiSeams::SetMessageHook({});
+        CcUi::SetExceptionHook({});
+        delete RemoteServerDataModule;
+        RemoteServerDataModule = nullptr;
+        server.reset();
+        SysInfo = TSysInfo();
+        SchoolInfo = TSchoolInfo();
+        qunsetenv("TEQA_CLIENT_DIR");
+        ReloadClientSettings();
+    }
+
+    void StartServer()
+    {
+        server = std::make_unique<server::ServerRuntime>(options, [](const QString&) {});
+        server->start();
+    }
+    void SignIn(const QString& name)
+    {
+        RemoteServerDataModule->ServerLogin(name, PasswordDigest(name, kPassword), server->port(), kLoopback);
+    }
+    // Lets the queued handlers of the failure run.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The school node of the open function's index tree (county, then its one school).
+    QTreeWidgetItem* School() const
+    {
+        QTreeWidget* tree = main->Navi->tvTreeData;
+        return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 1
+                   ? tree->topLevelItem(0)->child(0)
+                   : nullptr;
+    }
+    void ClickIndex(QTreeWidgetItem* item)
+    {
+        UiSeams::Guard([&] {
+            main->Navi->tvTreeData->setCurrentItem(item);
+            main->Navi->MouseApply = true;
+            main->Navi->tvTreeDataClick();
+        });
+        main->Navi->MouseApply = false;
+    }
+
+    QTemporaryDir serverDir, clientDir;
+    server::ServerOptions options;
+    std::unique_ptr<server::ServerRuntime> server;
+    remoting::ClientContext context;
+    std::unique_ptr<TMainBaseForm> main;
+    QStringList boxes;
+    std::function<int(QDialog&)> onModal;
+};
+
+TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndTheFunctionReloads)
+{
+    const QString user = QString::fromLatin1(server::demo::kSchool1Admin);
+    SignIn(user);
+    const QString firstSession = SysInfo.SessionGuid;
+    main = std::make_unique<TMainBaseForm>();
+    ASSERT_NE(main->Navi, nullptr);
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, kStudentFunction, 0);
+    ASSERT_EQ(main->Navi->OpenedNodeId, kStudentFunction);
+    QTreeWidgetItem* school = School();
+    ASSERT_NE(school, nullptr);
+    ASSERT_GT(school->childCount(), 0);
+    school->setData(0, kMarkRole, true); // gone once the index tree is loaded again
+
+    // The server restarts: the session it gave is unknown to the new one.
+    server.reset();
+    StartServer();
+    ASSERT_EQ(server->port(), options.port);
+
+    int logins = 0;
+    onModal = [&](QDialog& d) {
+        auto* login = qobject_cast<TLoginForm*>(&d);
+        if (!login)
+            return int(QDialog::Rejected);
+        ++logins;
+        // The same server and user, neither to be changed.
+        EXPECT_EQ(login->cobIP->currentText(), kLoopback);
+        EXPECT_FALSE(login->cobIP->isEnabled());
+        EXPECT_EQ(login->cedtUserName->text(), user);
+        EXPECT_FALSE(login->cedtUserName->isEnabled());
+        login->cedtPassword->setText(kPassword);
+        login->PasswordTyped = true;
+        login->btnLogin->click();
+        return login->result();
+    };
+    ClickIndex(school->child(0)); // its students: the first call after the restart
+    Settle();
+
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("请先登录服务器"))) << boxes.first().toStdString();
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(SysInfo.SessionGuid.isEmpty());
+    EXPECT_NE(SysInfo.SessionGuid, firstSession);
+
+    // The function is open again with its index tree loaded afresh, and calls work again.
+    EXPECT_EQ(main->Navi->OpenedNodeId, kStudentFunction);
+    EXPECT_GT(ControlForm->PageCount(), 0);
+    QTreeWidgetItem* reloaded = School();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_FALSE(reloaded->data(0, kMarkRole).toBool());
+    ASSERT_GT(reloaded->childCount(), 0);
+    boxes.clear();
+    ClickIndex(reloaded->child(0));
+    Settle();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_GT(reloaded->child(0)->childCount(), 0);
+}
+
+TEST_F(SessionLost, DecliningTheOfferLeavesTheSessionAsItWas)
+{
+    SignIn(QString::fromLatin1(server::demo::kSchool1Admin));
+    main = std::make_unique<TMainBaseForm>();
+    server.reset();
+    StartServer();
+
+    UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
+        boxes << r.Text;
+        return QMessageBox::No;
+    });
+    int logins = 0;
+    onModal = [&](QDialog&) {
+        ++logins;
+        return int(QDialog::Rejected);
+    };
+    // Two failures in a row bring one question.
+    const auto call = [] {
+        RemoteServerDataModule->OpenServerProc(QStringLiteral("login_open_main_node"),
+                                               {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM, 1},
+                                               SysInfo.AppId, QString());
+    };
+    UiSeams::Guard(call);
+    UiSeams::Guard(call);
+    Settle();
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(logins, 0);
+    // Declined: the next failure asks again.
+    UiSeams::Guard(call);
+    Settle();
+    EXPECT_EQ(boxes.size(), 2);
+}
+
+} // namespace
