@@ -4,7 +4,8 @@
 // and function-tree roots, opens the first function that has pages and prints its pages and the
 // index tree's first level, then ends; --screenshot saves the window before (FILE-board.png) and
 // after the function opens. With --floor it only opens an empty window: the floor of the start-up
-// benchmark. Each run prints "shown-ns: N", the wall-clock time at which the window was shown.
+// benchmark. Each run prints "shown-ns: N", the wall-clock time at which the window's first paint
+// had been drawn.
 //
 //   teqa-client-drive --user NAME --password TEXT [--save] [--screenshot FILE.png]
 //   teqa-client-drive --floor
@@ -22,10 +23,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 #include <ctime>
 
 namespace {
@@ -43,6 +46,40 @@ void PrintShownTime()
     clock_gettime(CLOCK_REALTIME, &now);
     Print(QStringLiteral("shown-ns: %1").arg(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
 }
+
+// Calls done once, after the first paint of a window accepted by isTarget has been drawn (the
+// paint event of a window reaches it before its children's; a zero timer runs after the whole
+// repaint).
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(std::function<bool(QWidget&)> isTarget, std::function<void(QWidget&)> done)
+        : m_isTarget(std::move(isTarget)), m_done(std::move(done))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || !m_isTarget(*widget))
+            return false;
+        qApp->removeEventFilter(this);
+        QPointer<QWidget> window(widget);
+        QTimer::singleShot(0, this, [this, window] {
+            PrintShownTime();
+            if (window)
+                m_done(*window);
+        });
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget&)> m_isTarget;
+    std::function<void(QWidget&)> m_done;
+};
 
 QString Argument(const QStringList& args, const QString& name)
 {
@@ -109,12 +146,9 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--floor"))) {
         QWidget window;
+        TFirstPaint painted([&window](QWidget& w) { return &w == &window; }, [](QWidget&) { QCoreApplication::quit(); });
         window.resize(640, 360);
         window.show();
-        QTimer::singleShot(0, &app, [] {
-            PrintShownTime();
-            QCoreApplication::quit();
-        });
         return QApplication::exec();
     }
     const QString user = Argument(args, QStringLiteral("--user"));
@@ -152,11 +186,10 @@ int main(int argc, char** argv)
 
     TStartupSeams seams;
     const QString screenshot = Argument(args, QStringLiteral("--screenshot"));
-    seams.MainWindowShown = [screenshot](QWidget& window) {
-        PrintShownTime();
-        if (auto* main = qobject_cast<TMainForm*>(&window))
-            PrintMainWindow(*main, screenshot);
-        QCoreApplication::quit();
-    };
+    TFirstPaint painted([](QWidget& w) { return qobject_cast<TMainForm*>(&w) != nullptr; },
+                        [screenshot](QWidget& window) {
+                            PrintMainWindow(*qobject_cast<TMainForm*>(&window), screenshot);
+                            QCoreApplication::quit();
+                        });
     return RunClient(seams);
 }

@@ -1,19 +1,26 @@
 // Filtering the county code table on each keystroke of a code edit.
 //
-// The table: about 3,500 region rows (provinces, cities, counties with their kinds and pinyin
-// initials) in a TCcClientDataSet with the region rule, as the code-table cache holds "SX".
+// The table: the demo county's region table as its server answers the code table "SX" (its
+// province 47 with cities and counties, and the regions of other provinces it lists), within
+// the rows of 34 further provinces (10 cities of 9 counties each) so that it has the size of a
+// national table (3,451 rows), in a TCcClientDataSet with the region rule, as the code-table
+// cache holds it. The drill-down keystrokes walk the demo's own codes.
 // BM_FilterCountyTable is the dataset work of one keystroke (Tag, FilterText, Filtered off and
-// on); BM_TypeIntoRegionEdit is one keystroke through a kmSX edit whose table a hint grid shows
-// (the model's reset included). The target is 2 ms per keystroke.
+// on); BM_TypeIntoRegionEdit is one keystroke through a kmSX edit whose table a shown hint grid
+// shows (the model's reset and the grid's repaint included). The target is 2 ms per keystroke.
 #include "CcClientDataSet.h"
 #include "CcEdit.h"
 #include "DataFormUtils.h"
 #include "DataSource.h"
 #include "HlSortDBGrid.h"
 #include "Packet.h"
+#include "server/core/Store.h"
+#include "server/procedures/Procedures.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -37,27 +44,47 @@ QString Initials(QRandomGenerator& random, int length)
     return text;
 }
 
-// 34 provinces, 10 cities each, 9 counties per city: 34 + 340 + 3,060 = 3,434 rows.
+// The demo county's region rows, read from its server's database as the code table's query reads them.
+QList<QVariantList> DemoRegions()
+{
+    QTemporaryDir dir;
+    const std::unique_ptr<server::Store> db = server::Store::Open(dir.filePath(QStringLiteral("demo.db")), server::ServerSchema());
+    server::BuildServerDemo(*db, QStringLiteral("bench-pass"));
+    return db->Rows(QStringLiteral("SELECT SXM, SXSM, PY, SXSM2 FROM MB_SX ORDER BY SXM"));
+}
+
 void LoadCountyTable(TCcClientDataSet& table)
 {
-    QRandomGenerator random(47);
-    TPacketWriter writer({Def("SXM", ftString, 6), Def("SXSM", ftString, 60), Def("PY", ftString, 6),
-                          Def("SXSM2", ftString, 1)});
-    for (int p = 11; p < 11 + 34; ++p) {
-        const QString province = QString::number(p);
-        writer.AddRow({province + "0000", QStringLiteral("省%1").arg(p), Initials(random, 2), "0"});
-        for (int c = 1; c <= 10; ++c) {
-            const QString city = province + QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
-            writer.AddRow({city + "00", QStringLiteral("市%1").arg(city), Initials(random, 2), "1"});
-            for (int d = 1; d <= 9; ++d)
-                writer.AddRow({city + QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')),
-                               QStringLiteral("县%1%2").arg(city).arg(d), Initials(random, 3),
-                               QString::number(random.bounded(7))});
+    static const QByteArray packet = [] {
+        TPacketWriter writer({Def("SXM", ftString, 6), Def("SXSM", ftString, 60), Def("PY", ftString, 10),
+                              Def("SXSM2", ftString, 1)});
+        QSet<QString> codes;
+        for (const QVariantList& row : DemoRegions()) {
+            writer.AddRow(row);
+            codes.insert(row.value(0).toString());
         }
-    }
+        QRandomGenerator random(47);
+        auto add = [&](const QString& code, const QString& name, int initials, const QString& kind) {
+            if (!codes.contains(code))
+                writer.AddRow({code, name, Initials(random, initials), kind});
+        };
+        for (int p = 11; p < 11 + 35; ++p) {
+            if (p == 47)
+                continue;
+            const QString province = QString::number(p);
+            add(province + "0000", QStringLiteral("省%1").arg(p), 2, "1");
+            for (int c = 1; c <= 10; ++c) {
+                const QString city = province + QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
+                add(city + "00", QStringLiteral("市%1").arg(city), 2, "2");
+                for (int d = 1; d <= 9; ++d)
+                    add(city + QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')), QStringLiteral("县%1%2").arg(city).arg(d), 3, "0");
+            }
+        }
+        return writer.Packet();
+    }();
     table.SetPYField("PY");
     table.SetFilterType(ftSX);
-    table.SetData(writer.Packet());
+    table.SetData(packet);
 }
 
 // What a keystroke does to the table: one step of the drill-down or of the pinyin search.
@@ -65,12 +92,13 @@ struct Keystroke {
     int tag;
     QString filterText;
 };
-const Keystroke Keystrokes[] = {{4, "47"}, {2, "4703"}, {6, "470305"}, {1, "X"}, {1, "XQ"}, {0, ""}};
+const Keystroke Keystrokes[] = {{4, "47"}, {2, "4703"}, {6, "470321"}, {1, "X"}, {1, "XQ"}, {0, ""}};
 
 void BM_FilterCountyTable(benchmark::State& state)
 {
     TCcClientDataSet table;
     LoadCountyTable(table);
+    const int all = table.RecordCount();
     size_t i = 0;
     qint64 rows = 0;
     for (auto _ : state) {
@@ -81,7 +109,7 @@ void BM_FilterCountyTable(benchmark::State& state)
         table.SetFiltered(true);
         rows += table.RecordCount();
     }
-    state.counters["table_rows"] = 3434;
+    state.counters["table_rows"] = all;
     state.counters["rows_left_per_key"] = double(rows) / double(state.iterations());
 }
 BENCHMARK(BM_FilterCountyTable)->Unit(benchmark::kMicrosecond);
@@ -94,15 +122,26 @@ void BM_TypeIntoRegionEdit(benchmark::State& state)
     TCcEdit edit;
     edit.SetKeyMode(kmSX);
     BindCodeSource(&edit, &source);
-    THlSortDBGrid grid; // the hint window's grid over the same table
+    THlSortDBGrid grid; // the hint window's grid over the same table, shown and repainted per key
     grid.SetDataSource(&source);
     grid.resize(240, 400);
-    const QString texts[] = {"47", "4703", "470305", "xq", "x", ""};
+    grid.show();
+    while (!(grid.windowHandle() && grid.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QString texts[] = {"47", "4703", "470321", "xq", "x", ""};
+    qint64 drillRows[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        edit.setText(texts[k]);
+        drillRows[k] = table.RecordCount();
+    }
     size_t i = 0;
     for (auto _ : state) {
         edit.setText(texts[i++ % std::size(texts)]);
-        benchmark::DoNotOptimize(table.RecordCount());
+        grid.viewport()->repaint();
     }
+    state.counters["rows_47"] = double(drillRows[0]);
+    state.counters["rows_4703"] = double(drillRows[1]);
+    state.counters["rows_470321"] = double(drillRows[2]);
 }
 BENCHMARK(BM_TypeIntoRegionEdit)->Unit(benchmark::kMicrosecond);
 
