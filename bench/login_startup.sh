@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Start-up benchmark of the client: from process start to the main window, signing in offscreen
-# against a local record server with a warm cache (one sign-in with the save box checked before
-# the measured runs: certificate pinned, code tables cached, remember-token saved). Measured: the
+# Start-up benchmark of the client: from process start to the main window's first paint, signing
+# in offscreen against a local record server with a warm cache (one sign-in with the save box
+# checked before the measured runs: certificate pinned, code tables cached, remember-token saved). Measured: the
 # sign-in with the saved token (the target: under 1.5 s) and, for comparison, with the password,
-# which adds the server's Argon2id check. Floor: a process that only opens an empty window.
+# which adds the server's Argon2id check. Floor: a process that only opens an empty window (to its
+# first paint).
 # Prints the median of RUNS each and the ratios to the 1.5 s target and to the floor.
 #   bash bench/login_startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
