@@ -2,8 +2,8 @@
 //
 // The table: the demo county's region table as its server answers the code table "SX" (its
 // province 47 with cities and counties, and the regions of other provinces it lists), within
-// the rows of 34 further provinces (10 cities of 9 counties each) so that it has the size of a
-// national table (3,451 rows), in a TCcClientDataSet with the region rule, as the code-table
+// the rows of 35 further provinces (10 cities of 9 counties each) so that it has the size of a
+// national table (3,553 rows), in a TCcClientDataSet with the region rule, as the code-table
 // cache holds it. The drill-down keystrokes walk the demo's own codes.
 // BM_FilterCountyTable is the dataset work of one keystroke (Tag, FilterText, Filtered off and
 // on); BM_TypeIntoRegionEdit is one keystroke through a kmSX edit whose table a shown hint grid
