@@ -9,16 +9,6 @@ namespace {
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 
-// A code table "MB_<code>": code column <code>M, text <code>SM, pinyin initials PY.
-TableDef& AddCodeTable(Schema& schema, const QString& code, int codeSize, int textSize)
-{
-    return schema.AddTable(QStringLiteral("MB_") + code)
-        .Text(code + QLatin1Char('M'), codeSize, NotNull)
-        .Text(code + QStringLiteral("SM"), textSize)
-        .Text(QStringLiteral("PY"), 20)
-        .Key({code + QLatin1Char('M')});
-}
-
 } // namespace
 
 void AddCoreTables(Schema& schema)

@@ -40,7 +40,7 @@ const SessionContext& LocalProcedureHost::Session() const
 
 QByteArray LocalProcedureHost::OpenProc(const QString& name, const QVariantList& params)
 {
-    const ProcResult result = m_registry.Call(*m_db, m_session, name, params);
+    const ProcResult result = m_registry.Call(*m_db, m_session, name, params, CallKind::Open);
     if (result.ResultKind != ProcResult::Packet)
         throw AppError(QStringLiteral("操作未返回数据! 可能数据库后台程序(%1)设置错误，请咨询软件技术支持人员").arg(name));
     return result.Data;
@@ -48,6 +48,7 @@ QByteArray LocalProcedureHost::OpenProc(const QString& name, const QVariantList&
 
 std::optional<QStringList> LocalProcedureHost::ExecProc(const QString& name, const QVariantList& params)
 {
+    // A packet is answered as "no strings" here, so the kind is not checked.
     const ProcResult result = m_registry.Call(*m_db, m_session, name, params);
     if (result.ResultKind != ProcResult::Strings)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ProcedureRegistry.h"
 
+#include "Store.h"
+
 #include <AppError.h>
 
 namespace server {
@@ -18,6 +20,127 @@ int ProcCall::Int(int i) const
     if (!ok)
         throw AppError(QStringLiteral("过程%1的第%2个参数必须是整数").arg(Name).arg(i + 1));
     return value;
+}
+
+int ProcCall::Position(const QString& name) const
+{
+    const int i = Def ? int(Def->Params.indexOf(name)) : -1;
+    if (i < 0)
+        throw AppError(QStringLiteral("过程%1没有参数%2").arg(Name, name));
+    return i;
+}
+
+QString ProcCall::Text(const QString& name) const
+{
+    return Text(Position(name));
+}
+
+void UnknownOperation(const ProcCall& call)
+{
+    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
+}
+
+const OpDef* ProcedureDef::FindOp(int op) const
+{
+    const OpDef* every = nullptr;
+    for (const OpDef& o : Ops) {
+        if (o.Op == op)
+            return &o;
+        if (o.Op == kEveryOp)
+            every = &o;
+    }
+    return every;
+}
+
+namespace {
+
+ProcedureDef& AddOp(ProcedureDef& def, int op, CallKind kind, bool writes, ProcHandler handler)
+{
+    const OpDef* existing = def.FindOp(op);
+    if ((existing && existing->Op == op) || !handler)
+        throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(def.Name).arg(op));
+    def.Ops.append(OpDef{op, kind, writes, std::move(handler)});
+    return def;
+}
+
+// The refusal of a call through the other service operation than its op declares.
+void CheckKind(const ProcCall& call, CallKind declared, CallKind via)
+{
+    if (via == CallKind::Any || declared == CallKind::Any || via == declared)
+        return;
+    if (via == CallKind::Exec)
+        throw AppError(QStringLiteral("过程%1返回的是数据集").arg(call.Name));
+    throw AppError(QStringLiteral("过程%1没有返回数据集").arg(call.Name));
+}
+
+CallKind KindOf(const ProcResult& r)
+{
+    return r.ResultKind == ProcResult::Packet ? CallKind::Open : CallKind::Exec;
+}
+
+} // namespace
+
+ProcedureDef& ProcedureDef::Open(int op, ProcHandler handler)
+{
+    return AddOp(*this, op, CallKind::Open, false, std::move(handler));
+}
+
+ProcedureDef& ProcedureDef::OpenWrites(int op, ProcHandler handler)
+{
+    return AddOp(*this, op, CallKind::Open, true, std::move(handler));
+}
+
+ProcedureDef& ProcedureDef::Exec(int op, ProcHandler handler)
+{
+    return AddOp(*this, op, CallKind::Exec, true, std::move(handler));
+}
+
+ProcedureDef& ProcedureDef::ExecReads(int op, ProcHandler handler)
+{
+    return AddOp(*this, op, CallKind::Exec, false, std::move(handler));
+}
+
+ProcedureDef& ProcedureDef::Open(std::initializer_list<int> ops, const ProcHandler& handler)
+{
+    for (int op : ops)
+        Open(op, handler);
+    return *this;
+}
+
+ProcedureDef& ProcedureDef::OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler)
+{
+    for (int op : ops)
+        OpenWrites(op, handler);
+    return *this;
+}
+
+ProcedureDef& ProcedureDef::Exec(std::initializer_list<int> ops, const ProcHandler& handler)
+{
+    for (int op : ops)
+        Exec(op, handler);
+    return *this;
+}
+
+ProcedureDef& ProcedureDef::Named(const QStringList& params)
+{
+    Params = params;
+    return *this;
+}
+
+ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout)
+{
+    ProcedureDef def;
+    def.Name = name;
+    def.Layout = layout;
+    def.RequiredRight = requiredRight;
+    if (layout == ParamLayout::Standard)
+        def.Params = StandardParamNames();
+    return def;
+}
+
+QStringList StandardParamNames(const QStringList& more)
+{
+    return QStringList{QStringLiteral("op"), QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("county")} + more;
 }
 
 ProcResult ProcResult::FromPacket(const QByteArray& packet)
@@ -39,7 +162,7 @@ ProcResult ProcResult::FromStrings(const QStringList& values)
 void ProcedureRegistry::Add(ProcedureDef def)
 {
     const QString key = def.Name.toLower();
-    if (key.isEmpty() || !def.Handler)
+    if (key.isEmpty() || (!def.Handler && def.Ops.isEmpty()))
         throw AppError(QStringLiteral("过程定义不完整：%1").arg(def.Name));
     if (m_procs.count(key))
         throw AppError(QStringLiteral("过程%1重复注册").arg(def.Name));
@@ -72,13 +195,13 @@ void ProcedureRegistry::SetGate(RightGate gate)
 }
 
 ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, const QString& name,
-                                   const QVariantList& params) const
+                                   const QVariantList& params, CallKind via) const
 {
     const ProcedureDef* def = Find(name);
     if (!def)
         throw AppError(QStringLiteral("服务器上没有过程：%1").arg(name));
 
-    ProcCall call{db, session, def->Name, 0, params};
+    ProcCall call{db, session, def->Name, 0, params, def};
     if (def->Layout == ParamLayout::Standard) {
         if (params.size() < 4)
             throw AppError(QStringLiteral("过程%1的参数不完整").arg(def->Name));
@@ -87,9 +210,23 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         if (call.Text(1) != session.UserKind || call.Text(2) != session.UserId || call.Text(3) != session.SXM)
             throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(def->Name));
     }
+    const OpDef* op = nullptr;
+    if (!def->Ops.isEmpty()) {
+        op = def->FindOp(call.OpCode);
+        if (!op)
+            UnknownOperation(call);
+        CheckKind(call, op->Kind, via);
+    }
     if (m_gate)
         m_gate(call, *def);
-    return def->Handler(call);
+    if (op && !op->Writes)
+        return op->Handler(call);
+    // What the procedure wrote stays only when it answers as the operation asked.
+    Transaction tx(db);
+    ProcResult result = op ? op->Handler(call) : def->Handler(call);
+    CheckKind(call, KindOf(result), via);
+    tx.Commit();
+    return result;
 }
 
 } // namespace server

@@ -1,16 +1,20 @@
 #pragma once
 // The procedure registry: server procedures ("open_xs_cj_save", "pub_return_sys_config", ...)
-// registered by name with a handler. Every area adds its procedures in
-// server/procedures/<area>.cpp. The registry is filled at start-up and only read afterwards, so
-// Call may run on many threads at once.
+// registered by name with their named parameter positions and an operation-code table. Every area
+// adds its procedures in its module (server/procedures/<area>/). The registry is filled at
+// start-up and only read afterwards, so Call may run on many threads at once.
 //
 // Dispatch (Call):
 //   1. Find the procedure (names compare without regard to case); unknown: AppError.
 //   2. Standard layout: the parameters are [op code, user kind, user id, county code, ...];
 //      positions 1-3 must equal the session's UserKind, UserId and SXM, else the call is refused.
 //      Free layout: no positions are fixed; the op code is 0.
-//   3. The right gate (when set) sees the call and raises AppError to refuse it.
-//   4. The handler runs with the session and the parameters; it takes identity from the session.
+//   3. The operation: the op-code table's row (none: "过程%1不支持操作%2"); a call made through
+//      the other service operation than the row declares (a dataset through "exec", strings
+//      through "open") is refused here, before anything runs.
+//   4. The right gate (when set) sees the call and raises AppError to refuse it.
+//   5. The handler runs with the session and the parameters; it takes identity from the session.
+//      An operation that writes runs in one transaction: when it fails, nothing it wrote stays.
 #include "SessionContext.h"
 
 #include <QByteArray>
@@ -20,6 +24,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace server {
@@ -31,6 +36,8 @@ enum class ParamLayout {
     Free,     // the procedure documents its own layout (e.g. [school code])
 };
 
+struct ProcedureDef;
+
 // One call as a handler sees it.
 struct ProcCall {
     Store& Db;
@@ -38,12 +45,16 @@ struct ProcCall {
     QString Name;
     int OpCode = 0;
     QVariantList Params; // the whole array as sent (positions 0-3 included for Standard)
+    const ProcedureDef* Def = nullptr;
 
     // Parameter i as text ("" when absent or null) and as an integer (AppError when absent or
     // not a whole number, naming the procedure and position).
     QString Text(int i) const;
     int Int(int i) const;
     bool Has(int i) const { return i >= 0 && i < Params.size(); }
+    // The same by the name the procedure gave the position (AppError for a name it lacks).
+    QString Text(const QString& name) const;
+    int Position(const QString& name) const;
 };
 
 // What a procedure answers: a dataset packet, a list of strings, or nothing.
@@ -60,12 +71,51 @@ struct ProcResult {
 
 using ProcHandler = std::function<ProcResult(const ProcCall&)>;
 
+// The service operation a call comes through: "open" answers a data packet, "exec" strings or
+// nothing.
+enum class CallKind { Any, Open, Exec };
+
+// The op code of a row that serves every op code the table lists no row for.
+inline constexpr int kEveryOp = -2147483647 - 1;
+
+// One row of a procedure's operation-code table.
+struct OpDef {
+    int Op = 0;
+    CallKind Kind = CallKind::Open;
+    bool Writes = false; // runs in one transaction
+    ProcHandler Handler;
+};
+
 struct ProcedureDef {
     QString Name;
-    ProcHandler Handler;
+    ProcHandler Handler; // serves every op code when Ops is empty (kind unchecked, one transaction)
     ParamLayout Layout = ParamLayout::Standard;
     QString RequiredRight; // the function right the rights gate checks; empty = none named
+    QStringList Params = {}; // the names of the positions, from 0
+    QList<OpDef> Ops = {};
+
+    const OpDef* FindOp(int op) const;
+
+    // Builders of the op-code table; each returns the definition for chaining. Free-layout
+    // procedures register op 0.
+    ProcedureDef& Open(int op, ProcHandler handler);       // a packet; reads only
+    ProcedureDef& OpenWrites(int op, ProcHandler handler); // a packet, after writing
+    ProcedureDef& Exec(int op, ProcHandler handler);       // strings or nothing; writes
+    ProcedureDef& ExecReads(int op, ProcHandler handler);  // strings; reads only
+    // The same for several op codes served by one handler.
+    ProcedureDef& Open(std::initializer_list<int> ops, const ProcHandler& handler);
+    ProcedureDef& OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler);
+    ProcedureDef& Exec(std::initializer_list<int> ops, const ProcHandler& handler);
+    ProcedureDef& Named(const QStringList& params);
 };
+
+// A procedure with the standard layout [op, kind, id, county, ...] and the right its callers need.
+ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout = ParamLayout::Standard);
+// The names of the standard layout's first four positions.
+QStringList StandardParamNames(const QStringList& more = {});
+
+// The one answer to an op code that a procedure's table lacks.
+[[noreturn]] void UnknownOperation(const ProcCall& call);
 
 // Sees every call after the layout check; raises AppError to refuse it.
 using RightGate = std::function<void(const ProcCall&, const ProcedureDef&)>;
@@ -80,8 +130,9 @@ public:
     QStringList Names() const;
     void SetGate(RightGate gate);
 
+    // via: the service operation the call came through (Any: not checked, e.g. in tests).
     ProcResult Call(Store& db, const SessionContext& session, const QString& name,
-                    const QVariantList& params) const;
+                    const QVariantList& params, CallKind via = CallKind::Any) const;
 
 private:
     std::map<QString, ProcedureDef> m_procs; // key: lower-case name

@@ -152,6 +152,15 @@ bool TableDef::IsWritable(const QString& name) const
     return c && !c->ReadOnly && c->Type != ColumnType::Identity && !IsAuditColumn(c->Name);
 }
 
+TableDef& AddCodeTable(Schema& schema, const QString& code, int codeSize, int textSize, int pinyinSize)
+{
+    return schema.AddTable(QStringLiteral("MB_") + code)
+        .Text(code + QLatin1Char('M'), codeSize, NotNull)
+        .Text(code + QStringLiteral("SM"), textSize)
+        .Text(QStringLiteral("PY"), pinyinSize)
+        .Key({code + QLatin1Char('M')});
+}
+
 TableDef& Schema::AddTable(const QString& name)
 {
     if (Table(name))

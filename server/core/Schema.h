@@ -105,6 +105,12 @@ private:
 
 using SchemaPtr = std::shared_ptr<const Schema>;
 
+// The pinyin initials a code table keeps for a text (PY): at most six letters.
+inline constexpr int kPinyinSize = 6;
+// Adds the code table "MB_<code>": code column <code>M (the key), text <code>SM and the pinyin
+// initials PY. Further columns are chained on the returned table.
+TableDef& AddCodeTable(Schema& schema, const QString& code, int codeSize, int textSize, int pinyinSize = kPinyinSize);
+
 // The tables every server has: regions, bureau, schools, accounts, system settings, the
 // code-table list and the fixed code tables, the change log. Later areas add their own tables
 // to the same Schema before it is created.

@@ -218,16 +218,16 @@ void serverLogOut(const HostDeps& d, CallContext& ctx)
     ctx.setResult(Value(qint32(0)));
 }
 
-ProcResult runProcedure(const HostDeps& d, CallContext& ctx)
+ProcResult runProcedure(const HostDeps& d, CallContext& ctx, CallKind via)
 {
     const SessionContext session = sessionContext(*ctx.session(), ctx.peer().address);
     return d.registry.Call(d.db, session, ctx.stringParam(QStringLiteral("AProcName")),
-                           procedureParams(ctx.param(QStringLiteral("AInParams"))));
+                           procedureParams(ctx.param(QStringLiteral("AInParams"))), via);
 }
 
 void openProc(const HostDeps& d, CallContext& ctx)
 {
-    const ProcResult r = runProcedure(d, ctx);
+    const ProcResult r = runProcedure(d, ctx, CallKind::Open);
     if (r.ResultKind != ProcResult::Packet)
         throw AppError(QStringLiteral("过程%1没有返回数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
     ctx.setResult(Value(r.Data));
@@ -235,7 +235,7 @@ void openProc(const HostDeps& d, CallContext& ctx)
 
 void execProc(const HostDeps& d, CallContext& ctx)
 {
-    const ProcResult r = runProcedure(d, ctx);
+    const ProcResult r = runProcedure(d, ctx, CallKind::Exec);
     if (r.ResultKind == ProcResult::Packet)
         throw AppError(QStringLiteral("过程%1返回的是数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
     ctx.setResult(r.ResultKind == ProcResult::Strings ? Value::fromStringList(r.Values) : Value());

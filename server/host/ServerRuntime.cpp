@@ -272,7 +272,7 @@ void ServerRuntime::start()
     d->files = std::make_unique<FileArea>(filesDir);
     d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
     if (d->options.demo) {
-        procs::WriteOfficeDemoFiles(d->files->root());
+        WriteAreaDemoFiles(d->files->root());
         WriteDemoTemplates(d->files->root());
     }
     d->throttle = std::make_unique<LoginThrottle>();

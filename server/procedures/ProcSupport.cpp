@@ -40,6 +40,13 @@ QByteArray Packet(Store& db, const QList<TFieldDef>& fields, const QList<ColumnT
     return writer.Packet();
 }
 
+void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql)
+{
+    db.Exec(QStringLiteral("INSERT INTO %1 (CODE, NAME, MBSQL, CANMAN, Ver) VALUES (?, ?, ?, ?, ?)")
+                .arg(QLatin1String(core::kCodeTableList)),
+            {code, name, sql, editable ? QStringLiteral("1") : QStringLiteral("0"), 1});
+}
+
 QString Setting(Store& db, const QString& key)
 {
     const QVariant v = db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")

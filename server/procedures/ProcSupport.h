@@ -65,6 +65,10 @@ TFieldDef Field(const QString& name, ColumnType type, int size = 0);
 QByteArray Packet(Store& db, const QList<TFieldDef>& fields, const QList<ColumnType>& types,
                   const QList<QVariantList>& rows);
 
+// ---- Code tables
+// Lists a code table in the code-table list with its registered query (demo and set-up rows).
+void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql);
+
 // ---- Settings
 // A system setting's value ("" when not set).
 QString Setting(Store& db, const QString& key);

@@ -1,19 +1,32 @@
 #include "Procedures.h"
 
-#include "ProcSupport.h"
-
 #include <Rights.h>
 
 namespace server {
 
+// The module entries of the areas (server/procedures/<area>/Module.cpp).
+AreaModule CoreModule();
+AreaModule ShellModule();
+AreaModule ExchangeModule();
+AreaModule TermRecordsModule();
+
+const QList<AreaModule>& AreaModules()
+{
+    static const QList<AreaModule> modules{
+        CoreModule(),
+        ShellModule(),
+        ExchangeModule(),
+        TermRecordsModule(),
+    };
+    return modules;
+}
+
 void AddProcedureTables(Schema& schema)
 {
-    procs::AddCoreAreaTables(schema);
-    procs::AddShellIndexTables(schema);
-    procs::AddPickTables(schema);
-    procs::AddOfficeTables(schema);
-    procs::AddManageTables(schema);
-    procs::AddPrintDocsTables(schema);
+    for (const AreaModule& m : AreaModules()) {
+        if (m.AddTables)
+            m.AddTables(schema);
+    }
 }
 
 SchemaPtr ServerSchema()
@@ -31,15 +44,18 @@ SchemaPtr ServerSchema()
 
 void RegisterAllProcedures(ProcedureRegistry& registry)
 {
-    procs::AddCodeProcedures(registry);
-    procs::AddConfigProcedures(registry);
-    procs::AddQueryProcedures(registry);
-    procs::RegisterCodeTableChangeSets();
-    procs::AddShellIndexProcedures(registry);
-    procs::AddPickProcedures(registry);
-    procs::AddOfficeProcedures(registry);
-    procs::AddManageProcedures(registry);
-    procs::AddPrintDocsProcedures(registry);
+    for (const AreaModule& m : AreaModules()) {
+        if (m.AddProcedures)
+            m.AddProcedures(registry);
+    }
+}
+
+void WriteAreaDemoFiles(const QString& filesRoot)
+{
+    for (const AreaModule& m : AreaModules()) {
+        if (m.WriteDemoFiles)
+            m.WriteDemoFiles(filesRoot);
+    }
 }
 
 } // namespace server

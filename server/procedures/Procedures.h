@@ -1,19 +1,37 @@
 #pragma once
-// The record server's procedures. Every area adds its tables, its procedures (with the required
-// right the rights gate checks) and the tables its pages save through change sets here, so that
-// the server, the local database mode and the tests set up one and the same server.
+// The record server's procedures, area by area. Each area keeps one home,
+// server/procedures/<area>/, with one module entry that adds its tables, its procedures (with the
+// right the rights gate checks), the tables its pages save through change sets, its demo rows and
+// demo files. Procedures.cpp lists the modules once; the server, the local database mode, the
+// demo builder and the tests all iterate that list, so they set up one and the same server.
 //
-// Areas: the client core (core_*.cpp): code tables and their versions, registered code-table
-// queries, system files, query catalogues and paged query views, settings, school data and the
-// checks of the student record.
+// Adding an area: write server/procedures/<area>/Module.cpp defining `AreaModule <Area>Module()`
+// and add it to the list in Procedures.cpp.
 #include <Schema.h>
 
+#include <QList>
 #include <QString>
 
 namespace server {
 
 class ProcedureRegistry;
 class Store;
+
+// One area of the server. Every step may be empty.
+struct AreaModule {
+    const char* Name = "";
+    void (*AddTables)(Schema& schema) = nullptr;
+    // Its procedures and the tables its pages save through change sets (with their rights and
+    // scope columns).
+    void (*AddProcedures)(ProcedureRegistry& registry) = nullptr;
+    // Its demo rows, inside the demo county's transaction, after the schools, classes and students.
+    void (*SeedDemo)(Store& db) = nullptr;
+    // Its demo files in a server's file area; files already there are left alone.
+    void (*WriteDemoFiles)(const QString& filesRoot) = nullptr;
+};
+
+// Every area, in the order their tables are created and their demo rows written.
+const QList<AreaModule>& AreaModules();
 
 // Adds every area's tables to a schema that already holds the core and the rights tables.
 void AddProcedureTables(Schema& schema);
@@ -31,6 +49,9 @@ void RegisterSettingsProcedures(ProcedureRegistry& registry);
 // BuildDemoCounty with the rights' groups and grants: every account in the groups of its kind,
 // the head teacher's class, the schools of the bureau user and the central school.
 bool BuildServerDemo(Store& db, const QString& password);
+
+// Every area's demo files in a server's file area.
+void WriteAreaDemoFiles(const QString& filesRoot);
 
 // A code table's rows changed: its version in the code-table list goes up by one, so that every
 // client fetches it again. Call inside the transaction that changed the rows.

@@ -35,11 +35,6 @@ constexpr int kCodeMaintenanceNode = 845;
 
 const QString kSystemRowRefused = QStringLiteral("该条记录不能删除或修改");
 
-[[noreturn]] void UnknownOperation(const ProcCall& call)
-{
-    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-}
-
 // "pub_open_sys_mb": [op, kind, id, county, code]
 //   op 1: one row, field 0 = the table's current version; op 2: the list CODE, MBSQL, NAME,
 //   CANMAN, Ver.
@@ -289,9 +284,9 @@ ProcResult CodeData(const ProcCall& call)
 void AddCodeProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(kListCodeTables, ListCodeTables, ParamLayout::Standard, login);
-    registry.Add(kExecSql, ExecRegisteredQuery, ParamLayout::Standard, login);
-    registry.Add(kCodeData, CodeData, ParamLayout::Standard, login);
+    registry.Add(Procedure(kListCodeTables, login).Open({1, 2}, ListCodeTables));
+    registry.Add(Procedure(kExecSql, login).Open(kEveryOp, ExecRegisteredQuery));
+    registry.Add(Procedure(kCodeData, login).Open(1, CodeData).Exec({11, 12}, CodeData));
 }
 
 void RegisterCodeTableChangeSets()

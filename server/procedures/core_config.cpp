@@ -2,6 +2,7 @@
 // "pub_save_sys_Config", "pub_open_sys_config_school", "pub_open_xx_xx", "pub_open_sys_file",
 // "pub_return_max_stu", "pub_return_check_sxm", "pub_return_sfz_count".
 #include "ProcSupport.h"
+#include "RowsQuery.h"
 
 #include <CoreTables.h>
 #include <Rights.h>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kMaxKeyLength = 50;
 constexpr int kMaxValueLength = 2000;
-
-[[noreturn]] void UnknownOperation(const ProcCall& call)
-{
-    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-}
 
 // "pub_return_sys_config"
 //   executed, op 1: [1, kind, id, county, key] -> [value] ("" when not set);
@@ -77,21 +73,25 @@ ProcResult SchoolConfig(const ProcCall& call)
 
 // "pub_open_xx_xx": [school] -> the school's row: code, name, type, schooling system, exam code
 // and the yes/no flags.
-ProcResult SchoolInfo(const ProcCall& call)
+RowsQuery SchoolInfo()
 {
-    const QString xxdm = call.Text(0).trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT XXDM, XXMC, XXLXM, YJNZM, QTDM, SFFSB, SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, "
-                       "SFMRB, SFLYB, SFRZB, SFMK, SFZHGZ, SFZXXX FROM %1 WHERE XXDM = ?")
-            .arg(QLatin1String(core::kSchoolTable)),
-        {xxdm}));
+    RowsQuery q;
+    q.From = QLatin1String(core::kSchoolTable);
+    q.Columns = QStringLiteral("XXDM, XXMC, XXLXM, YJNZM, QTDM, SFFSB, SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, "
+                               "SFMRB, SFLYB, SFRZB, SFMK, SFZHGZ, SFZXXX")
+                    .split(QStringLiteral(", "));
+    q.School = {QStringLiteral("XXDM"), QStringLiteral("school")};
+    return q;
 }
 
 // "pub_open_sys_file": [1, kind, id, county] -> the system files LFileName, Ver.
-ProcResult SystemFiles(const ProcCall& call)
+RowsQuery SystemFiles()
 {
-    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT LFileName, Ver FROM SYS_FILE ORDER BY LFileName")));
+    RowsQuery q;
+    q.From = QStringLiteral("SYS_FILE");
+    q.Columns = {QStringLiteral("LFileName"), QStringLiteral("Ver")};
+    q.OrderBy = QStringLiteral("LFileName");
+    return q;
 }
 
 // "pub_return_max_stu": [school, grade, year, term, class, pupils to add] -> [maximum, message].
@@ -182,19 +182,31 @@ ProcResult SfzCount(const ProcCall& call)
 const QString kReturnConfig = QStringLiteral("pub_return_sys_config");
 const QString kSaveConfig = QStringLiteral("pub_save_sys_Config");
 
+ProcedureDef ReturnConfigProcedure()
+{
+    return Procedure(kReturnConfig, QLatin1String(rights::kRightLogin)).ExecReads(1, ReturnConfig).Open(2, ReturnConfig);
+}
+
+ProcedureDef SaveConfigProcedure()
+{
+    return Procedure(kSaveConfig, QLatin1String(rights::kRightAdmin), ParamLayout::Free).Exec(0, SaveConfig);
+}
+
 } // namespace
 
 void AddConfigProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(kReturnConfig, ReturnConfig, ParamLayout::Standard, login);
-    registry.Add(kSaveConfig, SaveConfig, ParamLayout::Free, QLatin1String(rights::kRightAdmin));
-    registry.Add(QStringLiteral("pub_open_sys_config_school"), SchoolConfig, ParamLayout::Standard, login);
-    registry.Add(QStringLiteral("pub_open_xx_xx"), SchoolInfo, ParamLayout::Free, login);
-    registry.Add(QStringLiteral("pub_open_sys_file"), SystemFiles, ParamLayout::Standard, login);
-    registry.Add(QStringLiteral("pub_return_max_stu"), MaxStudents, ParamLayout::Free, login);
-    registry.Add(QStringLiteral("pub_return_check_sxm"), CheckCounty, ParamLayout::Free, login);
-    registry.Add(QStringLiteral("pub_return_sfz_count"), SfzCount, ParamLayout::Free, login);
+    registry.Add(ReturnConfigProcedure());
+    registry.Add(SaveConfigProcedure());
+    registry.Add(Procedure(QStringLiteral("pub_open_sys_config_school"), login).Open(kEveryOp, SchoolConfig));
+    registry.Add(Procedure(QStringLiteral("pub_open_xx_xx"), login, ParamLayout::Free)
+                     .Named({QStringLiteral("school")})
+                     .Open(0, Rows(SchoolInfo())));
+    registry.Add(Procedure(QStringLiteral("pub_open_sys_file"), login).Open(kEveryOp, Rows(SystemFiles())));
+    registry.Add(Procedure(QStringLiteral("pub_return_max_stu"), login, ParamLayout::Free).ExecReads(0, MaxStudents));
+    registry.Add(Procedure(QStringLiteral("pub_return_check_sxm"), login, ParamLayout::Free).ExecReads(0, CheckCounty));
+    registry.Add(Procedure(QStringLiteral("pub_return_sfz_count"), login, ParamLayout::Free).ExecReads(0, SfzCount));
 }
 
 } // namespace procs
@@ -202,9 +214,9 @@ void AddConfigProcedures(ProcedureRegistry& registry)
 void RegisterSettingsProcedures(ProcedureRegistry& registry)
 {
     if (!registry.Find(procs::kReturnConfig))
-        registry.Add(procs::kReturnConfig, procs::ReturnConfig, ParamLayout::Standard, QLatin1String(rights::kRightLogin));
+        registry.Add(procs::ReturnConfigProcedure());
     if (!registry.Find(procs::kSaveConfig))
-        registry.Add(procs::kSaveConfig, procs::SaveConfig, ParamLayout::Free, QLatin1String(rights::kRightAdmin));
+        registry.Add(procs::SaveConfigProcedure());
 }
 
 } // namespace server

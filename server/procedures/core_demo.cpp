@@ -1,7 +1,6 @@
 // The demo county with its rights: the groups and grants of every account, and the class the
 // head teacher of the first school leads in every class-managed function.
 #include "Procedures.h"
-#include "ProcSupport.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>
@@ -24,11 +23,10 @@ bool BuildServerDemo(Store& db, const QString& password)
             if (node.ClassManaged)
                 rights::GrantClass(store, teacher, node.Id, QLatin1String(demo::kHeadTeacherClass));
         }
-        procs::SeedShellIndexDemo(store);
-        procs::SeedPickDemo(store);
-        procs::SeedOfficeDemo(store);
-        procs::SeedManageDemo(store);
-        procs::SeedPrintDocsDemo(store);
+        for (const AreaModule& m : AreaModules()) {
+            if (m.SeedDemo)
+                m.SeedDemo(store);
+        }
     });
 }
 

@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kMaxPageSize = 10000;
 
-[[noreturn]] void UnknownOperation(const ProcCall& call)
-{
-    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-}
-
 // ---- Catalogues
 
 int FieldType(const QueryColumn& c)
@@ -262,14 +257,14 @@ ProcResult QueryPageCount(const ProcCall& call, PageBoundaries& boundaries)
 void AddQueryProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(QStringLiteral("pub_open_sys_query"), QueryCatalogues, ParamLayout::Standard, login);
+    registry.Add(Procedure(QStringLiteral("pub_open_sys_query"), login).Open({1, 2}, QueryCatalogues));
     // The view decides the function right: every view names the functions whose pages query it.
     // What the pages remember of their queries lives as long as the registry that serves them.
     auto boundaries = std::make_shared<PageBoundaries>();
-    registry.Add(QStringLiteral("pub_open_query_page"), [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); },
-                 ParamLayout::Free, login);
-    registry.Add(QStringLiteral("pub_open_query_page_count"),
-                 [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); }, ParamLayout::Free, login);
+    registry.Add(Procedure(QStringLiteral("pub_open_query_page"), login, ParamLayout::Free)
+                     .Open(0, [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); }));
+    registry.Add(Procedure(QStringLiteral("pub_open_query_page_count"), login, ParamLayout::Free)
+                     .Open(0, [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); }));
 }
 
 } // namespace server::procs

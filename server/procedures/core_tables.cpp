@@ -12,37 +12,27 @@ namespace {
 
 const QString kNo = QStringLiteral("否");
 
-// A code table "MB_<code>": code column <code>M, text <code>SM, pinyin initials PY.
-TableDef& CodeTable(Schema& schema, const QString& code, int codeSize, int textSize)
-{
-    return schema.AddTable(QStringLiteral("MB_") + code)
-        .Text(code + QLatin1Char('M'), codeSize, NotNull)
-        .Text(code + QStringLiteral("SM"), textSize)
-        .Text(QStringLiteral("PY"), 6)
-        .Key({code + QLatin1Char('M')});
-}
-
 } // namespace
 
 void AddCoreAreaTables(Schema& schema)
 {
-    CodeTable(schema, QStringLiteral("HKLB"), 1, 20);
-    CodeTable(schema, QStringLiteral("TJ"), 2, 30);
-    CodeTable(schema, QStringLiteral("GATQ"), 1, 20);
-    CodeTable(schema, QStringLiteral("JHRGX"), 2, 10);
+    AddCodeTable(schema, QStringLiteral("HKLB"), 1, 20);
+    AddCodeTable(schema, QStringLiteral("TJ"), 2, 30);
+    AddCodeTable(schema, QStringLiteral("GATQ"), 1, 20);
+    AddCodeTable(schema, QStringLiteral("JHRGX"), 2, 10);
     // Editable code tables: CANM "0" marks a system row.
-    CodeTable(schema, QStringLiteral("RXFS"), 2, 20)
+    AddCodeTable(schema, QStringLiteral("RXFS"), 2, 20)
         .Text(QStringLiteral("CANM"), 1, NotNull, QStringLiteral("1"))
         .Text(QStringLiteral("XD"), 3)
         .AllowChangeSets();
-    CodeTable(schema, QStringLiteral("XZ"), 3, 20)
+    AddCodeTable(schema, QStringLiteral("XZ"), 3, 20)
         .Text(QStringLiteral("CANM"), 1, NotNull, QStringLiteral("1"))
         .Text(QStringLiteral("BS"), 1)
         .Text(QStringLiteral("ISSEND"), 1)
         .Text(QStringLiteral("LRR"), 30)
         .Date(QStringLiteral("LRRQ"))
         .AllowChangeSets();
-    CodeTable(schema, QStringLiteral("HKSZD"), 6, 30)
+    AddCodeTable(schema, QStringLiteral("HKSZD"), 6, 30)
         .Text(QStringLiteral("XZM"), 3)
         .Text(QStringLiteral("PCS"), 30)
         .Text(QStringLiteral("BZ"), 100)

@@ -39,8 +39,6 @@ QString CodeText(Store& db, const QString& table, const QString& keyColumn, cons
 //   op 3 (transfer approval forms): XBSM, CSNY, HKSXSM, JTDZ, JHR, JHRGZDW, YBJ, YXX, SFZ
 ProcResult PrintYd(const ProcCall& call)
 {
-    if (call.OpCode < 1 || call.OpCode > 3)
-        throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
     const QString xh = call.Text(4).trimmed();
     const auto rows = call.Db.Rows(
         QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC FROM XS_JBXX S "
@@ -95,7 +93,7 @@ void AddPrintDocsTables(Schema&) {}
 
 void AddPrintDocsProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(kPrintYd, PrintYd, ParamLayout::Standard, QLatin1String(rights::kRightLogin));
+    registry.Add(Procedure(kPrintYd, QLatin1String(rights::kRightLogin)).Open({1, 2, 3}, PrintYd));
 }
 
 void SeedPrintDocsDemo(Store& db)

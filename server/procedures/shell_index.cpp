@@ -206,8 +206,9 @@ void AddShellIndexProcedures(ProcedureRegistry& registry)
     const char* names[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third", "pub_open_data_fourth",
                            "pub_open_data_fifth"};
     for (int level = 0; level < 5; ++level)
-        registry.Add(QLatin1String(names[level]), [level](const ProcCall& call) { return LoadLevel(call, level); },
-                     ParamLayout::Free, login);
+        registry.Add(Procedure(QLatin1String(names[level]), login, ParamLayout::Free).Open(0, [level](const ProcCall& call) {
+            return LoadLevel(call, level);
+        }));
 }
 
 void SeedShellIndexDemo(Store&) {}

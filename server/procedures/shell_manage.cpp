@@ -2,6 +2,7 @@
 // dataset are required) and the student notes that the manage bases load and save through change
 // sets, each row within the caller's school and class scope.
 #include "ProcSupport.h"
+#include "RowsQuery.h"
 
 #include <AppError.h>
 #include <CoreTables.h>
@@ -23,19 +24,17 @@ QString NotesRight() { return rights::Nodes({kNotesNode}); }
 
 // "open_xs_glbz": [op, kind, id, county, school, class, year, term]; op 1 the current term's page,
 // op 2 the query page of another year and term. The notes of one class, in student order.
-ProcResult OpenNotes(const ProcCall& call)
+RowsQuery Notes()
 {
-    if (call.OpCode != 1 && call.OpCode != 2)
-        throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-    const QString xxdm = call.Text(4).trimmed();
-    const QString bjbh = call.Text(5).trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    rights::RequireClassScope(call.Db, call.Session, NotesRight(), bjbh);
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT GUID_ID, XXDM, BJBH, NJM, XH, XN, XQ, BZ, BS, ISSEND, SXM, LRXXMC, LRR, LRRQ, XGR, XGRQ "
-                       "FROM %1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? ORDER BY XH, LRRQ")
-            .arg(kNotes),
-        {xxdm, bjbh, call.Text(6).trimmed(), call.Text(7).trimmed()}));
+    RowsQuery q;
+    q.From = kNotes;
+    q.Columns = QStringLiteral("GUID_ID, XXDM, BJBH, NJM, XH, XN, XQ, BZ, BS, ISSEND, SXM, LRXXMC, LRR, LRRQ, XGR, XGRQ")
+                    .split(QStringLiteral(", "));
+    q.School = {QStringLiteral("XXDM"), QStringLiteral("school")};
+    q.Class = {QStringLiteral("BJBH"), QStringLiteral("class")};
+    q.Filters = {{QStringLiteral("XN"), QStringLiteral("year")}, {QStringLiteral("XQ"), QStringLiteral("term")}};
+    q.OrderBy = QStringLiteral("XH, LRRQ");
+    return q;
 }
 
 } // namespace
@@ -70,7 +69,11 @@ void AddManageTables(Schema& schema)
 
 void AddManageProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(kOpenNotes, OpenNotes, ParamLayout::Standard, NotesRight());
+    const ProcHandler notes = Rows(Notes());
+    registry.Add(Procedure(kOpenNotes, NotesRight())
+                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("class"), QStringLiteral("year"),
+                                            QStringLiteral("term")}))
+                     .Open({1, 2}, notes));
     rights::ScopeColumns scope;
     scope.Class = QStringLiteral("BJBH");
     rights::RegisterChangeSetTable(kNotes, NotesRight(), scope);

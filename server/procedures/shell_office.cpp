@@ -43,11 +43,6 @@ constexpr int kNewsPageRows = 20;
 // The board shows at most this many items of a unit (the larger of the clients' slot counts).
 constexpr int kBoardItemsPerUnit = 8;
 
-[[noreturn]] void UnknownOperation(const ProcCall& call)
-{
-    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-}
-
 QVariant Now(Store& db)
 {
     return db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
@@ -870,10 +865,11 @@ void AddOfficeTables(Schema& schema)
 void AddOfficeProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(kSavePassword, SavePassword, ParamLayout::Standard, login);
-    registry.Add(kLoginInfo, LoginInfo, ParamLayout::Standard, login);
-    registry.Add(kOaMsg, OaMsg, ParamLayout::Standard, login);
-    registry.Add(kSysNews, SysNews, ParamLayout::Standard, login);
+    registry.Add(Procedure(kSavePassword, login).Exec(kEveryOp, SavePassword));
+    registry.Add(Procedure(kLoginInfo, login).Open({1, 2, 3, 4, 5}, LoginInfo));
+    // Opening a message marks it read; the writes answer an empty packet.
+    registry.Add(Procedure(kOaMsg, login).Open({1, 2, 3, 4, 12}, OaMsg).OpenWrites({11, 21, 22, 31, 32, 41}, OaMsg));
+    registry.Add(Procedure(kSysNews, login).Open({1, 11, 21, 22}, SysNews));
 }
 
 void SeedOfficeDemo(Store& db)

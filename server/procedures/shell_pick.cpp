@@ -37,11 +37,6 @@ QString Marks(int count)
     return marks.join(QStringLiteral(", "));
 }
 
-[[noreturn]] void UnknownOperation(const ProcCall& call)
-{
-    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(call.OpCode));
-}
-
 // An answer of text columns only.
 QByteArray TextPacket(Store& db, const QList<QPair<QString, int>>& columns, const QList<QVariantList>& rows)
 {
@@ -441,8 +436,8 @@ void AddPickTables(Schema& schema)
 void AddPickProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(kQueryTree, QueryTree, ParamLayout::Standard, login);
-    registry.Add(kGroupUser, GroupUser, ParamLayout::Standard, login);
+    registry.Add(Procedure(kQueryTree, login).Open({2, 11, 12, 21, 22, 31, 32, 41, 42, 43}, QueryTree));
+    registry.Add(Procedure(kGroupUser, login).Open({1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 21}, GroupUser));
 }
 
 void SeedPickDemo(Store& db)

@@ -127,6 +127,18 @@ QList<const QVariantMap*> Sides(const ChangeRow& row)
     return sides;
 }
 
+// A per-student record is placed by its student: his school and class in the student record.
+void CheckStudentScope(Store& db, const SessionContext& s, const QString& right, const QString& xh)
+{
+    const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT XXDM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(xh.left(40)));
+    if (!InSchoolScope(db, s, Text(rows[0].value(0))))
+        throw AppError(QString::fromUtf8(kOtherSchool));
+    if (!InClassScope(db, s, right, Text(rows[0].value(1))))
+        throw AppError(QString::fromUtf8(kOtherClass));
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     TableRegistration reg;
@@ -136,6 +148,8 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
 
     // Old values place the row that is changed or deleted; new values place it afterwards.
     for (const QVariantMap* values : Sides(row)) {
+        if (!reg.Scope.Student.isEmpty())
+            CheckStudentScope(db, s, reg.Right, ScopeValue(table, *values, reg.Scope.Student, "学号"));
         if (!reg.Scope.School.isEmpty()) {
             if (!InSchoolScope(db, s, ScopeValue(table, *values, reg.Scope.School, "学校代码")))
                 throw AppError(QString::fromUtf8(kOtherSchool));
@@ -444,13 +458,16 @@ QStringList SchoolScope(Store& db, const SessionContext& s)
     return codes;
 }
 
-bool InClassScope(Store& db, const SessionContext& s, const QString& requiredRight, const QString& bjbh)
+namespace {
+
+// The class-managed functions of requiredRight that limit the caller; nullopt when none limits him.
+std::optional<QList<int>> LimitingFunctions(Store& db, const SessionContext& s, const QString& requiredRight)
 {
     if (s.UserKind != kKindSchoolUser)
-        return true;
+        return std::nullopt;
     const ParsedRight p = ParseRight(requiredRight);
     if (p.NodeIds.isEmpty())
-        return true; // not a function of its own: "login" / "admin" calls are not class-managed
+        return std::nullopt; // not a function of its own: "login" / "admin" calls are not class-managed
     const QSet<int> held = EffectiveFunctions(db, s);
     QList<int> managed;
     for (int id : p.NodeIds) {
@@ -458,9 +475,40 @@ bool InClassScope(Store& db, const SessionContext& s, const QString& requiredRig
             continue;
         const FunctionNode* n = FindFunction(id);
         if (!n->ClassManaged)
-            return true; // the call is allowed through a function without class limits
+            return std::nullopt; // the call is allowed through a function without class limits
         managed.append(id);
     }
+    return managed;
+}
+
+} // namespace
+
+std::optional<QStringList> ClassLimit(Store& db, const SessionContext& s, const QString& requiredRight)
+{
+    const std::optional<QList<int>> managed = LimitingFunctions(db, s, requiredRight);
+    if (!managed)
+        return std::nullopt;
+    QStringList classes;
+    if (managed->isEmpty())
+        return classes;
+    QVariantList binds{s.UserId, kYes};
+    for (int id : *managed)
+        binds.append(id);
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BJBH FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND CPN_ID IN (%2)")
+                                             .arg(QLatin1String(kRightClassTable), Placeholders(int(managed->size()))),
+                                         binds))
+        classes.append(Text(r.value(0)));
+    classes.sort();
+    classes.removeDuplicates();
+    return classes;
+}
+
+bool InClassScope(Store& db, const SessionContext& s, const QString& requiredRight, const QString& bjbh)
+{
+    const std::optional<QList<int>> limiting = LimitingFunctions(db, s, requiredRight);
+    if (!limiting)
+        return true;
+    const QList<int>& managed = *limiting;
     if (managed.isEmpty() || bjbh.trimmed().isEmpty())
         return false;
     QVariantList binds{s.UserId, kYes, bjbh.trimmed()};
@@ -515,7 +563,7 @@ void CheckCall(const ProcCall& call, const ProcedureDef& def)
 
 void AddRightsProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(QStringLiteral("login_open_main_node"), OpenMainNode, ParamLayout::Free, QLatin1String(kRightLogin));
+    registry.Add(Procedure(QStringLiteral("login_open_main_node"), QLatin1String(kRightLogin), ParamLayout::Free).Open(0, OpenMainNode));
 }
 
 void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver)

@@ -34,6 +34,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace server {
 
@@ -135,6 +136,9 @@ QStringList SchoolScope(Store& db, const SessionContext& session);
 // Class scope of a call made for the functions of requiredRight (the procedure's own string).
 bool InClassScope(Store& db, const SessionContext& session, const QString& requiredRight, const QString& bjbh);
 void RequireClassScope(Store& db, const SessionContext& session, const QString& requiredRight, const QString& bjbh);
+// The classes a class-limited caller may work on in a call made for the functions of
+// requiredRight, sorted; nullopt when the call is not limited by class.
+std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, const QString& requiredRight);
 // Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module.
 void RequireGradeEntryScope(Store& db, const SessionContext& session, const QString& bjbh, const QString& xkm,
                             const QString& mkm = QStringLiteral("*"));
@@ -148,6 +152,9 @@ void RequireAdministrator(const SessionContext& session);
 struct ScopeColumns {
     QString School = QStringLiteral("XXDM"); // empty: the table has no school column
     QString Class;                           // e.g. "BJBH" where class-managed functions save it
+    // The student column ("XH") of a per-student record: the student must exist, and his school
+    // and class in the student record are in scope as above.
+    QString Student = {};
 };
 // Further checks of one row (raise AppError to refuse it).
 using ExtraRowCheck = std::function<void(Store&, const SessionContext&, const ChangeRow&)>;

@@ -2,6 +2,7 @@
 #include "ServerTestSupport.h"
 
 #include <ProcedureRegistry.h>
+#include <Store.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,82 @@ TEST_F(RegistryTest, FreeLayoutUnknownNamesDuplicatesAndGate)
     EXPECT_THROW(Call(QStringLiteral("open_test_guarded"), StandardParams()), AppError);
     EXPECT_NO_THROW(Call(QStringLiteral("open_test_echo"), StandardParams()));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("XS_EDIT"), QString()}));
+}
+
+// The op-code table: an op it lacks gets the one message, and a call through the other service
+// operation than the op declares is refused before its handler runs.
+TEST_F(RegistryTest, OpCodeTableRefusesUnknownOpsAndTheWrongOperationBeforeRunning)
+{
+    int runs = 0;
+    const auto run = [&runs](ProcResult r) {
+        return [&runs, r](const ProcCall&) {
+            ++runs;
+            return r;
+        };
+    };
+    m_registry.Add(Procedure(QStringLiteral("open_test_ops"), QString())
+                       .Open(1, run(ProcResult::FromPacket(QByteArray("p"))))
+                       .Exec(11, run(ProcResult::FromStrings({QStringLiteral("ok")}))));
+    try {
+        Call(QStringLiteral("open_test_ops"), StandardParams(3));
+        ADD_FAILURE() << "op 3 was served";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("过程open_test_ops不支持操作3"));
+    }
+    EXPECT_THROW(m_registry.Call(m_db->Db(), m_session, QStringLiteral("open_test_ops"), StandardParams(1), CallKind::Exec), AppError);
+    EXPECT_THROW(m_registry.Call(m_db->Db(), m_session, QStringLiteral("open_test_ops"), StandardParams(11), CallKind::Open), AppError);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(m_registry.Call(m_db->Db(), m_session, QStringLiteral("open_test_ops"), StandardParams(1), CallKind::Open).ResultKind,
+              ProcResult::Packet);
+    EXPECT_EQ(m_registry.Call(m_db->Db(), m_session, QStringLiteral("open_test_ops"), StandardParams(11), CallKind::Exec).Values,
+              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(runs, 2);
+}
+
+// Whatever a procedure wrote is gone when it fails, or when it answers otherwise than the
+// operation it was called through (a procedure without an op-code table is checked afterwards).
+TEST_F(RegistryTest, AFailedProcedureKeepsNothingItWrote)
+{
+    Store& db = m_db->Db();
+    db.Exec(QStringLiteral("CREATE TABLE T_WRITES (V TEXT)"));
+    const auto writeThen = [](ProcResult answer) {
+        return [answer](const ProcCall& call) {
+            call.Db.Exec(QStringLiteral("INSERT INTO T_WRITES (V) VALUES (?)"), {call.Name});
+            if (call.Text(4) == QLatin1String("fail"))
+                throw AppError(QStringLiteral("失败"));
+            return answer;
+        };
+    };
+    const ProcResult strings = ProcResult::FromStrings({QStringLiteral("ok")});
+    m_registry.Add(Procedure(QStringLiteral("open_test_write"), QString()).Exec(21, writeThen(strings)));
+    m_registry.Add(QStringLiteral("open_test_legacy"), writeThen(ProcResult::FromPacket(QByteArray("p"))));
+
+    const struct {
+        const char* Name;
+        const char* Value;
+        CallKind Via;
+        bool Kept;
+    } cases[] = {
+        {"open_test_write", "fail", CallKind::Exec, false},
+        {"open_test_legacy", "ok", CallKind::Exec, false}, // a packet through "exec"
+        {"open_test_legacy", "fail", CallKind::Open, false},
+        {"open_test_write", "ok", CallKind::Exec, true},
+        {"open_test_legacy", "ok", CallKind::Open, true},
+    };
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.Name);
+        QVariantList params = StandardParams(21);
+        params[4] = QLatin1String(c.Value);
+        const int before = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WRITES")).toInt();
+        try {
+            m_registry.Call(db, m_session, name, params, c.Via);
+            EXPECT_TRUE(c.Kept) << c.Name << " " << c.Value;
+        } catch (const AppError&) {
+            EXPECT_FALSE(c.Kept) << c.Name << " " << c.Value;
+        }
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WRITES")).toInt(), before + (c.Kept ? 1 : 0))
+            << c.Name << " " << c.Value;
+    }
 }
 
 } // namespace

@@ -106,6 +106,26 @@ TEST_F(DemoCountyTest, AccountsOfEveryKindWithTheirRights)
     EXPECT_FALSE(rights::InClassScope(Db(), teacher, enrolment, QStringLiteral("20241102")));
 }
 
+// Awards and punishments of two terms, and the head teacher's class among them.
+TEST_F(DemoCountyTest, AwardsAndPunishmentsOfTwoTerms)
+{
+    for (const char* table : {"XS_JL", "XS_CF"}) {
+        const auto terms = Db().Rows(QStringLiteral("SELECT XN, XQ, COUNT(*) FROM %1 GROUP BY XN, XQ").arg(QLatin1String(table)));
+        EXPECT_EQ(terms.size(), 2) << table;
+        for (const QVariantList& t : terms)
+            EXPECT_GT(t[2].toInt(), 10) << table;
+        // Every record belongs to a student of the county.
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE NOT EXISTS (SELECT 1 FROM XS_JBXX s WHERE s.XH = r.XH)")
+                            .arg(QLatin1String(table))),
+                  0)
+            << table;
+    }
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JL j JOIN XS_JBXX s ON s.XH = j.XH WHERE s.BJBH = ? AND j.XN = ?"),
+                    {QLatin1String(demo::kHeadTeacherClass), QLatin1String(demo::kSchoolYear)}),
+              0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JLNR WHERE XXDM = ?"), {QLatin1String(demo::kSchool1)}), 6);
+}
+
 // The same seed gives the same county.
 TEST(DemoCounty, IsDeterministic)
 {

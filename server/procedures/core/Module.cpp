@@ -1,0 +1,23 @@
+// The client core's area: code tables and their versions, registered code-table queries, system
+// files, query catalogues and paged query views, settings, school data and the checks of the
+// student record (the core_*.cpp files beside this folder).
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
+
+namespace server {
+
+AreaModule CoreModule()
+{
+    AreaModule m;
+    m.Name = "core";
+    m.AddTables = procs::AddCoreAreaTables;
+    m.AddProcedures = [](ProcedureRegistry& registry) {
+        procs::AddCodeProcedures(registry);
+        procs::AddConfigProcedures(registry);
+        procs::AddQueryProcedures(registry);
+        procs::RegisterCodeTableChangeSets();
+    };
+    return m;
+}
+
+} // namespace server
