@@ -20,6 +20,7 @@
 #include "SetSystemFrm.h"
 #include "SubNodeSelectFrm.h"
 #include "RememberToken.h"
+#include "localdb/AdoDm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +52,7 @@ void WireLoginHooks()
         return IssueRememberToken(*RemoteServerDataModule, previous);
     };
     hooks.RevokeRememberToken = [](const QString& token) { RevokeRememberToken(*RemoteServerDataModule, token); };
+    hooks.CreateLocalDataModule = [] { return static_cast<ILocalDataModule*>(new TAdoDataModule()); };
     hooks.CreateCodeTables = [] {
         if (!MBDataModule)
             MBDataModule = new TMBDataModule();
@@ -116,6 +118,7 @@ void WireOfficeUi()
             MBDataModule->CodeToText(code, keyField, text, textField, value);
         return text;
     };
+    ui.Information = [](const QString& text) { UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes); };
     ui.ProgressStart = [](int maximum, bool showCancel) { TProgressFormSink().Start(maximum, showCancel); };
     ui.ProgressStep = [](int position, const QString& hint) { return TProgressFormSink().Step(position, hint); };
     ui.ProgressHide = [] { TProgressFormSink().Hide(); };

@@ -1,13 +1,14 @@
 // teqa-client-drive: runs the client's start-up without anyone at the screen. It answers the
 // login dialog with the account given on its command line, trusts a new server certificate
 // (printing its fingerprint), prints every message the client shows, the main window's user line
-// and function-tree roots, opens the first function that has pages and prints its pages and the
-// index tree's first level, then ends; --screenshot saves the window before (FILE-board.png) and
-// after the function opens. With --floor it only opens an empty window: the floor of the start-up
-// benchmark. Each run prints "shown-ns: N", the wall-clock time at which the window's first paint
-// had been drawn.
+// and function-tree roots, opens a function (--node ID; the first function that has pages by
+// default), switches to one of its pages (--page N, from 0) and prints its pages and the index
+// tree's first level, then ends; --screenshot saves the window before (FILE-board.png) and after
+// the function opens, so any page can be pictured headless as any account. With --floor it only
+// opens an empty window: the floor of the start-up benchmark. Each run prints "shown-ns: N", the
+// wall-clock time at which the window's first paint had been drawn.
 //
-//   teqa-client-drive --user NAME --password TEXT [--save] [--screenshot FILE.png]
+//   teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N] [--screenshot FILE.png]
 //   teqa-client-drive --floor
 #include "ClientStartup.h"
 #include "LoginFrm.h"
@@ -81,9 +82,10 @@ private:
     std::function<void(QWidget&)> m_done;
 };
 
+// The last occurrence wins, so a script's defaults can be overridden by arguments after them.
 QString Argument(const QStringList& args, const QString& name)
 {
-    const qsizetype at = args.indexOf(name);
+    const qsizetype at = args.lastIndexOf(name);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
@@ -98,8 +100,27 @@ QTreeWidgetItem* FirstFunction(QTreeWidgetItem* item)
     return nullptr;
 }
 
-void PrintMainWindow(TMainForm& main, const QString& screenshot)
+// The tree item of function node Id, at any depth.
+QTreeWidgetItem* FunctionItem(QTreeWidgetItem* item, int Id)
 {
+    const TBaseTreeNode* node = TNaviBaseForm::FunctionNode(item);
+    if (node && node->NodeId == Id)
+        return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (QTreeWidgetItem* found = FunctionItem(item->child(i), Id))
+            return found;
+    return nullptr;
+}
+
+struct TDriveTarget {
+    int NodeId = -1; // -1: the first function
+    int Page = -1;   // -1: the page the function opens on
+    QString Screenshot;
+};
+
+void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
+{
+    const QString& screenshot = target.Screenshot;
     Print(QStringLiteral("window: %1").arg(main.windowTitle()));
     Print(QStringLiteral("user line: %1").arg(main.UserLine()));
     if (!main.Navi)
@@ -109,10 +130,15 @@ void PrintMainWindow(TMainForm& main, const QString& screenshot)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         roots << tree->topLevelItem(i)->text(0);
     Print(QStringLiteral("function roots: %1").arg(roots.join(QStringLiteral(", "))));
-    QTreeWidgetItem* function = tree->topLevelItemCount() > 0 ? FirstFunction(tree->topLevelItem(0)) : nullptr;
+    QTreeWidgetItem* function = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !function; ++i)
+        function = target.NodeId < 0 ? FirstFunction(tree->topLevelItem(i)) : FunctionItem(tree->topLevelItem(i), target.NodeId);
     const TBaseTreeNode* node = function ? TNaviBaseForm::FunctionNode(function) : nullptr;
-    if (!node)
+    if (!node) {
+        if (target.NodeId >= 0)
+            Print(QStringLiteral("no function %1 for this account").arg(target.NodeId));
         return;
+    }
     if (!screenshot.isEmpty()) {
         // The window as it first looks: news board and message counter, before a function opens.
         QString board = screenshot;
@@ -128,6 +154,14 @@ void PrintMainWindow(TMainForm& main, const QString& screenshot)
                               : QString::fromLatin1(ControlForm->PageForm(i)->metaObject()->className()));
     }
     Print(QStringLiteral("opened: %1 (node %2): %3").arg(node->NodeCaption).arg(node->NodeId).arg(pages.join(QStringLiteral(", "))));
+    if (target.Page >= 0) {
+        if (!ControlForm || target.Page >= ControlForm->PageCount()) {
+            Print(QStringLiteral("no page %1").arg(target.Page));
+        } else {
+            HubSend(THubTarget::ControlPanel, WM_SWITCH_PAGE, target.Page, 0);
+            Print(QStringLiteral("page: %1").arg(ControlForm->ActivePageIndex));
+        }
+    }
     QStringList index;
     for (int i = 0; i < main.Navi->tvTreeData->topLevelItemCount(); ++i)
         index << main.Navi->tvTreeData->topLevelItem(i)->text(0);
@@ -155,7 +189,9 @@ int main(int argc, char** argv)
     const QString password = Argument(args, QStringLiteral("--password"));
     const bool save = args.contains(QStringLiteral("--save"));
     if (user.isEmpty()) {
-        std::fputs("usage: teqa-client-drive --user NAME --password TEXT [--save] | --floor\n", stderr);
+        std::fputs("usage: teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N]"
+                   " [--screenshot FILE.png] | --floor\n",
+                   stderr);
         return 2;
     }
 
@@ -185,10 +221,16 @@ int main(int argc, char** argv)
     });
 
     TStartupSeams seams;
-    const QString screenshot = Argument(args, QStringLiteral("--screenshot"));
+    TDriveTarget target;
+    target.Screenshot = Argument(args, QStringLiteral("--screenshot"));
+    bool ok = false;
+    if (const int id = Argument(args, QStringLiteral("--node")).toInt(&ok); ok)
+        target.NodeId = id;
+    if (const int page = Argument(args, QStringLiteral("--page")).toInt(&ok); ok && page >= 0)
+        target.Page = page;
     TFirstPaint painted([](QWidget& w) { return qobject_cast<TMainForm*>(&w) != nullptr; },
-                        [screenshot](QWidget& window) {
-                            PrintMainWindow(*qobject_cast<TMainForm*>(&window), screenshot);
+                        [target](QWidget& window) {
+                            PrintMainWindow(*qobject_cast<TMainForm*>(&window), target);
                             QCoreApplication::quit();
                         });
     return RunClient(seams);

@@ -39,18 +39,33 @@ function(teqa_library name)
   endif()
 endfunction()
 
-# teqa_test(NAME SOURCES... LIBS ...) : one test binary per folder, GoogleTest with a Qt application object.
+# How ctest runs the GoogleTest cases: 0 gives every case a ctest entry and a process of its own
+# (in isolation, spread over all cores); N > 0 splits each binary into N shard processes.
+set(TEQA_TEST_SHARDS 0 CACHE STRING "0: one ctest entry per test case; N: N shards per test binary")
+include(GoogleTest)
+
+# teqa_test(NAME SOURCES... LIBS ...) : one test binary per folder, GoogleTest with a Qt application
+# object. The shared main sets the platform, locale and source folder the tests expect.
 function(teqa_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Qt6::Widgets Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TEQA_SOURCE_DIR_DEFAULT=\"${PROJECT_SOURCE_DIR}\"")
   teqa_warnings(${name})
   target_precompile_headers(${name} REUSE_FROM teqa_pch_test)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TEQA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  if(TEQA_TEST_SHARDS GREATER 0)
+    math(EXPR last "${TEQA_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${name})
+      set_tests_properties(${name}.shard${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${TEQA_TEST_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 900)
+    endforeach()
+  else()
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # teqa_area(NAME [TEST_LIBS ...]) : a feature area (roll, statuschange, exchange, courses,

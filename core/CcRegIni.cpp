@@ -1,5 +1,7 @@
 #include "CcRegIni.h"
 
+#include <stdexcept>
+
 #include "AppError.h"
 
 #include <QDir>
@@ -158,6 +160,14 @@ TRegItem* TCcRegIni::ItemByName(const QString& name)
             return &m_items.Items(i);
     }
     return nullptr;
+}
+
+TRegItem& TCcRegIni::Item(const QString& name)
+{
+    TRegItem* item = ItemByName(name);
+    if (!item)
+        throw std::logic_error("setting not declared: " + name.toStdString());
+    return *item;
 }
 
 QString TCcRegIni::GetIniSection() const

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 enum TKeyType { ktNone, ktString, ktInteger, ktBool };
@@ -75,6 +76,9 @@ public:
 
     // The first item whose key equals name regardless of letter case, or nullptr.
     TRegItem* ItemByName(const QString& name);
+    // The same for an item the owner declared; one it did not is a fault of the program
+    // (std::logic_error), never a null item.
+    TRegItem& Item(const QString& name);
 
     // Reads every item by its type, each falling back to its default; text that is not a
     // number gives the default of an integer or Boolean item.
@@ -89,6 +93,39 @@ public:
 
 private:
     TRegItems m_items;
+};
+
+// A setting declared once: its key, type and default. The owner declares it on its component and
+// reads and writes it through it, so no caller repeats a key, a type or a default.
+class TStringSetting {
+public:
+    explicit TStringSetting(QString key, QString defaultValue = QString())
+        : Key(std::move(key)), Default(std::move(defaultValue)) {}
+    void Declare(TRegItems& items) const { items.AddString(Key, Default); }
+    QString Get(TCcRegIni& ini) const { return ini.Item(Key).GetStringValue(); }
+    void Set(TCcRegIni& ini, const QString& value) const { ini.Item(Key).SetStringValue(value); }
+    QString Key;
+    QString Default;
+};
+
+class TIntegerSetting {
+public:
+    explicit TIntegerSetting(QString key, int defaultValue = 0) : Key(std::move(key)), Default(defaultValue) {}
+    void Declare(TRegItems& items) const { items.AddInteger(Key, Default); }
+    int Get(TCcRegIni& ini) const { return ini.Item(Key).GetIntegerValue(); }
+    void Set(TCcRegIni& ini, int value) const { ini.Item(Key).SetIntegerValue(value); }
+    QString Key;
+    int Default;
+};
+
+class TBoolSetting {
+public:
+    explicit TBoolSetting(QString key, bool defaultValue = false) : Key(std::move(key)), Default(defaultValue) {}
+    void Declare(TRegItems& items) const { items.AddBool(Key, Default); }
+    bool Get(TCcRegIni& ini) const { return ini.Item(Key).GetBoolValue(); }
+    void Set(TCcRegIni& ini, bool value) const { ini.Item(Key).SetBoolValue(value); }
+    QString Key;
+    bool Default;
 };
 
 // A settings integer: decimal text, or hexadecimal with a 0x prefix; anything else fails.

@@ -15,24 +15,6 @@ double DayNumber(const TField& field)
     return IsDateTimeType(field.DataType()) ? field.AsDateTime().Value() : field.AsFloat();
 }
 
-QString ElementText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return TDateTime::FromDate(value.toDate()).DateText();
-    case QMetaType::QDateTime:
-        return TDateTime::FromDateTime(value.toDateTime()).DateTimeText();
-    case QMetaType::QTime:
-        return TDateTime::FromTime(value.toTime()).TimeText();
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return value.toString();
-    }
-}
-
 QVariant Element(const TField& field, int kind)
 {
     switch (kind) {
@@ -94,7 +76,7 @@ void TCheckMultiRecord::Check(TClientDataSet& dataSet, const QStringList& fieldN
             for (int i = 0; i <= high; ++i)
                 tuple.append(Element(*fields[i], kinds.value(i, -1)));
             if (Find(tuple) != nullptr) {
-                const QString key = ElementText(tuple.value(0));
+                const QString key = ValueText(tuple.value(0));
                 if (!caption.isEmpty())
                     throw AppError(QStringLiteral("存在相同的%1(%2)!").arg(caption, key));
                 throw AppError(QStringLiteral("存在重复记录(%1)!").arg(key));

@@ -6,6 +6,10 @@
 #include <QGuiApplication>
 #include <QLocale>
 
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 const QString SelectField = QStringLiteral("SELECT");
@@ -23,28 +27,6 @@ TField* WritableTarget(TClientDataSet& target, const QString& name)
     if (field == nullptr || field->ReadOnly())
         return nullptr;
     return (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) ? field : nullptr;
-}
-
-// The text of a value as a field of its type would show it, so that it converts back.
-QString ValueText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return TDateTime::FromDate(value.toDate()).DateText();
-    case QMetaType::QDateTime:
-        return TDateTime::FromDateTime(value.toDateTime()).DateTimeText();
-    case QMetaType::QTime:
-        return TDateTime::FromTime(value.toTime()).TimeText();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
-    }
 }
 
 // The hourglass while a loop walks a dataset; only where a GUI application runs.
@@ -83,6 +65,33 @@ private:
 AppError FieldCountMismatch() { return AppError(QStringLiteral("字段长度不匹配!")); }
 
 } // namespace
+
+QString ValueText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return TDateTime::FromDate(value.toDate()).DateText();
+    case QMetaType::QDateTime:
+        return TDateTime::FromDateTime(value.toDateTime()).DateTimeText();
+    case QMetaType::QTime:
+        return TDateTime::FromTime(value.toTime()).TimeText();
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float: {
+        // Shortest as a float, so 0.1f reads "0.1" and not the digits of its double widening.
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toFloat()).ptr;
+        return QString::number(std::strtod(std::string(digits, end).c_str(), nullptr), 'g',
+                               QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
 
 void CopyRecordFields(TClientDataSet& source, TClientDataSet& target)
 {

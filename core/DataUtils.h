@@ -13,6 +13,11 @@
 
 #include "ClientDataSet.h"
 
+// The text of a value as a field of its type would show it, so that it converts back: dates in
+// the session's date form, floating-point numbers in their shortest exact form, booleans as
+// "True"/"False", null as "".
+QString ValueText(const QVariant& value);
+
 // ---- Row copying. Field names are looked up as the dataset does (ignoring case); a name missing
 // in a source dataset raises the dataset's own field-not-found error.
 

@@ -7,7 +7,7 @@
 // fetched again instead of failing on every start.
 #include "ClientDataSet.h"
 #include "DataSource.h"
-#include "widgets/MBDataIntf.h"
+#include "core/MBDataIntf.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "RmtSvrDm.h"
 #include "core/ProcCall.h"
+#include "core/ClientSettings.h"
+#include "core/LocalDataModule.h"
 
 #include "ServiceInterface.h"
 #include "ServiceProxies.h"
@@ -18,6 +20,7 @@
 #include <QThread>
 
 TRemoteServerDataModule* RemoteServerDataModule = nullptr;
+ILocalDataModule* AdoDataModule = nullptr;
 
 using remoting::ChannelError;
 
@@ -42,10 +45,6 @@ const char* const kForeignLoginText = "无法连接到外地教育局";
 const char* const kDownloadFailedText = "文件下载失败";
 
 // Settings keys of the module beyond those the Part names: where the servers listen and whom to trust.
-const char* const kKeyServerPort = "ServerPort";
-const char* const kKeyHttpServerPort = "HttpServerPort";
-const char* const kKeyCaFile = "CaFile";
-const char* const kKeyAllowPlainHttp = "AllowPlainHttp";
 
 // Exception classes of the remoting layer that the client knows; a server exception of any other
 // class is one of the procedures' own failures and gets the prefix.
@@ -386,15 +385,14 @@ private:
 TRemoteServerDataModule::TRemoteServerDataModule()
 {
     TRegItems& items = CcRegIni.RegItems();
-    items.AddString(QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法"));
-    items.AddString(QStringLiteral("ShowCode1"), QStringLiteral("BNBH"));
-    items.AddString(QStringLiteral("ShowCode2"), QStringLiteral("BNBH"));
-    items.AddString(QStringLiteral("ShowCode3"), QStringLiteral("BNBH"));
-    items.AddString(QStringLiteral("Path"));
-    items.AddInteger(QLatin1String(kKeyServerPort), remoting::kDirectPort);
-    items.AddInteger(QLatin1String(kKeyHttpServerPort), remoting::kProxyPort);
-    items.AddString(QLatin1String(kKeyCaFile));
-    items.AddBool(QLatin1String(kKeyAllowPlainHttp), false);
+    ClientSetting::ImeName.Declare(items);
+    for (const QChar stage : {QLatin1Char('1'), QLatin1Char('2'), QLatin1Char('3')})
+        ClientSetting::ShowCode(stage).Declare(items);
+    ClientSetting::Path.Declare(items);
+    ClientSetting::ServerPort.Declare(items);
+    ClientSetting::HttpServerPort.Declare(items);
+    ClientSetting::CaFile.Declare(items);
+    ClientSetting::AllowPlainHttp.Declare(items);
     SetGateway(nullptr);
     LoadSettings();
     m_useProxy = false;
@@ -446,14 +444,14 @@ void TRemoteServerDataModule::LoadSettings()
     if (UseIniFile)
         SavePathSetting(AppPath);
 
-    const auto port = [this](const char* key, quint16 fallback) {
-        const int value = CcRegIni.ItemByName(QLatin1String(key))->GetIntegerValue();
-        return value >= 1 && value <= 65535 ? quint16(value) : fallback;
+    const auto port = [this](const TIntegerSetting& setting) {
+        const int value = setting.Get(CcRegIni);
+        return value >= 1 && value <= 65535 ? quint16(value) : quint16(setting.Default);
     };
-    m_config.DirectPort = port(kKeyServerPort, remoting::kDirectPort);
-    m_config.ProxyRoutePort = port(kKeyHttpServerPort, remoting::kProxyPort);
-    m_config.CaFile = CcRegIni.ItemByName(QLatin1String(kKeyCaFile))->GetStringValue().trimmed();
-    m_config.AllowPlainHttp = CcRegIni.ItemByName(QLatin1String(kKeyAllowPlainHttp))->GetBoolValue();
+    m_config.DirectPort = port(ClientSetting::ServerPort);
+    m_config.ProxyRoutePort = port(ClientSetting::HttpServerPort);
+    m_config.CaFile = ClientSetting::CaFile.Get(CcRegIni).trimmed();
+    m_config.AllowPlainHttp = ClientSetting::AllowPlainHttp.Get(CcRegIni);
 
     QSettings settings(CcRegIni.FileName, QSettings::IniFormat);
     m_pins.load(settings);
@@ -461,14 +459,14 @@ void TRemoteServerDataModule::LoadSettings()
 
 void TRemoteServerDataModule::SavePathSetting(const QString& Value)
 {
-    CcRegIni.ItemByName(QStringLiteral("Path"))->SetStringValue(Value);
+    ClientSetting::Path.Set(CcRegIni, Value);
     CcRegIni.SaveItems();
 }
 
 void TRemoteServerDataModule::GetShowCodeSetting(const QString& GradeCode, QString& Caption, QString& FieldName)
 {
     const QString grade = GradeCode.isEmpty() ? QStringLiteral("11") : GradeCode;
-    const TRegItem* item = CcRegIni.ItemByName(QStringLiteral("ShowCode") + grade.at(0));
+    const TRegItem* item = CcRegIni.ItemByName(ClientSetting::ShowCode(grade.at(0)).Key);
     const QString value = item ? item->GetStringValue() : QString();
     if (value.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0)
         Caption = QStringLiteral("学籍主号");
@@ -711,8 +709,8 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
         Result = *answer;
 }
 
-void TRemoteServerDataModule::SaveDelta(const QString& TableName, TClientDataSet& DataSet, const QString& AppId,
-                                        bool RefreshId, const QString& Address, bool asVariant)
+void TRemoteServerDataModule::SaveDelta(TClientDataSet& DataSet,
+                                        const std::function<QByteArray(const QByteArray& delta)>& send)
 {
     QByteArray delta;
     try {
@@ -727,12 +725,7 @@ void TRemoteServerDataModule::SaveDelta(const QString& TableName, TClientDataSet
     };
     BusyScope busy(*this);
     ProcessPendingMessages();
-    const QByteArray answer = Road(m_current, [&] {
-        const TServerTarget target = DBTarget(AppId, Address);
-        return asVariant ? Gateway().SaveMidasDataV(target, TableName, delta, RefreshId)
-                         : Gateway().SaveMidasData(target, TableName, delta, RefreshId);
-    });
-    DataSet.Reconcile(answer);
+    DataSet.Reconcile(send(delta));
     // Rejected rows stay modified for the user to correct; the caller's save ends here.
     if (DataSet.ChangeCount() > 0)
         throw SilentAbort();
@@ -741,13 +734,48 @@ void TRemoteServerDataModule::SaveDelta(const QString& TableName, TClientDataSet
 void TRemoteServerDataModule::SaveClientData(const QString& TableName, TClientDataSet& DataSet,
                                              const QString& AppId, bool RefreshId, const QString& Address)
 {
-    SaveDelta(TableName, DataSet, AppId, RefreshId, Address, false);
+    SaveDelta(DataSet, [&](const QByteArray& delta) {
+        return Road(m_current, [&] { return Gateway().SaveMidasData(DBTarget(AppId, Address), TableName, delta, RefreshId); });
+    });
 }
 
 void TRemoteServerDataModule::SaveClientDataV(const QString& TableName, TClientDataSet& DataSet,
                                               const QString& AppId, bool RefreshId, const QString& Address)
 {
-    SaveDelta(TableName, DataSet, AppId, RefreshId, Address, true);
+    SaveDelta(DataSet, [&](const QByteArray& delta) {
+        return Road(m_current, [&] { return Gateway().SaveMidasDataV(DBTarget(AppId, Address), TableName, delta, RefreshId); });
+    });
+}
+
+namespace {
+
+ILocalDataModule& LocalModule()
+{
+    if (!AdoDataModule)
+        throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
+    return *AdoDataModule;
+}
+
+} // namespace
+
+QByteArray TRemoteServerDataModule::OpenLocalProc(const QString& ProcName, const QVariantList& Params)
+{
+    BusyScope busy(*this);
+    ProcessPendingMessages();
+    return LocalModule().OpenProc(ProcName, Params);
+}
+
+void TRemoteServerDataModule::SaveLocalData(const QString& TableName, TClientDataSet& DataSet, bool RefreshId)
+{
+    SaveDelta(DataSet, [&](const QByteArray& delta) { return LocalModule().SaveDelta(TableName, delta, RefreshId); });
+}
+
+void TRemoteServerDataModule::SaveLocalDataResolved(const QString& TableName, TClientDataSet& DataSet,
+                                                    bool RefreshId)
+{
+    SaveDelta(DataSet, [&](const QByteArray& delta) {
+        return LocalModule().SaveDeltaResolved(TableName, delta, RefreshId);
+    });
 }
 
 TReconcileAction TRemoteServerDataModule::ReconcileError(TClientDataSet& DataSet, TUpdateKind Kind, int ErrorCode,

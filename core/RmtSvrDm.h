@@ -264,6 +264,12 @@ public:
     TReconcileAction ReconcileError(TClientDataSet& DataSet, TUpdateKind Kind, int ErrorCode,
                                     const QString& Message);
 
+    // ---- The local database (AdoDataModule), for the tools that copy records into it. Each save
+    // posts a pending edit first and reconciles like SaveClientData.
+    QByteArray OpenLocalProc(const QString& ProcName, const QVariantList& Params);
+    void SaveLocalData(const QString& TableName, TClientDataSet& DataSet, bool RefreshId);
+    void SaveLocalDataResolved(const QString& TableName, TClientDataSet& DataSet, bool RefreshId);
+
     // ---- Files, in chunks of FileChunkSize
     // 0 when every byte was sent; the server publishes the file only when it is complete.
     int UploadFile(const QString& SubDir, const QString& ServerFileName, const QString& LocalFile,
@@ -287,8 +293,8 @@ private:
     class BusyScope;
     TServerTarget DBTarget(const QString& AppId, const QString& Address);
     TServerTarget FileTarget(const QString& AppId, const QString& Address);
-    void SaveDelta(const QString& TableName, TClientDataSet& DataSet, const QString& AppId, bool RefreshId,
-                   const QString& Address, bool asVariant);
+    // Sends DataSet's change log through send and reconciles the answer.
+    void SaveDelta(TClientDataSet& DataSet, const std::function<QByteArray(const QByteArray& delta)>& send);
     bool ConfirmCertificate(const QString& address, const QString& fingerprint);
 
     std::unique_ptr<IServerGateway> m_gateway;

@@ -2,7 +2,8 @@
 # Runs the system: installs what is needed, builds, starts the record server with a demo county on
 # free local ports, prints the demo accounts and their password, and starts teqa-client pointed at
 # it. Without a display it says so and runs the offscreen smoke check instead: the client's
-# start-up signs in with a demo account and prints the main window's session record.
+# start-up signs in with a demo account and prints the main window's session record. Arguments go
+# to that check (teqa-client-drive): e.g. --user xxadmin --node ID --page N --screenshot page.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -81,8 +82,8 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
 else
   echo
   echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the offscreen smoke check instead."
-  echo "\$ teqa-client-drive --user xxuser --password ***   (QT_QPA_PLATFORM=offscreen)"
-  QT_QPA_PLATFORM=offscreen "$DRIVE" --user xxuser --password "$PASSWORD"
+  echo "\$ teqa-client-drive --user xxuser --password *** $*   (QT_QPA_PLATFORM=offscreen)"
+  QT_QPA_PLATFORM=offscreen "$DRIVE" --user xxuser --password "$PASSWORD" "$@"
 fi
 
 echo

@@ -9,7 +9,7 @@
 #include "UiSeams.h"
 
 #include <DBGridEh.h>
-#include <MBDataIntf.h>
+#include "core/MBDataIntf.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "UiSeams.h"
 
 #include <DBGridEh.h>
-#include <MBDataIntf.h>
+#include "core/MBDataIntf.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,6 +4,10 @@
 #include "RmtSvrDm.h"
 #include "ShowUpdateErrorUnit.h"
 #include "UiSeams.h"
+#include "platform/grid/GridUi.h"
+#include "platform/report/ReportUi.h"
+
+#include <QFileInfo>
 
 #include <QApplication>
 
@@ -21,9 +25,82 @@ QString CertificateQuestionText(const QString& Address, const QString& Fingerpri
         .arg(Address, grouped);
 }
 
+namespace {
+
+// Inside a catch block, so that the central handler still sees the failure itself.
+void ToCentralHandler(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        CcUi::HandleException(std::current_exception());
+    }
+}
+
+CcUi::TMsgDlgType DialogType(TGridMsgKind kind)
+{
+    switch (kind) {
+    case TGridMsgKind::Warning: return CcUi::mtWarning;
+    case TGridMsgKind::Error: return CcUi::mtError;
+    case TGridMsgKind::Information: break;
+    }
+    return CcUi::mtInformation;
+}
+
+} // namespace
+
+void InstallPlatformUi()
+{
+    TGridUi grid;
+    grid.Message = [](QWidget* parent, TGridMsgKind kind, const QString& title, const QString& text) {
+        UiSeams::MessageDlg(text, DialogType(kind), QMessageBox::Ok, title, parent);
+    };
+    grid.AskYesNo = [](QWidget* parent, const QString& title, const QString& text) {
+        return UiSeams::MessageDlg(text, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No, title, parent)
+               == QMessageBox::Yes;
+    };
+    grid.SaveFileName = [](QWidget* parent, const QString& caption, const QString& filter, const QString& suffix,
+                           const QString& proposed) {
+        QString name = UiSeams::GetSaveFileName(parent, caption, proposed, filter);
+        if (!name.isEmpty() && !suffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+            name += QLatin1Char('.') + suffix;
+        return name;
+    };
+    grid.RunModal = [](QDialog& dialog) { return UiSeams::ExecModal(dialog); };
+    // The grid steps without a hint: its caption stays the hint.
+    static QString progressCaption;
+    grid.ProgressStart = [](const QString& caption, int maximum) {
+        progressCaption = caption;
+        TProgressFormSink().Start(maximum, true);
+    };
+    grid.ProgressStep = [](int position) { return TProgressFormSink().Step(position, progressCaption); };
+    grid.ProgressHide = [] { TProgressFormSink().Hide(); };
+    grid.HandleError = [](QWidget*, std::exception_ptr error) { ToCentralHandler(error); };
+    TGridUi::Set(grid);
+
+    TReportUi report;
+    report.Information = [](QWidget* parent, const QString& text) {
+        UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes, QString(), parent);
+    };
+    report.WarningYesNo = [](QWidget* parent, const QString& text) {
+        return UiSeams::MessageDlg(text, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No, QString(), parent)
+               == QMessageBox::Yes;
+    };
+    report.SaveFileName = [](QWidget* parent, const QString& caption, const QString& filter, const QString& proposed) {
+        return UiSeams::GetSaveFileName(parent, caption, proposed, filter);
+    };
+    report.OpenFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
+        return UiSeams::GetOpenFileName(parent, caption, QString(), filter);
+    };
+    report.RunModal = [](QDialog& dialog) { return UiSeams::ExecModal(dialog); };
+    report.HandleError = [](QWidget*, std::exception_ptr error) { ToCentralHandler(error); };
+    TReportUi::Set(report);
+}
+
 void InstallClientUi(TRemoteServerDataModule& Module)
 {
     UiSeams::InstallCentralHandler();
+    InstallPlatformUi();
     Module.OnBusyCursor = [](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,7 +1,7 @@
 #pragma once
 // Connects the server data module and the Cc controls to the client's windows: the central
 // exception handler, the busy cursor, the progress window of file transfers, the reconcile dialog
-// and the first-use question about a server certificate.
+// the first-use question about a server certificate, and the grid's and report output's seams.
 #include <QString>
 
 class TRemoteServerDataModule;
@@ -10,3 +10,8 @@ class TRemoteServerDataModule;
 QString CertificateQuestionText(const QString& Address, const QString& Fingerprint);
 
 void InstallClientUi(TRemoteServerDataModule& Module);
+
+// Routes the grid's and the report output's seams to the client's own: message boxes, file
+// dialogs and modal windows through UiSeams, the grid's progress to the shared progress window,
+// and their failures to the central handler. Part of InstallClientUi; tests call it alone.
+void InstallPlatformUi();

@@ -2,7 +2,8 @@
 
 #include "LoginFrm.h"
 
-#include "AdoDm.h"
+#include "core/ClientSettings.h"
+#include "core/LocalDataModule.h"
 #include "AppError.h"
 #include "CcAbout.h"
 #include "ProxyFrm.h"
@@ -210,22 +211,13 @@ void TLoginBaseForm::FormCreate()
 
 void TLoginBaseForm::SetupSettings()
 {
+    using namespace ClientSetting;
     TRegItems& common = CcRegIni.RegItems();
-    for (int i = 1; i <= 5; ++i)
-        common.AddString(QStringLiteral("IP%1").arg(i));
-    common.AddString(QStringLiteral("IsSavePass"), QStringLiteral("0"));
-    common.AddString(QStringLiteral("LoginUser"));
-    common.AddString(QStringLiteral("LoginPass"));
-    common.AddString(QStringLiteral("Path"));
-    common.AddString(QStringLiteral("LastLoginIP"));
-    common.AddString(QStringLiteral("LastLoginTime"));
-    TRegItems& proxy = CcRegProxy.RegItems();
-    proxy.AddString(QStringLiteral("UseProxy"), QStringLiteral("0"));
-    proxy.AddString(QStringLiteral("ProxyHost"));
-    proxy.AddInteger(QStringLiteral("ProxyPort"));
-    proxy.AddString(QStringLiteral("UseAuth"));
-    proxy.AddString(QStringLiteral("ProxyUser"));
-    proxy.AddString(QStringLiteral("ProxyPass"));
+    for (int i = 1; i <= kServerAddressCount; ++i)
+        ServerAddress(i).Declare(common);
+    for (const TStringSetting* s : {&IsSavePass, &LoginUser, &LoginPass, &Path, &LastLoginIP, &LastLoginTime})
+        s->Declare(common);
+    DeclareProxy(CcRegProxy.RegItems());
 
     const QString key = ClientRegistryKey(SysInfo.AppId);
     CcRegIni.Section = key + QStringLiteral("\\Common");
@@ -244,17 +236,17 @@ QString TLoginBaseForm::ShownVersion() const
 
 bool TLoginBaseForm::UseProxySetting() const
 {
-    return const_cast<TCcRegIni&>(CcRegProxy).ItemByName(QStringLiteral("UseProxy"))->GetStringValue() == QLatin1String("1");
+    return ClientSetting::UseProxy.Get(const_cast<TCcRegIni&>(CcRegProxy)) == QLatin1String("1");
 }
 
 void TLoginBaseForm::ApplyProxySettings()
 {
     if (!RemoteServerDataModule)
         return;
-    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
-    RemoteServerDataModule->SetProxy(UseProxySetting(), text("UseAuth") == QLatin1String("1"),
-                                     CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue(),
-                                     text("ProxyHost"), text("ProxyUser"), text("ProxyPass"));
+    using namespace ClientSetting;
+    RemoteServerDataModule->SetProxy(UseProxySetting(), UseAuth.Get(CcRegProxy) == QLatin1String("1"),
+                                     ProxyPort.Get(CcRegProxy), ProxyHost.Get(CcRegProxy), ProxyUser.Get(CcRegProxy),
+                                     ProxyPass.Get(CcRegProxy));
 }
 
 void TLoginBaseForm::LoadServerList()
@@ -262,8 +254,8 @@ void TLoginBaseForm::LoadServerList()
     cobIP->clear();
     // Unused entries stay in the settings (the next sign-in rewrites the list) but are no rows
     // to pick.
-    for (int i = 1; i <= 5; ++i) {
-        const QString entry = CcRegIni.ItemByName(QStringLiteral("IP%1").arg(i))->GetStringValue();
+    for (int i = 1; i <= ClientSetting::kServerAddressCount; ++i) {
+        const QString entry = ClientSetting::ServerAddress(i).Get(CcRegIni);
         if (!entry.trimmed().isEmpty())
             cobIP->addItem(entry);
     }
@@ -272,9 +264,9 @@ void TLoginBaseForm::LoadServerList()
 
 void TLoginBaseForm::LoadSavedLogin()
 {
-    cedtUserName->setText(CcRegIni.ItemByName(QStringLiteral("LoginUser"))->GetStringValue());
-    if (CcRegIni.ItemByName(QStringLiteral("IsSavePass"))->GetStringValue() == QLatin1String("1")) {
-        SavedSecret = CcRegIni.ItemByName(QStringLiteral("LoginPass"))->GetStringValue();
+    cedtUserName->setText(ClientSetting::LoginUser.Get(CcRegIni));
+    if (ClientSetting::IsSavePass.Get(CcRegIni) == QLatin1String("1")) {
+        SavedSecret = ClientSetting::LoginPass.Get(CcRegIni);
         ckbSave->setChecked(true);
         if (!SavedSecret.isEmpty())
             cedtPassword->setText(QStringLiteral("**********"));
@@ -332,9 +324,10 @@ void TLoginBaseForm::TestReachability(const QString& Address)
         TestServerPort(Address, GetServerPort());
         return;
     }
-    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
-    TestServerPortViaProxy(text("ProxyHost"), CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue(),
-                           text("UseAuth") == QLatin1String("1"), text("ProxyUser"), text("ProxyPass"), Address,
+    const auto text = [this](const TStringSetting& setting) { return setting.Get(CcRegProxy); };
+    using namespace ClientSetting;
+    TestServerPortViaProxy(text(ProxyHost), ProxyPort.Get(CcRegProxy),
+                           text(UseAuth) == QLatin1String("1"), text(ProxyUser), text(ProxyPass), Address,
                            GetServerPort());
 }
 
@@ -396,8 +389,8 @@ void TLoginBaseForm::SignIn(const QString& Address)
                                   LocalBuildOf(lblVerInfo->text()), Address);
 
     ShowStatus(QStringLiteral("正在登录服务器..."));
-    if (!AdoDataModule)
-        AdoDataModule = new TAdoDataModule();
+    if (!AdoDataModule && LoginHooks().CreateLocalDataModule)
+        AdoDataModule = LoginHooks().CreateLocalDataModule();
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("服务器数据模块尚未创建"));
     if (useToken && LoginHooks().ServerLoginWithToken)
@@ -406,7 +399,7 @@ void TLoginBaseForm::SignIn(const QString& Address)
         RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
     // The code-table cache decides by it what to fetch again, and the main window may load code
     // tables before the settings are saved: known from the moment the server is.
-    SysInfo.SameServer = CcRegIni.ItemByName(QStringLiteral("LastLoginIP"))->GetStringValue() == SysInfo.ServerIP;
+    SysInfo.SameServer = ClientSetting::LastLoginIP.Get(CcRegIni) == SysInfo.ServerIP;
 
     ShowStatus(QStringLiteral("正在下载数据..."));
     if (LoginHooks().CreateCodeTables)
@@ -429,7 +422,7 @@ void TLoginBaseForm::SetRelogin(const QString& Server, const QString& UserName)
     cobIP->setCurrentIndex(0);
     cobIP->setEnabled(false);
     // A saved token is used only when it belongs to this user.
-    if (CcRegIni.ItemByName(QStringLiteral("LoginUser"))->GetStringValue() != UserName) {
+    if (ClientSetting::LoginUser.Get(CcRegIni) != UserName) {
         SavedSecret.clear();
         cedtPassword->clear();
     }
@@ -454,8 +447,8 @@ bool SignInAgain()
 
 void TLoginBaseForm::SaveLoginSettings(const QString& UserName)
 {
-    const auto item = [this](const QString& key) { return CcRegIni.ItemByName(key); };
-    item(QStringLiteral("LoginUser"))->SetStringValue(UserName);
+    using namespace ClientSetting;
+    LoginUser.Set(CcRegIni, UserName);
     if (ckbSave->isChecked()) {
         // The saved secret is a revocable token from the server, never the digest. Without one
         // (no token service, or it failed) only the name is kept: the login itself succeeded.
@@ -467,23 +460,21 @@ void TLoginBaseForm::SaveLoginSettings(const QString& UserName)
                 token.clear();
             }
         }
-        item(QStringLiteral("IsSavePass"))->SetStringValue(QStringLiteral("1"));
-        item(QStringLiteral("LoginPass"))->SetStringValue(token);
+        IsSavePass.Set(CcRegIni, QStringLiteral("1"));
+        LoginPass.Set(CcRegIni, token);
         SavedSecret = token;
     } else {
         if (!SavedSecret.isEmpty() && LoginHooks().RevokeRememberToken)
             LoginHooks().RevokeRememberToken(SavedSecret);
         SavedSecret.clear();
-        item(QStringLiteral("IsSavePass"))->SetStringValue(QStringLiteral("0"));
-        item(QStringLiteral("LoginPass"))->SetStringValue(QString());
+        IsSavePass.Set(CcRegIni, QStringLiteral("0"));
+        LoginPass.Set(CcRegIni, QString());
     }
 
-    TRegItem* lastIp = item(QStringLiteral("LastLoginIP"));
-    SysInfo.SameServer = lastIp->GetStringValue() == SysInfo.ServerIP;
+    SysInfo.SameServer = LastLoginIP.Get(CcRegIni) == SysInfo.ServerIP;
     if (!SysInfo.SameServer)
-        lastIp->SetStringValue(SysInfo.ServerIP);
-    item(QStringLiteral("LastLoginTime"))
-        ->SetStringValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+        LastLoginIP.Set(CcRegIni, SysInfo.ServerIP);
+    LastLoginTime.Set(CcRegIni, QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
 
     // Most recent first: the server as typed, then the other entries in their order.
     const QString text = cobIP->currentText();
@@ -491,9 +482,9 @@ void TLoginBaseForm::SaveLoginSettings(const QString& UserName)
     for (int i = 0; i < cobIP->count(); ++i)
         if (cobIP->itemText(i) != text)
             rest.append(cobIP->itemText(i));
-    item(QStringLiteral("IP1"))->SetStringValue(text);
-    for (int i = 0; i < rest.size() && i < 4; ++i)
-        item(QStringLiteral("IP%1").arg(i + 2))->SetStringValue(rest.at(i));
+    ServerAddress(1).Set(CcRegIni, text);
+    for (int i = 0; i < rest.size() && i + 2 <= kServerAddressCount; ++i)
+        ServerAddress(i + 2).Set(CcRegIni, rest.at(i));
     CcRegIni.SaveItems();
 }
 
@@ -508,26 +499,23 @@ void TLoginBaseForm::lblHelpClick() { ShowLoginHelp(ShownVersion(), QString(), G
 
 void TLoginBaseForm::actProxyExecute()
 {
-    const auto text = [this](const char* key) { return CcRegProxy.ItemByName(QLatin1String(key))->GetStringValue(); };
+    using namespace ClientSetting;
     bool useProxy = UseProxySetting();
-    bool useAuth = text("UseAuth") == QLatin1String("1");
-    QString host = text("ProxyHost");
-    QString port = QString::number(CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue());
-    QString user = text("ProxyUser");
-    QString password = text("ProxyPass");
+    bool useAuth = UseAuth.Get(CcRegProxy) == QLatin1String("1");
+    QString host = ProxyHost.Get(CcRegProxy);
+    QString port = QString::number(ProxyPort.Get(CcRegProxy));
+    QString user = ProxyUser.Get(CcRegProxy);
+    QString password = ProxyPass.Get(CcRegProxy);
     if (ShowProxySettings(useProxy, useAuth, host, port, user, password) != QDialog::Accepted)
         return;
-    const auto set = [this](const char* key, const QString& value) {
-        CcRegProxy.ItemByName(QLatin1String(key))->SetStringValue(value);
-    };
-    set("UseProxy", useProxy ? QStringLiteral("1") : QStringLiteral("0"));
-    set("ProxyHost", host);
+    UseProxy.Set(CcRegProxy, useProxy ? QStringLiteral("1") : QStringLiteral("0"));
+    ProxyHost.Set(CcRegProxy, host);
     bool ok = false;
     const int portNumber = port.toInt(&ok);
-    CcRegProxy.ItemByName(QStringLiteral("ProxyPort"))->SetIntegerValue(ok ? portNumber : 0);
-    set("UseAuth", useAuth ? QStringLiteral("1") : QStringLiteral("0"));
-    set("ProxyUser", user);
-    set("ProxyPass", password);
+    ProxyPort.Set(CcRegProxy, ok ? portNumber : 0);
+    UseAuth.Set(CcRegProxy, useAuth ? QStringLiteral("1") : QStringLiteral("0"));
+    ProxyUser.Set(CcRegProxy, user);
+    ProxyPass.Set(CcRegProxy, password);
     // The settings file is created readable by its owner only: it holds the proxy password.
     CcRegProxy.SaveItems();
     ApplyProxySettings();

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ILocalDataModule;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -32,6 +33,8 @@ struct TLoginHooks {
     std::function<void(const QString& Token)> RevokeRememberToken;
     // Creates the code-table cache (step 8).
     std::function<void()> CreateCodeTables;
+    // Creates the local database module (AdoDataModule); unset in a client without the local library.
+    std::function<ILocalDataModule*()> CreateLocalDataModule;
     // Creates the navigator module and the main window (step 9); the window becomes the main window.
     std::function<QWidget*()> CreateMainWindow;
 };

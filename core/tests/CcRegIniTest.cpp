@@ -1,9 +1,13 @@
 #include "AppError.h"
 #include "CcRegIni.h"
+#include "core/ClientSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +207,33 @@ TEST(CcRegIni, SaveKeepsOtherSectionsAndPermissions)
     EXPECT_TRUE(text.contains("Keep=1"));
     EXPECT_TRUE(text.contains("PageSize=100"));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+// A setting declared once reads its default until written, survives a save and a reload by
+// another component that declares it the same way, and an undeclared one is a fault, not a null.
+TEST(CcRegIni, DeclaredSettingsRoundTripAndUndeclaredOnesAreRefused)
+{
+    QTemporaryDir dir;
+    const auto component = [&] {
+        auto ini = std::make_unique<TCcRegIni>();
+        ini->FileName = dir.filePath(QStringLiteral("ConfigVorend.ini"));
+        ini->Section = QStringLiteral("\\SOFTWARE\\Vorend\\ClientApp\\APPID_2\\Proxy");
+        ClientSetting::DeclareProxy(ini->RegItems());
+        ini->LoadItems();
+        return ini;
+    };
+    auto first = component();
+    EXPECT_EQ(ClientSetting::UseProxy.Get(*first), QStringLiteral("0"));
+    EXPECT_EQ(ClientSetting::ProxyPort.Get(*first), 0);
+    ClientSetting::UseProxy.Set(*first, QStringLiteral("1"));
+    ClientSetting::ProxyPort.Set(*first, 8080);
+    ClientSetting::ProxyHost.Set(*first, QStringLiteral("proxy.example"));
+    first->SaveItems();
+
+    auto second = component();
+    EXPECT_EQ(ClientSetting::UseProxy.Get(*second), QStringLiteral("1"));
+    EXPECT_EQ(ClientSetting::ProxyPort.Get(*second), 8080);
+    EXPECT_EQ(ClientSetting::ProxyHost.Get(*second), QStringLiteral("proxy.example"));
+    EXPECT_THROW(ClientSetting::LoginUser.Get(*second), std::logic_error);
+    EXPECT_THROW(ClientSetting::ServerPort.Set(*second, 1), std::logic_error);
 }

@@ -1,4 +1,7 @@
 // The command-line program, run as a person would run it.
+#include "EncryStream.h"
+#include "MBDM.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,3 +66,32 @@ TEST(CoreToolTest, Commands)
 }
 
 } // namespace
+
+// The cache files the client writes (check trailer and all) are what `packet dump` reads; one
+// that fails the check is refused with the client's own message.
+TEST(CoreToolTest, PacketDumpReadsTheClientsCodeTableCache)
+{
+    QTemporaryDir dir;
+    TClientDataSet table;
+    table.FieldDefs().Add(QStringLiteral("DM"), ftString, 2);
+    table.FieldDefs().Add(QStringLiteral("MC"), ftString, 10);
+    table.CreateDataSet();
+    for (const auto& [code, text] : {std::pair{"1", "男"}, std::pair{"2", "女"}}) {
+        table.Append();
+        table.FieldByName(QStringLiteral("DM"))->SetAsString(QString::fromUtf8(code));
+        table.FieldByName(QStringLiteral("MC"))->SetAsString(QString::fromUtf8(text));
+        table.Post();
+    }
+    const QString cache = dir.filePath(QStringLiteral("MB_XB.cde"));
+    TMBDataModule::SaveCache(table, cache);
+
+    const Result dumped = RunTool({"packet", "dump", cache});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+    EXPECT_TRUE(dumped.out.contains(QStringLiteral("DM\tMC\n1\t男\n2\t女\n(2 rows)"))) << dumped.out.toStdString();
+
+    const QString bare = dir.filePath(QStringLiteral("MB_BARE.cde"));
+    TEncryStream::SaveToFile(bare, table.Data());
+    const Result refused = RunTool({"packet", "dump", bare});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(TCacheDamaged(bare).message())) << refused.err.toStdString();
+}

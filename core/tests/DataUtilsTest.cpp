@@ -239,3 +239,21 @@ TEST(CopyNaviNodeTest, CopiesOrResets)
 }
 
 } // namespace
+
+// The one text form of a value that the copy routines and the duplicate check both use.
+TEST(ValueTextTest, EachTypeReadsAsAFieldOfItsTypeWouldShowIt)
+{
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant(), QString()},
+        {QVariant(QMetaType(QMetaType::QString)), QString()},
+        {QVariant(1.5), QStringLiteral("1.5")},
+        {QVariant(0.1), QStringLiteral("0.1")},
+        {QVariant(0.1f), QStringLiteral("0.1")},
+        {QVariant(2.0f), QStringLiteral("2")},
+        {QVariant(true), QStringLiteral("True")},
+        {QVariant(qlonglong(42)), QStringLiteral("42")},
+        {QVariant(QStringLiteral("甲")), QStringLiteral("甲")},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(ValueText(value), text) << value.typeName();
+}

@@ -2,7 +2,7 @@
 // A small procedure library for the tests that run the record server's code: the core tables plus
 // a table of students with an identity key that change sets may write, a procedure that opens it
 // and one that always fails.
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 
 #include "CoreTables.h"
 #include "ProcedureRegistry.h"

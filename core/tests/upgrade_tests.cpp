@@ -1,6 +1,6 @@
 // The upgrade offer's signature and program checks, and the remember-token round trip over the
 // server's own services in-process.
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 #include "RememberToken.h"
 #include "StdGlbal.h"
 #include "StdUtils.h"

@@ -5,6 +5,7 @@
 #include "ClientDataSet.h"
 #include "EncryStream.h"
 #include "JbxxUtil.h"
+#include "MBDM.h"
 #include "StdUtils.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,9 @@ bool IsCacheFile(const QString& fileName) { return fileName.endsWith(QLatin1Stri
 
 void LoadPacket(TClientDataSet& dataSet, const QString& fileName)
 {
+    // The client's own cache format, its check trailer included.
     if (IsCacheFile(fileName))
-        dataSet.SetData(TEncryStream::LoadFromFile(fileName));
+        TMBDataModule::LoadCache(dataSet, fileName);
     else
         dataSet.LoadFromFile(fileName);
 }
@@ -159,12 +161,13 @@ void WriteDemoPacket(const QString& fileName)
         students.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(row.select);
         students.Post();
     }
+    if (IsCacheFile(fileName)) {
+        TMBDataModule::SaveCache(students, fileName);
+        return;
+    }
     // A stored packet holds data, not pending changes.
     students.MergeChangeLog();
-    if (IsCacheFile(fileName))
-        TEncryStream::SaveToFile(fileName, students.Data());
-    else
-        students.SaveToFile(fileName);
+    students.SaveToFile(fileName);
 }
 
 int Packet(const QStringList& args)

@@ -7,6 +7,7 @@
 // says why and starts the client as it was.
 #include "AppError.h"
 #include "CcRegIni.h"
+#include "core/ClientSettings.h"
 #include "RmtSvrDm.h"
 #include "StdGlbal.h"
 #include "Upgrade.h"
@@ -41,18 +42,14 @@ bool WaitForExit(qint64 pid, int seconds)
 // The proxy the client signs in through, from the same settings file.
 void ApplyProxy(TRemoteServerDataModule& module)
 {
+    using namespace ClientSetting;
     TCcRegIni proxy;
-    TRegItems& items = proxy.RegItems();
-    for (const char* key : {"UseProxy", "ProxyHost", "UseAuth", "ProxyUser", "ProxyPass"})
-        items.AddString(QLatin1String(key));
-    items.AddInteger(QStringLiteral("ProxyPort"));
+    DeclareProxy(proxy.RegItems());
     proxy.Section = ClientRegistryKey(SysInfo.AppId) + QStringLiteral("\\Proxy");
     proxy.FileName = ClientIniFile(SysInfo.AppId);
     proxy.LoadItems();
-    const auto text = [&](const char* key) { return proxy.ItemByName(QLatin1String(key))->GetStringValue(); };
-    module.SetProxy(text("UseProxy") == QLatin1String("1"), text("UseAuth") == QLatin1String("1"),
-                    proxy.ItemByName(QStringLiteral("ProxyPort"))->GetIntegerValue(), text("ProxyHost"),
-                    text("ProxyUser"), text("ProxyPass"));
+    module.SetProxy(UseProxy.Get(proxy) == QLatin1String("1"), UseAuth.Get(proxy) == QLatin1String("1"),
+                    ProxyPort.Get(proxy), ProxyHost.Get(proxy), ProxyUser.Get(proxy), ProxyPass.Get(proxy));
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "CcDataLink.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 void TFieldDataLink::SetFieldName(const QString& name)
 {
     if (m_fieldName == name)
@@ -109,4 +113,32 @@ bool FieldAcceptsChar(const TField* field, QChar ch)
     default:
         return !field->IsBlob() || IsTextType(type);
     }
+}
+
+void DataEditKeyDown(TFieldDataLink& link, const QKeyEvent& event, bool enableCopy)
+{
+    const int key = event.key();
+    const bool shift = event.modifiers() & Qt::ShiftModifier;
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace || (key == Qt::Key_Insert && shift)
+        || (key == Qt::Key_Space && enableCopy))
+        link.Edit();
+}
+
+bool DataEditKeyPress(QLineEdit& edit, TFieldDataLink& link, const QKeyEvent& event)
+{
+    const QString typed = event.text();
+    const QChar ch = typed.size() == 1 ? typed.at(0) : QChar();
+    if (!ch.isNull() && ch.isPrint() && !FieldAcceptsChar(link.Field(), ch)) {
+        QApplication::beep();
+        return true;
+    }
+    if (event.key() == Qt::Key_Escape) {
+        link.Reset();
+        edit.selectAll();
+        return true;
+    }
+    if (event.key() == Qt::Key_Backspace || event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut)
+        || (!ch.isNull() && (ch.isPrint() || ch.unicode() > 127)))
+        link.Edit();
+    return false;
 }

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QLineEdit;
+
 class TFieldDataLink : public TDataLink {
 public:
     TFieldDataLink() = default;
@@ -64,3 +67,13 @@ private:
 // True when the field accepts the character as typed input (digits and signs for numbers,
 // digits and separators for dates; every character for text).
 bool FieldAcceptsChar(const TField* field, QChar ch);
+
+// The keys of the data-aware Cc edits (the code edit and the date edit), in the two steps each
+// edit runs around its own key handling.
+// Before: Delete, Backspace and Shift+Insert put the record into edit state; Space too when the
+// edit repeats its last value.
+void DataEditKeyDown(TFieldDataLink& link, const QKeyEvent& event, bool enableCopy);
+// After: a printable character the field rejects beeps and is dropped; Esc resets the field
+// from the record, selects all and is swallowed; Backspace, paste, cut, printable and non-ASCII
+// characters put the record into edit state. True when the key was swallowed.
+bool DataEditKeyPress(QLineEdit& edit, TFieldDataLink& link, const QKeyEvent& event);

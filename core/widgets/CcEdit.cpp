@@ -622,7 +622,6 @@ void TCcCustomEdit::SelectRegionRow()
 bool TCcCustomEdit::HandleKeyDown(QKeyEvent* event)
 {
     const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     TClientDataSet* table = m_keyMode != kmNone ? CodeTable() : nullptr;
     if (table != nullptr && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
         table->MoveBy(key == Qt::Key_PageUp ? -PageRows : PageRows);
@@ -637,13 +636,10 @@ bool TCcCustomEdit::HandleKeyDown(QKeyEvent* event)
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && IsCodeMode(m_keyMode) && !isReadOnly()
         && !AllCharsInSet(text(), ksAlNum))
         setText(QString());
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
-            MoveFocus(mods == Qt::NoModifier);
-            return true;
-        }
+    if (EnterMovesFocus(this, *event))
+        return true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;
-    }
     if (key == Qt::Key_Left && !hasSelectedText() && cursorPosition() == 0) {
         MoveFocus(false);
         return true;
@@ -829,36 +825,13 @@ void TCcDBEdit::focusOutEvent(QFocusEvent* event)
 
 void TCcDBEdit::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    CcUi::Guard([&] {
-        if (key == Qt::Key_Delete || key == Qt::Key_Backspace || (key == Qt::Key_Insert && shift))
-            m_fieldLink.Edit();
-        if (key == Qt::Key_Space && EnableCopy())
-            m_fieldLink.Edit();
-    });
+    CcUi::Guard([&] { DataEditKeyDown(m_fieldLink, *event, EnableCopy()); });
     m_keyDownSeen = true;
     bool consumed = false;
-    CcUi::Guard([&] { consumed = HandleKeyDown(event); });
+    CcUi::Guard([&] { consumed = HandleKeyDown(event) || DataEditKeyPress(*this, m_fieldLink, *event); });
     if (consumed) {
         event->accept();
         return;
     }
-    const QString typed = event->text();
-    const QChar ch = typed.size() == 1 ? typed.at(0) : QChar();
-    if (!ch.isNull() && ch.isPrint() && !FieldAcceptsChar(m_fieldLink.Field(), ch)) {
-        QApplication::beep();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Escape) {
-        CcUi::Guard([this] { m_fieldLink.Reset(); });
-        selectAll();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Backspace || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-        || (!ch.isNull() && (ch.isPrint() || ch.unicode() > 127)))
-        CcUi::Guard([this] { m_fieldLink.Edit(); });
     QLineEdit::keyPressEvent(event);
 }

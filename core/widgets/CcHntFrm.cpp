@@ -6,7 +6,7 @@
 #include "ClientDataSet.h"
 #include "CodeAdd2Frm.h"
 #include "HlSortDBGrid.h"
-#include "MBDataIntf.h"
+#include "core/MBDataIntf.h"
 #include "RmtSvrDm.h"
 #include "StdGlbal.h"
 #include "StdUtils.h"

@@ -121,13 +121,10 @@ bool TCcCustomMaskEdit::HandleKeyDown(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
-            MoveFocusFrom(this, mods == Qt::NoModifier);
-            return true;
-        }
+    if (EnterMovesFocus(this, *event))
+        return true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;
-    }
     if (key == Qt::Key_Left && mods == Qt::NoModifier && selectedText().size() <= 1 && cursorPosition() == 0) {
         MoveFocusFrom(this, false);
         return true;
@@ -303,30 +300,10 @@ void TCcDBDateEdit::DoExit()
 
 void TCcDBDateEdit::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const QString typed = event->text();
-    const QChar ch = typed.size() == 1 ? typed.at(0) : QChar();
     bool consumed = false;
     CcUi::Guard([&] {
-        if (key == Qt::Key_Delete || (key == Qt::Key_Insert && shift))
-            m_fieldLink.Edit();
-        if (key == Qt::Key_Space && EnableCopy())
-            m_fieldLink.Edit();
-        if (!ch.isNull() && ch.isPrint() && !FieldAcceptsChar(m_fieldLink.Field(), ch)) {
-            QApplication::beep();
-            consumed = true;
-            return;
-        }
-        if (key == Qt::Key_Escape) {
-            m_fieldLink.Reset();
-            selectAll();
-            consumed = true;
-            return;
-        }
-        if (key == Qt::Key_Backspace || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-            || (!ch.isNull() && (ch.isPrint() || ch.unicode() > 127)))
-            m_fieldLink.Edit();
+        DataEditKeyDown(m_fieldLink, *event, EnableCopy());
+        consumed = DataEditKeyPress(*this, m_fieldLink, *event);
     });
     if (consumed) {
         event->accept();

@@ -4,7 +4,7 @@
 #include "ClientDataSet.h"
 #include "DataSource.h"
 #include "JbxxUtil.h"
-#include "MBDataIntf.h"
+#include "core/MBDataIntf.h"
 #include "StdGlbal.h"
 #include "StdUtils.h"
 

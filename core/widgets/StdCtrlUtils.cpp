@@ -111,6 +111,18 @@ void MoveFocusFrom(QWidget* from, bool next)
         w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
+bool EnterMovesFocus(QWidget* from, const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter)
+        return false;
+    const Qt::KeyboardModifiers mods =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+        return false;
+    MoveFocusFrom(from, mods == Qt::NoModifier);
+    return true;
+}
+
 QWidget* FindControlByTabOrder(QWidget* container, int tabOrder)
 {
     if (container == nullptr)

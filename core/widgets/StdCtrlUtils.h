@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStyle>
 
+class QKeyEvent;
+
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -15,6 +17,9 @@ QWidget* NextFocusControl(QWidget* from, bool next);
 // Moves the focus on from a control: from the focused control by the window's own tab handling,
 // from any other control to the control after or before it.
 void MoveFocusFrom(QWidget* from, bool next);
+// Enter moves the focus from the control to the next one, Shift+Enter to the previous one, as in
+// every Cc edit; true when the key did (Enter with other modifiers does not).
+bool EnterMovesFocus(QWidget* from, const QKeyEvent& event);
 // The first direct child of container that takes the focus by Tab and stands at position
 // tabOrder (from 0) among those children in tab order; nullptr when none.
 QWidget* FindControlByTabOrder(QWidget* container, int tabOrder);

@@ -7,7 +7,7 @@
 #include "NaviFrm.h"
 #include "ShellHub.h"
 
-#include <AdoDm.h>
+#include "localdb/AdoDm.h"
 #include <DemoData.h>
 #include <PasswordHash.h>
 #include <Procedures.h>

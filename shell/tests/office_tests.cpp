@@ -9,7 +9,7 @@
 #include "OpenDownFileFrm.h"
 #include "SetSystemFrm.h"
 
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 #include "AppError.h"
 #include "CcUi.h"
 #include "LoginBFrm.h"

@@ -2,7 +2,7 @@
 // The pick dialogs' fixture: the demo county's server in-process (built once, copied per test),
 // the server data module signed in as a demo account, and every modal dialog, message box and
 // failure answered by the test.
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 #include "DemoData.h"
 #include "PasswordHash.h"
 #include "Procedures.h"

@@ -7,6 +7,7 @@
 #include "RmtSvrDm.h"
 #include "StdGlbal.h"
 #include "UiSeams.h"
+#include "core/forms/tests/SeamAnswers.h"
 
 #include <QDialog>
 #include <QTcpServer>
@@ -74,9 +75,10 @@ protected:
     QTemporaryDir dir;
     QTcpServer listener;
     LoginGateway* gateway = nullptr;
-    QStringList messages;                        // every message box's text
-    std::function<int(QDialog&)> onModal;        // answers modal dialogs (default: reject)
-    QStringList modalTitles;
+    TSeamAnswers seams{false};                   // the central handler stays the client's
+    QStringList& messages = seams.Messages;      // every message box's text
+    std::function<int(QDialog&)>& onModal = seams.OnModal; // answers modal dialogs (default: reject)
+    QStringList& modalTitles = seams.ModalTitles;
 
     void SetUp() override
     {
@@ -90,21 +92,11 @@ protected:
         auto fake = std::make_unique<LoginGateway>();
         gateway = fake.get();
         RemoteServerDataModule->SetGateway(std::move(fake));
-        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
-            messages << r.Text;
-            return (r.Buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-        UiSeams::SetModalHook([this](QDialog& d) {
-            modalTitles << d.windowTitle();
-            return onModal ? onModal(d) : int(QDialog::Rejected);
-        });
         LoginHooks() = TLoginHooks();
     }
 
     void TearDown() override
     {
-        UiSeams::SetMessageHook({});
-        UiSeams::SetModalHook({});
         LoginHooks() = TLoginHooks();
         delete RemoteServerDataModule;
         RemoteServerDataModule = nullptr;

@@ -3,7 +3,7 @@
 // the user-maintained ones that the main window loads before the login settings are saved.
 #include "FormsFixture.h"
 
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 #include "LoginFrm.h"
 #include "MBDM.h"
 

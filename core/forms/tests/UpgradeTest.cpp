@@ -2,7 +2,7 @@
 // upgrade program over the server's real services in-process.
 #include "FormsFixture.h"
 
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 #include "LoginFrm.h"
 #include "UpgradeFrm.h"
 

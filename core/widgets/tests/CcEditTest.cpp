@@ -298,6 +298,19 @@ TEST(CcEdit, DataChangeShowsTheTextOfTheRecordsCode)
     EXPECT_EQ(f.mz->EditLength(), 2);
 }
 
+TEST(CcEdit, DeletePutsTheRecordIntoEditStateAndEscGivesTheRecordsValueBack)
+{
+    EditForm f;
+    f.Enter(f.mz);
+    f.Key(f.mz, Qt::Key_Delete);
+    EXPECT_EQ(f.students.State(), dsEdit);
+    EXPECT_EQ(f.mz->text(), "") << "a shown text is cleared whole";
+    f.Key(f.mz, Qt::Key_Escape);
+    EXPECT_EQ(f.mz->text(), "汉族");
+    EXPECT_EQ(f.mz->selectedText(), "汉族");
+    EXPECT_EQ(f.Field("MZM"), "01");
+}
+
 TEST(CcEdit, AfterExitFiresOnlyWhenTheRecordWasEdited)
 {
     EditForm f;

@@ -4,7 +4,7 @@
 #include "CcClientDataSet.h"
 #include "CcUi.h"
 #include "DataSource.h"
-#include "MBDataIntf.h"
+#include "core/MBDataIntf.h"
 #include "Packet.h"
 
 #include <QApplication>

@@ -8,7 +8,8 @@
 // TInProcessGateway serves the server data module the same way as a remote server would, through
 // the server's own services (sessions, rights, file area) but without any network: the road for
 // tests and tools that need a real server and no sockets.
-#include "RmtSvrDm.h"
+#include "core/LocalDataModule.h"
+#include "core/RmtSvrDm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,11 +33,11 @@ struct TProcedureLibrary {
     std::function<void(server::ProcedureRegistry&)> AddProcedures;
 };
 
-class TAdoDataModule {
+class TAdoDataModule : public ILocalDataModule {
 public:
     // DataModuleCreate: nothing is opened until StartLocalServer.
     explicit TAdoDataModule(TProcedureLibrary library = {});
-    ~TAdoDataModule();
+    ~TAdoDataModule() override;
     TAdoDataModule(const TAdoDataModule&) = delete;
     TAdoDataModule& operator=(const TAdoDataModule&) = delete;
 
@@ -52,13 +53,11 @@ public:
     bool Connected() const;
 
     // The procedure's data packet.
-    QByteArray OpenProc(const QString& ProcName, const QVariantList& Params);
+    QByteArray OpenProc(const QString& ProcName, const QVariantList& Params) override;
     // The procedure's strings; nullopt when it answers none.
     std::optional<QStringList> ExecProc(const QString& ProcName, const QVariantList& Params);
-    // Applies a change set; the answer packet (with RefreshId it carries the identity of each
-    // inserted row under the row's key field).
-    QByteArray SaveDelta(const QString& TableName, const QByteArray& Delta, bool RefreshId);
-    QByteArray SaveDeltaResolved(const QString& TableName, const QByteArray& Delta, bool RefreshId);
+    QByteArray SaveDelta(const QString& TableName, const QByteArray& Delta, bool RefreshId) override;
+    QByteArray SaveDeltaResolved(const QString& TableName, const QByteArray& Delta, bool RefreshId) override;
     // Checks the account in the local database and answers the server's 35 login items; later
     // calls run with that account's identity.
     QStringList LoginCheck(const QString& AppId, const QString& UserName, const QString& ComputerName,
@@ -76,9 +75,6 @@ private:
     std::unique_ptr<server::LocalProcedureHost> m_host;
     QString m_folder;
 };
-
-// The module of the run, created at login when the local database is used.
-extern TAdoDataModule* AdoDataModule;
 
 struct TInProcessServerOptions {
     QString DatabaseFile;       // SQLite file, created when missing

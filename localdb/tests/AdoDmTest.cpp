@@ -1,6 +1,6 @@
 // The local database mode and the in-process gateway: the record server's library run inside the
 // client over a SQLite file, without any network.
-#include "rmtsvr_test_library.h"
+#include "core/tests/rmtsvr_test_library.h"
 
 #include "DemoData.h"
 #include "PasswordHash.h"
@@ -43,11 +43,39 @@ protected:
         SysInfo = TSysInfo();
         SchoolInfo = TSchoolInfo();
     }
-    void TearDown() override { SetUp(); }
+    void TearDown() override { SessionReset::SetUp(); }
     QTemporaryDir dir;
 };
 
 using AdoDm = SessionReset;
+
+// The server data module's local operations over a started local database signed in as a school
+// administrator; the module is the run's AdoDataModule for the test's length.
+class LocalOperations : public SessionReset {
+protected:
+    void SetUp() override
+    {
+        SessionReset::SetUp();
+        oldClientDir = qgetenv("TEQA_CLIENT_DIR");
+        qputenv("TEQA_CLIENT_DIR", dir.filePath(QStringLiteral("client")).toUtf8());
+        module = std::make_unique<TRemoteServerDataModule>();
+        ado.StartLocalServer(dir.path());
+        ASSERT_TRUE(server::BuildDemoCounty(ado.Db(), QString::fromLatin1(kTestPassword)));
+        ado.LoginCheck(QStringLiteral("2"), QString::fromLatin1(server::demo::kSchool1Admin), QStringLiteral("pc"),
+                       Digest(server::demo::kSchool1Admin));
+        AdoDataModule = &ado;
+    }
+    void TearDown() override
+    {
+        AdoDataModule = nullptr;
+        module.reset();
+        qputenv("TEQA_CLIENT_DIR", oldClientDir);
+        SessionReset::TearDown();
+    }
+    QByteArray oldClientDir;
+    TAdoDataModule ado{TestLibrary()};
+    std::unique_ptr<TRemoteServerDataModule> module;
+};
 
 } // namespace
 
@@ -151,4 +179,55 @@ TEST_F(AdoDm, InProcessGatewayServesTheModuleWithoutANetwork)
                   QStringLiteral("请先登录服务器"));
     }
     qputenv("TEQA_CLIENT_DIR", oldClientDir);
+}
+
+TEST_F(LocalOperations, OpenAndSaveLocallyPostThePendingEditAndBringTheIdentityBack)
+{
+    TClientDataSet ds;
+    ds.SetData(module->OpenLocalProc(QStringLiteral("open_test_rows"), {}));
+    ds.Append();
+    ds.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("C1"));
+    // Still in insert state: the save posts it.
+    module->SaveLocalData(QString::fromLatin1(kTestTable), ds, true);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    const qint64 id = ds.FieldByName(QStringLiteral("ID"))->Value().toLongLong();
+    EXPECT_EQ(ado.Db().Scalar(QStringLiteral("SELECT ID FROM TEST_XS WHERE XH = 'C1'")).toLongLong(), id);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("XM"))->SetAsString(QStringLiteral("改名"));
+    module->SaveLocalDataResolved(QString::fromLatin1(kTestTable), ds, false);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ado.Db().Scalar(QStringLiteral("SELECT XM FROM TEST_XS WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("改名"));
+    // Nothing to send: no call and no failure, even without a local database.
+    AdoDataModule = nullptr;
+    module->SaveLocalData(QString::fromLatin1(kTestTable), ds, false);
+}
+
+TEST_F(LocalOperations, ARowChangedMeanwhileGoesToTheReconcileDialogAndTheSaveEndsSilently)
+{
+    ado.Db().Exec(QStringLiteral("INSERT INTO TEST_XS (XH, XM) VALUES ('R1', '甲')"));
+    TClientDataSet ds;
+    ds.SetData(module->OpenLocalProc(QStringLiteral("open_test_rows"), {}));
+    ASSERT_EQ(ds.RecordCount(), 1);
+    ado.Db().Exec(QStringLiteral("UPDATE TEST_XS SET XM = '乙'"));
+    int dialogs = 0;
+    module->OnReconcileError = [&](TClientDataSet&, TUpdateKind, int, const QString&) {
+        ++dialogs;
+        return raSkip;
+    };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("XM"))->SetAsString(QStringLiteral("丙"));
+    EXPECT_THROW(module->SaveLocalDataResolved(QString::fromLatin1(kTestTable), ds, false), SilentAbort);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+TEST_F(LocalOperations, WithoutALocalDatabaseTheLocalOperationsRefuse)
+{
+    AdoDataModule = nullptr;
+    EXPECT_EQ(FailureText([&] { module->OpenLocalProc(QStringLiteral("open_test_rows"), {}); }), kStartFailed);
+    ado.StopLocalServer();
+    AdoDataModule = &ado;
+    EXPECT_EQ(FailureText([&] { module->OpenLocalProc(QStringLiteral("open_test_rows"), {}); }), kStartFailed);
 }

@@ -1,4 +1,4 @@
-#include "AdoDm.h"
+#include "localdb/AdoDm.h"
 
 #include "StdGlbal.h"
 #include "StdUtils.h"
@@ -27,11 +27,7 @@
 #include <QHash>
 #include <QUuid>
 
-TAdoDataModule* AdoDataModule = nullptr;
-
 namespace {
-
-const char* const kStartFailedText = "无法启动本地数据库！请尝试关闭防火墙，如果还有问题，请与技术支持人员联系！";
 
 bool IsTimeout(const AppError& e) { return e.message().contains(QStringLiteral("超时")); }
 
@@ -90,11 +86,11 @@ void TAdoDataModule::StartLocalServer(const QString& Folder)
     try {
         m_folder = Folder;
         if (Folder.trimmed().isEmpty() || !QDir().mkpath(QFileInfo(LocalDatabaseFile(Folder)).absolutePath()))
-            throw AppError(QString::fromUtf8(kStartFailedText));
+            throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
         Connect();
     } catch (const std::exception&) {
         m_host.reset();
-        throw AppError(QString::fromUtf8(kStartFailedText));
+        throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
     }
 }
 
@@ -104,7 +100,7 @@ void TAdoDataModule::Connect()
 {
     m_host.reset();
     if (m_folder.isEmpty())
-        throw AppError(QString::fromUtf8(kStartFailedText));
+        throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
     m_host = std::make_unique<server::LocalProcedureHost>(LocalDatabaseFile(m_folder), m_library.Schema, *m_registry);
     m_host->SetSession(SignedInSession());
 }
@@ -114,7 +110,7 @@ bool TAdoDataModule::Connected() const { return m_host != nullptr; }
 server::LocalProcedureHost& TAdoDataModule::Host()
 {
     if (!m_host)
-        throw AppError(QString::fromUtf8(kStartFailedText));
+        throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
     return *m_host;
 }
 

@@ -1,0 +1,73 @@
+// The grid's and the report output's seams reach the client's own: one helper answers them all.
+#include "core/forms/tests/SeamAnswers.h"
+
+#include "AppError.h"
+#include "ProgressFrm.h"
+#include <QLabel>
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+TEST(PlatformSeams, GridAndReportQuestionsFilesAndModalsGoThroughTheClientsSeams)
+{
+    TSeamAnswers seams;
+    seams.Answers = {QMessageBox::No, QMessageBox::Yes};
+    EXPECT_FALSE(TGridUi::Current().AskYesNo(nullptr, QStringLiteral("标题"), QStringLiteral("覆盖吗?")));
+    EXPECT_TRUE(TReportUi::Current().WarningYesNo(nullptr, QStringLiteral("打印吗?")));
+    TGridUi::Current().Message(nullptr, TGridMsgKind::Warning, QStringLiteral("标题"), QStringLiteral("导出完成"));
+    TReportUi::Current().Information(nullptr, QStringLiteral("没有数据"));
+    EXPECT_EQ(seams.Messages, (QStringList{QStringLiteral("覆盖吗?"), QStringLiteral("打印吗?"),
+                                           QStringLiteral("导出完成"), QStringLiteral("没有数据")}));
+    EXPECT_EQ(seams.Captions.value(0), QStringLiteral("标题"));
+
+    // A name typed without extension gets the writer's suffix; a cancelled dialog stays empty.
+    seams.Files = {QStringLiteral("/tmp/out"), QStringLiteral("/tmp/out.xlsx"), QStringLiteral("/tmp/in.fr3")};
+    const QString filter = QStringLiteral("*.csv (*.csv)");
+    EXPECT_EQ(TGridUi::Current().SaveFileName(nullptr, QStringLiteral("导出"), filter, QStringLiteral("csv"), QString()),
+              QStringLiteral("/tmp/out.csv"));
+    EXPECT_EQ(TReportUi::Current().SaveFileName(nullptr, QStringLiteral("另存"), filter, QString()),
+              QStringLiteral("/tmp/out.xlsx"));
+    EXPECT_EQ(TReportUi::Current().OpenFileName(nullptr, QStringLiteral("打开"), filter), QStringLiteral("/tmp/in.fr3"));
+    EXPECT_EQ(TGridUi::Current().SaveFileName(nullptr, QStringLiteral("导出"), filter, QStringLiteral("csv"), QString()),
+              QString());
+    ASSERT_EQ(seams.FileRequests.size(), 4);
+    EXPECT_TRUE(seams.FileRequests[0].Save);
+    EXPECT_FALSE(seams.FileRequests[2].Save);
+    EXPECT_EQ(seams.FileRequests[0].Filter, filter);
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    seams.OnModal = [](QDialog&) { return int(QDialog::Accepted); };
+    EXPECT_EQ(TGridUi::Current().RunModal(dialog), QDialog::Accepted);
+    EXPECT_EQ(TReportUi::Current().RunModal(dialog), QDialog::Accepted);
+    EXPECT_EQ(seams.ModalTitles, (QStringList{QStringLiteral("页面设置"), QStringLiteral("页面设置")}));
+}
+
+TEST(PlatformSeams, FailuresAtTheGridsAndReportsEdgeReachTheCentralHandler)
+{
+    TSeamAnswers seams;
+    GridGuard(nullptr, [] { throw AppError(QStringLiteral("导出失败")); });
+    ReportGuard(nullptr, [] { throw AppError(QStringLiteral("模板错误")); });
+    GridGuard(nullptr, [] { throw SilentAbort(); });
+    EXPECT_EQ(seams.Errors,
+              (QStringList{QStringLiteral("导出失败"), QStringLiteral("模板错误"), QStringLiteral("<silent>")}));
+    // Nothing reached a message box of the platform's own.
+    EXPECT_TRUE(seams.Messages.isEmpty());
+}
+
+TEST(PlatformSeams, TheGridsProgressIsTheSharedProgressWindow)
+{
+    TSeamAnswers seams;
+    CreateProgressForms();
+    const TGridUi& ui = TGridUi::Current();
+    ui.ProgressStart(QStringLiteral("正在导出数据"), 10);
+    EXPECT_FALSE(ui.ProgressStep(5));
+    EXPECT_TRUE(ProgressForm->isVisible());
+    EXPECT_EQ(ProgressForm->lblHint->text(), QStringLiteral("正在导出数据...50%"));
+    ProgressForm->bbtnCancel2Click();
+    EXPECT_TRUE(ui.ProgressStep(6)); // "终止" was pressed
+    ui.ProgressHide();
+    EXPECT_FALSE(ProgressForm->isVisible());
+    FreeProgressForms();
+}
