@@ -13,6 +13,7 @@
 #include "../platform/remoting/Dispatcher.h"
 #include "../platform/remoting/RemoteMessage.h"
 #include "../platform/remoting/ServiceInterface.h"
+#include "platform/remoting/WireClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,9 +24,10 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <array>
+#include <cstdio>
+#include <mutex>
 #include <memory>
 
 using namespace server;
@@ -40,34 +42,15 @@ constexpr qint64 kFileBytes = 20 * 1024 * 1024;
 const QString kPassword = QStringLiteral("bench-Pass-1");
 const QString kQuery = QStringLiteral("SELECT * FROM BENCH_ROWS ORDER BY ID");
 
-// A client as teqa-call talks to the server: one keep-alive TLS connection, MessagePack requests.
-class WireClient {
+// A client on one keep-alive TLS connection; a connection the server closed while idle is
+// opened anew by the next call.
+class BenchClient {
 public:
-    explicit WireClient(quint16 port) : m_http("127.0.0.1", port)
-    {
-        m_http.enable_server_certificate_verification(false);
-        m_http.set_keep_alive(true);
-        m_http.set_tcp_nodelay(true);
-        m_http.set_read_timeout(60, 0);
-        m_clientId = QStringLiteral("bench-%1").arg(reinterpret_cast<quintptr>(this));
-    }
+    explicit BenchClient(quint16 port, const QString& source = {}) : m_wire(QStringLiteral("127.0.0.1"), port, source) {}
 
     Response call(const QString& service, const QString& operation, ParamList params)
     {
-        Request r;
-        r.library = QLatin1String(kLibraryName);
-        r.service = service;
-        r.operation = operation;
-        r.clientId = m_clientId;
-        r.session = m_token;
-        r.params = std::move(params);
-        const QByteArray body = encodeRequest(r);
-        auto res = m_http.Post("/bin", body.constData(), static_cast<size_t>(body.size()), "application/x-msgpack");
-        if (!res || res->status != 200)
-            throw std::runtime_error("request failed");
-        Response answer = decodeResponse(QByteArray(res->body.data(), static_cast<qsizetype>(res->body.size())));
-        if (answer.session)
-            m_token = *answer.session;
+        Response answer = m_wire.call(service, operation, std::move(params));
         if (answer.isError())
             throw std::runtime_error(answer.errorMessage.toStdString());
         return answer;
@@ -81,6 +64,12 @@ public:
                                  {QStringLiteral("AUSER_PASSWD"), Value(LoginDigest(user, kPassword))},
                                  {QStringLiteral("ACompute"), Value(QStringLiteral("bench"))}});
         m_items = r.result.toStringList();
+    }
+    // A call that needs no session: leaves the connection open and idle on the server.
+    void touch()
+    {
+        call(QStringLiteral("LoginService"), QStringLiteral("GetUpgradeInfo"),
+             {{QStringLiteral("AAppId"), Value(QStringLiteral("2"))}});
     }
 
     ParamList openRowsParams() const
@@ -100,8 +89,8 @@ public:
         r.library = QLatin1String(kLibraryName);
         r.service = QStringLiteral("DBService");
         r.operation = QStringLiteral("OpenMidasProc");
-        r.clientId = m_clientId;
-        r.session = m_token;
+        r.clientId = m_wire.clientId;
+        r.session = m_wire.token;
         r.params = openRowsParams();
         return encodeRequest(r);
     }
@@ -124,18 +113,17 @@ public:
     }
 
 private:
-    httplib::SSLClient m_http;
-    QString m_clientId;
-    QString m_token;
+    WireClient m_wire;
     QStringList m_items;
 };
 
 struct BenchServer {
     QTemporaryDir dir;
     std::unique_ptr<ServerRuntime> runtime;
-    std::array<std::unique_ptr<WireClient>, kClients> clients;
+    std::array<std::unique_ptr<BenchClient>, kClients> clients;
 
-    BenchServer()
+    // clientsToo: the 8 signed-in clients of the in-process benchmarks.
+    explicit BenchServer(bool clientsToo = true)
     {
         auto schema = std::make_shared<Schema>();
         AddCoreTables(*schema);
@@ -151,6 +139,9 @@ struct BenchServer {
         o.bindAddress = QStringLiteral("127.0.0.1");
         o.port = 0;
         o.httpPort = -1;
+        // The idle connections of the login benchmark stay while it runs; they come from a few
+        // local addresses.
+        o.idleTimeoutSeconds = 600;
         runtime = std::make_unique<ServerRuntime>(o);
         runtime->setSchema(schema);
         runtime->addProcedures([](ProcedureRegistry& r) {
@@ -186,7 +177,9 @@ struct BenchServer {
         file.close();
 
         for (auto& c : clients) {
-            c = std::make_unique<WireClient>(runtime->port());
+            if (!clientsToo)
+                break;
+            c = std::make_unique<BenchClient>(runtime->port());
             c->login(QStringLiteral("xxuser"));
         }
     }
@@ -198,9 +191,82 @@ BenchServer& bench()
     return s;
 }
 
+// The same server in a process of its own pinned to two cores (taskset), so that the clients'
+// work does not count against the server's: "server_call_bench --serve" prints its port and
+// serves until its input closes.
+struct PinnedServer {
+    QProcess process;
+    quint16 port = 0;
+    PinnedServer()
+    {
+        process.setProgram(QStringLiteral("taskset"));
+        process.setArguments({QStringLiteral("-c"), QStringLiteral("0,1"), QCoreApplication::applicationFilePath(),
+                              QStringLiteral("--serve")});
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(120000))
+            out += process.readAllStandardOutput();
+        port = static_cast<quint16>(out.trimmed().toUInt());
+        if (port == 0)
+            throw std::runtime_error("the pinned server did not start");
+    }
+    ~PinnedServer()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+    std::array<std::unique_ptr<BenchClient>, kClients> clients;
+    BenchClient& client(int i)
+    {
+        auto& c = clients[static_cast<size_t>(i)];
+        if (!c) {
+            c = std::make_unique<BenchClient>(port);
+            c->login(QStringLiteral("xxuser"));
+        }
+        return *c;
+    }
+};
+
+PinnedServer& pinned()
+{
+    static PinnedServer s;
+    return s;
+}
+
+// Idle TLS connections, each after one answered call, spread over local addresses (the server
+// limits connections per address).
+class IdleConnections {
+public:
+    explicit IdleConnections(quint16 port) : m_port(port) {}
+    int open(int count)
+    {
+        while (static_cast<int>(m_held.size()) < count) {
+            const QString from = QStringLiteral("127.0.1.%1").arg(2 + m_held.size() / 200);
+            auto c = std::make_unique<BenchClient>(m_port, from);
+            c->touch();
+            m_held.push_back(std::move(c));
+        }
+        m_held.resize(static_cast<size_t>(count));
+        return count;
+    }
+
+private:
+    quint16 m_port;
+    std::vector<std::unique_ptr<BenchClient>> m_held;
+};
+
+// 8 clients at the server pinned to two cores in a process of its own.
 void BM_OpenProc8Clients(benchmark::State& state)
 {
-    WireClient& client = *bench().clients[static_cast<size_t>(state.thread_index())];
+    static std::mutex m;
+    BenchClient* c = nullptr;
+    {
+        std::lock_guard lock(m);
+        c = &pinned().client(state.thread_index());
+    }
+    BenchClient& client = *c;
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
@@ -209,7 +275,7 @@ BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
 void BM_OpenProc1Client(benchmark::State& state)
 {
-    WireClient& client = *bench().clients[0];
+    BenchClient& client = *bench().clients[0];
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
@@ -254,13 +320,25 @@ BENCHMARK(BM_DirectQueryPacket)->MinTime(2.0);
 
 void BM_Download20MB(benchmark::State& state)
 {
-    WireClient& client = *bench().clients[1];
+    BenchClient& client = *bench().clients[1];
     for (auto _ : state)
         if (client.download(QStringLiteral("Docs"), QStringLiteral("bench20.bin")) != kFileBytes)
             state.SkipWithError("incomplete download");
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 BENCHMARK(BM_Download20MB)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Sign-ins per second at the pinned server with that many idle TLS connections open.
+void BM_LoginWithIdleConnections(benchmark::State& state)
+{
+    static IdleConnections idle(pinned().port);
+    idle.open(static_cast<int>(state.range(0)));
+    BenchClient client(pinned().port);
+    for (auto _ : state)
+        client.login(QStringLiteral("xxuser"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoginWithIdleConnections)->Arg(0)->Arg(2000)->Arg(0)->UseRealTime()->MinTime(3.0);
 
 // Resident memory of a teqa-server process with the demo database, after its start and one
 // sign-in, while idle.
@@ -288,17 +366,27 @@ void BM_IdleServerResident(benchmark::State& state)
         }
         {
             // A sign-in, then the connection closes: an idle server holds no client.
-            WireClient client(port);
+            BenchClient client(port);
             client.login(QStringLiteral("xxuser"));
         }
         QThread::sleep(2);
-        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-        status.open(QIODevice::ReadOnly);
-        double rssKb = 0;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                rssKb = line.mid(6).trimmed().split(' ').first().toDouble();
-        state.counters["rss_MB"] = rssKb / 1024.0;
+        const auto rssMb = [&] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+            status.open(QIODevice::ReadOnly);
+            double rssKb = 0;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    rssKb = line.mid(6).trimmed().split(' ').first().toDouble();
+            return rssKb / 1024.0;
+        };
+        state.counters["rss_MB"] = rssMb();
+        {
+            // 2,000 idle TLS connections, each after one call (within the idle time-out).
+            IdleConnections idle(port);
+            idle.open(2000);
+            QThread::sleep(1);
+            state.counters["rss_MB_2000_idle"] = rssMb();
+        }
         p.terminate();
         p.waitForFinished(10000);
     }
@@ -310,6 +398,14 @@ BENCHMARK(BM_IdleServerResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--serve") {
+        BenchServer server(false);
+        std::printf("%u\n", server.runtime->port());
+        std::fflush(stdout);
+        for (char buf[64]; std::fread(buf, 1, sizeof buf, stdin) > 0;) {
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     bench();  // build the server before any timing
     benchmark::RunSpecifiedBenchmarks();

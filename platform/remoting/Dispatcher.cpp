@@ -99,6 +99,16 @@ void CallContext::setOut(const QString& name, const Value& value)
 
 void CallContext::startSession(const QString& token)
 {
+    // The session is bound to the client run and the address of this call, whatever the
+    // handler filled in: a token seen elsewhere is worth nothing.
+    if (const auto s = m_sessions.find(token)) {
+        if (s->clientId != m_request.clientId || s->peerAddress != m_peer.address) {
+            Session bound = *s;
+            bound.clientId = m_request.clientId;
+            bound.peerAddress = m_peer.address;
+            m_sessions.update(token, bound);
+        }
+    }
     m_response.session = token;
 }
 
@@ -106,7 +116,7 @@ void CallContext::endSession()
 {
     if (m_session)
         m_sessions.remove(m_session->token);
-    else if (!m_request.session.isEmpty())
+    else if (m_sessions.find(m_request.session, m_request.clientId, m_peer.address))
         m_sessions.remove(m_request.session);
     m_response.session = QString();
 }
@@ -125,6 +135,14 @@ void Dispatcher::registerOperation(const QString& service, const QString& operat
 RequestHandler Dispatcher::requestHandler() const
 {
     return [this](const QByteArray& request, const PeerInfo& peer) { return handle(request, peer); };
+}
+
+BodyGate Dispatcher::bodyGate() const
+{
+    return [this](QByteArrayView prefix, const PeerInfo& peer) {
+        const std::optional<RequestIds> ids = peekRequestIds(prefix);
+        return ids && m_sessions.find(ids->session, ids->clientId, peer.address) != nullptr;
+    };
 }
 
 QByteArray Dispatcher::handle(const QByteArray& data, const PeerInfo& peer) const
@@ -159,7 +177,8 @@ Response Dispatcher::dispatch(const Request& request, const PeerInfo& peer) cons
 
     std::shared_ptr<const Session> session;
     if (entry.check == SessionCheck::Required) {
-        session = m_sessions.find(request.session);
+        // A token counts only from the client run and the address it was issued to.
+        session = m_sessions.find(request.session, request.clientId, peer.address);
         if (!session)
             return errorAnswer(errorclass::SessionNotFound, errortext::SessionNotFound);
     }

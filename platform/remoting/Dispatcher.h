@@ -62,6 +62,9 @@ public:
     // Decodes, dispatches, encodes; never throws. Usable as the ServerHost's handler.
     QByteArray handle(const QByteArray& request, const PeerInfo& peer) const;
     RequestHandler requestHandler() const;
+    // Lets a body beyond the host's small cap go on only for a caller with a live session of
+    // its own (logins and tickets are small).
+    BodyGate bodyGate() const;
 
     // Dispatches an already decoded request; never throws.
     Response dispatch(const Request& request, const PeerInfo& peer) const;

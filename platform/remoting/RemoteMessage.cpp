@@ -13,7 +13,25 @@ constexpr int kVersion = 1;
 constexpr int8_t kExtInt64 = 1;     // 8 bytes, big-endian two's complement
 constexpr int8_t kExtDateTime = 2;  // 8 bytes, big-endian milliseconds of the wall-clock time read as UTC
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
+// Packs straight into the message's bytes: a large binary (a data packet, a file chunk) is
+// copied once, not into a buffer first and then into the message.
+struct ByteArrayStream {
+    QByteArray& out;
+    void write(const char* data, std::size_t size) { out.append(data, static_cast<qsizetype>(size)); }
+};
+using Packer = msgpack::packer<ByteArrayStream>;
+
+// The bytes of the larger binaries among the values: what the message will at least hold.
+qsizetype binaryBytes(const Value& v)
+{
+    if (v.kind() == ValueKind::Binary)
+        return v.toBinary().size();
+    qsizetype n = 0;
+    if (v.kind() == ValueKind::Array)
+        for (const Value& item : v.toArray())
+            n += binaryBytes(item);
+    return n;
+}
 
 void packString(Packer& pk, const QString& s)
 {
@@ -63,7 +81,7 @@ void packValue(Packer& pk, const Value& v)
     case ValueKind::String: packString(pk, v.toString()); break;
     case ValueKind::DateTime: packExt64(pk, kExtDateTime, wallClockMs(v.toDateTime())); break;
     case ValueKind::Binary: {
-        const QByteArray b = v.toBinary();
+        const QByteArray& b = v.toBinary();
         pk.pack_bin(static_cast<uint32_t>(b.size()));
         pk.pack_bin_body(b.constData(), static_cast<uint32_t>(b.size()));
         break;
@@ -88,10 +106,6 @@ void packParams(Packer& pk, const ParamList& params)
     }
 }
 
-QByteArray toByteArray(const msgpack::sbuffer& buf)
-{
-    return QByteArray(buf.data(), static_cast<qsizetype>(buf.size()));
-}
 
 [[noreturn]] void malformed(const std::string& detail)
 {
@@ -211,10 +225,112 @@ private:
     std::vector<std::pair<std::string, const msgpack::object*>> m_fields;
 };
 
+[[noreturn]] void tooLarge(const char* detail)
+{
+    throw MessageError(MessageError::Reason::TooLarge, detail);
+}
+
+std::uint64_t bigEndian(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Walks the encoded items without building anything and weighs what decoding them would build:
+// every item its decoded form, strings and binaries their bytes. A container may not declare
+// more items than bytes are left (each item takes at least one), and the whole must stay within
+// the memory budget; this bounds what the unpacker allocates before it allocates it.
+void checkShape(const QByteArray& data, const DecodeLimits& limits)
+{
+    constexpr qint64 kItemCost = sizeof(msgpack::object) + sizeof(Value);
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    const auto n = static_cast<std::uint64_t>(data.size());
+    const qint64 budget = static_cast<qint64>(limits.memoryPerByte) * data.size() + limits.memorySlack;
+    qint64 cost = 0;
+    std::uint64_t pos = 0;
+    std::vector<std::uint64_t> open{1};  // items still to read per open container; the root first
+    auto need = [&](std::uint64_t bytes) {
+        if (bytes > n - pos)
+            malformed("truncated message");
+    };
+    while (!open.empty()) {
+        if (open.back() == 0) {
+            open.pop_back();
+            continue;
+        }
+        --open.back();
+        need(1);
+        const unsigned char b = p[pos++];
+        cost += kItemCost;
+        std::uint64_t payload = 0;  // bytes that follow
+        std::uint64_t items = 0;    // items that follow (a container)
+        bool container = false;
+        int weight = 0;             // bytes built per payload byte
+        auto length = [&](int bytes) {
+            need(static_cast<std::uint64_t>(bytes));
+            const std::uint64_t v = bigEndian(p + pos, bytes);
+            pos += static_cast<std::uint64_t>(bytes);
+            return v;
+        };
+        if (b <= 0x7f || b >= 0xe0 || b == 0xc0 || b == 0xc2 || b == 0xc3) {
+        } else if (b <= 0x8f) {
+            container = true, items = 2u * (b & 0x0fu);
+        } else if (b <= 0x9f) {
+            container = true, items = b & 0x0fu;
+        } else if (b <= 0xbf) {
+            payload = b & 0x1fu, weight = 3;
+        } else {
+            switch (b) {
+            case 0xc4: payload = length(1), weight = 2; break;
+            case 0xc5: payload = length(2), weight = 2; break;
+            case 0xc6: payload = length(4), weight = 2; break;
+            case 0xc7: payload = length(1) + 1, weight = 2; break;
+            case 0xc8: payload = length(2) + 1, weight = 2; break;
+            case 0xc9: payload = length(4) + 1, weight = 2; break;
+            case 0xca: payload = 4; break;
+            case 0xcb: payload = 8; break;
+            case 0xcc: case 0xd0: payload = 1; break;
+            case 0xcd: case 0xd1: payload = 2; break;
+            case 0xce: case 0xd2: payload = 4; break;
+            case 0xcf: case 0xd3: payload = 8; break;
+            case 0xd4: payload = 2; break;
+            case 0xd5: payload = 3; break;
+            case 0xd6: payload = 5; break;
+            case 0xd7: payload = 9; break;
+            case 0xd8: payload = 17; break;
+            case 0xd9: payload = length(1), weight = 3; break;
+            case 0xda: payload = length(2), weight = 3; break;
+            case 0xdb: payload = length(4), weight = 3; break;
+            case 0xdc: container = true, items = length(2); break;
+            case 0xdd: container = true, items = length(4); break;
+            case 0xde: container = true, items = 2 * length(2); break;
+            case 0xdf: container = true, items = 2 * length(4); break;
+            default: malformed("invalid type byte");
+            }
+        }
+        if (container) {
+            if (items > n - pos)
+                tooLarge("container declares more items than the message holds");
+            if (open.size() > static_cast<std::size_t>(limits.maxDepth) + 4)
+                tooLarge("nesting too deep");
+            open.push_back(items);
+        } else {
+            need(payload);
+            pos += payload;
+            cost += weight * static_cast<qint64>(payload);
+        }
+        if (cost > budget)
+            tooLarge("message would decode into too much memory");
+    }
+}
+
 template <class F> auto unpackWithLimits(const QByteArray& data, const DecodeLimits& limits, F&& read)
 {
     if (data.size() > limits.maxMessageBytes)
         throw MessageError(MessageError::Reason::TooLarge, "message exceeds the size limit");
+    checkShape(data, limits);
     const auto arrayLimit = static_cast<std::size_t>(limits.maxArrayItems);
     const msgpack::unpack_limit limit(arrayLimit, 32, static_cast<std::size_t>(limits.maxStringBytes),
                                       static_cast<std::size_t>(limits.maxBinaryBytes), 16,
@@ -249,8 +365,13 @@ Response Response::error(const QString& errorClass, const QString& message)
 
 QByteArray encodeRequest(const Request& request)
 {
-    msgpack::sbuffer buf;
-    Packer pk(buf);
+    QByteArray out;
+    qsizetype binaries = 0;
+    for (const Param& p : request.params)
+        binaries += binaryBytes(p.value);
+    out.reserve(binaries + 512);
+    ByteArrayStream stream{out};
+    Packer pk(stream);
     pk.pack_map(8);
     packKey(pk, "v");
     pk.pack_int32(kVersion);
@@ -268,13 +389,18 @@ QByteArray encodeRequest(const Request& request)
     packString(pk, request.session);
     packKey(pk, "params");
     packParams(pk, request.params);
-    return toByteArray(buf);
+    return out;
 }
 
 QByteArray encodeResponse(const Response& response)
 {
-    msgpack::sbuffer buf;
-    Packer pk(buf);
+    QByteArray out;
+    qsizetype binaries = binaryBytes(response.result);
+    for (const Param& p : response.outParams)
+        binaries += binaryBytes(p.value);
+    out.reserve(binaries + 512);
+    ByteArrayStream stream{out};
+    Packer pk(stream);
     if (response.isError()) {
         pk.pack_map(4);
         packKey(pk, "v");
@@ -285,7 +411,7 @@ QByteArray encodeResponse(const Response& response)
         packString(pk, response.errorClass);
         packKey(pk, "msg");
         packString(pk, response.errorMessage);
-        return toByteArray(buf);
+        return out;
     }
     pk.pack_map(response.session ? 5 : 4);
     packKey(pk, "v");
@@ -300,7 +426,7 @@ QByteArray encodeResponse(const Response& response)
         packKey(pk, "sid");
         packString(pk, *response.session);
     }
-    return toByteArray(buf);
+    return out;
 }
 
 Request decodeRequest(const QByteArray& data, const DecodeLimits& limits)
@@ -338,6 +464,53 @@ Response decodeResponse(const QByteArray& data, const DecodeLimits& limits)
             r.session = env.string("sid");
         return r;
     });
+}
+
+std::optional<RequestIds> peekRequestIds(QByteArrayView prefix)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
+    const auto n = static_cast<std::size_t>(prefix.size());
+    std::size_t pos = 0;
+    // A short string or a small integer at pos; false for anything else or a cut-off one.
+    auto scalar = [&](QByteArrayView* text) {
+        if (pos >= n)
+            return false;
+        const unsigned char b = p[pos];
+        if (b <= 0x7f) {
+            ++pos;
+            return true;
+        }
+        std::size_t len = 0, head = 1;
+        if (b >= 0xa0 && b <= 0xbf)
+            len = b & 0x1fu;
+        else if (b == 0xd9 && pos + 1 < n)
+            len = p[pos + 1], head = 2;
+        else
+            return false;
+        if (pos + head + len > n)
+            return false;
+        if (text)
+            *text = QByteArrayView(prefix.data() + pos + head, static_cast<qsizetype>(len));
+        pos += head + len;
+        return true;
+    };
+    if (n == 0 || (p[0] & 0xf0u) != 0x80u)
+        return std::nullopt;
+    const unsigned entries = p[0] & 0x0fu;
+    pos = 1;
+    std::optional<QByteArrayView> cid, sid;
+    for (unsigned i = 0; i < entries && !(cid && sid); ++i) {
+        QByteArrayView key, value;
+        if (!scalar(&key) || !scalar(&value))
+            break;
+        if (key == "cid")
+            cid = value;
+        else if (key == "sid")
+            sid = value;
+    }
+    if (!cid || !sid)
+        return std::nullopt;
+    return RequestIds{QString::fromUtf8(*cid), QString::fromUtf8(*sid)};
 }
 
 const Value* findParam(const ParamList& params, const QString& name)

@@ -44,6 +44,10 @@ struct DecodeLimits {
     qsizetype maxBinaryBytes = 64 * 1024 * 1024;
     qsizetype maxArrayItems = 1000000;
     int maxDepth = 16;  // nesting of arrays inside one value
+    // What decoding may build: this many bytes per byte of the message, plus the slack. Every
+    // item costs its decoded form whatever its size on the wire (an empty array is one byte).
+    qsizetype memoryPerByte = 8;
+    qsizetype memorySlack = 1024 * 1024;
 };
 
 // A message that cannot be decoded (malformed, wrong kind of message, beyond the limits).
@@ -61,6 +65,14 @@ QByteArray encodeRequest(const Request& request);
 QByteArray encodeResponse(const Response& response);
 Request decodeRequest(const QByteArray& data, const DecodeLimits& limits = {});
 Response decodeResponse(const QByteArray& data, const DecodeLimits& limits = {});
+
+// The client id and session token of a request from its first bytes (they come before the
+// parameters); nothing when the prefix does not show them.
+struct RequestIds {
+    QString clientId;
+    QString session;
+};
+std::optional<RequestIds> peekRequestIds(QByteArrayView prefix);
 
 // The parameter of that name, or nullptr.
 const Value* findParam(const ParamList& params, const QString& name);

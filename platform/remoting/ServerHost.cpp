@@ -6,36 +6,363 @@
 
 #include <QDebug>
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <csignal>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace remoting {
 
-struct ServerHost::Impl {
-    HostSettings settings;
-    RequestHandler handler;
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    int port = 0;
-};
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using beast::error_code;
 
 namespace {
 
 constexpr const char* kContentType = "application/x-msgpack";
+constexpr std::size_t kReadChunk = 64 * 1024;
+// After a refusal the peer may still be sending; reading a little more before closing lets the
+// answer arrive instead of being destroyed by a reset.
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+constexpr int kLingerSeconds = 2;
 
-void answer(httplib::Response& res, const QByteArray& body)
+using Answer = http::response<http::span_body<const char>>;
+
+} // namespace
+
+// Open connections, per address and in total; the excess is refused at accept.
+class ConnectionLimits {
+public:
+    ConnectionLimits(int total, int perAddress) : m_total(total), m_perAddress(perAddress) {}
+    bool admit(const std::string& address)
+    {
+        std::lock_guard lock(m_mutex);
+        int& n = m_byAddress[address];
+        if (m_open >= m_total || n >= m_perAddress) {
+            if (n == 0)
+                m_byAddress.erase(address);
+            return false;
+        }
+        ++n;
+        ++m_open;
+        return true;
+    }
+    void release(const std::string& address)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_byAddress.find(address);
+        if (it != m_byAddress.end() && --it->second <= 0)
+            m_byAddress.erase(it);
+        --m_open;
+    }
+    int open() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_open;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, int> m_byAddress;
+    int m_open = 0;
+    const int m_total;
+    const int m_perAddress;
+};
+
+// What the connections share with the host.
+struct HostCore {
+    HostSettings settings;
+    RequestHandler handler;
+    BodyGate gate;
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<asio::thread_pool> workers;
+    std::optional<ssl::context> tls;
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    std::vector<std::thread> ioThreads;
+    std::unique_ptr<ConnectionLimits> limits;
+    std::atomic<bool> running{false};
+    quint16 ports[2] = {0, 0};
+
+    void accept(tcp::acceptor& acceptor);
+    void serve(tcp::socket socket);
+};
+
+struct ServerHost::Impl : HostCore {};
+
+namespace {
+
+// One connection: the TLS handshake, then requests one after another (keep-alive). Every wait
+// has a deadline; a complete request goes to the worker pool and its answer comes back here.
+template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+public:
+    template <class... Args>
+    Connection(HostCore& host, std::string address, quint16 port, Args&&... args)
+        : m_host(host), m_stream(std::forward<Args>(args)...), m_address(std::move(address)),
+          m_buffer(static_cast<std::size_t>(host.settings.maxHeadBytes) + kReadChunk)
+    {
+        m_peer = PeerInfo{QString::fromStdString(m_address), port, host.settings.tls};
+    }
+    ~Connection() { m_host.limits->release(m_address); }
+
+    void start()
+    {
+        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+            awaitRequest(true);
+        } else {
+            lowest().expires_after(seconds(m_host.settings.headTimeoutSeconds));
+            m_stream.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+                if (ec)
+                    return self->close();
+                self->awaitRequest(true);
+            });
+        }
+    }
+
+private:
+    static std::chrono::seconds seconds(int n) { return std::chrono::seconds(std::max(1, n)); }
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
+
+    // The first request must start within the head time; later ones within the idle time.
+    void awaitRequest(bool first)
+    {
+        if (m_buffer.size() > 0)
+            return readHead();
+        const HostSettings& s = m_host.settings;
+        lowest().expires_after(seconds(first ? s.headTimeoutSeconds : s.idleTimeoutSeconds));
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+            self->m_buffer.commit(n);
+            if (ec)
+                return self->close();
+            self->readHead();
+        });
+    }
+
+    void readHead()
+    {
+        const HostSettings& s = m_host.settings;
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(std::max(1024, s.maxHeadBytes)));
+        m_parser->body_limit(static_cast<std::uint64_t>(s.maxPayloadBytes));
+        m_gated = false;
+        lowest().expires_after(seconds(s.headTimeoutSeconds));
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHead(ec); });
+    }
+
+    void onHead(error_code ec)
+    {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return refuse(http::status::request_header_fields_too_large, {});
+        if (ec == http::error::body_limit)  // a declared length beyond the cap
+            return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
+        if (ec)
+            return close();
+        const auto& head = m_parser->get();
+        if (std::distance(head.begin(), head.end()) > m_host.settings.maxHeadFields)
+            return refuse(http::status::request_header_fields_too_large, {});
+        if (head.method() != http::verb::post || head.target() != "/bin")
+            return refuse(http::status::not_found, {});
+        readBody();
+    }
+
+    void readBody()
+    {
+        if (m_parser->is_done())
+            return dispatch();
+        lowest().expires_after(seconds(m_host.settings.readTimeoutSeconds));
+        http::async_read_some(m_stream, m_buffer, *m_parser,
+                              [self = this->shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
+    }
+
+    void onBody(error_code ec)
+    {
+        if (ec == http::error::body_limit)
+            return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
+        if (ec)
+            return close();
+        const std::string& body = m_parser->get().body();
+        if (!m_gated && static_cast<qsizetype>(body.size()) > m_host.settings.maxAnonymousBytes) {
+            m_gated = true;
+            if (m_host.gate && !m_host.gate(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())), m_peer))
+                return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
+        }
+        readBody();
+    }
+
+    // The body stays here until the answer is written: the handler reads it without a copy.
+    void dispatch()
+    {
+        lowest().expires_never();
+        m_keepAlive = m_parser->get().keep_alive();
+        m_body = std::move(m_parser->get().body());
+        m_parser.reset();
+        asio::post(*m_host.workers, [self = this->shared_from_this()] {
+            QByteArray answer;
+            int status = 200;
+            try {
+                answer = self->m_host.handler(
+                    QByteArray::fromRawData(self->m_body.data(), static_cast<qsizetype>(self->m_body.size())), self->m_peer);
+            } catch (const std::exception& e) {
+                qWarning("remoting: request handler failed: %s", e.what());
+                answer.clear();
+                status = 500;
+            }
+            asio::post(self->m_stream.get_executor(), [self, status, answer = std::move(answer)]() mutable {
+                self->write(static_cast<http::status>(status), std::move(answer), self->m_keepAlive);
+            });
+        });
+    }
+
+    void write(http::status status, QByteArray answer, bool keepAlive)
+    {
+        m_answerBytes = std::move(answer);
+        m_answer.emplace();
+        m_answer->result(status);
+        m_answer->version(11);
+        if (!m_answerBytes.isEmpty())
+            m_answer->set(http::field::content_type, kContentType);
+        m_answer->keep_alive(keepAlive);
+        m_answer->body() = beast::span<const char>(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()));
+        m_answer->prepare_payload();
+        lowest().expires_after(seconds(m_host.settings.writeTimeoutSeconds));
+        http::async_write(m_stream, *m_answer, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
+            self->m_answer.reset();
+            self->m_answerBytes.clear();
+            self->m_body = std::string();
+            if (ec)
+                return self->close();
+            if (!keepAlive)
+                return self->linger();
+            self->awaitRequest(false);
+        });
+    }
+
+    void refuse(http::status status, QByteArray answer) { write(status, std::move(answer), false); }
+
+    // Reads and drops what the peer still sends, for a moment, before closing: a client that
+    // is still uploading reads the answer once its upload is through; closing at once would
+    // reset the connection under it.
+    void linger()
+    {
+        lowest().expires_after(std::chrono::seconds(kLingerSeconds));
+        drain();
+    }
+    void drain()
+    {
+        m_scratch.resize(16 * 1024);
+        lowest().async_read_some(asio::buffer(m_scratch), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+            self->m_drained += n;
+            if (ec || self->m_drained > kLingerBytes)
+                return self->close();
+            self->drain();
+        });
+    }
+
+    void close()
+    {
+        error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+    HostCore& m_host;
+    Stream m_stream;
+    std::string m_address;
+    PeerInfo m_peer;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::string m_body;
+    QByteArray m_answerBytes;
+    std::optional<Answer> m_answer;
+    std::vector<char> m_scratch;
+    std::size_t m_drained = 0;
+    bool m_gated = false;
+    bool m_keepAlive = true;
+};
+
+int resolvedThreads(int wanted, int fallback)
 {
-    res.set_content(body.constData(), static_cast<size_t>(body.size()), kContentType);
+    return wanted > 0 ? wanted : std::max(1, fallback);
+}
+
+// Many idle clients need many descriptors: the soft limit goes up to the hard one.
+int raiseFileLimit()
+{
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0)
+        return 1024;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+    }
+    return r.rlim_cur == RLIM_INFINITY ? 1 << 20 : static_cast<int>(std::min<rlim_t>(r.rlim_cur, 1 << 20));
 }
 
 } // namespace
 
-ServerHost::ServerHost(HostSettings settings, RequestHandler handler) : d(std::make_unique<Impl>())
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void HostCore::accept(tcp::acceptor& acceptor)
+{
+    acceptor.async_accept(asio::make_strand(*io), [this, &acceptor](error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!ec)
+            serve(std::move(socket));
+        accept(acceptor);
+    });
+}
+
+void HostCore::serve(tcp::socket socket)
+{
+    error_code ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec)
+        return;
+    std::string address = remote.address().to_string();
+    if (!limits->admit(address))
+        return;  // the socket closes as it goes
+    // Answers are small and come in one write: without this every exchange waits for delayed ACKs.
+    socket.set_option(tcp::no_delay(true), ec);
+    const auto port = static_cast<quint16>(remote.port());
+    if (tls)
+        std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(address), port,
+                                                                           std::move(socket), *tls)
+            ->start();
+    else
+        std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(address), port, std::move(socket))->start();
+}
+
+ServerHost::ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate) : d(std::make_unique<Impl>())
 {
     d->settings = std::move(settings);
     d->handler = std::move(handler);
+    d->gate = std::move(gate);
 }
 
 ServerHost::~ServerHost()
@@ -51,93 +378,110 @@ QByteArray ServerHost::tooLargeAnswer()
 
 void ServerHost::start()
 {
-    if (d->server)
+    if (d->running)
         return;
     // A peer that goes away mid-write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-
     const HostSettings& s = d->settings;
-    std::unique_ptr<httplib::Server> server;
+
     if (s.tls) {
-        const QByteArray cert = s.certificateFile.toLocal8Bit();
-        const QByteArray key = s.privateKeyFile.toLocal8Bit();
-        auto ssl = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
-        if (!ssl->is_valid())
+        try {
+            ssl::context ctx(ssl::context::tls_server);
+            ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                            ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+            ctx.use_certificate_chain_file(s.certificateFile.toStdString());
+            ctx.use_private_key_file(s.privateKeyFile.toStdString(), ssl::context::pem);
+            d->tls.emplace(std::move(ctx));
+        } catch (const std::exception&) {
             throw AppError(QStringLiteral("无法加载服务器证书或私钥：%1, %2").arg(s.certificateFile, s.privateKeyFile));
-        server = std::move(ssl);
-    } else {
-        server = std::make_unique<httplib::Server>();
+        }
     }
 
-    // The library's default shares the port with any other listener (SO_REUSEPORT); a second
-    // server on the same port must fail instead of silently splitting the traffic.
-    server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    const int threads = std::max(1, s.workerThreads);
-    server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    // Answers are small and come in one write: without this every exchange waits for delayed ACKs.
-    server->set_tcp_nodelay(true);
-    server->set_payload_max_length(static_cast<size_t>(s.maxPayloadBytes));
-    server->set_read_timeout(s.readTimeoutSeconds, 0);
-    server->set_write_timeout(s.writeTimeoutSeconds, 0);
-    server->set_keep_alive_timeout(s.keepAliveSeconds);
-    server->set_keep_alive_max_count(static_cast<size_t>(std::max(1, s.keepAliveMaxRequests)));
+    const int files = raiseFileLimit();
+    d->limits = std::make_unique<ConnectionLimits>(std::max(1, std::min(s.maxConnections, files - 64)),
+                                                   std::max(1, s.maxConnectionsPerAddress));
+    d->io = std::make_unique<asio::io_context>();
+    const int cores = usableCores();
 
-    const bool tls = s.tls;
-    RequestHandler handler = d->handler;
-    server->Post("/bin", [handler, tls](const httplib::Request& req, httplib::Response& res) {
-        PeerInfo peer{QString::fromStdString(req.remote_addr), static_cast<quint16>(req.remote_port), tls};
-        const QByteArray body(req.body.data(), static_cast<qsizetype>(req.body.size()));
+    auto bind = [&](int port) -> quint16 {
         try {
-            answer(res, handler(body, peer));
-        } catch (const std::exception& e) {
-            qWarning("remoting: request handler failed: %s", e.what());
-            res.status = 500;
+            auto acceptor = std::make_unique<tcp::acceptor>(*d->io);
+            const tcp::endpoint at(asio::ip::make_address(s.bindAddress.toStdString()), static_cast<unsigned short>(port));
+            acceptor->open(at.protocol());
+            // SO_REUSEADDR only: a second server on the same port must fail, not share the traffic.
+            acceptor->set_option(asio::socket_base::reuse_address(true));
+            acceptor->bind(at);
+            acceptor->listen(asio::socket_base::max_listen_connections);
+            const auto bound = acceptor->local_endpoint().port();
+            d->acceptors.push_back(std::move(acceptor));
+            return bound;
+        } catch (const std::exception&) {
+            d->acceptors.clear();
+            d->io.reset();
+            throw AppError(QStringLiteral("无法在 %1:%2 上监听").arg(s.bindAddress).arg(port));
         }
-    });
-    // The body cap answers 413 before any handler runs; the client still gets a readable message.
-    server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 413)
-            answer(res, tooLargeAnswer());
-    });
+    };
+    d->ports[0] = bind(s.port);
+    d->ports[1] = s.secondPort >= 0 ? bind(s.secondPort) : 0;
 
-    const QByteArray host = s.bindAddress.toUtf8();
-    int port = s.port;
-    if (port == 0)
-        port = server->bind_to_any_port(host.constData());
-    else if (!server->bind_to_port(host.constData(), port))
-        port = -1;
-    if (port <= 0)
-        throw AppError(QStringLiteral("无法在 %1:%2 上监听").arg(s.bindAddress).arg(s.port));
-    d->port = port;
-    d->server = std::move(server);
-    httplib::Server* raw = d->server.get();
-    d->thread = std::thread([raw] { raw->listen_after_bind(); });
-    // stop() only takes effect on a running server, so wait until it runs.
-    for (int i = 0; i < 5000 && !raw->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(resolvedThreads(s.workerThreads, cores)));
+    for (auto& acceptor : d->acceptors)
+        d->accept(*acceptor);
+    const int ioThreads = resolvedThreads(s.ioThreads, std::min(4, cores / 4));
+    for (int i = 0; i < ioThreads; ++i)
+        d->ioThreads.emplace_back([io = d->io.get()] {
+            // A failing connection (out of memory while it reads) must not take the thread along.
+            for (;;) {
+                try {
+                    io->run();
+                    return;
+                } catch (const std::exception& e) {
+                    qWarning("remoting: connection failed: %s", e.what());
+                }
+            }
+        });
+    d->running = true;
 }
 
 void ServerHost::stop()
 {
-    if (!d->server)
+    if (!d->running)
         return;
-    d->server->stop();
-    if (d->thread.joinable())
-        d->thread.join();
-    d->server.reset();
+    d->running = false;
+    for (auto& acceptor : d->acceptors) {
+        error_code ignored;
+        acceptor->close(ignored);
+    }
+    d->io->stop();
+    for (std::thread& t : d->ioThreads)
+        t.join();
+    d->ioThreads.clear();
+    // Procedures under way finish; their answers go nowhere.
+    d->workers->join();
+    d->acceptors.clear();
+    // Connections still waiting are freed with the pending operations that hold them.
+    d->io.reset();
+    d->workers.reset();
 }
 
 bool ServerHost::isRunning() const
 {
-    return d->server && d->server->is_running();
+    return d->running;
 }
 
 quint16 ServerHost::port() const
 {
-    return static_cast<quint16>(d->port);
+    return d->ports[0];
+}
+
+quint16 ServerHost::secondPort() const
+{
+    return d->ports[1];
+}
+
+int ServerHost::connectionCount() const
+{
+    return d->limits ? d->limits->open() : 0;
 }
 
 } // namespace remoting

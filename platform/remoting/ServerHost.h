@@ -1,7 +1,10 @@
 #pragma once
 // The server end of the road: answers POST "/bin" over HTTP/1.1 with TLS (or plain HTTP when
-// explicitly configured), on its own listening thread with a pool of workers.
+// explicitly configured). Connections are served by a few I/O threads without blocking; only
+// a complete request reaches the worker pool, so idle and slow peers cost a socket and a
+// little memory, never a worker.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -17,42 +20,58 @@ struct PeerInfo {
 };
 
 using RequestHandler = std::function<QByteArray(const QByteArray& request, const PeerInfo& peer)>;
+// Asked once when a body grows beyond HostSettings::maxAnonymousBytes, with the bytes read so
+// far: may this request go on up to maxPayloadBytes (a signed-in caller)? No gate: it may.
+using BodyGate = std::function<bool(QByteArrayView prefix, const PeerInfo& peer)>;
 
 struct HostSettings {
     QString bindAddress = QStringLiteral("0.0.0.0");
     quint16 port = 212;            // 0 picks a free port (tests)
+    int secondPort = -1;           // a second listener on the same pool (the proxy route); -1: none
     bool tls = true;               // plain HTTP only when set to false on purpose
     QString certificateFile;       // PEM
     QString privateKeyFile;        // PEM
     qsizetype maxPayloadBytes = 64 * 1024 * 1024;  // larger bodies get a "message too large" answer
-    int readTimeoutSeconds = 30;
+    qsizetype maxAnonymousBytes = 32 * 1024;       // the cap while the body gate has not let a body on
+    int maxHeadBytes = 16 * 1024;  // request line and header fields; beyond: 431
+    int maxHeadFields = 64;
+    int headTimeoutSeconds = 5;    // TLS handshake, and a request head once its first byte came
+    int idleTimeoutSeconds = 15;   // a keep-alive connection waiting for its next request
+    int readTimeoutSeconds = 30;   // between two reads of a body
     int writeTimeoutSeconds = 30;
-    int keepAliveSeconds = 30;
-    int keepAliveMaxRequests = 1000;
-    int workerThreads = 8;
+    int maxConnections = 8192;     // in total (also kept below the process's file limit)
+    int maxConnectionsPerAddress = 256;
+    int workerThreads = 0;         // 0: one per core the process may run on
+    int ioThreads = 0;             // 0: one per four such cores, at least one
 };
 
 class ServerHost {
 public:
     // The handler runs on worker threads, several at once; it must not throw.
-    ServerHost(HostSettings settings, RequestHandler handler);
+    ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate = {});
     ~ServerHost();  // stops
     ServerHost(const ServerHost&) = delete;
     ServerHost& operator=(const ServerHost&) = delete;
 
-    // Binds and starts serving on a thread of its own; AppError when it cannot.
+    // Binds and starts serving; AppError when it cannot.
     void start();
     void stop();
     bool isRunning() const;
-    // The bound port (the picked one when the settings asked for 0).
+    // The bound ports (the picked ones when the settings asked for 0); secondPort() is 0 without one.
     quint16 port() const;
+    quint16 secondPort() const;
+    // Connections open now.
+    int connectionCount() const;
 
-    // The answer for a body beyond maxPayloadBytes (encoded error response).
+    // The answer for a body beyond the cap (encoded error response).
     static QByteArray tooLargeAnswer();
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The cores this process may run on (its CPU affinity), at least one.
+int usableCores();
 
 } // namespace remoting

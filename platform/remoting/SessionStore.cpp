@@ -58,6 +58,27 @@ std::shared_ptr<const Session> SessionStore::find(const QString& token)
     return it->second.session;
 }
 
+std::shared_ptr<const Session> SessionStore::find(const QString& token, const QString& clientId,
+                                                  const QString& peerAddress)
+{
+    if (token.isEmpty())
+        return nullptr;
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(token);
+    if (it == m_entries.end())
+        return nullptr;
+    const Session& s = *it->second.session;
+    if (s.clientId != clientId || s.peerAddress != peerAddress)
+        return nullptr;
+    const auto t = now();
+    if (expired(it->second, t)) {
+        m_entries.erase(it);
+        return nullptr;
+    }
+    it->second.lastUse = t;
+    return it->second.session;
+}
+
 std::shared_ptr<const Session> SessionStore::require(const QString& token)
 {
     auto s = find(token);

@@ -40,6 +40,9 @@ public:
     QString create(Session session);
     // The live session of that token, or nullptr when unknown or expired; a hit counts as use.
     std::shared_ptr<const Session> find(const QString& token);
+    // As find, but only for the client run and the address the session was issued to; a
+    // mismatch is answered like an unknown token (and does not count as use).
+    std::shared_ptr<const Session> find(const QString& token, const QString& clientId, const QString& peerAddress);
     // As find, but an unknown or expired token raises AppError of class SessionNotFound.
     std::shared_ptr<const Session> require(const QString& token);
     // Ends the session; false when there was none.

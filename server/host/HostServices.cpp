@@ -127,8 +127,7 @@ void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& ac
     const QString address = ctx.peer().address;
     const QString previous = ctx.request().session;
     if (!previous.isEmpty()) {
-        const auto old = ctx.sessions().find(previous);
-        if (old && old->clientId == ctx.request().clientId) {
+        if (ctx.sessions().find(previous, ctx.request().clientId, address)) {
             d.files.dropUploads(previous);
             ctx.sessions().remove(previous);
         }

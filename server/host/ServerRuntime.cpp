@@ -137,8 +137,7 @@ struct ServerRuntime::Impl {
     std::unique_ptr<UpgradeSigner> upgrade;
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
-    std::unique_ptr<remoting::ServerHost> direct;
-    std::unique_ptr<remoting::ServerHost> proxied;
+    std::unique_ptr<remoting::ServerHost> host;  // both listeners
 
     void show(const QString& line) const
     {
@@ -148,7 +147,7 @@ struct ServerRuntime::Impl {
     QString dataDir() const;
     void prepareCertificate(const QString& dir);
     void buildDemo();
-    std::unique_ptr<remoting::ServerHost> listen(int port);
+    void listen();
 };
 
 QString ServerRuntime::Impl::dataDir() const
@@ -205,19 +204,21 @@ void ServerRuntime::Impl::buildDemo()
     }
 }
 
-std::unique_ptr<remoting::ServerHost> ServerRuntime::Impl::listen(int port)
+void ServerRuntime::Impl::listen()
 {
     remoting::HostSettings s;
     s.bindAddress = options.bindAddress;
-    s.port = static_cast<quint16>(port);
+    s.port = static_cast<quint16>(options.port);
+    s.secondPort = options.httpPort;
     s.tls = true;
     s.certificateFile = certFile;
     s.privateKeyFile = keyFile;
     s.workerThreads = options.workerThreads;
     s.maxPayloadBytes = options.maxPayloadBytes;
-    auto host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler());
+    s.idleTimeoutSeconds = options.idleTimeoutSeconds;
+    s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate());
     host->start();
-    return host;
 }
 
 ServerRuntime::ServerRuntime(ServerOptions options, std::function<void(const QString&)> print)
@@ -283,15 +284,13 @@ void ServerRuntime::start()
                          HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), nullptr});
 
     d->prepareCertificate(dir);
-    d->direct = d->listen(d->options.port);
-    if (d->options.httpPort >= 0)
-        d->proxied = d->listen(d->options.httpPort);
+    d->listen();
 
     d->show(QStringLiteral("database: %1").arg(d->db->Description()));
     d->show(QStringLiteral("files: %1").arg(d->files->root()));
-    d->show(QStringLiteral("listening: %1:%2 (direct)").arg(d->options.bindAddress).arg(d->direct->port()));
-    if (d->proxied)
-        d->show(QStringLiteral("listening: %1:%2 (proxy route)").arg(d->options.bindAddress).arg(d->proxied->port()));
+    d->show(QStringLiteral("listening: %1:%2 (direct)").arg(d->options.bindAddress).arg(d->host->port()));
+    if (d->host->secondPort())
+        d->show(QStringLiteral("listening: %1:%2 (proxy route)").arg(d->options.bindAddress).arg(d->host->secondPort()));
     d->show(QStringLiteral("fingerprint: %1").arg(d->fingerprint));
     // Clients take this into their "UpgradePublicKey" setting to accept this server's upgrades.
     d->show(QStringLiteral("upgrade-key: %1").arg(d->upgrade->publicKeyHex()));
@@ -299,16 +298,13 @@ void ServerRuntime::start()
 
 void ServerRuntime::stop()
 {
-    if (d->proxied)
-        d->proxied->stop();
-    if (d->direct)
-        d->direct->stop();
-    d->proxied.reset();
-    d->direct.reset();
+    if (d->host)
+        d->host->stop();
+    d->host.reset();
 }
 
-quint16 ServerRuntime::port() const { return d->direct ? d->direct->port() : 0; }
-quint16 ServerRuntime::httpPort() const { return d->proxied ? d->proxied->port() : 0; }
+quint16 ServerRuntime::port() const { return d->host ? d->host->port() : 0; }
+quint16 ServerRuntime::httpPort() const { return d->host ? d->host->secondPort() : 0; }
 QString ServerRuntime::fingerprint() const { return d->fingerprint; }
 QString ServerRuntime::certificateFile() const { return d->certFile; }
 QString ServerRuntime::demoPassword() const { return d->demoPassword; }

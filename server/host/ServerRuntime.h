@@ -32,10 +32,12 @@ struct ServerOptions {
     QString certFile;           // both or neither; neither: a self-signed pair in the data folder
     QString keyFile;
     QString dataDir;            // empty: the database's folder (for PostgreSQL the app data folder)
-    int workerThreads = 8;      // per listener
+    int workerThreads = 0;      // procedures at once, for both listeners; 0: one per core
     qint64 maxPayloadBytes = 64 * 1024 * 1024;  // larger requests are answered "message too large"
     int maxSaveRows = 10000;                   // rows of one change set; larger ones are refused
     qint64 maxNewsFileBytes = 20 * 1024 * 1024;  // largest news attachment
+    int idleTimeoutSeconds = 15;                 // an idle keep-alive connection is closed after this
+    int maxConnectionsPerAddress = 256;
 };
 
 // Parses the program's arguments (without the program name). AppError with the reason on a

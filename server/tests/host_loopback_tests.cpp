@@ -16,6 +16,7 @@
 #include "../../platform/remoting/RemoteChannel.h"
 #include "../../platform/remoting/ServiceInterface.h"
 #include "../../platform/remoting/ServiceProxies.h"
+#include "platform/remoting/WireClient.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -238,6 +239,39 @@ TEST(HostLoopback, IdentityComesFromTheSessionOnly)
     EXPECT_EQ(schoolAdmin.config(QStringLiteral("HOST_TEST_KEY")), QStringLiteral("是"));
 }
 
+TEST(HostLoopback, AReplayedTokenIsRefusedAndCannotSignTheOwnerOut)
+{
+    Client owner("xxadmin");
+    const QString stolen = owner.context.sessionToken(kLocal);
+    ASSERT_FALSE(stolen.isEmpty());
+    const Value params = owner.params(1, {QLatin1String(core::kCfgTerm)});
+
+    // The token from another client run, and from the owner's client id at another address.
+    WireClient otherRun(kLocal, server().runtime->port());
+    WireClient otherAddress(kLocal, server().runtime->port(), QStringLiteral("127.0.0.2"));
+    otherAddress.clientId = owner.context.clientId();
+    for (WireClient* thief : {&otherRun, &otherAddress}) {
+        thief->token = stolen;
+        const Response run = thief->call(QStringLiteral("DBService"), QStringLiteral("ExecMidasProc"),
+                                         {{QStringLiteral("AProcName"), Value(QStringLiteral("pub_return_sys_config"))},
+                                          {QStringLiteral("AInParams"), params}});
+        EXPECT_EQ(run.errorClass, QLatin1String(errorclass::SessionNotFound));
+        thief->token = stolen;
+        EXPECT_EQ(thief->call(QStringLiteral("LoginService"), QStringLiteral("ServerLogOut"), {}).errorClass,
+                  QLatin1String(errorclass::SessionNotFound));
+        // Signing in with an account of one's own does not end the session the token names.
+        thief->token = stolen;
+        const Response own = thief->call(
+            QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
+            {{QStringLiteral("AAppId"), Value(QStringLiteral("2"))},
+             {QStringLiteral("AUSER_NM"), Value(QStringLiteral("xxuser"))},
+             {QStringLiteral("AUSER_PASSWD"), Value(digestOf(QStringLiteral("xxuser"), kPassword))},
+             {QStringLiteral("ACompute"), Value(QStringLiteral("pc"))}});
+        EXPECT_FALSE(own.isError()) << own.errorMessage.toStdString();
+    }
+    EXPECT_EQ(owner.config(QLatin1String(core::kCfgTerm)), QString::fromUtf8(demo::kTerm));
+}
+
 TEST(HostLoopback, TwoClientsEditingTheSameRowTheSecondGetsCodeOne)
 {
     Client a("xxadmin");
@@ -395,6 +429,7 @@ TEST(HostLoopback, MalformedAndOversizedMessagesAreAnsweredAndServingGoesOn)
     // A session with parameters of the wrong kind.
     Client c("xxuser");
     r.session = c.context.sessionToken(kLocal);
+    r.clientId = c.context.clientId();  // a token counts only with its own client id
     r.params.append(Param{QStringLiteral("AInParams"), Value(QStringLiteral("no array"))});
     EXPECT_EQ(rawPost(encodeRequest(r)).errorClass, QLatin1String(errorclass::InvalidParameters));
 

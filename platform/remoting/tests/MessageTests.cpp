@@ -128,6 +128,15 @@ TEST(Message, HostileBytesAreRefused)
         {"short Int64", requestWithRawValue([](auto& pk) { pk.pack_ext(4, 1); pk.pack_ext_body("abcd", 4); }), R::Malformed},
         {"map as value", requestWithRawValue([](auto& pk) { pk.pack_map(0); }), R::Malformed},
         {"huge declared array", requestWithRawValue([](auto& pk) { pk.pack_array(0xffffffffu); }), R::TooLarge},
+        {"more items declared than bytes left", requestWithRawValue([](auto& pk) { pk.pack_array(100); pk.pack_nil(); }),
+         R::TooLarge},
+        // One byte each on the wire, far more each once decoded.
+        {"a million empty arrays", requestWithRawValue([](auto& pk) {
+             pk.pack_array(1000000);
+             for (int i = 0; i < 1000000; ++i)
+                 pk.pack_array(0);
+         }),
+         R::TooLarge},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeFailure(c.data), c.reason) << c.name;
@@ -154,6 +163,8 @@ TEST(Message, LimitsAreEnforced)
     EXPECT_EQ(decodeFailure(req(deep), limits), R::TooLarge);
     limits.maxMessageBytes = 10;
     EXPECT_EQ(decodeFailure(req(Value()), limits), R::TooLarge);
+    // Small values travel within the budget's slack.
+    EXPECT_NO_THROW(decodeRequest(req(Value(ValueList(10000, Value(qint32(1)))))));
     // Within the limits the same shapes pass.
     EXPECT_NO_THROW(decodeRequest(req(Value(ValueList(4, Value(QByteArray(8, 'x')))))));
 }
