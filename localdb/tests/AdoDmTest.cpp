@@ -161,16 +161,11 @@ TEST_F(AdoDm, InProcessGatewayServesTheModuleWithoutANetwork)
         ASSERT_TRUE(small.open(QIODevice::WriteOnly));
         small.write("news");
         small.close();
-        EXPECT_EQ(module.UploadFile(QStringLiteral("News"), QStringLiteral("n.txt"), small.fileName(), QStringLiteral("2"),
-                                    false, true, QString()),
-                  0);
-        const QString back = dir.filePath(QStringLiteral("back/n.txt"));
-        EXPECT_EQ(module.DownloadFile(QStringLiteral("News"), QStringLiteral("n.txt"), back, QStringLiteral("2"), false,
-                                      false, QString()),
-                  0);
-        QFile got(back);
-        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-        EXPECT_EQ(got.readAll(), QByteArray("news"));
+        // News attachments need the right to publish, which a school's user lacks.
+        EXPECT_TRUE(FailureText([&] {
+                        module.UploadFile(QStringLiteral("News"), QStringLiteral("n.txt"), small.fileName(), QStringLiteral("2"),
+                                          false, true, QString());
+                    }).startsWith(QStringLiteral("权限不够，无法上传文件")));
 
         EXPECT_EQ(module.ServerLogout(QStringLiteral("2"), QString()), 0);
         EXPECT_EQ(FailureText([&] {
