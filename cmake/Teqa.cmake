@@ -7,8 +7,9 @@ target_compile_definitions(teqa_msgpack INTERFACE MSGPACK_NO_BOOST)
 
 # Three shared precompiled headers (libraries, window libraries, test binaries): a
 # header image per target would cost about 300 MB each on disk.
-file(WRITE ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp "int teqa_pch_stub() { return 0; }\n")
-file(WRITE ${CMAKE_BINARY_DIR}/teqa_pch_test_stub.cpp "int main() { return 0; }\n")
+# CONFIGURE writes only when the text changes, so a reconfigure does not rebuild every target.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp CONTENT "int teqa_pch_stub() { return 0; }\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/teqa_pch_test_stub.cpp CONTENT "int main() { return 0; }\n")
 add_library(teqa_pch_lib STATIC ${CMAKE_BINARY_DIR}/teqa_pch_stub.cpp)
 target_link_libraries(teqa_pch_lib PRIVATE Qt6::Core)
 target_precompile_headers(teqa_pch_lib PRIVATE <QtCore> <string> <vector> <memory> <functional> <map>)

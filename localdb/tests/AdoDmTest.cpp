@@ -122,9 +122,9 @@ TEST_F(AdoDm, LocalModeOpensExecsAndSavesWithTheIdentityInTheKeyField)
               id);
     EXPECT_GT(ado.ReturnIdentity(), 0);
 
-    // The open procedure without a packet answer, named in the message.
+    // A procedure that answers no packet, opened as one, is refused by name before it runs.
     EXPECT_EQ(FailureText([&] { ado.OpenProc(QStringLiteral("pub_return_sys_config"), {1, items[2], items[0], items[7], QStringLiteral("DQXN")}); }),
-              QStringLiteral("操作未返回数据! 可能数据库后台程序(pub_return_sys_config)设置错误，请咨询软件技术支持人员"));
+              QStringLiteral("过程pub_return_sys_config没有返回数据集"));
 
     ado.StopLocalServer();
     EXPECT_FALSE(ado.Connected());

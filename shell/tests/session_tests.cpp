@@ -12,6 +12,7 @@
 #include "StdGlbal.h"
 #include "UiSeams.h"
 
+#include <QElapsedTimer>
 #include <DemoData.h>
 #include <ServerRuntime.h>
 
@@ -95,8 +96,11 @@ protected:
     // Lets the queued handlers of the failure run.
     static void Settle()
     {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // The offer may wait on a short timer for the calls still on their way.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // The school node of the open function's index tree (county, then its one school).
     QTreeWidgetItem* School() const

@@ -1,0 +1,341 @@
+// Awards and punishments driven as a user would against the demo county's server in-process:
+// the selector page's links, awards loaded at a class node, entered for a student with the
+// required check, saved and loaded again, the query sheet; punishments' date checks, a
+// cancellation with its question, deletion only in the punishment's own term, the reload only for
+// another school; and a head teacher's award that the school's administrator then sees.
+#include "shell/tests/manage_fixture.h"
+
+#include "CcEdit.h"
+#include "CcMaskEdit.h"
+#include "ClientDataSet.h"
+#include "DBGridEhVorend.h"
+#include "termrecords/TermRecordPages.h"
+#include "termrecords/XSJLManFrm.h"
+#include "termrecords/XsCFManFrm.h"
+#include "termrecords/XsJLCFSelectFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const QStringList kFunction = {QStringLiteral("TXsJLCFSelectForm"), QStringLiteral("TXSJLManForm"),
+                               QStringLiteral("TXsCFManForm")};
+
+class TermRecords : public ManageTest {
+protected:
+    QStringList students; // XH of the class's first students
+    QStringList names;
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerTermRecordPages(Pages());
+        for (const QVariantList& row : gateway->Db().Rows(
+                 QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? ORDER BY XH"), {kClass})) {
+            students << row.value(0).toString();
+            names << row.value(1).toString();
+        }
+        ASSERT_GE(students.size(), 2);
+        // The navigator's student cache, as the index tree's student level fills it.
+        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+        for (int i = 0; i < 2; ++i) {
+            cache.Append();
+            cache.FieldByName(QStringLiteral("XH"))->SetAsString(students[i]);
+            cache.FieldByName(QStringLiteral("XM"))->SetAsString(names[i]);
+            cache.Post();
+        }
+        cache.MergeChangeLog();
+    }
+    // Opens function 21 and follows the selector page's link to page 1 or 2.
+    template <class T>
+    T* OpenPage(int page)
+    {
+        OpenFunction(kFunction, U("奖励和处分登记"));
+        auto* selector = Page<TXsJLCFSelectForm>(0);
+        QLabel* link = page == 1 ? selector->lblJL : selector->lblCF;
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(panel->ActivePageIndex, page);
+        return Page<T>(page);
+    }
+    TNaviNode Student(int i) const { return StudentNode(students[i], names[i]); }
+    static QStringList Column(TClientDataSet& ds, const char* field)
+    {
+        QStringList values;
+        if (ds.Active())
+            for (ds.First(); !ds.Eof(); ds.Next())
+                values << ds.FieldByName(QLatin1String(field))->AsString();
+        return values;
+    }
+    QVariant ServerValue(const char* table, const char* column, const QString& guid)
+    {
+        return gateway->Db().Scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE GUID_ID = ?").arg(QLatin1String(column), QLatin1String(table)), {guid});
+    }
+    // A punishment of the student as the server keeps it.
+    void Punishment(const QString& guid, const QString& xh, const QString& year, const QString& term,
+                    const QString& cfrq)
+    {
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XS_CF (GUID_ID, NJM, XH, XN, XQ, XSCFSM, CFRQ, SFCX, BS, ISSEND) "
+                                          "VALUES (?, '11', ?, ?, ?, ?, ?, ?, '0', '0')"),
+                           {guid, xh, year, term, U("警告"), QDate::fromString(cfrq, QStringLiteral("yyyy/MM/dd")), U("否")});
+    }
+    void Set(TClientDataSet& ds, const char* field, const QString& value)
+    {
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+};
+
+TEST_F(TermRecords, SelectorLinksOpenTheAwardsAndPunishmentsPagesWithTheirIndexLevels)
+{
+    auto* awards = OpenPage<TXSJLManForm>(1);
+    EXPECT_EQ(IndexLevels.NaviLevel1, 101);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 401);
+    EXPECT_EQ(IndexLevels.NaviLevel5, 0);
+    EXPECT_EQ(panel->windowTitle(), U("学生奖励登记"));
+    EXPECT_TRUE(awards->UsesIndex);
+    EXPECT_EQ(awards->TableName, QStringLiteral("XS_JL"));
+    EXPECT_FALSE(awards->bbtnClose->isVisible());
+
+    awards->actReturn->trigger();
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+    EXPECT_EQ(panel->windowTitle(), U("奖励和处分登记"));
+    IndexLevels.NaviLevel5 = 7;
+    QTest::mouseClick(Page<TXsJLCFSelectForm>(0)->lblCF, Qt::LeftButton);
+    EXPECT_EQ(panel->ActivePageIndex, 2);
+    EXPECT_EQ(IndexLevels.NaviLevel5, 7); // the punishments leave the fifth level alone
+    EXPECT_EQ(Page<TXsCFManForm>(2)->pgcMain->tabText(1), U("按学年查询"));
+    EXPECT_FALSE(Page<TXsCFManForm>(2)->cobXQ->isVisible());
+}
+
+TEST_F(TermRecords, AnAwardIsEnteredForAStudentCheckedSavedAndLoadedAgain)
+{
+    // The school requires the award's content.
+    gateway->Db().Exec(QStringLiteral("INSERT INTO MB_REQFIELD (REQFIELDM, REQFIELDSM) VALUES ('cdsXsJl', 'JLNRSM')"));
+    auto* page = OpenPage<TXSJLManForm>(1);
+    TClientDataSet& ds = page->cdsXsJl;
+    ChooseNode(ClassNode());
+    ASSERT_TRUE(ds.Active());
+    const int before = ds.RecordCount();
+    for (const QString& year : Column(ds, "XN"))
+        EXPECT_EQ(year, kYear);
+    EXPECT_EQ(panel->windowTitle(), U("奖励和处分登记(%1)").arg(kClass));
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled()); // whose award would it be?
+
+    ChooseNode(Student(0));
+    EXPECT_EQ(Column(ds, "XH").count(students[0]), ds.RecordCount());
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), students[0]);
+    EXPECT_EQ(page->cdbeXM->text(), names[0]);
+    auto* content = page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJLNR"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->EditLabel()->Caption(), U("*奖励内容"));
+
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("奖励内容不能为空!")});
+    EXPECT_EQ(ds.State(), dsInsert);
+
+    failures.clear();
+    TClientDataSet* levels = page->CodeTable(QStringLiteral("JLJB"));
+    ASSERT_TRUE(levels && levels->Active() && !levels->IsEmpty());
+    levels->First();
+    const QString level = levels->FieldByName(QStringLiteral("JLJBM"))->AsString();
+    const QString guid = ds.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    Set(ds, "JLNRSM", U("三好学生"));
+    Set(ds, "JLJBM", level);
+    Set(ds, "JLRQ", QStringLiteral("2024/10/08"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("JLJBLook"))->AsString(), levels->FieldByName(QStringLiteral("JLJBSM"))->AsString());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(ServerValue("XS_JL", "JLNRSM", guid).toString(), U("三好学生"));
+    EXPECT_EQ(ServerValue("XS_JL", "XH", guid).toString(), students[0]);
+    EXPECT_EQ(ServerValue("XS_JL", "XN", guid).toString(), kYear);
+
+    // Another class and back: the class's awards come again from the server, the new one among them.
+    ChooseNode(ClassNode(QStringLiteral("20241102")));
+    ChooseNode(ClassNode());
+    EXPECT_EQ(ds.RecordCount(), before + 1);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("JLJBM"))->AsString(), level);
+
+    // The query sheet shows the term chosen there.
+    page->pgcMain->setCurrentIndex(1);
+    EXPECT_EQ(page->PageSource, page->dbgQuery->DataSource());
+    EXPECT_TRUE(Column(*page->DescribedQuery(), "JLNRSM").contains(U("三好学生")));
+}
+
+TEST_F(TermRecords, AwardsCanBeDeletedWithUnsavedChangesButNotOnTheQuerySheet)
+{
+    auto* page = OpenPage<TXSJLManForm>(1);
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    Set(page->cdsXsJl, "JLNRSM", U("优秀少先队员"));
+    page->cdsXsJl.Post();
+    page->UpdateActions();
+    EXPECT_TRUE(page->actDelete->isEnabled());
+    EXPECT_TRUE(page->actInsert->isEnabled());
+    ShortCut(Qt::Key_F);
+    page->pgcMain->setCurrentIndex(1);
+    ChooseNode(Student(0));
+    page->UpdateActions();
+    EXPECT_FALSE(page->actDelete->isEnabled());
+}
+
+// Punishment, expiry and cancellation dates of a new punishment and the save's answer.
+struct TDateCase {
+    const char* Name;
+    const char* CFRQ;
+    const char* DQRQ;
+    const char* CXRQ;
+    const char* Failure; // "" when the save goes through
+};
+
+class PunishmentDates : public TermRecords, public testing::WithParamInterface<TDateCase> {};
+
+TEST_P(PunishmentDates, ExpiryAndCancellationAreNotBeforeThePunishment)
+{
+    const TDateCase& c = GetParam();
+    auto* page = OpenPage<TXsCFManForm>(2);
+    TClientDataSet& ds = page->cdsXsCF;
+    ChooseNode(Student(1));
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SFCX"))->AsString(), U("否"));
+    EXPECT_FALSE(page->dbgResult->isEnabled());
+    const QString guid = ds.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    Set(ds, "XSCFSM", U("警告"));
+    Set(ds, "CFRQ", QLatin1String(c.CFRQ));
+    Set(ds, "DQRQ", QLatin1String(c.DQRQ));
+    Set(ds, "CXRQ", QLatin1String(c.CXRQ));
+    ShortCut(Qt::Key_S);
+    if (*c.Failure) {
+        EXPECT_EQ(failures, QStringList{U(c.Failure)});
+        EXPECT_EQ(ds.State(), dsInsert);
+        EXPECT_TRUE(ServerValue("XS_CF", "GUID_ID", guid).isNull());
+    } else {
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.isEmpty()); // a new punishment is not asked about
+        // A new punishment keeps "否" even with a cancellation date.
+        EXPECT_EQ(ServerValue("XS_CF", "SFCX", guid).toString(), U("否"));
+        EXPECT_TRUE(page->dbgResult->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PunishmentDates,
+    testing::Values(TDateCase{"ExpiryOnTheDay", "2024/10/08", "2024/10/08", "", ""},
+                    TDateCase{"ExpiryADayEarly", "2024/10/08", "2024/10/07", "", "到期日期不能小于处分日期！"},
+                    TDateCase{"ExpiryNextYear", "2024/10/08", "2025/10/08", "", ""},
+                    TDateCase{"CancelledADayEarly", "2024/10/08", "", "2024/10/07", "撤消日期不能小于处分日期！"},
+                    TDateCase{"CancelledOnANewPunishment", "2024/10/08", "", "2024/10/09", ""},
+                    TDateCase{"NoPunishmentDate", "", "", "", "处分日期不能为空!"}),
+    [](const testing::TestParamInfo<TDateCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(TermRecords, CancellingAnEarlierPunishmentAsksFirstAndItCannotBeDeleted)
+{
+    Punishment(QStringLiteral("cf-old"), students[0], QStringLiteral("2023/2024"), U("下"), QStringLiteral("2024/05/06"));
+    auto* page = OpenPage<TXsCFManForm>(2);
+    TClientDataSet& ds = page->cdsXsCF;
+    ChooseNode(Student(0));
+    // Earlier punishments still in force are listed on the entry sheet.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-old")));
+    EXPECT_EQ(page->cdbeXM->text(), names[0]);
+
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(failures, QStringList{U("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。")});
+    EXPECT_EQ(ServerValue("XS_CF", "GUID_ID", QStringLiteral("cf-old")).toString(), QStringLiteral("cf-old"));
+
+    failures.clear();
+    const QString ask = U("确实要撤消该生的处分吗？撤消后将不能再看到该学生的处分信息。");
+    ds.Edit();
+    EXPECT_FALSE(page->dbgResult->isEnabled());
+    Set(ds, "CXRQ", QStringLiteral("2024/09/30"));
+    answers = {QMessageBox::No};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages, QStringList{ask});
+    EXPECT_EQ(failures, QStringList{QString()}); // ended without a message
+    EXPECT_EQ(ds.State(), dsEdit);               // nothing sent, still editing
+    EXPECT_TRUE(ServerValue("XS_CF", "CXRQ", QStringLiteral("cf-old")).isNull());
+
+    messages.clear();
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages, QStringList{ask});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ServerValue("XS_CF", "SFCX", QStringLiteral("cf-old")).toString(), U("是"));
+    EXPECT_TRUE(page->dbgResult->isEnabled());
+    // A cancelled earlier punishment is no longer listed.
+    EXPECT_FALSE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-old")));
+}
+
+TEST_F(TermRecords, APunishmentOfTheCurrentTermIsDeleted)
+{
+    Punishment(QStringLiteral("cf-now"), students[1], kYear, kTerm, QStringLiteral("2024/10/01"));
+    Punishment(QStringLiteral("cf-other-term"), students[1], kYear, U("下"), QStringLiteral("2024/10/02"));
+    auto* page = OpenPage<TXsCFManForm>(2);
+    TClientDataSet& ds = page->cdsXsCF;
+    ChooseNode(Student(1));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-now")));
+    ShortCut(Qt::Key_D);
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ServerValue("XS_CF", "GUID_ID", QStringLiteral("cf-now")).isNull());
+    if (ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-other-term"))) {
+        ShortCut(Qt::Key_D);
+        EXPECT_EQ(failures, QStringList{U("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。")});
+    }
+}
+
+TEST_F(TermRecords, PunishmentsLoadAgainOnlyForAnotherSchool)
+{
+    auto* page = OpenPage<TXsCFManForm>(2);
+    TClientDataSet& ds = page->cdsXsCF;
+    ChooseNode(ClassNode());
+    ASSERT_TRUE(ds.Active());
+    EXPECT_TRUE(page->StudentList.Locate(QStringLiteral("XH"), students[0]));
+    EXPECT_EQ(panel->windowTitle(), U("学生处分登记(%1%2)").arg(kSchoolName, kClass));
+    ds.EmptyDataSet(); // marks the data: a reload would bring the rows back
+    Punishment(QStringLiteral("cf-new"), students[0], kYear, kTerm, QStringLiteral("2024/10/01"));
+    ChooseNode(ClassNode(QStringLiteral("20241102")));
+    ChooseNode(SchoolNode());
+    EXPECT_TRUE(ds.IsEmpty()); // the same school: kept
+    EXPECT_EQ(panel->windowTitle(), U("学生处分登记(%1)").arg(kSchoolName));
+    ds.Close();
+    ChooseNode(ClassNode());
+    EXPECT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-new")));
+}
+
+TEST_F(TermRecords, AHeadTeachersAwardIsSeenByTheSchoolsAdministrator)
+{
+    SignIn(server::demo::kSchool1User);
+    auto* page = OpenPage<TXSJLManForm>(1);
+    ChooseNode(Student(1));
+    ShortCut(Qt::Key_I);
+    const QString guid = page->cdsXsJl.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    Set(page->cdsXsJl, "JLNRSM", U("文明学生"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ServerValue("XS_JL", "LRR", guid).toString(), SysInfo.UserName);
+
+    // The administrator signs in and looks at the class (a school node first: the class loads anew).
+    SignIn(server::demo::kSchool1Admin);
+    ChooseNode(SchoolNode());
+    ChooseNode(ClassNode());
+    ASSERT_TRUE(page->cdsXsJl.Locate(QStringLiteral("GUID_ID"), guid));
+    EXPECT_EQ(page->cdsXsJl.FieldByName(QStringLiteral("JLNRSM"))->AsString(), U("文明学生"));
+}
+
+} // namespace
