@@ -10,14 +10,14 @@
 //
 //   teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N] [--screenshot FILE.png]
 //   teqa-client-drive --floor
-#include "ClientStartup.h"
-#include "LoginFrm.h"
-#include "ControlFrm.h"
-#include "MainFrm.h"
-#include "NaviFrm.h"
-#include "PlaceholderFrm.h"
-#include "ShellHub.h"
-#include "UiSeams.h"
+#include "app/ClientStartup.h"
+#include "core/forms/LoginFrm.h"
+#include "shell/ControlFrm.h"
+#include "shell/MainFrm.h"
+#include "shell/NaviFrm.h"
+#include "shell/PlaceholderFrm.h"
+#include "shell/ShellHub.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // teqa-client: the student-records client. It takes no arguments.
-#include "ClientStartup.h"
+#include "app/ClientStartup.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 //   - decoding the packet into a dataset, against msgpack-cxx's own unpack of the same bytes;
 //   - the region filter over the loaded rows;
 //   - the heap the loaded dataset holds, against the packet's size.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

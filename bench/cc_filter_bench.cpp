@@ -8,12 +8,12 @@
 // BM_FilterCountyTable is the dataset work of one keystroke (Tag, FilterText, Filtered off and
 // on); BM_TypeIntoRegionEdit is one keystroke through a kmSX edit whose table a shown hint grid
 // shows (the model's reset and the grid's repaint included). The target is 2 ms per keystroke.
-#include "CcClientDataSet.h"
-#include "CcEdit.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "HlSortDBGrid.h"
-#include "Packet.h"
+#include "core/CcClientDataSet.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
 #include "server/procedures/Procedures.h"
 

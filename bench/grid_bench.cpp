@@ -5,9 +5,9 @@
 //   - exporting the grid to xlsx (target: under 3 s);
 //   - the same scroll over a grid dressed as the client's result lists (lookups, long texts, a
 //     row-colour hook, a footer), page by page with the keyboard (target: each repaint under 16 ms).
-#include "ClientDataSet.h"
-#include "DBGridEhVorend.h"
-#include "GridExport.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridExport.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // rows: the level loader "pub_open_data_fourth" through the server data module and the record
 // server's library in-process over the demo county (SQLite; no sockets), the nodes built, the
 // student cache filled and the tree's viewport painted (offscreen platform). The target is 50 ms.
-#include "../shell/tests/navi_fixture.h"
+#include "shell/tests/navi_fixture.h"
 
 #include <Store.h>
 

@@ -4,13 +4,13 @@
 // edits, columns and bindings in its own code). Each iteration creates the page, runs its
 // AfterOpen, loads one class's awards (40 rows, a canned packet: no server) into the entry
 // sheet, lays the page out and deletes it. The target: described at most 1.2x by hand.
-#include "CcEdit.h"
-#include "CcMaskEdit.h"
-#include "ClientDataSet.h"
-#include "DBCtrls.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/DBCtrls.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
 #include "shell/ManBase4Frm.h"
 #include "shell/PageDesc.h"
 #include "termrecords/XSJLManFrm.h"

@@ -2,9 +2,9 @@
 //   - preparing the class roster of 1,000 students;
 //   - preparing 500 record cards with photos (time, and the memory the prepared report holds);
 //   - writing 100 prepared pages as PDF, beside the bare drawing engine drawing the same pages.
-#include "PrintReportFrm.h"
-#include "ReportDemoData.h"
-#include "ReportRender.h"
+#include "platform/report/PrintReportFrm.h"
+#include "platform/report/tests/ReportDemoData.h"
+#include "platform/report/ReportRender.h"
 
 #include <QApplication>
 #include <QDir>

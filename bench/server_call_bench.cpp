@@ -1,8 +1,8 @@
 // The record server under load on the loopback: procedure calls from 8 keep-alive TLS clients,
 // one client's call time against the same query run directly on the database, a 20 MB download,
 // and the resident memory of an idle teqa-server with the demo database.
-#include "FileArea.h"
-#include "ServerRuntime.h"
+#include "server/host/FileArea.h"
+#include "server/host/ServerRuntime.h"
 
 #include <CoreTables.h>
 #include <PasswordHash.h>
@@ -10,9 +10,9 @@
 #include <Schema.h>
 #include <Store.h>
 
-#include "../platform/remoting/Dispatcher.h"
-#include "../platform/remoting/RemoteMessage.h"
-#include "../platform/remoting/ServiceInterface.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/RemoteMessage.h"
+#include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/WireClient.h"
 
 #include <QCoreApplication>

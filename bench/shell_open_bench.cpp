@@ -2,10 +2,10 @@
 // its pages (their deletion included), creates the 8 pages, opens each and shows page 0 in the
 // main window, painted. The navigator is a stand-in that answers the panel's request for pages
 // with the class names; the target is 200 ms per choice.
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "MainFrm.h"
-#include "ShellHub.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "shell/MainFrm.h"
+#include "shell/ShellHub.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "CcClientDataSet.h"
+#include "core/CcClientDataSet.h"
 
-#include "StdGlbal.h"
+#include "core/StdGlbal.h"
 
 namespace {
 

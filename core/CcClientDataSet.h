@@ -3,7 +3,7 @@
 // types into a bound code edit. Two rules: the code rule (by code or pinyin-initials prefix) and
 // the region rule (province, city, county drill-down over the region table). The dataset's Tag
 // selects the variant of the rule; the edit sets FilterText and Tag and toggles Filtered.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
 

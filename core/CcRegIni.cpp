@@ -1,8 +1,8 @@
-#include "CcRegIni.h"
+#include "core/CcRegIni.h"
 
 #include <stdexcept>
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "CheckMultiRecord.h"
+#include "core/CheckMultiRecord.h"
 
-#include "AppError.h"
-#include "ClientDataSet.h"
-#include "DataUtils.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/DataUtils.h"
 
 #include <QLocale>
 #include <cmath>

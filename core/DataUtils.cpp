@@ -1,6 +1,6 @@
-#include "DataUtils.h"
+#include "core/DataUtils.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // General routines over client datasets: copying rows between datasets, setting a column for all
 // rows, bookmarks that survive re-sorting, the "SELECT" tick column, the parameter array of
 // server calls, and the key objects of list items. Failures raise AppError.
-#include "NaviNode.h"
+#include "core/NaviNode.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <QVariantList>
 #include <initializer_list>
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 // The text of a value as a field of its type would show it, so that it converts back: dates in
 // the session's date form, floating-point numbers in their shortest exact form, booleans as

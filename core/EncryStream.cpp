@@ -1,6 +1,6 @@
-#include "EncryStream.h"
+#include "core/EncryStream.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QFile>

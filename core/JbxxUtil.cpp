@@ -1,7 +1,7 @@
-#include "JbxxUtil.h"
+#include "core/JbxxUtil.h"
 
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 #include <QDate>
 

@@ -1,11 +1,11 @@
-#include "MBDM.h"
+#include "core/MBDM.h"
 #include "core/ProcCall.h"
 
-#include "CcClientDataSet.h"
-#include "EncryStream.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "core/CcClientDataSet.h"
+#include "core/EncryStream.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 #include <QDir>
 #include <QFile>

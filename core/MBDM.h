@@ -5,8 +5,8 @@
 // Cache files (".cde") are dataset packets stored through TEncryStream with a trailer of their own
 // (packet length and CRC-32), written atomically. A file that fails the check is deleted and
 // fetched again instead of failing on every start.
-#include "ClientDataSet.h"
-#include "DataSource.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 #include "core/MBDataIntf.h"
 
 #include <QList>

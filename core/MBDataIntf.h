@@ -3,8 +3,8 @@
 // name ("ds" + code, optionally one digit), code to text, the list of code tables and the
 // refresh after a table was changed on the server. The cache module implements IMBDataModule
 // and registers itself with SetCodeTableModule when it is created after login.
-#include "ClientDataSet.h"
-#include "DataSource.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 #include <QString>
 

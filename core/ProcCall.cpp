@@ -1,8 +1,8 @@
 #include "core/ProcCall.h"
 
-#include "AppError.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 namespace teqa {
 

@@ -1,7 +1,7 @@
-#include "RememberToken.h"
+#include "core/RememberToken.h"
 
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 void TSavedSecret::Load(const QString& IsSavePass, const QString& LoginPass)
 {

@@ -1,13 +1,13 @@
-#include "RmtSvrDm.h"
+#include "core/RmtSvrDm.h"
 #include "core/ProcCall.h"
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
 
-#include "ServiceInterface.h"
-#include "ServiceProxies.h"
-#include "StdGlbal.h"
-#include "StdTypes.h"
-#include "StdUtils.h"
+#include "platform/remoting/ServiceInterface.h"
+#include "platform/remoting/ServiceProxies.h"
+#include "core/StdGlbal.h"
+#include "core/StdTypes.h"
+#include "core/StdUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -8,9 +8,9 @@
 // cursor, the progress window, the reconcile dialog and the question about an unknown server
 // certificate. The road itself is an IServerGateway: the remote one (TLS channels) by default,
 // or a fake / the in-process procedure library in tests.
-#include "CcRegIni.h"
-#include "ClientDataSet.h"
-#include "RemoteChannel.h"
+#include "core/CcRegIni.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remoting/RemoteChannel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "StdGlbal.h"
+#include "core/StdGlbal.h"
 
-#include "CcRegIni.h"
-#include "NaviNode.h"
-#include "StdUtils.h"
+#include "core/CcRegIni.h"
+#include "core/NaviNode.h"
+#include "core/StdUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

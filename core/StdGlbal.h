@@ -1,7 +1,7 @@
 #pragma once
 // Session globals, the client's folders and settings file, the server date text and file
 // version numbers.
-#include "StdTypes.h"
+#include "core/StdTypes.h"
 
 #include <QByteArray>
 #include <QString>

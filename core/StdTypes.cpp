@@ -1,8 +1,8 @@
-#include "StdTypes.h"
+#include "core/StdTypes.h"
 
-#include "AppError.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "platform/dataset/AppError.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 void ParseLoginResult(const QStringList& items, const QString& loginName, const QString& serverIP,
                       int serverPort, TSysInfo& sysInfo, TSchoolInfo& schoolInfo)

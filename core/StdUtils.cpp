@@ -1,7 +1,7 @@
-#include "StdUtils.h"
+#include "core/StdUtils.h"
 
-#include "AppError.h"
-#include "StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

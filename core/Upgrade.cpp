@@ -1,9 +1,9 @@
-#include "Upgrade.h"
+#include "core/Upgrade.h"
 
-#include "AppError.h"
-#include "RememberToken.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "core/RememberToken.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 #include <QCryptographicHash>
 #include <QDir>

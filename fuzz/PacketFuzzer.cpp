@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to every packet decoder. A decoder may only answer with AppError; a packet
 // it accepts must survive the dataset's own operations and encode back to a stable form.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "CodeAddFrm.h"
+#include "shell/CodeAddFrm.h"
 
-#include "CcEdit.h"
-#include "UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/forms/UiSeams.h"
 
 TCodeAddForm::TCodeAddForm(TClientDataSet* DataSet, const QString& Name, const QString& CodeTable, QWidget* parent)
     : TCodeAdd2Form(DataSet, Name, parent)

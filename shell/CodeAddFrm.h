@@ -2,7 +2,7 @@
 // TCodeAddForm ("增加" + name + "码"): the entry dialog of the code pick dialog for a new code.
 // It is the code add dialog of the code hint window; only its caption differs and the course
 // short name is asked for the course table "XK".
-#include "CodeAdd2Frm.h"
+#include "core/widgets/CodeAdd2Frm.h"
 
 class TCodeAddForm : public TCodeAdd2Form {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "ControlFrm.h"
+#include "shell/ControlFrm.h"
 
-#include "FormMessages.h"
-#include "NormalFrm.h"
-#include "PageRegistry.h"
-#include "ShellHub.h"
-#include "UiSeams.h"
+#include "core/forms/FormMessages.h"
+#include "shell/NormalFrm.h"
+#include "shell/PageRegistry.h"
+#include "shell/ShellHub.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // page per class the navigator names (on sheets without tabs), shows one page at a time, hands
 // the index node to the shown page, closes all pages together and shows a breadcrumb and a
 // four-panel status bar. One panel exists for the run (the global ControlForm).
-#include "DockFrm.h"
+#include "shell/DockFrm.h"
 
 #include <QPointer>
 #include <QVector>

@@ -1,9 +1,9 @@
-#include "DockFrm.h"
+#include "shell/DockFrm.h"
 
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "ShellHub.h"
-#include "UiSeams.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "shell/ShellHub.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // the main window docks: the control panel). Forms talk through the messages of FormMessages.h;
 // Dispatch is a form's window procedure. Closing runs the ask-to-save protocol: QueryClose, then
 // FormCloseQuery (IsModified -> "save?" -> SaveData / CancelData), then FormClose.
-#include "NaviNode.h"
+#include "core/NaviNode.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FuncFormTable.h"
+#include "shell/FuncFormTable.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
-#include "IndexHints.h"
+#include "shell/IndexHints.h"
 
-#include "ClientDataSet.h"
-#include "ControlFrm.h"
-#include "DBGridEh.h"
-#include "DataSetModel.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/ControlFrm.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The hints a page shows when the chosen school or class has nothing to show (no classes, no
 // students, modules not set up, ...). Each page owns one show-again flag per kind of hint; the
 // dialog's box "下次不再提示" clears it for the rest of the page's life.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <QString>
 

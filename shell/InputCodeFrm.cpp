@@ -1,7 +1,7 @@
-#include "InputCodeFrm.h"
+#include "shell/InputCodeFrm.h"
 
-#include "CcEdit.h"
-#include "UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QHBoxLayout>

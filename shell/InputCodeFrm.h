@@ -1,6 +1,6 @@
 #pragma once
 // TInputCodeForm ("请输入"): asks for one code of a given length and key set.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QLabel;
 class TCcEdit;

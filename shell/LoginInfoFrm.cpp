@@ -1,11 +1,11 @@
-#include "LoginInfoFrm.h"
+#include "shell/LoginInfoFrm.h"
 #include "core/ProcCall.h"
 
-#include "DBGridEh.h"
-#include "DataSource.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/dataset/DataSource.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QFormLayout>
 #include <QLabel>

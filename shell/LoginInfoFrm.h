@@ -1,9 +1,9 @@
 #pragma once
 // "用户个人信息和当前学期权限": the signed-in user's account, groups and rights of the current term,
 // read-only, one tab per "login_info" operation.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <memory>
 

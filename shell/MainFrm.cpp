@@ -1,7 +1,7 @@
-#include "MainFrm.h"
+#include "shell/MainFrm.h"
 
-#include "CcAbout.h"
-#include "StdGlbal.h"
+#include "core/forms/CcAbout.h"
+#include "core/StdGlbal.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // TMainForm: the main window that is created after the sign-in: the caption names the product, its
 // version and the signed-in unit; the help document is "TeqaClientX.html".
-#include "MainBFrm.h"
+#include "shell/MainBFrm.h"
 
 class TMainForm : public TMainBaseForm {
     Q_OBJECT

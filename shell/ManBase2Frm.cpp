@@ -1,14 +1,14 @@
-#include "ManBase2Frm.h"
+#include "shell/ManBase2Frm.h"
 
-#include "CcEdit.h"
-#include "ClientDataSet.h"
-#include "DBCtrls.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/DBCtrls.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // TManBase2Form: a manage form over the records of the students of a class. A class node shows
 // the whole class, a student node only that student's rows; the data is loaded again only when
 // the school or the class changed, so moving between students of one class only refilters.
-#include "ManBaseNormalFrm.h"
+#include "shell/ManBaseNormalFrm.h"
 
 class QTabWidget;
 class TCcDBEdit;

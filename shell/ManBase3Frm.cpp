@@ -1,10 +1,10 @@
-#include "ManBase3Frm.h"
+#include "shell/ManBase3Frm.h"
 
-#include "ClientDataSet.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "core/forms/UiSeams.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // TManBase3Form: a manage form whose data belongs to a school (index level 1). A school node
 // loads the page's data (LoadData); any other node closes it and switches the data area
 // read-only.
-#include "ManBaseNormalFrm.h"
+#include "shell/ManBaseNormalFrm.h"
 
 class QTabWidget;
 class TDBGridEhVorendEx;

@@ -1,16 +1,16 @@
-#include "ManBase4Frm.h"
+#include "shell/ManBase4Frm.h"
 
-#include "CcEdit.h"
-#include "ClientDataSet.h"
-#include "DBCtrls.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "ManBase2Frm.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/DBCtrls.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "shell/ManBase2Frm.h"
 #include "core/ProcCall.h"
 #include "shell/PageDesc.h"
-#include "StdCtrlUtils.h"
-#include "UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QComboBox>

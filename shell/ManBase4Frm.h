@@ -3,7 +3,7 @@
 // that shows the records of another school year and term. The records come from the derived
 // form's server procedure (OpenRecords) with the sheet as the operation: 1 the current term's
 // sheet, 2 the query sheet. Leaving a sheet asks to save its changes first.
-#include "ManBaseNormalFrm.h"
+#include "shell/ManBaseNormalFrm.h"
 
 class QAction;
 class QComboBox;

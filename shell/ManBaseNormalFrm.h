@@ -7,7 +7,7 @@
 //
 // Layout: pnlMain (the data area, switched read-only; derived forms fill its layout) above
 // pnlButton, which holds pnlFunc with lblInfo and the buttons bound to the actions.
-#include "NormalFrm.h"
+#include "shell/NormalFrm.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "MsgDFrm.h"
+#include "shell/MsgDFrm.h"
 #include "core/ProcCall.h"
 
-#include "MsgReplyFrm.h"
+#include "shell/MsgReplyFrm.h"
 
-#include "AppError.h"
-#include "DBGridEh.h"
-#include "DataSource.h"
-#include "DataUtils.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/dataset/DataSource.h"
+#include "core/DataUtils.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
 
 #include <QComboBox>
 #include <QGridLayout>

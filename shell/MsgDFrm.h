@@ -2,9 +2,9 @@
 // Messages between users: the message manager "消息管理" (outbox, inbox, unread and system
 // messages of the current or a past term, a new message, who read a sent message, deleting), the
 // unread counter of the main window, and the one call "open_oa_msg" behind all of it.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QByteArray>
 #include <QString>

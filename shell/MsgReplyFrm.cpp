@@ -1,9 +1,9 @@
-#include "MsgReplyFrm.h"
+#include "shell/MsgReplyFrm.h"
 
-#include "MsgDFrm.h"
+#include "shell/MsgDFrm.h"
 
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QFormLayout>

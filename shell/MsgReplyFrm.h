@@ -1,8 +1,8 @@
 #pragma once
 // "消息详情": one message, read-only, and the reply to it.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
-#include "NaviBFrm.h"
+#include "shell/NaviBFrm.h"
 
-#include "NaviDm.h"
-#include "ShellHub.h"
+#include "shell/NaviDm.h"
+#include "shell/ShellHub.h"
 
 #include <ClientDataSet.h>
 #include <ProgressFrm.h>

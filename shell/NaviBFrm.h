@@ -5,7 +5,7 @@
 // level from the server; choosing a node hands it to the shown page. It answers the pages'
 // index-tree requests (reselect, reload a branch, rebuild) and counts the pages still opening.
 // TNaviForm supplies the node table and the five level loaders.
-#include "NaviNode.h"
+#include "core/NaviNode.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "NaviDm.h"
+#include "shell/NaviDm.h"
 
 #include <QSet>
 

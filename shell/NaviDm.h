@@ -1,7 +1,7 @@
 #pragma once
 // The navigator's data for the whole run: the function-tree rows of "login_open_main_node" and
 // the local caches of the students and teachers the index tree has loaded.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "NaviFrm.h"
+#include "shell/NaviFrm.h"
 
-#include "ControlFrm.h"
-#include "FuncFormTable.h"
-#include "NaviDm.h"
+#include "shell/ControlFrm.h"
+#include "shell/FuncFormTable.h"
+#include "shell/NaviDm.h"
 
 #include <MBDM.h>
 #include <RmtSvrDm.h>

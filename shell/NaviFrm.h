@@ -1,7 +1,7 @@
 #pragma once
 // TNaviForm: the navigator the main window creates. It adds to the base the function-form table
 // (which pages a function opens), the five server loaders of the index levels and the status text.
-#include "NaviBFrm.h"
+#include "shell/NaviBFrm.h"
 
 #include <ClientDataSet.h>
 

@@ -1,12 +1,12 @@
-#include "NewsFrm.h"
+#include "shell/NewsFrm.h"
 #include "core/ProcCall.h"
 
-#include "NewsShowFrm.h"
+#include "shell/NewsShowFrm.h"
 
-#include "MBDM.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/MBDM.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QDate>
 #include <QDir>

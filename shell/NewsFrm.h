@@ -6,7 +6,7 @@
 // The pages are shown in a QTextBrowser, which has no document model of its own: TNewsPage fills
 // the pages' elements (found by id or name, ignoring case) in their HTML text, and the links that
 // act carry what they act on in their href ("news.html?id=5", "newsm.html?unit=2&page=3").
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QDate>
 #include <QMap>

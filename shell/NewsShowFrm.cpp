@@ -1,10 +1,10 @@
-#include "NewsShowFrm.h"
+#include "shell/NewsShowFrm.h"
 
-#include "NewsFrm.h"
-#include "OpenDownFileFrm.h"
+#include "shell/NewsFrm.h"
+#include "shell/OpenDownFileFrm.h"
 
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 // The viewer of one announcement: the archive's page "newsd.html" filled with the item.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QTextBrowser;
 class QUrl;

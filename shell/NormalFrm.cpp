@@ -1,15 +1,15 @@
-#include "NormalFrm.h"
+#include "shell/NormalFrm.h"
 
-#include "AppError.h"
-#include "CcTab.h"
-#include "ClientDataSet.h"
-#include "ControlFrm.h"
-#include "DataUtils.h"
-#include "FormMessages.h"
-#include "ShellHub.h"
-#include "StdCtrlUtils.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/widgets/CcTab.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/ControlFrm.h"
+#include "core/DataUtils.h"
+#include "core/forms/FormMessages.h"
+#include "shell/ShellHub.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QApplication>

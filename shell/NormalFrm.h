@@ -2,7 +2,7 @@
 // TNormalForm: the base of every page of the control panel. It knows its place in the panel, the
 // index node last received (CurNode) and the one whose data it shows (LoadedNode), switches to
 // other pages of its function, and shows its data state in the panel's status bar.
-#include "DockFrm.h"
+#include "shell/DockFrm.h"
 
 class QAction;
 class QLineEdit;

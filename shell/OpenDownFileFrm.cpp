@@ -1,11 +1,11 @@
-#include "OpenDownFileFrm.h"
+#include "shell/OpenDownFileFrm.h"
 
-#include "AppError.h"
-#include "RmtSvrDm.h"
-#include "StdCtrlUtils.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/RmtSvrDm.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QDir>

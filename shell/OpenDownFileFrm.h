@@ -6,7 +6,7 @@
 // are refused before anything is downloaded, and no downloaded file is ever made executable.
 // "另存为" downloads into a temporary file beside the chosen target and renames it onto the target
 // only when it is complete.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QLabel;
 

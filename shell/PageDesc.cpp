@@ -1,12 +1,12 @@
 #include "shell/PageDesc.h"
 
-#include "CcEdit.h"
-#include "CcMaskEdit.h"
-#include "ClientDataSet.h"
-#include "DBCtrls.h"
-#include "DBGridEh.h"
-#include "DataFormUtils.h"
-#include "MBDataIntf.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/DBCtrls.h"
+#include "platform/grid/DBGridEh.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/MBDataIntf.h"
 
 #include <QSet>
 #include <QWidget>

@@ -13,8 +13,8 @@
 //
 // Texts are UTF-8. Infrastructure of this kind lives in namespace teqa with lower-camel-case
 // function names; the pages keep their own names.
-#include "Fields.h"
-#include "NaviNode.h"
+#include "platform/dataset/Fields.h"
+#include "core/NaviNode.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "PageRegistry.h"
+#include "shell/PageRegistry.h"
 
-#include "PlaceholderFrm.h"
+#include "shell/PlaceholderFrm.h"
 
 #include <algorithm>
 

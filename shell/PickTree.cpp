@@ -1,9 +1,9 @@
-#include "PickTree.h"
+#include "shell/PickTree.h"
 #include "core/ProcCall.h"
 
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <AppError.h>
 #include <ClientDataSet.h>

@@ -1,6 +1,6 @@
-#include "PlaceholderFrm.h"
+#include "shell/PlaceholderFrm.h"
 
-#include "FormMessages.h"
+#include "core/forms/FormMessages.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // TPlaceholderForm: the page that stands in for a page class not yet registered. It answers the
 // form protocol (opens, reports ready, never holds changes) and shows the index node it received.
-#include "NormalFrm.h"
+#include "shell/NormalFrm.h"
 
 class QLabel;
 

@@ -1,12 +1,12 @@
-#include "SelectCodeFrm.h"
+#include "shell/SelectCodeFrm.h"
 #include "core/ProcCall.h"
 
-#include "CcEdit.h"
-#include "CodeAddFrm.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "shell/CodeAddFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEh.h>
 #include "core/MBDataIntf.h"

@@ -1,7 +1,7 @@
 #pragma once
 // TSelectCodeForm ("代码选择-" + title): picks one row of a code list (column 0 the code, column 1
 // its text) and, when the caller allows it, adds and deletes rows of that list on the server.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,6 +1,6 @@
-#include "SelectDateFrm.h"
+#include "shell/SelectDateFrm.h"
 
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QCalendarWidget>

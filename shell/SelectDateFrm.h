@@ -1,6 +1,6 @@
 #pragma once
 // TSelectDateForm ("日期选择"): a month calendar and the chosen date as a short date.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QCalendarWidget;
 class QLineEdit;

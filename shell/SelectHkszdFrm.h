@@ -1,7 +1,7 @@
 #pragma once
 // TSelectHkszdForm ("村/居委会选择"): picks a village or neighbourhood committee of a county's
 // household register, from the township tree or from the list of all villages.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,7 +1,7 @@
-#include "SelectNjBjFrm.h"
+#include "shell/SelectNjBjFrm.h"
 
-#include "PickTree.h"
-#include "UiSeams.h"
+#include "shell/PickTree.h"
+#include "core/forms/UiSeams.h"
 
 #include <ClientDataSet.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TSelectNjBjForm ("年级选择" / "班级选择"): picks a grade or a class of a school from a tree of
 // school types (or stages), their schools and the schools' grades or classes.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QLabel;
 class QLineEdit;

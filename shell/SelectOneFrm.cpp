@@ -1,6 +1,6 @@
-#include "SelectOneFrm.h"
+#include "shell/SelectOneFrm.h"
 
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
 #include <ClientDataSet.h>
 #include <DBGridEhVorend.h>

@@ -1,6 +1,6 @@
 #pragma once
 // TSelectOneForm: picks one record of a caller's dataset from a grid ("学生选择" by default).
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <DataSource.h>
 

@@ -1,11 +1,11 @@
-#include "SelectUserAllFrm.h"
+#include "shell/SelectUserAllFrm.h"
 #include "core/ProcCall.h"
 
-#include "DataUtils.h"
-#include "PickTree.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/DataUtils.h"
+#include "shell/PickTree.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEh.h>
 

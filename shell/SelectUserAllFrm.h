@@ -2,7 +2,7 @@
 // TSelectUserAllForm ("选择用户"): builds a list of users across the bureau's groups, the school
 // types, the schools and their groups. The dialog works on its own list; the caller's dataset
 // receives it only on "确定并返回".
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,10 +1,10 @@
-#include "SelectUserOneFrm.h"
+#include "shell/SelectUserOneFrm.h"
 #include "core/ProcCall.h"
 
-#include "PickTree.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "shell/PickTree.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEh.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // TSelectUserOneForm ("选择用户(...)"): picks one user of a school's user groups.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,7 +1,7 @@
-#include "SelectXNFrm.h"
+#include "shell/SelectXNFrm.h"
 
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QComboBox>

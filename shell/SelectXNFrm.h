@@ -1,6 +1,6 @@
 #pragma once
 // TSelectXNForm ("学年选择"): picks a school year from the session's back to 2004.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QComboBox;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "SelectXxFrm.h"
+#include "shell/SelectXxFrm.h"
 
-#include "PickTree.h"
-#include "UiSeams.h"
+#include "shell/PickTree.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEh.h>
 #include "core/MBDataIntf.h"

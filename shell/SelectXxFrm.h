@@ -1,6 +1,6 @@
 #pragma once
 // TSelectXxForm ("学校选择"): picks one school, from a tree of school types or from a list.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,7 +1,7 @@
-#include "SelectXzFrm.h"
+#include "shell/SelectXzFrm.h"
 
-#include "PickTree.h"
-#include "UiSeams.h"
+#include "shell/PickTree.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEh.h>
 

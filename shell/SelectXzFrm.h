@@ -1,6 +1,6 @@
 #pragma once
 // TSelectXzForm: picks a township or street of a county from a list.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <ClientDataSet.h>
 #include <DataSource.h>

@@ -1,12 +1,12 @@
-#include "SetSystemFrm.h"
+#include "shell/SetSystemFrm.h"
 #include "core/ProcCall.h"
 
-#include "AppError.h"
-#include "LoginBFrm.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "CcTab.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/forms/LoginBFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/widgets/CcTab.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QButtonGroup>

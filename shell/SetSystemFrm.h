@@ -2,9 +2,9 @@
 // The client settings "系统参数设置" (default input method, the student-number column per school
 // stage, the page size of query results, a reset of the main window's layout) and the password
 // change "用户口令修改": one dialog shown in two ways.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
-#include "CcRegIni.h"
+#include "core/CcRegIni.h"
 
 #include <QStringList>
 

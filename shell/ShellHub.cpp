@@ -1,4 +1,4 @@
-#include "ShellHub.h"
+#include "shell/ShellHub.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -5,7 +5,7 @@
 // the message; "post" queues the call and then processes every pending message, so the receiver
 // has handled it while the data behind the parameters is still alive. A target without a
 // receiver drops the message.
-#include "FormMessages.h"
+#include "core/forms/FormMessages.h"
 
 enum class THubTarget { MainWindow, ControlPanel, Navigator };
 

@@ -1,6 +1,6 @@
-#include "ShowRecordFrm.h"
+#include "shell/ShowRecordFrm.h"
 
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
 #include <ClientDataSet.h>
 #include <DBGridEhVorend.h>

@@ -1,6 +1,6 @@
 #pragma once
 // TShowRecordForm: a modal dialog that lists a dataset with its record count.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 #include <DataSource.h>
 

@@ -1,6 +1,6 @@
-#include "SortFrm.h"
+#include "shell/SortFrm.h"
 
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
 #include <ClientDataSet.h>
 

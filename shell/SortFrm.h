@@ -1,7 +1,7 @@
 #pragma once
 // TSortForm ("排序"): up to three sort keys for a client dataset, each ascending or descending;
 // OK gives the dataset a new index definition in that order and selects it.
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
 class QComboBox;
 class QRadioButton;

@@ -1,10 +1,10 @@
-#include "SubNodeSelectFrm.h"
+#include "shell/SubNodeSelectFrm.h"
 
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "FuncFormTable.h"
-#include "NaviDm.h"
-#include "PageRegistry.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "shell/FuncFormTable.h"
+#include "shell/NaviDm.h"
+#include "shell/PageRegistry.h"
 
 #include <QEvent>
 #include <QLabel>

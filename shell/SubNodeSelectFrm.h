@@ -1,8 +1,8 @@
 #pragma once
 // TSubNodeSelectForm: the folder page. A function node without pages of its own opens it; it
 // lists the node's child functions as links, each with its explanation below.
-#include "NormalFrm.h"
-#include "PageRegistry.h"
+#include "shell/NormalFrm.h"
+#include "shell/PageRegistry.h"
 
 #include <ClientDataSet.h>
 

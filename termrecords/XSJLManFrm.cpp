@@ -1,9 +1,9 @@
 #include "termrecords/XSJLManFrm.h"
 
-#include "ClientDataSet.h"
-#include "SelectCodeFrm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/SelectCodeFrm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 #include "core/ProcCall.h"
 #include "shell/PageDesc.h"
 

@@ -6,7 +6,7 @@
 // school's or class's students.
 #include "shell/ManBase4Frm.h"
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 class TXsCFManForm : public TManBase4Form {
     Q_OBJECT

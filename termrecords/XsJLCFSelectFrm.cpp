@@ -1,8 +1,8 @@
 #include "termrecords/XsJLCFSelectFrm.h"
 
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "UiSeams.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "core/forms/UiSeams.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "CcAbout.h"
+#include "core/forms/CcAbout.h"
 
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QFile>

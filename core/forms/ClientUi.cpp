@@ -1,9 +1,9 @@
-#include "ClientUi.h"
+#include "core/forms/ClientUi.h"
 
-#include "ProgressFrm.h"
-#include "RmtSvrDm.h"
-#include "ShowUpdateErrorUnit.h"
-#include "UiSeams.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/forms/ShowUpdateErrorUnit.h"
+#include "core/forms/UiSeams.h"
 #include "platform/grid/GridUi.h"
 #include "platform/report/ReportUi.h"
 

@@ -1,8 +1,8 @@
-#include "DialogFrm.h"
+#include "core/forms/DialogFrm.h"
 
-#include "AppError.h"
-#include "CcTab.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/widgets/CcTab.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QHBoxLayout>

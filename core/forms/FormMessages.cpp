@@ -1,4 +1,4 @@
-#include "FormMessages.h"
+#include "core/forms/FormMessages.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,18 +1,18 @@
-#include "LoginBFrm.h"
+#include "core/forms/LoginBFrm.h"
 
-#include "LoginFrm.h"
+#include "core/forms/LoginFrm.h"
 
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
-#include "AppError.h"
-#include "CcAbout.h"
-#include "ProxyFrm.h"
-#include "RmtSvrDm.h"
-#include "ShowHelpFrm.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "UiSeams.h"
-#include "UpgradeFrm.h"
+#include "platform/dataset/AppError.h"
+#include "core/forms/CcAbout.h"
+#include "core/forms/ProxyFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/forms/ShowHelpFrm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/forms/UpgradeFrm.h"
 
 #include <QAction>
 #include <QApplication>

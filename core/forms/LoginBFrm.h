@@ -1,7 +1,7 @@
 #pragma once
 // The login dialog's behaviour: server list, account and password, saved login, proxy,
 // connection test and the sign-in sequence. TLoginForm (LoginFrm.h) is the dialog shown.
-#include "CcRegIni.h"
+#include "core/CcRegIni.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "LoginFrm.h"
+#include "core/forms/LoginFrm.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 // The login dialog as shown: borderless, dragged by its title picture, with its version label.
-#include "LoginBFrm.h"
+#include "core/forms/LoginBFrm.h"
 
 class TLoginForm : public TLoginBaseForm {
     Q_OBJECT

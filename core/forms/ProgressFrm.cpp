@@ -1,4 +1,4 @@
-#include "ProgressFrm.h"
+#include "core/forms/ProgressFrm.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // once "终止" was pressed; the caller then ends with a silent abort) and hides it on every path.
 // While a progress window is shown every other window of the application is disabled, so only
 // "终止" takes input.
-#include "DialogFrm.h"
-#include "RmtSvrDm.h"
+#include "core/forms/DialogFrm.h"
+#include "core/RmtSvrDm.h"
 
 #include <QWidget>
 

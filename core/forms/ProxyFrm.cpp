@@ -1,9 +1,9 @@
-#include "ProxyFrm.h"
+#include "core/forms/ProxyFrm.h"
 
-#include "AppError.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "ShowHelpFrm.h"
+#include "core/forms/ShowHelpFrm.h"
 
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QLabel>

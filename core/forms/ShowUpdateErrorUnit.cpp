@@ -1,7 +1,7 @@
-#include "ShowUpdateErrorUnit.h"
+#include "core/forms/ShowUpdateErrorUnit.h"
 
-#include "RmtSvrDm.h"
-#include "UiSeams.h"
+#include "core/RmtSvrDm.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QComboBox>

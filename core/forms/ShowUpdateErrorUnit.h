@@ -2,7 +2,7 @@
 // The dialog for one row of a change set that the server rejected: the error code's text, the
 // server's own message and, for a few codes, a remedy. The row is always skipped: it stays in the
 // change log and the save ends silently.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QDialog>
 #include <QString>

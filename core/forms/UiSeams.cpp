@@ -1,10 +1,10 @@
-#include "UiSeams.h"
+#include "core/forms/UiSeams.h"
 
-#include "AppError.h"
-#include "FormMessages.h"
-#include "RemoteChannel.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "core/forms/FormMessages.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 #include <QApplication>
 #include <QFileDialog>

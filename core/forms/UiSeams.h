@@ -3,7 +3,7 @@
 // pre-answer them: message boxes and modal dialogs (the ones of the Cc controls, so there is one
 // of each), file dialogs, and the central exception handler with the guard that every slot and
 // action runs in.
-#include "CcUi.h"
+#include "core/widgets/CcUi.h"
 
 #include <QString>
 

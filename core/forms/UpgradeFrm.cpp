@@ -1,11 +1,11 @@
-#include "UpgradeFrm.h"
+#include "core/forms/UpgradeFrm.h"
 
-#include "AppError.h"
-#include "RememberToken.h"
-#include "RmtSvrDm.h"
-#include "StdCtrlUtils.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/RememberToken.h"
+#include "core/RmtSvrDm.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

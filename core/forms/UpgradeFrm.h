@@ -2,7 +2,7 @@
 // The upgrade dialog of the sign-in: offers the server's newer client build (upgrade now, later,
 // or quit). Upgrading puts the checked upgrade program in place, hands it a one-time token on its
 // standard input and ends the client; the upgrade program replaces the client and starts it again.
-#include "Upgrade.h"
+#include "core/Upgrade.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CcClientDataSet.h"
+#include "core/CcClientDataSet.h"
 
-#include "DataSetFixture.h"
-#include "StdGlbal.h"
+#include "core/tests/DataSetFixture.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

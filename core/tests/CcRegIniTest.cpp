@@ -1,5 +1,5 @@
-#include "AppError.h"
-#include "CcRegIni.h"
+#include "platform/dataset/AppError.h"
+#include "core/CcRegIni.h"
 #include "core/ClientSettings.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CheckMultiRecord.h"
+#include "core/CheckMultiRecord.h"
 
-#include "DataSetFixture.h"
+#include "core/tests/DataSetFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command-line program, run as a person would run it.
-#include "EncryStream.h"
-#include "MBDM.h"
+#include "core/EncryStream.h"
+#include "core/MBDM.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 // Small datasets for the tests of the dataset routines.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "DataUtils.h"
+#include "core/DataUtils.h"
 
-#include "AppError.h"
-#include "DataSetFixture.h"
+#include "platform/dataset/AppError.h"
+#include "core/tests/DataSetFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AppError.h"
-#include "EncryStream.h"
+#include "platform/dataset/AppError.h"
+#include "core/EncryStream.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "JbxxUtil.h"
-#include "StdGlbal.h"
+#include "core/JbxxUtil.h"
+#include "core/StdGlbal.h"
 
 #include <gtest/gtest.h>
 

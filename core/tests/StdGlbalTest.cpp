@@ -1,5 +1,5 @@
-#include "AppError.h"
-#include "StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

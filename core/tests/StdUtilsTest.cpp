@@ -1,6 +1,6 @@
-#include "AppError.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "platform/dataset/AppError.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 #include <QFile>
 #include <QHostAddress>

@@ -1,11 +1,11 @@
 // The code-table cache over a fake gateway: the cache rule, server changes, damaged files, data
 // sources, code to text, system files and query catalogues.
-#include "rmtsvr_fake_gateway.h"
+#include "core/tests/rmtsvr_fake_gateway.h"
 
-#include "EncryStream.h"
-#include "MBDM.h"
-#include "Packet.h"
-#include "StdGlbal.h"
+#include "core/EncryStream.h"
+#include "core/MBDM.h"
+#include "platform/dataset/Packet.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

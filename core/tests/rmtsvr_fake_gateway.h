@@ -1,7 +1,7 @@
 #pragma once
 // A gateway that answers from memory: canned procedure answers, a file area, and a log of the
 // calls that reached it. Failures are injected per operation.
-#include "RmtSvrDm.h"
+#include "core/RmtSvrDm.h"
 
 #include <QHash>
 #include <QStringList>

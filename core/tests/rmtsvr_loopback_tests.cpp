@@ -1,12 +1,12 @@
 // The server data module against a record server running in this process and listening on
 // loopback over TLS: login, trust, failure texts, a stale change set and chunked files.
-#include "rmtsvr_test_library.h"
+#include "core/tests/rmtsvr_test_library.h"
 
-#include "DemoData.h"
-#include "PasswordHash.h"
-#include "ServerRuntime.h"
-#include "FileArea.h"
-#include "StdGlbal.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/host/ServerRuntime.h"
+#include "server/host/FileArea.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The server data module over a fake gateway: channel rules, failure texts, calls, change sets,
 // paging and chunked files.
-#include "rmtsvr_fake_gateway.h"
+#include "core/tests/rmtsvr_fake_gateway.h"
 
-#include "StdGlbal.h"
+#include "core/StdGlbal.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 // and one that always fails.
 #include "localdb/AdoDm.h"
 
-#include "CoreTables.h"
-#include "ProcedureRegistry.h"
-#include "Schema.h"
-#include "Store.h"
+#include "server/core/CoreTables.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

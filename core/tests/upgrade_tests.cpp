@@ -1,16 +1,16 @@
 // The upgrade offer's signature and program checks, and the remember-token round trip over the
 // server's own services in-process.
 #include "localdb/AdoDm.h"
-#include "RememberToken.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
-#include "Upgrade.h"
+#include "core/RememberToken.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/Upgrade.h"
 
-#include "../../server/core/DemoData.h"
-#include "../../server/core/PasswordHash.h"
-#include "../../server/core/Store.h"
-#include "../../server/host/LoginTokens.h"
-#include "../../server/host/UpgradeSigner.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/Store.h"
+#include "server/host/LoginTokens.h"
+#include "server/host/UpgradeSigner.h"
 
 #include <QCryptographicHash>
 #include <QDir>

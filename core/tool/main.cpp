@@ -1,12 +1,12 @@
 // teqa-core: the client core's rules and the dataset engine from the command line, so that they
 // can be tried without a window.
-#include "AppError.h"
-#include "CheckMultiRecord.h"
-#include "ClientDataSet.h"
-#include "EncryStream.h"
-#include "JbxxUtil.h"
-#include "MBDM.h"
-#include "StdUtils.h"
+#include "platform/dataset/AppError.h"
+#include "core/CheckMultiRecord.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/EncryStream.h"
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/StdUtils.h"
 
 #include <QCoreApplication>
 #include <QStringList>

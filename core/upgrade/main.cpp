@@ -5,12 +5,12 @@
 // program, from the server's signed offer). It waits for the client to end, signs in with the
 // token, installs the new client program and starts the client again; when the upgrade fails it
 // says why and starts the client as it was.
-#include "AppError.h"
-#include "CcRegIni.h"
+#include "platform/dataset/AppError.h"
+#include "core/CcRegIni.h"
 #include "core/ClientSettings.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "Upgrade.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/Upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>

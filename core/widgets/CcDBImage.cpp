@@ -1,9 +1,9 @@
-#include "CcDBImage.h"
+#include "core/widgets/CcDBImage.h"
 
-#include "AppError.h"
-#include "CcUi.h"
-#include "ClientDataSet.h"
-#include "JpegCodec.h"
+#include "platform/dataset/AppError.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/JpegCodec.h"
 
 #include <QFile>
 #include <QPainter>

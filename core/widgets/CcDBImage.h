@@ -2,7 +2,7 @@
 // TCcDBImage: a read-only image that shows the JPEG photo held in a blob field of the current
 // record, scaled to fit its area with its proportions kept. A null field shows nothing. A new
 // photo is stored into the field from a JPEG file or stream.
-#include "CcDataLink.h"
+#include "core/widgets/CcDataLink.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "CcDataLink.h"
+#include "core/widgets/CcDataLink.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,8 +3,8 @@
 // The control learns through three events when to show the field again (OnDataChange), when
 // its editability changed (OnEditingChange) and when to write its pending text into the field
 // before the record is posted (OnUpdateData; only when the control marked itself modified).
-#include "ClientDataSet.h"
-#include "DataSource.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "CcEdit.h"
+#include "core/widgets/CcEdit.h"
 
-#include "CcHntFrm.h"
-#include "CcUi.h"
-#include "HlSortDBGrid.h"
-#include "StdCtrlUtils.h"
+#include "core/widgets/CcHntFrm.h"
+#include "core/widgets/CcUi.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -7,10 +7,10 @@
 // clears the edit and keeps the focus without a message. kmSX walks province, city and county.
 // Without a code table the edits are plain labelled edits with key filtering and Enter-to-next.
 // TCcDBEdit writes the value into a field of a record.
-#include "AppError.h"
-#include "CcClientDataSet.h"
-#include "CcDataLink.h"
-#include "CcLabel.h"
+#include "platform/dataset/AppError.h"
+#include "core/CcClientDataSet.h"
+#include "core/widgets/CcDataLink.h"
+#include "core/widgets/CcLabel.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,15 +1,15 @@
-#include "CcHntFrm.h"
+#include "core/widgets/CcHntFrm.h"
 #include "core/ProcCall.h"
 
-#include "CcEdit.h"
-#include "CcUi.h"
-#include "ClientDataSet.h"
-#include "CodeAdd2Frm.h"
-#include "HlSortDBGrid.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/CodeAdd2Frm.h"
+#include "core/widgets/HlSortDBGrid.h"
 #include "core/MBDataIntf.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "CcLabel.h"
+#include "core/widgets/CcLabel.h"
 
 #include <QEvent>
 

@@ -1,9 +1,9 @@
-#include "CcMaskEdit.h"
+#include "core/widgets/CcMaskEdit.h"
 
-#include "CcUi.h"
-#include "ClientDataSet.h"
-#include "DataSource.h"
-#include "StdCtrlUtils.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -5,10 +5,10 @@
 // "2003/09/01"; an impossible date, a year below MinYear and (with EnableToday) a date after
 // today are refused with the edit focused and its text selected. TCcDBDateEdit writes the date
 // into a date field of a record.
-#include "AppError.h"
-#include "CcDataLink.h"
-#include "CcLabel.h"
-#include "DateTime.h"
+#include "platform/dataset/AppError.h"
+#include "core/widgets/CcDataLink.h"
+#include "core/widgets/CcLabel.h"
+#include "platform/dataset/DateTime.h"
 
 #include <QLineEdit>
 #include <QPointer>

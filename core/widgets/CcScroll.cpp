@@ -1,6 +1,6 @@
-#include "CcScroll.h"
+#include "core/widgets/CcScroll.h"
 
-#include "CcUi.h"
+#include "core/widgets/CcUi.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "CcTab.h"
+#include "core/widgets/CcTab.h"
 
-#include "CcUi.h"
-#include "StdCtrlUtils.h"
+#include "core/widgets/CcUi.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "CcUi.h"
+#include "core/widgets/CcUi.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QDialog>

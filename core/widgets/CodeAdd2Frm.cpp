@@ -1,8 +1,8 @@
-#include "CodeAdd2Frm.h"
+#include "core/widgets/CodeAdd2Frm.h"
 
-#include "CcEdit.h"
-#include "CcUi.h"
-#include "ClientDataSet.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "DBCtrls.h"
+#include "core/widgets/DBCtrls.h"
 
-#include "CcUi.h"
-#include "ClientDataSet.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // and a combo box, each bound to one field of the current record through a TFieldDataLink. They
 // show the field, put the record into edit state when the user changes them and write their
 // value into the field when left (the check box at once).
-#include "CcDataLink.h"
+#include "core/widgets/CcDataLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>

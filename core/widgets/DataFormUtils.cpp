@@ -1,10 +1,10 @@
-#include "DataFormUtils.h"
+#include "core/widgets/DataFormUtils.h"
 
-#include "CcEdit.h"
-#include "CcMaskEdit.h"
-#include "DBCtrls.h"
-#include "HlSortDBGrid.h"
-#include "StdCtrlUtils.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/DBCtrls.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

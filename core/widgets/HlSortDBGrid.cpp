@@ -1,8 +1,8 @@
-#include "HlSortDBGrid.h"
+#include "core/widgets/HlSortDBGrid.h"
 
-#include "CcUi.h"
-#include "ClientDataSet.h"
-#include "DataSetModel.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

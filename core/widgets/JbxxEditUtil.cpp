@@ -1,12 +1,12 @@
-#include "JbxxEditUtil.h"
+#include "core/widgets/JbxxEditUtil.h"
 
-#include "CcEdit.h"
-#include "ClientDataSet.h"
-#include "DataSource.h"
-#include "JbxxUtil.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "core/JbxxUtil.h"
 #include "core/MBDataIntf.h"
-#include "StdGlbal.h"
-#include "StdUtils.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 namespace {
 

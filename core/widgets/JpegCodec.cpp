@@ -1,6 +1,6 @@
-#include "JpegCodec.h"
+#include "core/widgets/JpegCodec.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "StdCtrlUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QComboBox>

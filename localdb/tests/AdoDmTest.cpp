@@ -2,9 +2,9 @@
 // client over a SQLite file, without any network.
 #include "core/tests/rmtsvr_test_library.h"
 
-#include "DemoData.h"
-#include "PasswordHash.h"
-#include "StdGlbal.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "core/StdGlbal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // TClientDataSet: structure, opening, cursor, editing, events and field values.
-#include "DataSetImpl.h"
+#include "platform/dataset/DataSetImpl.h"
 
 #include <QSet>
 #include <algorithm>

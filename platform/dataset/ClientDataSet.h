@@ -40,11 +40,11 @@
 //   text raise AppError when the filter is set on an open dataset (or when it opens).
 //
 // Errors are AppError with a Chinese message; nothing here shows UI.
-#include "AppError.h"
-#include "DataSource.h"
-#include "DateTime.h"
-#include "Fields.h"
-#include "Packet.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/DateTime.h"
+#include "platform/dataset/Fields.h"
+#include "platform/dataset/Packet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,5 @@
 // Packet codec: field definitions, cells, data packets, deltas, answers and the packet writer.
-#include "DataSetImpl.h"
+#include "platform/dataset/DataSetImpl.h"
 
 #include <QSet>
 #include <unordered_set>

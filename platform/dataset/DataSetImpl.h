@@ -1,9 +1,9 @@
 #pragma once
 // Internal: the state behind TClientDataSet, shared by the dataset's source files.
-#include "ClientDataSet.h"
-#include "FilterExpr.h"
-#include "MsgPack.h"
-#include "Storage.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FilterExpr.h"
+#include "platform/dataset/MsgPack.h"
+#include "platform/dataset/Storage.h"
 
 #include <unordered_map>
 #include <vector>

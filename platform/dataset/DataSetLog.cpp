@@ -1,5 +1,5 @@
 // TClientDataSet: change log, packets, files and reconciling the server's answer.
-#include "DataSetImpl.h"
+#include "platform/dataset/DataSetImpl.h"
 
 #include <QFile>
 #include <QSaveFile>

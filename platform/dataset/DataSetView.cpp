@@ -1,5 +1,5 @@
 // TClientDataSet: the view (filter, index order, master/detail range), searching and aggregates.
-#include "DataSetImpl.h"
+#include "platform/dataset/DataSetImpl.h"
 
 #include <algorithm>
 

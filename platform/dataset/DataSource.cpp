@@ -1,4 +1,4 @@
-#include "DataSetImpl.h"
+#include "platform/dataset/DataSetImpl.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // them again delivers one DataSetChanged (and StateChanged when the state changed meanwhile).
 //
 // Lifetime: a dataset, source or link may be destroyed first; the others forget it.
-#include "Fields.h"
+#include "platform/dataset/Fields.h"
 
 #include <functional>
 #include <vector>

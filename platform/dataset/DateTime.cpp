@@ -1,4 +1,4 @@
-#include "DateTime.h"
+#include "platform/dataset/DateTime.h"
 
 #include <QRegularExpression>
 #include <cmath>

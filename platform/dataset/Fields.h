@@ -15,7 +15,7 @@
 //   float    ftFloat ftCurrency ftBCD ftFMTBcd
 //   datetime ftDate ftTime ftDateTime ftTimeStamp                          day number (TDateTime)
 //   boolean  ftBoolean
-#include "DateTime.h"
+#include "platform/dataset/DateTime.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "FilterExpr.h"
+#include "platform/dataset/FilterExpr.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QLocale>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Internal: the filter-text compiler. The text is parsed once into a flat node tree whose field
 // references are resolved to stored columns and whose literals are already converted to the
 // compared field's type; Eval then reads cells straight from the store and allocates nothing.
-#include "Storage.h"
+#include "platform/dataset/Storage.h"
 
 #include <QString>
 #include <deque>

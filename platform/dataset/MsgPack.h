@@ -2,8 +2,8 @@
 // Internal: a small MessagePack reader and writer for the packet format. The reader checks every
 // length against the bytes that remain, so a declared count can never make it allocate more than
 // the packet itself justifies; any damage raises AppError.
-#include "AppError.h"
-#include "Packet.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/Packet.h"
 
 #include <cmath>
 #include <cstdint>

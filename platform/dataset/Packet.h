@@ -30,7 +30,7 @@
 //
 // Readers enforce TPacketLimits: a damaged or hostile packet raises AppError and never crashes or
 // allocates beyond what its own length justifies.
-#include "Fields.h"
+#include "platform/dataset/Fields.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "Storage.h"
+#include "platform/dataset/Storage.h"
 
-#include "MsgPack.h"
+#include "platform/dataset/MsgPack.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // Text and bytes cells are 8 bytes: up to 7 bytes are kept inline in the cell, longer values live
 // in a shared arena of large blocks (varint length, then the bytes). Arena values are immutable, so
 // copying a cell copies its reference; garbage from replaced values is dropped when new data loads.
-#include "Fields.h"
+#include "platform/dataset/Fields.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "DBGridEh.h"
+#include "platform/grid/DBGridEh.h"
 
-#include "GridUi.h"
+#include "platform/grid/GridUi.h"
 
 #include <QAbstractButton>
 #include <QApplication>

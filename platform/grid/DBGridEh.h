@@ -12,7 +12,7 @@
 // indicator at the left (optionally with row numbers), row and column lines, frozen columns at the
 // left, one footer row (sum, average, count, field value or static text per column), colours and
 // fonts of the grid, its titles and each column, and OnGetCellParams to colour single cells or rows.
-#include "DataSetModel.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QPointer>
 #include <QTableView>

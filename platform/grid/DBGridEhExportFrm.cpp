@@ -1,8 +1,8 @@
-#include "DBGridEhExportFrm.h"
+#include "platform/grid/DBGridEhExportFrm.h"
 
-#include "DBGridEh.h"
-#include "GridExport.h"
-#include "GridUi.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridExport.h"
+#include "platform/grid/GridUi.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

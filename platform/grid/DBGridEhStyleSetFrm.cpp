@@ -1,7 +1,7 @@
-#include "DBGridEhStyleSetFrm.h"
+#include "platform/grid/DBGridEhStyleSetFrm.h"
 
-#include "DBGridEh.h"
-#include "GridUi.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridUi.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
-#include "DBGridEhVorend.h"
+#include "platform/grid/DBGridEhVorend.h"
 
-#include "DBGridEhExportFrm.h"
-#include "DBGridEhStyleSetFrm.h"
-#include "FieldMenuCustomizableFrm.h"
-#include "GridUi.h"
+#include "platform/grid/DBGridEhExportFrm.h"
+#include "platform/grid/DBGridEhStyleSetFrm.h"
+#include "platform/grid/FieldMenuCustomizableFrm.h"
+#include "platform/grid/GridUi.h"
 
 #include <QDir>
 #include <QFile>

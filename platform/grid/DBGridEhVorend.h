@@ -15,7 +15,7 @@
 //   - the grid style file (INI, section "DBGridEhVorend-BASE"), read only with ApplyGridStyle.
 // A field with Tag 110 is never offered by the column submenu or the column dialog; a field that
 // is hidden when the menu is first built gets that mark.
-#include "DBGridEh.h"
+#include "platform/grid/DBGridEh.h"
 
 class QAction;
 class QMenu;

@@ -1,6 +1,6 @@
-#include "DataSetModel.h"
+#include "platform/grid/DataSetModel.h"
 
-#include "GridUi.h"
+#include "platform/grid/GridUi.h"
 
 namespace {
 bool IsNumberField(const TField* f)

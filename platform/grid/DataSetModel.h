@@ -12,8 +12,8 @@
 //
 // The column over an integer field named "SELECT" is the check column: a check box, no text,
 // titled "操作" unless its field carries a label of its own; ticking writes 1 or 0.
-#include "ClientDataSet.h"
-#include "DataSource.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "ExportWriters.h"
+#include "platform/grid/ExportWriters.h"
 
-#include "GridUi.h"
+#include "platform/grid/GridUi.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 //                   numbers, every other value as a string cell (never a formula); columns of text
 //                   fields are text-formatted, so that values typed later stay text too.
 //   dbf             see WriteDbfTable.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "FieldMenuCustomizableFrm.h"
+#include "platform/grid/FieldMenuCustomizableFrm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

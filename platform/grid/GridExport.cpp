@@ -1,6 +1,6 @@
-#include "GridExport.h"
+#include "platform/grid/GridExport.h"
 
-#include "DBGridEh.h"
+#include "platform/grid/DBGridEh.h"
 
 TExportTable GridExportColumns(TDBGridEh& grid)
 {

@@ -1,6 +1,6 @@
-#include "GridUi.h"
+#include "platform/grid/GridUi.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "KDataSetToHTML.h"
+#include "platform/grid/KDataSetToHTML.h"
 
-#include "ExportWriters.h"
+#include "platform/grid/ExportWriters.h"
 
 void TKDataSetToHTML::Write(const QString& fileName)
 {

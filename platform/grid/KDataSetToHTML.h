@@ -4,7 +4,7 @@
 // title cell (row 1) and data cell (rows from 2; columns from 1) before it is written; the text
 // is escaped afterwards, the attributes are written as given. Errors: AppError of class
 // "TKDBToHtmlError".
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>
 #include <functional>

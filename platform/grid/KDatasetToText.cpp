@@ -1,6 +1,6 @@
-#include "KDatasetToText.h"
+#include "platform/grid/KDatasetToText.h"
 
-#include "ExportWriters.h"
+#include "platform/grid/ExportWriters.h"
 
 #include <QFileInfo>
 

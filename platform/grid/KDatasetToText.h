@@ -2,7 +2,7 @@
 // TKDatasetToText: writes a dataset as delimited text (layout in ExportWriters.h): the display
 // labels, then every row of the view; every visible field that is neither binary nor memo.
 // A name without extension gets ".txt". Errors: AppError of class "TKDBToTextError".
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 class TKDatasetToText {
 public:

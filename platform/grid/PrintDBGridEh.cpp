@@ -1,7 +1,7 @@
-#include "PrintDBGridEh.h"
+#include "platform/grid/PrintDBGridEh.h"
 
-#include "ClientDataSet.h"
-#include "DBGridEh.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEh.h"
 
 #include <QHeaderView>
 #include <cmath>

@@ -3,7 +3,7 @@
 // of the class roster): the grid's shown columns in their on-screen order, with their titles
 // ("a|b|c" as levels when the grid uses multi-line titles), widths and alignments, over the rows
 // of the grid's dataset, through the report's grid print.
-#include "GridPrint.h"
+#include "platform/report/GridPrint.h"
 
 #include <QString>
 #include <vector>

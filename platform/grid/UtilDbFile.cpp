@@ -1,8 +1,8 @@
-#include "UtilDbFile.h"
+#include "platform/grid/UtilDbFile.h"
 
-#include "ExportWriters.h"
-#include "KDataSetToHTML.h"
-#include "KDatasetToText.h"
+#include "platform/grid/ExportWriters.h"
+#include "platform/grid/KDataSetToHTML.h"
+#include "platform/grid/KDatasetToText.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,10 +1,10 @@
-#include "ExcelFiles.h"
+#include "platform/office/ExcelFiles.h"
 
-#include "OfficeZip.h"
+#include "platform/office/OfficeZip.h"
 
-#include "ExportWriters.h"
+#include "platform/grid/ExportWriters.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QDateTime>

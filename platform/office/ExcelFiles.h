@@ -9,7 +9,7 @@
 //
 // Writing: TXlsxBook builds a workbook in memory (sheets, text-formatted columns, widths, cells,
 // drop-down lists) and writes it with libxlsxwriter; the file appears only when complete.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QHash>
 #include <QList>

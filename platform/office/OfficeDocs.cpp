@@ -1,9 +1,9 @@
-#include "OfficeDocs.h"
+#include "platform/office/OfficeDocs.h"
 
-#include "OfficeUi.h"
+#include "platform/office/OfficeUi.h"
 
-#include "ClientDataSet.h"
-#include "ExportWriters.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/ExportWriters.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -12,7 +12,7 @@
 // file named ".xls" is written under the same name with ".xlsx").
 //
 // Seams: TOfficeUi (server files, "pub_open_print_yd", progress, opening files).
-#include "WordDocument.h"
+#include "platform/office/WordDocument.h"
 
 #include <QList>
 #include <QString>

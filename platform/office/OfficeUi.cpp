@@ -1,6 +1,6 @@
-#include "OfficeUi.h"
+#include "platform/office/OfficeUi.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "OfficeZip.h"
+#include "platform/office/OfficeZip.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "WordDocument.h"
+#include "platform/office/WordDocument.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QFile>

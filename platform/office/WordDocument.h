@@ -4,7 +4,7 @@
 // in several runs (a spelling mark or a format change in the middle) is still found; the value
 // takes the place and the format of the placeholder's first character. A search never crosses a
 // paragraph, a tab or a line break. Errors are AppError.
-#include "OfficeZip.h"
+#include "platform/office/OfficeZip.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Certificates.h"
+#include "platform/remoting/Certificates.h"
 
-#include "../dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Dispatcher.h"
+#include "platform/remoting/Dispatcher.h"
 
-#include "../dataset/AppError.h"
-#include "ServiceInterface.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QDebug>
 

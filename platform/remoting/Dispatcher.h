@@ -1,9 +1,9 @@
 #pragma once
 // Routes decoded requests to the handlers registered for the served operations, checks the
 // session and the parameters first, and turns every failure into an error answer.
-#include "RemoteMessage.h"
-#include "ServerHost.h"
-#include "SessionStore.h"
+#include "platform/remoting/RemoteMessage.h"
+#include "platform/remoting/ServerHost.h"
+#include "platform/remoting/SessionStore.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "RemoteChannel.h"
+#include "platform/remoting/RemoteChannel.h"
 
-#include "Certificates.h"
-#include "ServiceInterface.h"
+#include "platform/remoting/Certificates.h"
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 // The client end of the road: a channel POSTs a request to "/bin" of one server over HTTPS,
 // directly (port 212) or through an HTTP proxy with CONNECT (port 213), and waits for the answer
 // in a nested event loop that leaves user input alone. One call at a time per channel.
-#include "../dataset/AppError.h"
-#include "RemoteMessage.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/RemoteMessage.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "RemoteMessage.h"
+#include "platform/remoting/RemoteMessage.h"
 
 #include <QStringDecoder>
 

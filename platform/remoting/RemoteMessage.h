@@ -2,7 +2,7 @@
 // The message that travels between client and record server: a request names library, service
 // and operation and carries named typed parameters in declared order; a response carries the
 // result and the out parameters, or an exception class and message. Encoded as MessagePack.
-#include "RemoteValue.h"
+#include "platform/remoting/RemoteValue.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "RemoteValue.h"
+#include "platform/remoting/RemoteValue.h"
 
-#include "../dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 namespace remoting {
 

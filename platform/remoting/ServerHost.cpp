@@ -1,8 +1,8 @@
-#include "ServerHost.h"
+#include "platform/remoting/ServerHost.h"
 
-#include "../dataset/AppError.h"
-#include "RemoteMessage.h"
-#include "ServiceInterface.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/RemoteMessage.h"
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "ServiceInterface.h"
+#include "platform/remoting/ServiceInterface.h"
 
 namespace remoting {
 

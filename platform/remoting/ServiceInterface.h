@@ -2,7 +2,7 @@
 // The contract of the service library "VorendSvrLibrary": the operations the client calls, with
 // their parameters in declared order and their kinds. Only these are served; every other
 // operation is answered with "unknown operation".
-#include "RemoteValue.h"
+#include "platform/remoting/RemoteValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ServiceProxies.h"
+#include "platform/remoting/ServiceProxies.h"
 
-#include "ServiceInterface.h"
+#include "platform/remoting/ServiceInterface.h"
 
 namespace remoting {
 

@@ -2,7 +2,7 @@
 // Typed client proxies of the served operations. Each call writes the parameters by name and kind
 // in declared order, sends the request over the given channel and reads "Result" and the out
 // parameters. Failures raise ChannelError.
-#include "RemoteChannel.h"
+#include "platform/remoting/RemoteChannel.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "SessionStore.h"
+#include "platform/remoting/SessionStore.h"
 
-#include "../dataset/AppError.h"
-#include "ServiceInterface.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/ServiceInterface.h"
 
 #include <openssl/rand.h>
 

@@ -1,7 +1,7 @@
-#include "WireClient.h"
+#include "platform/remoting/WireClient.h"
 
-#include "ServiceInterface.h"
-#include "SessionStore.h"
+#include "platform/remoting/ServiceInterface.h"
+#include "platform/remoting/SessionStore.h"
 
 #include <openssl/ssl.h>
 

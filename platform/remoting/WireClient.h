@@ -2,7 +2,7 @@
 // A blocking HTTP/1.1 client over one keep-alive connection, TLS without certificate checks:
 // for load drivers, benchmarks and probes that need many connections, raw bytes or no event
 // loop. Clients of users go through Channel.
-#include "RemoteMessage.h"
+#include "platform/remoting/RemoteMessage.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
-#include "GridPrint.h"
+#include "platform/report/GridPrint.h"
 
-#include "AppError.h"
-#include "ClientDataSet.h"
-#include "PrintReportFrm.h"
-#include "ReportPreview.h"
-#include "ReportRender.h"
-#include "ReportUi.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/PrintReportFrm.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRender.h"
+#include "platform/report/ReportUi.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

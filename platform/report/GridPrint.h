@@ -5,7 +5,7 @@
 // foot. When the columns are wider than a portrait page the paper turns; when they are wider than
 // a landscape page too they shrink to fit (the text wraps). The grid hands a plain description of
 // its columns, so this unit does not depend on the grid.
-#include "PreparedReport.h"
+#include "platform/report/PreparedReport.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "PreparedReport.h"
+#include "platform/report/PreparedReport.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QBuffer>
 #include <QDataStream>

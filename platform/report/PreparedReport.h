@@ -6,7 +6,7 @@
 //
 // Saved form: a binary file ("TQRP", format version, then fonts, images, pages and outline);
 // loading checks every count and index, so a damaged file is refused with an AppError.
-#include "ReportTemplate.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QByteArray>
 #include <QImage>

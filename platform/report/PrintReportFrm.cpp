@@ -1,11 +1,11 @@
-#include "PrintReportFrm.h"
+#include "platform/report/PrintReportFrm.h"
 
-#include "AppError.h"
-#include "ClientDataSet.h"
-#include "ReportEngine.h"
-#include "ReportPreview.h"
-#include "ReportRender.h"
-#include "ReportUi.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRender.h"
+#include "platform/report/ReportUi.h"
 
 #include <QApplication>
 #include <QButtonGroup>

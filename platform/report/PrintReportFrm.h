@@ -6,10 +6,10 @@
 // The caller resolves the template (the client cache of the server folder "Report\fr3\") and hands
 // its path; the working copy lives in the user's temporary folder under the same name. After
 // "设计模板" an edited working copy replaces the cached file through TReportUi::ReplaceCachedTemplate.
-#include "PreparedReport.h"
-#include "ReportDataSets.h"
-#include "ReportTemplate.h"
-#include "ReportXlsxExport.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportXlsxExport.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "ReportDataSets.h"
+#include "platform/report/ReportDataSets.h"
 
-#include "ClientDataSet.h"
-#include "DataSource.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 QString TReportDataSets::SlotName(int slot)
 {

@@ -1,8 +1,8 @@
-#include "ReportDesignCanvas.h"
+#include "platform/report/ReportDesignCanvas.h"
 
-#include "AppError.h"
-#include "PreparedReport.h"
-#include "ReportRender.h"
+#include "platform/dataset/AppError.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportRender.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

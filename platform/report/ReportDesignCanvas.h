@@ -6,7 +6,7 @@
 // the selection by a grid step (Ctrl: by 0.1 mm), Shift+arrows resize; Delete removes it; Ctrl+C
 // and Ctrl+V copy it. Field
 // texts dropped on a band become text objects there.
-#include "ReportDesignDoc.h"
+#include "platform/report/ReportDesignDoc.h"
 
 #include <QWidget>
 #include <optional>

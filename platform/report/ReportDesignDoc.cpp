@@ -1,8 +1,8 @@
-#include "ReportDesignDoc.h"
+#include "platform/report/ReportDesignDoc.h"
 
-#include "AppError.h"
-#include "ReportDataSets.h"
-#include "ReportExpr.h"
+#include "platform/dataset/AppError.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportExpr.h"
 
 #include <QSet>
 #include <algorithm>

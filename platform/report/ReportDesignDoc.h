@@ -6,7 +6,7 @@
 // On the canvas the bands of a page are stacked in print order (title, page header, column header,
 // then each master band with its headers, groups, details and footers, then summary, column footer
 // and page footer), each below a caption strip of kCaptionHeight. Positions are 0.1 mm.
-#include "ReportTemplate.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QRect>
 #include <QString>

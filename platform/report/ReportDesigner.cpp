@@ -1,10 +1,10 @@
-#include "ReportDesigner.h"
+#include "platform/report/ReportDesigner.h"
 
-#include "AppError.h"
-#include "ClientDataSet.h"
-#include "ReportDataSets.h"
-#include "ReportDesignCanvas.h"
-#include "ReportUi.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportDesignCanvas.h"
+#include "platform/report/ReportUi.h"
 
 #include <QAction>
 #include <QApplication>

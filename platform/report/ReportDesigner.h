@@ -6,7 +6,7 @@
 // kinds, the grid step, snapping, grid lines and zoom. Saving checks every expression first and
 // writes the file through the template writer, so the file loads back as it was edited; closing
 // with unsaved changes asks whether to save.
-#include "ReportDesignDoc.h"
+#include "platform/report/ReportDesignDoc.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 // The template editor's property panel: one form per kind of selection (report, page, band,
 // object, several objects). Each editor applies its value at once through the document, so every
 // change is undoable and the canvas follows.
-#include "ReportDesigner.h"
+#include "platform/report/ReportDesigner.h"
 
-#include "ClientDataSet.h"
-#include "ReportDataSets.h"
-#include "ReportDesignCanvas.h"
-#include "ReportUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportDesignCanvas.h"
+#include "platform/report/ReportUi.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

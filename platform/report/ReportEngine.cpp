@@ -1,9 +1,9 @@
-#include "ReportEngine.h"
+#include "platform/report/ReportEngine.h"
 
-#include "ClientDataSet.h"
-#include "ReportDataSets.h"
-#include "ReportExpr.h"
-#include "ReportRender.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportExpr.h"
+#include "platform/report/ReportRender.h"
 
 #include <QHash>
 #include <cmath>

@@ -15,8 +15,8 @@
 // details would be split to the next page; columns lays the rows across.
 //
 // Expressions that use TotalPages make the engine lay the report out twice.
-#include "PreparedReport.h"
-#include "ReportTemplate.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QDate>
 #include <QVariant>

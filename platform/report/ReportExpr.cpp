@@ -1,8 +1,8 @@
-#include "ReportExpr.h"
+#include "platform/report/ReportExpr.h"
 
-#include "ClientDataSet.h"
-#include "DateTime.h"
-#include "ReportDataSets.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DateTime.h"
+#include "platform/report/ReportDataSets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 //                 the band holding the expression was last printed
 //
 // Memo texts embed expressions in square brackets: "姓名：[cdsMaster.XM]"; "[[" is a "[".
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QString>

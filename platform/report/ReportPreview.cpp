@@ -1,7 +1,7 @@
-#include "ReportPreview.h"
+#include "platform/report/ReportPreview.h"
 
-#include "PreparedReport.h"
-#include "ReportRender.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportRender.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>

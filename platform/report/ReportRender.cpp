@@ -1,6 +1,6 @@
-#include "ReportRender.h"
+#include "platform/report/ReportRender.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -2,7 +2,7 @@
 // Drawing prepared pages with QPainter: the preview, the printer and PDF all go through
 // PaintReportPage, in 0.1 mm units. Text is measured by the engine at 254 dpi (one pixel per
 // 0.1 mm) with the same fonts, so what the engine laid out is what gets drawn.
-#include "PreparedReport.h"
+#include "platform/report/PreparedReport.h"
 
 #include <QFont>
 #include <QString>

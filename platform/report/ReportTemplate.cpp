@@ -1,7 +1,7 @@
-#include "ReportTemplate.h"
+#include "platform/report/ReportTemplate.h"
 
-#include "AppError.h"
-#include "ReportDataSets.h"
+#include "platform/dataset/AppError.h"
+#include "platform/report/ReportDataSets.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "ReportUi.h"
+#include "platform/report/ReportUi.h"
 
-#include "AppError.h"
-#include "ReportDesigner.h"
+#include "platform/dataset/AppError.h"
+#include "platform/report/ReportDesigner.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ReportXlsxExport.h"
+#include "platform/report/ReportXlsxExport.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // The edges of the page's texts and pictures make the sheet's grid; a text spanning several grid
 // cells becomes a merged range, its frame the range's borders, its font, alignment, turn and fill
 // the cell format. Pictures are placed over their cells.
-#include "PreparedReport.h"
+#include "platform/report/PreparedReport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // teqa-server: the record server. Serves until SIGINT or SIGTERM.
-#include "ServerRuntime.h"
+#include "server/host/ServerRuntime.h"
 
-#include "../../platform/dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QCoreApplication>
 

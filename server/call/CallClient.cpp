@@ -1,7 +1,7 @@
-#include "CallClient.h"
+#include "server/call/CallClient.h"
 
-#include "../../platform/remoting/Certificates.h"
-#include "../../platform/remoting/ServiceProxies.h"
+#include "platform/remoting/Certificates.h"
+#include "platform/remoting/ServiceProxies.h"
 
 #include <QCryptographicHash>
 #include <QHostInfo>

@@ -2,8 +2,8 @@
 // The scriptable client of the record server behind teqa-call: sign in, call procedures, send
 // change sets and move files, over one TLS channel with its own session. Failures raise
 // remoting::ChannelError (transport, server exceptions) or AppError (file-service refusals).
-#include "../../platform/remoting/RemoteChannel.h"
-#include "../../platform/remoting/RemoteValue.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/RemoteValue.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "PacketJson.h"
+#include "server/call/PacketJson.h"
 
-#include "../../platform/dataset/AppError.h"
-#include "../../platform/dataset/DateTime.h"
-#include "../../platform/dataset/Fields.h"
-#include "../../platform/dataset/Packet.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/DateTime.h"
+#include "platform/dataset/Fields.h"
+#include "platform/dataset/Packet.h"
 
 #include <QJsonValue>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // teqa-call: the record server from the command line. Signs in, runs one command, signs out, and
 // prints what the server answered as JSON.
-#include "CallClient.h"
-#include "PacketJson.h"
+#include "server/call/CallClient.h"
+#include "server/call/PacketJson.h"
 
-#include "../../platform/dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ConditionParser.h"
+#include "server/conditions/ConditionParser.h"
 
-#include "AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "ChangeSetResolver.h"
+#include "server/core/ChangeSetResolver.h"
 
-#include "Schema.h"
-#include "Store.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

@@ -19,7 +19,7 @@
 // - The change log (table SYS_XGRZ) gets one row per written field, in the same transaction.
 // - The answer states every row's outcome: applied rows, or, after a failure, the failed row with
 //   its code and message and every other row as not applied (code 0, kNotAppliedMessage).
-#include "SessionContext.h"
+#include "server/core/SessionContext.h"
 
 #include <Packet.h>
 

@@ -1,6 +1,6 @@
-#include "ChangeSetResolver.h"
-#include "CoreTables.h"
-#include "Schema.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Schema.h"
 
 namespace server {
 

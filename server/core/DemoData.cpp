@@ -1,8 +1,8 @@
-#include "DemoData.h"
+#include "server/core/DemoData.h"
 
-#include "CoreTables.h"
-#include "PasswordHash.h"
-#include "Store.h"
+#include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

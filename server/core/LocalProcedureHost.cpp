@@ -1,6 +1,6 @@
-#include "LocalProcedureHost.h"
+#include "server/core/LocalProcedureHost.h"
 
-#include "Store.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

@@ -4,10 +4,10 @@
 // thread with the session given here, through the same registry dispatch and change-set resolver
 // as on the server (identity values come from the row's own INSERT and return in the declared
 // key field).
-#include "ChangeSetResolver.h"
-#include "ProcedureRegistry.h"
-#include "Schema.h"
-#include "SessionContext.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/core/SessionContext.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "server/core/PasswordHash.h"
 
 #include <AppError.h>
 

@@ -1,6 +1,6 @@
-#include "ProcedureRegistry.h"
+#include "server/core/ProcedureRegistry.h"
 
-#include "Store.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

@@ -15,7 +15,7 @@
 //   4. The right gate (when set) sees the call and raises AppError to refuse it.
 //   5. The handler runs with the session and the parameters; it takes identity from the session.
 //      An operation that writes runs in one transaction: when it fails, nothing it wrote stays.
-#include "SessionContext.h"
+#include "server/core/SessionContext.h"
 
 #include <QByteArray>
 #include <QList>

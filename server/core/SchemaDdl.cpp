@@ -1,6 +1,6 @@
 // CreateSchema: the DDL of both engines, written from the Schema description only.
-#include "Schema.h"
-#include "Store.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

@@ -1,4 +1,4 @@
-#include "Store.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 #include <DateTime.h>

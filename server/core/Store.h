@@ -13,7 +13,7 @@
 //   A write that gave up waiting for another writer's lock answers kServerBusyText.
 // - Text values holding a NUL character are refused before they reach the engine (PostgreSQL
 //   rejects them; SQLite would store what other engines cannot read back).
-#include "Schema.h"
+#include "server/core/Schema.h"
 
 #include <AppError.h>
 

@@ -1,4 +1,4 @@
-#include "DemoTemplates.h"
+#include "server/host/DemoTemplates.h"
 
 #include <AppError.h>
 

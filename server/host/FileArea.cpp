@@ -1,6 +1,6 @@
-#include "FileArea.h"
+#include "server/host/FileArea.h"
 
-#include "../../platform/dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QFile>

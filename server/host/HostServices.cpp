@@ -1,19 +1,19 @@
-#include "HostServices.h"
+#include "server/host/HostServices.h"
 
-#include "FileArea.h"
-#include "LoginThrottle.h"
-#include "LoginTokens.h"
-#include "UpgradeSigner.h"
+#include "server/host/FileArea.h"
+#include "server/host/LoginThrottle.h"
+#include "server/host/LoginTokens.h"
+#include "server/host/UpgradeSigner.h"
 
-#include "../../platform/dataset/AppError.h"
-#include "../../platform/remoting/Dispatcher.h"
-#include "../../platform/remoting/ServiceInterface.h"
-#include "../core/ChangeSetResolver.h"
-#include "../core/CoreTables.h"
-#include "../core/PasswordHash.h"
-#include "../core/ProcedureRegistry.h"
-#include "../core/Store.h"
-#include "../rights/Rights.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/ServiceInterface.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
 
 #include <QDate>
 #include <QUuid>

@@ -7,7 +7,7 @@
 // Identity comes from the caller's session only; procedures run through the registry (which
 // refuses parameter positions 1-3 that disagree with the session) and change sets through the
 // resolver.
-#include "../core/SessionContext.h"
+#include "server/core/SessionContext.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "LoginThrottle.h"
+#include "server/host/LoginThrottle.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "LoginTokens.h"
+#include "server/host/LoginTokens.h"
 
-#include "../core/Store.h"
+#include "server/core/Store.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "UpgradeSigner.h"
+#include "server/host/UpgradeSigner.h"
 
-#include "FileArea.h"
+#include "server/host/FileArea.h"
 
-#include "../../platform/dataset/AppError.h"
+#include "platform/dataset/AppError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <CoreTables.h>
 #include <Packet.h>

@@ -1,4 +1,4 @@
-#include "Procedures.h"
+#include "server/procedures/Procedures.h"
 
 #include <Rights.h>
 

@@ -1,6 +1,6 @@
-#include "QueryViews.h"
+#include "server/procedures/QueryViews.h"
 
-#include "Procedures.h"
+#include "server/procedures/Procedures.h"
 
 #include <AppError.h>
 

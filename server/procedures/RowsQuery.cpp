@@ -1,4 +1,4 @@
-#include "RowsQuery.h"
+#include "server/procedures/RowsQuery.h"
 
 #include <Rights.h>
 #include <Store.h>

@@ -1,8 +1,8 @@
 // Code tables: the code-table list and versions ("pub_open_sys_mb"), the registered code-table
 // queries ("pub_open_execsql") and the code add / delete of the code hint window and the code
 // pick dialog ("pub_open_mb_data").
-#include "ProcSupport.h"
-#include "Procedures.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
 
 #include <ChangeSetResolver.h>
 #include <CoreTables.h>

@@ -1,8 +1,8 @@
 // Settings, school data and the checks of the student record: "pub_return_sys_config",
 // "pub_save_sys_Config", "pub_open_sys_config_school", "pub_open_xx_xx", "pub_open_sys_file",
 // "pub_return_max_stu", "pub_return_check_sxm", "pub_return_sfz_count".
-#include "ProcSupport.h"
-#include "RowsQuery.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
 
 #include <CoreTables.h>
 #include <Rights.h>

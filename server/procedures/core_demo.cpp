@@ -1,6 +1,6 @@
 // The demo county with its rights: the groups and grants of every account, and the class the
 // head teacher of the first school leads in every class-managed function.
-#include "Procedures.h"
+#include "server/procedures/Procedures.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

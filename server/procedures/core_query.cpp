@@ -2,8 +2,8 @@
 // queries over the registered views ("pub_open_query_page", "pub_open_query_page_count").
 // Conditions are parsed by the condition grammar over the view's columns and bound as values;
 // the caller's scope is ANDed outside the whole parsed condition.
-#include "ProcSupport.h"
-#include "QueryViews.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/QueryViews.h"
 #include "server/procedures/QueryPaging.h"
 
 #include <ConditionParser.h>

@@ -2,7 +2,7 @@
 // organisation (grades, classes) and the student record with the columns the record rules and
 // the query views need, the pupil limits, school-level settings and the system-file list.
 // Later areas extend these tables with their own columns.
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <Schema.h>
 

@@ -4,7 +4,7 @@
 // "pub_open_print_yd" answers from the student's basic record for now: the status-change
 // registrations (when a change began, the guardian's employer) come with the status-change area,
 // which will answer those fields from its own tables; until then they are empty.
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <CoreTables.h>
 #include <Rights.h>

@@ -4,7 +4,7 @@
 //
 // Parameters of every loader: [kind, user id, user kind, county, school, function node id,
 // school year, term, level-0 code .. level-(n-1) code, ""]. Positions 1-3 must be the session's.
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <CoreTables.h>
 #include <Rights.h>

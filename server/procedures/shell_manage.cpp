@@ -1,8 +1,8 @@
 // The server's side of the manage-form bases: the "ReqField" code table (which fields of a page's
 // dataset are required) and the student notes that the manage bases load and save through change
 // sets, each row within the caller's school and class scope.
-#include "ProcSupport.h"
-#include "RowsQuery.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
 
 #include <AppError.h>
 #include <CoreTables.h>

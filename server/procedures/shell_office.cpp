@@ -2,7 +2,7 @@
 // ("pub_save_password"), personal information ("login_info"), messages between users
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

@@ -3,7 +3,7 @@
 // answer only what the session may see: a school account its own school, bureau users and
 // central schools the schools granted to them, the bureau administrator every school of the
 // county.
-#include "ProcSupport.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <CoreTables.h>
 #include <Rights.h>

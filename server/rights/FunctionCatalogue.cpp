@@ -1,9 +1,9 @@
 // The function catalogue of the client's tree: every node the navigator can open, under folders
 // a user of the system expects, with the index-level kinds of the functions whose first page is a
 // manage page (pages behind a selector set their own kinds).
-#include "Rights.h"
+#include "server/rights/Rights.h"
 
-#include "../core/Store.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

@@ -1,9 +1,9 @@
-#include "RightsInternal.h"
+#include "server/rights/RightsInternal.h"
 
-#include "../core/ChangeSetResolver.h"
-#include "../core/CoreTables.h"
-#include "../core/Schema.h"
-#include "../core/Store.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

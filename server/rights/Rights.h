@@ -21,8 +21,8 @@
 // "1" every school of the county. Every caller's own unit code (a bureau account's "999990")
 // is in scope. Class scope: for kind "4" in a class-managed function, the classes that
 // SYS_RIGHT_CLASS grants for that function; other kinds are not limited by class.
-#include "../core/ProcedureRegistry.h"
-#include "../core/SessionContext.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/SessionContext.h"
 
 #include <QList>
 #include <QSet>

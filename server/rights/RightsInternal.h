@@ -1,6 +1,6 @@
 #pragma once
 // Shared between the rights units; not part of the public interface.
-#include "Rights.h"
+#include "server/rights/Rights.h"
 
 namespace server::rights {
 

@@ -1,10 +1,10 @@
 // Groups, memberships and grants written by the server itself: the fixed group trees, and the
 // demo county's accounts placed in them.
-#include "RightsInternal.h"
+#include "server/rights/RightsInternal.h"
 
-#include "../core/CoreTables.h"
-#include "../core/Schema.h"
-#include "../core/Store.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <AppError.h>
 

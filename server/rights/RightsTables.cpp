@@ -1,7 +1,7 @@
 // The rights tables, the function catalogue and the system log in the server's schema.
-#include "RightsInternal.h"
+#include "server/rights/RightsInternal.h"
 
-#include "../core/Schema.h"
+#include "server/core/Schema.h"
 
 namespace server::rights {
 

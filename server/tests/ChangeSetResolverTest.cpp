@@ -1,6 +1,6 @@
 // The change-set resolver on both engines: allow-list, all-or-nothing, optimistic concurrency,
 // audit stamps, identity values and the change log.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <ChangeSetResolver.h>
 #include <CoreTables.h>

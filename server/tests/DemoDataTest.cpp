@@ -1,5 +1,5 @@
 // The demo county builder and the password hashes it stores.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

@@ -1,6 +1,6 @@
 // Local database mode: the procedure library and change sets in-process over a SQLite file,
 // driven through a client dataset as the client drives it.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <ClientDataSet.h>
 #include <LocalProcedureHost.h>

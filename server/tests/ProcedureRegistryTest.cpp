@@ -1,5 +1,5 @@
 // Dispatch of the procedure registry: identity positions, layouts, the right gate.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <ProcedureRegistry.h>
 #include <Store.h>

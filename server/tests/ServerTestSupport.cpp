@@ -1,4 +1,4 @@
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <DemoData.h>
 

@@ -1,5 +1,5 @@
 // The store and the schema module on both engines (PostgreSQL when TEQA_TEST_PG_URL is set).
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <ChangeSetResolver.h>
 #include <ClientDataSet.h>

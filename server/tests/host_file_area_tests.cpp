@@ -1,6 +1,6 @@
 // The file area's confinement and upload protocol, and the failed-login throttle.
-#include "FileArea.h"
-#include "LoginThrottle.h"
+#include "server/host/FileArea.h"
+#include "server/host/LoginThrottle.h"
 
 #include <QDir>
 #include <QFile>

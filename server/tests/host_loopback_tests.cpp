@@ -1,8 +1,8 @@
 // The record server in-process over real TLS on the loopback: the demo county, clients that pin
 // its certificate, and the typed proxies a client uses.
-#include "FileArea.h"
-#include "HostServices.h"
-#include "ServerRuntime.h"
+#include "server/host/FileArea.h"
+#include "server/host/HostServices.h"
+#include "server/host/ServerRuntime.h"
 
 #include <ChangeSetResolver.h>
 #include <ClientDataSet.h>
@@ -13,9 +13,9 @@
 #include <Schema.h>
 #include <Store.h>
 
-#include "../../platform/remoting/RemoteChannel.h"
-#include "../../platform/remoting/ServiceInterface.h"
-#include "../../platform/remoting/ServiceProxies.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/ServiceInterface.h"
+#include "platform/remoting/ServiceProxies.h"
 #include "platform/remoting/WireClient.h"
 
 #include <QEventLoop>

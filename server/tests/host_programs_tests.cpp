@@ -1,6 +1,6 @@
 // The two programs as a user runs them: teqa-server as a process on free ports, and teqa-call
 // against it (and against an in-process server whose schema has a change-set table).
-#include "ServerRuntime.h"
+#include "server/host/ServerRuntime.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

@@ -1,6 +1,6 @@
 // The printed documents' server side: the status-change documents' data ("pub_open_print_yd") and
 // the demo templates that the file area lists and serves.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <DemoTemplates.h>

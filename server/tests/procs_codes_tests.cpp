@@ -1,6 +1,6 @@
 // Code tables: the list and its versions, the registered code-table queries, and the code add /
 // delete of the hint window, with the version moving on whenever a table's rows change.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <Packet.h>

@@ -1,5 +1,5 @@
 // Settings, school data and the checks of the student record.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

@@ -1,6 +1,6 @@
 // The demo county at its full size: organisation, students with valid identity-card numbers,
 // code tables, accounts of every kind with their rights.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

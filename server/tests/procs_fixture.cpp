@@ -1,4 +1,4 @@
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <ClientDataSet.h>
 #include <CoreTables.h>

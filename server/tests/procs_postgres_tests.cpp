@@ -1,7 +1,7 @@
 // The same procedures over PostgreSQL (skipped without TEQA_TEST_PG_URL): the demo county at full
 // size, registered code-table queries, paged queries with bound conditions, and the checks.
-#include "ServerTestSupport.h"
-#include "procs_fixture.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <Procedures.h>

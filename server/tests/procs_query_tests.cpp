@@ -1,6 +1,6 @@
 // The query engine's server side: catalogues, paged queries over the registered views only,
 // conditions through the condition grammar, and the caller's scope outside the condition.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <QueryViews.h>

@@ -1,6 +1,6 @@
 // The rights model inside a running server: sign-in, sign-out and failed sign-ins reach the
 // system log, the function tree travels over the wire, and the gate refuses an ungranted call.
-#include "ServerRuntime.h"
+#include "server/host/ServerRuntime.h"
 
 #include <ClientDataSet.h>
 #include <CoreTables.h>
@@ -10,8 +10,8 @@
 #include <Schema.h>
 #include <Store.h>
 
-#include "../../platform/remoting/RemoteChannel.h"
-#include "../../platform/remoting/ServiceProxies.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/ServiceProxies.h"
 
 #include <QTemporaryDir>
 

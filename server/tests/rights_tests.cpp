@@ -1,7 +1,7 @@
 // The rights model: effective function trees per user kind, the gate in front of procedures,
 // school and class scope of parameters and change-set rows, the rights tables' own checks, the
 // catalogue, seeding and the system log.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <ChangeSetResolver.h>
 #include <ClientDataSet.h>

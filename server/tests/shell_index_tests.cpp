@@ -1,7 +1,7 @@
 // The index-tree loaders: each level's kinds, scoped by the session (a school user sees its own
 // school only, the head teacher its own class in class-managed functions), and the identity of
 // positions 1-3 checked against the session.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <Rights.h>

@@ -1,6 +1,6 @@
 // The manage bases' server side: the required-field code table and the student notes, loaded
 // and saved within the caller's scope, with audit columns stamped by the server.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 

@@ -1,6 +1,6 @@
 // The main window's services on the server: password change, personal information, messages
 // between users and the news board.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <CoreTables.h>
 #include <DemoData.h>

@@ -1,6 +1,6 @@
 // The pick dialogs' procedures: the school, grade/class and township trees and the user-group
 // trees, each answering only what the session may see.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <Rights.h>

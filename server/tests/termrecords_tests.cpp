@@ -1,6 +1,6 @@
 // Awards and punishments on the server: the described open procedures within the caller's school
 // and class, the punishments still in force, and change sets placed by their student.
-#include "procs_fixture.h"
+#include "server/tests/procs_fixture.h"
 
 #include <DemoData.h>
 #include <Rights.h>

@@ -1,9 +1,9 @@
 // The index-empty hints: when each shows, its text, and the show-again flag.
-#include "ClientDataSet.h"
-#include "ControlFrm.h"
-#include "IndexHints.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/ControlFrm.h"
+#include "shell/IndexHints.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

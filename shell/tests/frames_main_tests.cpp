@@ -1,14 +1,14 @@
 // The main window: its routing of the shell's messages, exit and relogin (each closes the open
 // function first), the user line and the caption.
-#include "AppError.h"
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "MainFrm.h"
-#include "NormalFrm.h"
-#include "PageRegistry.h"
-#include "ShellHub.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "shell/MainFrm.h"
+#include "shell/NormalFrm.h"
+#include "shell/PageRegistry.h"
+#include "shell/ShellHub.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,14 +1,14 @@
 // The form protocol of the shell: opening a function's pages in the control panel, closing them
 // (with the ask-to-save of each page), switching pages, the status bar, the page registry.
-#include "AppError.h"
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "NormalFrm.h"
-#include "PageRegistry.h"
-#include "PlaceholderFrm.h"
-#include "ShellHub.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "shell/NormalFrm.h"
+#include "shell/PageRegistry.h"
+#include "shell/PlaceholderFrm.h"
+#include "shell/ShellHub.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,16 +3,16 @@
 // a demo account, the code-table cache and the navigator's caches, a control panel on a host
 // window whose main-window messages are recorded, and every question, modal dialog and failure
 // answered or recorded by the test. Pages open as a function's pages through the registry.
-#include "pick_fixture.h"
+#include "shell/tests/pick_fixture.h"
 
-#include "ControlFrm.h"
-#include "FormMessages.h"
-#include "MBDM.h"
-#include "NaviDm.h"
-#include "NormalFrm.h"
-#include "PageRegistry.h"
-#include "ShellHub.h"
-#include "ShowUpdateErrorUnit.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/FormMessages.h"
+#include "core/MBDM.h"
+#include "shell/NaviDm.h"
+#include "shell/NormalFrm.h"
+#include "shell/PageRegistry.h"
+#include "shell/ShellHub.h"
+#include "core/forms/ShowUpdateErrorUnit.h"
 
 #include <QCoreApplication>
 #include <QWidget>

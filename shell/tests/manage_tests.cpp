@@ -2,18 +2,18 @@
 // county's server in-process: the insert/check/save cycle with the server's stamps, the row
 // flags, the ask-to-save on a node change, delete, a row the server rejects, the step-wise undo,
 // the required marks and checks, the calculated student columns and the grid model.
-#include "manage_fixture.h"
+#include "shell/tests/manage_fixture.h"
 
-#include "CcEdit.h"
-#include "ClientDataSet.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "ManBase3Frm.h"
-#include "ManBaseNormalFrm.h"
-#include "ProgressFrm.h"
-#include "ShowUpdateErrorUnit.h"
-#include "StdUtils.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "shell/ManBase3Frm.h"
+#include "shell/ManBaseNormalFrm.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/ShowUpdateErrorUnit.h"
+#include "core/StdUtils.h"
 #include "shell/PageDesc.h"
 
 #include <QAbstractItemModelTester>

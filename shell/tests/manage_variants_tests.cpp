@@ -3,17 +3,17 @@
 // from the settings, the panel and action states by node and sheet, leaving a sheet with unsaved
 // changes, the query sheet over another school year and term, and insert -> save with the
 // server's stamps.
-#include "manage_fixture.h"
+#include "shell/tests/manage_fixture.h"
 
-#include "CcEdit.h"
-#include "ClientDataSet.h"
-#include "DBCtrls.h"
-#include "DBGridEhVorend.h"
-#include "DataFormUtils.h"
-#include "DataSource.h"
-#include "ManBase2Frm.h"
-#include "ManBase4Frm.h"
-#include "ProgressFrm.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "core/widgets/DBCtrls.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "shell/ManBase2Frm.h"
+#include "shell/ManBase4Frm.h"
+#include "core/forms/ProgressFrm.h"
 #include "shell/PageDesc.h"
 
 #include <QAction>

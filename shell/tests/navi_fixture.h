@@ -2,10 +2,10 @@
 // The navigator against the record server's library in-process over the demo county: a gateway
 // that counts the procedure calls (and may answer some itself), a stand-in for the control panel
 // and the main window on the message hub, and a navigator whose page requests are recorded.
-#include "FuncFormTable.h"
-#include "NaviDm.h"
-#include "NaviFrm.h"
-#include "ShellHub.h"
+#include "shell/FuncFormTable.h"
+#include "shell/NaviDm.h"
+#include "shell/NaviFrm.h"
+#include "shell/ShellHub.h"
 
 #include "localdb/AdoDm.h"
 #include <DemoData.h>

@@ -1,7 +1,7 @@
 // The navigator: the function tree from the server's grants, opening a function, the index tree
 // level by level against the in-process server, the single-school auto-apply, the local student
 // cache, the refusal of a new choice while an open runs, the index search, and the function-form table.
-#include "navi_fixture.h"
+#include "shell/tests/navi_fixture.h"
 
 #include <UiSeams.h>
 

@@ -1,21 +1,21 @@
 // The main window's own services against the demo server in-process: password change, settings,
 // messages between users and the message counter, the news board with its archive, and attachments.
-#include "LoginInfoFrm.h"
-#include "MainBFrm.h"
-#include "MsgDFrm.h"
-#include "MsgReplyFrm.h"
-#include "NewsFrm.h"
-#include "NewsShowFrm.h"
-#include "OpenDownFileFrm.h"
-#include "SetSystemFrm.h"
+#include "shell/LoginInfoFrm.h"
+#include "shell/MainBFrm.h"
+#include "shell/MsgDFrm.h"
+#include "shell/MsgReplyFrm.h"
+#include "shell/NewsFrm.h"
+#include "shell/NewsShowFrm.h"
+#include "shell/OpenDownFileFrm.h"
+#include "shell/SetSystemFrm.h"
 
 #include "localdb/AdoDm.h"
-#include "AppError.h"
-#include "CcUi.h"
-#include "LoginBFrm.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/widgets/CcUi.h"
+#include "core/forms/LoginBFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <DemoData.h>
 #include <ProcSupport.h>

@@ -1,10 +1,10 @@
 // The code pick dialog and its add dialog: picking and searching a code list, and additions and
 // deletions that reach the server, the dialog's list and the caller's list alike.
-#include "pick_fixture.h"
+#include "shell/tests/pick_fixture.h"
 
-#include "CcEdit.h"
-#include "CodeAddFrm.h"
-#include "SelectCodeFrm.h"
+#include "core/widgets/CcEdit.h"
+#include "shell/CodeAddFrm.h"
+#include "shell/SelectCodeFrm.h"
 
 #include <DBGridEh.h>
 

@@ -3,13 +3,13 @@
 // the server data module signed in as a demo account, and every modal dialog, message box and
 // failure answered by the test.
 #include "localdb/AdoDm.h"
-#include "DemoData.h"
-#include "PasswordHash.h"
-#include "Procedures.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "Store.h"
-#include "UiSeams.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/Procedures.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "server/core/Store.h"
+#include "core/forms/UiSeams.h"
 
 #include <AppError.h>
 

@@ -1,13 +1,13 @@
 // The simple pick dialogs: one record, a date, a code, a school year and the sort keys.
-#include "InputCodeFrm.h"
-#include "SelectDateFrm.h"
-#include "SelectOneFrm.h"
-#include "SelectXNFrm.h"
-#include "SortFrm.h"
+#include "shell/InputCodeFrm.h"
+#include "shell/SelectDateFrm.h"
+#include "shell/SelectOneFrm.h"
+#include "shell/SelectXNFrm.h"
+#include "shell/SortFrm.h"
 
-#include "CcEdit.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <AppError.h>
 #include <ClientDataSet.h>

@@ -1,12 +1,12 @@
 // The tree pick dialogs against the demo county's server: each returns what was chosen, nothing
 // on Cancel, and a keyboard move never changes the answer.
-#include "pick_fixture.h"
+#include "shell/tests/pick_fixture.h"
 
-#include "PickTree.h"
-#include "SelectHkszdFrm.h"
-#include "SelectNjBjFrm.h"
-#include "SelectXxFrm.h"
-#include "SelectXzFrm.h"
+#include "shell/PickTree.h"
+#include "shell/SelectHkszdFrm.h"
+#include "shell/SelectNjBjFrm.h"
+#include "shell/SelectXxFrm.h"
+#include "shell/SelectXzFrm.h"
 
 #include <DBGridEh.h>
 

@@ -1,10 +1,10 @@
 // The user pick dialogs against the demo county's server: one user of a school's groups, and a
 // list of users that reaches the caller's dataset only on "确定并返回".
-#include "pick_fixture.h"
+#include "shell/tests/pick_fixture.h"
 
-#include "PickTree.h"
-#include "SelectUserAllFrm.h"
-#include "SelectUserOneFrm.h"
+#include "shell/PickTree.h"
+#include "shell/SelectUserAllFrm.h"
+#include "shell/SelectUserOneFrm.h"
 
 #include <DBGridEh.h>
 

@@ -1,16 +1,16 @@
 // A lost session against a record server on loopback over TLS: the server restarts while a
 // function is open, the next call fails with "请先登录服务器", the user is offered to sign in
 // again (the login dialog with the same server and user) and the open function loads afresh.
-#include "ControlFrm.h"
-#include "LoginFrm.h"
-#include "MainBFrm.h"
-#include "NaviFrm.h"
-#include "ShellHub.h"
+#include "shell/ControlFrm.h"
+#include "core/forms/LoginFrm.h"
+#include "shell/MainBFrm.h"
+#include "shell/NaviFrm.h"
+#include "shell/ShellHub.h"
 
-#include "CcUi.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "core/widgets/CcUi.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QElapsedTimer>
 #include <DemoData.h>

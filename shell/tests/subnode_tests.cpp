@@ -1,13 +1,13 @@
 // The folder page (the child functions of a folder as links, on its own copy of the function
 // rows) and the record dialog.
-#include "navi_fixture.h"
+#include "shell/tests/navi_fixture.h"
 
-#include "ControlFrm.h"
-#include "MainBFrm.h"
-#include "PageRegistry.h"
-#include "ShowRecordFrm.h"
-#include "SubNodeSelectFrm.h"
-#include "UiSeams.h"
+#include "shell/ControlFrm.h"
+#include "shell/MainBFrm.h"
+#include "shell/PageRegistry.h"
+#include "shell/ShowRecordFrm.h"
+#include "shell/SubNodeSelectFrm.h"
+#include "core/forms/UiSeams.h"
 
 #include <DBGridEhVorend.h>
 

@@ -5,10 +5,10 @@
 // another school; and a head teacher's award that the school's administrator then sees.
 #include "shell/tests/manage_fixture.h"
 
-#include "CcEdit.h"
-#include "CcMaskEdit.h"
-#include "ClientDataSet.h"
-#include "DBGridEhVorend.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "termrecords/TermRecordPages.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"

@@ -1,9 +1,9 @@
-#include "CcAbout.h"
-#include "DialogFrm.h"
-#include "FormMessages.h"
-#include "FormsFixture.h"
-#include "ProgressFrm.h"
-#include "ShowUpdateErrorUnit.h"
+#include "core/forms/CcAbout.h"
+#include "core/forms/DialogFrm.h"
+#include "core/forms/FormMessages.h"
+#include "core/forms/tests/FormsFixture.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/ShowUpdateErrorUnit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

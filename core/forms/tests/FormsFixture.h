@@ -2,11 +2,11 @@
 // A client without a network: settings in a temporary folder, the server data module over a
 // gateway that knows one account, a listening socket for the reachability test, and every message
 // box and modal dialog answered by the test.
-#include "AppError.h"
-#include "LoginBFrm.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "core/forms/LoginBFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 #include "core/forms/tests/SeamAnswers.h"
 
 #include <QDialog>

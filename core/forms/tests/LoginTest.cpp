@@ -1,7 +1,7 @@
-#include "FormsFixture.h"
-#include "LoginFrm.h"
-#include "ProxyFrm.h"
-#include "ShowHelpFrm.h"
+#include "core/forms/tests/FormsFixture.h"
+#include "core/forms/LoginFrm.h"
+#include "core/forms/ProxyFrm.h"
+#include "core/forms/ShowHelpFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The grid's and the report output's seams reach the client's own: one helper answers them all.
 #include "core/forms/tests/SeamAnswers.h"
 
-#include "AppError.h"
-#include "ProgressFrm.h"
+#include "platform/dataset/AppError.h"
+#include "core/forms/ProgressFrm.h"
 #include <QLabel>
 
 #include <QDialog>

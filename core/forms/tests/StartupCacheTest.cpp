@@ -1,14 +1,14 @@
 // Two starts of the client with the same client folder against the server's real procedures: the
 // first fills the code-table cache, the second loads unchanged tables without fetching them, also
 // the user-maintained ones that the main window loads before the login settings are saved.
-#include "FormsFixture.h"
+#include "core/forms/tests/FormsFixture.h"
 
 #include "localdb/AdoDm.h"
-#include "LoginFrm.h"
-#include "MBDM.h"
+#include "core/forms/LoginFrm.h"
+#include "core/MBDM.h"
 
-#include "../../../server/core/DemoData.h"
-#include "../../../server/core/Store.h"
+#include "server/core/DemoData.h"
+#include "server/core/Store.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,15 +1,15 @@
 // The upgrade dialog of the sign-in: when it shows, what its buttons do, and the hand-over to the
 // upgrade program over the server's real services in-process.
-#include "FormsFixture.h"
+#include "core/forms/tests/FormsFixture.h"
 
 #include "localdb/AdoDm.h"
-#include "LoginFrm.h"
-#include "UpgradeFrm.h"
+#include "core/forms/LoginFrm.h"
+#include "core/forms/UpgradeFrm.h"
 
-#include "../../../server/core/DemoData.h"
-#include "../../../server/core/PasswordHash.h"
-#include "../../../server/host/FileArea.h"
-#include "../../../server/host/UpgradeSigner.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/host/FileArea.h"
+#include "server/host/UpgradeSigner.h"
 
 #include <QCryptographicHash>
 #include <QDir>

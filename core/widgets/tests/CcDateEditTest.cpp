@@ -1,7 +1,7 @@
 // The date edits driven as a user types: completion of a missing day, the refusals with their
 // messages, the keys, and the data-aware edit's field.
-#include "CcMaskEdit.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QLineEdit>
 

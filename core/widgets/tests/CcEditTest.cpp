@@ -1,12 +1,12 @@
 // The code-bound edits driven as a user types: filtering by code and pinyin, one-row completion,
 // taking the current row on leaving, clearing silently, the region drill-down and the keys.
-#include "CcEdit.h"
-#include "CcHntFrm.h"
-#include "DataFormUtils.h"
-#include "DataSetModel.h"
-#include "JbxxEditUtil.h"
-#include "HlSortDBGrid.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcHntFrm.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QLineEdit>
 

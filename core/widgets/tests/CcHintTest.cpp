@@ -1,13 +1,13 @@
 // The code-table hint window (placement, maintenance labels, adding and deleting rows through the
 // server) and the code add dialog.
-#include "CcHntFrm.h"
-#include "CodeAdd2Frm.h"
-#include "CcEdit.h"
-#include "DataSetModel.h"
-#include "HlSortDBGrid.h"
-#include "RmtSvrDm.h"
-#include "StdGlbal.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcHntFrm.h"
+#include "core/widgets/CodeAdd2Frm.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

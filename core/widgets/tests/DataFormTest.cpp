@@ -1,12 +1,12 @@
 // The data-form routines, the Enter-as-Tab control and the widget routines of the general unit.
-#include "CcEdit.h"
-#include "CcMaskEdit.h"
-#include "CcTab.h"
-#include "DBCtrls.h"
-#include "DataFormUtils.h"
-#include "HlSortDBGrid.h"
-#include "StdCtrlUtils.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/CcTab.h"
+#include "core/widgets/DBCtrls.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

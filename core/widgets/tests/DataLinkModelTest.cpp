@@ -1,7 +1,7 @@
 // The field link and the item model over a dataset.
-#include "CcDataLink.h"
-#include "DataSetModel.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcDataLink.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

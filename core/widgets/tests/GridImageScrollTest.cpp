@@ -1,10 +1,10 @@
 // The sorting grid, the photo image and the scrolling text.
-#include "CcDBImage.h"
-#include "CcScroll.h"
-#include "DataSetModel.h"
-#include "HlSortDBGrid.h"
-#include "JpegCodec.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcDBImage.h"
+#include "core/widgets/CcScroll.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/JpegCodec.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

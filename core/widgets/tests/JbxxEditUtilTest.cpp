@@ -1,10 +1,10 @@
 // The record rules over datasets and code edits: code-table filters, household texts, birth
 // date and sex from the identity card, and the defaults of new records.
-#include "CcEdit.h"
-#include "DataFormUtils.h"
-#include "JbxxEditUtil.h"
-#include "StdGlbal.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "core/StdGlbal.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // colours, the hint window). Runs only when TEQA_SCREENSHOT_DIR names a folder, for example
 // under Xvfb: xvfb-run -a env QT_QPA_PLATFORM=xcb TEQA_SCREENSHOT_DIR=/tmp/shots
 //   core_widgets_tests --gtest_filter='Screenshot.*'
-#include "CcDBImage.h"
-#include "CcEdit.h"
-#include "CcHntFrm.h"
-#include "CcMaskEdit.h"
-#include "CcTab.h"
-#include "DataFormUtils.h"
-#include "DataSetModel.h"
-#include "HlSortDBGrid.h"
-#include "JpegCodec.h"
-#include "WidgetFixture.h"
+#include "core/widgets/CcDBImage.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcHntFrm.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/CcTab.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/grid/DataSetModel.h"
+#include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/JpegCodec.h"
+#include "core/widgets/tests/WidgetFixture.h"
 
 #include <QDir>
 #include <QGroupBox>

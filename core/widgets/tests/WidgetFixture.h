@@ -1,11 +1,11 @@
 #pragma once
 // Shared fixtures of the widget tests: small code tables behind a fake code-table cache, a shown
 // and active form, and recorders for the message boxes and the central exception handler.
-#include "CcClientDataSet.h"
-#include "CcUi.h"
-#include "DataSource.h"
+#include "core/CcClientDataSet.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/DataSource.h"
 #include "core/MBDataIntf.h"
-#include "Packet.h"
+#include "platform/dataset/Packet.h"
 
 #include <QApplication>
 #include <QList>

@@ -1,5 +1,5 @@
 // Editing through the change log, deltas and reconciling the server's answer.
-#include "Fixtures.h"
+#include "platform/dataset/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>
 #include <memory>

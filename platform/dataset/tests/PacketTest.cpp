@@ -1,5 +1,5 @@
 // Packets: round trips through files, appending, copying, the writer, and damaged packets.
-#include "Fixtures.h"
+#include "platform/dataset/tests/Fixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Filters, indexes, searching, bookmarks, master/detail, aggregates, computed fields and observers.
-#include "Fixtures.h"
+#include "platform/dataset/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The export writers, each read back: text formats as text, xlsx through minizip, dbf through shapelib.
-#include "DBGridEh.h"
-#include "GridExport.h"
-#include "GridFixtures.h"
-#include "KDataSetToHTML.h"
-#include "KDatasetToText.h"
-#include "UtilDbFile.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridExport.h"
+#include "platform/grid/tests/GridFixtures.h"
+#include "platform/grid/KDataSetToHTML.h"
+#include "platform/grid/KDatasetToText.h"
+#include "platform/grid/UtilDbFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The column choice, grid style and export dialogs, driven as a user would.
-#include "DBGridEhExportFrm.h"
-#include "DBGridEhStyleSetFrm.h"
-#include "DBGridEhVorend.h"
-#include "FieldMenuCustomizableFrm.h"
-#include "GridFixtures.h"
+#include "platform/grid/DBGridEhExportFrm.h"
+#include "platform/grid/DBGridEhStyleSetFrm.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/FieldMenuCustomizableFrm.h"
+#include "platform/grid/tests/GridFixtures.h"
 
 #include <QCheckBox>
 #include <QDir>

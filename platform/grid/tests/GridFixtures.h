@@ -1,6 +1,6 @@
 #pragma once
-#include "ClientDataSet.h"
-#include "GridUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/GridUi.h"
 
 #include <QDialog>
 #include <QStringList>

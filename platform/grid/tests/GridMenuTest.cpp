@@ -1,8 +1,8 @@
 // The extended grid: title sorting, the context menu and its commands, the style file.
-#include "DBGridEhVorend.h"
-#include "FieldMenuCustomizableFrm.h"
-#include "DBGridEhStyleSetFrm.h"
-#include "GridFixtures.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/FieldMenuCustomizableFrm.h"
+#include "platform/grid/DBGridEhStyleSetFrm.h"
+#include "platform/grid/tests/GridFixtures.h"
 
 #include <QCheckBox>
 #include <QFile>

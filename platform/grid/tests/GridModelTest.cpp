@@ -1,7 +1,7 @@
 // The grid over a dataset: lazy model, cursor in step both ways, editing and posting, the check
 // column, footers, frozen columns and titles.
-#include "DBGridEh.h"
-#include "GridFixtures.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/tests/GridFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // The grid print preview takes what the grid shows: its shown columns in screen order, their
 // titles as levels when the grid uses multi-line titles, their widths, and every row.
-#include "DBGridEh.h"
-#include "DataSource.h"
-#include "GridFixtures.h"
-#include "PrintDBGridEh.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/tests/GridFixtures.h"
+#include "platform/grid/PrintDBGridEh.h"
 
 #include <QHeaderView>
 #include <gtest/gtest.h>

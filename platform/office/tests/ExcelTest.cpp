@@ -1,9 +1,9 @@
 // The Excel files of the import templates: reading .xlsx and .xls cells as text, and writing a
 // template with its title row and drop-down lists.
-#include "ExcelFiles.h"
-#include "OfficeZip.h"
+#include "platform/office/ExcelFiles.h"
+#include "platform/office/OfficeZip.h"
 
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // What the office tests share: hooks that record what the documents ask for, and small
 // .docx files built from paragraphs of runs.
-#include "OfficeUi.h"
-#include "OfficeZip.h"
+#include "platform/office/OfficeUi.h"
+#include "platform/office/OfficeZip.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 // Word documents filled at "#field#" placeholders, the status-change fillers with their server
 // call, template fetching and showing, and the dataset-to-sheet writer.
-#include "OfficeDocs.h"
-#include "OfficeFixtures.h"
+#include "platform/office/OfficeDocs.h"
+#include "platform/office/tests/OfficeFixtures.h"
 
-#include "ClientDataSet.h"
-#include "ExcelFiles.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/office/ExcelFiles.h"
 
 #include <QDir>
 #include <QFile>

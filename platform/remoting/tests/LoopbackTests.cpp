@@ -1,11 +1,11 @@
 // Client and server over real TLS on the loopback: an in-process host on a free port with a
 // generated certificate, and a channel that pins it.
-#include "../../dataset/AppError.h"
-#include "Certificates.h"
-#include "Dispatcher.h"
-#include "RemoteChannel.h"
-#include "ServiceInterface.h"
-#include "ServiceProxies.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/Certificates.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/ServiceInterface.h"
+#include "platform/remoting/ServiceProxies.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
 // The message codec: every value kind survives, and hostile bytes are refused with the right reason.
-#include "RemoteMessage.h"
+#include "platform/remoting/RemoteMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Server side without the network: sessions, the dispatcher's checks and the certificate helper.
-#include "../../dataset/AppError.h"
-#include "Certificates.h"
-#include "Dispatcher.h"
-#include "ServiceInterface.h"
+#include "platform/dataset/AppError.h"
+#include "platform/remoting/Certificates.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QFileInfo>
 #include <QSslCertificate>

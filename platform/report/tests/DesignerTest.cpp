@@ -1,11 +1,11 @@
 // The template editor driven as a user drives it: band and object placement, moving and resizing
 // with the grid, properties, fields, undo, the checked save and the "设计模板" button's default.
-#include "PrintReportFrm.h"
-#include "ReportDataSets.h"
-#include "ReportDesignCanvas.h"
-#include "ReportDesigner.h"
-#include "ReportFixtures.h"
-#include "ReportUi.h"
+#include "platform/report/PrintReportFrm.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportDesignCanvas.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/ReportUi.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The engine: bands over data slots, page breaks, groups and totals, padding rows, columns,
 // keep-together, stretching, overprint and variables.
-#include "ReportDataSets.h"
-#include "ReportEngine.h"
-#include "ReportFixtures.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/tests/ReportFixtures.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The expression evaluator over a table of expressions, its errors, memo texts and number patterns.
-#include "ReportDataSets.h"
-#include "ReportExpr.h"
-#include "ReportFixtures.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportExpr.h"
+#include "platform/report/tests/ReportFixtures.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Grid print: multi-level titles, repeated headers, page numbers, the choice of landscape.
-#include "ClientDataSet.h"
-#include "GridPrint.h"
-#include "ReportFixtures.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/GridPrint.h"
+#include "platform/report/tests/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The preview window and ShowPrintReport: data slots and links per print kind, the report-card
 // variables, the tool bar (navigation, zoom, open/save, print, page setup, Excel export, design)
 // and the first templates with demo data.
-#include "PrintReportFrm.h"
-#include "ReportDataSets.h"
-#include "ReportDemoData.h"
-#include "ReportEngine.h"
-#include "ReportFixtures.h"
-#include "ReportPreview.h"
-#include "ReportRender.h"
-#include "ReportUi.h"
+#include "platform/report/PrintReportFrm.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/tests/ReportDemoData.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRender.h"
+#include "platform/report/ReportUi.h"
 
 #include <QDir>
 #include <QFile>

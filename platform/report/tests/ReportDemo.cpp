@@ -5,14 +5,14 @@
 //   report_demo --design xsmc|xsxxk|xjk|byzs [--grab file.png]
 //                                                 opens the template editor on a copy of the template
 //   report_demo --grid <folder>                   writes grid prints (statistics, student list) as PDF
-#include "ClientDataSet.h"
-#include "GridPrint.h"
-#include "PrintReportFrm.h"
-#include "ReportDesignCanvas.h"
-#include "ReportDesigner.h"
-#include "ReportDemoData.h"
-#include "ReportRender.h"
-#include "ReportUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/report/GridPrint.h"
+#include "platform/report/PrintReportFrm.h"
+#include "platform/report/ReportDesignCanvas.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/tests/ReportDemoData.h"
+#include "platform/report/ReportRender.h"
+#include "platform/report/ReportUi.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ReportDemoData.h"
+#include "platform/report/tests/ReportDemoData.h"
 
-#include "Packet.h"
+#include "platform/dataset/Packet.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -2,7 +2,7 @@
 // Demo print data shaped like the answers of the print procedures, for the tests, the demo command
 // and the benchmarks: a class roster, student records with photos, record cards (25 slots) and
 // diplomas. Fixed seeds: the same call gives the same data.
-#include "ClientDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers of the report tests: small datasets built from rows, and templates from XML text.
-#include "ClientDataSet.h"
-#include "Packet.h"
-#include "ReportTemplate.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Packet.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QList>
 #include <QVariantList>

@@ -1,9 +1,9 @@
 // Template files: the saved form reads back unchanged, malformed content is refused with its
 // place; drawing puts objects where their 0.1 mm positions say.
-#include "PreparedReport.h"
-#include "ReportDemoData.h"
-#include "ReportFixtures.h"
-#include "ReportRender.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/tests/ReportDemoData.h"
+#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/ReportRender.h"
 
 #include <QImage>
 #include <QPainter>
