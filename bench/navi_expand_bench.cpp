@@ -4,7 +4,7 @@
 // student cache filled and the tree's viewport painted (offscreen platform). The target is 50 ms.
 #include "shell/tests/navi_fixture.h"
 
-#include <Store.h>
+#include "server/core/Store.h"
 
 #include <QApplication>
 

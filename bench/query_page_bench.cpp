@@ -14,13 +14,13 @@
 // same page as the same plain SQL run directly on the store. BM_EveryPage*: every page of the
 // query in order, the worst page. BM_Jump*: the last page and the page past the end asked first,
 // with nothing of the query remembered (the client never jumps; for information).
-#include <ChangeSetResolver.h>
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <ProcedureRegistry.h>
-#include <Procedures.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 #include "server/host/FileArea.h"
 #include "server/host/ServerRuntime.h"
 
-#include <CoreTables.h>
-#include <PasswordHash.h>
-#include <ProcedureRegistry.h>
-#include <Schema.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/RemoteMessage.h"

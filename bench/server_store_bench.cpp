@@ -3,11 +3,11 @@
 //     allow-list, one transaction, audit stamps, change log, answer);
 //   - the floor: the same 1,000 rows inserted with one prepared statement in one transaction,
 //     without change log or answer.
-#include <ChangeSetResolver.h>
-#include <ClientDataSet.h>
-#include <Schema.h>
-#include <SessionContext.h>
-#include <Store.h>
+#include "server/core/ChangeSetResolver.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/Schema.h"
+#include "server/core/SessionContext.h"
+#include "server/core/Store.h"
 
 #include <benchmark/benchmark.h>
 

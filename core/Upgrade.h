@@ -6,7 +6,7 @@
 // ("upgrade-key: <hex>"). The client takes it from its setting "UpgradePublicKey" (section
 // Common); with the setting empty, or a signature or program digest that does not match, no
 // upgrade is offered or started.
-#include <ServiceInterface.h>
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,12 +3,12 @@
 #include "shell/NaviDm.h"
 #include "shell/ShellHub.h"
 
-#include <ClientDataSet.h>
-#include <ProgressFrm.h>
-#include <RmtSvrDm.h>
-#include <StdCtrlUtils.h>
-#include <StdGlbal.h>
-#include <UiSeams.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/RmtSvrDm.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "shell/FuncFormTable.h"
 #include "shell/NaviDm.h"
 
-#include <MBDM.h>
-#include <RmtSvrDm.h>
-#include <StdGlbal.h>
+#include "core/MBDM.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 #include <QStatusBar>
 

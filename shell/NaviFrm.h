@@ -3,7 +3,7 @@
 // (which pages a function opens), the five server loaders of the index levels and the status text.
 #include "shell/NaviBFrm.h"
 
-#include <ClientDataSet.h>
+#include "platform/dataset/ClientDataSet.h"
 
 class TNaviForm : public TNaviBaseForm {
     Q_OBJECT

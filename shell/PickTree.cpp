@@ -5,8 +5,8 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
-#include <AppError.h>
-#include <ClientDataSet.h>
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QApplication>
 #include <QHeaderView>

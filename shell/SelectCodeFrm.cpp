@@ -8,7 +8,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 #include "core/MBDataIntf.h"
 
 #include <QGridLayout>

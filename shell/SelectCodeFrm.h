@@ -3,8 +3,8 @@
 // its text) and, when the caller allows it, adds and deletes rows of that list on the server.
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QLineEdit;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include "shell/PickTree.h"
 #include "core/forms/UiSeams.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 #include "core/MBDataIntf.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // household register, from the township tree or from the list of all villages.
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QCheckBox;
 class QLabel;

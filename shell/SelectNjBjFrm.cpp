@@ -3,7 +3,7 @@
 #include "shell/PickTree.h"
 #include "core/forms/UiSeams.h"
 
-#include <ClientDataSet.h>
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "core/forms/UiSeams.h"
 
-#include <ClientDataSet.h>
-#include <DBGridEhVorend.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // TSelectOneForm: picks one record of a caller's dataset from a grid ("学生选择" by default).
 #include "core/forms/DialogFrm.h"
 
-#include <DataSource.h>
+#include "platform/dataset/DataSource.h"
 
 class QLabel;
 class TClientDataSet;

@@ -7,7 +7,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

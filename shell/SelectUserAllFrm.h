@@ -4,8 +4,8 @@
 // receives it only on "确定并返回".
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QPushButton;
 class QTreeWidgetItem;

@@ -6,7 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -2,8 +2,8 @@
 // TSelectUserOneForm ("选择用户(...)"): picks one user of a school's user groups.
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QTreeWidgetItem;
 class TDBGridEh;

@@ -2,8 +2,8 @@
 // TSelectXxForm ("学校选择"): picks one school, from a tree of school types or from a list.
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QCheckBox;
 class QLabel;

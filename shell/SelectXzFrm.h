@@ -2,8 +2,8 @@
 // TSelectXzForm: picks a township or street of a county from a list.
 #include "core/forms/DialogFrm.h"
 
-#include <ClientDataSet.h>
-#include <DataSource.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 // TShowRecordForm: a modal dialog that lists a dataset with its record count.
 #include "core/forms/DialogFrm.h"
 
-#include <DataSource.h>
+#include "platform/dataset/DataSource.h"
 
 class QLabel;
 class TClientDataSet;

@@ -2,7 +2,7 @@
 
 #include "core/forms/UiSeams.h"
 
-#include <ClientDataSet.h>
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -4,7 +4,7 @@
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
 
-#include <ClientDataSet.h>
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QList>
 

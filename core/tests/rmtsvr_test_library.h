@@ -9,7 +9,7 @@
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 inline constexpr const char* kTestTable = "TEST_XS";
 inline constexpr const char* kTestPassword = "Test-Pass-42";

@@ -43,23 +43,17 @@ QString SessionStore::create(Session session)
 
 std::shared_ptr<const Session> SessionStore::find(const QString& token)
 {
-    if (token.isEmpty())
-        return nullptr;
-    std::lock_guard lock(m_mutex);
-    auto it = m_entries.find(token);
-    if (it == m_entries.end())
-        return nullptr;
-    const auto t = now();
-    if (expired(it->second, t)) {
-        m_entries.erase(it);
-        return nullptr;
-    }
-    it->second.lastUse = t;
-    return it->second.session;
+    return findFor(token, nullptr, nullptr);
 }
 
 std::shared_ptr<const Session> SessionStore::find(const QString& token, const QString& clientId,
                                                   const QString& peerAddress)
+{
+    return findFor(token, &clientId, &peerAddress);
+}
+
+std::shared_ptr<const Session> SessionStore::findFor(const QString& token, const QString* clientId,
+                                                     const QString* peerAddress)
 {
     if (token.isEmpty())
         return nullptr;
@@ -68,7 +62,7 @@ std::shared_ptr<const Session> SessionStore::find(const QString& token, const QS
     if (it == m_entries.end())
         return nullptr;
     const Session& s = *it->second.session;
-    if (s.clientId != clientId || s.peerAddress != peerAddress)
+    if ((clientId && s.clientId != *clientId) || (peerAddress && s.peerAddress != *peerAddress))
         return nullptr;
     const auto t = now();
     if (expired(it->second, t)) {

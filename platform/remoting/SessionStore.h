@@ -64,6 +64,8 @@ private:
         std::chrono::steady_clock::time_point lastUse;
     };
     bool expired(const Entry& entry, std::chrono::steady_clock::time_point now) const;
+    // Both finds: a null client id or address is not checked.
+    std::shared_ptr<const Session> findFor(const QString& token, const QString* clientId, const QString* peerAddress);
     std::chrono::steady_clock::time_point now() const;
 
     std::mutex m_mutex;

@@ -21,7 +21,7 @@
 //   its code and message and every other row as not applied (code 0, kNotAppliedMessage).
 #include "server/core/SessionContext.h"
 
-#include <Packet.h>
+#include "platform/dataset/Packet.h"
 
 #include <QByteArray>
 #include <QString>

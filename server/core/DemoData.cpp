@@ -4,7 +4,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QMap>

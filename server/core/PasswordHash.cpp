@@ -1,6 +1,6 @@
 #include "server/core/PasswordHash.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <openssl/evp.h>
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #include "server/core/Schema.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 namespace server {
 

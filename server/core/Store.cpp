@@ -1,8 +1,8 @@
 #include "server/core/Store.h"
 
-#include <AppError.h>
-#include <DateTime.h>
-#include <Packet.h>
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/DateTime.h"
+#include "platform/dataset/Packet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -15,7 +15,7 @@
 //   rejects them; SQLite would store what other engines cannot read back).
 #include "server/core/Schema.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "server/host/DemoTemplates.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,7 +6,7 @@
 //   "Docs/teqa-client" that the upgrade program installs (both empty when the file is missing),
 //   8 the signature (hex) over UpgradeSignedText(appId, items 0..7).
 // Clients carry the public half as a setting and refuse an offer whose signature fails.
-#include <ServiceInterface.h>
+#include "platform/remoting/ServiceInterface.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "server/procedures/ProcSupport.h"
 
-#include <CoreTables.h>
-#include <Packet.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "platform/dataset/Packet.h"
+#include "server/core/Store.h"
 
 namespace server::procs {
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the procedure areas share: the registration functions of each area file, the answer
 // packets they build row by row, and the settings they read.
-#include <Fields.h>
-#include <ProcedureRegistry.h>
-#include <Schema.h>
+#include "platform/dataset/Fields.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "server/procedures/Procedures.h"
 
-#include <Rights.h>
+#include "server/rights/Rights.h"
 
 namespace server {
 

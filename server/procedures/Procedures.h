@@ -7,7 +7,7 @@
 //
 // Adding an area: write server/procedures/<area>/Module.cpp defining `AreaModule <Area>Module()`
 // and add it to the list in Procedures.cpp.
-#include <Schema.h>
+#include "server/core/Schema.h"
 
 #include <QList>
 #include <QString>

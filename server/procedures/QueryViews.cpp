@@ -2,7 +2,7 @@
 
 #include "server/procedures/Procedures.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 namespace server {
 

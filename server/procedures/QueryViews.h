@@ -4,7 +4,7 @@
 // conditions), the scope the server adds to every query, and the field catalogue the client
 // reads for each base view. A view is written by the server as a FROM clause over its tables;
 // no name from a request ever reaches SQL. Areas add their views in QueryViews.cpp.
-#include <Schema.h>
+#include "server/core/Schema.h"
 
 #include <QList>
 #include <QString>

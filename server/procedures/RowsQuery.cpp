@@ -1,9 +1,9 @@
 #include "server/procedures/RowsQuery.h"
 
-#include <Rights.h>
-#include <Store.h>
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QRegularExpression>
 

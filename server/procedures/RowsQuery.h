@@ -11,7 +11,7 @@
 //   q.OrderBy = QStringLiteral("XH, ID");
 //
 // Every SQL text here is the server's own; request values only ever arrive as bound parameters.
-#include <ProcedureRegistry.h>
+#include "server/core/ProcedureRegistry.h"
 
 #include <QList>
 #include <QString>

@@ -4,12 +4,12 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 
-#include <ChangeSetResolver.h>
-#include <CoreTables.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -4,11 +4,11 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
 
-#include <CoreTables.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 namespace server {
 namespace procs {

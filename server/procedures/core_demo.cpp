@@ -2,10 +2,10 @@
 // head teacher of the first school leads in every class-managed function.
 #include "server/procedures/Procedures.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
 namespace server {
 

@@ -6,11 +6,11 @@
 #include "server/procedures/QueryViews.h"
 #include "server/procedures/QueryPaging.h"
 
-#include <ConditionParser.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/conditions/ConditionParser.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QRegularExpression>
 

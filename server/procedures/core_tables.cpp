@@ -4,7 +4,7 @@
 // Later areas extend these tables with their own columns.
 #include "server/procedures/ProcSupport.h"
 
-#include <Schema.h>
+#include "server/core/Schema.h"
 
 namespace server::procs {
 

@@ -6,11 +6,11 @@
 // school year, term, level-0 code .. level-(n-1) code, ""]. Positions 1-3 must be the session's.
 #include "server/procedures/ProcSupport.h"
 
-#include <CoreTables.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QSet>
 

@@ -4,10 +4,10 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
 
-#include <AppError.h>
-#include <CoreTables.h>
-#include <Rights.h>
-#include <Store.h>
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
 namespace server::procs {
 

@@ -4,13 +4,13 @@
 // content of all of them.
 #include "server/procedures/ProcSupport.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <PasswordHash.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDate>
 #include <QDateTime>

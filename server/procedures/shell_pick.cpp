@@ -5,11 +5,11 @@
 // county.
 #include "server/procedures/ProcSupport.h"
 
-#include <CoreTables.h>
-#include <Rights.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDateTime>
 #include <QHash>

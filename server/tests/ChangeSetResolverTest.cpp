@@ -2,8 +2,8 @@
 // audit stamps, identity values and the change log.
 #include "server/tests/ServerTestSupport.h"
 
-#include <ChangeSetResolver.h>
-#include <CoreTables.h>
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The demo county builder and the password hashes it stores.
 #include "server/tests/ServerTestSupport.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <PasswordHash.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // driven through a client dataset as the client drives it.
 #include "server/tests/ServerTestSupport.h"
 
-#include <ClientDataSet.h>
-#include <LocalProcedureHost.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/LocalProcedureHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Dispatch of the procedure registry: identity positions, layouts, the right gate.
 #include "server/tests/ServerTestSupport.h"
 
-#include <ProcedureRegistry.h>
-#include <Store.h>
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Store.h"
 
 #include <gtest/gtest.h>
 

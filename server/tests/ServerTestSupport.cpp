@@ -1,6 +1,6 @@
 #include "server/tests/ServerTestSupport.h"
 
-#include <DemoData.h>
+#include "server/core/DemoData.h"
 
 #include <QCoreApplication>
 #include <QUrl>

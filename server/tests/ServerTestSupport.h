@@ -1,9 +1,9 @@
 #pragma once
 // Throw-away databases for server tests: a SQLite file in a temporary folder, or a fresh
 // database on the PostgreSQL cluster named by TEQA_TEST_PG_URL (absent: the test is skipped).
-#include <Schema.h>
-#include <SessionContext.h>
-#include <Store.h>
+#include "server/core/Schema.h"
+#include "server/core/SessionContext.h"
+#include "server/core/Store.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // The store and the schema module on both engines (PostgreSQL when TEQA_TEST_PG_URL is set).
 #include "server/tests/ServerTestSupport.h"
 
-#include <ChangeSetResolver.h>
-#include <ClientDataSet.h>
-#include <CoreTables.h>
+#include "server/core/ChangeSetResolver.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/CoreTables.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the client core does not link the server.
 #include "shell/FuncFormTable.h"
 
-#include <Rights.h>
+#include "server/rights/Rights.h"
 
 #include <QSet>
 

@@ -4,14 +4,14 @@
 #include "server/host/HostServices.h"
 #include "server/host/ServerRuntime.h"
 
-#include <ChangeSetResolver.h>
-#include <ClientDataSet.h>
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <PasswordHash.h>
-#include <ProcedureRegistry.h>
-#include <Schema.h>
-#include <Store.h>
+#include "server/core/ChangeSetResolver.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include "platform/remoting/RemoteChannel.h"
 #include "platform/remoting/ServiceInterface.h"

@@ -2,11 +2,11 @@
 // against it (and against an in-process server whose schema has a change-set table).
 #include "server/host/ServerRuntime.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <ProcedureRegistry.h>
-#include <Schema.h>
-#include <Store.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // the demo templates that the file area lists and serves.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <DemoTemplates.h>
-#include <FileArea.h>
+#include "server/core/DemoData.h"
+#include "server/host/DemoTemplates.h"
+#include "server/host/FileArea.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,11 +2,11 @@
 // delete of the hint window, with the version moving on whenever a table's rows change.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <Packet.h>
-#include <Procedures.h>
+#include "server/core/DemoData.h"
+#include "platform/dataset/Packet.h"
+#include "server/procedures/Procedures.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 using namespace server;
 using namespace server::test;

@@ -1,8 +1,8 @@
 // Settings, school data and the checks of the student record.
 #include "server/tests/procs_fixture.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
 
 using namespace server;
 using namespace server::test;

@@ -2,10 +2,10 @@
 // code tables, accounts of every kind with their rights.
 #include "server/tests/procs_fixture.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <Procedures.h>
-#include <Rights.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "server/tests/procs_fixture.h"
 
-#include <ClientDataSet.h>
-#include <CoreTables.h>
-#include <Procedures.h>
-#include <Rights.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/CoreTables.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QFile>
 

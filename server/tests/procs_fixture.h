@@ -2,10 +2,10 @@
 // The procedures' test fixture: a copy of the demo county (built once per test run, with every
 // area's tables and the rights' groups and grants), every procedure registered behind the rights
 // gate, and sessions of the demo accounts.
-#include <ChangeSetResolver.h>
-#include <ProcedureRegistry.h>
-#include <SessionContext.h>
-#include <Store.h>
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/SessionContext.h"
+#include "server/core/Store.h"
 
 #include <QTemporaryDir>
 

@@ -3,9 +3,9 @@
 #include "server/tests/ServerTestSupport.h"
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <Procedures.h>
-#include <Rights.h>
+#include "server/core/DemoData.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
 
 using namespace server;
 using namespace server::test;

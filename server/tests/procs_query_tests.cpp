@@ -2,8 +2,8 @@
 // conditions through the condition grammar, and the caller's scope outside the condition.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <QueryViews.h>
+#include "server/core/DemoData.h"
+#include "server/procedures/QueryViews.h"
 
 using namespace server;
 using namespace server::test;

@@ -2,13 +2,13 @@
 // system log, the function tree travels over the wire, and the gate refuses an ungranted call.
 #include "server/host/ServerRuntime.h"
 
-#include <ClientDataSet.h>
-#include <CoreTables.h>
-#include <PasswordHash.h>
-#include <ProcedureRegistry.h>
-#include <Rights.h>
-#include <Schema.h>
-#include <Store.h>
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/rights/Rights.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include "platform/remoting/RemoteChannel.h"
 #include "platform/remoting/ServiceProxies.h"

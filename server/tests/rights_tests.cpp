@@ -3,10 +3,10 @@
 // catalogue, seeding and the system log.
 #include "server/tests/ServerTestSupport.h"
 
-#include <ChangeSetResolver.h>
-#include <ClientDataSet.h>
-#include <CoreTables.h>
-#include <Rights.h>
+#include "server/core/ChangeSetResolver.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
 
 #include <gtest/gtest.h>
 

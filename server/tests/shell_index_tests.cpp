@@ -3,8 +3,8 @@
 // positions 1-3 checked against the session.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <Rights.h>
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
 
 using namespace server;
 using namespace server::test;

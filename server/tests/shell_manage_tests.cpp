@@ -2,7 +2,7 @@
 // and saved within the caller's scope, with audit columns stamped by the server.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
+#include "server/core/DemoData.h"
 
 using namespace server;
 using namespace server::test;

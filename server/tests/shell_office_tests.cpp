@@ -2,11 +2,11 @@
 // between users and the news board.
 #include "server/tests/procs_fixture.h"
 
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <LoginTokens.h>
-#include <PasswordHash.h>
-#include <ProcSupport.h>
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/host/LoginTokens.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <QDir>
 #include <QUuid>

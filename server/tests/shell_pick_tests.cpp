@@ -2,8 +2,8 @@
 // trees, each answering only what the session may see.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <Rights.h>
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
 
 using namespace server;
 using namespace server::test;

@@ -2,8 +2,8 @@
 // and class, the punishments still in force, and change sets placed by their student.
 #include "server/tests/procs_fixture.h"
 
-#include <DemoData.h>
-#include <Rights.h>
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
 
 using namespace server;
 using namespace server::test;

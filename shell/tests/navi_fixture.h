@@ -8,12 +8,12 @@
 #include "shell/ShellHub.h"
 
 #include "localdb/AdoDm.h"
-#include <DemoData.h>
-#include <PasswordHash.h>
-#include <Procedures.h>
-#include <Rights.h>
-#include <RmtSvrDm.h>
-#include <StdGlbal.h>
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // cache, the refusal of a new choice while an open runs, the index search, and the function-form table.
 #include "shell/tests/navi_fixture.h"
 
-#include <UiSeams.h>
+#include "core/forms/UiSeams.h"
 
 #include <QStatusBar>
 #include <QTabWidget>

@@ -17,10 +17,10 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
-#include <DemoData.h>
-#include <ProcSupport.h>
-#include <Procedures.h>
-#include <Store.h>
+#include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
+#include "server/core/Store.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "shell/CodeAddFrm.h"
 #include "shell/SelectCodeFrm.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 
 #include <QLineEdit>
 #include <QPushButton>

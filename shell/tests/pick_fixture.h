@@ -11,7 +11,7 @@
 #include "server/core/Store.h"
 #include "core/forms/UiSeams.h"
 
-#include <AppError.h>
+#include "platform/dataset/AppError.h"
 
 #include <QDialog>
 #include <QFile>

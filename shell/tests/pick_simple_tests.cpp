@@ -9,10 +9,10 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
-#include <AppError.h>
-#include <ClientDataSet.h>
-#include <DBGridEhVorend.h>
-#include <Packet.h>
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/dataset/Packet.h"
 
 #include <QAction>
 #include <QCalendarWidget>

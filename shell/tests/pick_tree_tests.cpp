@@ -8,7 +8,7 @@
 #include "shell/SelectXxFrm.h"
 #include "shell/SelectXzFrm.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "shell/SelectUserAllFrm.h"
 #include "shell/SelectUserOneFrm.h"
 
-#include <DBGridEh.h>
+#include "platform/grid/DBGridEh.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -13,8 +13,8 @@
 #include "core/forms/UiSeams.h"
 
 #include <QElapsedTimer>
-#include <DemoData.h>
-#include <ServerRuntime.h>
+#include "server/core/DemoData.h"
+#include "server/host/ServerRuntime.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "shell/SubNodeSelectFrm.h"
 #include "core/forms/UiSeams.h"
 
-#include <DBGridEhVorend.h>
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QEnterEvent>
 #include <QLabel>

@@ -10,12 +10,12 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/RowsQuery.h"
 
-#include <AppError.h>
-#include <ChangeSetResolver.h>
-#include <CoreTables.h>
-#include <DemoData.h>
-#include <Rights.h>
-#include <Store.h>
+#include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
 
 #include <QDate>
 #include <QUuid>

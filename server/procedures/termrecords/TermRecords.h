@@ -1,7 +1,7 @@
 #pragma once
 // The term records' area of the server: per-term records of students (awards and punishments).
-#include <ProcedureRegistry.h>
-#include <Schema.h>
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
 
 namespace server {
 class Store;
