@@ -116,6 +116,7 @@ struct TDriveTarget {
     int NodeId = -1; // -1: the first function
     int Page = -1;   // -1: the page the function opens on
     QString Screenshot;
+    QString Find; // "查找" in the index tree before the picture: a class or a student
 };
 
 void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
@@ -166,6 +167,11 @@ void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
     for (int i = 0; i < main.Navi->tvTreeData->topLevelItemCount(); ++i)
         index << main.Navi->tvTreeData->topLevelItem(i)->text(0);
     Print(QStringLiteral("index tree: %1").arg(index.join(QStringLiteral(", "))));
+    if (!target.Find.isEmpty()) {
+        const bool found = main.Navi->SearchIndex(target.Find);
+        QTreeWidgetItem* at = main.Navi->tvTreeData->currentItem();
+        Print(QStringLiteral("index node: %1").arg(found && at ? at->text(0) : QStringLiteral("(%1 not found)").arg(target.Find)));
+    }
     if (!screenshot.isEmpty()) {
         QCoreApplication::processEvents();
         Print(QStringLiteral("screenshot: %1 %2").arg(screenshot, main.grab().save(screenshot) ? QStringLiteral("saved") : QStringLiteral("failed")));
@@ -223,6 +229,7 @@ int main(int argc, char** argv)
     TStartupSeams seams;
     TDriveTarget target;
     target.Screenshot = Argument(args, QStringLiteral("--screenshot"));
+    target.Find = Argument(args, QStringLiteral("--find"));
     bool ok = false;
     if (const int id = Argument(args, QStringLiteral("--node")).toInt(&ok); ok)
         target.NodeId = id;
