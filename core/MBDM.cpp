@@ -298,18 +298,24 @@ void TMBDataModule::LoadCodeTable(TClientDataSet& DataSet, const QString& Code)
     LoadCache(DataSet, file);
 }
 
+std::unique_ptr<TCcClientDataSet> NewCodeTableDataSet(const QString& Code)
+{
+    auto ds = std::make_unique<TCcClientDataSet>();
+    ds->SetName(QStringLiteral("cds") + Code);
+    ds->SetPYField(QStringLiteral("PY"));
+    ds->SetUsingDefaultField(false);
+    if (Code.startsWith(QLatin1String("SX"), Qt::CaseInsensitive))
+        ds->SetFilterType(ftSX);
+    return ds;
+}
+
 TDataSource* TMBDataModule::FindOrCreateSource(const QString& Name)
 {
     const QString key = Name.toUpper();
     auto it = m_sources.find(key);
     if (it == m_sources.end()) {
         Source s;
-        s.DataSet = std::make_unique<TCcClientDataSet>();
-        s.DataSet->SetName(QStringLiteral("cds") + Name.mid(2));
-        s.DataSet->SetPYField(QStringLiteral("PY"));
-        s.DataSet->SetUsingDefaultField(false);
-        if (Name.mid(2, 2).compare(QLatin1String("SX"), Qt::CaseInsensitive) == 0)
-            s.DataSet->SetFilterType(ftSX);
+        s.DataSet = NewCodeTableDataSet(Name.mid(2));
         s.DataSource = std::make_unique<TDataSource>(s.DataSet.get());
         it = m_sources.emplace(key, std::move(s)).first;
     }
@@ -320,20 +326,25 @@ TDataSource* TMBDataModule::CodeTableSource(const QString& Name)
 {
     TDataSource* source = FindOrCreateSource(Name);
     TClientDataSet* ds = source->DataSet();
-    if (!ds->Active()) {
-        LoadCodeTable(*ds, SourceCode(Name));
-        if (ds->FieldCount() > 0)
-            ds->Fields(0)->SetDisplayLabel(QStringLiteral("码"));
-        if (ds->FieldCount() > 1) {
-            TField* text = ds->Fields(1);
-            text->SetDisplayLabel(QStringLiteral("说明"));
-            if (text->DisplayWidth() > 20)
-                text->SetDisplayWidth(20);
-        }
-        for (int i = 2; i < ds->FieldCount(); ++i)
-            ds->Fields(i)->SetVisible(false);
-    }
+    if (!ds->Active())
+        LoadShownCodeTable(*ds, SourceCode(Name));
     return source;
+}
+
+void TMBDataModule::LoadShownCodeTable(TClientDataSet& DataSet, const QString& Code)
+{
+    LoadCodeTable(DataSet, Code);
+    // The help list shows the code and its text only.
+    if (DataSet.FieldCount() > 0)
+        DataSet.Fields(0)->SetDisplayLabel(QStringLiteral("码"));
+    if (DataSet.FieldCount() > 1) {
+        TField* text = DataSet.Fields(1);
+        text->SetDisplayLabel(QStringLiteral("说明"));
+        if (text->DisplayWidth() > 20)
+            text->SetDisplayWidth(20);
+    }
+    for (int i = 2; i < DataSet.FieldCount(); ++i)
+        DataSet.Fields(i)->SetVisible(false);
 }
 
 QList<TDataSource*> TMBDataModule::CodeTableSources(const QStringList& Names)

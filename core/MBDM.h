@@ -31,6 +31,8 @@ public:
     // ---- Code tables
     // Fills DataSet with code table Code by the cache rule; "代码表不存在：MB_<Code>" when unlisted.
     void LoadCodeTable(TClientDataSet& DataSet, const QString& Code);
+    // LoadCodeTable dressed for a code edit's help list, as the shared code-table sources are.
+    void LoadShownCodeTable(TClientDataSet& DataSet, const QString& Code);
     // "ds" + code [+ one digit]; created on first use, loaded when closed, kept for the run.
     TDataSource* CodeTableSource(const QString& Name) override;
     QList<TDataSource*> CodeTableSources(const QStringList& Names);
@@ -119,3 +121,6 @@ public:
 
 // The module of the run; nullptr until the login created it.
 extern TMBDataModule* MBDataModule;
+
+// An empty code table as code edits need it: filtered by pinyin, a region table by its levels.
+std::unique_ptr<TCcClientDataSet> NewCodeTableDataSet(const QString& Code);

@@ -10,6 +10,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/DataSource.h"
 #include "core/forms/FormMessages.h"
+#include "core/CcClientDataSet.h"
 #include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "shell/NaviDm.h"
@@ -42,7 +43,12 @@ struct TManBaseNormalForm::TDescribed {
     TDataSource Source{&Data};
     TClientDataSet Query;
     TDataSource QuerySource{&Query};
-    std::map<QString, std::unique_ptr<TClientDataSet>> Codes;
+    struct TCodeTable {
+        explicit TCodeTable(const QString& code) : Table(NewCodeTableDataSet(code)) {}
+        std::unique_ptr<TCcClientDataSet> Table;
+        TDataSource Source{Table.get()};
+    };
+    std::map<QString, std::unique_ptr<TCodeTable>> Codes;
 };
 
 // Keeps the actions' enabled states in step with the edited dataset, and forgets EditSource when
@@ -222,8 +228,7 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
         d.Data.SetName(QString::fromLatin1(ADesc->DataSet));
         d.Query.SetName(QStringLiteral("cdsQuery"));
         for (const QString& code : teqa::describedCodeTables(*ADesc)) {
-            auto table = std::make_unique<TClientDataSet>();
-            table->SetName(QStringLiteral("cds") + code);
+            auto table = std::make_unique<TDescribed::TCodeTable>(code);
             d.Codes.emplace(code, std::move(table));
         }
         const auto codeTable = [this](const QString& code) { return CodeTable(code); };
@@ -708,7 +713,7 @@ TClientDataSet* TManBaseNormalForm::CodeTable(const QString& ACode) const
     if (!m_described)
         return nullptr;
     const auto it = m_described->Codes.find(ACode);
-    return it == m_described->Codes.end() ? nullptr : it->second.get();
+    return it == m_described->Codes.end() ? nullptr : it->second->Table.get();
 }
 
 QList<TClientDataSet*> TManBaseNormalForm::DescribedDataSets() const
@@ -893,8 +898,11 @@ void TManBaseNormalForm::AfterOpen()
         TDescribed& d = *m_described;
         if (MBDataModule)
             for (auto& [code, table] : d.Codes)
-                MBDataModule->LoadCodeTable(*table, code);
-        teqa::bindDescribedCodeSources(*m_desc, DataPanel(), CcHintWnd);
+                MBDataModule->LoadShownCodeTable(*table->Table, code);
+        teqa::bindDescribedCodeSources(*m_desc, DataPanel(), CcHintWnd, [&d](const QString& code) {
+            const auto it = d.Codes.find(code);
+            return it == d.Codes.end() ? nullptr : &it->second->Source;
+        });
         BindDataSource(DataPanel(), &d.Source);
         if (TDBGridEh* grid = ResultGrid())
             grid->SetDataSource(&d.Source);

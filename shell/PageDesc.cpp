@@ -6,7 +6,6 @@
 #include "core/widgets/DBCtrls.h"
 #include "platform/grid/DBGridEh.h"
 #include "core/widgets/DataFormUtils.h"
-#include "core/MBDataIntf.h"
 
 #include <QSet>
 #include <QWidget>
@@ -177,17 +176,15 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
     return bottom;
 }
 
-void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd)
+void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd,
+                              const std::function<TDataSource*(const QString& code)>& source)
 {
-    IMBDataModule* codes = CodeTableModule();
-    if (!codes)
-        return;
     for (const EditDesc& e : desc.Edits) {
         if (e.Kind != EditKind::Code && e.Kind != EditKind::CodeHelp)
             continue;
         if (auto* edit = panel->findChild<TCcCustomEdit*>(QLatin1String(e.Name))) {
             edit->SetCcHintWnd(hintWnd);
-            BindCodeSource(edit, codes->CodeTableSource(QStringLiteral("ds") + QLatin1String(e.Items)));
+            BindCodeSource(edit, source(QLatin1String(e.Items)));
         }
     }
 }

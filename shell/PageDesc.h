@@ -124,9 +124,10 @@ QStringList describedCodeTables(const PageDesc& desc);
 // The entry panel's edits in panel, their grid starting firstRow rows down; returns the panel's
 // height.
 int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow);
-// Binds the code and code-help edits of panel to the code tables' shared sources and their help
-// window.
-void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd);
+// Binds the code and code-help edits of panel to the page's own code tables (the ones its lookups
+// read, so an edit and a lookup never disagree) and their help window.
+void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* hintWnd,
+                              const std::function<TDataSource*(const QString& code)>& source);
 // The grid's columns (nothing for an empty list: the grid shows every field not hidden).
 void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& columns, TDBGridEh* grid);
 // The open procedure's values for node, after the standard head.

@@ -156,6 +156,9 @@ TEST_F(TermRecords, AnAwardIsEnteredForAStudentCheckedSavedAndLoadedAgain)
     Set(ds, "JLJBM", level);
     Set(ds, "JLRQ", QStringLiteral("2024/10/08"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("JLJBLook"))->AsString(), levels->FieldByName(QStringLiteral("JLJBSM"))->AsString());
+    // The code edit shows the level's text, never its code.
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJLJB"))->text(),
+              levels->FieldByName(QStringLiteral("JLJBSM"))->AsString());
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
