@@ -55,6 +55,11 @@ QString Setting(Store& db, const QString& key)
     return v.isNull() ? QString() : v.toString();
 }
 
+QString SfzCountText(int count, const QString& sfz)
+{
+    return QStringLiteral("经检查，在本县区内已有%1名学生使用身份证号码(%2)！").arg(count).arg(Shown(sfz));
+}
+
 QString Shown(const QString& text)
 {
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;

@@ -73,6 +73,9 @@ void ListCodeTable(Store& db, const QString& code, const QString& name, bool edi
 // A system setting's value ("" when not set).
 QString Setting(Store& db, const QString& key);
 
+// The refusal of an identity-card number that other students of the county hold.
+QString SfzCountText(int count, const QString& sfz);
+
 // A request value for a message: at most 40 characters, so that a long text cannot flood it.
 QString Shown(const QString& text);
 

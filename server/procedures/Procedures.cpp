@@ -8,6 +8,7 @@ namespace server {
 AreaModule CoreModule();
 AreaModule ShellModule();
 AreaModule ExchangeModule();
+AreaModule RollModule();
 AreaModule TermRecordsModule();
 
 const QList<AreaModule>& AreaModules()
@@ -16,6 +17,7 @@ const QList<AreaModule>& AreaModules()
         CoreModule(),
         ShellModule(),
         ExchangeModule(),
+        RollModule(),
         TermRecordsModule(),
     };
     return modules;

@@ -174,8 +174,7 @@ ProcResult SfzCount(const ProcCall& call)
         binds.append(xh);
     }
     const int count = call.Db.Scalar(sql, binds).toInt();
-    const QString message =
-        count > 0 ? QStringLiteral("经检查，在本县区内已有%1名学生使用身份证号码(%2)！").arg(count).arg(Shown(sfz)) : QString();
+    const QString message = count > 0 ? SfzCountText(count, sfz) : QString();
     return ProcResult::FromStrings({message, QString::number(count)});
 }
 

@@ -556,6 +556,19 @@ bool IsChangeSetTableRegistered(const QString& table)
     return FindRegistration(table, reg);
 }
 
+QList<QPair<QString, QString>> StudentRecordTables()
+{
+    TableRegistry& r = Tables();
+    std::shared_lock lock(r.Lock);
+    QList<QPair<QString, QString>> tables;
+    for (auto it = r.Tables.constBegin(); it != r.Tables.constEnd(); ++it) {
+        if (!it->Scope.Student.isEmpty())
+            tables.append({it.key(), it->Scope.Student});
+    }
+    std::sort(tables.begin(), tables.end());
+    return tables;
+}
+
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
     CheckRight(call.Db, call.Session, def.RequiredRight, QStringLiteral("过程") + def.Name);

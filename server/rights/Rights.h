@@ -161,6 +161,9 @@ using ExtraRowCheck = std::function<void(Store&, const SessionContext&, const Ch
 void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope = ScopeColumns(),
                             ExtraRowCheck extra = {});
 bool IsChangeSetTableRegistered(const QString& table);
+// The tables registered with a student column (per-student records), with that column: what
+// goes with a student who is deleted.
+QList<QPair<QString, QString>> StudentRecordTables();
 
 // ---- The gate
 // The registry's gate: the required right and, for the standard layout, nothing else; the

@@ -1,0 +1,73 @@
+#pragma once
+// The student roll's area of the server: the student record with its learning history and
+// photo, the register's procedure "open_xs_jbxx", the rights tables that say what school staff
+// may do with student records, and their demo rows.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+#include <QList>
+#include <QString>
+
+namespace server {
+class Store;
+struct SessionContext;
+struct ChangeRow;
+}
+
+namespace server::procs {
+
+void AddRollTables(Schema& schema);
+void AddRollProcedures(ProcedureRegistry& registry);
+void SeedRollDemo(Store& db);
+
+namespace roll {
+
+inline constexpr int kNode = 20; // the function "学生基本信息登记"
+QString Right();
+
+// ---- Tables
+inline constexpr const char* kStudents = "XS_JBXX";
+inline constexpr const char* kHistory = "XS_GRJL";
+inline constexpr const char* kPhotos = "XS_JBXX_ZP";
+inline constexpr const char* kGradeRights = "XS_JBXX_CONFIG_ADDDEL";
+inline constexpr const char* kFieldRights = "XS_JBXX_CONFIG_EDIT";
+inline constexpr const char* kPhotoRights = "XS_JBXX_CONFIG_ZP";
+// Student numbers op 3 issued and no saved record uses yet.
+inline constexpr const char* kIssuedNumbers = "XS_JBXX_NEWXH";
+
+// ---- What school staff may do (the rights tables, read for the caller's kind)
+// The bureau administrator is never restricted; administrators (and the central school and the
+// bureau's users) are governed by the administrators' columns; a school user by both columns,
+// since what the bureau forbids the administrators is forbidden to their users as well. A
+// missing row or a value other than "0" allows.
+enum class GradeAction { Add, Delete };
+bool GradeAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, GradeAction action);
+// Whether a field of a student of that school and grade may be changed while adding there is
+// not allowed (the caller asks GradeAllows first: adding allows every field).
+bool FieldAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& field);
+// Whether the value pair of a rights row (administrators', users') allows the caller.
+bool RowAllows(const SessionContext& s, const QVariant& adminValue, const QVariant& userValue);
+
+// The student-record fields the field rights govern, with their labels.
+struct GovernedField {
+    const char* Name;
+    const char* Label;
+};
+const QList<GovernedField>& GovernedFields();
+QString FieldLabel(const QString& field);
+
+// ---- Settings and stages
+// The required fields of a stage ("1" primary, "2" junior, "3" senior; vocational: a senior
+// class that is not a general one) as ",SFZ,XZSM," (empty when none).
+QString RequiredFields(Store& db, const QString& stage, bool vocational);
+bool IsVocationalClass(const QString& njm, const QString& bjlxm);
+
+// ---- Saving (RollSave.cpp)
+void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row);
+ProcResult NewStudentNumber(const ProcCall& call);
+ProcResult DeleteStudent(const ProcCall& call);
+// The class's students in the order of their numbers within the class (op 1's layout).
+QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh);
+
+} // namespace roll
+} // namespace server::procs

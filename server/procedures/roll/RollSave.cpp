@@ -1,0 +1,352 @@
+// What the server decides itself when a student record is created, changed or deleted: the new
+// student's numbers (op 3, kept as issued until a record uses them), the checks of every row of
+// the register's change sets, and the deletion of a student with everything recorded about him
+// (op 11).
+#include "server/procedures/roll/IdCardNumber.h"
+#include "server/procedures/roll/Roll.h"
+
+#include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+
+namespace server::procs::roll {
+
+namespace {
+
+const QString kNoAddRight = QStringLiteral("您没有在该年级增加学生的权限");
+const QString kNoDeleteRight = QStringLiteral("您没有删除该年级学生的权限");
+
+QString TextOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QString Value(const QVariantMap& row, const char* column)
+{
+    return TextOf(row.value(QLatin1String(column)));
+}
+
+struct ClassInfo {
+    QString Njm;
+    QString Bjmc;
+    QString Bjlxm;
+};
+
+// The class of the school in the current term; AppError when there is none.
+ClassInfo RequireClass(Store& db, const QString& xxdm, const QString& bjbh)
+{
+    const QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT NJM, BJMC, BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                {xxdm, bjbh, Setting(db, QLatin1String(core::kCfgSchoolYear)), Setting(db, QLatin1String(core::kCfgTerm))});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("班级%1不是该学校本学期的班级").arg(Shown(bjbh)));
+    return {TextOf(rows[0][0]), TextOf(rows[0][1]), TextOf(rows[0][2])};
+}
+
+// The four-digit year in which the students of a grade entered its stage.
+QString EntryYear(Store& db, const QString& njm)
+{
+    const int first = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4).toInt();
+    const int grade = njm.mid(1, 1).toInt();
+    return first > 0 && grade > 0 ? QString::number(first - grade + 1) : QString();
+}
+
+// Mainland students of the county (other than exceptXh) who hold the number.
+int MainlandHolders(Store& db, const QString& sfz, const QString& exceptXh)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ IN (?, ?) AND (GATQM IS NULL OR GATQM IN ('', '0'))");
+    QVariantList binds{sfz.toUpper(), sfz.toLower()};
+    if (!exceptXh.isEmpty()) {
+        sql += QStringLiteral(" AND XH <> ?");
+        binds.append(exceptXh);
+    }
+    return db.Scalar(sql, binds).toInt();
+}
+
+void RequireUniqueMainland(Store& db, const QString& sfz, const QString& exceptXh)
+{
+    if (sfz.isEmpty())
+        return;
+    if (const int count = MainlandHolders(db, sfz, exceptXh); count > 0)
+        throw AppError(SfzCountText(count, sfz));
+}
+
+// The next free number of prefix + digits serial in a column of the students and of the
+// numbers issued; empty when prefix is.
+QString NextNumber(Store& db, const QString& column, const QString& prefix, int digits)
+{
+    const QString pattern = prefix + QString(digits, QLatin1Char('_'));
+    int last = 0;
+    for (const char* table : {kStudents, kIssuedNumbers}) {
+        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 LIKE ?").arg(column, QLatin1String(table)),
+                                             {pattern}));
+        last = std::max(last, max.right(digits).toInt());
+    }
+    int limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    if (last + 1 >= limit)
+        throw AppError(QStringLiteral("该校该年级的编号已用完，请与教育局联系"));
+    return prefix + QStringLiteral("%1").arg(last + 1, digits, 10, QLatin1Char('0'));
+}
+
+// The auxiliary number of a new student: compulsory stage "X", county digits 3-6, primary
+// entry year (2), the school's sort number (3), serial (3), only while that rule is in force;
+// senior stage entry year (2), the school's exam code (6), serial (4). Empty when the school's
+// numbering base is incomplete.
+QString NewAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm, const QString& entryYear)
+{
+    const QList<QVariantList> base = db.Rows(
+        QStringLiteral("SELECT PXH, QTDM, YJNZM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
+    if (base.isEmpty() || entryYear.size() != 4)
+        return QString();
+    const QString pxh = TextOf(base[0][0]);
+    const QString qtdm = TextOf(base[0][1]);
+    const QString yjnzm = TextOf(base[0][2]);
+    const QChar stage = njm.isEmpty() ? QChar() : njm.at(0);
+    if (stage == QLatin1Char('1') || stage == QLatin1Char('2')) {
+        const bool inForce = Setting(db, QStringLiteral("SF_LOCK_PXH")) == Yes()
+                             || Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YW")) != Yes();
+        const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+        if (!inForce || pxh.size() != 3 || county.size() != 6)
+            return QString();
+        const int primaryYears = yjnzm == QLatin1String("2") ? 5 : 6;
+        const int primaryEntry = entryYear.toInt() - (stage == QLatin1Char('2') ? primaryYears : 0);
+        return NextNumber(db, QStringLiteral("XJFH"),
+                          QLatin1Char('X') + county.mid(2, 4) + QString::number(primaryEntry).right(2) + pxh, 3);
+    }
+    if (stage == QLatin1Char('3') && qtdm.size() == 6)
+        return NextNumber(db, QStringLiteral("XJFH"), entryYear.right(2) + qtdm, 4);
+    return QString();
+}
+
+// The card number a compulsory-stage student gets with his auxiliary number.
+QString CardNumberOf(const QString& njm, const QString& xjfh)
+{
+    if (xjfh.isEmpty() || !(njm.startsWith(QLatin1Char('1')) || njm.startsWith(QLatin1Char('2'))))
+        return QString();
+    return QLatin1Char('Y') + xjfh.mid(1, 12);
+}
+
+// Columns a change set never changes: the numbers, the place in the school and the record's
+// state are the server's and the status-change functions'.
+const QList<QPair<const char*, const char*>>& FixedColumns()
+{
+    static const QList<QPair<const char*, const char*>> c{
+        {"XH", "学号"},     {"XXDM", "学校"},   {"NJM", "年级"},     {"BJBH", "班级"},     {"BJMC", "班级名称"},
+        {"XJFH", "学籍辅号"}, {"XNBH", "义教卡号"}, {"XSZT", "学生状态"}, {"JYJSXM", "建档县区"}, {"SFZR", "是否转入"},
+    };
+    return c;
+}
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const bool emptyA = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool emptyB = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    return a == b;
+}
+
+// The required fields of the stage that are empty in the record (only those in `only` when given).
+void RequireFields(Store& db, const QString& njm, const QString& bjlxm, const QVariantMap& record, const QSet<QString>* only)
+{
+    const QStringList required = RequiredFields(db, njm.left(1), IsVocationalClass(njm, bjlxm)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& field : required) {
+        if ((!only || only->contains(field)) && TextOf(record.value(field)).isEmpty())
+            throw AppError(QStringLiteral("%1不能为空!").arg(FieldLabel(field)));
+    }
+}
+
+// The number check of the record, with sex and birth date when the county asks for them.
+void RequireValidNumber(Store& db, const QVariantMap& record)
+{
+    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+    const IdCardVerdict verdict =
+        CheckIdCardNumber(Value(record, "GATQM"), Value(record, "SFZ"), Value(record, "XM"),
+                          withSexBirth ? Value(record, "XBM") : QString(),
+                          withSexBirth ? record.value(QStringLiteral("CSRQ")).toDate() : QDate());
+    if (!verdict.Passed())
+        throw AppError(verdict.Message);
+}
+
+void CheckInsert(Store& db, const SessionContext& s, const QVariantMap& row)
+{
+    const QString xh = Value(row, "XH");
+    const QString xxdm = Value(row, "XXDM");
+    const ClassInfo cls = RequireClass(db, xxdm, Value(row, "BJBH"));
+    if (Value(row, "NJM") != cls.Njm || Value(row, "BJMC") != cls.Bjmc)
+        throw AppError(QStringLiteral("新学生的年级和班级名称必须与所在班级相同"));
+    if (!GradeAllows(db, s, xxdm, cls.Njm, GradeAction::Add))
+        throw AppError(kNoAddRight);
+
+    const QList<QVariantList> issued =
+        db.Rows(QStringLiteral("SELECT XJFH FROM XS_JBXX_NEWXH WHERE XH = ? AND XXDM = ?"), {xh, xxdm});
+    if (issued.isEmpty())
+        throw AppError(QStringLiteral("学号%1不是服务器为该学校新分配的学号，保存被拒绝").arg(Shown(xh)));
+    const QString xjfh = Value(row, "XJFH");
+    if (TextOf(issued[0][0]) != xjfh)
+        throw AppError(QStringLiteral("学籍辅号%1不是服务器为该学生分配的号码，保存被拒绝").arg(Shown(xjfh)));
+    const QString xnbh = Value(row, "XNBH");
+    if (!xnbh.isEmpty() && xnbh != CardNumberOf(cls.Njm, xjfh))
+        throw AppError(QStringLiteral("新学生的义教卡号只能由学籍辅号生成"));
+    const QString state = Value(row, "XSZT");
+    const QString transferred = Value(row, "SFZR");
+    const QString county = Value(row, "JYJSXM");
+    if ((!state.isEmpty() && state != QLatin1String("01")) || (!transferred.isEmpty() && transferred != QStringLiteral("否"))
+        || (!county.isEmpty() && county != s.SXM))
+        throw AppError(QStringLiteral("新学生的学生状态、是否转入或建档县区不正确，保存被拒绝"));
+
+    RequireFields(db, cls.Njm, cls.Bjlxm, row, nullptr);
+    RequireValidNumber(db, row);
+    if (IsMainland(Value(row, "GATQM")))
+        RequireUniqueMainland(db, Value(row, "SFZ"), xh);
+    // The number is used from now on.
+    db.Exec(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
+}
+
+void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    const QString xh = Value(row.OldValues, "XH");
+    const QStringList stored{QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH"), QStringLiteral("XM"),
+                             QStringLiteral("XBM"), QStringLiteral("CSRQ"), QStringLiteral("SFZ"), QStringLiteral("GATQM"),
+                             QStringLiteral("XZSM"), QStringLiteral("JHRSJ"), QStringLiteral("RXFSSM")};
+    const QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(stored.join(QStringLiteral(", "))), {xh});
+    if (rows.isEmpty())
+        return; // the update finds no row and reports it
+    QVariantMap record;
+    for (int i = 0; i < stored.size(); ++i)
+        record.insert(stored[i], stored[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
+                                                                                             : rows[0][i]);
+
+    // What the row would write: the audit stamps are the server's and never taken.
+    const TableDef* table = db.GetSchema().Table(QLatin1String(kStudents));
+    QSet<QString> changed;
+    for (auto it = row.NewValues.constBegin(); it != row.NewValues.constEnd(); ++it) {
+        if (table->IsWritable(it.key()) && !SameValue(it.value(), row.OldValues.value(it.key()))) {
+            changed.insert(it.key());
+            record.insert(it.key(), it.value());
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    for (const auto& [column, label] : FixedColumns()) {
+        if (changed.contains(QLatin1String(column)))
+            throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(label)));
+    }
+
+    const QString xxdm = TextOf(rows[0][0]);
+    const QString njm = TextOf(rows[0][1]);
+    if (!GradeAllows(db, s, xxdm, njm, GradeAction::Add)) {
+        for (const QString& column : changed) {
+            if (column == QLatin1String("BS") || column == QLatin1String("ISSEND"))
+                continue; // the client's own row flags
+            // The pinyin initials follow the name.
+            const QString governing = column == QLatin1String("PY") ? QStringLiteral("XM") : column;
+            const QString label = FieldLabel(governing);
+            if (label == governing || !FieldAllows(db, s, xxdm, njm, governing))
+                throw AppError(QStringLiteral("您没有修改该年级学生%1的权限").arg(label));
+        }
+    }
+
+    const QString bjlxm = TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                           {xxdm, TextOf(rows[0][2]), Setting(db, QLatin1String(core::kCfgSchoolYear)),
+                                            Setting(db, QLatin1String(core::kCfgTerm))}));
+    RequireFields(db, njm, bjlxm, record, &changed);
+    if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
+        || changed.contains(QStringLiteral("CSRQ")))
+        RequireValidNumber(db, record);
+    if ((changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM"))) && IsMainland(Value(record, "GATQM")))
+        RequireUniqueMainland(db, Value(record, "SFZ"), xh);
+}
+
+// One entry of the change log for a deletion made outside a change set.
+void LogDeletion(Store& db, const SessionContext& s, const QString& xh, const QString& name)
+{
+    db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES (?, ?, 'D', 'XM', ?, NULL, ?, ?, ?, ?)")
+                .arg(QLatin1String(kChangeLogTable)),
+            {QLatin1String(kStudents), xh, name, s.UserId, s.LoginName, db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()),
+             s.PeerAddress});
+}
+
+} // namespace
+
+void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    switch (row.Kind) {
+    case ukInsert: CheckInsert(db, s, row.NewValues); return;
+    case ukModify: CheckModify(db, s, row); return;
+    case ukDelete: break;
+    }
+    // A deletion takes the student's other records with it, which only op 11 does.
+    throw AppError(QStringLiteral("学生只能在学生基本信息登记中逐个删除"));
+}
+
+// Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.
+ProcResult NewStudentNumber(const ProcCall& call)
+{
+    const QString xxdm = call.Text(5).trimmed();
+    const QString bjbh = call.Text(6).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
+    const ClassInfo cls = RequireClass(call.Db, xxdm, bjbh);
+    if (!GradeAllows(call.Db, call.Session, xxdm, cls.Njm, GradeAction::Add))
+        throw AppError(kNoAddRight);
+    // The student's origin is not known yet: a number that a mainland student holds is refused,
+    // the save decides for other students.
+    RequireUniqueMainland(call.Db, call.Text(11).trimmed(), QString());
+
+    const QString entryYear = EntryYear(call.Db, cls.Njm);
+    if (entryYear.isEmpty())
+        throw AppError(QStringLiteral("班级%1的年级不正确").arg(Shown(bjbh)));
+    const QString xh = NextNumber(call.Db, QStringLiteral("XH"), xxdm + entryYear, 4);
+    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm, entryYear);
+    call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, call.Session.UserId,
+                  call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XH"), ColumnType::Text, 21), Field(QStringLiteral("XJFH"), ColumnType::Text, 20)},
+                                         {ColumnType::Text, ColumnType::Text}, {{xh, xjfh}}));
+}
+
+// Op 11: [4] the student. The delete right for his school and grade first; then his rows of
+// every per-student table and his record, in the call's one transaction. Answers the class's
+// remaining students.
+ProcResult DeleteStudent(const ProcCall& call)
+{
+    const QString xh = call.Text(4).trimmed();
+    const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
+    const QString xxdm = TextOf(rows[0][0]);
+    const QString bjbh = TextOf(rows[0][2]);
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
+    if (!GradeAllows(call.Db, call.Session, xxdm, TextOf(rows[0][1]), GradeAction::Delete))
+        throw AppError(kNoDeleteRight);
+
+    QList<QPair<QString, QString>> tables = rights::StudentRecordTables();
+    for (const char* t : {kPhotos, kPhotoRights, kIssuedNumbers})
+        tables.append({QLatin1String(t), QStringLiteral("XH")});
+    QSet<QString> done;
+    for (const auto& [table, column] : tables) {
+        if (table.compare(QLatin1String(kStudents), Qt::CaseInsensitive) == 0 || done.contains(table.toUpper()))
+            continue;
+        done.insert(table.toUpper());
+        call.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {xh});
+    }
+    call.Db.Exec(QStringLiteral("DELETE FROM XS_JBXX WHERE XH = ?"), {xh});
+    LogDeletion(call.Db, call.Session, xh, TextOf(rows[0][3]));
+    return ProcResult::FromPacket(ClassStudents(call.Db, xxdm, bjbh));
+}
+
+} // namespace server::procs::roll

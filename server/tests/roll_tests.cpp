@@ -1,0 +1,420 @@
+// The student register on the server: the record and its rights as "open_xs_jbxx" answers them,
+// new students' numbers, what the server refuses in change sets sent past the page, the
+// required fields of the stages, and the deletion of a student with all his records.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/IdCardNumber.h"
+#include "server/rights/Rights.h"
+#include "testdata/IdCardNumberCases.h"
+
+#include <QDate>
+
+#include <utility>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString kProc = QStringLiteral("open_xs_jbxx");
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString kFirstGrade = QLatin1String(demo::kHeadTeacherClass); // grade 11 of the first school: xxuser's class
+const QString kSecondGrade = QStringLiteral("20231201");
+const QString kJunior = QStringLiteral("20242101");
+const QString kSeniorGeneral = QStringLiteral("20243101");
+const QString kSeniorVocational = QStringLiteral("20243104");
+
+// A valid number of a mainland boy born on the day, in a county the demo's students are not from.
+QString BoyNumber(const QDate& birth, int serial)
+{
+    const QString first17 = QStringLiteral("470199") + birth.toString(QStringLiteral("yyyyMMdd"))
+                            + QStringLiteral("%1").arg(serial * 2 + 1, 3, 10, QLatin1Char('0'));
+    return first17 + IdCardCheckChar(first17);
+}
+
+class RollTest : public ProcsTest {
+protected:
+    // [op, kind, id, county, student, school, class, grade, class type, year, term, A, B, D, E, C]
+    QVariantList Params(const SessionContext& s, int op, const QString& xh, const QString& xxdm, const QString& bjbh,
+                        const QString& a = QString())
+    {
+        return Std(s, op, {xh, xxdm, bjbh, QString(), QString(), QString(), QString(), a, QString(), QString(), QString(), QString()});
+    }
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
+    SessionContext User() { return Session(QLatin1String(demo::kSchool1User)); }
+    SessionContext Bureau() { return Session(QLatin1String(demo::kBureauAdmin)); }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
+    QString FirstOf(const QString& bjbh)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString();
+    }
+    QString SchoolOf(const QString& bjbh)
+    {
+        return Db().Scalar(QStringLiteral("SELECT XXDM FROM XX_BJ WHERE BJBH = ?"), {bjbh}).toString();
+    }
+
+    // A change set of one modified student record as the page sends it: every column of op 1's
+    // packet, the original values and the changes.
+    TRowOutcome Modify(const SessionContext& s, const QString& xh, const QVariantMap& changes)
+    {
+        const Answer page = Open(Bureau(), kProc, Params(Bureau(), 1, xh, QString(), QString()));
+        EXPECT_EQ(page.Count(), 1);
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        row.OldValues = page.Rows.value(0);
+        row.NewValues = row.OldValues;
+        for (int i = 0; i < page.Fields.size(); ++i) {
+            delta.Fields.append(TFieldDef{page.Fields[i], ftString, 800});
+            if (changes.contains(page.Fields[i])) {
+                row.NewValues[i] = changes.value(page.Fields[i]);
+                row.ChangedFields.append(i);
+            }
+        }
+        delta.Rows = {row};
+        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), delta, true).Rows.value(0);
+    }
+
+    // A new student of the class with the numbers given (as op 3 answered them, or made up).
+    TRowOutcome Insert(const SessionContext& s, const QString& bjbh, const QString& xh, const QString& xjfh,
+                       const QVariantMap& changes = {})
+    {
+        const QList<QVariantList> cls =
+            Db().Rows(QStringLiteral("SELECT XXDM, NJM, BJMC FROM XX_BJ WHERE BJBH = ?"), {bjbh});
+        const QString njm = cls.value(0).value(1).toString();
+        const bool compulsory = njm.startsWith(u'1') || njm.startsWith(u'2');
+        QVariantMap values{{"XH", xh},
+                           {"XXDM", cls.value(0).value(0)},
+                           {"NJM", njm},
+                           {"BJBH", bjbh},
+                           {"BJMC", cls.value(0).value(2)},
+                           {"XM", QStringLiteral("新同学")},
+                           {"XBM", "0"},
+                           {"CSRQ", QDate(2010, 1, 1)},
+                           {"SFZ", BoyNumber(QDate(2010, 1, 1), xh.right(3).toInt() % 500)},
+                           {"GATQM", "0"},
+                           {"XZSM", QStringLiteral("城关镇")},
+                           {"XJFH", xjfh},
+                           {"XNBH", compulsory && !xjfh.isEmpty() ? QStringLiteral("Y") + xjfh.mid(1) : QString()},
+                           {"XSZT", "01"},
+                           {"SFZR", QStringLiteral("否")},
+                           {"JYJSXM", s.SXM},
+                           {"BNBH", "99"},
+                           {"BS", "1"},
+                           {"GUID_ID", "guid-" + xh}};
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            values.insert(it.key(), it.value());
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukInsert;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 800});
+            row.NewValues.append(it.value());
+        }
+        delta.Rows = {row};
+        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), delta, true).Rows.value(0);
+    }
+
+    // Op 3 for the class: the numbers of the answer's row.
+    QPair<QString, QString> NewNumbers(const SessionContext& s, const QString& bjbh, const QString& sfz = QString())
+    {
+        const Answer a = Open(s, kProc, Params(s, 3, QString(), SchoolOf(bjbh), bjbh, sfz));
+        EXPECT_EQ(a.Count(), 1);
+        return {a.Value(0, "XH").toString(), a.Value(0, "XJFH").toString()};
+    }
+    void Set(const QString& key, const QString& value)
+    {
+        if (Db().ExecCount(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?"), {value, key}) == 0)
+            Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {key, value});
+    }
+};
+
+TEST(RollIdCardNumber, TheServerDecidesEachCaseAsTheRegisterDoes)
+{
+    for (const testdata::IdCardNumberCase& c : testdata::kIdCardNumberCases) {
+        const QString birth = QString::fromUtf8(c.Birth);
+        const procs::IdCardVerdict v =
+            procs::CheckIdCardNumber(QString::fromUtf8(c.Gatqm), QString::fromUtf8(c.Number), QStringLiteral("张三"),
+                                     QString::fromUtf8(c.Sex), QDate::fromString(birth, QStringLiteral("yyyy/MM/dd")));
+        EXPECT_EQ(v.Code, c.Code) << c.Number << " " << v.Message.toStdString();
+        EXPECT_EQ(v.Passed(), c.Code == -1 || c.Code == 0 || c.Code == 10) << c.Number;
+    }
+}
+
+TEST_F(RollTest, TheRecordHistoryAndRosterWithinTheCallersScope)
+{
+    const SessionContext admin = Admin();
+    // A class node: no rows, the whole layout, into which the page appends a new student.
+    const Answer empty = Open(admin, kProc, Params(admin, 1, QString(), S1, kFirstGrade));
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_EQ(empty.Fields.size(), 56);
+    EXPECT_EQ(empty.Fields.first(), QStringLiteral("BJBH"));
+    EXPECT_TRUE(empty.Fields.contains(QStringLiteral("SFSBJD")) && empty.Fields.contains(QStringLiteral("XSZT")));
+
+    const QString xh = FirstOf(kFirstGrade);
+    const Answer one = Open(admin, kProc, Params(admin, 1, xh, S1, kFirstGrade));
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.Value(0, "XH").toString(), xh);
+
+    // The history of a senior student: kindergarten, primary and junior school, oldest first.
+    const QString senior = FirstOf(kSeniorGeneral);
+    const Answer history = Open(Bureau(), kProc, Params(Bureau(), 2, senior, S3, kSeniorGeneral));
+    ASSERT_EQ(history.Count(), 3);
+    EXPECT_LT(history.Value(0, "QSRQ").toDate(), history.Value(2, "QSRQ").toDate());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL g JOIN XS_JBXX s ON s.XH = g.XH WHERE s.NJM LIKE '1_'")), 0);
+
+    // Another school's student, or a class not granted to a school user, is refused.
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_EQ(Refusal(other, kProc, Params(other, 1, xh, S1, kFirstGrade)), QString::fromUtf8(rights::kOtherSchool));
+    EXPECT_EQ(Refusal(User(), kProc, Params(User(), 1, FirstOf(kSecondGrade), S1, kSecondGrade)),
+              QString::fromUtf8(rights::kOtherClass));
+
+    // The roster: the class's students in their order with the texts of their codes.
+    const Answer roster = Open(User(), kProc, Params(User(), 71, QString(), S1, kFirstGrade));
+    EXPECT_EQ(roster.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kFirstGrade}));
+    EXPECT_LE(roster.Value(0, "BNBH").toString(), roster.Value(1, "BNBH").toString());
+    EXPECT_FALSE(roster.Value(0, "XBSM").toString().isEmpty());
+    EXPECT_FALSE(roster.Value(0, "MZSM").toString().isEmpty());
+
+    const Answer base = Open(admin, kProc, Params(admin, 51, QString(), S1, QString()));
+    ASSERT_EQ(base.Count(), 1);
+    EXPECT_EQ(base.Value(0, "PXH").toString(), QStringLiteral("001"));
+}
+
+TEST_F(RollTest, RightsAnswersByKindAndGrade)
+{
+    struct Case {
+        const char* Login;
+        const char* Grade;
+        const char* Add;
+        const char* Del;
+        const char* EditSfz;   // field rights of the first school's grade
+        const char* EditPhone;
+    };
+    const Case cases[] = {
+        {demo::kBureauAdmin, "11", "1", "1", "1", "1"},
+        {demo::kSchool1Admin, "11", "1", "1", "1", "1"},
+        {demo::kSchool1User, "11", "0", "0", "0", "1"}, // only the family's fields in the first grade
+        {demo::kSchool1User, "12", "1", "1", "1", "1"},
+        {demo::kCentralSchoolAdmin, "11", "1", "1", "1", "1"},
+    };
+    for (const Case& c : cases) {
+        const SessionContext s = Session(QLatin1String(c.Login));
+        const QString what = QStringLiteral("%1 grade %2").arg(QLatin1String(c.Login), QLatin1String(c.Grade));
+        const Answer grades = Open(s, kProc, Params(s, 31, QString(), QString(), QString()));
+        const Answer fields = Open(s, kProc, Params(s, 32, QString(), QString(), QString()));
+        auto grade = [&](const char* column) {
+            for (int i = 0; i < grades.Count(); ++i) {
+                if (grades.Value(i, "XXDM") == S1 && grades.Value(i, "NJM") == QLatin1String(c.Grade))
+                    return grades.Value(i, column).toString();
+            }
+            return QStringLiteral("missing");
+        };
+        auto field = [&](const char* name) {
+            for (int i = 0; i < fields.Count(); ++i) {
+                if (fields.Value(i, "XXDM") == S1 && fields.Value(i, "NJM") == QLatin1String(c.Grade)
+                    && fields.Value(i, "FIELD") == QLatin1String(name))
+                    return fields.Value(i, "CanEdit").toString();
+            }
+            return QStringLiteral("missing");
+        };
+        EXPECT_EQ(grade("CanAdd"), QLatin1String(c.Add)) << what.toStdString();
+        EXPECT_EQ(grade("CanDel"), QLatin1String(c.Del)) << what.toStdString();
+        EXPECT_EQ(field("SFZ"), QLatin1String(c.EditSfz)) << what.toStdString();
+        EXPECT_EQ(field("JHRSJ"), QLatin1String(c.EditPhone)) << what.toStdString();
+    }
+    // Every grade of the caller's schools has its row; another school's grades are not answered.
+    const Answer own = Open(Admin(), kProc, Params(Admin(), 31, QString(), QString(), QString()));
+    EXPECT_EQ(own.Count(), 6);
+    EXPECT_EQ(Open(Bureau(), kProc, Params(Bureau(), 31, QString(), QString(), QString())).Count(), 12);
+
+    // Photo rights: a row for every student of the class; the users' column binds users only.
+    const QString xh = FirstOf(kFirstGrade);
+    Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZP (XH, SCHOOL_ADM, SCHOOL_USER, GUID_ID) VALUES (?, '1', '0', 'zp-1')"), {xh});
+    for (const auto& [login, expected] : {std::pair{demo::kSchool1User, "0"}, std::pair{demo::kSchool1Admin, "1"}}) {
+        const SessionContext s = Session(QLatin1String(login));
+        const Answer photos = Open(s, kProc, Params(s, 33, QString(), S1, kFirstGrade));
+        EXPECT_EQ(photos.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kFirstGrade}));
+        for (int i = 0; i < photos.Count(); ++i)
+            EXPECT_EQ(photos.Value(i, "CanEditZP").toString(), QString::fromLatin1(photos.Value(i, "XH") == xh ? expected : "1")) << login;
+    }
+}
+
+TEST_F(RollTest, ChangeSetsSentPastThePageAreJudgedByTheServer)
+{
+    const QString first = FirstOf(kFirstGrade);
+    const QString second = FirstOf(kSecondGrade);
+    const QString otherSchool = FirstOf(kJunior);
+    const QString newNumber = BoyNumber(Db().Scalar(QStringLiteral("SELECT CSRQ FROM XS_JBXX WHERE XH = ?"), {first}).toDate(), 401);
+    struct Case {
+        const char* Login;
+        QString Xh;
+        QVariantMap Changes;
+        QString Refusal; // empty: applied; else what the refusal says
+    };
+    const QList<Case> cases{
+        {demo::kSchool1User, first, {{"SFZ", newNumber}}, QStringLiteral("您没有修改该年级学生学籍主号(身份证号)的权限")},
+        {demo::kSchool1User, first, {{"XM", QStringLiteral("改名")}, {"PY", "GM"}}, QStringLiteral("您没有修改该年级学生姓名的权限")},
+        {demo::kSchool1User, first, {{"JHRSJ", "13900000000"}, {"BS", "2"}}, QString()},
+        {demo::kSchool1User, second, {{"XM", QStringLiteral("改名")}}, QString::fromUtf8(rights::kOtherClass)},
+        {demo::kSchool1Admin, first, {{"SFZ", newNumber}, {"XBM", "0"}}, QString()},
+        {demo::kSchool1Admin, otherSchool, {{"JTDZ", QStringLiteral("别处")}}, QString::fromUtf8(rights::kOtherSchool)},
+        {demo::kSchool1Admin, second, {{"XJFH", "X010224001999"}}, QStringLiteral("学生的学籍辅号不能修改")},
+        {demo::kSchool1Admin, second, {{"NJM", "11"}}, QStringLiteral("学生的年级不能修改")},
+        {demo::kSchool1Admin, second, {{"SFZ", "470102201803151247"}}, QStringLiteral("第18位的校验位错误")},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome outcome = Modify(Session(QLatin1String(c.Login)), c.Xh, c.Changes);
+        EXPECT_EQ(outcome.Applied, c.Refusal.isEmpty()) << c.Login << " " << outcome.Message.toStdString();
+        EXPECT_TRUE(outcome.Message.contains(c.Refusal)) << c.Login << " " << outcome.Message.toStdString();
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {first}).toString(), newNumber);
+
+    // A made-up student number is never inserted, nor one issued to another school.
+    const SessionContext admin = Admin();
+    EXPECT_EQ(Insert(admin, kFirstGrade, S1 + "20249999", QString()).Message,
+              QStringLiteral("学号") + S1 + QStringLiteral("20249999不是服务器为该学校新分配的学号，保存被拒绝"));
+    const auto [juniorXh, juniorXjfh] = NewNumbers(Bureau(), kJunior);
+    EXPECT_FALSE(Insert(admin, kFirstGrade, juniorXh, juniorXjfh).Applied);
+    // A user may not add in the first grade: no numbers for him there.
+    EXPECT_EQ(Refusal(User(), kProc, Params(User(), 3, QString(), S1, kFirstGrade)), QStringLiteral("您没有在该年级增加学生的权限"));
+    // Students leave only through op 11, which takes their other records with them.
+    TDeltaPacket del;
+    del.Fields = {TFieldDef{"XH", ftString, 21}, TFieldDef{"XXDM", ftString, 10}, TFieldDef{"BJBH", ftString, 8}};
+    del.Rows = {TDeltaRow{1, ukDelete, {second, S1, kSecondGrade}, {}, {}}};
+    EXPECT_FALSE(Resolver().Apply(admin, QStringLiteral("XS_JBXX"), del, false).Rows.value(0).Applied);
+}
+
+TEST_F(RollTest, NewStudentsGetTheirNumbersFromTheServerOnce)
+{
+    const SessionContext admin = Admin();
+    const auto [xh, xjfh] = NewNumbers(admin, kFirstGrade);
+    // School, entry year, serial; "X", county digits, entry year, sort number, serial.
+    EXPECT_EQ(xh, S1 + QStringLiteral("20240091"));
+    EXPECT_EQ(xjfh, QStringLiteral("X010224001091"));
+    const TRowOutcome saved = Insert(admin, kFirstGrade, xh, xjfh);
+    ASSERT_TRUE(saved.Applied) << saved.Message.toStdString();
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT XNBH FROM XS_JBXX WHERE XH = ?"), {xh}).toString(), QStringLiteral("Y010224001091"));
+    // Used once: the same numbers again are refused, and the next student gets the next ones.
+    EXPECT_FALSE(Insert(admin, kFirstGrade, xh, xjfh, {{"SFZ", BoyNumber(QDate(2010, 1, 1), 402)}}).Applied);
+    EXPECT_EQ(NewNumbers(admin, kFirstGrade).first, S1 + QStringLiteral("20240092"));
+
+    // Seniors: entry year, exam code, serial; never a card number.
+    const auto [seniorXh, seniorXjfh] = NewNumbers(Bureau(), kSeniorGeneral);
+    EXPECT_EQ(seniorXjfh.size(), 12);
+    EXPECT_TRUE(seniorXjfh.startsWith(QStringLiteral("24470123")));
+    EXPECT_FALSE(Insert(Bureau(), kSeniorGeneral, seniorXh, seniorXjfh, {{"XNBH", "Y" + seniorXjfh.mid(1)}}).Applied);
+    EXPECT_TRUE(Insert(Bureau(), kSeniorGeneral, seniorXh, seniorXjfh).Applied);
+
+    // The compulsory-stage rule is suspended unless the bureau locked the sort numbers.
+    Set(QStringLiteral("SF_NOT_CREATE_XJFH_YW"), QStringLiteral("是"));
+    EXPECT_EQ(NewNumbers(admin, kFirstGrade).second, QString());
+    Set(QStringLiteral("SF_LOCK_PXH"), QStringLiteral("是"));
+    EXPECT_FALSE(NewNumbers(admin, kFirstGrade).second.isEmpty());
+}
+
+TEST_F(RollTest, MainlandNumbersAreUniqueInTheCounty)
+{
+    const SessionContext admin = Admin();
+    const QString held = Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {FirstOf(kJunior)}).toString();
+    const QString refusal = procs::SfzCountText(1, held);
+    EXPECT_EQ(Refusal(admin, kProc, Params(admin, 3, QString(), S1, kFirstGrade, held)), refusal);
+
+    // Past op 3 (no number typed), the save refuses it; so does changing a record to it.
+    const QDate birth = Db().Scalar(QStringLiteral("SELECT CSRQ FROM XS_JBXX WHERE SFZ = ?"), {held}).toDate();
+    const QString sex = Db().Scalar(QStringLiteral("SELECT XBM FROM XS_JBXX WHERE SFZ = ?"), {held}).toString();
+    const auto [xh, xjfh] = NewNumbers(admin, kFirstGrade);
+    const TRowOutcome insert = Insert(admin, kFirstGrade, xh, xjfh, {{"SFZ", held}, {"CSRQ", birth}, {"XBM", sex}});
+    EXPECT_FALSE(insert.Applied);
+    EXPECT_EQ(insert.Message, refusal);
+    const TRowOutcome change = Modify(admin, FirstOf(kSecondGrade), {{"SFZ", held}, {"CSRQ", birth}, {"XBM", sex}});
+    EXPECT_EQ(change.Message, refusal);
+
+    // Other students' documents are not identity-card numbers: two may share one.
+    const QVariantMap passport{{"GATQM", "1"}, {"SFZ", "H1234567"}};
+    const auto first = NewNumbers(admin, kFirstGrade, QStringLiteral("H1234567"));
+    ASSERT_TRUE(Insert(admin, kFirstGrade, first.first, first.second, passport).Applied);
+    const auto second = NewNumbers(admin, kFirstGrade, QStringLiteral("H1234567"));
+    const TRowOutcome again = Insert(admin, kFirstGrade, second.first, second.second, passport);
+    EXPECT_TRUE(again.Applied) << again.Message.toStdString();
+}
+
+TEST_F(RollTest, RequiredFieldsFollowTheSettingsPerStage)
+{
+    const SessionContext admin = Admin();
+    auto required = [&]() {
+        QMap<QString, QString> r;
+        const Answer a = Open(admin, kProc, Params(admin, 34, QString(), S1, kFirstGrade));
+        for (int i = 0; i < a.Count(); ++i)
+            r.insert(a.Value(i, "XDM").toString() + a.Value(i, "SFZG").toString(), a.Value(i, "REQFIELDSM").toString());
+        return r;
+    };
+    // The demo requires the number in every stage.
+    const QMap<QString, QString> demo = required();
+    EXPECT_EQ(demo.size(), 4);
+    for (const QString& list : demo)
+        EXPECT_EQ(list, QStringLiteral(",SFZ,"));
+
+    Set(QStringLiteral("SF_INPUT_SFZ_GZ"), QStringLiteral("否"));
+    Set(QStringLiteral("SF_INPUT_RXFSSM_GZ"), QStringLiteral("是"));
+    Set(QStringLiteral("SF_INPUT_XZSM_ZG"), QStringLiteral("是"));
+    Set(QStringLiteral("SF_INPUT_JHRSJ_XX"), QStringLiteral("是"));
+    const QMap<QString, QString> set = required();
+    EXPECT_EQ(set.value(QStringLiteral("3否")), QStringLiteral(",RXFSSM,"));
+    EXPECT_EQ(set.value(QStringLiteral("3是")), QStringLiteral(",SFZ,XZSM,"));
+    EXPECT_EQ(set.value(QStringLiteral("1否")), QStringLiteral(",SFZ,JHRSJ,"));
+    EXPECT_EQ(set.value(QStringLiteral("2否")), QStringLiteral(",SFZ,"));
+
+    // The save enforces them: the vocational class's township, not the general class's number.
+    const SessionContext bureau = Bureau();
+    const auto vocational = NewNumbers(bureau, kSeniorVocational);
+    EXPECT_EQ(Insert(bureau, kSeniorVocational, vocational.first, vocational.second, {{"XZSM", QString()}}).Message,
+              QStringLiteral("户籍镇/街不能为空!"));
+    const auto general = NewNumbers(bureau, kSeniorGeneral);
+    EXPECT_TRUE(Insert(bureau, kSeniorGeneral, general.first, general.second, {{"SFZ", QString()}, {"RXFSSM", QStringLiteral("统招")}}).Applied);
+    EXPECT_EQ(Modify(admin, FirstOf(kSecondGrade), {{"SFZ", QString()}}).Message, QStringLiteral("学籍主号(身份证号)不能为空!"));
+}
+
+TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
+{
+    const QString recordsOf = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?) + (SELECT COUNT(*) FROM XS_GRJL WHERE XH = ?)"
+        " + (SELECT COUNT(*) FROM XS_JBXX_ZP WHERE XH = ?) + (SELECT COUNT(*) FROM XS_JL WHERE XH = ?)");
+    auto addRecords = [&](const QString& xh) {
+        Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS) VALUES (?, ?, '1')"), {xh, QByteArray("jpeg")});
+        Db().Exec(QStringLiteral("INSERT INTO XS_GRJL (XH, SZXX) VALUES (?, ?)"), {xh, QStringLiteral("某小学")});
+        Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLNRSM, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("三好学生")});
+    };
+
+    // Without the delete right in his grade, the user's attempt leaves everything.
+    const QString pupil = FirstOf(kFirstGrade);
+    addRecords(pupil);
+    const int before = Count(recordsOf, {pupil, pupil, pupil, pupil});
+    EXPECT_GE(before, 4); // the demo may have given him an award already
+    EXPECT_EQ(Refusal(User(), kProc, Params(User(), 11, pupil, S1, kFirstGrade)), QStringLiteral("您没有删除该年级学生的权限"));
+    EXPECT_EQ(Count(recordsOf, {pupil, pupil, pupil, pupil}), before);
+
+    // The administrator's deletion: every record goes; the answer is the class by number.
+    const SessionContext admin = Admin();
+    const Answer rest = Open(admin, kProc, Params(admin, 11, pupil, S1, kFirstGrade));
+    EXPECT_EQ(Count(recordsOf, {pupil, pupil, pupil, pupil}), 0);
+    EXPECT_EQ(rest.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kFirstGrade}));
+    for (int i = 1; i < rest.Count(); ++i)
+        EXPECT_LE(rest.Value(i - 1, "BNBH").toString(), rest.Value(i, "BNBH").toString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'XS_JBXX' AND JLZJ = ? AND CZLX = 'D'"), {pupil}), 1);
+
+    // A junior student's learning history goes with him.
+    const QString junior = FirstOf(kJunior);
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL WHERE XH = ?"), {junior}), 1);
+    Open(other, kProc, Params(other, 11, junior, S2, kJunior));
+    EXPECT_EQ(Count(recordsOf, {junior, junior, junior, junior}), 0);
+}
+
+} // namespace
