@@ -8,6 +8,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -54,21 +59,57 @@ void RunSessionLostHandler()
         SessionLostHandler()();
 }
 
+// The list's sizes and modification times in Chinese and the system's own date form, whatever the
+// desktop's language (the model writes them in the environment's locale: "bytes", English months).
+class TFileDateProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDateColumn)
+                return files->lastModified(source).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+            if (index.column() == kSizeColumn && !files->isDir(source))
+                return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+};
+
 QString RunFileDialog(const TFileDialogRequest& request)
 {
     if (FileDialogHook())
         return FileDialogHook()(request);
-    // Large enough that the list's name, size, type and date columns are read whole.
     QFileDialog dialog(request.Parent, request.Caption, request.Directory, request.Filter);
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.resize(880, 520);
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
+
+void PrepareFileDialog(QFileDialog& dialog)
+{
+    // Qt's own dialog: it speaks the loaded translation and its list can be dressed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new TFileDateProxy(&dialog));
+    // Size, type and date read whole; the name takes the rest.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column <= TFileDateProxy::kDateColumn; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    dialog.resize(880, 520);
+}
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
 {

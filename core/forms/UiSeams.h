@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace UiSeams {
@@ -38,6 +39,9 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
 using TFileDialogHook = std::function<QString(const TFileDialogRequest&)>;
 // Replaces the file dialogs; an empty hook restores the real ones.
 void SetFileDialogHook(TFileDialogHook hook);
+// Dresses a file dialog as the client shows it: Qt's own, dates as "yyyy/MM/dd HH:mm", no column
+// cut.
+void PrepareFileDialog(QFileDialog& dialog);
 
 // ---- The central exception handler
 // The text shown in place of an unexpected internal failure (anything but AppError and SilentAbort).

@@ -3,9 +3,17 @@
 
 #include "platform/dataset/AppError.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
 #include <QLabel>
 
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +78,22 @@ TEST(PlatformSeams, TheGridsProgressIsTheSharedProgressWindow)
     ui.ProgressHide();
     EXPECT_FALSE(ProgressForm->isVisible());
     FreeProgressForms();
+}
+
+TEST(PlatformSeams, TheFileDialogsListShowsWholeDatesInTheSystemsForm)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("成绩.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("打开"), folder.path());
+    UiSeams::PrepareFileDialog(dialog);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    const QModelIndex date = list->model()->index(0, 3, list->rootIndex());
+    const QString text = date.data().toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(text).hasMatch()) << text.toStdString();
+    QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(text));
 }
