@@ -9,6 +9,8 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
 
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/RemoteMessage.h"
@@ -22,6 +24,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +131,9 @@ struct BenchServer {
     {
         auto schema = std::make_shared<Schema>();
         AddCoreTables(*schema);
+        // The county server's tables with its rights model: every call passes the rights gate.
+        rights::AddRightsTables(*schema);
+        AddProcedureTables(*schema);
         TableDef& t = schema->AddTable(QStringLiteral("BENCH_ROWS")).Integer(QStringLiteral("ID"), NotNull);
         for (int f = 1; f < kFields; ++f)
             t.Text(QStringLiteral("F%1").arg(f, 2, 10, QLatin1Char('0')), 30);
@@ -145,8 +152,10 @@ struct BenchServer {
         runtime = std::make_unique<ServerRuntime>(o);
         runtime->setSchema(schema);
         runtime->addProcedures([](ProcedureRegistry& r) {
-            r.Add(QStringLiteral("open_bench_rows"),
-                  [](const ProcCall& call) { return ProcResult::FromPacket(call.Db.QueryPacket(kQuery)); });
+            // A function the signed-in school user holds (student roll).
+            r.Add(Procedure(QStringLiteral("open_bench_rows"), rights::Nodes({20})).Open(0, [](const ProcCall& call) {
+                return ProcResult::FromPacket(call.Db.QueryPacket(kQuery));
+            }));
         });
         runtime->start();
 
@@ -397,6 +406,12 @@ BENCHMARK(BM_IdleServerResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // 2,000 idle connections need as many descriptors in this process as in the server's.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         BenchServer server(false);

@@ -168,6 +168,8 @@ TableDef& Schema::AddTable(const QString& name)
     TableDef t;
     t.Name = name;
     m_tables.append(t);
+    const std::lock_guard lock(m_anyMutex);
+    m_any.clear();
     return m_tables.last();
 }
 
@@ -182,6 +184,10 @@ const TableDef* Schema::Table(const QString& name) const
 
 TableDef* Schema::MutableTable(const QString& name)
 {
+    {
+        const std::lock_guard lock(m_anyMutex);
+        m_any.clear();
+    }
     for (TableDef& t : m_tables) {
         if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
@@ -189,13 +195,30 @@ TableDef* Schema::MutableTable(const QString& name)
     return nullptr;
 }
 
+Schema& Schema::operator=(const Schema& other)
+{
+    if (this != &other) {
+        m_tables = other.m_tables;
+        const std::lock_guard lock(m_anyMutex);
+        m_any.clear();
+    }
+    return *this;
+}
+
 const ColumnDef* Schema::AnyColumn(const QString& name) const
 {
+    const std::lock_guard lock(m_anyMutex);
+    const auto known = m_any.constFind(name);
+    if (known != m_any.constEnd())
+        return *known;
+    const ColumnDef* found = nullptr;
     for (const TableDef& t : m_tables) {
-        if (const ColumnDef* c = t.Column(name))
-            return c;
+        if ((found = t.Column(name)))
+            break;
     }
-    return nullptr;
+    if (m_any.size() < 100000)
+        m_any.insert(name, found);
+    return found;
 }
 
 void Schema::Validate() const

@@ -7,12 +7,14 @@
 // Table and column names are the system's (upper-case pinyin initials). SQL never quotes them, so
 // both engines treat them without regard to case; PostgreSQL reports them in lower case, which
 // the store maps back to the spelling declared here.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 
 namespace server {
 
@@ -87,13 +89,18 @@ bool IsAuditColumn(const QString& name);
 
 class Schema {
 public:
+    Schema() = default;
+    Schema(const Schema& other) : m_tables(other.m_tables) {}
+    Schema& operator=(const Schema& other);
+
     // Adds a table; a name already present raises AppError (two descriptions of one table).
     TableDef& AddTable(const QString& name);
     const TableDef* Table(const QString& name) const; // case-insensitive; nullptr when absent
     TableDef* MutableTable(const QString& name);
     const QList<TableDef>& Tables() const { return m_tables; }
     // The declared spelling of a column name found in any table (first declaration wins), or
-    // nullptr. Used for query answers that are not tied to one table.
+    // nullptr. Used for query answers that are not tied to one table, for every column of every
+    // answer: the names asked are remembered (the schema is complete before its first query).
     const ColumnDef* AnyColumn(const QString& name) const;
     // Checks the description: keys name existing columns, identity is the only key column,
     // no duplicate columns. Raises AppError naming the first fault.
@@ -101,6 +108,8 @@ public:
 
 private:
     QList<TableDef> m_tables;
+    mutable std::mutex m_anyMutex;
+    mutable QHash<QString, const ColumnDef*> m_any; // by the name as asked
 };
 
 using SchemaPtr = std::shared_ptr<const Schema>;

@@ -6,13 +6,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace server {
@@ -22,11 +25,19 @@ namespace {
 std::atomic<quint64> g_nextStoreId{1};
 std::atomic<quint64> g_nextConnection{1};
 
-// Per thread and store: the connection name and the transaction nesting.
+// Statements kept prepared per connection; beyond this many the cache starts afresh (queries
+// with condition-made SQL would otherwise grow it without bound).
+constexpr int kMaxCachedStatements = 128;
+
+// Per thread and store: the connection name, the transaction nesting and the connection's
+// prepared statements by their SQL (a statement is taken out while it runs, so a query run inside
+// another of the same text prepares its own).
 struct ThreadState {
     QString Name;
     int Depth = 0;
     bool RollbackOnly = false;
+    QHash<QString, QSqlQuery> Statements;
+    quint64 SchemaGeneration = 0;
 };
 thread_local std::unordered_map<quint64, ThreadState> t_states;
 
@@ -59,6 +70,28 @@ bool IsBusyError(const QString& code, const QString& text)
     const bool busy = IsBusyError(code, text);
     qWarning("store: %s (%s) in: %s", qPrintable(text), qPrintable(code), qPrintable(sql.left(300).simplified()));
     throw DbError(QString::fromUtf8(busy ? kServerBusyText : kDbFailedText), code, text);
+}
+
+// A statement that changes tables: prepared statements of every connection are prepared anew
+// (PostgreSQL refuses to run a prepared SELECT whose table's columns changed).
+bool ChangesSchema(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
+        || head.startsWith(QLatin1String("DROP"));
+}
+
+// A statement that only reads (what caches of table contents may ignore).
+bool OnlyReads(const QString& sql)
+{
+    QStringView text(sql);
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.mid(1);
+    for (const char* word : {"SELECT", "WITH", "PRAGMA", "EXPLAIN", "VALUES", "SHOW"}) {
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 void RefuseNul(const QVariantList& binds)
@@ -185,6 +218,8 @@ struct Store::Impl {
     std::mutex Mutex;
     QStringList Names; // every connection this store opened
     bool OpenFirst = false;
+    std::atomic<quint64> SchemaGeneration{0};
+    std::atomic<quint64> WriteGeneration{0};
 
     ThreadState& State() { return t_states[Id]; }
     // first: the connection Open() tries, whose failure the operator reads in full.
@@ -238,10 +273,10 @@ Store::Store() : d(std::make_unique<Impl>()) {}
 
 Store::~Store()
 {
+    t_states.erase(d->Id);
     std::lock_guard<std::mutex> lock(d->Mutex);
     for (const QString& name : d->Names)
         QSqlDatabase::removeDatabase(name);
-    t_states.erase(d->Id);
 }
 
 std::unique_ptr<Store> Store::Open(const QString& target, SchemaPtr schema, const StoreOptions& options)
@@ -336,8 +371,15 @@ void Store::Run(QSqlQuery& query, const QVariantList& binds)
     RefuseNul(binds);
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds[i]);
+    if (!OnlyReads(query.lastQuery()))
+        ++d->WriteGeneration;
     if (!query.exec())
         Fail(query.lastError(), query.lastQuery());
+}
+
+quint64 Store::WriteGeneration() const
+{
+    return d->WriteGeneration.load();
 }
 
 QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
@@ -346,6 +388,10 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
         // Run directly: PostgreSQL cannot prepare DDL statements.
         QSqlQuery q(Connection());
         q.setForwardOnly(true);
+        if (ChangesSchema(sql))
+            ++d->SchemaGeneration;
+        if (!OnlyReads(sql))
+            ++d->WriteGeneration;
         if (!q.exec(sql))
             Fail(q.lastError(), sql);
         return q;
@@ -355,27 +401,68 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
     return q;
 }
 
+bool Store::Cacheable(const QString& sql, const QVariantList& binds) const
+{
+    // Without values PostgreSQL may be asked for DDL, which it cannot prepare.
+    return !binds.isEmpty() || (d->Engine == DbEngine::SQLite && !ChangesSchema(sql));
+}
+
+QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds)
+{
+    if (!Cacheable(sql, binds))
+        return Exec(sql, binds);
+    ThreadState& state = d->State();
+    const quint64 generation = d->SchemaGeneration.load();
+    if (state.SchemaGeneration != generation) {
+        state.Statements.clear();
+        state.SchemaGeneration = generation;
+    }
+    const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
+    if (kept == state.Statements.end()) {
+        QSqlQuery q = Prepare(sql);
+        Run(q, binds);
+        return q;
+    }
+    QSqlQuery q = std::move(*kept);
+    state.Statements.erase(kept);
+    Run(q, binds);
+    return q;
+}
+
+void Store::Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query)
+{
+    query.finish();
+    if (!Cacheable(sql, binds))
+        return;
+    ThreadState& state = d->State();
+    if (state.Name.isEmpty() || state.SchemaGeneration != d->SchemaGeneration.load())
+        return;
+    if (state.Statements.size() >= kMaxCachedStatements)
+        state.Statements.clear();
+    state.Statements.insert(sql, std::move(query));
+}
+
 int Store::ExecCount(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
+    QSqlQuery q = ExecCached(sql, binds);
     const int count = q.numRowsAffected();
-    q.finish();
+    Recycle(sql, binds, q);
     return count;
 }
 
 QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
+    QSqlQuery q = ExecCached(sql, binds);
     QVariant result;
     if (q.next() && !q.value(0).isNull())
         result = q.value(0);
-    q.finish();
+    Recycle(sql, binds, q);
     return result;
 }
 
 QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
+    QSqlQuery q = ExecCached(sql, binds);
     QList<QVariantList> rows;
     const int columns = q.record().count();
     while (q.next()) {
@@ -385,13 +472,13 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
             row.append(q.value(i).isNull() ? QVariant() : q.value(i));
         rows.append(row);
     }
-    q.finish();
+    Recycle(sql, binds, q);
     return rows;
 }
 
 QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
+    QSqlQuery q = ExecCached(sql, binds);
     const QSqlRecord record = q.record();
     const int columns = record.count();
 
@@ -417,35 +504,52 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         cols.append(c);
     }
 
+    // Text sizes of undeclared columns (and unbounded ones) follow the longest value, so those
+    // rows are kept until the last one was read; else each row goes into the packet as it comes.
+    const auto sizedByValues = [](const Column& c) { return c.Type == ColumnType::Text && (!c.Declared || c.Size == 0); };
+    const bool streamed = std::none_of(cols.cbegin(), cols.cend(), sizedByValues);
+    const auto fieldDefs = [&cols] {
+        QList<TFieldDef> fields;
+        for (const Column& c : cols) {
+            TFieldDef f;
+            f.Name = c.Name;
+            f.DataType = FieldTypeOf(c.Type);
+            f.Size = c.Type == ColumnType::Text ? std::max(1, c.Size) : 0;
+            f.ReadOnly = c.Type == ColumnType::Identity;
+            fields.append(f);
+        }
+        return fields;
+    };
+    std::optional<TPacketWriter> writer;
+    if (streamed)
+        writer.emplace(fieldDefs());
     QList<QVariantList> rows;
+    QVariantList row(columns);
     while (q.next()) {
-        QVariantList row;
-        row.reserve(columns);
         for (int i = 0; i < columns; ++i) {
             const QVariant raw = q.value(i);
-            const QVariant value = raw.isNull() ? QVariant() : FromDb(cols[i].Type, raw);
-            // Text sizes of undeclared columns (and unbounded ones) follow the longest value.
-            if (cols[i].Type == ColumnType::Text && (!cols[i].Declared || cols[i].Size == 0) && value.isValid())
-                cols[i].Size = std::max<int>(cols[i].Size, int(value.toString().size()));
-            row.append(value);
+            const Column& c = cols[i];
+            if (raw.isNull())
+                row[i] = QVariant();
+            else if ((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && raw.typeId() == QMetaType::QString)
+                row[i] = raw; // already what FromDb makes of it
+            else
+                row[i] = FromDb(c.Type, raw);
+            if (!streamed && sizedByValues(c) && row[i].isValid())
+                cols[i].Size = std::max<int>(c.Size, int(row[i].toString().size()));
         }
-        rows.append(row);
+        if (streamed)
+            writer->AddRow(row);
+        else
+            rows.append(row);
     }
-    q.finish();
-
-    QList<TFieldDef> fields;
-    for (const Column& c : cols) {
-        TFieldDef f;
-        f.Name = c.Name;
-        f.DataType = FieldTypeOf(c.Type);
-        f.Size = c.Type == ColumnType::Text ? std::max(1, c.Size) : 0;
-        f.ReadOnly = c.Type == ColumnType::Identity;
-        fields.append(f);
+    Recycle(sql, binds, q);
+    if (!streamed) {
+        writer.emplace(fieldDefs());
+        for (const QVariantList& kept : rows)
+            writer->AddRow(kept);
     }
-    TPacketWriter writer(fields);
-    for (const QVariantList& row : rows)
-        writer.AddRow(row);
-    return writer.Packet();
+    return writer->Packet();
 }
 
 QVariant Store::ToDb(ColumnType type, const QVariant& value) const
@@ -620,7 +724,10 @@ void Transaction::Commit()
         state.RollbackOnly = false;
         throw AppError(QStringLiteral("数据库操作已撤销"));
     }
-    if (!q.exec(QStringLiteral("COMMIT"))) {
+    const bool committed = q.exec(QStringLiteral("COMMIT"));
+    // Readers that cached what they read while this transaction was open read again.
+    ++m_store.d->WriteGeneration;
+    if (!committed) {
         const QSqlError error = q.lastError();
         QSqlQuery(m_store.Connection()).exec(QStringLiteral("ROLLBACK"));
         Fail(error, QStringLiteral("COMMIT"));

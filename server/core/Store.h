@@ -4,6 +4,8 @@
 // - Every value travels as a bound parameter ("?" placeholders in both engines); SQL text is
 //   written by the server's own code, with table and column names from the Schema only.
 // - One connection per thread: Connection() opens the calling thread's connection on first use.
+//   Each connection keeps the statements it ran prepared (Rows, Scalar, ExecCount, QueryPacket),
+//   so a procedure's queries are parsed once per connection, not once per call.
 //   A worker thread that ends calls ReleaseThreadConnection(); the store closes the rest when it
 //   is destroyed (after its worker threads stopped).
 // - SQLite runs in WAL mode with a busy timeout; Transaction starts writes with BEGIN IMMEDIATE,
@@ -82,6 +84,11 @@ public:
     int ExecCount(const QString& sql, const QVariantList& binds = QVariantList());
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& binds = QVariantList());
+    // Grows with every statement that may write and with every commit, on any thread: a cache of
+    // table contents read while it had one value is stale once it has another. Writes made
+    // through another Store (or process) are not counted.
+    quint64 WriteGeneration() const;
+
     // A prepared statement for many runs with different values (Run binds and executes it).
     QSqlQuery Prepare(const QString& sql);
     void Run(QSqlQuery& query, const QVariantList& binds);
@@ -106,6 +113,11 @@ public:
 private:
     friend class Transaction;
     Store();
+    // Rows, Scalar, ExecCount and QueryPacket run their statement from the calling thread's
+    // cache of prepared statements and hand it back when done.
+    bool Cacheable(const QString& sql, const QVariantList& binds) const;
+    QSqlQuery ExecCached(const QString& sql, const QVariantList& binds);
+    void Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -129,6 +129,7 @@ void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& ac
     if (!previous.isEmpty()) {
         if (ctx.sessions().find(previous, ctx.request().clientId, address)) {
             d.files.dropUploads(previous);
+            rights::ForgetSession(previous);
             ctx.sessions().remove(previous);
         }
     }
@@ -211,6 +212,7 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
 void serverLogOut(const HostDeps& d, CallContext& ctx)
 {
     d.files.dropUploads(ctx.session()->token);
+    rights::ForgetSession(ctx.session()->token);
     d.log->Write(sessionContext(*ctx.session(), ctx.peer().address), QString::fromUtf8(rights::kEventLogout),
                  ctx.session()->extra.value(QStringLiteral("computer")).toString());
     ctx.endSession();

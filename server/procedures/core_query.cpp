@@ -183,7 +183,8 @@ SqlCondition Where(const ProcCall& call, const QueryView& view, const QString& t
 // "pub_open_query_page": [view, columns ("*" or a comma list), key column, page size, page (from
 // 1), reserved, condition] -> the page's rows, each with PageIndex = the page number first.
 // Paged by the view's own key (the client's usual key), a page is read from the key's index after
-// the page before it; by any other column, the rows before the page are skipped.
+// the page before it; by any other column (which no index orders), the rows before the page are
+// skipped.
 ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
 {
     const QueryView& view = RequireView(call, call.Text(0));
@@ -227,7 +228,11 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
     if (viewKey && viewKey->Sql == key->Sql) {
         rows = KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page);
     } else {
-        QString order = key->Sql;
+        // The same order on both engines: nulls first (SQLite's own order) and, on PostgreSQL,
+        // texts by their code points as SQLite compares them rather than by the database's locale.
+        const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
+        const bool text = key->Type == ColumnType::Text || key->Type == ColumnType::Memo;
+        QString order = key->Sql + (pg && text ? QStringLiteral(" COLLATE \"C\"") : QString()) + QStringLiteral(" NULLS FIRST");
         if (viewKey)
             order += QStringLiteral(", ") + viewKey->Sql;
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")

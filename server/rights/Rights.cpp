@@ -11,9 +11,13 @@
 #include <QHash>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <shared_mutex>
 
 namespace server::rights {
+
+using Clock = std::chrono::steady_clock;
 
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
@@ -357,7 +361,83 @@ QStringList InvalidRequiredRights(const ProcedureRegistry& registry)
 
 // ---- Effective functions
 
+namespace {
+
+// The effective functions of signed-in sessions, which every call's gate asks for. An entry is
+// read again after any write through the store (grants, groups and accounts change by writes),
+// when older than a minute (writes made around this store), and is dropped when its session ends.
+class HeldFunctions {
+public:
+    bool Find(const Store& db, const SessionContext& s, QSet<int>& held)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_entries.constFind(s.SessionToken);
+        if (it == m_entries.constEnd() || it->Db != &db || it->Generation != db.WriteGeneration()
+            || it->UserId != s.UserId || it->UserKind != s.UserKind || Clock::now() - it->ReadAt > kMaxAge)
+            return false;
+        held = it->Held;
+        return true;
+    }
+    void Keep(const Store& db, const SessionContext& s, quint64 generation, Clock::time_point readAt, const QSet<int>& held)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= kMaxEntries)
+            m_entries.clear();
+        m_entries.insert(s.SessionToken, Entry{&db, generation, readAt, s.UserId, s.UserKind, held});
+    }
+    void Forget(const QString& token)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries.remove(token);
+    }
+
+private:
+    static constexpr auto kMaxAge = std::chrono::minutes(1);
+    static constexpr int kMaxEntries = 10000;
+    struct Entry {
+        const Store* Db;
+        quint64 Generation;
+        Clock::time_point ReadAt;
+        QString UserId, UserKind;
+        QSet<int> Held;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Entry> m_entries; // by session token
+};
+
+HeldFunctions& Held()
+{
+    static HeldFunctions held;
+    return held;
+}
+
+QSet<int> ReadEffectiveFunctions(Store& db, const SessionContext& s);
+
+} // namespace
+
 QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
+{
+    if (s.SessionToken.isEmpty() || s.UserId.isEmpty())
+        return ReadEffectiveFunctions(db, s);
+    QSet<int> held;
+    if (Held().Find(db, s, held))
+        return held;
+    // The generation before the reading: a write meanwhile makes this entry stale at once.
+    const quint64 generation = db.WriteGeneration();
+    const Clock::time_point readAt = Clock::now();
+    held = ReadEffectiveFunctions(db, s);
+    Held().Keep(db, s, generation, readAt, held);
+    return held;
+}
+
+void ForgetSession(const QString& sessionToken)
+{
+    Held().Forget(sessionToken);
+}
+
+namespace {
+
+QSet<int> ReadEffectiveFunctions(Store& db, const SessionContext& s)
 {
     QSet<int> result;
     if (s.UserId.isEmpty())
@@ -374,6 +454,8 @@ QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
     }
     return result;
 }
+
+} // namespace
 
 bool HoldsAnyFunction(Store& db, const SessionContext& s, const QList<int>& nodeIds)
 {

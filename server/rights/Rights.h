@@ -118,7 +118,10 @@ const QList<FunctionNode>& FunctionCatalogue();
 void EnsureFunctionCatalogue(Store& db);
 
 // ---- Effective functions
+// Kept per session (SessionToken) until the store's next write; ForgetSession drops them when
+// the session ends.
 QSet<int> EffectiveFunctions(Store& db, const SessionContext& session);
+void ForgetSession(const QString& sessionToken);
 bool HoldsAnyFunction(Store& db, const SessionContext& session, const QList<int>& nodeIds);
 // The "login_open_main_node" answer: CPN_ID, CPN_NM, PARENT_FOLDER_ID, NaviLevel1..NaviLevel5,
 // EXPLAIN, parents before children.

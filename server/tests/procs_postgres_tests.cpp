@@ -134,6 +134,30 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     }
     EXPECT_GT(pgCount(QString::fromUtf8(kConditions[0])), 0);
 
+    // Pages by a column with nulls and repeated values: the same rows in the same order on both.
+    for (Store* store : {&db, &Db()}) {
+        store->Exec(QStringLiteral("UPDATE XS_JBXX SET SXZF = 300 + LENGTH(XM) * 10 WHERE XM LIKE ?"), {QStringLiteral("王%")});
+        store->Exec(QStringLiteral("UPDATE XS_JBXX SET XJFH = NULL WHERE XM LIKE ?"), {QStringLiteral("李%")});
+    }
+    for (const char* key : {"SXZF", "XJFH"}) {
+        SCOPED_TRACE(key);
+        const auto students = [&](const std::function<Answer(const QVariantList&)>& open) {
+            QStringList order;
+            for (int page = 1; page < 100; ++page) {
+                const Answer rows = open({QStringLiteral("VQ_XS_JBXX"), QStringLiteral("XH"), QLatin1String(key), 40, page, 0,
+                                          QStringLiteral("XBM = '1'")});
+                if (rows.Count() == 0)
+                    break;
+                for (int r = 0; r < rows.Count(); ++r)
+                    order << rows.Value(r, QStringLiteral("XH")).toString();
+            }
+            return order;
+        };
+        const QStringList onPostgres = students([&](const QVariantList& p) { return Decode(call(QStringLiteral("pub_open_query_page"), p).Data); });
+        EXPECT_GT(onPostgres.size(), 40);
+        EXPECT_EQ(onPostgres, students([&](const QVariantList& p) { return Open(sqliteAdmin, QStringLiteral("pub_open_query_page"), p); }));
+    }
+
     // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
     const QString nul = QStringLiteral("XM = 'a") + QChar(0) + QStringLiteral("'");
     const QString nulMessage = QStringLiteral("查询条件不正确: 第8个字符处的字符串含有空字符");
