@@ -77,6 +77,8 @@ struct County {
         s.XXDM = r.value(0).value(3).toString();
         s.SXM = r.value(0).value(4).toString();
         s.PeerAddress = QStringLiteral("127.0.0.1");
+        // Signed in, as the server's sessions are: what the session may do is kept with it.
+        s.SessionToken = QStringLiteral("bench-") + QLatin1String(loginName);
         return s;
     }
 };

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -226,6 +227,15 @@ struct PinnedServer {
         if (!process.waitForFinished(10000))
             process.kill();
     }
+    // User and system CPU time of the server process so far.
+    double cpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+    }
     std::array<std::unique_ptr<BenchClient>, kClients> clients;
     BenchClient& client(int i)
     {
@@ -276,9 +286,16 @@ void BM_OpenProc8Clients(benchmark::State& state)
         c = &pinned().client(state.thread_index());
     }
     BenchClient& client = *c;
+    const double serverCpuBefore = state.thread_index() == 0 ? pinned().cpuSeconds() : 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        // The server's own CPU time per call (every thread makes as many calls): on a shared
+        // machine the server may get less than its two cores; this says what a call costs it.
+        const double calls = double(kClients) * double(state.iterations());
+        state.counters["server_cpu_us_per_call"] = (pinned().cpuSeconds() - serverCpuBefore) * 1e6 / calls;
+    }
 }
 BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 

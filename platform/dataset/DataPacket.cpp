@@ -424,6 +424,7 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 
 struct TPacketWriter::Impl {
     std::vector<ColumnMeta> cols;
+    std::vector<bool> text; // a text column stored as its bytes
     RecordStore row;
     msgpk::Writer body;
     int count = 0;
@@ -442,6 +443,7 @@ TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
         c.clientOnly = f.ClientOnly;
         d->cols.push_back(c);
         kinds.push_back(StoreKindOf(f.DataType));
+        d->text.push_back(kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
     }
     d->row.Init(kinds);
 }
@@ -450,13 +452,37 @@ TPacketWriter::~TPacketWriter() = default;
 
 void TPacketWriter::AddRow(const QVariantList& values)
 {
-    d->row.Clear();
-    d->row.Resize(1);
     const int n = int(d->cols.size());
-    for (int c = 0; c < n && c < values.size(); ++c)
-        SetCellFromVariant(d->row, 0, c, d->cols[size_t(c)].type, values[c], d->cols[size_t(c)].name);
-    d->body.ArrayHeader(uint32_t(n));
-    for (int c = 0; c < n; ++c) WriteTypedCell(d->body, d->row, 0, c, d->cols[size_t(c)].type);
+    std::string& body = d->body.Buffer();
+    const size_t rowStart = body.size();
+    bool rowCleared = false;
+    try {
+        d->body.ArrayHeader(uint32_t(n));
+        for (int c = 0; c < n; ++c) {
+            const ColumnMeta& col = d->cols[size_t(c)];
+            const QVariant* value = c < values.size() ? &values[c] : nullptr;
+            if (!value || !value->isValid() || value->isNull()) {
+                d->body.Nil();
+                continue;
+            }
+            // Texts, most of a packet, go in as they are, without the row's store.
+            if (d->text[size_t(c)] && value->typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value->toString().toUtf8();
+                d->body.Str(std::string_view(utf8.constData(), size_t(utf8.size())));
+                continue;
+            }
+            if (!rowCleared) {
+                d->row.Clear();
+                d->row.Resize(1);
+                rowCleared = true;
+            }
+            SetCellFromVariant(d->row, 0, c, col.type, *value, col.name);
+            WriteTypedCell(d->body, d->row, 0, c, col.type);
+        }
+    } catch (...) {
+        body.resize(rowStart); // a refused value leaves no part of its row behind
+        throw;
+    }
     ++d->count;
 }
 

@@ -72,13 +72,14 @@ bool IsBusyError(const QString& code, const QString& text)
     throw DbError(QString::fromUtf8(busy ? kServerBusyText : kDbFailedText), code, text);
 }
 
-// A statement that changes tables: prepared statements of every connection are prepared anew
-// (PostgreSQL refuses to run a prepared SELECT whose table's columns changed).
+// A statement that changes tables or their statistics: prepared statements of every connection
+// are prepared anew (PostgreSQL refuses to run a prepared SELECT whose table's columns changed;
+// SQLite keeps the plans it chose before ANALYZE).
 bool ChangesSchema(const QString& sql)
 {
-    const QString head = sql.trimmed().left(6).toUpper();
+    const QString head = sql.trimmed().left(7).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("DROP"));
+        || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ANALYZE"));
 }
 
 // A statement that only reads (what caches of table contents may ignore).
