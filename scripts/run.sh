@@ -79,6 +79,16 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "Starting teqa-client. Sign in with one of the accounts above; on the first connection"
   echo "compare the fingerprint it shows with the one above and trust it."
   "$CLIENT" || true
+  # "软件注销" and the upgrade start a new client and end this one: keep the server while a
+  # client of this run (its settings folder) is still open.
+  client_open() {
+    local pid
+    for pid in $(pgrep -x teqa-client); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "TEQA_CLIENT_DIR=$TEQA_CLIENT_DIR" && return 0
+    done
+    return 1
+  }
+  while client_open; do sleep 1; done
 else
   echo
   echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the offscreen smoke check instead."
