@@ -1,5 +1,6 @@
 #include "app/Areas.h"
 
+#include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
 #include "termrecords/TermRecordPages.h"
@@ -9,6 +10,7 @@ namespace {
 // One line per area; a function whose classes nobody registered opens placeholder pages.
 void (*const kAreas[])(PageRegistry&) = {
     registerShellPages,
+    registerRollPages,
     registerTermRecordPages,
 };
 

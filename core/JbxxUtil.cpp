@@ -1,5 +1,6 @@
 #include "core/JbxxUtil.h"
 
+#include "core/CcClientDataSet.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 
@@ -361,6 +362,16 @@ bool CheckGatqForHk(const QString& hksxm, const QString& gatqm, const QString& x
         return false;
     }
     return true;
+}
+
+bool IsValidHkCounty(const QString& hksxm, const QString& kind)
+{
+    return hksxm.size() != 6 || IsCountyLevelRegion(hksxm, kind);
+}
+
+bool IsValidNativeCounty(const QString& sxm, const QString& kind)
+{
+    return sxm.size() != 6 || IsNativePlaceRegion(sxm, kind);
 }
 
 // --- Household registration ---

@@ -49,6 +49,11 @@ bool CheckStudentKindForClass(const QString& bjlxm, const QString& tjm, QString&
 bool CheckLocalEntryMode(const QString& njm, const QString& hksxm, const QString& rxfssm, QString& msg,
                          const QString& xm);
 bool CheckGatqForHk(const QString& hksxm, const QString& gatqm, const QString& xm, QString& msg);
+// A county fit to be a household county, given its level (SXSM2 of the region table): codes that
+// are not 6 characters pass; in the home province only counties, elsewhere the levels "0" to "4".
+bool IsValidHkCounty(const QString& hksxm, const QString& kind);
+// The same for the native county: in the home province counties and the level "4" as well.
+bool IsValidNativeCounty(const QString& sxm, const QString& kind);
 
 // --- Household registration ---
 // "省外", "省内外地市" or "本地市外县区" for a region outside the session's province, city or

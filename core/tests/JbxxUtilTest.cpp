@@ -264,6 +264,24 @@ TEST_F(JbxxUtil, HouseholdChecks)
         EXPECT_EQ(msg, c.ok ? QString() : U("学生乙是非本地区户籍的义务段学生，入学方式不能是施教区内，请重新设置入学方式!"));
     }
 
+    // Household and native counties by their level: home province 47, levels "0" county,
+    // "1".."3" province, city, city district, "4" county under a city.
+    struct CountyCase {
+        const char* code;
+        const char* kind;
+        bool household;
+        bool native;
+    };
+    const CountyCase counties[] = {
+        {"470102", "0", true, true},  {"470100", "2", false, false}, {"470104", "4", false, true},
+        {"110101", "4", true, true},  {"110000", "1", true, true},   {"110101", "5", false, false},
+        {"4701", "9", true, true},    {"", "", true, true},
+    };
+    for (const CountyCase& c : counties) {
+        EXPECT_EQ(IsValidHkCounty(U(c.code), U(c.kind)), c.household) << c.code << " " << c.kind;
+        EXPECT_EQ(IsValidNativeCounty(U(c.code), U(c.kind)), c.native) << c.code << " " << c.kind;
+    }
+
     struct KindCase {
         const char* hksxm;
         const char* expected;

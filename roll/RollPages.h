@@ -1,0 +1,5 @@
+#pragma once
+// The roll's page classes.
+class PageRegistry;
+
+void registerRollPages(PageRegistry& registry);

@@ -1,0 +1,1150 @@
+#include "roll/XsJbxxMFrm.h"
+
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcDBImage.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/DBCtrls.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ControlFrm.h"
+#include "shell/IndexHints.h"
+#include "shell/NaviDm.h"
+#include "shell/PageDesc.h"
+#include "shell/SelectHkszdFrm.h"
+#include "shell/SelectUserOneFrm.h"
+#include "shell/SelectXxFrm.h"
+#include "shell/SelectXzFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using teqa::EditKind;
+using teqa::ffHidden;
+using teqa::ffLookup;
+using teqa::ffRequired;
+
+const char* const kProc = "open_xs_jbxx";
+constexpr int kBasicTab = 0;
+constexpr int kHistoryTab = 1;
+
+// The student record. The import kind (the field's Tag) is what the student import and the batch
+// modification check a column by. The rows of the edits leave room for the section headers
+// (rows 0, 9, 12 and 18).
+const teqa::PageDesc kJbxx = {
+    .DataSet = "cdsXsJBXX",
+    .TableName = "XS_JBXX",
+    .Fields = {{"BJBH", "班级", ftString, 8, 0, 9},
+               {"BJMC", "班级", ftString, 20, 0, -1},
+               {"SFZ", "学籍主号(身份证号)", ftString, 18, 0, 0},
+               {"XM", "姓名", ftString, 30, 0, 0},
+               {"CYM", "曾用名", ftString, 30, 0, 0},
+               {"XBM", "性别", ftString, 1, 0, 2},
+               {"CSRQ", "出生日期", ftDateTime, 0, ffRequired, 3},
+               {"HKLBM", "户口类别", ftString, 1, 0, 2},
+               {"HKSXM", "户籍省县", ftString, 6, 0, 10},
+               {"XZSM", "户籍镇/街", ftString, 20, 0, 11},
+               {"HKSZDSM", "户籍社区/村", ftString, 60, 0, 12},
+               {"HKBZ", "户籍备注", ftString, 60, 0, 0},
+               {"BNBH", "班内编号", ftString, 10, 0, 0},
+               {"XJFH", "学籍辅号", ftString, 20, 0, -1},
+               {"XNBH", "义教卡号", ftString, 20, 0, -1},
+               {"ZZMMM", "政治面貌", ftString, 2, 0, 2},
+               {"MZM", "民族", ftString, 2, 0, 2},
+               {"FQ", "父亲", ftString, 30, 0, 0},
+               {"FQDW", "父亲单位职务", ftString, 60, 0, 0},
+               {"MQ", "母亲", ftString, 30, 0, 0},
+               {"MQDW", "母亲单位职务", ftString, 60, 0, 0},
+               {"JHR", "监护人", ftString, 30, 0, 0},
+               {"JHRSJ", "监护人手机", ftString, 60, 0, 0},
+               {"JHRGXSM", "监护人与学生关系", ftString, 10, 0, 7},
+               {"JTDZ", "家庭地址", ftString, 60, 0, 0},
+               {"JTYM", "家庭邮编", ftString, 6, 0, 6},
+               {"JTDH", "家庭电话", ftString, 30, 0, 0},
+               {"JTXZSM", "家庭镇/街", ftString, 20, 0, 11},
+               {"JTHKSZDSM", "家庭社区/村", ftString, 60, 0, 12},
+               {"SXM", "籍贯", ftString, 6, 0, 13},
+               {"TJM", "学生类别", ftString, 2, 0, 2},
+               {"GATQM", "港澳台侨", ftString, 1, 0, 2},
+               {"YBYXX", "原毕业学校", ftString, 60, 0, 0},
+               {"RXFSSM", "入学方式", ftString, 20, ffHidden, 7},
+               {"SXZF", "入学总分", ftFloat, 0, 0, 4},
+               {"SFZS", "是否住宿生", ftString, 2, 0, 1},
+               {"SFXQJY", "是否受过学前教育", ftString, 2, 0, 1},
+               {"TC", "特长", ftString, 100, 0, 0},
+               {"BZ2", "备注", ftString, 800, 0, 0},
+               {"BZ", "学籍变更备注", ftString, 800, 0, -1},
+               {"GUID_ID", "", ftString, 36, ffHidden, -1},
+               {"XGRQ", "", ftDateTime, 0, ffHidden, -1},
+               {"XGR", "", ftString, 30, ffHidden, -1},
+               {"LRRQ", "", ftDateTime, 0, ffHidden, -1},
+               {"LRR", "", ftString, 30, ffHidden, -1},
+               {"RXNF", "", ftString, 4, ffHidden, -1},
+               {"BS", "", ftString, 1, ffHidden, -1},
+               {"JYJSXM", "", ftString, 6, ffHidden, -1},
+               {"IsSend", "", ftString, 1, ffHidden, -1},
+               {"SFZR", "是否转入", ftString, 2, ffHidden, -1},
+               {"XH", "", ftString, 21, ffHidden, -1},
+               {"PY", "", ftString, 6, ffHidden, -1},
+               {"NJM", "", ftString, 2, ffHidden, -1},
+               {"XXDM", "", ftString, 6, ffHidden, -1},
+               {"XSZT", "", ftString, 2, ffHidden, -1}},
+    .Edits = {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 1, 0},
+              {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 1, 1},
+              {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 2, 0},
+              {"cdbeXJFH", "XJFH", "学籍辅号", EditKind::Text, "", 2, 1},
+              {"cdbeXNBH", "XNBH", "义教卡号", EditKind::Text, "", 3, 0},
+              {"cdbeBNBH", "BNBH", "班内编号", EditKind::Text, "", 3, 1},
+              {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 4, 0},
+              {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date, "", 4, 1},
+              {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 5, 0},
+              {"cdbeZZMM", "ZZMMM", "政治面貌", EditKind::Code, "ZZMM", 5, 1},
+              {"cdbeGATQ", "GATQM", "港澳台侨外", EditKind::Code, "GATQ", 6, 0},
+              {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ", 6, 1},
+              {"cdbeRXFS", "RXFSSM", "入学方式", EditKind::CodeHelp, "RXFS", 7, 0},
+              {"cdbeSXZF", "SXZF", "入学总分", EditKind::Text, "", 7, 1},
+              {"cdbeYBYXX", "YBYXX", "原毕业学校", EditKind::Text, "", 8, 0},
+              {"ckbSFXQJY", "SFXQJY", "受过学前教育", EditKind::Check, "", 8, 1},
+              {"ckbSFZS", "SFZS", "住宿生", EditKind::Check, "", 8, 2},
+              {"cdbeHKSX", "HKSXM", "户籍省县", EditKind::Code, "SX", 10, 0},
+              {"cdbeXZ", "XZSM", "户籍镇/街", EditKind::CodeHelp, "XZ", 10, 1},
+              {"cdbeHKSZD", "HKSZDSM", "户籍社区/村", EditKind::CodeHelp, "HKSZD", 10, 2},
+              {"cdbeHKLB", "HKLBM", "户口类别", EditKind::Code, "HKLB", 11, 0},
+              {"cdbeHKBZ", "HKBZ", "户籍备注", EditKind::Text, "", 11, 1},
+              {"cdbeJG", "SXM", "籍贯", EditKind::Code, "SX", 11, 2},
+              {"cdbeJTDZ", "JTDZ", "现居住地址", EditKind::Text, "", 13, 0, 2},
+              {"cdbeJTYM", "JTYM", "家庭邮编", EditKind::Text, "", 13, 2},
+              {"cdbeJTXZ", "JTXZSM", "家庭镇/街", EditKind::CodeHelp, "XZ", 14, 0},
+              {"cdbeJTHKSZD", "JTHKSZDSM", "家庭社区/村", EditKind::CodeHelp, "HKSZD", 14, 1},
+              {"cdbeJTDH", "JTDH", "家庭电话", EditKind::Text, "", 14, 2},
+              {"cdbeFQ", "FQ", "父亲", EditKind::Text, "", 15, 0},
+              {"cdbeFQDW", "FQDW", "父亲单位/职务", EditKind::Text, "", 15, 1, 2},
+              {"cdbeMQ", "MQ", "母亲", EditKind::Text, "", 16, 0},
+              {"cdbeMQDW", "MQDW", "母亲单位/职务", EditKind::Text, "", 16, 1, 2},
+              {"cdbeJHR", "JHR", "监护人", EditKind::Text, "", 17, 0},
+              {"cdbeJHRGX", "JHRGXSM", "学生与监护人关系", EditKind::CodeHelp, "JHRGX", 17, 1},
+              {"cdbeJHRSJ", "JHRSJ", "父母/监护人手机", EditKind::Text, "", 17, 2},
+              {"cdbeTC", "TC", "特长", EditKind::Text, "", 19, 0, 3},
+              {"dmoBZ2", "BZ2", "备注", EditKind::Memo, "", 20, 0, 3},
+              {"dmoBZ", "BZ", "学籍变更备注", EditKind::Memo, "", 22, 0, 3}},
+    .Caption = "学生基本信息登记",
+    .Info = "提示: 输入学生前请在左边索引栏中选择班级。学生以班内编号排序，位数不足请在前加'0'。",
+};
+
+// The learning history, below the tab's two read-only student edits (row 0).
+const teqa::PageDesc kHistory = {
+    .DataSet = "cdsXsGRJL",
+    .TableName = "XS_GRJL",
+    .Fields = {{"ID", "序号", ftAutoInc},
+               {"XH", "", ftString, 21, ffHidden},
+               {"QSRQ", "起始日期", ftDate, 0, ffRequired},
+               {"JSRQ", "结束日期", ftDate},
+               {"SZXX", "所在学校", ftString, 60},
+               {"JDBJ", "就读班级", ftString, 20},
+               {"ZMR", "证明人", ftString, 30},
+               {"ZW", "担任职务", ftString, 30},
+               {"XN", "学年", ftString, 9},
+               {"NJM", "", ftString, 2, ffHidden},
+               {"NJLook", "年级", ftString, 20, ffLookup, -1, "NJ"},
+               {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDateTime},
+               {"XGR", "", ftString, 30, ffHidden},
+               {"XGRQ", "修改日期", ftDateTime},
+               {"BZ", "备注", ftString, 200},
+               {"BS", "", ftString, 1, ffHidden},
+               {"GUID_ID", "", ftString, 36, ffHidden}},
+    .Edits = {{"cdbeQSRQ", "QSRQ", "起始年月", EditKind::Date, "", 1, 0},
+              {"cdbeJSRQ", "JSRQ", "终止年月", EditKind::Date, "", 1, 1},
+              {"cdbeXN", "XN", "就读学年", EditKind::Text, "", 2, 0},
+              {"cdbeNJ", "NJM", "就读年级", EditKind::Code, "NJ", 2, 1},
+              {"cdbeJDBJ", "JDBJ", "就读班级", EditKind::Text, "", 3, 0},
+              {"cdbeSZXX", "SZXX", "所在学校", EditKind::Text, "", 3, 1},
+              {"cdbeZMR", "ZMR", "班主任", EditKind::Text, "", 4, 0},
+              {"cdbeZW", "ZW", "学生职务", EditKind::Text, "", 4, 1},
+              {"dmoXXJLBZ", "BZ", "备注", EditKind::Memo, "", 5, 0, 2}},
+    .Columns = {{"ID"}, {"QSRQ"}, {"JSRQ"}, {"SZXX"}, {"JDBJ"}, {"ZMR"}, {"ZW"}, {"XN"}, {"NJLook"},
+                {"LRR"}, {"LRRQ"}, {"XGRQ"}, {"BZ"}},
+};
+
+// The panel grid of the described edits (PageDesc.cpp places them so).
+constexpr int kLeft = 80;
+constexpr int kColumnWidth = 260;
+constexpr int kTop = 8;
+constexpr int kRowHeight = 32;
+constexpr int kEditWidth = 170;
+
+QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString FieldText(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+// A date field's value as "yyyy/MM/dd" (empty when null), as the number check compares it.
+QString DateText(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    if (!field || field->IsNull())
+        return QString();
+    const QVariant value = field->Value();
+    const QDate date = value.canConvert<QDateTime>() ? value.toDateTime().date() : value.toDate();
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : field->AsString();
+}
+
+bool ValueChanged(TClientDataSet& ds, const char* name, const QString& current)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field && current != field->OldValue().toString();
+}
+
+bool IsCompulsoryGrade(const QString& grade)
+{
+    return grade.startsWith(QLatin1Char('1')) || grade.startsWith(QLatin1Char('2'));
+}
+
+void EditIfBrowsing(TClientDataSet& ds)
+{
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+}
+
+} // namespace
+
+TXsJbxxManForm::TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, &kJbxx, false), cdsXsJBXX(*DescribedData()),
+      dsXsJBXX(*DescribedSource())
+{
+    setWindowTitle(QStringLiteral("XsJbxxManForm"));
+    DataLevels = nlClass | nlStudent;
+    cdsXsGRJL.SetName(QStringLiteral("cdsXsGRJL"));
+    cdsXsZP.SetName(QStringLiteral("cdsXsZP"));
+    cdsMbNJ.SetName(QStringLiteral("cdsMbNJ"));
+    GradeRights.SetName(QStringLiteral("GradeRights"));
+    FieldRights.SetName(QStringLiteral("FieldRights"));
+    PhotoRights.SetName(QStringLiteral("PhotoRights"));
+    StageRequired.SetName(QStringLiteral("StageRequired"));
+    WorkData.SetName(QStringLiteral("WorkData"));
+    PageSources[kBasicTab] = &dsXsJBXX;
+    PageSources[kHistoryTab] = &dsXsGRJL;
+    actInsert->setToolTip(U("一次增加一个学生记录(Ctrl+I)"));
+    for (const teqa::FieldDesc& f : kJbxx.Fields)
+        m_layout.AddField(QLatin1String(f.Name), f.Type, f.Width);
+    m_layout.CreateDataSet();
+
+    pgcInfo = AddPageControl();
+    pgcInfo->setObjectName(QStringLiteral("pgcInfo"));
+    tabJBXX = AddSheet(pgcInfo, "tabJBXX", U("基本信息"));
+    tabXXJL = AddSheet(pgcInfo, "tabXXJL", U("学习经历"));
+    BuildBasicTab();
+    BuildHistoryTab();
+    BuildTools();
+    pgcInfo->setCurrentIndex(kBasicTab);
+    connect(pgcInfo, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_switching)
+            UiSeams::Guard([this, index] { SheetRequested(index); });
+    });
+    UpdateActions();
+}
+
+TXsJbxxManForm::~TXsJbxxManForm()
+{
+    // The code tables' sources live for the run: the filters this page set go with it.
+    if (MBDataModule)
+        for (const char* name : {"dsZZMM", "dsRXFS", "dsTJ", "dsXZ", "dsXZ2", "dsHKSZD", "dsHKSZD2"}) {
+            try {
+                ClearDataSetFilter(MBDataModule->CodeTableSource(QLatin1String(name)));
+            } catch (...) {
+                // A source that cannot load has no filter of this page.
+            }
+        }
+    // The controls outlive the datasets below them.
+    BindDataSource(pnlXXJL, nullptr);
+    dbiZP->SetDataSource(nullptr);
+}
+
+// ---- Layout
+
+TCcDBEdit* TXsJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
+
+TCcDBDateEdit* TXsJbxxManForm::DateEdit(const char* AName) const
+{
+    return findChild<TCcDBDateEdit*>(QLatin1String(AName));
+}
+
+void TXsJbxxManForm::BuildBasicTab()
+{
+    sbxJbxx = new QScrollArea(tabJBXX);
+    sbxJbxx->setObjectName(QStringLiteral("sbxJbxx"));
+    sbxJbxx->setWidgetResizable(false);
+    pnlJbxx = new QWidget;
+    pnlJbxx->setObjectName(QStringLiteral("pnlJbxx"));
+    BuildDescribedPanel(pnlJbxx, 0, nullptr);
+    const int panelHeight = pnlJbxx->minimumHeight() + kRowHeight;
+
+    // Section headers.
+    const std::pair<const char*, int> sections[] = {{"常用", 0}, {"户籍", 9}, {"家庭", 12}, {"其它", 18}};
+    for (const auto& [caption, row] : sections) {
+        auto* header = new QLabel(U(caption), pnlJbxx);
+        QFont font = header->font();
+        font.setBold(true);
+        header->setFont(font);
+        header->move(CellAt(row, 0) - QPoint(kLeft - 8, -4));
+    }
+    // The memos carry their captions beside them.
+    for (const char* memo : {"dmoBZ2", "dmoBZ"}) {
+        auto* box = findChild<QWidget*>(QLatin1String(memo));
+        const bool remark = qstrcmp(memo, "dmoBZ2") == 0;
+        auto* label = new QLabel(U(remark ? "备注" : "学籍变更备注"), pnlJbxx);
+        label->setGeometry(8, box->y(), kLeft - 12, 24);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setWordWrap(true);
+    }
+    Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
+    Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));
+    Edit("cdbeXJFH")->setToolTip(U("系统按照规则自动生成"));
+    Edit("cdbeXNBH")->setToolTip(
+        U("义教卡号13位，在小学一年级入学时自动生成后不再改变,新版的义教卡号由原县区内编号转变而来"));
+    Edit("cdbeRXFS")->setToolTip(U("如是民工子女，则选民工子女，便于统计"));
+    Edit("cdbeJTDH")->setToolTip(U("区号之间请用\"-\"分隔，多个号码用\",\"分隔"));
+    Edit("cdbeJHRSJ")->setToolTip(U("多个号码请用\",\"分隔"));
+    Edit("cdbeSXZF")->SetKeySet(ksReal);
+    Edit("cdbeSXZF")->SetMaxLength(5);
+    Edit("cdbeJTYM")->SetKeySet(ksNumber);
+    for (const char* county : {"cdbeHKSX", "cdbeJG"})
+        Edit(county)->SetKeyMode(kmSX);
+
+    // The place pickers ("选") at the right end of their edits.
+    const std::pair<QAction**, const char*> pickers[] = {
+        {&actSelXZ, "cdbeXZ"}, {&actSelHKSZD, "cdbeHKSZD"}, {&actSelJTXZ, "cdbeJTXZ"}, {&actSelJTHKSZD, "cdbeJTHKSZD"}};
+    const char* hints[] = {"选择户口所在乡镇或街道", "选择户口所在的社区或村", "选择家庭所在乡镇或街道",
+                           "选择家庭所在的社区或村"};
+    const char* names[] = {"actSelXZ", "actSelHKSZD", "actSelJTXZ", "actSelJTHKSZD"};
+    void (TXsJbxxManForm::*handlers[])() = {&TXsJbxxManForm::actSelXZExecute, &TXsJbxxManForm::actSelHKSZDExecute,
+                                            &TXsJbxxManForm::actSelJTXZExecute,
+                                            &TXsJbxxManForm::actSelJTHKSZDExecute};
+    for (int i = 0; i < 4; ++i) {
+        QAction*& action = *pickers[i].first;
+        action = new QAction(U("选"), this);
+        action->setObjectName(QLatin1String(names[i]));
+        action->setToolTip(U(hints[i]));
+        addAction(action);
+        const auto handler = handlers[i];
+        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        TCcDBEdit* edit = Edit(pickers[i].second);
+        edit->resize(kEditWidth - 26, edit->height());
+        QPushButton* button = ActionButton(action, pnlJbxx);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
+    }
+
+    // The photo beside the first section: 300 x 420 pictures at 2/5 of their size.
+    dbiZP = new TCcDBImage(pnlJbxx);
+    dbiZP->setObjectName(QStringLiteral("dbiZP"));
+    const QPoint photo = CellAt(1, 2);
+    dbiZP->setGeometry(photo.x(), photo.y(), 120, 168);
+    dbiZP->SetDataField(QStringLiteral("ZP"));
+    ppmZP = new QMenu(this);
+    ppmZP->setObjectName(QStringLiteral("ppmZP"));
+    dbiZP->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbiZP, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ppmZP->popup(dbiZP->mapToGlobal(at)); });
+    chkShowPhoto = new QCheckBox(U("显示照片"), pnlJbxx);
+    chkShowPhoto->setObjectName(QStringLiteral("chkShowPhoto"));
+    chkShowPhoto->setChecked(true);
+    chkShowPhoto->move(CellAt(6, 2) + QPoint(0, 2));
+    connect(chkShowPhoto, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { actShowPhotoExecute(); }); });
+
+    pnlJbxx->resize(CellAt(0, 3).x() + 20, panelHeight);
+    sbxJbxx->setWidget(pnlJbxx);
+    tabJBXX->layout()->addWidget(sbxJbxx);
+
+    // Entry reactions.
+    Edit("cdbeSFZ")->OnExit = [this](QObject*) { UiSeams::Guard([this] { cdbeSFZExit(); }); };
+    Edit("cdbeFQ")->OnAfterExit = [this](QObject*) { UiSeams::Guard([this] { cdbeFqAfterExit(); }); };
+    Edit("cdbeHKSX")->OnAfterExit = [this](QObject*) { UiSeams::Guard([this] { cdbeHKSXAfterExit(); }); };
+    Edit("cdbeXZ")->OnBeforeEnter = [this](QObject*, bool&) {
+        if (Edit("cdbeXZ")->KeyMode() != kmNone)
+            FilterXzByCounty(Edit("cdbeHKSX"), Edit("cdbeXZ"));
+    };
+    Edit("cdbeHKSZD")->OnBeforeEnter = [this](QObject*, bool&) {
+        if (Edit("cdbeHKSZD")->KeyMode() != kmNone)
+            SetHkTownDefaults(Edit("cdbeHKSZD"), Edit("cdbeXZ"));
+    };
+    Edit("cdbeJTHKSZD")->OnBeforeEnter = [this](QObject*, bool&) {
+        if (Edit("cdbeJTHKSZD")->KeyMode() != kmNone)
+            SetHkTownDefaults(Edit("cdbeJTHKSZD"), Edit("cdbeJTXZ"));
+    };
+    for (const char* name : {"cdbeSFZ", "cdbeXZ", "cdbeHKSZD", "cdbeJTXZ", "cdbeJTHKSZD", "cdbeJHRGX", "cdbeRXFS"})
+        Edit(name)->installEventFilter(this);
+}
+
+void TXsJbxxManForm::BuildHistoryTab()
+{
+    pnlXXJL = new QWidget(tabXXJL);
+    pnlXXJL->setObjectName(QStringLiteral("pnlXXJL"));
+    edtXXJLSFZ = new TCcEdit(pnlXXJL);
+    edtXXJLSFZ->setObjectName(QStringLiteral("edtXXJLSFZ"));
+    edtXXJLSFZ->EditLabel()->SetCaption(U("学籍主号"));
+    edtXXJLXM = new TCcEdit(pnlXXJL);
+    edtXXJLXM->setObjectName(QStringLiteral("edtXXJLXM"));
+    edtXXJLXM->EditLabel()->SetCaption(U("姓名"));
+    for (int i = 0; i < 2; ++i) {
+        TCcEdit* edit = i == 0 ? edtXXJLSFZ : edtXXJLXM;
+        const QPoint at = CellAt(0, i);
+        edit->setGeometry(at.x(), at.y(), kEditWidth, 24);
+        edit->setReadOnly(true);
+    }
+    teqa::addDescribedFields(kHistory, cdsXsGRJL, [this](const QString&) { return &cdsMbNJ; });
+    teqa::buildDescribedEdits(kHistory, pnlXXJL, 0);
+    auto* memoLabel = new QLabel(U("备注"), pnlXXJL);
+    memoLabel->setGeometry(8, CellAt(5, 0).y(), kLeft - 12, 24);
+    memoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    actXX = new QAction(QStringLiteral("..."), this);
+    actBZR = new QAction(QStringLiteral("..."), this);
+    const std::pair<QAction*, const char*> pickers[] = {{actXX, "cdbeSZXX"}, {actBZR, "cdbeZMR"}};
+    for (const auto& [action, name] : pickers) {
+        addAction(action);
+        TCcDBEdit* edit = Edit(name);
+        edit->resize(kEditWidth - 26, edit->height());
+        QPushButton* button = ActionButton(action, pnlXXJL);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
+    }
+    connect(actXX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actXXExecute(); }); });
+    connect(actBZR, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actBZRExecute(); }); });
+    Edit("cdbeXN")->SetKeySet(ksNumber);
+    Edit("cdbeXN")->OnChange = [this](QObject*) { UiSeams::Guard([this] { CompleteSchoolYear(Edit("cdbeXN")); }); };
+
+    auto* note = new QLabel(U("注：2010年后的学习经历由系统自动产生，不用填写。"), pnlXXJL);
+    note->setObjectName(QStringLiteral("lblXXJLNote"));
+    note->move(CellAt(7, 0) - QPoint(kLeft - 8, 0));
+    pnlXXJL->setMinimumHeight(CellAt(8, 0).y());
+    dbgXLJL = new TDBGridEhVorendEx(tabXXJL);
+    dbgXLJL->setObjectName(QStringLiteral("dbgXLJL"));
+    teqa::buildDescribedColumns(kHistory, kHistory.Columns, dbgXLJL);
+    auto* layout = static_cast<QVBoxLayout*>(tabXXJL->layout());
+    layout->addWidget(pnlXXJL);
+    layout->addWidget(dbgXLJL, 1);
+}
+
+void TXsJbxxManForm::BuildTools()
+{
+    auto addTool = [this](QAction*& action, const char* name, const char* caption, const char* hint) {
+        action = new QAction(U(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(U(hint));
+        addAction(action);
+        QPushButton* button = ActionButton(action, pnlFunc);
+        button->setFocusPolicy(Qt::NoFocus);
+        pnlFunc->layout()->addWidget(button);
+        return button;
+    };
+    btnPhoto = addTool(actPhoto, "actPhoto", "照片处理", "照片录入删除等管理");
+    addTool(actImport, "actImport", "导入学生", "从Excel文件中导入学生");
+    addTool(actShowClass, "actShowClass", "查看本班学生", "查看一个班的学生及打印花名册");
+    btnPhoto->setObjectName(QStringLiteral("btnPhoto"));
+    // The button has no action of its own: a press pops the photo menu up below its corner.
+    btnPhoto->installEventFilter(this);
+}
+
+// ---- Server calls and rights
+
+QByteArray TXsJbxxManForm::OpenJbxx(int AOp, const QString& AXH, const QString& AValueA, const QString& AValueB,
+                                    const QString& AValueC, const QString& ABJBH)
+{
+    return teqa::openProc(QLatin1String(kProc), AOp,
+                          {AXH, CurNode.Level1Code, ABJBH, CurNode.GradeCode, CurNode.ClassKindCode, SysInfo.XN,
+                           SysInfo.XQ, AValueA, AValueB, QString(), QString(), AValueC});
+}
+
+void TXsJbxxManForm::AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
+{
+    if (ACache.Active())
+        ACache.AppendData(APacket);
+    else
+        ACache.SetData(APacket);
+}
+
+bool TXsJbxxManForm::BasicTabShown() const { return pgcInfo->currentIndex() == kBasicTab; }
+
+void TXsJbxxManForm::LoadGradeRights()
+{
+    AddAllowed = true;
+    DeleteAllowed = true;
+    if (!BasicTabShown() || CurNode.Level < 2) {
+        AddAllowed = false;
+        DeleteAllowed = false;
+        return;
+    }
+    const QString keys = QStringLiteral("XXDM;NJM");
+    const QVariantList pair{CurNode.Level1Code, CurNode.GradeCode};
+    bool found = GradeRights.Active() && GradeRights.Locate(keys, pair);
+    if (!found) {
+        AppendAnswer(GradeRights, OpenJbxx(31, QString(), QString(), QString(), QString(), QString()));
+        found = GradeRights.Active() && GradeRights.Locate(keys, pair);
+    }
+    // No row for the grade grants both: the server decides on every change.
+    if (found) {
+        AddAllowed = FieldText(GradeRights, "CanAdd") == QLatin1String("1");
+        DeleteAllowed = FieldText(GradeRights, "CanDel") == QLatin1String("1");
+    }
+    // Students are deleted one at a time, at their own node.
+    if (CurNode.Level == 2)
+        DeleteAllowed = false;
+}
+
+void TXsJbxxManForm::LoadFieldRights()
+{
+    if (!BasicTabShown() || CurNode.Level < 2 || AddAllowed)
+        return;
+    const QVariantList pair{CurNode.Level1Code, CurNode.GradeCode};
+    if (!FieldRights.Active() || !FieldRights.Locate(QStringLiteral("XXDM;NJM"), pair))
+        AppendAnswer(FieldRights, OpenJbxx(32, QString(), QString(), QString(), QString(), QString()));
+}
+
+void TXsJbxxManForm::LoadPhotoRight()
+{
+    PhotoAllowed = true;
+    if (!BasicTabShown() || CurNode.Level < 3) {
+        PhotoAllowed = false;
+        return;
+    }
+    if (AddAllowed)
+        return;
+    const QString xh = CurNode.Level3Code;
+    bool found = PhotoRights.Active() && PhotoRights.Locate(QStringLiteral("XH"), xh);
+    if (!found) {
+        AppendAnswer(PhotoRights, OpenJbxx(33, QString(), QString(), QString(), QString(), QString()));
+        found = PhotoRights.Active() && PhotoRights.Locate(QStringLiteral("XH"), xh);
+    }
+    if (found)
+        PhotoAllowed = FieldText(PhotoRights, "CanEditZP") == QLatin1String("1");
+}
+
+bool TXsJbxxManForm::CanEditField(const QString& AGrade, const QString& AField)
+{
+    if (AddAllowed || !FieldRights.Active())
+        return true;
+    if (!FieldRights.Locate(QStringLiteral("XXDM;NJM;FIELD"), QVariantList{CurNode.Level1Code, AGrade, AField},
+                            loCaseInsensitive))
+        return true;
+    return FieldText(FieldRights, "CanEdit") == QLatin1String("1");
+}
+
+void TXsJbxxManForm::ApplyFieldRights(const QString& AGrade)
+{
+    for (QObject* child : pnlJbxx->children()) {
+        QString field;
+        if (auto* edit = qobject_cast<TCcDBEdit*>(child))
+            field = edit->DataField();
+        else if (auto* date = qobject_cast<TCcDBDateEdit*>(child))
+            field = date->DataField();
+        else if (auto* memo = qobject_cast<TDBMemo*>(child))
+            field = memo->DataField();
+        else if (auto* check = qobject_cast<TDBCheckBox*>(child)) {
+            const bool can = CanEditField(AGrade, check->DataField());
+            check->setEnabled(can);
+            check->SetReadOnly(!can);
+            continue;
+        } else {
+            continue;
+        }
+        SetControlsReadOnly({child}, !CanEditField(AGrade, field));
+    }
+}
+
+void TXsJbxxManForm::MarkStageRequired()
+{
+    if (!BasicTabShown() || CurNode.Level < 2)
+        return;
+    const QString grade = CurNode.GradeCode;
+    const QString stage = grade.left(1);
+    const bool compulsory = stage == QLatin1String("1") || stage == QLatin1String("2");
+    const QString sfzg = compulsory || IsGeneralHighClass(grade, CurNode.ClassKindCode) ? NoText : YesText;
+    const QString keys = QStringLiteral("XDM;SFZG");
+    const QVariantList pair{stage, sfzg};
+    bool found = StageRequired.Active() && StageRequired.Locate(keys, pair);
+    if (!found) {
+        AppendAnswer(StageRequired,
+                     OpenJbxx(34, QString(), QString(), QString(), QString(), CurNode.Level2Code));
+        found = StageRequired.Active() && StageRequired.Locate(keys, pair);
+    }
+    const QString list = found ? FieldText(StageRequired, "REQFIELDSM").toUpper() : QString();
+    // The birth date keeps the mark of its design; the text edits take the stage's.
+    for (QObject* child : pnlJbxx->children())
+        if (auto* edit = qobject_cast<TCcDBEdit*>(child)) {
+            const QString caption = edit->EditLabel()->Caption();
+            if (caption.startsWith(QLatin1Char('*')))
+                edit->EditLabel()->SetCaption(caption.mid(1));
+        }
+    MarkRequiredControls(tabJBXX, &m_layoutSource, list);
+}
+
+void TXsJbxxManForm::ApplyPlaceEntryModes()
+{
+    if (!BasicTabShown() || CurNode.Level < 2)
+        return;
+    // Free choice of regions makes both places typed text; the settings are then not read.
+    if (HkszdSelectMode.isEmpty())
+        HkszdSelectMode = SysInfo.SelectRegion == YesText
+                              ? NoText
+                              : RemoteServerDataModule->GetSysConfig(QStringLiteral("HKSZD_SELECT_MB"), NoText);
+    if (XzSelectMode.isEmpty())
+        XzSelectMode = SysInfo.SelectRegion == YesText
+                           ? NoText
+                           : RemoteServerDataModule->GetSysConfig(QStringLiteral("XZ_SELECT_MB"), YesText);
+    const bool communities = HkszdSelectMode == YesText;
+    const bool towns = XzSelectMode == YesText;
+    SetCodeEditMode(Edit("cdbeHKSZD"), communities, CodeSource(QStringLiteral("dsHKSZD")));
+    SetCodeEditMode(Edit("cdbeJTHKSZD"), communities, CodeSource(QStringLiteral("dsHKSZD2")));
+    SetCodeEditMode(Edit("cdbeXZ"), towns, CodeSource(QStringLiteral("dsXZ")));
+    SetCodeEditMode(Edit("cdbeJTXZ"), towns, CodeSource(QStringLiteral("dsXZ2")));
+}
+
+TDataSource* TXsJbxxManForm::CodeSource(const QString& AName) const
+{
+    return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;
+}
+
+QString TXsJbxxManForm::CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField,
+                                   const QString& AText) const
+{
+    QString value;
+    if (MBDataModule && !AText.isEmpty())
+        MBDataModule->CodeToText(ACode, ATextField, value, AKeyField, AText);
+    return value;
+}
+
+// ---- Node and tabs
+
+void TXsJbxxManForm::NodeArriving()
+{
+    cdsXsJBXX.Close();
+    cdsXsGRJL.Close();
+    cdsXsZP.Close();
+}
+
+void TXsJbxxManForm::LoadPage()
+{
+    if (BasicTabShown()) {
+        cdsXsJBXX.SetData(OpenJbxx(1, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+        teqa::applyFieldDesc(kJbxx, cdsXsJBXX);
+        SetDataSource(&dsXsJBXX);
+        actShowPhotoExecute();
+    } else {
+        cdsXsGRJL.SetData(OpenJbxx(2, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+        teqa::applyFieldDesc(kHistory, cdsXsGRJL);
+        SetDataSource(&dsXsGRJL);
+    }
+}
+
+void TXsJbxxManForm::ApplyNode()
+{
+    const int level = CurNode.Level;
+    if (level == 2 || level == 3) {
+        LoadGradeRights();
+        LoadFieldRights();
+        LoadPhotoRight();
+        MarkStageRequired();
+        ApplyPlaceEntryModes();
+        if (MBDataModule) {
+            FilterTjmByClassType(CodeSource(QStringLiteral("dsTJ"))->DataSet(), CurNode.ClassKindCode);
+            FilterRxfsByStage(CodeSource(QStringLiteral("dsRXFS"))->DataSet(), CurNode.GradeCode);
+            FilterZzmmByStage(CodeSource(QStringLiteral("dsZZMM"))->DataSet(), CurNode.GradeCode);
+        }
+    }
+    if (level == 3) {
+        edtXXJLSFZ->setText(NaviDataModule ? NaviDataModule->GetStudentSfz(CurNode.Level3Code) : QString());
+        edtXXJLXM->setText(CurNode.Level3Name);
+        TClientDataSet* ds = EditDataSet();
+        if (!ds || !ds->Active())
+            LoadPage();
+    } else if (level != 2) {
+        cdsXsJBXX.Close();
+        cdsXsGRJL.Close();
+        cdsXsZP.Close();
+        edtXXJLSFZ->clear();
+        edtXXJLXM->clear();
+    }
+    const QString suffix = level >= 2 ? QLatin1Char('(') + CurNode.Level2Name + QLatin1Char(')') : QString();
+    SetPanelCaption(U("学生基本信息登记%1").arg(suffix));
+    HintNoManagedClass(level, CurNode.Level1Name, ShowEmptyHint);
+    UpdatePanelState();
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(EditDataSet());
+    UpdateActions();
+}
+
+void TXsJbxxManForm::SheetRequested(int AIndex)
+{
+    // The tab widget has switched already: the old tab is put back while the page decides.
+    if (AIndex == m_sheet)
+        return;
+    m_switching = true;
+    pgcInfo->setCurrentIndex(m_sheet);
+    m_switching = false;
+    bool allow = true;
+    pgcInfoChanging(allow);
+    if (!allow)
+        return;
+    m_switching = true;
+    pgcInfo->setCurrentIndex(AIndex);
+    m_switching = false;
+    m_sheet = AIndex;
+    pgcInfoChange();
+}
+
+void TXsJbxxManForm::pgcInfoChanging(bool& AllowChange)
+{
+    AllowChange = !IsModified();
+    if (!AllowChange)
+        UiSeams::MessageDlg(U("请先保存当前窗体数据！"), CcUi::mtError, QMessageBox::Ok);
+}
+
+void TXsJbxxManForm::pgcInfoChange()
+{
+    m_sheet = pgcInfo->currentIndex();
+    SetDataSource(PageSources[m_sheet]);
+    TableName = QLatin1String(BasicTabShown() ? kJbxx.TableName : kHistory.TableName);
+    ApplyNode();
+}
+
+QWidget* TXsJbxxManForm::RequiredPanel() const { return BasicTabShown() ? pnlJbxx : pnlXXJL; }
+
+void TXsJbxxManForm::MarkRequired() { MarkRequiredFields(tabXXJL, &dsXsGRJL); }
+
+bool TXsJbxxManForm::PhotoBoxEnabled() const
+{
+    return BasicTabShown() && CurNode.Level == 3 && cdsXsJBXX.Active() && !cdsXsJBXX.IsEmpty()
+           && cdsXsJBXX.State() != dsInsert;
+}
+
+void TXsJbxxManForm::UpdatePanelState()
+{
+    if (!BasicTabShown()) {
+        SetContainerReadOnly(pnlXXJL, !cdsXsGRJL.Active() || cdsXsGRJL.IsEmpty(), BtnFaceColor());
+        edtXXJLSFZ->setReadOnly(true);
+        edtXXJLXM->setReadOnly(true);
+        return;
+    }
+    const bool inserting = cdsXsJBXX.Active() && cdsXsJBXX.State() == dsInsert;
+    if (inserting) {
+        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor());
+    } else if (!cdsXsJBXX.Active() || cdsXsJBXX.IsEmpty() || (CurNode.Level != 3 && !IsModified())) {
+        SetContainerReadOnly(pnlJbxx, true, BtnFaceColor());
+    } else {
+        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor());
+        ApplyFieldRights(CurNode.GradeCode);
+    }
+    chkShowPhoto->setEnabled(PhotoBoxEnabled());
+    // The numbers are the server's.
+    for (const char* number : {"cdbeXJFH", "cdbeXNBH"}) {
+        Edit(number)->SetReadOnly(true);
+        SetControlColor(Edit(number), BtnFaceColor());
+    }
+}
+
+// ---- Opening
+
+void TXsJbxxManForm::AfterOpen()
+{
+    // The register's code tables in one request, before the base binds its edits to them.
+    const QStringList sources{"dsXB",    "dsMZ",    "dsZZMM",  "dsSX", "dsSX2",    "dsHKLB",   "dsTJ", "dsGATQ",
+                              "dsRXFS",  "dsJHRGX", "dsXZ",    "dsXZ2", "dsHKSZD", "dsHKSZD2", "dsNJ"};
+    if (MBDataModule)
+        MBDataModule->CodeTableSources(sources);
+    TManBaseNormalForm::AfterOpen();
+    // Each edit of a pair filters its own copy of the table.
+    if (MBDataModule) {
+        BindCodeSource(Edit("cdbeHKSX"), CodeSource(QStringLiteral("dsSX2")));
+        BindCodeSource(Edit("cdbeJTXZ"), CodeSource(QStringLiteral("dsXZ2")));
+        BindCodeSource(Edit("cdbeJTHKSZD"), CodeSource(QStringLiteral("dsHKSZD2")));
+        MBDataModule->LoadCodeTable(cdsMbNJ, QStringLiteral("NJ"));
+        teqa::bindDescribedCodeSources(kHistory, pnlXXJL, CcHintWnd);
+    }
+    BindDataSource(pnlXXJL, &dsXsGRJL);
+    dbgXLJL->SetDataSource(&dsXsGRJL);
+    dbiZP->SetDataSource(&dsXsZP);
+    pgcInfo->setCurrentIndex(kBasicTab);
+    pgcInfoChange();
+    UsesIndex = true;
+    ShowEmptyHint = true;
+}
+
+// ---- Entry
+
+bool TXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == btnPhoto && AEvent->type() == QEvent::MouseButtonPress) {
+        if (btnPhoto->isEnabled())
+            ppmZP->popup(btnPhoto->mapToGlobal(QPoint(10, 20)));
+        return true;
+    }
+    auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
+    if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly())
+        return TManBaseNormalForm::eventFilter(AWatched, AEvent);
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (edit == Edit("cdbeSFZ")) {
+        if (key->text().size() != 1 || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        QChar typed = key->text().at(0);
+        FilterIdCardKey(FieldText(cdsXsJBXX, "GATQM"), typed);
+        if (typed == key->text().at(0))
+            return false;
+        // A small "x" goes in as "X"; other keys are dropped.
+        if (!typed.isNull()) {
+            QKeyEvent upper(QEvent::KeyPress, Qt::Key_X, key->modifiers(), QString(typed));
+            QCoreApplication::sendEvent(edit, &upper);
+        }
+        return true;
+    }
+    // Backspace empties a township, community, relation or entry mode picked from its table.
+    if (key->key() == Qt::Key_Backspace && edit->KeyMode() != kmNone && cdsXsJBXX.Active()) {
+        UiSeams::Guard([this, edit] {
+            EditIfBrowsing(cdsXsJBXX);
+            if (TField* field = cdsXsJBXX.FindField(edit->DataField()))
+                field->Clear();
+            edit->clear();
+        });
+        return true;
+    }
+    return false;
+}
+
+void TXsJbxxManForm::cdbeSFZExit()
+{
+    if (!cdsXsJBXX.Active() || Edit("cdbeXB")->ReadOnly() || DateEdit("cdbeCSRQ")->ReadOnly())
+        return;
+    FillBirthSexFromIdCard(&cdsXsJBXX, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
+                           DateEdit("cdbeCSRQ")->text());
+}
+
+void TXsJbxxManForm::cdbeFqAfterExit()
+{
+    if (!cdsXsJBXX.Active() || Edit("cdbeJHR")->ReadOnly() || Edit("cdbeJHRGX")->ReadOnly())
+        return;
+    SetDefaultGuardian(&cdsXsJBXX, Edit("cdbeFQ")->text(), Edit("cdbeJHR")->text(), Edit("cdbeJHRGX")->text());
+}
+
+void TXsJbxxManForm::cdbeHKSXAfterExit()
+{
+    if (!cdsXsJBXX.Active() || Edit("cdbeXZ")->ReadOnly() || Edit("cdbeHKSZD")->ReadOnly())
+        return;
+    SetOutsideHkTexts(&cdsXsJBXX, Edit("cdbeHKSX")->text(), Edit("cdbeXZ")->text(), XzSelectMode, HkszdSelectMode,
+                      Edit("cdbeHKSZD")->text());
+}
+
+// ---- Pickers
+
+bool TXsJbxxManForm::PlacePickerEnabled(const char* AEdit, const QString& AMode) const
+{
+    return BasicTabShown() && AMode != YesText && !Edit(AEdit)->ReadOnly() && cdsXsJBXX.Active() && !ProgressShown();
+}
+
+void TXsJbxxManForm::StorePicked(const char* AField, const QString& AText)
+{
+    EditIfBrowsing(cdsXsJBXX);
+    cdsXsJBXX.FieldByName(QLatin1String(AField))->SetAsString(AText);
+}
+
+void TXsJbxxManForm::actSelXZExecute()
+{
+    const QString county = FieldText(cdsXsJBXX, "HKSXM");
+    Check(county.isEmpty(), U("请先设置好户籍省县！"), nullptr);
+    QString town;
+    if (SelectXz(QString(), SysInfo.AppId, U("户籍所在乡镇/街道选择(%1)").arg(Edit("cdbeHKSX")->text()), town, county)
+        == QDialog::Accepted)
+        StorePicked("XZSM", town);
+}
+
+void TXsJbxxManForm::actSelHKSZDExecute()
+{
+    const QString townText = FieldText(cdsXsJBXX, "XZSM");
+    Check(townText.isEmpty(), U("请先设置好户籍所在镇/街！"), nullptr);
+    const QString countyText = Edit("cdbeHKSX")->text();
+    const QString suffix = countyText.isEmpty() ? QString() : QLatin1Char('(') + countyText + QLatin1Char(')');
+    QString place;
+    if (SelectHkszd(QString(), SysInfo.AppId, U("户籍所在村/居委会选择%1").arg(suffix), place,
+                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText),
+                    FieldText(cdsXsJBXX, "HKSXM"))
+        == QDialog::Accepted)
+        StorePicked("HKSZDSM", place);
+}
+
+void TXsJbxxManForm::actSelJTXZExecute()
+{
+    QString town;
+    if (SelectXz(QString(), SysInfo.AppId, U("家庭所在乡镇/街道选择(%1)").arg(SysInfo.UnitName), town, SysInfo.SXM)
+        == QDialog::Accepted)
+        StorePicked("JTXZSM", town);
+}
+
+void TXsJbxxManForm::actSelJTHKSZDExecute()
+{
+    const QString townText = FieldText(cdsXsJBXX, "JTXZSM");
+    Check(townText.isEmpty(), U("请先设置好家庭所在乡镇/街道！"), nullptr);
+    QString place;
+    if (SelectHkszd(QString(), SysInfo.AppId, U("家庭所在社区/村居委会选择(%1)").arg(SysInfo.UnitName), place,
+                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText),
+                    SysInfo.SXM)
+        == QDialog::Accepted)
+        StorePicked("JTHKSZDSM", place);
+}
+
+void TXsJbxxManForm::actBZRExecute()
+{
+    QString id;
+    QString name;
+    if (SelectUserOne(CurNode.Level1Code, QString(), id, name) != QDialog::Accepted)
+        return;
+    EditIfBrowsing(cdsXsGRJL);
+    cdsXsGRJL.FieldByName(QStringLiteral("ZMR"))->SetAsString(name);
+}
+
+void TXsJbxxManForm::actXXExecute()
+{
+    QString code;
+    QString name;
+    if (SelectXx(QString(), SysInfo.AppId, code, false, name) != QDialog::Accepted)
+        return;
+    EditIfBrowsing(cdsXsGRJL);
+    cdsXsGRJL.FieldByName(QStringLiteral("SZXX"))->SetAsString(name);
+}
+
+// ---- New record, checks, save
+
+void TXsJbxxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetAfterInsert(DataSet);
+    if (!BasicTabShown()) {
+        DateEdit("cdbeQSRQ")->setFocus();
+        return;
+    }
+    const TNaviNode& node = LoadedNode;
+    TDataSource* rxfs = CodeSource(QStringLiteral("dsRXFS"));
+    const bool entryModeRequired = Edit("cdbeRXFS")->EditLabel()->Caption().startsWith(QLatin1Char('*'));
+    SetNewStudentDefaults(&DataSet, rxfs ? rxfs->DataSet() : nullptr, node.Level1Code, entryModeRequired,
+                          node.ClassKindCode, node.Level2Name, node.Level2Code, node.GradeCode);
+    Edit("cdbeXM")->setFocus();
+}
+
+void TXsJbxxManForm::CheckLearningRecord(TClientDataSet& DataSet)
+{
+    TField* start = DataSet.FieldByName(QStringLiteral("QSRQ"));
+    TField* end = DataSet.FieldByName(QStringLiteral("JSRQ"));
+    Check(!start->IsNull() && !end->IsNull() && end->AsDateTime() < start->AsDateTime(), U("起始年月不能大于终止年月!"),
+          DateEdit("cdbeQSRQ"));
+    const QString year = Edit("cdbeXN")->text();
+    CheckSchoolYearText(year);
+    Check(!year.isEmpty() && year > SysInfo.XN, U("就读学年不能超过当前学年！"), Edit("cdbeXN"));
+}
+
+void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetBeforePost(DataSet);
+    if (!BasicTabShown()) {
+        CheckLearningRecord(DataSet);
+        return;
+    }
+    const TNaviNode& node = LoadedNode;
+    const QString name = Edit("cdbeXM")->text();
+    const QString sfz = Edit("cdbeSFZ")->text();
+    QString message;
+
+    if (SameSexBirth.isEmpty())
+        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
+    const bool compareSexBirth = SameSexBirth == YesText;
+    int code = -1;
+    Check(!CheckIdCardNo(FieldText(DataSet, "GATQM"), sfz, name, code, message,
+                         compareSexBirth ? DateText(DataSet, "CSRQ") : QString(),
+                         compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
+          message, Edit("cdbeSFZ"));
+    Check(!CheckEntryScore(Edit("cdbeSXZF")->text(), name, message), message, Edit("cdbeSXZF"));
+    const QString postcode = Edit("cdbeJTYM")->text();
+    Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
+
+    const QString county = Edit("cdbeHKSX")->text();
+    if (!county.isEmpty()) {
+        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), county);
+        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), county);
+        Check(!IsValidHkCounty(sxm, kind),
+              U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"),
+              nullptr);
+    }
+    const QString native = Edit("cdbeJG")->text();
+    if (!native.isEmpty()) {
+        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
+        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), native);
+        Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
+    }
+    const QString hksxm = FieldText(DataSet, "HKSXM");
+    THkCodes codes;
+    if (XzSelectMode == YesText || HkszdSelectMode == YesText) {
+        const QString xz = QStringLiteral("XZ");
+        const QString hkszd = QStringLiteral("HKSZD");
+        const QString townText = QStringLiteral("XZSM");
+        const QString placeText = QStringLiteral("HKSZDSM");
+        codes.TownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), FieldText(DataSet, "XZSM"));
+        codes.CommunityCode = CodeOfText(hkszd, placeText, QStringLiteral("HKSZDM"), FieldText(DataSet, "HKSZDSM"));
+        codes.CommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), FieldText(DataSet, "HKSZDSM"));
+        codes.FamilyTownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), FieldText(DataSet, "JTXZSM"));
+        codes.FamilyCommunityTownCode =
+            CodeOfText(hkszd, placeText, QStringLiteral("XZM"), FieldText(DataSet, "JTHKSZDSM"));
+    }
+    Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
+    Check(!CheckLocalEntryMode(node.GradeCode, hksxm, FieldText(DataSet, "RXFSSM"), message, name), message, nullptr);
+    Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
+    Check(!CheckStudentKindForClass(node.ClassKindCode, FieldText(DataSet, "TJM"), message), message, Edit("cdbeTJ"));
+
+    if (ValueChanged(DataSet, "XM", name))
+        DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(name, 6));
+    if (DataSet.State() == dsInsert) {
+        // The server makes the numbers; nothing is sent without them.
+        WorkData.SetData(OpenJbxx(3, node.Level3Code, sfz, QString(), QString(), node.Level2Code));
+        const QString xjfh = FieldText(WorkData, "XJFH");
+        DataSet.FieldByName(QStringLiteral("XH"))->SetAsString(FieldText(WorkData, "XH"));
+        DataSet.FieldByName(QStringLiteral("XJFH"))->SetAsString(xjfh);
+        if (IsCompulsoryGrade(node.GradeCode) && !xjfh.isEmpty())
+            DataSet.FieldByName(QStringLiteral("XNBH"))->SetAsString(QLatin1Char('Y') + xjfh.mid(1, 12));
+    } else if (ValueChanged(DataSet, "SFZ", sfz)) {
+        const int holders = RemoteServerDataModule->GetSfzCount(node.Level3Code, sfz, message);
+        Check(holders > 0, message, Edit("cdbeSFZ"));
+    }
+    if (node.GradeCode == QLatin1String("11") && OnlyGrade11.isEmpty())
+        OnlyGrade11 = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_ONLY_11"), YesText);
+}
+
+void TXsJbxxManForm::SaveData()
+{
+    if (!BasicTabShown()) {
+        TManBaseNormalForm::SaveData();
+        return;
+    }
+    if (cdsXsJBXX.Active() && (cdsXsJBXX.State() == dsEdit || cdsXsJBXX.State() == dsInsert))
+        cdsXsJBXX.Post();
+    // What the index tree shows of the student: his number, name, in-class number and sex.
+    m_nodeTextsChanged = false;
+    if (cdsXsJBXX.Active() && cdsXsJBXX.ChangeCount() > 0) {
+        m_nodeTextsChanged = cdsXsJBXX.UpdateStatus() == usInserted;
+        for (const char* name : {"SFZ", "XM", "BNBH", "XBM"})
+            m_nodeTextsChanged = m_nodeTextsChanged || ValueChanged(cdsXsJBXX, name, FieldText(cdsXsJBXX, name));
+    }
+    TManBaseNormalForm::SaveData();
+    UpdatePanelState();
+    RefreshStudentNode(FieldText(cdsXsJBXX, "XH"), FieldText(cdsXsJBXX, "XM"), false);
+}
+
+void TXsJbxxManForm::RefreshStudentNode(const QString& AXH, const QString& AXM, bool AForce)
+{
+    if (!AForce && !m_nodeTextsChanged)
+        return;
+    m_nodeTextsChanged = false;
+    RefreshNode = CurNode;
+    RefreshNode.Level3Code = AXH;
+    RefreshNode.Level3Name = AXM;
+    if (ControlPanel)
+        ControlPanel->RefreshIndexNode(RefreshNode, 2, 0);
+}
+
+// ---- Actions
+
+void TXsJbxxManForm::actShowPhotoExecute()
+{
+    cdsXsZP.Close();
+    if (chkShowPhoto->isChecked() && PhotoBoxEnabled())
+        cdsXsZP.SetData(OpenJbxx(21, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+}
+
+void TXsJbxxManForm::actInsertExecute()
+{
+    chkShowPhoto->setChecked(false);
+    if (BasicTabShown() && CurNode.Level == 2 && !cdsXsJBXX.Active())
+        LoadPage();
+    TManBaseNormalForm::actInsertExecute();
+}
+
+void TXsJbxxManForm::actDeleteExecute()
+{
+    if (!BasicTabShown()) {
+        TManBaseNormalForm::actDeleteExecute();
+        return;
+    }
+    QApplication::beep();
+    const QString text = U("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的成绩等所有信息，删除后不可恢复。")
+                             .arg(Edit("cdbeXM")->text());
+    if (UiSeams::MessageDlg(text, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    cdsXsJBXX.SetData(OpenJbxx(11, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+    teqa::applyFieldDesc(kJbxx, cdsXsJBXX);
+    RefreshStudentNode(FieldText(cdsXsJBXX, "XH"), FieldText(cdsXsJBXX, "XM"), true);
+    if (!cdsXsJBXX.IsEmpty()) {
+        LoadPhotoRight();
+        actShowPhotoExecute();
+    }
+    UpdatePanelState();
+    UpdateActions();
+}
+
+void TXsJbxxManForm::actInsertUpdate()
+{
+    bool enabled = !ProgressShown();
+    if (!BasicTabShown())
+        enabled = enabled && cdsXsGRJL.Active();
+    else
+        enabled = enabled && EditSource && (CurNode.Level == 2 || CurNode.Level == 3) && AddAllowed && !IsModified();
+    actInsert->setEnabled(enabled);
+}
+
+void TXsJbxxManForm::actDeleteUpdate()
+{
+    TClientDataSet& ds = BasicTabShown() ? cdsXsJBXX : cdsXsGRJL;
+    bool enabled = !ProgressShown() && ds.Active() && !ds.IsEmpty();
+    if (BasicTabShown())
+        enabled = enabled && DeleteAllowed && !IsModified();
+    actDelete->setEnabled(enabled);
+}
+
+void TXsJbxxManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    // Only once the constructor made the page's actions.
+    if (!actShowClass)
+        return;
+    actSelXZ->setEnabled(PlacePickerEnabled("cdbeXZ", XzSelectMode));
+    actSelJTXZ->setEnabled(PlacePickerEnabled("cdbeJTXZ", XzSelectMode));
+    actSelHKSZD->setEnabled(PlacePickerEnabled("cdbeHKSZD", HkszdSelectMode));
+    actSelJTHKSZD->setEnabled(PlacePickerEnabled("cdbeJTHKSZD", HkszdSelectMode));
+    const bool history = !BasicTabShown() && cdsXsGRJL.Active() && !cdsXsGRJL.IsEmpty() && !ProgressShown();
+    actBZR->setEnabled(history);
+    actXX->setEnabled(history);
+    const bool classTools =
+        BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified() && !ProgressShown();
+    actPhoto->setEnabled(classTools);
+    // The student import and the class roster come with their own functions.
+    actImport->setEnabled(false);
+    actShowClass->setEnabled(false);
+}

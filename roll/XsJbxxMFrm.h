@@ -1,0 +1,157 @@
+#pragma once
+// TXsJbxxManForm: the student register. The index tree selects a school, a class or a student;
+// the page shows and edits the selected student on two tabs, the basic record and the learning
+// history, with the photo beside the record. New students get their numbers from the server at
+// the first save. What a user may add, delete and edit comes from the server's rights answers,
+// which the page keeps for its life; the server enforces them again on every change.
+#include "shell/ManBaseNormalFrm.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QString>
+
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class TCcDBDateEdit;
+class TCcDBEdit;
+class TCcDBImage;
+class TCcEdit;
+class TDBGridEhVorendEx;
+
+class TXsJbxxManForm : public TManBaseNormalForm {
+    Q_OBJECT
+public:
+    TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TXsJbxxManForm() override;
+
+    // ---- Data
+    TClientDataSet& cdsXsJBXX;
+    TDataSource& dsXsJBXX;
+    TClientDataSet cdsXsGRJL;
+    TDataSource dsXsGRJL{&cdsXsGRJL};
+    TClientDataSet cdsXsZP;
+    TDataSource dsXsZP{&cdsXsZP};
+    TClientDataSet cdsMbNJ;
+    TDataSource* PageSources[2] = {nullptr, nullptr};
+    // The rights caches: they are appended to, never replaced, while the page lives.
+    TClientDataSet GradeRights;   // XXDM, NJM, CanAdd, CanDel
+    TClientDataSet FieldRights;   // XXDM, NJM, FIELD, CanEdit
+    TClientDataSet PhotoRights;   // XH, CanEditZP
+    TClientDataSet StageRequired; // XDM, SFZG, REQFIELDSM
+    TClientDataSet WorkData;
+    bool AddAllowed = true;
+    bool DeleteAllowed = true;
+    bool PhotoAllowed = true;
+    // Settings read once (empty until then).
+    QString SameSexBirth;
+    QString OnlyGrade11;
+    QString XzSelectMode;
+    QString HkszdSelectMode;
+    bool ShowEmptyHint = true;
+    TNaviNode RefreshNode;
+
+    // ---- Layout
+    QTabWidget* pgcInfo = nullptr;
+    QWidget* tabJBXX = nullptr;
+    QWidget* tabXXJL = nullptr;
+    QScrollArea* sbxJbxx = nullptr;
+    QWidget* pnlJbxx = nullptr;
+    QWidget* pnlXXJL = nullptr;
+    TDBGridEhVorendEx* dbgXLJL = nullptr;
+    TCcDBImage* dbiZP = nullptr;
+    QCheckBox* chkShowPhoto = nullptr;
+    QMenu* ppmZP = nullptr;
+    QPushButton* btnPhoto = nullptr;
+    TCcEdit* edtXXJLSFZ = nullptr; // the history tab's student, read-only
+    TCcEdit* edtXXJLXM = nullptr;
+    TCcDBEdit* Edit(const char* AName) const;
+    TCcDBDateEdit* DateEdit(const char* AName) const;
+
+    // ---- Actions of the page
+    QAction* actSelXZ = nullptr;
+    QAction* actSelHKSZD = nullptr;
+    QAction* actSelJTXZ = nullptr;
+    QAction* actSelJTHKSZD = nullptr;
+    QAction* actBZR = nullptr;
+    QAction* actXX = nullptr;
+    QAction* actPhoto = nullptr;
+    QAction* actImport = nullptr;
+    QAction* actShowClass = nullptr;
+
+    // "open_xs_jbxx" with the node's school, grade and class kind: the student number at
+    // position 4, the class code at 6, A at 11, B at 12, C at 15.
+    QByteArray OpenJbxx(int AOp, const QString& AXH, const QString& AValueA, const QString& AValueB,
+                        const QString& AValueC, const QString& ABJBH);
+    void LoadGradeRights();
+    void LoadFieldRights();
+    void LoadPhotoRight();
+    void MarkStageRequired();
+    void ApplyPlaceEntryModes();
+    bool CanEditField(const QString& AGrade, const QString& AField);
+    void ApplyFieldRights(const QString& AGrade);
+    // The shown tab's data of the current node.
+    void LoadPage();
+    void ApplyNode() override;
+    void RefreshStudentNode(const QString& AXH, const QString& AXM, bool AForce);
+    void CheckLearningRecord(TClientDataSet& DataSet);
+    bool BasicTabShown() const;
+
+    void pgcInfoChange();
+    void pgcInfoChanging(bool& AllowChange);
+
+    // ---- Hooks and actions of the bases
+    void DataSetAfterInsert(TClientDataSet& DataSet) override;
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void MarkRequired() override;
+    void UpdatePanelState() override;
+    void SaveData() override;
+    void AfterOpen() override;
+    void actInsertExecute() override;
+    void actDeleteExecute() override;
+    void actInsertUpdate() override;
+    void actDeleteUpdate() override;
+    void UpdateActions() override;
+
+    void actShowPhotoExecute();
+    void actSelXZExecute();
+    void actSelHKSZDExecute();
+    void actSelJTXZExecute();
+    void actSelJTHKSZDExecute();
+    void actBZRExecute();
+    void actXXExecute();
+    // Entry reactions of the basic tab.
+    void cdbeSFZExit();
+    void cdbeFqAfterExit();
+    void cdbeHKSXAfterExit();
+
+protected:
+    // The node's data closes before the new node applies.
+    void NodeArriving() override;
+    QWidget* DataPanel() const override { return pnlJbxx; }
+    QWidget* RequiredPanel() const override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void BuildBasicTab();
+    void BuildHistoryTab();
+    void BuildTools();
+    void SheetRequested(int AIndex);
+    bool PhotoBoxEnabled() const;
+    bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
+    void StorePicked(const char* AField, const QString& AText);
+    QString CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField,
+                       const QString& AText) const;
+    TDataSource* CodeSource(const QString& AName) const;
+    void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
+
+    // The record's fields as described, for the required marks before the first packet came.
+    TClientDataSet m_layout;
+    TDataSource m_layoutSource{&m_layout};
+    bool m_nodeTextsChanged = false;
+    bool m_switching = false;
+    int m_sheet = 0;
+};
