@@ -778,13 +778,16 @@ void TXsJbxxManForm::AfterOpen()
     if (MBDataModule)
         MBDataModule->CodeTableSources(sources);
     TManBaseNormalForm::AfterOpen();
-    // Each edit of a pair filters its own copy of the table.
     if (MBDataModule) {
+        // The register narrows the shared sources by stage and class type, so its edits read
+        // those; each edit of a pair filters its own copy of the table.
+        const auto shared = [this](const QString& code) { return CodeSource(QStringLiteral("ds") + code); };
+        teqa::bindDescribedCodeSources(kJbxx, pnlJbxx, CcHintWnd, shared);
+        teqa::bindDescribedCodeSources(kHistory, pnlXXJL, CcHintWnd, shared);
         BindCodeSource(Edit("cdbeHKSX"), CodeSource(QStringLiteral("dsSX2")));
         BindCodeSource(Edit("cdbeJTXZ"), CodeSource(QStringLiteral("dsXZ2")));
         BindCodeSource(Edit("cdbeJTHKSZD"), CodeSource(QStringLiteral("dsHKSZD2")));
         MBDataModule->LoadCodeTable(cdsMbNJ, QStringLiteral("NJ"));
-        teqa::bindDescribedCodeSources(kHistory, pnlXXJL, CcHintWnd);
     }
     BindDataSource(pnlXXJL, &dsXsGRJL);
     dbgXLJL->SetDataSource(&dsXsGRJL);
