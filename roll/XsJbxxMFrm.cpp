@@ -301,6 +301,8 @@ void TXsJbxxManForm::BuildBasicTab()
     sbxJbxx->setWidgetResizable(false);
     pnlJbxx = new QWidget;
     pnlJbxx->setObjectName(QStringLiteral("pnlJbxx"));
+    sbxJbxx->setWidget(pnlJbxx);
+    tabJBXX->layout()->addWidget(sbxJbxx);
     BuildDescribedPanel(pnlJbxx, 0, nullptr);
     const int panelHeight = pnlJbxx->minimumHeight() + kRowHeight;
 
@@ -378,8 +380,6 @@ void TXsJbxxManForm::BuildBasicTab()
     connect(chkShowPhoto, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { actShowPhotoExecute(); }); });
 
     pnlJbxx->resize(CellAt(0, 3).x() + 20, panelHeight);
-    sbxJbxx->setWidget(pnlJbxx);
-    tabJBXX->layout()->addWidget(sbxJbxx);
 
     // Entry reactions.
     Edit("cdbeSFZ")->OnExit = [this](QObject*) { UiSeams::Guard([this] { cdbeSFZExit(); }); };
@@ -1023,7 +1023,7 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
     Check(!CheckStudentKindForClass(node.ClassKindCode, FieldText(DataSet, "TJM"), message), message, Edit("cdbeTJ"));
 
-    if (ValueChanged(DataSet, "XM", name))
+    if (DataSet.State() == dsInsert || ValueChanged(DataSet, "XM", name))
         DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(name, 6));
     if (DataSet.State() == dsInsert) {
         // The server makes the numbers; nothing is sent without them.

@@ -43,11 +43,17 @@ protected:
                 reinterpret_cast<TRequestObj*>(lParam)->CreatePages(opened, int(opened.size()) - 1);
             else if (message == WM_SELECT_NODE)
                 selected << *reinterpret_cast<const TNaviNode*>(wParam);
-            else if (message == WM_REFRESH_NODE)
-                refreshed << *reinterpret_cast<const TNaviNode*>(wParam);
+            else if (message == WM_REFRESH_NODE) {
+                // As the navigator does: the class's students again, the student reselected.
+                TNaviNode node = *reinterpret_cast<const TNaviNode*>(wParam);
+                refreshed << node;
+                node.Level = node.Level3Code.isEmpty() ? 2 : 3;
+                ChooseNode(node);
+            }
         });
         park = new QLineEdit(host.get());
         park->move(0, 0);
+        park->show();
     }
     void Setting(const char* key, const char* value)
     {
@@ -144,6 +150,12 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     EXPECT_FALSE(page->dbiZP->Picture().isNull());
     EXPECT_EQ(page->cdsXsJBXX.FieldByName(QStringLiteral("HKSXM"))->Tag(), 10);
     EXPECT_EQ(page->cdsXsJBXX.FieldByName(QStringLiteral("SFZ"))->DisplayLabel(), U("学籍主号(身份证号)"));
+    // The school's administrator edits everything and deletes at the student.
+    page->UpdateActions();
+    EXPECT_TRUE(page->actDelete->isEnabled());
+    EXPECT_TRUE(page->actInsert->isEnabled());
+    EXPECT_FALSE(page->Edit("cdbeXM")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeXJFH")->ReadOnly());
 
     // Without "显示照片" the photo is not fetched.
     page->chkShowPhoto->click();
@@ -291,8 +303,8 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
             continue;
         }
         SCOPED_TRACE(step.Mend);
-        park->setFocus();
         step.Apply(page);
+        park->setFocus();
         failures.clear();
         ShortCut(Qt::Key_S);
         if (step.Message.isEmpty()) {
@@ -305,7 +317,7 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
         if (step.Focus)
             EXPECT_EQ(focused ? focused->objectName() : QString(), QLatin1String(step.Focus));
         else
-            EXPECT_EQ(focused, park);
+            EXPECT_EQ(focused, park) << (focused ? focused->objectName().toStdString() : "");
         EXPECT_EQ(page->cdsXsJBXX.State(), dsInsert); // the typing stays
     }
 
@@ -322,6 +334,9 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
     EXPECT_EQ(refreshed[0].Level, 2);
     EXPECT_EQ(refreshed[0].Level2Code, kClass);
     EXPECT_EQ(refreshed[0].Level3Code, xh);
+    EXPECT_EQ(page->LoadedNode.Level3Code, xh);
+    EXPECT_EQ(page->cdsXsJBXX.RecordCount(), 1);
+    EXPECT_TRUE(page->chkShowPhoto->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(SexAndBirth, RegisterChecks, ::testing::Values("是", "否"));
@@ -384,17 +399,6 @@ TEST_F(Register, ASchoolUserEditsOnlyTheFamilyFieldsOfHisClassAndAddsOrDeletesNo
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ServerValue("JHRSJ", student.Level3Code).toString(), QStringLiteral("13907310001"));
-
-    // The school's administrator adds in the class and deletes at the student.
-    auto* admin = Open(server::demo::kSchool1Admin);
-    ChooseNode(Class());
-    admin->UpdateActions();
-    EXPECT_TRUE(admin->actInsert->isEnabled());
-    EXPECT_FALSE(admin->actDelete->isEnabled());
-    ChooseNode(student);
-    admin->UpdateActions();
-    EXPECT_TRUE(admin->actDelete->isEnabled());
-    EXPECT_FALSE(admin->Edit("cdbeXM")->ReadOnly());
 }
 
 TEST_F(Register, AVocationalSeniorClassMarksWhatItsStageRequires)
