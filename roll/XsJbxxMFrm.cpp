@@ -362,11 +362,11 @@ void TXsJbxxManForm::BuildBasicTab()
         button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
     }
 
-    // The photo beside the first section: 300 x 420 pictures at 2/5 of their size.
+    // The photo beside the first section, in the proportions of its 300 x 420 pictures.
     dbiZP = new TCcDBImage(pnlJbxx);
     dbiZP->setObjectName(QStringLiteral("dbiZP"));
     const QPoint photo = CellAt(1, 2);
-    dbiZP->setGeometry(photo.x(), photo.y(), 120, 168);
+    dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
     dbiZP->SetDataField(QStringLiteral("ZP"));
     ppmZP = new QMenu(this);
     ppmZP->setObjectName(QStringLiteral("ppmZP"));
