@@ -254,6 +254,24 @@ TEST_F(Rights, EachKindSeesTheTreeItsGrantsGive)
     }
 }
 
+// A signed-in session keeps its functions between calls: a grant or its removal shows at once,
+// and a token reused by another account does not carry the first one's functions.
+TEST_F(Rights, ASessionsFunctionsFollowItsGrantsAtOnce)
+{
+    SessionContext s = Session(QStringLiteral("U4B"));
+    s.SessionToken = QStringLiteral("token-1");
+    EXPECT_FALSE(r::HoldsAnyFunction(Db(), s, {711}));
+    r::GrantFunctions(Db(), s.UserId, true, {711});
+    EXPECT_TRUE(r::HoldsAnyFunction(Db(), s, {711}));
+    Db().ExecCount(QStringLiteral("DELETE FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ? AND CPN_ID = ?"), {s.UserId, 711});
+    EXPECT_FALSE(r::HoldsAnyFunction(Db(), s, {711}));
+
+    SessionContext other = Session(QStringLiteral("B2"));
+    other.SessionToken = s.SessionToken;
+    EXPECT_TRUE(r::HoldsAnyFunction(Db(), other, {711}));
+    EXPECT_FALSE(r::HoldsAnyFunction(Db(), other, {22}));
+}
+
 TEST_F(Rights, MainNodeRefusesAnotherIdentityOrApplication)
 {
     const SessionContext s = Session(QStringLiteral("U4"));
