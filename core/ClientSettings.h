@@ -20,6 +20,8 @@ inline const TStringSetting LastLoginTime{QStringLiteral("LastLoginTime")};
 inline const TStringSetting ImeName{QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法")};
 // The student-number column lists show for stage 1..3 (the grade code's first digit).
 inline TStringSetting ShowCode(QChar stage) { return TStringSetting(QStringLiteral("ShowCode") + stage, QStringLiteral("BNBH")); }
+// The query pages' rows per page (0: the server's own size).
+inline const TIntegerSetting PageSize{QStringLiteral("PageSize"), 0};
 inline const TIntegerSetting ServerPort{QStringLiteral("ServerPort"), remoting::kDirectPort};
 inline const TIntegerSetting HttpServerPort{QStringLiteral("HttpServerPort"), remoting::kProxyPort};
 inline const TStringSetting CaFile{QStringLiteral("CaFile")};

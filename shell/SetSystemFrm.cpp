@@ -1,4 +1,5 @@
 #include "shell/SetSystemFrm.h"
+#include "core/ClientSettings.h"
 #include "core/ProcCall.h"
 
 #include "platform/dataset/AppError.h"
@@ -25,7 +26,8 @@ QStringList InstalledImeNames;
 
 namespace {
 
-const char* const kShowCodeKeys[3] = {"ShowCode1", "ShowCode2", "ShowCode3"};
+// The stages whose student-number column is chosen here.
+const QChar kStages[3] = {QLatin1Char('1'), QLatin1Char('2'), QLatin1Char('3')};
 constexpr int kMinPageSize = 100;
 constexpr int kMaxPageSize = 500;
 
@@ -47,10 +49,10 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     resize(520, 380);
     CcRegIni.FileName = ClientIniFile(SysInfo.AppId);
     CcRegIni.Section = ClientRegistryKey(SysInfo.AppId) + QStringLiteral("\\Common");
-    CcRegIni.RegItems().AddString(QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法"));
-    CcRegIni.RegItems().AddInteger(QStringLiteral("PageSize"), 0);
-    for (const char* key : kShowCodeKeys)
-        CcRegIni.RegItems().AddString(QLatin1String(key), QStringLiteral("BNBH"));
+    ClientSetting::ImeName.Declare(CcRegIni.RegItems());
+    ClientSetting::PageSize.Declare(CcRegIni.RegItems());
+    for (const QChar stage : kStages)
+        ClientSetting::ShowCode(stage).Declare(CcRegIni.RegItems());
     CcRegIni.LoadItems();
 
     pgcConfig = new QTabWidget(Body());
@@ -144,7 +146,7 @@ void TSetSystemForm::AddImeRadio(int Left, int Top, const QString& ImeName)
     auto* radio = new QRadioButton(ImeName, sbxIme);
     radio->setGeometry(Left, Top, qMax(100, sbxIme->width() - 20), 22);
     radio->setAutoExclusive(true);
-    if (ImeName.compare(CcRegIni.ItemByName(QStringLiteral("ImeName"))->GetStringValue(), Qt::CaseInsensitive) == 0)
+    if (ImeName.compare(ClientSetting::ImeName.Get(CcRegIni), Qt::CaseInsensitive) == 0)
         radio->setChecked(true);
     ImeRadios.append(radio);
 }
@@ -160,7 +162,7 @@ QString TSetSystemForm::SelectedImeName() const
 void TSetSystemForm::LoadShowCodeRadios()
 {
     for (int i = 0; i < 3; ++i) {
-        const QString value = CcRegIni.ItemByName(QLatin1String(kShowCodeKeys[i]))->GetStringValue();
+        const QString value = ClientSetting::ShowCode(kStages[i]).Get(CcRegIni);
         if (value.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0)
             rabSFZ[i]->setChecked(true);
         else if (value.compare(QLatin1String("XJFH"), Qt::CaseInsensitive) == 0)
@@ -176,7 +178,7 @@ void TSetSystemForm::SaveShowCodeSettings()
         const QString value = rabSFZ[i]->isChecked() ? QStringLiteral("SFZ")
                               : rabXJFH[i]->isChecked() ? QStringLiteral("XJFH")
                                                         : QStringLiteral("BNBH");
-        CcRegIni.ItemByName(QLatin1String(kShowCodeKeys[i]))->SetStringValue(value);
+        ClientSetting::ShowCode(kStages[i]).Set(CcRegIni, value);
     }
     CcRegIni.SaveItems();
     if (RemoteServerDataModule)
@@ -199,7 +201,7 @@ void TSetSystemForm::SaveSettings()
     }
     SaveShowCodeSettings();
     if (PageSizeEdited) {
-        CcRegIni.ItemByName(QStringLiteral("PageSize"))->SetIntegerValue(pageSize);
+        ClientSetting::PageSize.Set(CcRegIni, pageSize);
         CcRegIni.SaveItems();
     }
 }
@@ -245,17 +247,16 @@ int ShowSetSystemForm(bool& ResetMainWindow)
     form.LoadShowCodeRadios();
     form.pgcConfig->setCurrentIndex(TSetSystemForm::pgGeneral);
     form.cedtPageSize->setText(QString::number(qBound(kMinPageSize,
-                                                      form.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(),
+                                                      ClientSetting::PageSize.Get(form.CcRegIni),
                                                       kMaxPageSize)));
     form.pgcConfig->setTabVisible(TSetSystemForm::pgPassword, false);
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted) {
-        TRegItem* ime = form.CcRegIni.ItemByName(QStringLiteral("ImeName"));
         const QString selected = form.SelectedImeName();
         // Only a choice the user could make changes it; without a list the setting stays.
-        if (!InstalledImeNames.isEmpty() && selected != ime->GetStringValue()) {
+        if (!InstalledImeNames.isEmpty() && selected != ClientSetting::ImeName.Get(form.CcRegIni)) {
             UiSeams::MessageDlg(QStringLiteral("缺省输入法已改变，重新启动软件才能生效。"), CcUi::mtInformation, QMessageBox::Ok);
-            ime->SetStringValue(selected);
+            ClientSetting::ImeName.Set(form.CcRegIni, selected);
             form.CcRegIni.SaveItems();
         }
         ResetMainWindow = form.ResetMainWindow;

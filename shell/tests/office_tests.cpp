@@ -1,5 +1,6 @@
 // The main window's own services against the demo server in-process: password change, settings,
 // messages between users and the message counter, the news board with its archive, and attachments.
+#include "core/ClientSettings.h"
 #include "shell/LoginInfoFrm.h"
 #include "shell/MainBFrm.h"
 #include "shell/MsgDFrm.h"
@@ -195,7 +196,7 @@ TEST_F(OfficeClientTest, PageSizesOutsideTheRangeAreRefusedAndNothingIsSaved)
     EXPECT_EQ(messages, QStringList{QStringLiteral("每页长度不能小于100条!")});
     {
         TSetSystemForm stored;
-        EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(), 0);
+        EXPECT_EQ(ClientSetting::PageSize.Get(stored.CcRegIni), 0);
         EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("BNBH"));
     }
 
@@ -206,7 +207,7 @@ TEST_F(OfficeClientTest, PageSizesOutsideTheRangeAreRefusedAndNothingIsSaved)
     EXPECT_FALSE(reset);
     EXPECT_EQ(messages, QStringList{QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!")});
     TSetSystemForm again;
-    EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("PageSize"))->GetIntegerValue(), 250);
+    EXPECT_EQ(ClientSetting::PageSize.Get(again.CcRegIni), 250);
     EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("XJFH"));
 }
 
