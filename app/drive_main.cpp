@@ -8,9 +8,15 @@
 // opens an empty window: the floor of the start-up benchmark. Each run prints "shown-ns: N", the
 // wall-clock time at which the window's first paint had been drawn.
 //
+// --levels K1,K2,... sets the index tree's level kinds as a page would and rebuilds it, --expand
+// "A/B" expands those nodes level by level and prints the children of the last (another county's
+// schools, for instance, with --levels 131,230,355,439).
+//
 //   teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N] [--screenshot FILE.png]
+//                     [--levels K1,K2,... [--expand PATH]] [--find TEXT]
 //   teqa-client-drive --floor
 #include "app/ClientStartup.h"
+#include "core/NaviNode.h"
 #include "core/forms/LoginFrm.h"
 #include "shell/ControlFrm.h"
 #include "shell/MainFrm.h"
@@ -117,7 +123,47 @@ struct TDriveTarget {
     int Page = -1;   // -1: the page the function opens on
     QString Screenshot;
     QString Find; // "查找" in the index tree before the picture: a class or a student
+    QList<int> Levels; // the index levels a page would set; empty: the function's own
+    QString Expand;    // "A/B/...": index nodes to expand by their text
 };
+
+// Sets the index levels as a page does and waits for the rebuilt tree.
+void RebuildIndexWith(const QList<int>& levels)
+{
+    int* kinds[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3, &IndexLevels.NaviLevel4,
+                    &IndexLevels.NaviLevel5};
+    for (int i = 0; i < 5; ++i)
+        *kinds[i] = levels.value(i);
+    ControlForm->RebuildIndex(nullptr, 2);
+    QCoreApplication::processEvents();
+}
+
+// Expands the nodes of path level by level (each loads its children) and prints the children of
+// the last one.
+void ExpandIndexPath(QTreeWidget* tree, const QString& path)
+{
+    QTreeWidgetItem* at = nullptr;
+    for (const QString& text : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QTreeWidgetItem* next = nullptr;
+        const int count = at ? at->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* item = at ? at->child(i) : tree->topLevelItem(i);
+            if (item->text(0) == text)
+                next = item;
+        }
+        if (!next) {
+            Print(QStringLiteral("index node: (%1 not found)").arg(text));
+            return;
+        }
+        at = next;
+        at->setExpanded(true);
+        QCoreApplication::processEvents();
+    }
+    QStringList children;
+    for (int i = 0; at && i < at->childCount(); ++i)
+        children << at->child(i)->text(0);
+    Print(QStringLiteral("index children: %1").arg(children.join(QStringLiteral(", "))));
+}
 
 void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
 {
@@ -163,10 +209,14 @@ void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
             Print(QStringLiteral("page: %1").arg(ControlForm->ActivePageIndex));
         }
     }
+    if (!target.Levels.isEmpty() && ControlForm)
+        RebuildIndexWith(target.Levels);
     QStringList index;
     for (int i = 0; i < main.Navi->tvTreeData->topLevelItemCount(); ++i)
         index << main.Navi->tvTreeData->topLevelItem(i)->text(0);
     Print(QStringLiteral("index tree: %1").arg(index.join(QStringLiteral(", "))));
+    if (!target.Expand.isEmpty())
+        ExpandIndexPath(main.Navi->tvTreeData, target.Expand);
     if (!target.Find.isEmpty()) {
         const bool found = main.Navi->SearchIndex(target.Find);
         QTreeWidgetItem* at = main.Navi->tvTreeData->currentItem();
@@ -196,7 +246,7 @@ int main(int argc, char** argv)
     const bool save = args.contains(QStringLiteral("--save"));
     if (user.isEmpty()) {
         std::fputs("usage: teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N]"
-                   " [--screenshot FILE.png] | --floor\n",
+                   " [--screenshot FILE.png] [--levels K1,K2,... [--expand PATH]] [--find TEXT] | --floor\n",
                    stderr);
         return 2;
     }
@@ -230,6 +280,9 @@ int main(int argc, char** argv)
     TDriveTarget target;
     target.Screenshot = Argument(args, QStringLiteral("--screenshot"));
     target.Find = Argument(args, QStringLiteral("--find"));
+    target.Expand = Argument(args, QStringLiteral("--expand"));
+    for (const QString& kind : Argument(args, QStringLiteral("--levels")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        target.Levels.append(kind.trimmed().toInt());
     bool ok = false;
     if (const int id = Argument(args, QStringLiteral("--node")).toInt(&ok); ok)
         target.NodeId = id;

@@ -492,6 +492,8 @@ void TMBDataModule::RemoteBureauAddress(const QString& CountyCode, QString& Addr
     }
     if (!reachable)
         throw AppError(QStringLiteral("无法连接到%1服务器，该教育局可能没有升级到学籍3.0系统!").arg(name));
+    if (TRemoteServerDataModule* server = m_server ? m_server : RemoteServerDataModule)
+        server->NoteRemoteCounty(Address, CountyCode, name);
 }
 
 // ---- system files

@@ -96,6 +96,13 @@ bool YesFlag(TClientDataSet& ds, const char* field)
     return ds.FieldByName(QString::fromLatin1(field))->AsString() == YesText;
 }
 
+// The function a call serves, as a ticket for another county's server names it: the index
+// loaders carry the function's node id in position 5; other calls serve none.
+int CallFunction(const QString& procName, const QVariantList& params)
+{
+    return procName.startsWith(QLatin1String("pub_open_data_"), Qt::CaseInsensitive) ? params.value(5).toInt() : 0;
+}
+
 int ToIntOrZero(const QString& text)
 {
     bool ok = false;
@@ -244,6 +251,29 @@ QString IServerGateway::IssueLoginToken(const TServerTarget&, const QString&)
 bool IServerGateway::RevokeLoginToken(const TServerTarget&, const QString&)
 {
     throw AppError(QStringLiteral("RevokeLoginToken is not available on this road"));
+}
+
+QString IServerGateway::IssueDelegationTicket(const TServerTarget&, const QString&, int)
+{
+    throw AppError(QStringLiteral("IssueDelegationTicket is not available on this road"));
+}
+
+QStringList IServerGateway::ServerLoginTicket(const TServerTarget&, const QString&, const QString&, const QString&)
+{
+    throw AppError(QStringLiteral("ServerLoginTicket is not available on this road"));
+}
+
+QString TRemoteGateway::IssueDelegationTicket(const TServerTarget& target, const QString& county, int function)
+{
+    return Trusted(target, [&](remoting::Channel& c) { return remoting::LoginService(c).IssueDelegationTicket(county, function); });
+}
+
+QStringList TRemoteGateway::ServerLoginTicket(const TServerTarget& target, const QString& appId, const QString& ticket,
+                                              const QString& computer)
+{
+    return Trusted(target, [&](remoting::Channel& c) {
+        return remoting::LoginService(c).ServerLoginTicket(appId, ticket, computer);
+    });
 }
 
 QStringList TRemoteGateway::GetUpgradeInfo(const TServerTarget& target, const QString& appId)
@@ -566,16 +596,36 @@ bool TRemoteServerDataModule::WaitChannelIdle()
     return false;
 }
 
-TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QString& Address)
+void TRemoteServerDataModule::NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name)
+{
+    m_remoteCounties.insert(Address, TRemoteCounty{County, Name});
+}
+
+TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QString& Address, int Function)
 {
     if (!IsHomeServer(AppId, Address)) {
-        // Another county's server: sign in there with the session's remote account before every call.
+        // Another county's server: before every call a fresh ticket of the home server, then the
+        // sign-in there with it. Any failure stops the call with the county's name and the reason.
+        const TRemoteCounty county = m_remoteCounties.value(Address);
+        const QString name = county.Name.isEmpty() ? Address : county.Name;
+        const auto refused = [&](const QString& reason) {
+            return AppError(QStringLiteral("%1(%2)：%3").arg(QString::fromUtf8(kForeignLoginText), name, reason));
+        };
         try {
+            if (county.Code.isEmpty())
+                throw AppError(QStringLiteral("不知道服务器%1服务哪个县区").arg(Address));
+            const TServerTarget home = SelectChannel(SysInfo.AppId, QString());
+            WaitChannelIdle();
+            const QString ticket = Gateway().IssueDelegationTicket(home, county.Code, Function);
             const TServerTarget target = SelectChannel(AppId, Address);
             WaitChannelIdle();
-            Gateway().ServerLogin(target, AppId, SysInfo.RemoteUser, SysInfo.RemotePass, GetLocalComputerName());
-        } catch (const std::exception&) {
-            throw AppError(QString::fromUtf8(kForeignLoginText));
+            Gateway().ServerLoginTicket(target, AppId, ticket, GetLocalComputerName());
+        } catch (const ChannelError& e) {
+            // The server's own refusal is the reason; a failure of the road gets its fixed text.
+            throw refused(e.kind() == ChannelError::Kind::ServerException ? e.message()
+                                                                           : TranslateChannelError(e, m_current.Port).message());
+        } catch (const AppError& e) {
+            throw refused(e.message());
         }
     }
     const TServerTarget target = SelectChannel(AppId, Address);
@@ -695,7 +745,9 @@ QByteArray TRemoteServerDataModule::OpenServerProc(const QString& ProcName, cons
 {
     BusyScope busy(*this);
     ProcessPendingMessages();
-    return Road(m_current, [&] { return Gateway().OpenMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+    return Road(m_current, [&] {
+        return Gateway().OpenMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params)), ProcName, Params);
+    });
 }
 
 void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVariantList& Params,
@@ -704,7 +756,9 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
     BusyScope busy(*this);
     ProcessPendingMessages();
     const std::optional<QStringList> answer =
-        Road(m_current, [&] { return Gateway().ExecMidasProc(DBTarget(AppId, Address), ProcName, Params); });
+        Road(m_current, [&] {
+            return Gateway().ExecMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params)), ProcName, Params);
+        });
     if (answer)
         Result = *answer;
 }

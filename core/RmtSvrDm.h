@@ -13,6 +13,7 @@
 #include "platform/remoting/RemoteChannel.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -47,6 +48,10 @@ public:
                                          const QString& token, const QString& computer);
     virtual QString IssueLoginToken(const TServerTarget& target, const QString& previousToken);
     virtual bool RevokeLoginToken(const TServerTarget& target, const QString& token);
+    // The home server's ticket for acting at another county's server, and the sign-in there with it.
+    virtual QString IssueDelegationTicket(const TServerTarget& target, const QString& county, int function);
+    virtual QStringList ServerLoginTicket(const TServerTarget& target, const QString& appId, const QString& ticket,
+                                          const QString& computer);
 
     // DBService. Params is the procedure's parameter array (strings and integers).
     virtual QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
@@ -106,6 +111,9 @@ public:
                                  const QString& token, const QString& computer) override;
     QString IssueLoginToken(const TServerTarget& target, const QString& previousToken) override;
     bool RevokeLoginToken(const TServerTarget& target, const QString& token) override;
+    QString IssueDelegationTicket(const TServerTarget& target, const QString& county, int function) override;
+    QStringList ServerLoginTicket(const TServerTarget& target, const QString& appId, const QString& ticket,
+                                  const QString& computer) override;
     QByteArray OpenMidasProc(const TServerTarget& target, const QString& procName,
                              const QVariantList& params) override;
     std::optional<QStringList> ExecMidasProc(const TServerTarget& target, const QString& procName,
@@ -202,6 +210,9 @@ public:
     void PinCertificate(const QString& Address, const QString& Fingerprint);
 
     // ---- Channels
+    // The county a server address serves (RemoteBureauAddress notes every one it resolves): the
+    // tickets for that server name it, and failures to reach it name the county.
+    void NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name);
     // Raises the address and AppId texts; true for the login server.
     bool IsHomeServer(const QString& AppId, const QString& Address) const;
     // Address, or the login server's address when it is empty.
@@ -291,13 +302,20 @@ public:
 
 private:
     class BusyScope;
-    TServerTarget DBTarget(const QString& AppId, const QString& Address);
+    // Another county's server is signed in to first, with a fresh ticket of the home server for
+    // Function (the function the call serves; 0 none).
+    TServerTarget DBTarget(const QString& AppId, const QString& Address, int Function = 0);
     TServerTarget FileTarget(const QString& AppId, const QString& Address);
     // Sends DataSet's change log through send and reconciles the answer.
     void SaveDelta(TClientDataSet& DataSet, const std::function<QByteArray(const QByteArray& delta)>& send);
     bool ConfirmCertificate(const QString& address, const QString& fingerprint);
 
+    struct TRemoteCounty {
+        QString Code;
+        QString Name;
+    };
     std::unique_ptr<IServerGateway> m_gateway;
+    QHash<QString, TRemoteCounty> m_remoteCounties; // by address
     TChannelConfig m_config;
     remoting::CertificatePins m_pins;
     IProgressSink* m_progress = nullptr;

@@ -51,6 +51,17 @@ public:
         Record("ServerLogin", target, userName, {appId, userName, passwordDigest});
         return LoginAnswer;
     }
+    QString IssueDelegationTicket(const TServerTarget& target, const QString& county, int function) override
+    {
+        Record("IssueDelegationTicket", target, county, {function});
+        return QStringLiteral("ticket-for-") + county;
+    }
+    QStringList ServerLoginTicket(const TServerTarget& target, const QString& appId, const QString& ticket,
+                                  const QString& computer) override
+    {
+        Record("ServerLoginTicket", target, ticket, {appId});
+        return LoginAnswer;
+    }
     qint32 ServerLogOut(const TServerTarget& target) override
     {
         Record("ServerLogOut", target);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using remoting::ChannelError;
@@ -317,17 +319,29 @@ TEST_F(RmtSvrModule, BusyCursorIsRestoredOnEveryPath)
 
 // ---------------------------------------------------------------- calls
 
-TEST_F(RmtSvrModule, ForeignServerCallsSignInThereFirst)
+TEST_F(RmtSvrModule, ForeignServerCallsSignInThereWithAFreshTicketFirst)
 {
     SignedIn();
-    SysInfo.RemoteUser = QStringLiteral("remote");
-    SysInfo.RemotePass = QStringLiteral("digest");
-    module->OpenServerProc(QStringLiteral("pub_x"), {1}, QStringLiteral("2"), QStringLiteral("10.0.0.7"));
-    ASSERT_EQ(gw->Operations(), (QStringList{QStringLiteral("ServerLogin"), QStringLiteral("OpenMidasProc")}));
-    EXPECT_FALSE(gw->Calls[0].Target.Home);
-    EXPECT_EQ(gw->Calls[0].Target.Address, QStringLiteral("10.0.0.7"));
-    EXPECT_EQ(gw->Calls[0].Params, (QVariantList{QStringLiteral("2"), QStringLiteral("remote"), QStringLiteral("digest")}));
+    module->NoteRemoteCounty(QStringLiteral("10.0.0.7"), QStringLiteral("470103"), QStringLiteral("南湖区"));
+    // An index loader names its function (position 5) in the ticket; other calls name none.
+    module->OpenServerProc(QStringLiteral("pub_open_data_third"), {355, QStringLiteral("U1"), QStringLiteral("3"),
+                                                                   QStringLiteral("470102"), QString(), 1431},
+                           QStringLiteral("2"), QStringLiteral("10.0.0.7"));
+    ASSERT_EQ(gw->Operations(), (QStringList{QStringLiteral("IssueDelegationTicket"), QStringLiteral("ServerLoginTicket"),
+                                             QStringLiteral("OpenMidasProc")}));
+    EXPECT_TRUE(gw->Calls[0].Target.Home);
+    EXPECT_EQ(gw->Calls[0].Name, QStringLiteral("470103"));
+    EXPECT_EQ(gw->Calls[0].Params, QVariantList{1431});
     EXPECT_FALSE(gw->Calls[1].Target.Home);
+    EXPECT_EQ(gw->Calls[1].Target.Address, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(gw->Calls[1].Name, QStringLiteral("ticket-for-470103"));
+    EXPECT_FALSE(gw->Calls[2].Target.Home);
+    EXPECT_EQ(gw->Calls[2].Target.Address, QStringLiteral("10.0.0.7"));
+
+    gw->Calls.clear();
+    QStringList ignored;
+    module->ExecServerProc(QStringLiteral("pub_return_sfz_count"), {}, QStringLiteral("2"), QStringLiteral("10.0.0.7"), ignored);
+    EXPECT_EQ(gw->Calls[0].Params, QVariantList{0});
 
     // File transfers to it go without the sign-in.
     gw->Calls.clear();
@@ -335,15 +349,39 @@ TEST_F(RmtSvrModule, ForeignServerCallsSignInThereFirst)
                              QStringLiteral("10.0.0.7"));
     EXPECT_EQ(gw->Operations(), QStringList{QStringLiteral("DelServerFile")});
 
-    gw->Calls.clear();
-    gw->Failures.insert(QStringLiteral("ServerLogin"), [] {
-        throw ChannelError(Kind::ServerException, QStringLiteral("密码错误"), QStringLiteral("ServerError"));
-    });
+    // A refused ticket, a home server that will not sign and an unknown address all stop the
+    // call with the county's name (or the address) and the reason; nothing reaches the procedure.
+    const QString prefix = QStringLiteral("无法连接到外地教育局(南湖区)：");
+    const struct {
+        const char* operation;
+        std::function<void()> failure;
+        QString text;
+    } cases[] = {
+        {"ServerLoginTicket",
+         [] { throw ChannelError(Kind::ServerException, QStringLiteral("委托凭证被拒绝：本服务器不信任县区470102"), QStringLiteral("ServerError")); },
+         prefix + QStringLiteral("委托凭证被拒绝：本服务器不信任县区470102")},
+        {"ServerLoginTicket", [] { throw ChannelError(Kind::ConnectionFailed, QStringLiteral("refused")); },
+         prefix + TRemoteServerDataModule::TranslateChannelError(ChannelError(Kind::ConnectionFailed, QString())).message()},
+        {"IssueDelegationTicket",
+         [] { throw ChannelError(Kind::ServerException, QStringLiteral("您没有使用该功能的权限"), QStringLiteral("ServerError")); },
+         prefix + QStringLiteral("您没有使用该功能的权限")},
+    };
+    for (const auto& c : cases) {
+        gw->Calls.clear();
+        gw->Failures.clear();
+        gw->Failures.insert(QLatin1String(c.operation), c.failure);
+        EXPECT_EQ(FailureText([&] {
+                      module->OpenServerProc(QStringLiteral("pub_x"), {}, QStringLiteral("2"), QStringLiteral("10.0.0.7"));
+                  }),
+                  c.text)
+            << c.operation;
+        EXPECT_FALSE(gw->Operations().contains(QStringLiteral("OpenMidasProc")));
+    }
+    gw->Failures.clear();
     EXPECT_EQ(FailureText([&] {
-                  module->OpenServerProc(QStringLiteral("pub_x"), {}, QStringLiteral("2"), QStringLiteral("10.0.0.7"));
+                  module->OpenServerProc(QStringLiteral("pub_x"), {}, QStringLiteral("2"), QStringLiteral("10.0.0.8"));
               }),
-              QStringLiteral("无法连接到外地教育局"));
-    EXPECT_EQ(gw->Operations(), QStringList{QStringLiteral("ServerLogin")});
+              QStringLiteral("无法连接到外地教育局(10.0.0.8)：不知道服务器10.0.0.8服务哪个县区"));
 }
 
 TEST_F(RmtSvrModule, ExecServerProcWithoutArrayLeavesResultAlone)
@@ -430,6 +468,7 @@ TEST_F(RmtSvrModule, FixedCallsSendTheSessionValuesAndReadTheirAnswers)
     EXPECT_EQ(module->GetSfzCount(QStringLiteral("S1"), QStringLiteral("110101200001011234"), text), 0);
     EXPECT_EQ(text, QStringLiteral("张三"));
 
+    module->NoteRemoteCounty(QStringLiteral("10.0.0.7"), QStringLiteral("470103"), QStringLiteral("南湖区"));
     module->CheckRemoteSxm(QStringLiteral("470103"), QStringLiteral("2"), QStringLiteral("2023/2024"),
                            QStringLiteral("上"), QStringLiteral("10.0.0.7"));
     EXPECT_EQ(gw->Calls.last().Name, QStringLiteral("pub_return_check_sxm"));

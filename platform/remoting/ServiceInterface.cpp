@@ -17,6 +17,11 @@ const std::vector<OperationDecl>& servedOperations()
          K::StringArray, {}},
         {"LoginService", "IssueLoginToken", {{"APreviousToken", K::String}}, K::String, {}},
         {"LoginService", "RevokeLoginToken", {{"ALOGIN_TOKEN", K::String}}, K::Bool, {}},
+        // Another county's server: the home server signs a ticket, the other server takes it in
+        // place of an account there.
+        {"LoginService", "IssueDelegationTicket", {{"ATargetCounty", K::String}, {"AFunction", K::Int32}}, K::String, {}},
+        {"LoginService", "ServerLoginTicket",
+         {{"AAppId", K::String}, {"ATicket", K::String}, {"ACompute", K::String}}, K::StringArray, {}},
         {"DBService", "OpenMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}}, K::Binary, {}},
         {"DBService", "ExecMidasProc", {{"AProcName", K::String}, {"AInParams", K::Variant}},
          K::OptionalStringArray, {}},

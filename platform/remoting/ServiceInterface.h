@@ -56,7 +56,7 @@ struct OperationDecl {
 };
 
 // The served operations (LoginService: ServerLogin, GetUpgradeInfo, ServerLogOut, ServerLoginToken,
-// IssueLoginToken, RevokeLoginToken; DBService:
+// IssueLoginToken, RevokeLoginToken, IssueDelegationTicket, ServerLoginTicket; DBService:
 // OpenMidasProc, ExecMidasProc, SaveMidasData, SaveMidasDataV; FileService: DownloadChunk,
 // UploadChunk, DelServerFile).
 const std::vector<OperationDecl>& servedOperations();

@@ -69,6 +69,20 @@ bool LoginService::RevokeLoginToken(const QString& ALOGIN_TOKEN)
     return invoke(m_channel, "LoginService", "RevokeLoginToken", {{"ALOGIN_TOKEN", ALOGIN_TOKEN}}).result.toBool();
 }
 
+QString LoginService::IssueDelegationTicket(const QString& ATargetCounty, qint32 AFunction)
+{
+    return invoke(m_channel, "LoginService", "IssueDelegationTicket",
+                  {{"ATargetCounty", ATargetCounty}, {"AFunction", Value(AFunction)}})
+        .result.toString();
+}
+
+QStringList LoginService::ServerLoginTicket(const QString& AAppId, const QString& ATicket, const QString& ACompute)
+{
+    return invoke(m_channel, "LoginService", "ServerLoginTicket",
+                  {{"AAppId", AAppId}, {"ATicket", ATicket}, {"ACompute", ACompute}})
+        .result.toStringList();
+}
+
 qint32 LoginService::ServerLogOut()
 {
     return invoke(m_channel, "LoginService", "ServerLogOut", {}).result.toInt32();

@@ -21,6 +21,10 @@ public:
                                  const QString& ACompute);
     QString IssueLoginToken(const QString& APreviousToken);
     bool RevokeLoginToken(const QString& ALOGIN_TOKEN);
+    // A ticket of the home server for acting at the server of ATargetCounty, for the function
+    // AFunction (0: none); the other server takes it in ServerLoginTicket.
+    QString IssueDelegationTicket(const QString& ATargetCounty, qint32 AFunction);
+    QStringList ServerLoginTicket(const QString& AAppId, const QString& ATicket, const QString& ACompute);
 
 private:
     Channel& m_channel;

@@ -50,6 +50,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (!options.trustCounty.isEmpty()) {
+        try {
+            printLine(server::changeCountyTrust(options));
+            return 0;
+        } catch (const AppError& e) {
+            std::fprintf(stderr, "teqa-server: %s\n", e.message().toUtf8().constData());
+            return 1;
+        }
+    }
+
     try {
         server::ServerRuntime runtime(options, printLine);
         runtime.start();

@@ -85,6 +85,17 @@ QStringList CallClient::loginWithDigest(const QString& userName, const QString& 
     return m_loginItems;
 }
 
+QString CallClient::issueTicket(const QString& county, int function)
+{
+    return remoting::LoginService(*m_channel).IssueDelegationTicket(county, function);
+}
+
+QStringList CallClient::loginWithTicket(const QString& ticket)
+{
+    m_loginItems = remoting::LoginService(*m_channel).ServerLoginTicket(m_appId, ticket, QHostInfo::localHostName());
+    return m_loginItems;
+}
+
 qint32 CallClient::logout()
 {
     return remoting::LoginService(*m_channel).ServerLogOut();

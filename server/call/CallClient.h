@@ -42,6 +42,10 @@ public:
     // The 35 login items.
     QStringList login(const QString& userName, const QString& password);
     QStringList loginWithDigest(const QString& userName, const QString& digest);
+    // A ticket of this (home) server for acting at the server of county, and the sign-in at
+    // another county's server with such a ticket.
+    QString issueTicket(const QString& county, int function);
+    QStringList loginWithTicket(const QString& ticket);
     qint32 logout();
     QStringList upgradeInfo();
     const QStringList& loginItems() const { return m_loginItems; }

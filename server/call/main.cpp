@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <memory>
 
 using namespace teqacall;
 
@@ -19,7 +20,12 @@ namespace {
 
 const char* const kUsage =
     "usage: teqa-call --server HOST[:PORT] --user U --password P [--ca FILE | --fingerprint HEX]\n"
-    "                 [--app-id ID] [--timeout SECONDS] COMMAND ...\n"
+    "                 [--app-id ID] [--timeout SECONDS]\n"
+    "                 [--remote HOST[:PORT] --remote-county CODE [--remote-fingerprint HEX] [--function N]]\n"
+    "                 COMMAND ...\n"
+    "  --remote     run the command at another county's server: signed in at --server, the user\n"
+    "               asks it for a delegation ticket for that county (and function N, default 0)\n"
+    "               and signs in at the other server with it\n"
     "commands:\n"
     "  login                        sign in and print the 35 login items\n"
     "  call [--open] PROC VALUE...  execute a procedure and print its strings; with --open open it\n"
@@ -172,8 +178,12 @@ int main(int argc, char** argv)
     QString user;
     QString password;
     QStringList command;
+    ClientOptions remote;
+    QString remoteCounty;
+    int function = 0;
     try {
         QString server;
+        QString remoteServer;
         int i = 0;
         for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
             const QString& a = args[i];
@@ -196,6 +206,14 @@ int main(int argc, char** argv)
                 options.appId = v;
             else if (a == QLatin1String("--timeout"))
                 options.timeoutMs = v.toInt() * 1000;
+            else if (a == QLatin1String("--remote"))
+                remoteServer = v;
+            else if (a == QLatin1String("--remote-county"))
+                remoteCounty = v;
+            else if (a == QLatin1String("--remote-fingerprint"))
+                remote.fingerprint = v;
+            else if (a == QLatin1String("--function"))
+                function = v.toInt();
             else
                 throw UsageError(QStringLiteral("unknown option \"%1\"").arg(a));
         }
@@ -205,6 +223,14 @@ int main(int argc, char** argv)
         if (options.timeoutMs <= 0)
             throw UsageError(QStringLiteral("--timeout needs a number of seconds"));
         parseServerAddress(server, options.host, options.port);
+        if (remoteServer.isEmpty() != remoteCounty.isEmpty())
+            throw UsageError(QStringLiteral("--remote and --remote-county go together"));
+        if (!remoteServer.isEmpty()) {
+            parseServerAddress(remoteServer, remote.host, remote.port);
+            remote.caFile = options.caFile;
+            remote.appId = options.appId;
+            remote.timeoutMs = options.timeoutMs;
+        }
     } catch (const AppError& e) {
         if (!e.message().isEmpty())
             std::fprintf(stderr, "teqa-call: %s\n", e.message().toUtf8().constData());
@@ -215,11 +241,19 @@ int main(int argc, char** argv)
     try {
         CallClient client(options);
         client.login(user, password);
-        const int code = runCommand(client, command);
-        try {
-            client.logout();
-        } catch (const std::exception&) {
-            // The command's outcome stands; the session expires on the server anyway.
+        std::unique_ptr<CallClient> other;
+        if (!remote.host.isEmpty()) {
+            other = std::make_unique<CallClient>(remote);
+            other->loginWithTicket(client.issueTicket(remoteCounty, function));
+        }
+        const int code = runCommand(other ? *other : client, command);
+        for (CallClient* c : {other.get(), &client}) {
+            try {
+                if (c)
+                    c->logout();
+            } catch (const std::exception&) {
+                // The command's outcome stands; the session expires on the server anyway.
+            }
         }
         return code;
     } catch (const UsageError& e) {

@@ -22,13 +22,6 @@ struct CodeRow {
     const char* Py;
 };
 
-struct Account {
-    const char* LoginName;
-    const char* FullName;
-    const char* Kind;
-    const char* Unit;
-};
-
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 const QString kSystem = QStringLiteral("系统");
@@ -306,33 +299,99 @@ void InsertCodeTableList(Store& db)
 // ---- Schools, grades, classes, students
 
 struct School {
-    const char* Code;
-    const char* Name;
-    const char* ShortName;
-    const char* Type;
-    const char* ExamCode;
+    QString Code;
+    QString Name;
+    QString ShortName;
+    QString Type;
+    QString ExamCode;
     QStringList Stages;
 };
 
-const QList<School>& Schools()
+// Students of the schools with classes: the school (index into the plan's schools), stage,
+// grades, classes per grade, pupils per class, the school years a pupil of the first grade has
+// already done, and what the class codes' sequence adds to the class number (class codes stay
+// unique within the county, as the class grants and the head teacher's class expect).
+struct StageLayout {
+    int SchoolIndex;
+    int Stage;
+    int Grades;
+    int Classes;
+    int PerClass;
+    int YearsBefore;
+    int CodeOffset = 0;
+};
+
+struct PlannedAccount {
+    QString LoginName;
+    QString FullName;
+    QString Kind;
+    QString Unit;
+};
+
+// One demo county: its bureau, schools, accounts and the students' layout. Accounts listed in
+// Late are written after the students, so that a county's earlier rows stay as they were when
+// the plan grew (the generator is one sequence).
+struct CountyPlan {
+    QString Code;
+    QString Name;        // the region's name, the prefix of the schools' and bureau's names
+    QString BureauName;
+    quint64 Seed = 0;
+    QString HeadTeacher; // kSchool1User's full name, head teacher of kHeadTeacherClass
+    QList<School> Schools;
+    QList<StageLayout> Layouts;
+    QList<PlannedAccount> Accounts;
+    QList<PlannedAccount> Late;
+    QStringList OtherCounties; // households of the pupils not from the county
+};
+
+CountyPlan PlanOf(const QString& county)
 {
-    static const QList<School> rows{
-        {kSchool1, kSchool1Name, "实验小学", "21", "", {QStringLiteral("SFXXB")}},
-        {kSchool2, kSchool2Name, "一初中", "31", "", {QStringLiteral("SFCZB")}},
-        {kSchool3, kSchool3Name, "一高中", "34", "470123", {QStringLiteral("SFGZB"), QStringLiteral("SFZGB")}},
-        {kSchool4, kSchool4Name, "中心幼儿园", "11", "", {QStringLiteral("SFYEB")}},
-    };
-    return rows;
+    CountyPlan p;
+    p.Code = county;
+    const bool home = county == QLatin1String(kCounty);
+    const QString prefix = home ? QStringLiteral("示范县") : QStringLiteral("南湖区");
+    const auto code = [&](int n) { return county + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
+    p.Name = prefix;
+    p.BureauName = prefix + QStringLiteral("教育局");
+    p.Seed = home ? 20240901 : 20240902;
+    p.HeadTeacher = home ? QStringLiteral("王晓梅") : QStringLiteral("李秀兰");
+    p.Schools = {{code(1), prefix + QStringLiteral("实验小学"), QStringLiteral("实验小学"), QStringLiteral("21"), QString(),
+                  {QStringLiteral("SFXXB")}},
+                 {code(2), prefix + QStringLiteral("第一初级中学"), QStringLiteral("一初中"), QStringLiteral("31"), QString(),
+                  {QStringLiteral("SFCZB")}},
+                 {code(3), prefix + QStringLiteral("第一高级中学"), QStringLiteral("一高中"), QStringLiteral("34"),
+                  home ? QStringLiteral("470123") : QStringLiteral("470133"), {QStringLiteral("SFGZB"), QStringLiteral("SFZGB")}}};
+    const QString unit = QLatin1String(core::kBureauSchoolCode);
+    p.Accounts = {{QLatin1String(kBureauAdmin), prefix + QStringLiteral("教育局管理员"), QStringLiteral("1"), unit},
+                  {QLatin1String(kBureauUser), prefix + QStringLiteral("教育局学籍科"), QStringLiteral("2"), unit},
+                  {QLatin1String(kCentralSchoolAdmin), QStringLiteral("实验小学中心校管理员"), QStringLiteral("5"), code(1)},
+                  {QLatin1String(kSchool1Admin), QStringLiteral("实验小学管理员"), QStringLiteral("3"), code(1)},
+                  {QLatin1String(kSchool1User), p.HeadTeacher, QStringLiteral("4"), code(1)},
+                  {QLatin1String(kSchool2Admin), QStringLiteral("第一初级中学管理员"), QStringLiteral("3"), code(2)},
+                  {QLatin1String(kSchool2User), QStringLiteral("第一初级中学教务员"), QStringLiteral("4"), code(2)}};
+    if (home) {
+        p.Schools.append({code(4), QString::fromUtf8(kSchool4Name), QStringLiteral("中心幼儿园"), QStringLiteral("11"), QString(),
+                          {QStringLiteral("SFYEB")}});
+        p.Schools.append({code(5), QString::fromUtf8(kSchool5Name), QStringLiteral("第二小学"), QStringLiteral("21"), QString(),
+                          {QStringLiteral("SFXXB")}});
+        p.Layouts = {{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}, {4, 1, 6, 1, 20, 0, 10}};
+        p.Late = {{QLatin1String(kSchool5Admin), QStringLiteral("第二小学管理员"), QStringLiteral("3"), code(5)}};
+        p.OtherCounties = {QStringLiteral("470103"), QStringLiteral("470121"), QStringLiteral("470202"), QStringLiteral("110101")};
+    } else {
+        p.Layouts = {{0, 1, 6, 2, 25, 0}, {1, 2, 3, 2, 30, 6}, {2, 3, 3, 2, 30, 9}};
+        p.OtherCounties = {QStringLiteral("470102"), QStringLiteral("470104"), QStringLiteral("470221"), QStringLiteral("440103")};
+    }
+    return p;
 }
 
-void InsertSchools(Store& db, const QVariant& today)
+void InsertSchools(Store& db, const CountyPlan& plan, const QVariant& today)
 {
-    for (const School& s : Schools()) {
+    for (const School& s : plan.Schools) {
         QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXMC"), QStringLiteral("XXJC"), QStringLiteral("XXMC2"),
                             QStringLiteral("XXLXM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("YJNZM"),
                             QStringLiteral("QTDM"), QStringLiteral("LRR"), QStringLiteral("LRRQ")};
-        QVariantList values{U(s.Code), U(s.Name), U(s.ShortName), U(s.Name), U(s.Type), QLatin1String(kCounty),
-                            QLatin1String(kCounty), QStringLiteral("1"), U(s.ExamCode), kSystem, today};
+        QVariantList values{s.Code, s.Name, s.ShortName, s.Name, s.Type, plan.Code, plan.Code, QStringLiteral("1"), s.ExamCode,
+                            kSystem, today};
         for (const QString& stage : s.Stages) {
             columns.append(stage);
             values.append(kYes);
@@ -394,51 +453,42 @@ QString ClassName(int stage, int grade, int number)
     return prefix + QStringLiteral("(%1)班").arg(number);
 }
 
-// Students of the schools with classes: stage, grades, classes per grade, pupils per class and the
-// school years a pupil of the first grade has already done.
-struct StageLayout {
-    int SchoolIndex;
-    int Stage;
-    int Grades;
-    int Classes;
-    int PerClass;
-    int YearsBefore;
-};
-
-void InsertOrganisationAndStudents(Store& db, DemoRandom& rnd, const QVariant& today, const QString& headTeacher)
+// Writes the plan's grades, classes and students. Without a store it only walks the generator as a
+// full server schema would, to learn the identity-card numbers a county gives out; idNumbers
+// collects them and a number already in it is never given again.
+void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom& rnd, const QVariant& today,
+                                   QSet<QString>& idNumbers)
 {
-    const bool grades = HasTable(db, QStringLiteral("XX_NJ"));
-    const bool classes = HasTable(db, QStringLiteral("XX_BJ"));
-    const bool students = HasTable(db, QStringLiteral("XS_JBXX"));
+    const bool grades = !db || HasTable(*db, QStringLiteral("XX_NJ"));
+    const bool classes = !db || HasTable(*db, QStringLiteral("XX_BJ"));
+    const bool students = !db || HasTable(*db, QStringLiteral("XS_JBXX"));
     if (!grades && !classes && !students)
         return;
 
     const QString xn = U(kSchoolYear);
     const QString xq = U(kTerm);
     const int firstYear = xn.left(4).toInt();
-    const QString county = QLatin1String(kCounty);
-    const QList<StageLayout> layouts{{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}};
-    const QStringList otherCounties{QStringLiteral("470103"), QStringLiteral("470121"), QStringLiteral("470202"),
-                                    QStringLiteral("110101")};
+    const QString county = plan.Code;
+    const QStringList& otherCounties = plan.OtherCounties;
 
     QSqlQuery gradeInsert;
-    if (grades)
-        gradeInsert = PrepareInsert(db, QStringLiteral("XX_NJ"),
+    if (db && grades)
+        gradeInsert = PrepareInsert(*db, QStringLiteral("XX_NJ"),
                                     {QStringLiteral("GUID_ID"), QStringLiteral("XXDM"), QStringLiteral("XN"), QStringLiteral("XQ"),
                                      QStringLiteral("XDM"), QStringLiteral("NJM"), QStringLiteral("SFFHCB"), QStringLiteral("BS"),
                                      QStringLiteral("ISSEND"), QStringLiteral("LRR"), QStringLiteral("LRRQ")});
     QSqlQuery classInsert;
-    if (classes)
+    if (db && classes)
         classInsert = PrepareInsert(
-            db, QStringLiteral("XX_BJ"),
+            *db, QStringLiteral("XX_BJ"),
             {QStringLiteral("GUID_ID"), QStringLiteral("XXDM"), QStringLiteral("BJBH"), QStringLiteral("BJMC"), QStringLiteral("NJM"),
              QStringLiteral("BJLXM"), QStringLiteral("XSS"), QStringLiteral("XZ"), QStringLiteral("BZRM"), QStringLiteral("SFBYB"),
              QStringLiteral("SFBY"), QStringLiteral("SFFSB"), QStringLiteral("SFZYB"), QStringLiteral("XN"), QStringLiteral("XQ"),
              QStringLiteral("BS"), QStringLiteral("ISSEND"), QStringLiteral("LRR"), QStringLiteral("LRRQ")});
     QSqlQuery studentInsert;
-    if (students)
+    if (db && students)
         studentInsert = PrepareInsert(
-            db, QStringLiteral("XS_JBXX"),
+            *db, QStringLiteral("XS_JBXX"),
             {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("PY"), QStringLiteral("XBM"), QStringLiteral("CSRQ"),
              QStringLiteral("SFZ"), QStringLiteral("MZM"), QStringLiteral("ZZMMM"), QStringLiteral("HKLBM"), QStringLiteral("HKSXM"),
              QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("SXM"), QStringLiteral("GATQM"), QStringLiteral("TJM"),
@@ -449,29 +499,32 @@ void InsertOrganisationAndStudents(Store& db, DemoRandom& rnd, const QVariant& t
              QStringLiteral("SFZR"), QStringLiteral("BS"), QStringLiteral("ISSEND"), QStringLiteral("GUID_ID"), QStringLiteral("LRR"),
              QStringLiteral("LRRQ")});
 
-    QSet<QString> idNumbers;
-    for (const StageLayout& layout : layouts) {
-        const School& school = Schools()[layout.SchoolIndex];
-        const QString xxdm = U(school.Code);
+    for (const StageLayout& layout : plan.Layouts) {
+        const School& school = plan.Schools[layout.SchoolIndex];
+        const QString xxdm = school.Code;
         const QString sortNo = QStringLiteral("%1").arg(layout.SchoolIndex + 1, 3, 10, QLatin1Char('0'));
         QMap<int, int> serials; // per entry year
         for (int grade = 1; grade <= layout.Grades; ++grade) {
             const int njm = layout.Stage * 10 + grade;
             const int entryYear = firstYear - grade + 1;                 // into this school
             const int primaryEntry = firstYear - (layout.YearsBefore + grade - 1); // into primary school
-            if (grades)
-                db.Run(gradeInsert, {rnd.Guid(), xxdm, xn, xq, QString::number(layout.Stage), QString::number(njm), kNo,
-                                     QStringLiteral("0"), QStringLiteral("0"), kSystem, today});
+            if (grades) {
+                const QString guid = rnd.Guid();
+                if (db)
+                    db->Run(gradeInsert, {guid, xxdm, xn, xq, QString::number(layout.Stage), QString::number(njm), kNo,
+                                          QStringLiteral("0"), QStringLiteral("0"), kSystem, today});
+            }
             for (int number = 1; number <= layout.Classes; ++number) {
-                const QString bjbh = QString::number(entryYear) + QString::number(njm * 100 + number);
+                const QString bjbh = QString::number(entryYear) + QString::number(njm * 100 + number + layout.CodeOffset);
                 const QString bjmc = ClassName(layout.Stage, grade, number);
                 const bool vocational = layout.Stage == 3 && number == layout.Classes;
                 QString teacher = MakeName(rnd, rnd.Below(Surnames().size()), 2).Name;
                 if (layout.SchoolIndex == 0 && bjbh == QLatin1String(kHeadTeacherClass))
-                    teacher = headTeacher;
-                if (classes)
-                    db.Run(classInsert,
-                           {rnd.Guid(), xxdm, bjbh, bjmc, QString::number(njm),
+                    teacher = plan.HeadTeacher;
+                const QString classGuid = classes ? rnd.Guid() : QString();
+                if (db && classes)
+                    db->Run(classInsert,
+                           {classGuid, xxdm, bjbh, bjmc, QString::number(njm),
                             vocational ? QStringLiteral("31") : QStringLiteral("01"), layout.PerClass,
                             layout.Stage == 1 ? 6 : 3, teacher, grade == layout.Grades ? kYes : kNo, kNo, kNo,
                             vocational ? kYes : kNo, xn, xq, QStringLiteral("0"), QStringLiteral("0"), kSystem, today});
@@ -502,9 +555,9 @@ void InsertOrganisationAndStudents(Store& db, DemoRandom& rnd, const QVariant& t
                         town = U(t.Name);
                         community = U(t.Communities[rnd.Below(t.Communities.size())].Text);
                     } else {
-                        const int outside = household.startsWith(QLatin1String(kCounty).left(4)) ? 0
-                                            : household.startsWith(QLatin1String(kCounty).left(2)) ? 1
-                                                                                                   : 2;
+                        const int outside = household.startsWith(county.left(4)) ? 0
+                                            : household.startsWith(county.left(2)) ? 1
+                                                                                     : 2;
                         town = U(OutsideTowns()[outside].Text);
                         community = U(OutsideCommunities()[outside].Text);
                     }
@@ -517,23 +570,30 @@ void InsertOrganisationAndStudents(Store& db, DemoRandom& rnd, const QVariant& t
                                + sortNo + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
                         xnbh = QStringLiteral("Y") + xjfh.mid(1);
                     } else {
-                        xjfh = QStringLiteral("%1").arg(entryYear % 100, 2, 10, QLatin1Char('0')) + U(school.ExamCode)
+                        xjfh = QStringLiteral("%1").arg(entryYear % 100, 2, 10, QLatin1Char('0')) + school.ExamCode
                                + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
                     }
                     const QString zzmm = (njm == 11 || njm == 12) ? QStringLiteral("98")
                                          : (layout.Stage == 1 || njm == 21) ? QStringLiteral("04")
                                                                             : QStringLiteral("03");
                     const QString nation = rnd.Below(10) < 9 ? QStringLiteral("01") : U(Nationalities()[1 + rnd.Below(55)].Code);
-                    db.Run(studentInsert,
+                    // Drawn in the order the row has always drawn them, so every county stays as it was.
+                    const bool farming = rnd.Below(2) == 0;
+                    const QString phone = QStringLiteral("13") + rnd.Digits(9);
+                    const int houseNo = 1 + rnd.Below(200);
+                    const QString studentGuid = rnd.Guid();
+                    if (!db)
+                        continue;
+                    db->Run(studentInsert,
                            {xh, name.Name, name.Py, male ? QStringLiteral("0") : QStringLiteral("1"),
-                            db.ToDb(ColumnType::Date, birth), sfz, nation, zzmm,
-                            rnd.Below(2) == 0 ? QStringLiteral("1") : QStringLiteral("2"), household, town, community, household,
+                            db->ToDb(ColumnType::Date, birth), sfz, nation, zzmm,
+                            farming ? QStringLiteral("1") : QStringLiteral("2"), household, town, community, household,
                             QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("施教区内"), father.Name, mother.Name,
-                            father.Name, QStringLiteral("父亲"), QStringLiteral("13") + rnd.Digits(9),
-                            QStringLiteral("示范县") + town + QStringLiteral("%1号").arg(1 + rnd.Below(200)), QStringLiteral("471000"),
+                            father.Name, QStringLiteral("父亲"), phone,
+                            plan.Name + town + QStringLiteral("%1号").arg(houseNo), QStringLiteral("471000"),
                             kNo, kYes, xxdm, QString::number(njm), bjbh, bjmc, QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0')),
                             xjfh, xnbh, QString::number(entryYear), county, QStringLiteral("01"), kNo, QStringLiteral("0"),
-                            QStringLiteral("0"), rnd.Guid(), kSystem, today});
+                            QStringLiteral("0"), studentGuid, kSystem, today});
                 }
             }
         }
@@ -552,10 +612,17 @@ QChar IdCardCheckChar(const QString& first17)
     return QLatin1Char(checks[sum % 11]);
 }
 
-bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed)
+bool IsDemoCounty(const QString& county)
+{
+    return county == QLatin1String(kCounty) || county == QLatin1String(kNeighbourCounty);
+}
+
+bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed, const QString& county)
 {
     if (password.isEmpty())
         throw AppError(QStringLiteral("演示数据的密码不能为空"));
+    if (!IsDemoCounty(county))
+        throw AppError(QStringLiteral("没有县区%1的演示数据").arg(county));
     CreateSchema(db, db.GetSchema());
     const auto filled = [&db]() {
         const auto count = [&db](const char* table) {
@@ -566,22 +633,29 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed)
     if (filled())
         return false;
 
-    const QString headTeacher = QStringLiteral("王晓梅");
-    const QList<Account> accounts{
-        {kBureauAdmin, "示范县教育局管理员", "1", core::kBureauSchoolCode},
-        {kBureauUser, "示范县教育局学籍科", "2", core::kBureauSchoolCode},
-        {kCentralSchoolAdmin, "实验小学中心校管理员", "5", kSchool1},
-        {kSchool1Admin, "实验小学管理员", "3", kSchool1},
-        {kSchool1User, "王晓梅", "4", kSchool1},
-        {kSchool2Admin, "第一初级中学管理员", "3", kSchool2},
-        {kSchool2User, "第一初级中学教务员", "4", kSchool2},
-    };
+    const CountyPlan plan = PlanOf(county);
     // Hash before the write transaction, each account once: Argon2id is slow on purpose.
-    QStringList hashes;
-    for (const Account& a : accounts)
-        hashes.append(HashPasswordDigest(LoginDigest(QString::fromUtf8(a.LoginName), password)));
+    const auto hashesOf = [&](const QList<PlannedAccount>& accounts) {
+        QStringList hashes;
+        for (const PlannedAccount& a : accounts)
+            hashes.append(HashPasswordDigest(LoginDigest(a.LoginName, password)));
+        return hashes;
+    };
+    const QStringList hashes = hashesOf(plan.Accounts);
+    const QStringList lateHashes = hashesOf(plan.Late);
 
-    DemoRandom rnd(20240901);
+    // The identity-card numbers of the counties built before this one are never given again: the
+    // neighbour county walks the home county's generator first.
+    QSet<QString> idNumbers;
+    if (county != QLatin1String(kCounty)) {
+        const CountyPlan home = PlanOf(QLatin1String(kCounty));
+        DemoRandom walk(home.Seed);
+        for (int i = 0; i < home.Accounts.size(); ++i)
+            walk.Guid();
+        InsertOrganisationAndStudents(nullptr, home, walk, QVariant(), idNumbers);
+    }
+
+    DemoRandom rnd(plan.Seed);
     const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
     Transaction tx(db);
     if (filled())
@@ -590,12 +664,12 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed)
     InsertCodeTables(db);
     Insert(db, QLatin1String(core::kBureauTable),
            {QStringLiteral("SXM"), QStringLiteral("JYJMC"), QStringLiteral("SJSXM"), QStringLiteral("LRR"), QStringLiteral("LRRQ")},
-           {QLatin1String(kCounty), U(kBureauName), QLatin1String(kCity), kSystem, today});
-    InsertSchools(db, today);
+           {county, plan.BureauName, QLatin1String(kCity), kSystem, today});
+    InsertSchools(db, plan, today);
 
     const QList<QPair<const char*, QString>> settings{
         {core::kCfgSchoolYear, U(kSchoolYear)},    {core::kCfgTerm, U(kTerm)},
-        {core::kCfgProvince, QLatin1String(kProvince)}, {core::kCfgCounty, QLatin1String(kCounty)},
+        {core::kCfgProvince, QLatin1String(kProvince)}, {core::kCfgCounty, county},
         {core::kCfgSelectRegion, kNo},            {core::kCfgSameCity, kNo},
     };
     for (const auto& s : settings)
@@ -607,13 +681,15 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed)
                                          {QStringLiteral("USER_ID"), QStringLiteral("USER_NM"), QStringLiteral("USER_FULL_NM"),
                                           QStringLiteral("USERLXM"), QStringLiteral("XXDM"), QStringLiteral("SXM"),
                                           QStringLiteral("SFUSE"), QStringLiteral("USER_PWD_HASH")});
-    for (int i = 0; i < accounts.size(); ++i) {
-        const Account& a = accounts[i];
-        db.Run(userInsert, {rnd.Guid(), U(a.LoginName), U(a.FullName), U(a.Kind), U(a.Unit), QLatin1String(kCounty), kYes,
-                            hashes[i]});
-    }
-
-    InsertOrganisationAndStudents(db, rnd, today, headTeacher);
+    const auto insertAccounts = [&](const QList<PlannedAccount>& accounts, const QStringList& accountHashes) {
+        for (int i = 0; i < accounts.size(); ++i) {
+            const PlannedAccount& a = accounts[i];
+            db.Run(userInsert, {rnd.Guid(), a.LoginName, a.FullName, a.Kind, a.Unit, county, kYes, accountHashes[i]});
+        }
+    };
+    insertAccounts(plan.Accounts, hashes);
+    InsertOrganisationAndStudents(&db, plan, rnd, today, idNumbers);
+    insertAccounts(plan.Late, lateHashes);
     if (seed)
         seed(db);
     tx.Commit();

@@ -1,13 +1,17 @@
 #pragma once
-// The demo county: fills an empty database so that one can sign in and work, and so that tests
+// The demo counties: fill an empty database so that one can sign in and work, and so that tests
 // have a known fixture of a believable size. Deterministic: every run builds the same rows.
 //
 // Province 470000 with three cities and their counties (and a few regions of other provinces
-// for household registrations), the county 470102 with its bureau (school code "999990"), four
-// schools (primary, junior, senior, kindergarten), the system settings, the code-table list with
-// its tables, the accounts below, and, where the schema declares the organisation and student
-// tables, each school's grades and classes of the current term with about 1,500 students whose
-// identity-card numbers are valid. No password is built in: the caller gives it.
+// for household registrations), and one county per database: 470102 (the default) with its
+// bureau (school code "999990"), five schools (a primary, a junior, a senior school, a
+// kindergarten and a second primary school), or its neighbour 470103 of the same city with its
+// bureau and a primary, a junior and a senior school. Each has the system settings, the
+// code-table list with its tables (the county servers' table naming 470102 at 127.0.0.1 and
+// 470103 at 127.0.0.2), the accounts below under the same names, and, where the schema declares
+// the organisation and student tables, each school's grades and classes of the current term with
+// students whose identity-card numbers are valid and unique across both counties. No password is
+// built in: the caller gives it.
 #include <QString>
 
 #include <functional>
@@ -30,12 +34,19 @@ inline constexpr const char* kSchool3 = "4701020003"; // senior, one vocational 
 inline constexpr const char* kSchool3Name = "示范县第一高级中学";
 inline constexpr const char* kSchool4 = "4701020004"; // kindergarten (its classes come with its own tables)
 inline constexpr const char* kSchool4Name = "示范县中心幼儿园";
+inline constexpr const char* kSchool5 = "4701020005"; // a second primary school (moves between schools of one stage)
+inline constexpr const char* kSchool5Name = "示范县第二小学";
+// The neighbour county's schools: primary, junior, senior.
+inline constexpr const char* kNeighbourSchool1 = "4701030001";
+inline constexpr const char* kNeighbourSchool1Name = "南湖区实验小学";
+inline constexpr const char* kNeighbourSchool2 = "4701030002";
+inline constexpr const char* kNeighbourSchool3 = "4701030003";
 inline constexpr const char* kSchoolYear = "2024/2025";
 inline constexpr const char* kTerm = "上";
 
 // Accounts: bureau administrator ("1") and user ("2"), the central-school administrator ("5"),
-// and for the first two schools an administrator ("3") and a user ("4"). kSchool1User is the
-// head teacher of kHeadTeacherClass.
+// and for the first two schools an administrator ("3") and a user ("4"); in 470102 also the
+// administrator of kSchool5. kSchool1User is the head teacher of kHeadTeacherClass.
 inline constexpr const char* kBureauAdmin = "jyjadmin";
 inline constexpr const char* kBureauUser = "jyjuser";
 inline constexpr const char* kCentralSchoolAdmin = "zxxadmin";
@@ -43,21 +54,29 @@ inline constexpr const char* kSchool1Admin = "xxadmin";
 inline constexpr const char* kSchool1User = "xxuser";
 inline constexpr const char* kSchool2Admin = "xx2admin";
 inline constexpr const char* kSchool2User = "xx2user";
+inline constexpr const char* kSchool5Admin = "xx5admin";
 inline constexpr const char* kHeadTeacherClass = "20241101"; // first grade, class 1 of kSchool1
 
-// Students per class: primary 30 (6 grades x 3 classes), junior and senior 40 (3 grades x 4).
-inline constexpr int kStudentCount = 1500;
+// Students of 470102 per class: primary 30 (6 grades x 3 classes), junior and senior 40 (3 grades
+// x 4), the second primary school 20 (6 grades x 1 class).
+inline constexpr int kStudentCount = 1620;
+// Students of 470103: primary 25 (6 x 2), junior and senior 30 (3 x 2).
+inline constexpr int kNeighbourStudentCount = 660;
 } // namespace demo
 
 // Runs inside the demo's transaction after its rows are written (the rights' groups and grants).
 using DemoSeeder = std::function<void(Store&)>;
 
+// True for 470102 and 470103.
+bool IsDemoCounty(const QString& county);
+
 // Creates the store's schema where tables are missing and fills the demo county in one
 // transaction, every account with the given password, then runs seed. Returns false and changes
-// nothing when the database already holds accounts or a bureau. An empty password raises AppError.
-// Tables the store's schema does not declare (grades, classes, students, code tables of later
-// areas) are left out.
-bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed = DemoSeeder());
+// nothing when the database already holds accounts or a bureau. An empty password or a county
+// that is not a demo county raises AppError. Tables the store's schema does not declare (grades,
+// classes, students, code tables of later areas) are left out.
+bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed = DemoSeeder(),
+                     const QString& county = QLatin1String(demo::kCounty));
 
 // The check character of an 18-character identity-card number from its first 17 digits
 // (weights 7 9 10 5 8 4 2 1 6 3 7 9 10 5 8 4 2, sum modulo 11 -> "10X98765432").

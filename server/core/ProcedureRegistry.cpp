@@ -127,6 +127,12 @@ ProcedureDef& ProcedureDef::Named(const QStringList& params)
     return *this;
 }
 
+ProcedureDef& ProcedureDef::FromOtherCounty()
+{
+    CallableFromOtherCounty = true;
+    return *this;
+}
+
 ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout)
 {
     ProcedureDef def;
@@ -217,8 +223,12 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
             UnknownOperation(call);
         CheckKind(call, op->Kind, via);
     }
-    if (m_gate)
+    if (session.Delegated()) {
+        if (!def->CallableFromOtherCounty)
+            throw AppError(QStringLiteral("过程%1不能由其他县区调用").arg(def->Name));
+    } else if (m_gate) {
         m_gate(call, *def);
+    }
     if (op && !op->Writes)
         return op->Handler(call);
     // What the procedure wrote stays only when it answers as the operation asked.

@@ -12,7 +12,10 @@
 //   3. The operation: the op-code table's row (none: "过程%1不支持操作%2"); a call made through
 //      the other service operation than the row declares (a dataset through "exec", strings
 //      through "open") is refused here, before anything runs.
-//   4. The right gate (when set) sees the call and raises AppError to refuse it.
+//   4. The right gate (when set) sees the call and raises AppError to refuse it. A user of
+//      another county (a session opened with a delegation ticket) reaches only procedures
+//      registered as callable from another county, and these check that caller themselves: the
+//      gate's grants are the county's own users'.
 //   5. The handler runs with the session and the parameters; it takes identity from the session.
 //      An operation that writes runs in one transaction: when it fails, nothing it wrote stays.
 #include "server/core/SessionContext.h"
@@ -93,6 +96,7 @@ struct ProcedureDef {
     QString RequiredRight; // the function right the rights gate checks; empty = none named
     QStringList Params = {}; // the names of the positions, from 0
     QList<OpDef> Ops = {};
+    bool CallableFromOtherCounty = false;
 
     const OpDef* FindOp(int op) const;
 
@@ -107,6 +111,8 @@ struct ProcedureDef {
     ProcedureDef& OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler);
     ProcedureDef& Exec(std::initializer_list<int> ops, const ProcHandler& handler);
     ProcedureDef& Named(const QStringList& params);
+    // Users of another county may call it through a delegation ticket.
+    ProcedureDef& FromOtherCounty();
 };
 
 // A procedure with the standard layout [op, kind, id, county, ...] and the right its callers need.

@@ -14,6 +14,11 @@ struct SessionContext {
     QString SXM;          // county (region) code of the unit
     QString PeerAddress;  // client address, written into the change log
     QString SessionToken;
+    // A user of another county signed in with a delegation ticket of that county's server (SXM is
+    // then that county): only procedures callable from another county, for DelegatedFunction.
+    QString DelegatedFrom;
+    int DelegatedFunction = 0;
+    bool Delegated() const { return !DelegatedFrom.isEmpty(); }
 };
 
 } // namespace server

@@ -1,5 +1,6 @@
 #include "server/host/HostServices.h"
 
+#include "server/host/DelegationTicket.h"
 #include "server/host/FileArea.h"
 #include "server/host/LoginThrottle.h"
 #include "server/host/LoginTokens.h"
@@ -17,6 +18,8 @@
 
 #include <QDate>
 #include <QUuid>
+
+#include <functional>
 
 namespace server {
 
@@ -120,9 +123,9 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
 
 // The end of every successful sign-in: the run's previous session ends (a run signs in again, a
 // remote bureau before every call, so sessions do not pile up), the new one starts, the login is
-// logged and the 35 items are the answer.
-void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& appId,
-                       const QString& computer)
+// logged and the login items are the answer.
+void startSession(const HostDeps& d, CallContext& ctx, remoting::Session s, const QString& computer,
+                  const std::function<QStringList(const QString& guid)>& items)
 {
     const QString address = ctx.peer().address;
     const QString previous = ctx.request().session;
@@ -135,11 +138,20 @@ void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& ac
     }
 
     const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    const QStringList items = loginItems(d.db, account.userId, guid);
-
-    remoting::Session s;
+    const QStringList answer = items(guid);
     s.clientId = ctx.request().clientId;
     s.peerAddress = address;
+    s.extra.insert(QStringLiteral("guid"), guid);
+    s.extra.insert(QStringLiteral("computer"), computer);
+    d.log->Write(sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
+    ctx.startSession(ctx.sessions().create(std::move(s)));
+    ctx.setResult(Value::fromStringList(answer));
+}
+
+void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& appId,
+                       const QString& computer)
+{
+    remoting::Session s;
     s.appId = appId;
     s.userId = account.userId;
     s.loginName = account.loginName;
@@ -147,11 +159,93 @@ void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& ac
     s.userType = account.kind;
     s.sxm = account.sxm;
     s.xxdm = account.xxdm;
-    s.extra.insert(QStringLiteral("guid"), guid);
-    s.extra.insert(QStringLiteral("computer"), computer);
-    d.log->Write(sessionContext(s, address), QString::fromUtf8(rights::kEventLogin), computer);
-    ctx.startSession(ctx.sessions().create(std::move(s)));
-    ctx.setResult(Value::fromStringList(items));
+    startSession(d, ctx, std::move(s), computer,
+                 [&](const QString& guid) { return loginItems(d.db, account.userId, guid); });
+}
+
+const QString kDelegatedFrom = QStringLiteral("delegatedFrom");
+const QString kDelegatedFunction = QStringLiteral("delegatedFunction");
+
+// Sessions opened with a delegation ticket call procedures only (those callable from another
+// county); saves, files, tokens and further tickets belong to the county's own users.
+void requireOwnUser(const CallContext& ctx)
+{
+    if (ctx.session()->extra.contains(kDelegatedFrom))
+        throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
+}
+
+// LoginService.IssueDelegationTicket: a ticket for the signed-in user to act at the server of
+// another county of the province, for one function the user holds (0: none).
+QString issueTicket(const HostDeps& d, const CallContext& ctx)
+{
+    requireOwnUser(ctx);
+    if (!d.ticketKey)
+        throw AppError(QStringLiteral("本服务器不签发委托凭证"));
+    const remoting::Session& s = *ctx.session();
+    const QString target = ctx.stringParam(QStringLiteral("ATargetCounty")).trimmed();
+    const int function = ctx.param(QStringLiteral("AFunction")).toInt32();
+    const QString own = configValue(d.db, core::kCfgCounty);
+    if (s.sxm != own)
+        throw AppError(QStringLiteral("只有本县区的用户可以申请委托凭证"));
+    if (target == own)
+        throw AppError(QStringLiteral("县区%1就是本服务器的县区").arg(target));
+    const bool listed = d.db.GetSchema().Table(QStringLiteral("MB_KVSX"))
+                        && !d.db.Scalar(QStringLiteral("SELECT 1 FROM MB_KVSX WHERE SXM = ?"), {target}).isNull();
+    if (!listed)
+        throw AppError(QStringLiteral("县区%1不在本省的县区服务器表中").arg(plainText(target.left(20))));
+    const SessionContext caller = sessionContext(s, ctx.peer().address);
+    if (function != 0 && d.db.GetSchema().Table(QLatin1String(rights::kFunctionTable))
+        && !rights::HoldsAnyFunction(d.db, caller, {function}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    DelegationTicket t;
+    t.UserId = s.userId;
+    t.LoginName = s.loginName;
+    t.FullName = s.userName;
+    t.UserKind = s.userType;
+    t.XXDM = s.xxdm;
+    t.HomeCounty = own;
+    t.TargetCounty = target;
+    t.Function = function;
+    return SignTicket(t, *d.ticketKey);
+}
+
+// LoginService.ServerLoginTicket: the sign-in of another county's user with a ticket of that
+// county's server. The session carries the delegated identity, so positions 1-3 of every call
+// are checked as for the county's own users.
+void serverLoginTicket(const HostDeps& d, CallContext& ctx)
+{
+    // No throttle: a signature cannot be guessed, and refusing is as cheap as checking.
+    const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
+    const DelegationTicket t =
+        AcceptTicket(d.db, configValue(d.db, core::kCfgCounty), ctx.stringParam(QStringLiteral("ATicket")));
+    remoting::Session s;
+    s.appId = appId;
+    s.userId = t.UserId;
+    s.loginName = t.LoginName;
+    s.userName = t.FullName;
+    s.userType = t.UserKind;
+    s.sxm = t.HomeCounty;
+    s.xxdm = t.XXDM;
+    s.extra.insert(kDelegatedFrom, t.HomeCounty);
+    s.extra.insert(kDelegatedFunction, t.Function);
+    startSession(d, ctx, std::move(s), plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)),
+                 [&](const QString& guid) {
+                     // The identity as the ticket gives it and this server's term; no school flags.
+                     QStringList items;
+                     for (int i = 0; i < kLoginResultItems; ++i)
+                         items.append(QString());
+                     items[0] = t.UserId;
+                     items[1] = t.FullName;
+                     items[2] = t.UserKind;
+                     items[3] = QString::number(t.UserKind.toInt());
+                     items[4] = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                     items[5] = configValue(d.db, core::kCfgSchoolYear);
+                     items[6] = configValue(d.db, core::kCfgTerm);
+                     items[7] = t.HomeCounty;
+                     items[10] = t.XXDM;
+                     items[34] = guid;
+                     return items;
+                 });
 }
 
 void serverLogin(const HostDeps& d, CallContext& ctx)
@@ -244,6 +338,7 @@ void execProc(const HostDeps& d, CallContext& ctx)
 
 QByteArray applyDelta(const HostDeps& d, CallContext& ctx, const QByteArray& delta)
 {
+    requireOwnUser(ctx);
     const SessionContext session = sessionContext(*ctx.session(), ctx.peer().address);
     return d.resolver.Apply(session, ctx.stringParam(QStringLiteral("AInTable")), delta,
                             ctx.param(QStringLiteral("AInRefreshId")).toBool());
@@ -254,6 +349,7 @@ constexpr int kPublishNewsFunction = 880;
 
 FileCaller fileCaller(const HostDeps& d, const CallContext& ctx)
 {
+    requireOwnUser(ctx);
     const remoting::Session& s = *ctx.session();
     FileCaller c;
     c.key = s.token;
@@ -286,6 +382,8 @@ SessionContext sessionContext(const remoting::Session& session, const QString& p
     c.SXM = session.sxm;
     c.PeerAddress = peerAddress;
     c.SessionToken = session.token;
+    c.DelegatedFrom = session.extra.value(kDelegatedFrom).toString();
+    c.DelegatedFunction = session.extra.value(kDelegatedFunction).toInt();
     return c;
 }
 
@@ -384,14 +482,22 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
         },
         SessionCheck::None);
     EnsureLoginTokenTable(d.db);
+    EnsureTicketTables(d.db);
     dispatcher.registerOperation(login, QStringLiteral("IssueLoginToken"), [d](CallContext& ctx) {
+        requireOwnUser(ctx);
         ctx.setResult(Value(IssueLoginToken(d.db, ctx.session()->userId, ctx.stringParam(QStringLiteral("APreviousToken")))));
     });
     dispatcher.registerOperation(login, QStringLiteral("RevokeLoginToken"), [d](CallContext& ctx) {
+        requireOwnUser(ctx);
         ctx.setResult(Value(RevokeLoginToken(d.db, ctx.session()->userId, ctx.stringParam(QStringLiteral("ALOGIN_TOKEN")))));
     });
     dispatcher.registerOperation(login, QStringLiteral("ServerLogOut"),
                                  [d](CallContext& ctx) { serverLogOut(d, ctx); });
+    dispatcher.registerOperation(login, QStringLiteral("ServerLoginTicket"),
+                                 [d](CallContext& ctx) { serverLoginTicket(d, ctx); }, SessionCheck::None);
+    dispatcher.registerOperation(login, QStringLiteral("IssueDelegationTicket"), [d](CallContext& ctx) {
+        ctx.setResult(Value(issueTicket(d, ctx)));
+    });
 
     dispatcher.registerOperation(dbs, QStringLiteral("OpenMidasProc"), [d](CallContext& ctx) { openProc(d, ctx); });
     dispatcher.registerOperation(dbs, QStringLiteral("ExecMidasProc"), [d](CallContext& ctx) { execProc(d, ctx); });
@@ -407,6 +513,7 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
     });
 
     dispatcher.registerOperation(files, QStringLiteral("DownloadChunk"), [d](CallContext& ctx) {
+        requireOwnUser(ctx);
         qint64 size = 0;
         QByteArray data;
         const qint32 r = d.files.downloadChunk(ctx.stringParam(QStringLiteral("ASubDir")),

@@ -1,7 +1,8 @@
 #pragma once
 // The record server's services on the remoting dispatcher:
-//   LoginService  ServerLogin, ServerLoginToken, GetUpgradeInfo (no session needed), ServerLogOut,
-//                 IssueLoginToken, RevokeLoginToken (remember-tokens of saved logins)
+//   LoginService  ServerLogin, ServerLoginToken, ServerLoginTicket, GetUpgradeInfo (no session
+//                 needed), ServerLogOut, IssueLoginToken, RevokeLoginToken (remember-tokens of
+//                 saved logins), IssueDelegationTicket (a ticket to act at another county's server)
 //   DBService     OpenMidasProc, ExecMidasProc, SaveMidasData, SaveMidasDataV
 //   FileService   DownloadChunk, UploadChunk, DelServerFile
 // Identity comes from the caller's session only; procedures run through the registry (which
@@ -34,6 +35,7 @@ class ChangeSetResolver;
 class FileArea;
 class LoginThrottle;
 class UpgradeSigner;
+class SigningKey;
 
 struct HostDeps {
     Store& db;
@@ -43,6 +45,8 @@ struct HostDeps {
     LoginThrottle& throttle;
     // Signs GetUpgradeInfo's answer; without it the answer is unsigned and clients refuse it.
     const UpgradeSigner* upgrade = nullptr;
+    // Signs delegation tickets; without it the server issues none (it still accepts them).
+    const SigningKey* ticketKey = nullptr;
     // The log of sign-ins and sign-outs; registerHostServices makes one when none is given.
     std::shared_ptr<rights::SystemLogQueue> log;
 };

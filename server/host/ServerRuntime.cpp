@@ -1,9 +1,11 @@
 #include "server/host/ServerRuntime.h"
 
+#include "server/host/DelegationTicket.h"
 #include "server/host/DemoTemplates.h"
 #include "server/host/FileArea.h"
 #include "server/host/HostServices.h"
 #include "server/host/LoginThrottle.h"
+#include "server/host/SigningKey.h"
 #include "server/host/UpgradeSigner.h"
 
 #include "platform/dataset/AppError.h"
@@ -49,11 +51,16 @@ int portArgument(const QString& option, const QString& value, bool allowOff)
 QString serverUsage()
 {
     return QStringLiteral(
-        "usage: teqa-server --db PATH_OR_URL [--demo [--demo-password P]] [--port N] [--http-port N]\n"
-        "                   [--bind ADDRESS] [--files DIR] [--cert FILE --key FILE] [--data DIR]\n"
+        "usage: teqa-server --db PATH_OR_URL [--demo [--demo-county CODE] [--demo-password P]] [--port N]\n"
+        "                   [--http-port N] [--bind ADDRESS] [--files DIR] [--cert FILE --key FILE] [--data DIR]\n"
+        "       teqa-server --db PATH_OR_URL --trust-county CODE PUBLIC_KEY | --untrust-county CODE\n"
         "  --db         SQLite file (created when missing) or postgresql://user[:password]@host[:port]/db\n"
         "  --demo       fill an empty database with the demo county; without --demo-password a\n"
         "               password is generated and printed once\n"
+        "  --demo-county  470102 (default) or its neighbour 470103\n"
+        "  --trust-county   accept the delegation tickets of that county's server, whose ticket key\n"
+        "                   it prints at start-up (\"ticket-key: ...\"); --untrust-county stops it.\n"
+        "                   Both change the database and end; a running server sees the change at once\n"
         "  --port       direct TLS port (default 212); --http-port the port behind HTTP proxies\n"
         "               (default 213, -1 for none); 0 picks a free port\n"
         "  --bind       listening address (default 0.0.0.0)\n"
@@ -89,6 +96,15 @@ ServerOptions parseServerArguments(const QStringList& args)
             o.demo = true;
         else if (a == QLatin1String("--demo-password"))
             o.demoPassword = value();
+        else if (a == QLatin1String("--demo-county"))
+            o.demoCounty = value();
+        else if (a == QLatin1String("--trust-county")) {
+            o.trustCounty = value();
+            o.trustKey = value();
+        } else if (a == QLatin1String("--untrust-county")) {
+            o.trustCounty = value();
+            o.untrust = true;
+        }
         else if (a == QLatin1String("--port"))
             o.port = portArgument(a, value(), false);
         else if (a == QLatin1String("--http-port"))
@@ -116,7 +132,39 @@ ServerOptions parseServerArguments(const QStringList& args)
         throw AppError(QStringLiteral("--cert and --key go together"));
     if (!o.demoPassword.isEmpty() && !o.demo)
         throw AppError(QStringLiteral("--demo-password needs --demo"));
+    if (!IsDemoCounty(o.demoCounty))
+        throw AppError(QStringLiteral("--demo-county is 470102 or 470103, not \"%1\"").arg(o.demoCounty));
+    if (o.untrust && !o.trustKey.isEmpty())
+        throw AppError(QStringLiteral("--trust-county and --untrust-county exclude each other"));
     return o;
+}
+
+ServerOptions demoCountyOptions(const QString& folder, const QString& county, const QString& address, int port,
+                                const QString& password)
+{
+    ServerOptions o;
+    o.db = folder + QStringLiteral("/county.db");
+    o.dataDir = folder;
+    o.demo = true;
+    o.demoCounty = county;
+    o.demoPassword = password;
+    o.bindAddress = address;
+    o.port = port;
+    o.httpPort = -1;
+    o.workerThreads = 2;
+    return o;
+}
+
+QString changeCountyTrust(const ServerOptions& options)
+{
+    const SchemaPtr schema = ServerSchema();
+    const std::unique_ptr<Store> db = Store::Open(options.db, schema);
+    if (options.untrust)
+        return DistrustCounty(*db, options.trustCounty)
+                   ? QStringLiteral("untrusted: %1").arg(options.trustCounty)
+                   : QStringLiteral("county %1 was not trusted").arg(options.trustCounty);
+    TrustCounty(*db, options.trustCounty, options.trustKey);
+    return QStringLiteral("trusted: %1 %2").arg(options.trustCounty, options.trustKey.toLower());
 }
 
 struct ServerRuntime::Impl {
@@ -135,6 +183,7 @@ struct ServerRuntime::Impl {
     std::unique_ptr<FileArea> files;
     std::unique_ptr<LoginThrottle> throttle;
     std::unique_ptr<UpgradeSigner> upgrade;
+    std::unique_ptr<SigningKey> ticketKey;
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
     std::unique_ptr<remoting::ServerHost> host;  // both listeners
@@ -186,19 +235,19 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
 void ServerRuntime::Impl::buildDemo()
 {
     const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
-    if (!BuildServerDemo(*db, password)) {
+    if (!BuildServerDemo(*db, password, options.demoCounty)) {
         show(QStringLiteral("demo: the database already holds accounts; nothing added"));
         return;
     }
     demoPassword = password;
     if (options.demoPassword.isEmpty())
         show(QStringLiteral("demo password: %1").arg(password));
+    const QString bureau = db->Scalar(QStringLiteral("SELECT JYJMC FROM %1").arg(QLatin1String(core::kBureauTable))).toString();
     const auto rows = db->Rows(QStringLiteral("SELECT U.USER_NM, U.USERLXM, U.XXDM, S.XXMC FROM %1 U "
                                               "LEFT JOIN %2 S ON S.XXDM = U.XXDM ORDER BY U.USERLXM, U.USER_NM")
                                    .arg(QLatin1String(core::kUserTable), QLatin1String(core::kSchoolTable)));
     for (const QVariantList& r : rows) {
-        const QString school = r.value(3).toString().isEmpty() ? QString::fromUtf8(demo::kBureauName)
-                                                                : r.value(3).toString();
+        const QString school = r.value(3).toString().isEmpty() ? bureau : r.value(3).toString();
         show(QStringLiteral("demo account: %1  kind %2  school %3 %4")
                  .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), school));
     }
@@ -280,8 +329,10 @@ void ServerRuntime::start()
     d->sessions = std::make_unique<remoting::SessionStore>();
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
-    registerHostServices(*d->dispatcher,
-                         HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), nullptr});
+    // Beside the certificate: the key this county signs its users' delegation tickets with.
+    d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
+    registerHostServices(*d->dispatcher, HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle,
+                                                  d->upgrade.get(), d->ticketKey.get(), nullptr});
 
     d->prepareCertificate(dir);
     d->listen();
@@ -292,6 +343,8 @@ void ServerRuntime::start()
     if (d->host->secondPort())
         d->show(QStringLiteral("listening: %1:%2 (proxy route)").arg(d->options.bindAddress).arg(d->host->secondPort()));
     d->show(QStringLiteral("fingerprint: %1").arg(d->fingerprint));
+    // Other counties' servers record this with --trust-county to accept this county's tickets.
+    d->show(QStringLiteral("ticket-key: %1").arg(d->ticketKey->publicKeyHex()));
     // Clients take this into their "UpgradePublicKey" setting to accept this server's upgrades.
     d->show(QStringLiteral("upgrade-key: %1").arg(d->upgrade->publicKeyHex()));
 }
@@ -306,6 +359,8 @@ void ServerRuntime::stop()
 quint16 ServerRuntime::port() const { return d->host ? d->host->port() : 0; }
 quint16 ServerRuntime::httpPort() const { return d->host ? d->host->secondPort() : 0; }
 QString ServerRuntime::fingerprint() const { return d->fingerprint; }
+QString ServerRuntime::ticketKey() const { return d->ticketKey ? d->ticketKey->publicKeyHex() : QString(); }
+const SigningKey& ServerRuntime::ticketSigner() const { return *d->ticketKey; }
 QString ServerRuntime::certificateFile() const { return d->certFile; }
 QString ServerRuntime::demoPassword() const { return d->demoPassword; }
 

@@ -20,10 +20,12 @@ class FileArea;
 class LoginThrottle;
 class ProcedureRegistry;
 class Schema;
+class SigningKey;
 
 struct ServerOptions {
     QString db;                 // SQLite file (created when missing) or postgresql://...
     bool demo = false;          // fill an empty database with the demo county
+    QString demoCounty = QStringLiteral("470102"); // which one: 470102 or its neighbour 470103
     QString demoPassword;       // empty: one is generated and printed once
     QString bindAddress = QStringLiteral("0.0.0.0");
     int port = 212;             // 0 picks a free port
@@ -38,7 +40,20 @@ struct ServerOptions {
     qint64 maxNewsFileBytes = 20 * 1024 * 1024;  // largest news attachment
     int idleTimeoutSeconds = 15;                 // an idle keep-alive connection is closed after this
     int maxConnectionsPerAddress = 256;
+    // Instead of serving: record (key given) or remove (key empty) the ticket key of a county.
+    QString trustCounty;
+    QString trustKey;
+    bool untrust = false;
 };
+
+// A demo county's server in one folder (database, data and files), on address:port with one
+// worker pair and no proxy route: the in-process servers of tests and benchmarks.
+ServerOptions demoCountyOptions(const QString& folder, const QString& county, const QString& address, int port,
+                                const QString& password);
+
+// Carries out --trust-county / --untrust-county on the database of the options and returns the
+// line to print. AppError when it cannot.
+QString changeCountyTrust(const ServerOptions& options);
 
 // Parses the program's arguments (without the program name). AppError with the reason on a
 // wrong command line.
@@ -65,6 +80,8 @@ public:
     quint16 port() const;
     quint16 httpPort() const;
     QString fingerprint() const;       // of the served certificate
+    QString ticketKey() const;         // the public half of the delegation-ticket key (hex)
+    const SigningKey& ticketSigner() const;   // signs this county's tickets
     QString certificateFile() const;
     QString demoPassword() const;      // the one used when start() built the demo county
 

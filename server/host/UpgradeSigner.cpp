@@ -2,56 +2,24 @@
 
 #include "server/host/FileArea.h"
 
-#include "platform/dataset/AppError.h"
-
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
-
-#include <sodium.h>
 
 namespace server {
 
 UpgradeSigner::UpgradeSigner(const QString& dataDir)
+    : m_key(dataDir + QStringLiteral("/upgrade-sign.key"), QStringLiteral("升级签名密钥"))
 {
-    if (sodium_init() < 0)
-        throw AppError(QStringLiteral("libsodium无法初始化"));
-    const QString path = dataDir + QStringLiteral("/upgrade-sign.key");
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        m_secret = file.read(crypto_sign_SECRETKEYBYTES + 1);
-        if (m_secret.size() != crypto_sign_SECRETKEYBYTES)
-            throw AppError(QStringLiteral("升级签名密钥已损坏：%1").arg(path));
-    } else {
-        m_secret.resize(crypto_sign_SECRETKEYBYTES);
-        QByteArray pub(crypto_sign_PUBLICKEYBYTES, 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(pub.data()), reinterpret_cast<unsigned char*>(m_secret.data()));
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            throw AppError(QStringLiteral("无法写入升级签名密钥：%1").arg(path));
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(m_secret);
-        if (!out.commit())
-            throw AppError(QStringLiteral("无法写入升级签名密钥：%1").arg(path));
-    }
-    m_public.resize(crypto_sign_PUBLICKEYBYTES);
-    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(m_public.data()),
-                                 reinterpret_cast<const unsigned char*>(m_secret.constData()));
 }
 
 QString UpgradeSigner::publicKeyHex() const
 {
-    return QString::fromLatin1(m_public.toHex());
+    return m_key.publicKeyHex();
 }
 
 QByteArray UpgradeSigner::sign(const QByteArray& message) const
 {
-    QByteArray signature(crypto_sign_BYTES, 0);
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.constData()),
-                         static_cast<unsigned long long>(message.size()),
-                         reinterpret_cast<const unsigned char*>(m_secret.constData()));
-    return signature;
+    return m_key.sign(message);
 }
 
 QStringList UpgradeSigner::signedInfo(const FileArea& files, const QString& appId) const

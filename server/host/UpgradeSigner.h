@@ -7,6 +7,7 @@
 //   8 the signature (hex) over UpgradeSignedText(appId, items 0..7).
 // Clients carry the public half as a setting and refuse an offer whose signature fails.
 #include "platform/remoting/ServiceInterface.h"
+#include "server/host/SigningKey.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,8 +34,7 @@ public:
     QByteArray sign(const QByteArray& message) const;
 
 private:
-    QByteArray m_secret; // 64 bytes
-    QByteArray m_public; // 32 bytes
+    SigningKey m_key;
 };
 
 } // namespace server

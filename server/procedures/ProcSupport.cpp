@@ -1,6 +1,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "server/core/CoreTables.h"
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
 
@@ -58,6 +59,12 @@ QString Setting(Store& db, const QString& key)
 QString SfzCountText(int count, const QString& sfz)
 {
     return QStringLiteral("经检查，在本县区内已有%1名学生使用身份证号码(%2)！").arg(count).arg(Shown(sfz));
+}
+
+void RequireOtherSide(const ProcCall& call, const QString& otherCounty)
+{
+    if (call.Session.Delegated() && otherCounty != call.Session.SXM)
+        throw AppError(QStringLiteral("县区%1的用户不能使用县区%2的记录").arg(call.Session.SXM, Shown(otherCounty)));
 }
 
 QString Shown(const QString& text)

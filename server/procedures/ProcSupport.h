@@ -76,6 +76,12 @@ QString Setting(Store& db, const QString& key);
 // The refusal of an identity-card number that other students of the county hold.
 QString SfzCountText(int count, const QString& sfz);
 
+// ---- Callers from another county
+// A record between two counties (a transfer, an admission) that a user of another county (a
+// delegation ticket's session) reads or changes must have that user's county as its other side;
+// AppError otherwise. The county's own users pass.
+void RequireOtherSide(const ProcCall& call, const QString& otherCounty);
+
 // A request value for a message: at most 40 characters, so that a long text cannot flood it.
 QString Shown(const QString& text);
 

@@ -47,8 +47,9 @@ void RegisterAllProcedures(ProcedureRegistry& registry);
 void RegisterSettingsProcedures(ProcedureRegistry& registry);
 
 // BuildDemoCounty with the rights' groups and grants: every account in the groups of its kind,
-// the head teacher's class, the schools of the bureau user and the central school.
-bool BuildServerDemo(Store& db, const QString& password);
+// the head teacher's class, the schools of the bureau user and the central school. county: one of
+// the demo counties (470102 or 470103).
+bool BuildServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
 
 // Every area's demo files in a server's file area.
 void WriteAreaDemoFiles(const QString& filesRoot);

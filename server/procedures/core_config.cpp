@@ -167,8 +167,9 @@ ProcResult SfzCount(const ProcCall& call)
     const QString sfz = call.Text(1).trimmed().toUpper();
     if (sfz.isEmpty())
         return ProcResult::FromStrings({QString(), QStringLiteral("0")});
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ = ?");
-    QVariantList binds{sfz};
+    // This county's students only: the province's count is the sum of every county's answer.
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ = ? AND JYJSXM = ?");
+    QVariantList binds{sfz, Setting(call.Db, QLatin1String(core::kCfgCounty))};
     if (!xh.isEmpty()) {
         sql += QStringLiteral(" AND XH <> ?");
         binds.append(xh);
@@ -204,8 +205,11 @@ void AddConfigProcedures(ProcedureRegistry& registry)
                      .Open(0, Rows(SchoolInfo())));
     registry.Add(Procedure(QStringLiteral("pub_open_sys_file"), login).Open(kEveryOp, Rows(SystemFiles())));
     registry.Add(Procedure(QStringLiteral("pub_return_max_stu"), login, ParamLayout::Free).ExecReads(0, MaxStudents));
-    registry.Add(Procedure(QStringLiteral("pub_return_check_sxm"), login, ParamLayout::Free).ExecReads(0, CheckCounty));
-    registry.Add(Procedure(QStringLiteral("pub_return_sfz_count"), login, ParamLayout::Free).ExecReads(0, SfzCount));
+    // Both are asked by clients of other counties: the county check before reading its schools,
+    // and the count of holders of an identity-card number, which every county answers for
+    // itself so that a client can sum the province.
+    registry.Add(Procedure(QStringLiteral("pub_return_check_sxm"), login, ParamLayout::Free).ExecReads(0, CheckCounty).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("pub_return_sfz_count"), login, ParamLayout::Free).ExecReads(0, SfzCount).FromOtherCounty());
 }
 
 } // namespace procs

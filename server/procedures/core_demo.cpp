@@ -9,7 +9,7 @@
 
 namespace server {
 
-bool BuildServerDemo(Store& db, const QString& password)
+bool BuildServerDemo(Store& db, const QString& password, const QString& county)
 {
     return BuildDemoCounty(db, password, [](Store& store) {
         if (!store.GetSchema().Table(QLatin1String(rights::kGroupTable)))
@@ -27,7 +27,7 @@ bool BuildServerDemo(Store& db, const QString& password)
             if (m.SeedDemo)
                 m.SeedDemo(store);
         }
-    });
+    }, county);
 }
 
 } // namespace server

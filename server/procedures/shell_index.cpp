@@ -159,16 +159,96 @@ QByteArray LoadTeachers(const IndexRequest& r)
                   {ColumnType::Text, ColumnType::Text, ColumnType::Text}, rows);
 }
 
+// ---- Another county's schools and classes (kinds 355/356, 439/440): answered by the server of
+// the county in the level-1 code, to its own users and to users of other counties signed in
+// with a delegation ticket for the function the index serves.
+
+// The level-1 code must be the county this server serves.
+QString ServedCounty(const IndexRequest& r)
+{
+    const QString county = Setting(r.Db(), QLatin1String(core::kCfgCounty));
+    if (r.Codes.value(1) != county)
+        throw AppError(QStringLiteral("该服务器不是县区%1的学籍服务器").arg(r.Codes.value(1)));
+    return county;
+}
+
+// The stage flag of the schools a kind lists: primary schools (their graduates enter junior
+// schools) or junior schools.
+QString StageFlag(int kind)
+{
+    return kind == 355 || kind == 439 ? QStringLiteral("SFXXB") : QStringLiteral("SFCZB");
+}
+
+// Kinds 355 and 356: the county's primary or junior schools.
+QByteArray LoadCountySchools(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND %2 = ? ORDER BY XXDM")
+                                                  .arg(QLatin1String(core::kSchoolTable), StageFlag(r.Kind)),
+                                              {ServedCounty(r), Yes()}));
+}
+
+// Kinds 439 and 440: the graduating classes of one of those schools in the request's term, with
+// the composite code of kind 301.
+QByteArray LoadCountyClasses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(2);
+    const bool listed = !r.Db()
+                             .Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ? AND JYJSXM = ? AND %2 = ?")
+                                         .arg(QLatin1String(core::kSchoolTable), StageFlag(r.Kind)),
+                                     {xxdm, ServedCounty(r), Yes()})
+                             .isNull();
+    QList<QVariantList> rows;
+    if (listed) {
+        const QString stage = r.Kind == 439 ? QStringLiteral("1%") : QStringLiteral("2%");
+        for (const QVariantList& c :
+             r.Db().Rows(QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
+                                        "AND SFBYB = ? AND NJM LIKE ? ORDER BY NJM, BJBH"),
+                         {xxdm, r.XN, r.XQ, Yes(), stage}))
+            rows.append({c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString(), c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 131: the root of the other counties, the province.
+QByteArray LoadProvince(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT SXM, SXSM FROM MB_SX WHERE SXM = ?"),
+                                              {Setting(r.Db(), QLatin1String(core::kCfgProvince))}));
+}
+
+// Kinds 230 and 240: the province's other counties that have a record server.
+QByteArray LoadOtherCounties(const IndexRequest& r)
+{
+    const QString province = Setting(r.Db(), QLatin1String(core::kCfgProvince));
+    if (r.Codes.value(0) != province)
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT SXM, SXSM FROM MB_KVSX WHERE SXM LIKE ? AND SXM <> ? "
+                                                             "AND COALESCE(IP, '') <> '' ORDER BY SXM"),
+                                              {province.left(2) + u'%', r.Session().SXM}));
+}
+
+bool IsOtherCountyKind(int kind)
+{
+    return kind == 355 || kind == 356 || kind == 439 || kind == 440;
+}
+
 // The kinds each level serves. Later areas add their kinds here.
 const QList<KindRow>& KindTable()
 {
     static const QList<KindRow> rows{
         {0, 101, LoadArea},
+        {0, 131, LoadProvince},
         {1, 201, LoadSchools},
+        {1, 230, LoadOtherCounties},
+        {1, 240, LoadOtherCounties},
         {2, 301, LoadClasses},
         {2, 310, LoadGrades},
+        {2, 355, LoadCountySchools},
+        {2, 356, LoadCountySchools},
         {3, 401, LoadStudents},
         {3, 415, LoadTeachers},
+        {3, 439, LoadCountyClasses},
+        {3, 440, LoadCountyClasses},
     };
     return rows;
 }
@@ -185,9 +265,14 @@ ProcResult LoadLevel(const ProcCall& call, int level)
     IndexRequest r{call, call.Int(0), call.Int(5), call.Text(6), call.Text(7), {}};
     for (int i = 0; i < level; ++i)
         r.Codes.append(call.Text(kFirstCode + i).trimmed());
-    // The index serves an open function: the caller must hold it.
-    if (!rights::HoldsAnyFunction(call.Db, s, {r.NodeId}))
+    // The index serves an open function: the caller must hold it. A user of another county holds
+    // what the home server signed the ticket for, and reaches only the kinds meant for it.
+    if (s.Delegated()) {
+        if (!IsOtherCountyKind(r.Kind) || r.NodeId != s.DelegatedFunction || r.NodeId == 0)
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    } else if (!rights::HoldsAnyFunction(call.Db, s, {r.NodeId})) {
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    }
 
     for (const KindRow& k : KindTable()) {
         if (k.Level == level && k.Kind == r.Kind)
@@ -205,10 +290,15 @@ void AddShellIndexProcedures(ProcedureRegistry& registry)
     const QString login = QLatin1String(rights::kRightLogin);
     const char* names[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third", "pub_open_data_fourth",
                            "pub_open_data_fifth"};
-    for (int level = 0; level < 5; ++level)
-        registry.Add(Procedure(QLatin1String(names[level]), login, ParamLayout::Free).Open(0, [level](const ProcCall& call) {
+    for (int level = 0; level < 5; ++level) {
+        ProcedureDef def = Procedure(QLatin1String(names[level]), login, ParamLayout::Free).Open(0, [level](const ProcCall& call) {
             return LoadLevel(call, level);
-        }));
+        });
+        // Levels 2 and 3 carry the other county's schools and classes.
+        if (level == 2 || level == 3)
+            def.FromOtherCounty();
+        registry.Add(std::move(def));
+    }
 }
 
 void SeedShellIndexDemo(Store&) {}

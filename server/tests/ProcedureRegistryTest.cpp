@@ -3,6 +3,7 @@
 
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,42 @@ TEST_F(RegistryTest, AFailedProcedureKeepsNothingItWrote)
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM T_WRITES")).toInt(), before + (c.Kept ? 1 : 0))
             << c.Name << " " << c.Value;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A user of another county (a delegation ticket's session) reaches only procedures marked
+// callable from another county; the rights gate, which knows the county's own users, is not
+// asked; a two-county record must have the caller's county as its other side.
+TEST(RegistryDelegation, OtherCountyCallersReachOnlyMarkedProcedures)
+{
+    const std::unique_ptr<TestDatabase> db = TestDatabase::Create(Engine::SQLite);
+    ProcedureRegistry registry;
+    const ProcHandler echo = [](const ProcCall& call) {
+        server::procs::RequireOtherSide(call, call.Text(0));
+        return ProcResult::FromStrings({QStringLiteral("ran")});
+    };
+    registry.Add(Procedure(QStringLiteral("pub_marked"), QStringLiteral("LOGIN"), ParamLayout::Free).ExecReads(0, echo).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("pub_plain"), QStringLiteral("LOGIN"), ParamLayout::Free).ExecReads(0, echo));
+    int gateAsked = 0;
+    registry.SetGate([&gateAsked](const ProcCall&, const ProcedureDef&) { ++gateAsked; });
+
+    SessionContext visitor = SchoolAdminSession();
+    visitor.SXM = QStringLiteral("470102");
+    visitor.DelegatedFrom = QStringLiteral("470102");
+    EXPECT_EQ(registry.Call(db->Db(), visitor, QStringLiteral("pub_marked"), {QStringLiteral("470102")}).Values,
+              QStringList{QStringLiteral("ran")});
+    EXPECT_THROW(registry.Call(db->Db(), visitor, QStringLiteral("pub_marked"), {QStringLiteral("470104")}), AppError);
+    EXPECT_THROW(registry.Call(db->Db(), visitor, QStringLiteral("pub_plain"), {QStringLiteral("470102")}), AppError);
+    EXPECT_EQ(gateAsked, 0);
+
+    // The county's own users call both and pass the gate, whatever the record's other side.
+    const SessionContext own = SchoolAdminSession();
+    EXPECT_NO_THROW(registry.Call(db->Db(), own, QStringLiteral("pub_plain"), {QStringLiteral("470104")}));
+    EXPECT_NO_THROW(registry.Call(db->Db(), own, QStringLiteral("pub_marked"), {QStringLiteral("470104")}));
+    EXPECT_EQ(gateAsked, 2);
 }
 
 } // namespace

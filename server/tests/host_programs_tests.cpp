@@ -120,7 +120,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
             ++accounts;
     }
     ASSERT_FALSE(password.isEmpty());
-    EXPECT_EQ(accounts, 7);
+    EXPECT_EQ(accounts, 8);
     EXPECT_EQ(server.target.fingerprint.size(), 64);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa-server.crt"))));
     EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa-server.key"))) &
@@ -288,6 +288,77 @@ TEST(HostPrograms, TeqaCallSavesAChangeSetAndOpensProcedures)
     const CallResult bad = save(R"({"rows": [{"kind": "upsert", "new": {"KCMC": "x"}}]})");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(runtime.db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HOST_KC")).toInt(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The two demo counties as the README starts them: one teqa-server each, on 127.0.0.1 and
+// 127.0.0.2 with the same port, each trusting the other's ticket key.
+TEST(HostPrograms, TeqaCallReadsTheNeighbourCountysSchoolsThroughATicket)
+{
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    const auto start = [&](ServerProcess& server, const char* county, const char* address) {
+        const QString folder = dir.filePath(QLatin1String(county));
+        return server.start({QStringLiteral("--db"), folder + QStringLiteral("/county.db"), QStringLiteral("--demo"),
+                             QStringLiteral("--demo-county"), QLatin1String(county), QStringLiteral("--demo-password"), kPassword,
+                             QStringLiteral("--bind"), QLatin1String(address), QStringLiteral("--port"), QString::number(port),
+                             QStringLiteral("--http-port"), QStringLiteral("-1")});
+    };
+    const auto ticketKey = [](const ServerProcess& server) {
+        for (const QString& line : server.lines)
+            if (line.startsWith(QLatin1String("ticket-key: ")))
+                return line.mid(12);
+        return QString();
+    };
+    const auto trust = [&](const char* county, const QStringList& change) {
+        QProcess p;
+        p.start(program("app", "teqa-server"),
+                QStringList{QStringLiteral("--db"), dir.filePath(QLatin1String(county)) + QStringLiteral("/county.db")} + change);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+
+    ServerProcess home;
+    ServerProcess neighbour;
+    ASSERT_TRUE(start(home, demo::kCounty, "127.0.0.1")) << home.lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(start(neighbour, demo::kNeighbourCounty, "127.0.0.2"))
+        << neighbour.lines.join(QLatin1Char('\n')).toStdString() << neighbour.process.readAllStandardError().toStdString();
+    home.target.address = QStringLiteral("127.0.0.1:%1").arg(port);
+    neighbour.target.address = QStringLiteral("127.0.0.2:%1").arg(port);
+    ASSERT_EQ(ticketKey(home).size(), 64);
+    trust(demo::kNeighbourCounty, {QStringLiteral("--trust-county"), QLatin1String(demo::kCounty), ticketKey(home)});
+
+    // A function the bureau user holds at home: the first node of the function tree.
+    const CallResult tree = teqaCall(home.target, demo::kBureauUser,
+                                     {QStringLiteral("call"), QStringLiteral("--open"), QStringLiteral("login_open_main_node"),
+                                      QStringLiteral("@UserId"), QStringLiteral("@UserType"), QStringLiteral("\"2\""),
+                                      QStringLiteral("@SXM"), QStringLiteral("1")});
+    ASSERT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+    const QString function = QString::number(
+        tree.json().object().value(QStringLiteral("rows")).toArray().first().toObject().value(QStringLiteral("CPN_ID")).toInt());
+
+    const QStringList schools{QStringLiteral("--remote"), neighbour.target.address, QStringLiteral("--remote-county"),
+                              QLatin1String(demo::kNeighbourCounty), QStringLiteral("--remote-fingerprint"),
+                              neighbour.target.fingerprint, QStringLiteral("--function"), function, QStringLiteral("call"),
+                              QStringLiteral("--open"), QStringLiteral("pub_open_data_third"), QStringLiteral("355"),
+                              QStringLiteral("@UserId"), QStringLiteral("@UserType"), QStringLiteral("@SXM"),
+                              QStringLiteral("\"999990\""), function, QString::fromUtf8(demo::kSchoolYear),
+                              QString::fromUtf8(demo::kTerm), QStringLiteral("\"470103\""), QStringLiteral("\"470103\""),
+                              QStringLiteral("\"\"")};
+    const CallResult read = teqaCall(home.target, demo::kBureauUser, schools);
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const QJsonArray rows = read.json().object().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("NAME")).toString(), QString::fromUtf8(demo::kNeighbourSchool1Name));
+
+    // Without the neighbour's trust the same call is refused.
+    trust(demo::kNeighbourCounty, {QStringLiteral("--untrust-county"), QLatin1String(demo::kCounty)});
+    const CallResult refused = teqaCall(home.target, demo::kBureauUser, schools);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("不信任县区470102"))) << refused.err.toStdString();
 }
 
 } // namespace

@@ -27,11 +27,15 @@ TEST(IdCardCheckChar, GivesTheCheckCharacterOfTheStandard)
 
 TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
 {
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 4);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 5);
+    // Two primary schools (moves between schools of one stage), one of each other stage.
     for (const char* flag : {"SFXXB", "SFCZB", "SFGZB", "SFYEB"})
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE %1 = '是'").arg(QLatin1String(flag))), 1) << flag;
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 12);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 42);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE %1 = '是'").arg(QLatin1String(flag))),
+                  QLatin1String(flag) == QLatin1String("SFXXB") ? 2 : 1)
+            << flag;
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 18);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 48);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT BJBH) FROM XX_BJ")), 48) << "class codes unique in the county";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), demo::kStudentCount);
     // Every class holds the students it counts, in its school and grade.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ B WHERE XSS <> (SELECT COUNT(*) FROM XS_JBXX S WHERE "

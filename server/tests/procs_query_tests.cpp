@@ -127,7 +127,7 @@ TEST_F(QueryTest, ConditionsOfTheClientsQueryForm)
     EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XJFH,'') = ''")), 0);
     EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XNBH,'') = ''")), 480) << "senior students have no card number";
     const int born = CountOf(bureau, QStringLiteral("CSRQ>=CONVERT(DateTime, '2012-09-01') AND CSRQ<CONVERT(DateTime, '2013-09-01')"));
-    EXPECT_EQ(born, 90) << "the primary school's sixth grade";
+    EXPECT_EQ(born, 110) << "the primary schools' sixth grades";
     EXPECT_EQ(CountOf(bureau, QStringLiteral("(XDM = '3' OR XDM = '2') AND XSZT = '01'")), 960);
 }
 
@@ -183,8 +183,11 @@ TEST_F(QueryTest, TheCallersScopeStaysOutsideTheCondition)
     const QString userView = QStringLiteral("VQ_XS_JBXX_USER");
     EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(bureauUser.UserId), userView), demo::kStudentCount);
     EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(user.UserId), userView), 0);
-    // The central school: the primary school (the kindergarten has no students here).
-    EXPECT_EQ(CountOf(Session(QLatin1String(demo::kCentralSchoolAdmin)), QString(), userView), school1);
+    // The central school: the primary schools (the kindergarten has no students here).
+    EXPECT_EQ(CountOf(Session(QLatin1String(demo::kCentralSchoolAdmin)), QString(), userView),
+              Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM IN (?, ?)"),
+                          {QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool5)})
+                  .toInt());
 }
 
 TEST_F(QueryTest, TheViewsFunctionIsRequired)

@@ -232,7 +232,8 @@ TEST_F(RollTest, RightsAnswersByKindAndGrade)
     // Every grade of the caller's schools has its row; another school's grades are not answered.
     const Answer own = Open(Admin(), kProc, Params(Admin(), 31, QString(), QString(), QString()));
     EXPECT_EQ(own.Count(), 6);
-    EXPECT_EQ(Open(Bureau(), kProc, Params(Bureau(), 31, QString(), QString(), QString())).Count(), 12);
+    EXPECT_EQ(Open(Bureau(), kProc, Params(Bureau(), 31, QString(), QString(), QString())).Count(), 18)
+        << "the grades of the two primary, the junior and the senior school";
 
     // Photo rights: a row for every student of the class; the users' column binds users only.
     const QString xh = FirstOf(kFirstGrade);

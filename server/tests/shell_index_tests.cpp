@@ -3,6 +3,7 @@
 // positions 1-3 checked against the session.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -58,7 +59,7 @@ TEST_F(ShellIndexTest, AreaSchoolsClassesAndStudentsLevelByLevel)
     EXPECT_EQ(area.Rows[0][1].toString(), U(demo::kBureauName));
 
     EXPECT_EQ(Column(Level(admin, 201, 20, {county})),
-              (QStringList{U(demo::kSchool1), U(demo::kSchool2), U(demo::kSchool3), U(demo::kSchool4)}));
+              (QStringList{U(demo::kSchool1), U(demo::kSchool2), U(demo::kSchool3), U(demo::kSchool4), U(demo::kSchool5)}));
 
     // Classes carry "BJBH_NJM_BJLXM"; the senior school's vocational class its own class kind.
     const Answer classes = Level(admin, 301, 20, {county, U(demo::kSchool3)});
@@ -145,4 +146,23 @@ TEST_F(ShellIndexTest, RefusesForeignIdentityUnheldFunctionsAndUnknownKinds)
     // A kind the level does not serve, and a short array.
     EXPECT_FALSE(Refusal(admin, Loader(0), Params(admin, 201, 20)).isEmpty());
     EXPECT_FALSE(Refusal(admin, Loader(2), Params(admin, 301, 20, {QString::fromUtf8(demo::kCounty)})).isEmpty());
+}
+
+// The other counties' tree: the province, its counties with a record server but the own, and a
+// county's primary or junior schools and their graduating classes, answered by that county's
+// server only (here the own county's, which serves them to its own users too).
+TEST_F(ShellIndexTest, OtherCountiesSchoolsAndGraduatingClasses)
+{
+    const SessionContext user = Session(U(demo::kBureauAdmin));
+    const QString county = U(demo::kCounty);
+    const QString province = U(demo::kProvince);
+    EXPECT_EQ(Column(Level(user, 131, 20)), QStringList{province});
+    EXPECT_EQ(Column(Level(user, 230, 20, {province})), QStringList{U(demo::kNeighbourCounty)});
+
+    EXPECT_EQ(Column(Level(user, 355, 20, {province, county})), (QStringList{U(demo::kSchool1), U(demo::kSchool5)}));
+    EXPECT_EQ(Column(Level(user, 356, 20, {province, county})), QStringList{U(demo::kSchool2)});
+    EXPECT_EQ(Column(Level(user, 439, 20, {province, county, U(demo::kSchool5)})), QStringList{QStringLiteral("20191611_16_01")});
+    EXPECT_EQ(Level(user, 440, 20, {province, county, U(demo::kSchool2)}).Count(), 4);
+    EXPECT_EQ(Level(user, 440, 20, {province, county, U(demo::kSchool1)}).Count(), 0) << "not a junior school";
+    EXPECT_THROW(Level(user, 355, 20, {province, U(demo::kNeighbourCounty)}), AppError) << "another server's county";
 }

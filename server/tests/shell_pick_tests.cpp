@@ -44,6 +44,7 @@ const QString S1 = QLatin1String(demo::kSchool1);
 const QString S2 = QLatin1String(demo::kSchool2);
 const QString S3 = QLatin1String(demo::kSchool3);
 const QString S4 = QLatin1String(demo::kSchool4);
+const QString S5 = QLatin1String(demo::kSchool5);
 
 TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
 {
@@ -51,7 +52,7 @@ TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
     const Answer all = Tree(admin, 2);
     EXPECT_EQ(all.Fields, (QStringList{"XXDM", "XXLXSM", "XXMC", "XXLXM"}));
     // Ordered by type: kindergarten 11, primary 21, junior 31, complete secondary 34.
-    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S2, S3}));
+    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S5, S2, S3}));
     EXPECT_EQ(all.Value(1, "XXLXSM").toString(), QStringLiteral("小学"));
 
     const SessionContext school = Session(QLatin1String(demo::kSchool2User));
@@ -60,9 +61,9 @@ TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
     EXPECT_EQ(Column(Tree(school, 21, "31"), "XXDM"), QStringList{S2});
     EXPECT_TRUE(Tree(school, 21, "21").Rows.isEmpty()) << "another school's type gives nothing";
 
-    // The central school oversees the primary school and the kindergarten.
+    // The central school oversees the primary schools and the kindergarten.
     const SessionContext central = Session(QLatin1String(demo::kCentralSchoolAdmin));
-    EXPECT_EQ(Column(Tree(central, 2), "XXDM"), (QStringList{S4, S1}));
+    EXPECT_EQ(Column(Tree(central, 2), "XXDM"), (QStringList{S4, S1, S5}));
 }
 
 TEST_F(PickProcsTest, GradeAndClassTreesByTypeOrStage)

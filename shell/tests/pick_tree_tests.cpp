@@ -53,7 +53,7 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
         auto& f = dynamic_cast<TSelectXxForm&>(d);
         f.ckbALL->setChecked(true);
         EXPECT_TRUE(f.dbgXX->isVisible());
-        f.cdsXX.SetRecNo(3);
+        f.cdsXX.SetRecNo(4); // after the kindergarten and the two primary schools
         EXPECT_EQ(f.edtXX->text(), QStringLiteral("示范县第一初级中学"));
         f.bbtnOk->click();
         return f.result();

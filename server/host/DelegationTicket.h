@@ -1,0 +1,52 @@
+#pragma once
+// The delegation ticket: how one county's server lets a user of another county act on it. The
+// user's home server signs (Ed25519) a short-lived ticket naming the user, kind, unit, home
+// county, target county, the function the call serves, an expiry and a nonce; the client hands it
+// to the target server, which checks it against the county keys it trusts and opens a session
+// with the delegated identity. No account or password is shared between counties.
+//
+// The trusted keys and the used nonces live in two tables of their own that no change set names
+// (they are not in the schema's change-set tables), so only the server's operator changes trust.
+#include <QByteArray>
+#include <QString>
+
+namespace server {
+
+class SigningKey;
+class Store;
+
+inline constexpr int kTicketSeconds = 300;  // a ticket's life
+inline constexpr int kTicketClockSkew = 60; // tolerated difference between two servers' clocks
+
+struct DelegationTicket {
+    QString UserId;
+    QString LoginName;
+    QString FullName;
+    QString UserKind;
+    QString XXDM;         // the user's unit
+    QString HomeCounty;   // the county whose server signed it
+    QString TargetCounty; // the only county that may accept it
+    int Function = 0;     // the function the call serves; 0: none (login-level procedures only)
+    qint64 Expires = 0;   // seconds since the epoch
+    QString Nonce;        // 32 hex digits, used once
+};
+
+// The ticket as text (payload and signature, each base64url, joined by "."), with a fresh nonce
+// and an expiry kTicketSeconds from now unless the ticket sets them.
+QString SignTicket(DelegationTicket ticket, const SigningKey& key);
+
+// Creates the trusted-keys and used-nonces tables when missing.
+void EnsureTicketTables(Store& db);
+// Records (or replaces) the key of a county: six digits and 64 hex digits, else AppError.
+void TrustCounty(Store& db, const QString& county, const QString& publicKeyHex);
+// Removes a county's key; false when there was none.
+bool DistrustCounty(Store& db, const QString& county);
+QString TrustedCountyKey(Store& db, const QString& county);
+
+// The target server's check: the ticket parses, names this county as its target and another as
+// its home, is signed by the trusted key of that home county, has not expired (nor lies too far
+// ahead) and its nonce was never used; the nonce is then spent. AppError with the reason
+// otherwise.
+DelegationTicket AcceptTicket(Store& db, const QString& ownCounty, const QString& text);
+
+} // namespace server

@@ -1,0 +1,322 @@
+// Two county servers side by side, in-process over two SQLite files: 470102 signs delegation
+// tickets for its users, 470103 trusts its key and lets them read its schools and classes, and
+// refuses every ticket that is forged, foreign, stale, spent or misaddressed, and every call a
+// ticket does not cover.
+#include "server/host/DelegationTicket.h"
+#include "server/host/ServerRuntime.h"
+#include "server/host/SigningKey.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/ServiceProxies.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace server;
+using namespace remoting;
+
+namespace {
+
+const QString kLocal = QStringLiteral("127.0.0.1");
+const QString kPassword = QStringLiteral("county-Pass-1");
+const QString kHome = QLatin1String(demo::kCounty);
+const QString kOther = QLatin1String(demo::kNeighbourCounty);
+
+std::unique_ptr<ServerRuntime> StartCounty(const QTemporaryDir& dir, const QString& county)
+{
+    auto runtime = std::make_unique<ServerRuntime>(demoCountyOptions(dir.filePath(county), county, kLocal, 0, kPassword));
+    runtime->start();
+    return runtime;
+}
+
+// One signed-in connection to one server.
+struct Connection {
+    CertificatePins pins;
+    ClientContext context;
+    std::unique_ptr<Channel> channel;
+    QStringList items;
+
+    explicit Connection(const ServerRuntime& server)
+    {
+        pins.pin(kLocal, server.fingerprint());
+        channel = std::make_unique<Channel>(pins, &context);
+        ChannelSettings s;
+        s.host = kLocal;
+        s.port = server.port();
+        s.timeoutMs = 20000;
+        channel->setSettings(s);
+    }
+    LoginService Login() { return LoginService(*channel); }
+    void SignIn(const char* user)
+    {
+        items = Login().ServerLogin(QStringLiteral("2"), QLatin1String(user), LoginDigest(QLatin1String(user), kPassword),
+                                    QStringLiteral("pc"));
+    }
+    // The server's refusal of a call, or "" when it ran.
+    template <class F> QString Refusal(F&& call)
+    {
+        try {
+            call();
+        } catch (const ChannelError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+class CountyTickets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_home = StartCounty(*s_dir, kHome).release();
+        s_other = StartCounty(*s_dir, kOther).release();
+        TrustCounty(s_other->db(), kHome, s_home->ticketKey());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_other;
+        delete s_home;
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        home = std::make_unique<Connection>(*s_home);
+        other = std::make_unique<Connection>(*s_other);
+        home->SignIn(demo::kBureauUser);
+        SessionContext user;
+        user.UserId = home->items.value(0);
+        user.UserKind = home->items.value(2);
+        user.SXM = kHome;
+        user.XXDM = home->items.value(10);
+        const QSet<int> held = rights::EffectiveFunctions(s_home->db(), user);
+        ASSERT_FALSE(held.isEmpty());
+        function = *std::min_element(held.begin(), held.end());
+    }
+
+    // The index loader's parameters as the client sends them, with the signed-in identity.
+    ValueList LevelParams(int kind, int node, const QStringList& codes) const
+    {
+        ValueList p{Value(qint32(kind)), Value(home->items.value(0)), Value(home->items.value(2)), Value(kHome),
+                    Value(home->items.value(10)), Value(qint32(node)), Value(QString::fromUtf8(demo::kSchoolYear)),
+                    Value(QString::fromUtf8(demo::kTerm))};
+        for (const QString& c : codes)
+            p.append(Value(c));
+        p.append(Value(QString()));
+        return p;
+    }
+    QStringList Names(const QByteArray& packet) const
+    {
+        TClientDataSet ds;
+        ds.SetData(packet);
+        QStringList names;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            names.append(ds.Fields(1)->AsString());
+        return names;
+    }
+    QStringList OtherSchools(int kind = 355)
+    {
+        return Names(DBService(*other->channel)
+                         .OpenMidasProc(QStringLiteral("pub_open_data_third"), Value(LevelParams(kind, function, {kOther, kOther}))));
+    }
+    QString Ticket(const QString& target = kOther) { return home->Login().IssueDelegationTicket(target, function); }
+    DelegationTicket Claims() const
+    {
+        DelegationTicket t;
+        t.UserId = home->items.value(0);
+        t.LoginName = QLatin1String(demo::kBureauUser);
+        t.UserKind = home->items.value(2);
+        t.XXDM = home->items.value(10);
+        t.HomeCounty = kHome;
+        t.TargetCounty = kOther;
+        t.Function = function;
+        return t;
+    }
+
+    static QTemporaryDir* s_dir;
+    static ServerRuntime* s_home;
+    static ServerRuntime* s_other;
+    std::unique_ptr<Connection> home;
+    std::unique_ptr<Connection> other;
+    int function = 0;
+};
+
+QTemporaryDir* CountyTickets::s_dir = nullptr;
+ServerRuntime* CountyTickets::s_home = nullptr;
+ServerRuntime* CountyTickets::s_other = nullptr;
+
+TEST_F(CountyTickets, ATicketOpensTheOtherCountysSchoolsAndGraduatingClasses)
+{
+    const QStringList answer = other->Login().ServerLoginTicket(QStringLiteral("2"), Ticket(), QStringLiteral("pc"));
+    // The delegated identity, with the other server's term; no shared account in items 30/31.
+    EXPECT_EQ(answer.value(0), home->items.value(0));
+    EXPECT_EQ(answer.value(7), kHome);
+    EXPECT_TRUE(answer.value(30).isEmpty() && answer.value(31).isEmpty());
+    EXPECT_TRUE(home->items.value(30).isEmpty() && home->items.value(31).isEmpty());
+
+    EXPECT_EQ(OtherSchools(355), QStringList{QString::fromUtf8(demo::kNeighbourSchool1Name)});
+    EXPECT_EQ(OtherSchools(356).size(), 1);
+    const QStringList classes = Names(DBService(*other->channel)
+                                          .OpenMidasProc(QStringLiteral("pub_open_data_fourth"),
+                                                         Value(LevelParams(439, function,
+                                                                           {kOther, kOther, QLatin1String(demo::kNeighbourSchool1)}))));
+    EXPECT_EQ(classes, (QStringList{QStringLiteral("六年级(1)班"), QStringLiteral("六年级(2)班")}));
+    // The county check and the identity-card count answer too; the count is this county's only.
+    EXPECT_TRUE(DBService(*other->channel)
+                    .ExecMidasProc(QStringLiteral("pub_return_check_sxm"),
+                                   Value(ValueList{Value(kOther), Value(QStringLiteral("2")), Value(QString::fromUtf8(demo::kSchoolYear)),
+                                                   Value(QString::fromUtf8(demo::kTerm))}))
+                    .has_value());
+    const QString homeNumber = s_home->db().Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX")).toString();
+    const QString otherNumber = s_other->db().Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX")).toString();
+    const auto count = [&](const QString& number) {
+        return DBService(*other->channel)
+            .ExecMidasProc(QStringLiteral("pub_return_sfz_count"), Value(ValueList{Value(QString()), Value(number)}))
+            ->value(1);
+    };
+    EXPECT_EQ(count(otherNumber), QStringLiteral("1"));
+    EXPECT_EQ(count(homeNumber), QStringLiteral("0"));
+}
+
+TEST_F(CountyTickets, ForgedForeignStaleSpentOrMisaddressedTicketsAreRefused)
+{
+    QTemporaryDir keys;
+    const SigningKey stranger(keys.filePath(QStringLiteral("k")), QStringLiteral("key"));
+    DelegationTicket expired = Claims();
+    expired.Expires = QDateTime::currentSecsSinceEpoch() - 5;
+    DelegationTicket farAhead = Claims();
+    farAhead.Expires = QDateTime::currentSecsSinceEpoch() + 3600;
+    DelegationTicket untrusted = Claims();
+    untrusted.HomeCounty = QStringLiteral("470104");
+
+    QString forged = Ticket();
+    const qsizetype dot = forged.indexOf(QLatin1Char('.'));
+    forged[dot + 3] = forged[dot + 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QString tampered = Ticket(); // the payload altered after signing: another function
+    {
+        const qsizetype cut = tampered.indexOf(QLatin1Char('.'));
+        QByteArray payload = QByteArray::fromBase64(tampered.left(cut).toLatin1(), QByteArray::Base64UrlEncoding);
+        payload.replace("\n" + QByteArray::number(QByteArray::number(function).size()) + ':' + QByteArray::number(function),
+                        "\n1:0");
+        tampered = QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                   + tampered.mid(cut);
+    }
+
+    const struct {
+        const char* what;
+        QString ticket;
+        const char* reason;
+    } cases[] = {
+        {"signature altered", forged, "签名不正确"},
+        {"payload altered", tampered, "签名不正确"},
+        {"signed by another key", SignTicket(Claims(), stranger), "签名不正确"},
+        {"home county not trusted", SignTicket(untrusted, s_home->ticketSigner()), "不信任县区470104"},
+        {"expired", SignTicket(expired, s_home->ticketSigner()), "已过期"},
+        {"valid for too long", SignTicket(farAhead, s_home->ticketSigner()), "有效期过长"},
+        {"addressed to a third county", Ticket(QStringLiteral("470104")), "发给县区470104"},
+        {"not a ticket", QStringLiteral("abc"), "格式不正确"},
+    };
+    for (const auto& c : cases) {
+        const QString refusal = other->Refusal(
+            [&] { other->Login().ServerLoginTicket(QStringLiteral("2"), c.ticket, QStringLiteral("pc")); });
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.reason))) << c.what << ": " << refusal.toStdString();
+    }
+
+    // A ticket is spent on its first use.
+    const QString once = Ticket();
+    other->Login().ServerLoginTicket(QStringLiteral("2"), once, QStringLiteral("pc"));
+    EXPECT_TRUE(other->Refusal([&] { other->Login().ServerLoginTicket(QStringLiteral("2"), once, QStringLiteral("pc")); })
+                    .contains(QStringLiteral("已经使用过")));
+
+    // The home server signs only for another listed county and for a function the user holds.
+    EXPECT_FALSE(home->Refusal([&] { Ticket(kHome); }).isEmpty());
+    EXPECT_TRUE(home->Refusal([&] { Ticket(QStringLiteral("999999")); }).contains(QStringLiteral("不在本省")));
+    EXPECT_EQ(home->Refusal([&] { home->Login().IssueDelegationTicket(kOther, 999999); }),
+              QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+TEST_F(CountyTickets, ADelegatedSessionReachesOnlyWhatTheTicketCovers)
+{
+    other->Login().ServerLoginTicket(QStringLiteral("2"), Ticket(), QStringLiteral("pc"));
+    DBService db(*other->channel);
+
+    // Positions 1-3 must still be the session's: another user of the same county is refused.
+    ValueList otherUser = LevelParams(355, function, {kOther, kOther});
+    otherUser[1] = Value(QStringLiteral("SOMEONE-ELSE"));
+    EXPECT_TRUE(other->Refusal([&] { db.OpenMidasProc(QStringLiteral("pub_open_data_third"), Value(otherUser)); })
+                    .contains(QStringLiteral("用户身份与当前登录用户不符")));
+    // Another function than the ticket's, or a kind of the county's own users.
+    EXPECT_EQ(other->Refusal([&] {
+                  db.OpenMidasProc(QStringLiteral("pub_open_data_third"), Value(LevelParams(355, function + 1, {kOther, kOther})));
+              }),
+              QString::fromUtf8(rights::kNoFunctionRight));
+    EXPECT_EQ(other->Refusal([&] {
+                  db.OpenMidasProc(QStringLiteral("pub_open_data_second"), Value(LevelParams(201, function, {kOther})));
+              }),
+              QStringLiteral("过程pub_open_data_second不能由其他县区调用"));
+    // Procedures not callable from another county, saves and files.
+    const ValueList head{Value(qint32(1)), Value(home->items.value(2)), Value(home->items.value(0)), Value(kHome),
+                         Value(QStringLiteral("XN"))};
+    EXPECT_EQ(other->Refusal([&] { db.ExecMidasProc(QStringLiteral("pub_return_sys_config"), Value(head)); }),
+              QStringLiteral("过程pub_return_sys_config不能由其他县区调用"));
+    EXPECT_FALSE(other->Refusal([&] { db.SaveMidasData(QStringLiteral("XS_JL"), QByteArray("x"), false); }).isEmpty());
+    EXPECT_FALSE(other->Refusal([&] { FileService(*other->channel).DelServerFile(QStringLiteral("News"), QStringLiteral("a.txt")); })
+                     .isEmpty());
+    EXPECT_FALSE(other->Refusal([&] { other->Login().IssueDelegationTicket(kHome, 0); }).isEmpty());
+}
+
+// Trust is the operator's (--trust-county): not even the bureau administrator's change set
+// reaches the trusted keys or the spent nonces.
+TEST_F(CountyTickets, NoChangeSetWritesTheTrustedKeysOrTheSpentNonces)
+{
+    other->SignIn(demo::kBureauAdmin);
+    for (const char* table : {"SYS_TRUSTED_COUNTY", "SYS_TICKET_NONCE"}) {
+        TClientDataSet keys;
+        keys.FieldDefs().Add(QStringLiteral("SXM"), ftString, 6);
+        keys.FieldDefs().Add(QStringLiteral("PUBLIC_KEY"), ftString, 64);
+        keys.CreateDataSet();
+        keys.Append();
+        keys.FieldByName(QStringLiteral("SXM"))->SetAsString(QStringLiteral("470104"));
+        keys.FieldByName(QStringLiteral("PUBLIC_KEY"))->SetAsString(QString(64, QLatin1Char('a')));
+        keys.Post();
+        EXPECT_FALSE(other->Refusal([&] { DBService(*other->channel).SaveMidasData(QLatin1String(table), keys.Delta(), false); })
+                         .isEmpty())
+            << table;
+    }
+    EXPECT_TRUE(TrustedCountyKey(s_other->db(), QStringLiteral("470104")).isEmpty());
+}
+
+TEST_F(CountyTickets, TheTwoDemoCountiesShareNoIdentityCardNumber)
+{
+    const auto numbers = [](Store& db) {
+        QSet<QString> set;
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT SFZ FROM XS_JBXX")))
+            set.insert(r.value(0).toString());
+        return set;
+    };
+    const QSet<QString> home = numbers(s_home->db());
+    const QSet<QString> other = numbers(s_other->db());
+    EXPECT_EQ(home.size(), demo::kStudentCount);
+    EXPECT_EQ(other.size(), demo::kNeighbourStudentCount);
+    EXPECT_FALSE(home.intersects(other));
+    // The same account names on both, and the province's table naming both servers.
+    for (ServerRuntime* s : {s_home, s_other})
+        EXPECT_EQ(s->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_KVSX WHERE IP IN ('127.0.0.1', '127.0.0.2')")).toInt(), 2);
+    EXPECT_EQ(s_other->db().Scalar(QStringLiteral("SELECT XXDM FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool1Admin)}),
+              QVariant(QLatin1String(demo::kNeighbourSchool1)));
+    EXPECT_EQ(s_home->db().Scalar(QStringLiteral("SELECT XXDM FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool5Admin)}),
+              QVariant(QLatin1String(demo::kSchool5)));
+}
+
+} // namespace
