@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 
@@ -375,6 +376,33 @@ TEST_F(Register, AnEditedStudentIsCheckedForADuplicateNumberAndTheTreeFollowsOnl
     ASSERT_EQ(refreshed.size(), 1);
     EXPECT_EQ(refreshed[0].Level3Code, first.Level3Code);
     EXPECT_EQ(refreshed[0].Level3Name, U("李新名"));
+}
+
+TEST_F(Register, TheNumberTakesOnlyItsCharactersAndBackspaceEmptiesATownshipPickedFromItsTable)
+{
+    auto* page = Open();
+    ChooseNode(Student(0, true));
+    TCcDBEdit* sfz = page->Edit("cdbeSFZ");
+    sfz->setFocus();
+    QTest::keyClick(sfz, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(sfz, Qt::Key_Backspace);
+    QTest::keyClicks(sfz, QStringLiteral("a1-2x"));
+    EXPECT_EQ(sfz->text(), QStringLiteral("12X"));
+
+    // Townships come from their table (the default), communities are typed (the default).
+    TCcDBEdit* town = page->Edit("cdbeXZ");
+    TCcDBEdit* community = page->Edit("cdbeHKSZD");
+    ASSERT_FALSE(town->text().isEmpty());
+    const QString place = community->text();
+    ASSERT_FALSE(place.isEmpty());
+    town->setFocus();
+    QTest::keyClick(town, Qt::Key_Backspace);
+    EXPECT_TRUE(town->text().isEmpty());
+    EXPECT_TRUE(page->cdsXsJBXX.FieldByName(QStringLiteral("XZSM"))->AsString().isEmpty());
+    community->setFocus();
+    community->end(false);
+    QTest::keyClick(community, Qt::Key_Backspace);
+    EXPECT_EQ(community->text(), place.chopped(1));
 }
 
 TEST_F(Register, ASchoolUserEditsOnlyTheFamilyFieldsOfHisClassAndAddsOrDeletesNothing)
