@@ -3,6 +3,7 @@
 // with the neighbour's address gets a ticket at home and signs in there first, the certificate
 // question is asked for the other server too, and a refused or unreachable server stops the call
 // with the county's name.
+#include "core/tests/FailureText.h"
 #include "core/RmtSvrDm.h"
 
 #include "core/StdGlbal.h"
@@ -35,16 +36,6 @@ ServerRuntime* StartCounty(const QTemporaryDir& dir, const char* county, const Q
         [](const QString&) {});
     runtime->start();
     return runtime;
-}
-
-template <class F> QString FailureText(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 class RmtSvrCounties : public ::testing::Test {

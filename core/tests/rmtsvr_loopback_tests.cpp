@@ -1,5 +1,6 @@
 // The server data module against a record server running in this process and listening on
 // loopback over TLS: login, trust, failure texts, a stale change set and chunked files.
+#include "core/tests/FailureText.h"
 #include "core/tests/rmtsvr_test_library.h"
 
 #include "server/core/DemoData.h"
@@ -70,16 +71,6 @@ public:
 private:
     std::unique_ptr<IServerGateway> m_inner;
 };
-
-template <class F> QString FailureText(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 class RmtSvrLoopback : public ::testing::Test {
 protected:

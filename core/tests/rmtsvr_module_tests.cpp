@@ -1,5 +1,6 @@
 // The server data module over a fake gateway: channel rules, failure texts, calls, change sets,
 // paging and chunked files.
+#include "core/tests/FailureText.h"
 #include "core/tests/rmtsvr_fake_gateway.h"
 
 #include "core/StdGlbal.h"
@@ -115,16 +116,6 @@ protected:
     std::unique_ptr<TRemoteServerDataModule> module;
     FakeGateway* gw = nullptr;
 };
-
-template <class F> QString FailureText(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 } // namespace
 

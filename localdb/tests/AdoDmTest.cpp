@@ -1,5 +1,6 @@
 // The local database mode and the in-process gateway: the record server's library run inside the
 // client over a SQLite file, without any network.
+#include "core/tests/FailureText.h"
 #include "core/tests/rmtsvr_test_library.h"
 
 #include "server/core/DemoData.h"
@@ -14,16 +15,6 @@
 namespace {
 
 const QString kStartFailed = QStringLiteral("无法启动本地数据库！请尝试关闭防火墙，如果还有问题，请与技术支持人员联系！");
-
-template <class F> QString FailureText(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 QString Digest(const char* user) { return server::LoginDigest(QString::fromLatin1(user), QString::fromLatin1(kTestPassword)); }
 
