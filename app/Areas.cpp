@@ -1,5 +1,6 @@
 #include "app/Areas.h"
 
+#include "exchange/ExchangePages.h"
 #include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
@@ -10,6 +11,7 @@ namespace {
 // One line per area; a function whose classes nobody registered opens placeholder pages.
 void (*const kAreas[])(PageRegistry&) = {
     registerShellPages,
+    registerExchangePages,
     registerRollPages,
     registerTermRecordPages,
 };

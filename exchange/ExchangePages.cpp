@@ -1,0 +1,7 @@
+#include "exchange/ExchangePages.h"
+
+#include "shell/PageRegistry.h"
+
+void registerExchangePages(PageRegistry&)
+{
+}
