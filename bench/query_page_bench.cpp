@@ -220,7 +220,7 @@ void RunDirect(benchmark::State& state, const PageCase& c, Depth depth)
     }
     if (marks.isEmpty())
         marks << QStringLiteral("NULL"); // past the end: no key
-    const QString sql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_JBXX X ON X.XXDM = A.XXDM "
+    const QString sql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM "
                                        "WHERE %1 AND A.XH IN (%2) ORDER BY A.XH")
                             .arg(c.DirectSql, marks.join(QStringLiteral(", ")));
     for (auto _ : state) {

@@ -26,7 +26,7 @@ inline constexpr const char* kBureauSchoolCode = "999990";
 // Schools: XXDM (key), XXMC, XXJC, XXMC2, XXLXM, JYJSXM (county of the managing bureau), SZSXM
 // (region), YJNZM, QTDM, the yes/no flags SFFSB SFYEB SFXQB SFXXB SFCZB SFGZB SFZCB SFZGB SFMRB
 // SFLYB SFRZB SFMK SFZHGZ SFZXXX ("是" / "否"), audit columns.
-inline constexpr const char* kSchoolTable = "XX_JBXX";
+inline constexpr const char* kSchoolTable = "XX_XX";
 
 // The code-table list: CODE (key), NAME, MBSQL (the registered query of the table's rows),
 // CANMAN ("0" fixed), Ver. A code table XX lives in table "MB_XX" with the columns XXM (code),

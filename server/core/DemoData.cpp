@@ -283,7 +283,7 @@ void InsertCodeTableList(Store& db)
         {"RXFS", "入学方式", "1", "SELECT RXFSM, RXFSSM, PY, XD, CANM FROM MB_RXFS ORDER BY RXFSM"},
         {"XZ", "乡镇街道", "1", "SELECT XZM, XZSM, PY, CANM FROM MB_XZ ORDER BY XZM"},
         {"HKSZD", "社区村居", "1", "SELECT HKSZDM, HKSZDSM, PY, XZM, CANM FROM MB_HKSZD ORDER BY HKSZDM"},
-        {"XX", "学校", "1", "SELECT XXDM, XXMC, XXJC FROM XX_JBXX ORDER BY XXDM"},
+        {"XX", "学校", "1", "SELECT XXDM, XXMC, XXJC FROM XX_XX ORDER BY XXDM"},
     };
     QSqlQuery q = PrepareInsert(db, QLatin1String(core::kCodeTableList),
                                 {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("MBSQL"),

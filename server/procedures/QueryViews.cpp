@@ -69,12 +69,12 @@ QueryView StudentView(const Schema& schema)
     QueryView v;
     v.Names = QStringList{QStringLiteral("VQ_XS_JBXX"), QStringLiteral("VQ_XS_JBXX_USER")};
     v.Catalogue = QStringLiteral("Q_XS_JBXX");
-    v.From = QStringLiteral("XS_JBXX A LEFT JOIN XX_JBXX X ON X.XXDM = A.XXDM");
+    v.From = QStringLiteral("XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM");
     v.DefaultKey = QStringLiteral("XH");
     v.SchoolSql = QStringLiteral("A.XXDM");
     v.Functions = {610};
     const QString s = QStringLiteral("XS_JBXX");
-    const QString x = QStringLiteral("XX_JBXX");
+    const QString x = QStringLiteral("XX_XX");
     const QString a = QStringLiteral("A");
     ViewBuilder b(schema, v);
     b.Col(s, a, QStringLiteral("SFZ"), "学籍主号(身份证号)")

@@ -40,7 +40,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
 
     const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 8);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = '470102'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 5);
     // Only the code tables the core schema declares are listed (and the school list).
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_XB")), 2);

@@ -67,7 +67,7 @@ protected:
         options.BusyTimeoutMs = busyTimeoutMs;
         m_db = Store::Open(file, WritersSchema(), options);
         CreateSchema(*m_db, m_db->GetSchema());
-        m_db->Exec(QStringLiteral("INSERT INTO XX_JBXX (XXDM, XXMC, JYJSXM) VALUES ('4701020001', '第一小学', '470102')"));
+        m_db->Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM) VALUES ('4701020001', '第一小学', '470102')"));
         for (const char* user : {"writer", "saver"})
             m_db->Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, USER_PWD_HASH) "
                                       "VALUES (?, ?, ?, '3', '4701020001', '470102', ?)"),

@@ -27,10 +27,10 @@ TEST(IdCardCheckChar, GivesTheCheckCharacterOfTheStandard)
 
 TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
 {
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 5);
     // Two primary schools (moves between schools of one stage), one of each other stage.
     for (const char* flag : {"SFXXB", "SFCZB", "SFGZB", "SFYEB"})
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_JBXX WHERE %1 = '是'").arg(QLatin1String(flag))),
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE %1 = '是'").arg(QLatin1String(flag))),
                   QLatin1String(flag) == QLatin1String("SFXXB") ? 2 : 1)
             << flag;
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 18);

@@ -49,7 +49,7 @@ TEST(RightsHost, SessionsAreLoggedAndCallsGated)
 
     // A school user whose head teachers' group holds the student register.
     Store& db = runtime.db();
-    db.Exec(QStringLiteral("INSERT INTO XX_JBXX (XXDM, XXMC, JYJSXM) VALUES (?, ?, '470102')"), {kSchool, QStringLiteral("第一中学")});
+    db.Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM) VALUES (?, ?, '470102')"), {kSchool, QStringLiteral("第一中学")});
     db.Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, USER_PWD_HASH) "
                            "VALUES ('U4', 'teacher', '王老师', '4', ?, '470102', ?)"),
             {kSchool, HashPasswordDigest(LoginDigest(QStringLiteral("teacher"), kPassword))});

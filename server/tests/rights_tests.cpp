@@ -180,7 +180,7 @@ void Rights::Fill()
                                      {kS2, QStringLiteral("实验小学"), kCounty, kYes},
                                      {kOtherCountySchool, QStringLiteral("邻县中学"), QStringLiteral("470103"), kNo}};
     for (const QStringList& s : schools)
-        Db().Exec(QStringLiteral("INSERT INTO XX_JBXX (XXDM, XXMC, JYJSXM, SFXXB) VALUES (?, ?, ?, ?)"), {s[0], s[1], s[2], s[3]});
+        Db().Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM, SFXXB) VALUES (?, ?, ?, ?)"), {s[0], s[1], s[2], s[3]});
     for (const Account& a : kAccounts)
         Db().Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM) VALUES (?, ?, ?, ?, ?, ?)"),
                   {QLatin1String(a.Id), QLatin1String(a.Name), QStringLiteral("用户") + QLatin1String(a.Id),
