@@ -28,49 +28,55 @@ void ErrorExit(j_common_ptr cinfo)
 
 void SilentMessage(j_common_ptr) {}
 
-struct RawPicture {
-    unsigned char* pixels = nullptr; // 4 bytes per pixel: RGBX, or CMYK for CMYK streams
-    unsigned width = 0;
-    unsigned height = 0;
+// One decode in two steps, each guarding its own calls with setjmp: the header tells the size, the
+// caller makes the picture, and the rows are decoded straight into it.
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
     bool cmyk = false;
     bool inverted = false; // Adobe CMYK streams store inverted values
 };
 
-bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out, ErrorManager* errors)
+bool StartDecode(const unsigned char* data, unsigned long size, Decoder* d)
 {
-    jpeg_decompress_struct cinfo;
-    cinfo.err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = ErrorExit;
-    errors->pub.output_message = SilentMessage;
-    if (setjmp(errors->jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::free(out->pixels);
-        out->pixels = nullptr;
+    d->cinfo.err = jpeg_std_error(&d->errors.pub);
+    d->errors.pub.error_exit = ErrorExit;
+    d->errors.pub.output_message = SilentMessage;
+    if (setjmp(d->errors.jump)) {
+        jpeg_destroy_decompress(&d->cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, size);
-    jpeg_read_header(&cinfo, TRUE);
-    out->cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    out->inverted = out->cmyk && cinfo.saw_Adobe_marker;
-    cinfo.out_color_space = out->cmyk ? JCS_CMYK : JCS_EXT_RGBX;
-    jpeg_start_decompress(&cinfo);
-    out->width = cinfo.output_width;
-    out->height = cinfo.output_height;
-    const size_t stride = size_t(out->width) * 4;
-    out->pixels = static_cast<unsigned char*>(std::malloc(stride * out->height));
-    if (out->pixels == nullptr) {
-        std::strcpy(errors->message, "out of memory");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out->pixels + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    jpeg_create_decompress(&d->cinfo);
+    jpeg_mem_src(&d->cinfo, data, size);
+    jpeg_read_header(&d->cinfo, TRUE);
+    d->cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
+    d->inverted = d->cmyk && d->cinfo.saw_Adobe_marker;
+    // Colour and grey pictures come out in the byte order of a 32-bit QRgb with its alpha set.
+    const bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    d->cinfo.out_color_space = d->cmyk ? JCS_CMYK : (littleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    jpeg_start_decompress(&d->cinfo);
     return true;
+}
+
+// Decodes every row into the picture's lines (4 bytes per pixel) and releases the decoder.
+bool ReadRows(Decoder* d, unsigned char* lines, size_t stride)
+{
+    if (setjmp(d->errors.jump)) {
+        jpeg_destroy_decompress(&d->cinfo);
+        return false;
+    }
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        JSAMPROW row = lines + stride * d->cinfo.output_scanline;
+        jpeg_read_scanlines(&d->cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d->cinfo);
+    jpeg_destroy_decompress(&d->cinfo);
+    return true;
+}
+
+void Abandon(Decoder* d)
+{
+    jpeg_destroy_decompress(&d->cinfo);
 }
 
 bool EncodeRaw(const unsigned char* rgb, unsigned width, unsigned height, size_t stride, int quality,
@@ -106,28 +112,31 @@ bool EncodeRaw(const unsigned char* rgb, unsigned width, unsigned height, size_t
 
 QImage DecodeJpeg(const QByteArray& data)
 {
-    RawPicture raw;
-    ErrorManager errors;
-    errors.message[0] = '\0';
-    if (!DecodeRaw(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()),
-                   &raw, &errors))
-        throw AppError(QString::fromLocal8Bit(errors.message), QStringLiteral("EJPEG"));
-    QImage image(int(raw.width), int(raw.height), QImage::Format_RGB32);
-    for (unsigned y = 0; y < raw.height; ++y) {
-        const unsigned char* src = raw.pixels + size_t(y) * raw.width * 4;
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        for (unsigned x = 0; x < raw.width; ++x, src += 4) {
-            if (raw.cmyk) {
+    Decoder d;
+    d.errors.message[0] = '\0';
+    const auto fail = [&d] { return AppError(QString::fromLocal8Bit(d.errors.message), QStringLiteral("EJPEG")); };
+    if (!StartDecode(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()), &d))
+        throw fail();
+    QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        Abandon(&d);
+        throw AppError(QStringLiteral("out of memory"), QStringLiteral("EJPEG"));
+    }
+    if (!ReadRows(&d, image.bits(), size_t(image.bytesPerLine())))
+        throw fail();
+    if (d.cmyk) {
+        // Decoded in place as C, M, Y, K bytes; made RGB pixel by pixel.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const auto* src = reinterpret_cast<const unsigned char*>(line);
+            for (int x = 0; x < image.width(); ++x, src += 4) {
                 int c = src[0], m = src[1], ye = src[2], k = src[3];
-                if (!raw.inverted)
+                if (!d.inverted)
                     c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
-                dst[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
-            } else {
-                dst[x] = qRgb(src[0], src[1], src[2]);
+                line[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
             }
         }
     }
-    std::free(raw.pixels);
     return image;
 }
 

@@ -197,13 +197,26 @@ TEST(CcDBImage, ShowsScalesAndReplacesTheJpegOfTheRecord)
     EXPECT_EQ(photos.FieldByName("ZP")->AsBytes(), green);
 }
 
-TEST(JpegCodec, GreyPicturesDecodeAndBadStreamsFail)
+TEST(JpegCodec, PicturesDecodeAndBadStreamsFail)
 {
     QImage grey(8, 4, QImage::Format_Grayscale8);
     grey.fill(128);
     const QImage decoded = DecodeJpeg(EncodeJpeg(grey));
     EXPECT_EQ(decoded.size(), QSize(8, 4));
     EXPECT_NEAR(decoded.pixelColor(3, 2).red(), 128, 6);
+    // Colour pictures come out with their channels in place and opaque, as Qt's own reader has them.
+    QImage colour(32, 16, QImage::Format_RGB32);
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 16; ++y)
+            colour.setPixel(x, y, x < 8 ? qRgb(220, 20, 20) : x < 16 ? qRgb(20, 200, 30) : x < 24 ? qRgb(10, 30, 230) : qRgb(240, 220, 40));
+    const QByteArray jpeg = EncodeJpeg(colour);
+    const QImage ours = DecodeJpeg(jpeg);
+    const QImage qts = QImage::fromData(jpeg, "JPG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(ours.size(), qts.size());
+    for (const QPoint at : {QPoint(3, 3), QPoint(11, 8), QPoint(19, 12), QPoint(28, 5)}) {
+        EXPECT_EQ(ours.pixel(at), qts.pixel(at)) << at.x();
+        EXPECT_EQ(qAlpha(ours.pixel(at)), 255);
+    }
     for (const QByteArray& bad : {QByteArray(), QByteArray("\xFF\xD8\xFF"), Jpeg(16, 16, Qt::blue).left(40)}) {
         EXPECT_THROW(DecodeJpeg(bad), AppError);
     }
