@@ -1,7 +1,9 @@
 #include "exchange/ExchangePages.h"
 
+#include "exchange/XsZHQueryFrm.h"
 #include "shell/PageRegistry.h"
 
-void registerExchangePages(PageRegistry&)
+void registerExchangePages(PageRegistry& registry)
 {
+    registry.registerPage<TXsZHQueryForm>(QStringLiteral("TXsZHQueryForm"));
 }

@@ -7,6 +7,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
+#include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectOneFrm.h"
@@ -42,14 +43,6 @@ QAction* MakeAction(QObject* owner, const char* name, const char* caption)
     auto* a = new QAction(U(caption), owner);
     a->setObjectName(QLatin1String(name));
     return a;
-}
-
-QPushButton* Button(QAction* action, QWidget* parent)
-{
-    auto* b = new QPushButton(action->text(), parent);
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
-    return b;
 }
 
 QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent)
@@ -107,10 +100,10 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     cedtBJ = ReadOnlyEdit("cedtBJ", tabZX);
     zx->addWidget(new QLabel(U("所在学校"), tabZX), 0, 0);
     zx->addWidget(cedtXX, 0, 1);
-    zx->addWidget(Button(actSelectXX, tabZX), 0, 2);
+    zx->addWidget(ActionButton(actSelectXX, tabZX), 0, 2);
     zx->addWidget(new QLabel(U("当前班级"), tabZX), 0, 3);
     zx->addWidget(cedtBJ, 0, 4);
-    zx->addWidget(Button(actSelectBJ, tabZX), 0, 5);
+    zx->addWidget(ActionButton(actSelectBJ, tabZX), 0, 5);
     dbgZX = Grid("dbgZX", tabZX, &dsZX,
                  {{"SELECT", "选择"}, {"BNBH", "班内编号"}, {"XM", "姓名"}, {"XJFH", "学籍辅号"}, {"SFZ", "身份证"}});
     zx->addWidget(dbgZX, 1, 0, 1, 6);
@@ -137,7 +130,7 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     cedtXX2 = ReadOnlyEdit("cedtXX2", tabLX);
     lx->addWidget(new QLabel(U("离校前就读学校"), tabLX), 2, 0);
     lx->addWidget(cedtXX2, 2, 1, 1, 2);
-    lx->addWidget(Button(actSelectXX, tabLX), 2, 3);
+    lx->addWidget(ActionButton(actSelectXX, tabLX), 2, 3);
     dbgLX = Grid("dbgLX", tabLX, &dsLX,
                  {{"SELECT", "选择"}, {"XM", "姓名"}, {"XJFH", "学籍辅号"}, {"SFZ", "身份证"}, {"XNBH", "义教卡号"},
                   {"XSZTSM", "当前状态"}});
@@ -158,7 +151,7 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     by->addWidget(cobND, 2, 1);
     by->addWidget(new QLabel(U("毕业学校"), tabBY), 2, 2);
     by->addWidget(cedtXX3, 2, 3);
-    by->addWidget(Button(actSelectXX, tabBY), 2, 4);
+    by->addWidget(ActionButton(actSelectXX, tabBY), 2, 4);
     dbgBY = Grid("dbgBY", tabBY, &dsBY,
                  {{"SELECT", "选择"}, {"XM", "姓名"}, {"XJFH", "学籍辅号"}, {"SFZ", "身份证"}, {"XNBH", "义教卡号"},
                   {"BYRQ", "毕业日期"}});
@@ -191,9 +184,10 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     actOk->setText(U("预览并打印"));
     bbtnOk->setText(actOk->text());
     auto* buttons = new QHBoxLayout;
-    btnAll = Button(actAll, Body());
-    btnNotAll = Button(actNotAll, Body());
-    Button1 = Button(actQuery, Body());
+    btnAll = ActionButton(actAll, Body());
+    btnNotAll = ActionButton(actNotAll, Body());
+    Button1 = ActionButton(actQuery, Body());
+    Button1->setObjectName(QStringLiteral("Button1"));
     buttons->addWidget(btnAll);
     buttons->addWidget(btnNotAll);
     buttons->addWidget(Button1);

@@ -1,38 +1,42 @@
 #include "exchange/XsZHQueryDm.h"
 
 #include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
 
 namespace {
 
 struct TTab {
     const char* Name;
+    const char* Caption;
     // Lookups as "Look name:key field:code table".
     std::initializer_list<const char*> Lookups;
 };
 
 #define NJ "NJLook:NJM:NJ"
 const TTab kTabs[TXsZHQueryDataModule::TabCount] = {
-    {"cdsXsJBXX", {"MZLook:MZM:MZ", "XBLook:XBM:XB", "ZZMMLook:ZZMMM:ZZMM", "HKLBLook:HKLBM:HKLB", "SXLook:SXM:SX",
+    {"cdsXsJBXX", "基本信息", {"MZLook:MZM:MZ", "XBLook:XBM:XB", "ZZMMLook:ZZMMM:ZZMM", "HKLBLook:HKLBM:HKLB", "SXLook:SXM:SX",
                    "TJLook:TJM:TJ", "GATQLook:GATQM:GATQ", "HKSXLook:HKSXM:SX", "XSZTLook:XSZT:XSZT"}},
-    {"cdsXsYD", {NJ, "YDLook:YDM:YD"}},
-    {"cdsXsJL", {NJ, "JLJBLook:JLJBM:JLJB", "JLLXLook:JLLXM:JLLX"}},
-    {"cdsXsCJ", {NJ, "KSLXLook:KSLXM:KSLX", "CJLXLook:CJLXM:CJLX"}},
-    {"cdsXsSZ", {NJ}},
-    {"cdsXsBYXX", {"XDLook:XDM:XD", "XSZTLook:XSZTM:XSZT"}},
-    {"cdsXsCF", {NJ}},
-    {"cdsXsRZQK", {NJ}},
-    {"cdsXsKNBZ", {NJ}},
-    {"cdsXsTZJK", {NJ}},
-    {"cdsXsSTSZ", {NJ}},
-    {"cdsXsKQ", {NJ}},
-    {"cdsXsPY", {NJ}},
-    {"cdsXsXf", {NJ}},
-    {"cdsXsPj", {NJ, "PJFLGZLook:PJFLGZM:PJFLGZ"}},
-    {"cdsYJXXX", {NJ}},
-    {"cdsSQFW", {NJ}},
-    {"cdsSHSJ", {NJ}},
-    {"cdsXsHk", {}},
+    {"cdsXsYD", "学籍变更", {NJ, "YDLook:YDM:YD"}},
+    {"cdsXsJL", "奖励", {NJ, "JLJBLook:JLJBM:JLJB", "JLLXLook:JLLXM:JLLX"}},
+    {"cdsXsCJ", "成绩", {NJ, "KSLXLook:KSLXM:KSLX", "CJLXLook:CJLXM:CJLX"}},
+    {"cdsXsSZ", "素质评价", {NJ}},
+    {"cdsXsBYXX", "毕业信息", {"XDLook:XDM:XD", "XSZTLook:XSZTM:XSZT"}},
+    {"cdsXsCF", "处分", {NJ}},
+    {"cdsXsRZQK", "任职情况", {NJ}},
+    {"cdsXsKNBZ", "贫困资助", {NJ}},
+    {"cdsXsTZJK", "体格检查", {NJ}},
+    {"cdsXsSTSZ", "体质健康标准", {NJ}},
+    {"cdsXsKQ", "考勤", {NJ}},
+    {"cdsXsPY", "评语", {NJ}},
+    {"cdsXsXf", "学分", {NJ}},
+    {"cdsXsPj", "普高素质评价", {NJ, "PJFLGZLook:PJFLGZM:PJFLGZ"}},
+    {"cdsYJXXX", "研究性学习", {NJ}},
+    {"cdsSQFW", "社区服务", {NJ}},
+    {"cdsSHSJ", "社会实践", {NJ}},
+    {"cdsXsHk", "会考", {}},
 };
 #undef NJ
 
@@ -80,6 +84,19 @@ TXsZHQueryDataModule::TXsZHQueryDataModule()
 TXsZHQueryDataModule::~TXsZHQueryDataModule() = default;
 
 QString TXsZHQueryDataModule::TabDataName(int Index) { return QLatin1String(kTabs[Index].Name); }
+
+QString TXsZHQueryDataModule::TabCaption(int Index) { return QString::fromUtf8(kTabs[Index].Caption); }
+
+QByteArray OpenXsZh(int Op, const QString& XH, const QStringList& Tail, const QString& Address, const QString& AppId)
+{
+    if (!RemoteServerDataModule)
+        throw AppError(QStringLiteral("没有连接服务器"));
+    QVariantList rest{XH};
+    for (const QString& t : Tail)
+        rest << t;
+    return RemoteServerDataModule->OpenServerProc(QStringLiteral("open_xs_zh"), teqa::sessionParams(Op, rest),
+                                                  AppId.isEmpty() ? SysInfo.AppId : AppId, Address);
+}
 
 void TXsZHQueryDataModule::GetSources(QList<TDataSource*>& Sources, TDataSource*& Photo, TDataSource*& History)
 {

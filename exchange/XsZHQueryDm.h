@@ -24,8 +24,9 @@ public:
     TClientDataSet& TabData(int Index) { return *m_tabs[size_t(Index)]; }
     TClientDataSet cdsZP;
     TClientDataSet cdsXsGRJL;
-    // The dataset's name as the Part of the view calls it ("cdsXsJBXX").
+    // The dataset's name ("cdsXsJBXX") and the caption of its tab ("基本信息").
     static QString TabDataName(int Index);
+    static QString TabCaption(int Index);
 
     // Closes every tab dataset and the photo.
     void CloseAll();
@@ -37,6 +38,11 @@ private:
     TDataSource m_history{&cdsXsGRJL};
     std::vector<std::unique_ptr<TClientDataSet>> m_codeTables;
 };
+
+// "open_xs_zh" for one student: [op, user kind, user id, county, XH] followed by the five
+// values of the caller, on the given server (empty: the login server) and application id.
+QByteArray OpenXsZh(int Op, const QString& XH, const QStringList& Tail, const QString& Address = QString(),
+                    const QString& AppId = QString());
 
 // The credit totals of the credit tab: XF as an integer (0 when not one) summed by XFLXM:
 // "1" required, "2".."5" the electives, anything else practice.

@@ -13,6 +13,7 @@
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/JbxxEditUtil.h"
+#include "exchange/XsJbxxClassFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
@@ -467,6 +468,7 @@ void TXsJbxxManForm::BuildTools()
     addTool(actImport, "actImport", "导入学生", "从Excel文件中导入学生");
     addTool(actShowClass, "actShowClass", "查看本班学生", "查看一个班的学生及打印花名册");
     btnPhoto->setObjectName(QStringLiteral("btnPhoto"));
+    connect(actShowClass, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actShowClassExecute(); }); });
     // The button has no action of its own: a press pops the photo menu up below its corner.
     btnPhoto->installEventFilter(this);
 }
@@ -938,6 +940,16 @@ void TXsJbxxManForm::actXXExecute()
     cdsXsGRJL.FieldByName(QStringLiteral("SZXX"))->SetAsString(name);
 }
 
+void TXsJbxxManForm::actShowClassExecute()
+{
+    TClientDataSet roster;
+    roster.SetData(OpenJbxx(71, QString(), QString(), QString(), QString(), CurNode.Level2Code));
+    const QString xh = CurNode.Level == 3 ? CurNode.Level3Code : QString();
+    ShowXsJbxxClass(roster, xh, CurNode.Level1Code,
+                    BoolToYesNo(IsVocationalHighClass(CurNode.GradeCode, CurNode.ClassKindCode)), CurNode.Level2Name,
+                    CurNode.Level2Code, CurNode.GradeCode);
+}
+
 // ---- New record, checks, save
 
 void TXsJbxxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -1147,7 +1159,7 @@ void TXsJbxxManForm::UpdateActions()
     const bool classTools =
         BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified() && !ProgressShown();
     actPhoto->setEnabled(classTools);
-    // The student import and the class roster come with their own functions.
+    // The student import comes with its own function.
     actImport->setEnabled(false);
-    actShowClass->setEnabled(false);
+    actShowClass->setEnabled(classTools);
 }

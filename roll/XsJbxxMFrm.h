@@ -123,6 +123,8 @@ public:
     void actSelJTHKSZDExecute();
     void actBZRExecute();
     void actXXExecute();
+    // "查看本班学生": the roster of the chosen class with its prints.
+    void actShowClassExecute();
     // Entry reactions of the basic tab.
     void cdbeSFZExit();
     void cdbeFqAfterExit();

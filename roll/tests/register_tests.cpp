@@ -187,7 +187,23 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     EXPECT_FALSE(page->actDelete->isEnabled());
     EXPECT_TRUE(page->actPhoto->isEnabled());
     EXPECT_FALSE(page->actImport->isEnabled());
-    EXPECT_FALSE(page->actShowClass->isEnabled());
+    ASSERT_TRUE(page->actShowClass->isEnabled());
+    // The class's roster: its students in school, counted by sex in the caption.
+    QString rosterCaption;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        rosterCaption = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    page->actShowClass->trigger();
+    const auto count = [&](const char* sex) {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' AND XBM LIKE ?"),
+                    {kClass, QLatin1String(sex)})
+            .toInt();
+    };
+    EXPECT_EQ(rosterCaption,
+              U("%1(共%2位在校生,男%3,女%4)").arg(kClassName).arg(count("%")).arg(count("0")).arg(count("1")));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 
     // School and area close everything and show the bare caption.
     for (const int level : {1, 0}) {

@@ -1,0 +1,14 @@
+#include "exchange/ExchangeUi.h"
+
+#include <QAction>
+#include <QPushButton>
+
+QPushButton* ActionButton(QAction* action, QWidget* parent)
+{
+    auto* b = new QPushButton(action->text(), parent);
+    b->setObjectName(QStringLiteral("btn") + action->objectName().mid(3));
+    b->setEnabled(action->isEnabled());
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+    return b;
+}
