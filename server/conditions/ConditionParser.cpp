@@ -253,8 +253,12 @@ private:
     QString OrExpr()
     {
         QString sql = AndExpr();
-        while (TakeWord("OR"))
+        while (PeekWord("OR")) {
+            if (m_limits.EqualitiesOnly)
+                Unexpected(Peek());
+            Next();
             sql += QStringLiteral(" OR ") + AndExpr();
+        }
         return sql;
     }
 
@@ -268,6 +272,8 @@ private:
 
     QString NotExpr()
     {
+        if (m_limits.EqualitiesOnly)
+            return Equality();
         if (PeekWord("NOT")) {
             Depth depth(*this, Next().Pos);
             return QStringLiteral("NOT ") + NotExpr();
@@ -296,6 +302,26 @@ private:
         if (b.Shape == Operand::Expression && b.Kind != ColumnKind::Unknown)
             return b.Kind;
         return ColumnKind::Unknown;
+    }
+
+    // column = literal, nothing else.
+    QString Equality()
+    {
+        const Token& first = Peek();
+        if (first.Kind != Tok::Name || m_tokens[m_pos + 1].Kind == Tok::LParen)
+            Unexpected(first);
+        const Operand left = Value();
+        if (++m_terms > m_limits.MaxTerms)
+            Fail(QStringLiteral("条件项超过%1个").arg(m_limits.MaxTerms));
+        if (Peek().Kind != Tok::Op || Peek().Text != QLatin1String("="))
+            Unexpected(Peek());
+        Next();
+        if (Peek().Kind != Tok::String && Peek().Kind != Tok::Number)
+            Unexpected(Peek());
+        const Operand right = Value();
+        const ColumnKind kind = Common(left, right);
+        const QString l = Write(left, kind);
+        return l + QStringLiteral(" = ") + Write(right, kind);
     }
 
     QString Predicate()

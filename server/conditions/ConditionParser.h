@@ -62,6 +62,8 @@ struct ConditionLimits {
     int MaxLength = 8000; // characters of the text
     int MaxDepth = 16;    // nesting of parentheses, NOT and function calls
     int MaxTerms = 200;   // comparisons, LIKE, IS and IN tests
+    // Only "column = literal" tests joined by AND (a search key the user typed, nothing more).
+    bool EqualitiesOnly = false;
 };
 
 // Parses a client's condition text. An empty (or blank) text gives an empty condition.

@@ -5,6 +5,8 @@
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
 
+#include <QUuid>
+
 namespace server::procs {
 
 TFieldDef Field(const QString& name, ColumnType type, int size)
@@ -41,11 +43,45 @@ QByteArray Packet(Store& db, const QList<TFieldDef>& fields, const QList<ColumnT
     return writer.Packet();
 }
 
+void FieldsOf(const QList<AnswerColumn>& columns, QList<TFieldDef>& fields, QList<ColumnType>& types)
+{
+    for (const AnswerColumn& c : columns) {
+        fields.append(Field(c.Name, c.Type, c.Size));
+        types.append(c.Type);
+    }
+}
+
+QByteArray SelectPacket(Store& db, const QList<AnswerColumn>& columns, const QString& rest, const QVariantList& binds)
+{
+    QStringList select;
+    for (const AnswerColumn& c : columns)
+        select.append(c.Expr);
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    FieldsOf(columns, fields, types);
+    return Packet(db, fields, types, db.Rows(QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), rest), binds));
+}
+
 void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql)
 {
     db.Exec(QStringLiteral("INSERT INTO %1 (CODE, NAME, MBSQL, CANMAN, Ver) VALUES (?, ?, ?, ?, ?)")
                 .arg(QLatin1String(core::kCodeTableList)),
             {code, name, sql, editable ? QStringLiteral("1") : QStringLiteral("0"), 1});
+}
+
+QString DemoGuid(const QString& key)
+{
+    static const QUuid space = QUuid::fromString(QStringLiteral("{6b1f0c1e-6f0a-4c55-9d3c-2a4e1f7d0b21}"));
+    return QUuid::createUuidV5(space, key).toString(QUuid::WithoutBraces);
+}
+
+void AddDemoCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows)
+{
+    // The code is this program's own constant, never a request's.
+    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO MB_%1 (%1M, %1SM, PY) VALUES (?, ?, ?)").arg(code));
+    for (const DemoCode& r : rows)
+        db.Run(q, {QString::fromUtf8(r.Code), QString::fromUtf8(r.Text), QString::fromUtf8(r.Py)});
+    ListCodeTable(db, code, name, false, QStringLiteral("SELECT %1M, %1SM, PY FROM MB_%1 ORDER BY %1M").arg(code));
 }
 
 QString Setting(Store& db, const QString& key)

@@ -65,9 +65,32 @@ TFieldDef Field(const QString& name, ColumnType type, int size = 0);
 QByteArray Packet(Store& db, const QList<TFieldDef>& fields, const QList<ColumnType>& types,
                   const QList<QVariantList>& rows);
 
+// One column of an answer built from the server's own SELECT: the expression and the field it
+// fills, typed and sized as given (so a column keeps its own table's size, not a namesake's).
+struct AnswerColumn {
+    QString Expr;
+    QString Name;
+    ColumnType Type = ColumnType::Text;
+    int Size = 0;
+};
+// The answer of "SELECT <columns> <rest>" with the binds.
+QByteArray SelectPacket(Store& db, const QList<AnswerColumn>& columns, const QString& rest, const QVariantList& binds);
+// The fields and types of the columns, for answers built row by row (Packet).
+void FieldsOf(const QList<AnswerColumn>& columns, QList<TFieldDef>& fields, QList<ColumnType>& types);
+
 // ---- Code tables
 // Lists a code table in the code-table list with its registered query (demo and set-up rows).
 void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql);
+// A row of a code table as demo data writes it (UTF-8 texts).
+struct DemoCode {
+    const char* Code;
+    const char* Text;
+    const char* Py;
+};
+// A row GUID of demo data, the same on every run for the same key ("JL:<XH>:<term>").
+QString DemoGuid(const QString& key);
+// Fills the plain code table "MB_<code>" (code, text, pinyin) and lists it, not editable.
+void AddDemoCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows);
 
 // ---- Settings
 // A system setting's value ("" when not set).

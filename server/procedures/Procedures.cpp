@@ -10,6 +10,7 @@ AreaModule ShellModule();
 AreaModule ExchangeModule();
 AreaModule RollModule();
 AreaModule TermRecordsModule();
+AreaModule RecordsModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -19,6 +20,7 @@ const QList<AreaModule>& AreaModules()
         ExchangeModule(),
         RollModule(),
         TermRecordsModule(),
+        RecordsModule(),
     };
     return modules;
 }

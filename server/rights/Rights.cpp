@@ -75,6 +75,7 @@ struct TableRegistration {
 struct TableRegistry {
     std::shared_mutex Lock;
     QHash<QString, TableRegistration> Tables; // key: upper-case table name
+    QHash<QString, QString> StudentOnly;      // per-student tables without change sets: their student column
 };
 
 TableRegistry& Tables()
@@ -632,6 +633,13 @@ void RegisterChangeSetTable(const QString& table, const QString& requiredRight, 
     r.Tables.insert(table.toUpper(), TableRegistration{requiredRight, scope, std::move(extra)});
 }
 
+void RegisterStudentRecordTable(const QString& table, const QString& studentColumn)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.StudentOnly.insert(table.toUpper(), studentColumn);
+}
+
 bool IsChangeSetTableRegistered(const QString& table)
 {
     TableRegistration reg;
@@ -646,6 +654,11 @@ QList<QPair<QString, QString>> StudentRecordTables()
     for (auto it = r.Tables.constBegin(); it != r.Tables.constEnd(); ++it) {
         if (!it->Scope.Student.isEmpty())
             tables.append({it.key(), it->Scope.Student});
+    }
+    for (auto it = r.StudentOnly.constBegin(); it != r.StudentOnly.constEnd(); ++it) {
+        const auto reg = r.Tables.constFind(it.key());
+        if (reg == r.Tables.constEnd() || reg->Scope.Student.isEmpty())
+            tables.append({it.key(), it.value()});
     }
     std::sort(tables.begin(), tables.end());
     return tables;

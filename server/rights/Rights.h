@@ -164,8 +164,11 @@ using ExtraRowCheck = std::function<void(Store&, const SessionContext&, const Ch
 void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope = ScopeColumns(),
                             ExtraRowCheck extra = {});
 bool IsChangeSetTableRegistered(const QString& table);
-// The tables registered with a student column (per-student records), with that column: what
-// goes with a student who is deleted.
+// A per-student table whose change sets are not (or not yet) registered: its rows go with a
+// deleted student all the same.
+void RegisterStudentRecordTable(const QString& table, const QString& studentColumn);
+// The tables registered with a student column (per-student records, with or without change
+// sets), with that column: what goes with a student who is deleted.
 QList<QPair<QString, QString>> StudentRecordTables();
 
 // ---- The gate

@@ -384,27 +384,35 @@ TEST_F(RollTest, RequiredFieldsFollowTheSettingsPerStage)
 
 TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
 {
-    const QString recordsOf = QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?) + (SELECT COUNT(*) FROM XS_GRJL WHERE XH = ?)"
-        " + (SELECT COUNT(*) FROM XS_JBXX_ZP WHERE XH = ?) + (SELECT COUNT(*) FROM XS_JL WHERE XH = ?)");
+    // His record, history, photo, an award, and sub-records with and without change sets.
+    const QStringList tables{"XS_JBXX", "XS_GRJL", "XS_JBXX_ZP", "XS_JL", "XS_PY", "XS_TZJK", "HK_KS_JBXX"};
+    auto recordsOfStudent = [&](const QString& xh) {
+        int n = 0;
+        for (const QString& t : tables)
+            n += Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t), {xh});
+        return n;
+    };
     auto addRecords = [&](const QString& xh) {
         Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS) VALUES (?, ?, '1')"), {xh, QByteArray("jpeg")});
         Db().Exec(QStringLiteral("INSERT INTO XS_GRJL (XH, SZXX) VALUES (?, ?)"), {xh, QStringLiteral("某小学")});
         Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLNRSM, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("三好学生")});
+        Db().Exec(QStringLiteral("INSERT INTO XS_PY (XH, QMPY, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("好")});
+        Db().Exec(QStringLiteral("INSERT INTO XS_TZJK (XH, ShengGaoS, XN) VALUES (?, '120', '2024/2025')"), {xh});
+        Db().Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH) VALUES (?, 'K1')"), {xh});
     };
 
     // Without the delete right in his grade, the user's attempt leaves everything.
     const QString pupil = FirstOf(kFirstGrade);
     addRecords(pupil);
-    const int before = Count(recordsOf, {pupil, pupil, pupil, pupil});
-    EXPECT_GE(before, 4); // the demo may have given him an award already
+    const int before = recordsOfStudent(pupil);
+    EXPECT_GE(before, int(tables.size())); // the demo may have given him an award already
     EXPECT_EQ(Refusal(User(), kProc, Params(User(), 11, pupil, S1, kFirstGrade)), QStringLiteral("您没有删除该年级学生的权限"));
-    EXPECT_EQ(Count(recordsOf, {pupil, pupil, pupil, pupil}), before);
+    EXPECT_EQ(recordsOfStudent(pupil), before);
 
     // The administrator's deletion: every record goes; the answer is the class by number.
     const SessionContext admin = Admin();
     const Answer rest = Open(admin, kProc, Params(admin, 11, pupil, S1, kFirstGrade));
-    EXPECT_EQ(Count(recordsOf, {pupil, pupil, pupil, pupil}), 0);
+    EXPECT_EQ(recordsOfStudent(pupil), 0);
     EXPECT_EQ(rest.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kFirstGrade}));
     for (int i = 1; i < rest.Count(); ++i)
         EXPECT_LE(rest.Value(i - 1, "BNBH").toString(), rest.Value(i, "BNBH").toString());
@@ -415,7 +423,7 @@ TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
     const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
     EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL WHERE XH = ?"), {junior}), 1);
     Open(other, kProc, Params(other, 11, junior, S2, kJunior));
-    EXPECT_EQ(Count(recordsOf, {junior, junior, junior, junior}), 0);
+    EXPECT_EQ(recordsOfStudent(junior), 0);
 }
 
 } // namespace

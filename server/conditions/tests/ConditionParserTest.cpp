@@ -235,6 +235,25 @@ TEST(ConditionParser, RefusesEverythingElse)
     }
 }
 
+// A search key the user typed: "column = literal" joined by AND, nothing else.
+TEST(ConditionParser, EqualitiesOnlyTakesSearchKeysAndNothingMore)
+{
+    server::ConditionLimits limits;
+    limits.EqualitiesOnly = true;
+    const SqlCondition ok = ParseCondition("B.XM= 'O''Brien' AND B.XDM='2'", Catalogue(), SqlDialect::SQLite, limits);
+    EXPECT_EQ(ok.Sql, QStringLiteral("b.XM = ? AND b.XDM = ?"));
+    EXPECT_EQ(Show(ok.Binds), Show({"O'Brien", "2"}));
+    // The classic injection is one harmless literal.
+    const SqlCondition quoted = ParseCondition("XM= 'x'' OR ''1''=''1'", Catalogue(), SqlDialect::SQLite, limits);
+    EXPECT_EQ(quoted.Sql, QStringLiteral("XM = ?"));
+    EXPECT_EQ(Show(quoted.Binds), Show({"x' OR '1'='1"}));
+    for (const char* refused : {"XM='a' OR XM='b'", "NOT XM='a'", "(XM='a')", "XM<>'a'", "XM>'a'", "XM LIKE 'a%'",
+                                "XM IS NULL", "XH IN ('1')", "'a'=XM", "XM=XH", "UPPER(XM)='A'", "XM=NULL", "x' OR '1'='1"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(ParseCondition(QString::fromUtf8(refused), Catalogue(), SqlDialect::SQLite, limits), AppError);
+    }
+}
+
 TEST(ConditionParser, ScopeIsAndedOutsideTheWholeCondition)
 {
     const SqlCondition scope{QStringLiteral("XXDM = ?"), {QStringLiteral("4101")}};

@@ -9,6 +9,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/RowsQuery.h"
+#include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -32,22 +33,6 @@ const QString kNo = QStringLiteral("否");
 // The function "学生奖励与处分登记".
 constexpr int kNode = 21;
 QString Right() { return rights::Nodes({kNode}); }
-
-// Columns every per-term record of a student carries after its own.
-void AddTermColumns(TableDef& t)
-{
-    t.Text(QStringLiteral("XN"), 9, NotNull)
-        .Text(QStringLiteral("XQ"), 2, NotNull)
-        .Text(QStringLiteral("NJM"), 2)
-        .Text(QStringLiteral("SXM"), 6)
-        .Audit()
-        .Text(QStringLiteral("BS"), 1)
-        .Text(QStringLiteral("ISSEND"), 1)
-        .Text(QStringLiteral("GUID_ID"), 36)
-        .Text(QStringLiteral("LRXXMC"), 60)
-        .Index({QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ")})
-        .AllowChangeSets();
-}
 
 // The declared columns of a table, each prefixed with the alias the queries give it.
 QStringList ColumnsOf(const QString& table, const QString& alias)
@@ -134,11 +119,7 @@ void CheckPunishmentDelete(Store& db, const SessionContext&, const ChangeRow& ro
 
 // ---- Demo rows
 
-struct Code {
-    const char* Code;
-    const char* Text;
-    const char* Py;
-};
+using Code = DemoCode;
 
 const QList<Code> kLevels{{"01", "国家级", "GJJ"}, {"02", "省级", "SJ"}, {"03", "市级", "SJ"}, {"04", "县级", "XJ"}, {"05", "校级", "XJ"}};
 const QList<Code> kKinds{{"01", "三好学生", "SHXS"}, {"02", "优秀学生干部", "YXXSGB"}, {"03", "学科竞赛", "XKJS"},
@@ -158,20 +139,6 @@ struct Content {
 const QList<Content> kContents{{{"001", "三好学生", "SHXS"}, 4, 0},   {{"002", "优秀学生干部", "YXXSGB"}, 4, 1},
                                {{"003", "学习进步奖", "XXJBJ"}, 4, 4}, {{"004", "数学竞赛", "SXJS"}, 3, 2},
                                {{"005", "作文比赛", "ZWBS"}, 2, 2},    {{"006", "运动会", "YDH"}, 3, 3}};
-
-void InsertCodes(Store& db, const QString& code, const QString& name, const QList<Code>& rows)
-{
-    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO MB_%1 (%1M, %1SM, PY) VALUES (?, ?, ?)").arg(code));
-    for (const Code& r : rows)
-        db.Run(q, {QString::fromUtf8(r.Code), QString::fromUtf8(r.Text), QString::fromUtf8(r.Py)});
-    ListCodeTable(db, code, name, false, QStringLiteral("SELECT %1M, %1SM, PY FROM MB_%1 ORDER BY %1M").arg(code));
-}
-
-QString DemoGuid(const QString& key)
-{
-    static const QUuid space = QUuid::fromString(QStringLiteral("{6b1f0c1e-6f0a-4c55-9d3c-2a4e1f7d0b21}"));
-    return QUuid::createUuidV5(space, key).toString(QUuid::WithoutBraces);
-}
 
 struct Term {
     QString Year;
@@ -194,7 +161,7 @@ void AddTermRecordTables(Schema& schema)
                            .Date(QStringLiteral("JLRQ"))
                            .Text(QStringLiteral("BJDW"), 60)
                            .Text(QStringLiteral("BZ"), 200);
-    AddTermColumns(awards);
+    AddTermRecordColumns(awards);
 
     TableDef& punishments = schema.AddTable(kPunishments)
                                 .Identity(QStringLiteral("ID"))
@@ -206,7 +173,7 @@ void AddTermRecordTables(Schema& schema)
                                 .Date(QStringLiteral("CXRQ"))
                                 .Text(QStringLiteral("SFCX"), 2, 0, kNo)
                                 .Text(QStringLiteral("BZ"), 200);
-    AddTermColumns(punishments);
+    AddTermRecordColumns(punishments);
 
     // Each school keeps its own award contents.
     AddCodeTable(schema, QStringLiteral("JLNR"), 3, 50)
@@ -242,11 +209,11 @@ void AddTermRecordProcedures(ProcedureRegistry& registry)
 
 void SeedTermRecordDemo(Store& db)
 {
-    InsertCodes(db, QStringLiteral("JLJB"), QStringLiteral("奖励级别"), kLevels);
-    InsertCodes(db, QStringLiteral("JLLX"), QStringLiteral("奖励类型"), kKinds);
-    InsertCodes(db, QStringLiteral("JSMC"), QStringLiteral("获奖名次"), kPlacings);
-    InsertCodes(db, QStringLiteral("XSCF"), QStringLiteral("处分类型"), kPunishmentKinds);
-    InsertCodes(db, QStringLiteral("CFYY"), QStringLiteral("处分原因"), kReasons);
+    AddDemoCodes(db, QStringLiteral("JLJB"), QStringLiteral("奖励级别"), kLevels);
+    AddDemoCodes(db, QStringLiteral("JLLX"), QStringLiteral("奖励类型"), kKinds);
+    AddDemoCodes(db, QStringLiteral("JSMC"), QStringLiteral("获奖名次"), kPlacings);
+    AddDemoCodes(db, QStringLiteral("XSCF"), QStringLiteral("处分类型"), kPunishmentKinds);
+    AddDemoCodes(db, QStringLiteral("CFYY"), QStringLiteral("处分原因"), kReasons);
     ListCodeTable(db, QStringLiteral("JLNR"), QStringLiteral("奖励内容"), true,
                   QStringLiteral("SELECT JLNRM, JLNRSM, PY, XXDM FROM MB_JLNR ORDER BY XXDM, JLNRM"));
 

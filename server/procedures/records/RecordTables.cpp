@@ -1,0 +1,201 @@
+// The declarations of the students' sub-record tables and their registration as per-student data.
+#include "server/procedures/records/Records.h"
+
+#include "server/rights/Rights.h"
+
+namespace server::procs {
+
+namespace {
+
+using namespace records;
+
+// Text columns of one size, in order.
+void Texts(TableDef& t, const char* names, int size)
+{
+    for (const QString& n : QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        t.Text(n, size);
+}
+
+TableDef& Record(Schema& schema, const char* name)
+{
+    return schema.AddTable(QLatin1String(name)).Identity(QStringLiteral("ID")).Text(QStringLiteral("XH"), 21, NotNull);
+}
+
+// The per-student tables of this file, with their student column.
+const char* const kPerStudent[] = {kComments, kAttendance, kGrades,   kEvaluations, kHealth,   kFitness,
+                                   kGraduation, kPositions, kHardship, kCredits,     kResearch, kService,
+                                   kPractice, kSeniorEvaluations, kStatusChanges, kProficiency};
+
+} // namespace
+
+void AddTermRecordColumns(TableDef& t, bool withTerm)
+{
+    t.Text(QStringLiteral("XN"), 9, NotNull);
+    if (withTerm)
+        t.Text(QStringLiteral("XQ"), 2, NotNull);
+    t.Text(QStringLiteral("NJM"), 2)
+        .Text(QStringLiteral("SXM"), 6)
+        .Audit()
+        .Text(QStringLiteral("BS"), 1)
+        .Text(QStringLiteral("ISSEND"), 1)
+        .Text(QStringLiteral("GUID_ID"), 36)
+        .Text(QStringLiteral("LRXXMC"), 60);
+    if (withTerm)
+        t.Index({QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ")});
+    else
+        t.Index({QStringLiteral("XH"), QStringLiteral("XN")});
+    t.AllowChangeSets();
+}
+
+void AddRecordTables(Schema& schema)
+{
+    // End-of-term comment and attendance: one record per student and term.
+    TableDef& comments = Record(schema, kComments).Text(QStringLiteral("QMPY"), 4000).Text(QStringLiteral("JFDJSM"), 20);
+    comments.Text(QStringLiteral("BZR"), 30);
+    AddTermRecordColumns(comments);
+    TableDef& attendance = Record(schema, kAttendance).Text(QStringLiteral("XXDM"), 10);
+    Texts(attendance, "SJ BJ QK KK CD ZT", 20); // each a number followed by its unit
+    attendance.Text(QStringLiteral("BZ"), 400);
+    AddTermRecordColumns(attendance);
+
+    // Grades: one row per exam type, term, course and sub-item ("*" the whole course).
+    TableDef& grades = Record(schema, kGrades)
+                           .Text(QStringLiteral("XKM"), 3)
+                           .Text(QStringLiteral("XKSM"), 20)
+                           .Text(QStringLiteral("FXM"), 3)
+                           .Text(QStringLiteral("FXSM"), 20)
+                           .Text(QStringLiteral("KSLXM"), 2)
+                           .Text(QStringLiteral("CJLXM"), 1);
+    Texts(grades, "FS ZHPJ QTPJ", 10);
+    grades.Text(QStringLiteral("KSXH"), 12).Text(QStringLiteral("BZ"), 40);
+    AddTermRecordColumns(grades);
+
+    // The county's quality-evaluation items of a grade, numbered by ID (the item's order, typed by
+    // the bureau, so not a key).
+    schema.AddTable(QLatin1String(kEvaluationItems))
+        .Integer(QStringLiteral("ID"))
+        .Text(QStringLiteral("NJM"), 2, NotNull)
+        .Text(QStringLiteral("PJNR"), 100)
+        .Text(QStringLiteral("PJFLM"), 1)
+        .Text(QStringLiteral("JFLXM"), 2)
+        .Audit()
+        .Text(QStringLiteral("BS"), 1)
+        .Text(QStringLiteral("ISSEND"), 1)
+        .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+        .Key({QStringLiteral("GUID_ID")})
+        .Index({QStringLiteral("NJM"), QStringLiteral("ID")})
+        .AllowChangeSets();
+
+    // Quality evaluation: one result per student, term and evaluation item (PJSZID, the item's ID).
+    TableDef& evaluations = Record(schema, kEvaluations)
+                                .Integer(QStringLiteral("PJSZID"))
+                                .Text(QStringLiteral("PJFLSM"), 20)
+                                .Text(QStringLiteral("PJNR"), 100)
+                                .Text(QStringLiteral("JFDJSM"), 20)
+                                .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(evaluations);
+
+    // Health check, once a school year.
+    TableDef& health = Record(schema, kHealth);
+    Texts(health,
+          "XiongWei ShengGaoS TiZhongS LuoYanLeftS JiaoZhengLeftS JiaoZhengDSLeftS LuoYanRightS JiaoZhengRightS "
+          "ShengGaoX TiZhongX LuoYanLeftX JiaoZhengLeftX JiaoZhengDSLeftX LuoYanRightX JiaoZhengRightX JiaoZhengDSRightX "
+          "JiaoZhengDSRightS TingLiLeft TingLiRight ShaYan SeJue BiBing KouQiang BianTaoTi XinZang Fei GanPi WeiChang "
+          "FeiHuoLiang XueYa MeiBo XiongTou SiZhi PiFu JiZhu PingZu ChuanRanBing",
+          20);
+    health.Text(QStringLiteral("FYSM"), 100).Text(QStringLiteral("JWBS"), 200).Text(QStringLiteral("BZ"), 200);
+    health.Text(QStringLiteral("Doctor"), 30);
+    AddTermRecordColumns(health, false);
+
+    // Fitness-standard test: the measures with their scores (_FZ) and levels (_DJ).
+    TableDef& fitness = Record(schema, kFitness).Text(QStringLiteral("XNDF"), 10).Text(QStringLiteral("JFDJSM"), 20);
+    Texts(fitness,
+          "ShengGao TiZhong SGTZ_FZ SGTZ_DJ FHL FHL_FZ FHL_DJ LWTQQ LWTQQ_FZ LWTQQ_DJ M50 M50_FZ M50_DJ WL WL_FZ WL_DJ "
+          "YWQZ YWQZ_FZ YWQZ_DJ TJSY TJSY_FZ TJSY_DJ LDTY LDTY_FZ LDTY_DJ M1000 M1000_FZ M1000_DJ M800 M800_FZ M800_DJ "
+          "M508 M508_FZ M508_DJ M400 M400_DJ M400_FZ TS TS_FZ TS_DJ TJZ TJZ_FZ TJZ_DJ TSB TSB_FZ TSB_DJ LQYQ LQYQ_FZ "
+          "LQYQ_DJ ZQYQ ZQYQ_FZ ZQYQ_DJ PQDQ PQDQ_FZ PQDQ_DJ YTXS YTXS_FZ YTXS_DJ ZSXQ ZSXQ_FZ ZSXQ_DJ M252 M252_DJ "
+          "M252_FZ ZQDQ ZQDQ_FZ ZQDQ_DJ JJFSM JJFFZ",
+          10);
+    fitness.Text(QStringLiteral("BZ"), 200).Text(QStringLiteral("BZR"), 30).Text(QStringLiteral("TYJS"), 30);
+    AddTermRecordColumns(fitness);
+
+    // Graduation or completion of a stage (XDM).
+    TableDef& graduation = Record(schema, kGraduation)
+                               .Text(QStringLiteral("XDM"), 1)
+                               .Text(QStringLiteral("XSZTM"), 2)
+                               .Text(QStringLiteral("BYZSH"), 30)
+                               .Date(QStringLiteral("BYRQ"))
+                               .Text(QStringLiteral("BYXXMC"), 60)
+                               .Text(QStringLiteral("BYBJMC"), 30)
+                               .Text(QStringLiteral("BYQXSM"), 30)
+                               .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(graduation, false);
+
+    TableDef& positions = Record(schema, kPositions)
+                              .Text(QStringLiteral("XSZWSM"), 20)
+                              .Date(QStringLiteral("RZKSRQ"))
+                              .Date(QStringLiteral("RZJSRQ"))
+                              .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(positions);
+    TableDef& hardship = Record(schema, kHardship);
+    Texts(hardship, "PKLBSM PKYYSM ZKXSSM JTNSR", 20);
+    hardship.Date(QStringLiteral("BZRQ")).Text(QStringLiteral("BZJE"), 10).Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(hardship);
+
+    // Senior general classes: module credits and practice credits (XFLXM), the evaluation, the
+    // three practice activities.
+    TableDef& credits = Record(schema, kCredits)
+                            .Text(QStringLiteral("MKSM"), 60)
+                            .Text(QStringLiteral("XFLXM"), 1)
+                            .Text(QStringLiteral("XFLXSM"), 20)
+                            .Text(QStringLiteral("XF"), 10)
+                            .Text(QStringLiteral("PJ"), 20)
+                            .Text(QStringLiteral("RDUser"), 30)
+                            .Date(QStringLiteral("RDRQ"))
+                            .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(credits);
+    TableDef& senior = Record(schema, kSeniorEvaluations)
+                           .Text(QStringLiteral("PJFLGZM"), 2)
+                           .Text(QStringLiteral("JFDJSM"), 20)
+                           .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(senior);
+    TableDef& research = Record(schema, kResearch).Text(QStringLiteral("KTMC"), 100);
+    Texts(research, "KTCY CDRW CGXS", 200);
+    research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ")).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(research);
+    TableDef& service = Record(schema, kService).Text(QStringLiteral("FWNR"), 200);
+    Texts(service, "FWDD JNDW", 100);
+    service.Date(QStringLiteral("FWRQ")).Text(QStringLiteral("FWSJ"), 20).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(service);
+    TableDef& practice = Record(schema, kPractice).Text(QStringLiteral("SJNR"), 200);
+    Texts(practice, "SJDD SJDW", 100);
+    practice.Date(QStringLiteral("SJRQ")).Text(QStringLiteral("SJSJ"), 20).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(practice);
+
+    // A change of status (YDM of code table YD) once it took effect.
+    TableDef& changes = Record(schema, kStatusChanges)
+                            .Text(QStringLiteral("YDM"), 2)
+                            .Text(QStringLiteral("NR"), 200)
+                            .Text(QStringLiteral("YY"), 100)
+                            .Text(QStringLiteral("BZ"), 200);
+    AddTermRecordColumns(changes);
+
+    // The proficiency exam's candidate with a grade letter per exam subject.
+    TableDef& exam = Record(schema, kProficiency)
+                         .Text(QStringLiteral("KH"), 12)
+                         .Text(QStringLiteral("XM"), 30)
+                         .Text(QStringLiteral("XXDM"), 10)
+                         .Text(QStringLiteral("XXMC"), 60)
+                         .Text(QStringLiteral("BJMC"), 30);
+    Texts(exam, "DD_014 DD_020 DD_030 DD_041 DD_050 DD_060 DD_073 DD_074 DD_075 DD_101 DD_103 DD_999", 1);
+    exam.Text(QStringLiteral("BZ"), 200).Audit().Text(QStringLiteral("BS"), 1).Text(QStringLiteral("ISSEND"), 1);
+    exam.Text(QStringLiteral("GUID_ID"), 36).Index({QStringLiteral("XH")}).Index({QStringLiteral("KH")}).AllowChangeSets();
+}
+
+void AddRecordProcedures(ProcedureRegistry&)
+{
+    for (const char* table : kPerStudent)
+        rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
+}
+
+} // namespace server::procs

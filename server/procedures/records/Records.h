@@ -1,0 +1,46 @@
+#pragma once
+// The sub-records of a student that the record view, the prints and the record areas read and
+// write: comments, attendance, grades, evaluations, health and fitness tests, graduation,
+// positions, hardship support, credits and practice activities, status changes and proficiency
+// results. Each table is declared here once; the areas whose pages save a table register its
+// change sets (and may add columns to the declaration here). Every table is per-student data:
+// its rows go with a student who is deleted.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+namespace server {
+class Store;
+}
+
+namespace server::procs {
+
+namespace records {
+inline constexpr const char* kComments = "XS_PY";
+inline constexpr const char* kAttendance = "XS_KQ";
+inline constexpr const char* kGrades = "XS_CJ";
+inline constexpr const char* kEvaluations = "XS_SZ";
+inline constexpr const char* kEvaluationItems = "XS_SZ_ITEM"; // per grade, not per student
+inline constexpr const char* kHealth = "XS_TZJK";
+inline constexpr const char* kFitness = "XS_STSZ";
+inline constexpr const char* kGraduation = "XS_BYXX";
+inline constexpr const char* kPositions = "XS_RZQK";
+inline constexpr const char* kHardship = "XS_KNBZ";
+inline constexpr const char* kCredits = "XS_ZHSJ_XF";
+inline constexpr const char* kResearch = "XS_ZHSJ_YJXXX";
+inline constexpr const char* kService = "XS_ZHSJ_SQFW";
+inline constexpr const char* kPractice = "XS_ZHSJ_SHSJ";
+inline constexpr const char* kSeniorEvaluations = "XS_GZPJ";
+inline constexpr const char* kStatusChanges = "XS_YD";
+inline constexpr const char* kProficiency = "HK_KS_JBXX";
+} // namespace records
+
+// Columns every record of a student carries after its own: school year and (withTerm) term,
+// grade, county, audit, row flags, row GUID, the entering school's name; indexed by student and
+// term; change sets allowed (the saving area registers them).
+void AddTermRecordColumns(TableDef& t, bool withTerm = true);
+
+void AddRecordTables(Schema& schema);
+// Registers the tables as per-student data.
+void AddRecordProcedures(ProcedureRegistry& registry);
+
+} // namespace server::procs
