@@ -141,6 +141,9 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
 
     auto* page = Open();
     EXPECT_EQ(page->TableName, QStringLiteral("XS_JBXX"));
+    // The long hint beside the eight buttons does not widen the page: on a 1280-pixel screen the
+    // index pane beside it keeps room for the class and student names.
+    EXPECT_LT(page->minimumSizeHint().width(), 1280 - 300);
     ChooseNode(student);
     ASSERT_TRUE(page->cdsXsJBXX.Active());
     ASSERT_EQ(page->cdsXsJBXX.RecordCount(), 1);
