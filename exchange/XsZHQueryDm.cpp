@@ -61,8 +61,8 @@ TXsZHQueryDataModule::TXsZHQueryDataModule()
         return m_codeTables.back().get();
     };
     auto addLookups = [&](TClientDataSet& ds, std::initializer_list<const char*> lookups) {
-        for (const char* spec : lookups) {
-            const QStringList parts = QString::fromLatin1(spec).split(QLatin1Char(':'));
+        for (const char* lookup : lookups) {
+            const QStringList parts = QString::fromLatin1(lookup).split(QLatin1Char(':'));
             TField* f = ds.AddField(parts[0], ftString, 40, fkLookup);
             f->SetKeyFields(parts[1]);
             f->SetLookupDataSet(codeTable(parts[2]));

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -99,12 +100,15 @@ void TXsZHQueryForm::NodeChanged(const TNaviNode* ANode, int AParam)
     m_dm->CloseAll();
     if (ANode->Level == 3) {
         const bool senior = IsGeneralHighClass(ANode->GradeCode, ANode->ClassKindCode);
-        for (int i = SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i)
-            pgcInfo->setTabVisible(i, senior);
-        if (!pgcInfo->isTabVisible(pgcInfo->currentIndex()))
-            pgcInfo->setCurrentIndex(0); // runs the tab change, which loads it
-        else
-            LoadCurrentTab();
+        {
+            // Hiding the shown tab would switch and load another one on its own.
+            const QSignalBlocker quiet(pgcInfo);
+            for (int i = SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i)
+                pgcInfo->setTabVisible(i, senior);
+            if (!pgcInfo->isTabVisible(pgcInfo->currentIndex()))
+                pgcInfo->setCurrentIndex(0);
+        }
+        pgcInfoChange();
         SetPanelCaption(PageCaption() + QStringLiteral("(") + ANode->Level3Name + QStringLiteral(")"));
     } else {
         SetPanelCaption(PageCaption());

@@ -78,8 +78,9 @@ TEST_F(PrintDataTest, GoldenParameterArrays)
         ASSERT_EQ(calls.size(), c.calls);
         EXPECT_EQ(calls.first(), c.firstCall);
         // The record card's per-grade calls: the grade code of stage and number, the slot's term.
-        if (c.proc == QLatin1String("pub_open_print_xjk"))
+        if (c.proc == QLatin1String("pub_open_print_xjk")) {
             EXPECT_TRUE(calls.contains(U("12|%1|S1|否|23|X1|一小|2023/2024|下|否").arg(head)));
+        }
     }
     EXPECT_EQ(shown.size(), int(std::size(cases)));
 }
