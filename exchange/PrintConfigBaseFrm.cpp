@@ -301,10 +301,27 @@ void TPrintConfigBaseForm::SelectOnlyStudent()
     ds.Locate(QStringLiteral("XH"), StudentXH);
 }
 
+namespace {
+
+// Loads a code table the dialog only shows texts from; a county that has not published it
+// leaves the texts empty rather than the dialog unusable.
+bool LoadShownCodes(TClientDataSet& data, const QString& code)
+{
+    if (!MBDataModule)
+        return false;
+    try {
+        MBDataModule->LoadCodeTable(data, code);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void TPrintConfigBaseForm::FormShow()
 {
-    if (MBDataModule)
-        MBDataModule->LoadCodeTable(cdsMbXXLX, QStringLiteral("XXLX"));
+    LoadShownCodes(cdsMbXXLX, QStringLiteral("XXLX"));
     OpenPrintSelect(1, SchoolCode, QString(), cdsXX);
     if (cdsXX.RecordCount() == 1) {
         cdsXX.First();
@@ -313,16 +330,22 @@ void TPrintConfigBaseForm::FormShow()
             PageSchoolEdit(page)->setText(cdsXX.FieldByName(QStringLiteral("XXMC"))->AsString());
         }
     }
-    // The graduation stages the dialog may print.
-    TClientDataSet stages;
-    if (MBDataModule)
-        MBDataModule->LoadCodeTable(stages, QStringLiteral("XD"));
+    // The graduation stages the dialog may print: the stage code table's texts, or the three
+    // school stages' names where it is not published.
     const QStringList wanted = Stage == QLatin1String("%") ? QStringList{"1", "2", "3"} : QStringList{Stage};
-    if (stages.Active()) {
+    TClientDataSet stages;
+    if (LoadShownCodes(stages, QStringLiteral("XD"))) {
         for (stages.First(); !stages.Eof(); stages.Next()) {
             const QString code = stages.FieldByName(QStringLiteral("XDM"))->AsString();
             if (wanted.contains(code))
                 cobND->addItem(stages.FieldByName(QStringLiteral("XDSM"))->AsString(), code);
+        }
+    } else {
+        const QStringList names{U("小学"), U("初中"), U("高中")};
+        for (const QString& code : wanted) {
+            const int i = code.toInt() - 1;
+            if (i >= 0 && i < 3)
+                cobND->addItem(names[i], code);
         }
     }
     InitPages();
