@@ -36,6 +36,33 @@ void TExcelSheet::SetCell(int row, int col, const QString& text)
     m_cols = qMax(m_cols, col);
 }
 
+const TExcelListValidation* TExcelSheet::ListValidationAt(int row, int col) const
+{
+    for (const TExcelListValidation& v : ListValidations)
+        for (const TExcelRange& r : v.Ranges)
+            if (r.Contains(row, col)) return &v;
+    return nullptr;
+}
+
+void TExcelSheet::ClearCoveredCells()
+{
+    bool changed = false;
+    for (const TExcelRange& m : Merges)
+        for (int r = m.FirstRow; r <= m.LastRow; ++r)
+            for (int c = m.FirstCol; c <= m.LastCol; ++c)
+                if ((r != m.FirstRow || c != m.FirstCol) && m_cells.remove(Key(r, c))) changed = true;
+    if (changed) Recount();
+}
+
+void TExcelSheet::Recount()
+{
+    m_rows = m_cols = 0;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        m_rows = qMax(m_rows, int(it.key() >> 32));
+        m_cols = qMax(m_cols, int(it.key() & 0xffffffffu));
+    }
+}
+
 namespace {
 
 [[noreturn]] void CannotRead(const QString& fileName)
@@ -132,30 +159,73 @@ bool ParseRef(QStringView ref, int& row, int& col)
     return true;
 }
 
+// "B1:E1 A3" -> the ranges; a single cell is a range of one.
+QList<TExcelRange> ParseRanges(const QString& sqref)
+{
+    QList<TExcelRange> ranges;
+    for (const QString& part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList ends = QString(part).remove(QLatin1Char('$')).split(QLatin1Char(':'));
+        TExcelRange r;
+        if (!ParseRef(ends[0], r.FirstRow, r.FirstCol)) continue;
+        r.LastRow = r.FirstRow;
+        r.LastCol = r.FirstCol;
+        if (ends.size() > 1 && !ParseRef(ends[1], r.LastRow, r.LastCol)) continue;
+        if (r.LastRow < r.FirstRow) std::swap(r.FirstRow, r.LastRow);
+        if (r.LastCol < r.FirstCol) std::swap(r.FirstCol, r.LastCol);
+        ranges << r;
+    }
+    return ranges;
+}
+
+// A list rule's entries when they are written out: "\"a,b,c\"".
+QStringList ListItems(const QString& formula)
+{
+    if (formula.size() < 2 || !formula.startsWith(QLatin1Char('"')) || !formula.endsWith(QLatin1Char('"'))) return {};
+    return formula.mid(1, formula.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")).split(QLatin1Char(','));
+}
+
+// The workbook part: sheet names with their relationship ids, the active tab, the date system.
+struct TXlsxWorkbook {
+    QStringList Names;
+    QStringList RelIds;
+    int ActiveTab = 0;
+    bool Date1904 = false;
+};
+
+TXlsxWorkbook ReadWorkbookPart(const QList<TZipEntry>& entries, const QString& fileName)
+{
+    TXlsxWorkbook book;
+    QXmlStreamReader x(Entry(entries, QStringLiteral("xl/workbook.xml")));
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement) continue;
+        if (x.name() == QLatin1String("workbookPr")) {
+            const QString v = x.attributes().value(QLatin1String("date1904")).toString();
+            book.Date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (x.name() == QLatin1String("workbookView")) {
+            book.ActiveTab = x.attributes().value(QLatin1String("activeTab")).toInt();
+        } else if (x.name() == QLatin1String("sheet")) {
+            book.Names << x.attributes().value(QLatin1String("name")).toString();
+            QString id;
+            for (const QXmlStreamAttribute& a : x.attributes())
+                if (a.name() == QLatin1String("id")) id = a.value().toString();
+            book.RelIds << id;
+        }
+    }
+    if (x.hasError() || book.Names.isEmpty()) CannotRead(fileName);
+    if (book.ActiveTab < 0 || book.ActiveTab >= book.Names.size()) book.ActiveTab = 0;
+    return book;
+}
+
 TExcelSheet ReadXlsx(const QString& fileName, int sheetIndex)
 {
     QList<TZipEntry> entries;
     if (!ReadZipPackage(fileName, entries)) CannotRead(fileName);
 
     // The sheet's part through the workbook and its relationships.
-    QString relId, sheetName;
-    bool date1904 = false;
-    {
-        QXmlStreamReader x(Entry(entries, QStringLiteral("xl/workbook.xml")));
-        int index = 0;
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
-            if (x.name() == QLatin1String("workbookPr")) {
-                const QString v = x.attributes().value(QLatin1String("date1904")).toString();
-                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
-            } else if (x.name() == QLatin1String("sheet") && index++ == sheetIndex) {
-                sheetName = x.attributes().value(QLatin1String("name")).toString();
-                for (const QXmlStreamAttribute& a : x.attributes())
-                    if (a.name() == QLatin1String("id")) relId = a.value().toString();
-            }
-        }
-        if (x.hasError() || relId.isEmpty()) CannotRead(fileName);
-    }
+    const TXlsxWorkbook book = ReadWorkbookPart(entries, fileName);
+    if (sheetIndex < 0 || sheetIndex >= book.Names.size() || book.RelIds[sheetIndex].isEmpty()) CannotRead(fileName);
+    const QString relId = book.RelIds[sheetIndex], sheetName = book.Names[sheetIndex];
+    const bool date1904 = book.Date1904;
     QString part;
     {
         QXmlStreamReader x(Entry(entries, QStringLiteral("xl/_rels/workbook.xml.rels")));
@@ -203,7 +273,27 @@ TExcelSheet ReadXlsx(const QString& fileName, int sheetIndex)
     int row = 0, col = 0;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        if (x.name() == QLatin1String("row")) {
+        if (x.name() == QLatin1String("mergeCell")) {
+            sheet.Merges << ParseRanges(x.attributes().value(QLatin1String("ref")).toString());
+        } else if (x.name() == QLatin1String("dataValidation")) {
+            // Both the plain rule and the 2010 extension's (whose cells follow in <xm:sqref>).
+            const bool list = x.attributes().value(QLatin1String("type")) == QLatin1String("list");
+            TExcelListValidation v;
+            v.Ranges = ParseRanges(x.attributes().value(QLatin1String("sqref")).toString());
+            const QString element = x.qualifiedName().toString();
+            while (!x.atEnd()) {
+                const auto t = x.readNext();
+                if (t == QXmlStreamReader::EndElement && x.qualifiedName() == element) break;
+                if (t != QXmlStreamReader::StartElement) continue;
+                if (x.name() == QLatin1String("formula1")) {
+                    const QString f = x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    v.Items = ListItems(f);
+                } else if (x.name() == QLatin1String("sqref")) {
+                    v.Ranges << ParseRanges(x.readElementText());
+                }
+            }
+            if (list && !v.Ranges.isEmpty()) sheet.ListValidations << v;
+        } else if (x.name() == QLatin1String("row")) {
             const int r = x.attributes().value(QLatin1String("r")).toInt();
             row = r > 0 ? r : row + 1;
             col = 0;
@@ -251,6 +341,7 @@ TExcelSheet ReadXlsx(const QString& fileName, int sheetIndex)
         }
     }
     if (x.hasError()) CannotRead(fileName);
+    sheet.ClearCoveredCells();
     return sheet;
 }
 
@@ -294,17 +385,52 @@ TExcelSheet ReadXls(const QString& fileName, int sheetIndex)
     return sheet;
 }
 
-} // namespace
+enum class TBookKind { Xlsx, Xls };
 
-TExcelSheet ReadExcelSheet(const QString& fileName, int sheetIndex)
+TBookKind BookKind(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) CannotRead(fileName);
     const QByteArray magic = f.read(8);
-    f.close();
-    if (magic.startsWith("PK\x03\x04")) return ReadXlsx(fileName, sheetIndex);
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return ReadXls(fileName, sheetIndex);
+    if (magic.startsWith("PK\x03\x04")) return TBookKind::Xlsx;
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return TBookKind::Xls;
     CannotRead(fileName);
+}
+
+} // namespace
+
+TExcelSheet ReadExcelSheet(const QString& fileName, int sheetIndex)
+{
+    return BookKind(fileName) == TBookKind::Xlsx ? ReadXlsx(fileName, sheetIndex) : ReadXls(fileName, sheetIndex);
+}
+
+TExcelBookInfo ReadExcelBookInfo(const QString& fileName)
+{
+    TExcelBookInfo info;
+    if (BookKind(fileName) == TBookKind::Xlsx) {
+        QList<TZipEntry> entries;
+        if (!ReadZipPackage(fileName, entries)) CannotRead(fileName);
+        const TXlsxWorkbook book = ReadWorkbookPart(entries, fileName);
+        info.SheetNames = book.Names;
+        info.ActiveSheet = book.ActiveTab;
+        return info;
+    }
+    const void* handle = nullptr;
+    struct Closer {
+        const void*& h;
+        ~Closer() { if (h) freexl_close(h); }
+    } closer{handle};
+    unsigned int count = 0;
+    if (freexl_open_info(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK ||
+        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
+        CannotRead(fileName);
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        freexl_get_worksheet_name(handle, (unsigned short)i, &name);
+        info.SheetNames << (name ? QString::fromUtf8(name) : QString());
+    }
+    info.ActiveSheet = count == 1 ? 0 : -1;
+    return info;
 }
 
 // ---- writing

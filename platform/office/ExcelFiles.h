@@ -5,7 +5,9 @@
 // with QXmlStreamReader) or .xls file (read with freexl), chosen by the file's content, not its
 // name. A cell's text is what Excel's Value gives as text: strings as stored, numbers in their
 // shortest form ("12", "85.5"), Booleans "TRUE"/"FALSE", dates "yyyy-MM-dd" (with " hh:mm:ss"
-// when a time is part of it), errors empty. Rows and columns count from 1 as in Excel.
+// when a time is part of it), errors empty. Rows and columns count from 1 as in Excel. A merged
+// range answers as Excel does: its value in the top-left cell, the covered cells empty. Cells that
+// carry only a format hold nothing, so rows of formatted empty cells count as empty.
 //
 // Writing: TXlsxBook builds a workbook in memory (sheets, text-formatted columns, widths, cells,
 // drop-down lists) and writes it with libxlsxwriter; the file appears only when complete.
@@ -17,16 +19,39 @@
 #include <QStringList>
 #include <map>
 
+struct TExcelRange {
+    int FirstRow = 0, FirstCol = 0, LastRow = 0, LastCol = 0;
+    bool Contains(int row, int col) const
+    {
+        return row >= FirstRow && row <= LastRow && col >= FirstCol && col <= LastCol;
+    }
+    bool operator==(const TExcelRange&) const = default;
+};
+
+// A drop-down list of a sheet (.xlsx only): its cells and, for a list written out in the rule,
+// its entries; a list that refers to cells keeps Items empty.
+struct TExcelListValidation {
+    QList<TExcelRange> Ranges;
+    QStringList Items;
+};
+
 class TExcelSheet {
 public:
     QString Name;
+    QList<TExcelRange> Merges;                   // as the file states them (.xlsx only)
+    QList<TExcelListValidation> ListValidations; // (.xlsx only)
     QString Cell(int row, int col) const { return m_cells.value(Key(row, col)); }
     void SetCell(int row, int col, const QString& text);
     int RowCount() const { return m_rows; } // the last row that holds a value
     int ColCount() const { return m_cols; }
+    // The list validation of a cell, nullptr when it has none.
+    const TExcelListValidation* ListValidationAt(int row, int col) const;
+    // Empties the cells that merged ranges cover.
+    void ClearCoveredCells();
 
 private:
     static quint64 Key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    void Recount();
     QHash<quint64, QString> m_cells;
     int m_rows = 0;
     int m_cols = 0;
@@ -35,6 +60,14 @@ private:
 // Reads worksheet SheetIndex (from 0) of an .xlsx or .xls file. AppError "无法读取Excel文件%1" when
 // the file cannot be read or has no such sheet.
 TExcelSheet ReadExcelSheet(const QString& fileName, int sheetIndex = 0);
+
+// The sheets of a workbook and the one that was active when it was saved; ActiveSheet is -1 when
+// the file does not say (an .xls with several sheets: freexl cannot tell).
+struct TExcelBookInfo {
+    QStringList SheetNames;
+    int ActiveSheet = -1;
+};
+TExcelBookInfo ReadExcelBookInfo(const QString& fileName);
 
 class TXlsxSheet {
 public:

@@ -118,6 +118,10 @@ TEST(ExcelFiles, ATemplateCarriesTitlesTextColumnsAndDropDownLists)
     EXPECT_EQ(back.Cell(3, 1), QStringLiteral("*姓名"));
     EXPECT_EQ(back.Cell(3, 2), QStringLiteral("CJ"));
     EXPECT_EQ(back.Cell(4, 1), QStringLiteral("=1+1")); // text, never a formula
+    ASSERT_NE(back.ListValidationAt(3, 2), nullptr);
+    EXPECT_EQ(back.ListValidationAt(3, 2)->Items, (QStringList{"*姓名", "成绩"}));
+    ASSERT_NE(back.ListValidationAt(3, 3), nullptr); // a list on the hidden sheet
+    EXPECT_TRUE(back.ListValidationAt(3, 3)->Items.isEmpty());
     const QByteArray xml = Part(dir.filePath("t.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(xml.contains("<formula1>\"*姓名,成绩\"</formula1>"));
     EXPECT_TRUE(xml.contains("<formula1>Lists!$A$1:$A$60</formula1>"));
@@ -125,4 +129,52 @@ TEST(ExcelFiles, ATemplateCarriesTitlesTextColumnsAndDropDownLists)
     EXPECT_TRUE(Part(dir.filePath("t.xlsx"), "xl/workbook.xml").contains("state=\"hidden\""));
     EXPECT_TRUE(Part(dir.filePath("t.xlsx"), "xl/styles.xml").contains("formatCode=\"@\""));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A workbook saved by a spreadsheet program (data/students.fods, converted by make_workbooks.py):
+// merged title and data cells, one with a hidden value under the merge, dates stored as numbers in
+// a plain and a Chinese custom format, identity cards and postcodes stored as text, formatted
+// empty rows inside and after the data, a list validation, two sheets with the second active.
+TEST(ExcelFiles, WorkbooksSavedByASpreadsheetProgramReadCellByCell)
+{
+    const QStringList expected[] = {
+        {"数据校验", "学生数据导入", "", "", "", "F1", ""},
+        {"有效数据范围", "", "C2", "", "", "", ""},
+        {"*姓名", "出生日期", "身份证号", "邮政编码", "成绩", "班级", "备注"},
+        {"张　三", "2010-03-01", "330102201003011234", "012345", "85.5", "初一(1)班", "a b?c"},
+        {"李四", "2011-12-04", "33010220111204123X", "310000", "90", "", ""},
+        {"", "", "", "", "", "", ""},
+        {"王五", "2009-01-05", "", "000001", "7", "初一(2)班", ""},
+    };
+    for (const char* file : {"data/students.xlsx", "data/students.xls"}) {
+        SCOPED_TRACE(file);
+        const TExcelSheet s = ReadExcelSheet(SourceFile(file));
+        EXPECT_EQ(s.Name, QStringLiteral("学生"));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                // freexl does not tell an .xls's merged ranges: a value kept under a merge (which
+                // Excel itself never keeps) shows there.
+                const bool hidden = r == 1 && c == 1 && QByteArray(file).endsWith(".xls");
+                EXPECT_EQ(s.Cell(r + 1, c + 1), hidden ? QStringLiteral("藏起来的") : expected[r][c])
+                    << "cell (" << r + 1 << "," << c + 1 << ")";
+            }
+        EXPECT_EQ(s.RowCount(), 7); // the formatted empty rows after the data hold nothing
+        EXPECT_EQ(s.ColCount(), 7);
+        const TExcelSheet second = ReadExcelSheet(SourceFile(file), 1);
+        EXPECT_EQ(second.Name, QStringLiteral("第二页"));
+        EXPECT_EQ(second.Cell(1, 2), QStringLiteral("2"));
+        EXPECT_EQ(ReadExcelBookInfo(SourceFile(file)).SheetNames, (QStringList{"学生", "第二页"}));
+    }
+    EXPECT_EQ(ReadExcelBookInfo(SourceFile("data/students.xlsx")).ActiveSheet, 1);
+    EXPECT_EQ(ReadExcelBookInfo(SourceFile("data/students.xls")).ActiveSheet, -1); // the wizard asks
+    EXPECT_EQ(ReadExcelBookInfo(SourceFile("data/import.xls")).ActiveSheet, 0);     // one sheet
+
+    const TExcelSheet s = ReadExcelSheet(SourceFile("data/students.xlsx"));
+    EXPECT_EQ(s.Merges.size(), 4);
+    const TExcelListValidation* list = s.ListValidationAt(3, 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items, (QStringList{"无数据", "姓名", "出生日期", "身份证号"}));
+    EXPECT_NE(s.ListValidationAt(3, 3), nullptr);
+    EXPECT_EQ(s.ListValidationAt(3, 4), nullptr);
+    EXPECT_EQ(s.ListValidationAt(4, 1), nullptr);
 }
