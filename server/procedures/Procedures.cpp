@@ -8,6 +8,7 @@ namespace server {
 AreaModule CoreModule();
 AreaModule ShellModule();
 AreaModule ExchangeModule();
+AreaModule ImportModule();
 AreaModule RollModule();
 AreaModule TermRecordsModule();
 AreaModule RecordsModule();
@@ -18,6 +19,7 @@ const QList<AreaModule>& AreaModules()
         CoreModule(),
         ShellModule(),
         ExchangeModule(),
+        ImportModule(),
         RollModule(),
         TermRecordsModule(),
         RecordsModule(),

@@ -3,6 +3,7 @@
 // pick dialog ("pub_open_mb_data").
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
+#include "server/procedures/import/Import.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -58,6 +59,8 @@ ProcResult ListCodeTables(const ProcCall& call)
 ProcResult ExecRegisteredQuery(const ProcCall& call)
 {
     const QString text = call.Text(4);
+    // The import wizards' empty packet of their target table, in its one fixed form.
+    if (const auto packet = imports::EmptyTablePacket(call, text)) return ProcResult::FromPacket(*packet);
     const QVariant registered = call.Db.Scalar(
         QStringLiteral("SELECT MBSQL FROM %1 WHERE MBSQL = ?").arg(QLatin1String(core::kCodeTableList)), {text});
     if (!registered.isValid() || registered.toString() != text)

@@ -66,6 +66,9 @@ bool IsVocationalClass(const QString& njm, const QString& bjlxm);
 void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row);
 ProcResult NewStudentNumber(const ProcCall& call);
 ProcResult DeleteStudent(const ProcCall& call);
+// "open_xs_jbxx_import": one new student of the student import, checked as a new record of the
+// register is; the server gives the numbers and the stamps.
+ProcResult ImportStudent(const ProcCall& call);
 // The class's students in the order of their numbers within the class (op 1's layout).
 QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh);
 

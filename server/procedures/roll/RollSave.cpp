@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -347,6 +348,90 @@ ProcResult DeleteStudent(const ProcCall& call)
     call.Db.Exec(QStringLiteral("DELETE FROM XS_JBXX WHERE XH = ?"), {xh});
     LogDeletion(call.Db, call.Session, xh, TextOf(rows[0][3]));
     return ProcResult::FromPacket(ClassStudents(call.Db, xxdm, bjbh));
+}
+
+// The values of "open_xs_jbxx_import" from [5] on, in this order.
+const QStringList& ImportedColumns()
+{
+    static const QStringList c = QStringLiteral(
+        "XXDM BJBH BJMC XM NJM LRR LRRQ XGR XGRQ BS SXM MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH "
+        "SFZS HKSXM JYJSXM HKBZ JHR SFZ XJFH XSZT TJM SFXQJY YBYXX SXZF GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM "
+        "JTXZSM JTHKSZDSM RXFSSM BZ2 ISSEND RXNF JHRGXSM GUID_ID SFZR")
+                                     .split(QLatin1Char(' '));
+    return c;
+}
+
+ProcResult ImportStudent(const ProcCall& call)
+{
+    const SessionContext& s = call.Session;
+    if (call.Text(1) != s.UserKind || call.Text(2) != s.UserId)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    const TableDef* table = call.Db.GetSchema().Table(QLatin1String(kStudents));
+    QVariantMap row;
+    for (int i = 0; i < ImportedColumns().size(); ++i) {
+        const QString& name = ImportedColumns()[i];
+        const QString text = call.Text(5 + i).trimmed();
+        if (!text.isEmpty()) row.insert(name, text);
+    }
+    if (Value(row, "XM").isEmpty()) throw AppError(QStringLiteral("学生姓名不能为空!"));
+    const QString xxdm = Value(row, "XXDM");
+    const QString bjbh = Value(row, "BJBH");
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(call.Db, s, Right(), bjbh);
+    const ClassInfo cls = RequireClass(call.Db, xxdm, bjbh);
+    const QString entryYear = EntryYear(call.Db, cls.Njm);
+    if (entryYear.isEmpty()) throw AppError(QStringLiteral("班级%1的年级不正确").arg(Shown(bjbh)));
+
+    // What the server decides: numbers, place, state and stamps; a value sent for them is ignored.
+    const QString xh = NextNumber(call.Db, QStringLiteral("XH"), xxdm + entryYear, 4);
+    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm, entryYear);
+    for (const char* c : {"XJFH", "XNBH", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID", "BS", "ISSEND", "XSZT", "SFZR", "JYJSXM"})
+        row.remove(QLatin1String(c));
+    row.insert(QStringLiteral("XH"), xh);
+    if (!xjfh.isEmpty()) row.insert(QStringLiteral("XJFH"), xjfh);
+    if (const QString xnbh = CardNumberOf(cls.Njm, xjfh); !xnbh.isEmpty()) row.insert(QStringLiteral("XNBH"), xnbh);
+    row.insert(QStringLiteral("NJM"), cls.Njm);
+    row.insert(QStringLiteral("BJMC"), cls.Bjmc);
+    row.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
+    row.insert(QStringLiteral("SFZR"), QStringLiteral("否"));
+    row.insert(QStringLiteral("JYJSXM"), s.SXM);
+    row.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    row.insert(QStringLiteral("BS"), QStringLiteral("1"));
+    row.insert(QStringLiteral("ISSEND"), QStringLiteral("1"));
+    if (row.contains(QStringLiteral("CSRQ"))) {
+        const QString text = Value(row, "CSRQ").replace(QLatin1Char('-'), QLatin1Char('/'));
+        const QDate birth = QDate::fromString(text, QStringLiteral("yyyy/M/d"));
+        if (!birth.isValid()) throw AppError(QStringLiteral("出生日期格式不正确：%1").arg(Shown(Value(row, "CSRQ"))));
+        row.insert(QStringLiteral("CSRQ"), birth);
+    }
+    // The register's own checks of a new record, against the number just issued.
+    call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
+                  call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    CheckInsert(call.Db, s, row);
+
+    const QDate today = QDate::currentDate();
+    for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);
+    for (const char* c : {"LRRQ", "XGRQ"}) row.insert(QLatin1String(c), today);
+    QStringList names, marks, log;
+    QVariantList binds, logBinds;
+    const QVariant now = call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const ColumnDef* c = table->Column(it.key());
+        if (!c) continue;
+        names << c->Name;
+        marks << QStringLiteral("?");
+        binds << call.Db.ToDb(c->Type, it.value());
+        log << QStringLiteral("(?, ?, 'I', ?, NULL, ?, ?, ?, ?, ?)");
+        logBinds << QLatin1String(kStudents) << xh << c->Name << it.value().toString() << s.UserId << s.LoginName << now
+                 << s.PeerAddress;
+    }
+    call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 binds);
+    call.Db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
+                     .arg(QLatin1String(kChangeLogTable), log.join(QStringLiteral(", "))),
+                 logBinds);
+    return ProcResult::FromStrings({xh});
 }
 
 } // namespace server::procs::roll

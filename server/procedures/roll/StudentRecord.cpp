@@ -309,6 +309,37 @@ ProcResult NumberBase(const ProcCall& call)
                                          QStringLiteral("FROM %1 x WHERE x.XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
 }
 
+// Op 113: the student record's columns, no rows (the student import's packet).
+ProcResult EmptyStudentPacket(const ProcCall& call)
+{
+    return ProcResult::FromPacket(
+        Answer(call.Db, AllDeclared(call.Db, QLatin1String(kStudents), QStringLiteral("s")), QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
+}
+
+// Op 121: [5] school, [7] grade, [8] class type (empty: any) -> the classes of this term that
+// the caller may add students to.
+ProcResult ImportClasses(const ProcCall& call)
+{
+    const QString xxdm = call.Text(5).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    QString rest = QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ?");
+    QVariantList binds{xxdm, call.Text(7).trimmed(), Setting(call.Db, QLatin1String(core::kCfgSchoolYear)),
+                       Setting(call.Db, QLatin1String(core::kCfgTerm))};
+    if (!call.Text(8).trimmed().isEmpty()) {
+        rest += QStringLiteral(" AND b.BJLXM = ?");
+        binds << call.Text(8).trimmed();
+    }
+    if (const auto classes = rights::ClassLimit(call.Db, call.Session, Right())) {
+        rest += QStringLiteral(" AND b.BJBH IN ('')");
+        for (const QString& c : *classes) {
+            rest.insert(rest.size() - 1, QStringLiteral(", ?"));
+            binds << c;
+        }
+    }
+    return ProcResult::FromPacket(Answer(call.Db, Declared(call.Db, QStringLiteral("XX_BJ"), QStringLiteral("b"), {QStringLiteral("BJBH"), QStringLiteral("BJMC")}),
+                                         rest + QStringLiteral(" ORDER BY b.BJBH"), binds));
+}
+
 // Op 71: the class roster, the students in school with the texts of their codes.
 ProcResult Roster(const ProcCall& call)
 {
@@ -449,7 +480,12 @@ void AddRollProcedures(ProcedureRegistry& registry)
                      .Open(33, PhotoRightRows)
                      .Open(34, RequiredRows)
                      .Open(51, NumberBase)
-                     .Open(71, Roster));
+                     .Open(71, Roster)
+                     .Open(113, EmptyStudentPacket)
+                     .Open(121, ImportClasses));
+    // The student import: one new student per call, [1] kind, [2] user id, [3] year, [4] term,
+    // then the record's values.
+    registry.Add(Procedure(QStringLiteral("open_xs_jbxx_import"), Right(), ParamLayout::Free).Exec(0, ImportStudent));
 
     rights::RegisterChangeSetTable(QLatin1String(kStudents), Right(),
                                    rights::ScopeColumns{QStringLiteral("XXDM"), QStringLiteral("BJBH")}, CheckStudentRow);

@@ -1,0 +1,31 @@
+#pragma once
+// The import wizards' area of the server: the student search of the sheet rows
+// ("pub_open_stu_import") and the tables an import writes.
+#include "server/core/ProcedureRegistry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace server::procs {
+
+void AddImportProcedures(ProcedureRegistry& registry);
+
+namespace imports {
+
+// A table an import wizard writes, with the function whose page imports into it.
+struct ImportTarget {
+    const char* Table;
+    int Node;
+};
+const QList<ImportTarget>& ImportTargets();
+QList<int> ImportNodes();
+
+// "SELECT TOP 0  * FROM <t>" (exactly so) for an import target: the table's empty packet, for
+// a caller who holds the table's function. Any other text: nullopt.
+std::optional<QByteArray> EmptyTablePacket(const ProcCall& call, const QString& text);
+
+} // namespace imports
+} // namespace server::procs

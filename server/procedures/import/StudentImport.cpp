@@ -1,0 +1,212 @@
+// The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
+// belongs to (op 1), lists a school's classes (op 11) and the schools the caller may import into
+// (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
+//
+// A row's search condition comes from the client: it is read by the condition grammar over the
+// key columns only, may hold nothing but "=" comparisons joined by AND, and is always ANDed with
+// the caller's schools, whatever school the request names.
+#include "server/procedures/import/Import.h"
+
+#include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/conditions/ConditionParser.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QRegularExpression>
+
+namespace server::procs {
+
+namespace imports {
+
+const QList<ImportTarget>& ImportTargets()
+{
+    static const QList<ImportTarget> targets{
+        {"XS_PY", 26},        {"XS_KQ", 26},        {"XS_JL", 21},          {"XS_CF", 21},          {"XS_RZQK", 24},
+        {"XS_KNBZ", 25},      {"XS_ZHSJ_YJXXX", 201}, {"XS_ZHSJ_SQFW", 202}, {"XS_ZHSJ_SHSJ", 203},
+    };
+    return targets;
+}
+
+QList<int> ImportNodes()
+{
+    QList<int> nodes;
+    for (const ImportTarget& t : ImportTargets())
+        if (!nodes.contains(t.Node)) nodes << t.Node;
+    return nodes;
+}
+
+std::optional<QByteArray> EmptyTablePacket(const ProcCall& call, const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^SELECT TOP 0  \\* FROM ([A-Za-z0-9_]+)$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString table = m.captured(1).toUpper();
+    for (const ImportTarget& t : ImportTargets()) {
+        if (table != QLatin1String(t.Table)) continue;
+        const TableDef* def = call.Db.GetSchema().Table(table);
+        if (!def) return std::nullopt;
+        if (!rights::HoldsAnyFunction(call.Db, call.Session, {t.Node}))
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+        QList<TFieldDef> fields;
+        QList<ColumnType> types;
+        for (const ColumnDef& c : def->Columns) {
+            fields << Field(c.Name, c.Type, c.Size);
+            types << c.Type;
+        }
+        return Packet(call.Db, fields, types, {});
+    }
+    return std::nullopt;
+}
+
+} // namespace imports
+
+namespace {
+
+using namespace imports;
+
+const QString kProc = QStringLiteral("pub_open_stu_import");
+
+// Positions of the free layout.
+enum Pos { pOp, pUserId, pUserKind, pYear, pTerm, pSchool, pNav, pSpare, pCondition };
+
+// Identity from the session: the request's user id and kind must be the session's. [6] names the
+// function the wizard runs for: the caller must hold it and its page must import.
+void CheckCaller(const ProcCall& call)
+{
+    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    bool ok = false;
+    const int nav = call.Text(pNav).toInt(&ok);
+    if (!ok || !ImportNodes().contains(nav) || !rights::HoldsAnyFunction(call.Db, call.Session, {nav}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+// The key columns a row's condition may name; XM also in the form that drops full-width blanks.
+const ColumnCatalogue& KeyColumns()
+{
+    static const ColumnCatalogue c = [] {
+        ColumnCatalogue k;
+        for (const char* name : {"XM", "BJBH", "SFZ", "XJFH", "XNBH", "BNBH", "XXDM"})
+            k.Add(QLatin1String(name), QStringLiteral("S.") + QLatin1String(name), ColumnKind::Text);
+        return k;
+    }();
+    return c;
+}
+
+// Only "=" comparisons joined by AND, and Replace(XM,'　','') for the name: the grammar reads
+// more than that, so the text is first checked word by word with its literals taken out.
+void RequireKeyCondition(const QString& text)
+{
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+    static const QRegularExpression replaceForm(
+        QStringLiteral("^REPLACE\\s*\\(\\s*XM\\s*,\\s*'\\x{3000}'\\s*,\\s*''\\s*\\)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression token(QStringLiteral("\\s*([A-Za-z_][A-Za-z0-9_]*|\\?|=|\\(|\\)|\\S)"));
+    // The name form first, whole, then every literal becomes "?".
+    QString rest = text;
+    QString reduced;
+    for (int i = 0; i < rest.size();) {
+        const QRegularExpressionMatch r = replaceForm.match(QStringView(rest).mid(i));
+        if (r.hasMatch()) {
+            reduced += QStringLiteral(" XM ");
+            i += int(r.capturedLength());
+            continue;
+        }
+        if (rest[i] == QLatin1Char('\'')) {
+            const QRegularExpressionMatch l = literal.match(rest, i, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!l.hasMatch()) throw AppError(QStringLiteral("查找条件不正确：引号不成对"));
+            reduced += QStringLiteral(" ? ");
+            i += int(l.capturedLength());
+            continue;
+        }
+        reduced += rest[i++];
+    }
+    auto it = token.globalMatch(reduced);
+    while (it.hasNext()) {
+        const QString t = it.next().captured(1);
+        if (t == QLatin1String("?") || t == QLatin1String("=") || t == QLatin1String("(") || t == QLatin1String(")") ||
+            t.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 || KeyColumns().Find(t))
+            continue;
+        throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(Shown(t)));
+    }
+}
+
+QString StudentSelect()
+{
+    return QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH FROM XS_JBXX S");
+}
+
+// op 1: the students of the caller's schools (of [5] when given) that match the row's keys.
+ProcResult FindStudents(const ProcCall& call)
+{
+    CheckCaller(call);
+    const QString text = call.Text(pCondition);
+    if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
+    RequireKeyCondition(text);
+    const SqlCondition condition = ParseCondition(
+        text, KeyColumns(), call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
+
+    QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    const QString school = call.Text(pSchool).trimmed();
+    if (!school.isEmpty()) schools = schools.contains(school) ? QStringList{school} : QStringList();
+    if (schools.isEmpty()) return ProcResult::FromPacket(call.Db.QueryPacket(StudentSelect() + QStringLiteral(" WHERE 1 = 0")));
+    SqlCondition scope;
+    scope.Sql = QStringLiteral("S.XXDM IN (%1)").arg(QStringList(schools.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    for (const QString& s : schools) scope.Binds << s;
+    // A class-limited caller (a head teacher) finds only the students of his classes.
+    const QString right = rights::Nodes({call.Text(pNav).toInt()});
+    if (const auto classes = rights::ClassLimit(call.Db, call.Session, right)) {
+        scope.Sql += QStringLiteral(" AND S.BJBH IN ('')");
+        for (const QString& c : *classes) {
+            scope.Sql.insert(scope.Sql.size() - 1, QStringLiteral(",?"));
+            scope.Binds << c;
+        }
+    }
+    const SqlCondition where = AndScope(scope, condition);
+    return ProcResult::FromPacket(call.Db.QueryPacket(StudentSelect() + where.Where() + QStringLiteral(" ORDER BY S.XH"),
+                                                      where.Binds));
+}
+
+// op 11: the classes of a school of the caller's, this term.
+ProcResult SchoolClasses(const ProcCall& call)
+{
+    CheckCaller(call);
+    const QString school = call.Text(pSchool).trimmed();
+    rights::RequireSchoolScope(call, school);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"),
+        {school, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))}));
+}
+
+// op 21: the schools the caller may import into.
+ProcResult ImportSchools(const ProcCall& call)
+{
+    CheckCaller(call);
+    const QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    QVariantList binds;
+    for (const QString& s : schools) binds << s;
+    const QString in = schools.isEmpty() ? QStringLiteral("''") : QStringList(schools.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE XXDM IN (%2) ORDER BY XXDM").arg(QLatin1String(core::kSchoolTable), in),
+        binds));
+}
+
+} // namespace
+
+void AddImportProcedures(ProcedureRegistry& registry)
+{
+    // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
+    registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
+        switch (call.Int(pOp)) {
+        case 1: return FindStudents(call);
+        case 11: return SchoolClasses(call);
+        case 21: return ImportSchools(call);
+        default: throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text(pOp)));
+        }
+    }));
+}
+
+} // namespace server::procs

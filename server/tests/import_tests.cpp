@@ -1,0 +1,198 @@
+// The import wizards' server side: a sheet row's student found within the caller's schools by a
+// key condition and nothing else, the class and school lists, and the empty packet of a target.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/DemoData.h"
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString kProc = QStringLiteral("pub_open_stu_import");
+constexpr int kAwardsNode = 21;
+
+class ImportTest : public ProcsTest {
+protected:
+    // [op, user id, kind, year, term, school, navigation id, "", condition]
+    QVariantList Params(const SessionContext& s, int op, const QString& school, const QString& condition,
+                        int nav = kAwardsNode)
+    {
+        return {op, s.UserId, s.UserKind, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), school,
+                nav, QString(), condition};
+    }
+    QString StudentOf(const QString& xxdm)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?"), {xxdm}).toString();
+    }
+    void Rename(const QString& xh, const QString& xm)
+    {
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {xm, xh});
+    }
+};
+
+TEST_F(ImportTest, ARowsKeysFindItsStudentWithinTheCallersSchoolsOnly)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString mine = StudentOf(S1), other = StudentOf(S2);
+    // A name with a quote, the letters "xm" and a full-width blank in the database.
+    Rename(mine, QStringLiteral("O'xm　张"));
+    Rename(other, QStringLiteral("O'xm张"));
+    const QString byName = QStringLiteral(" (Replace(XM,'　','')='O''xm张')");
+    for (const QString& school : {QString(), S1}) {
+        const Answer found = Open(admin, kProc, Params(admin, 1, school, byName));
+        ASSERT_EQ(found.Count(), 1) << school.toStdString();
+        EXPECT_EQ(found.Value(0, "XH").toString(), mine);
+        for (const char* field : {"XM", "BJMC", "NJM", "SFZ", "XXDM", "BJBH"})
+            EXPECT_TRUE(found.Fields.contains(QLatin1String(field))) << field;
+    }
+    // Another school's student is not found, even when the request names that school.
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 1, S2, byName)).Count(), 0);
+    const QString bjbh = Db().Scalar(QStringLiteral("SELECT BJBH FROM XS_JBXX WHERE XH = ?"), {mine}).toString();
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 1, QString(), byName + QStringLiteral(" AND (BJBH='%1')").arg(bjbh))).Count(), 1);
+    // The bureau finds both.
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Open(bureau, kProc, Params(bureau, 1, QString(), byName)).Count(), 2);
+}
+
+TEST_F(ImportTest, AnythingButKeyEqualitiesJoinedByAndIsRefused)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    for (const char* condition : {"XM='a' OR 1=1", "(XM='a');", "(XM='a'); DELETE FROM XS_JBXX", "XH='1'",
+                                  "XM LIKE '%'", "XM<>'a'", "NOT XM='a'", "XM IN ('a')", "Replace(BJBH,'　','')='a'",
+                                  "(SELECT XM FROM XS_JBXX)='a'", "XM='a", ""}) {
+        SCOPED_TRACE(condition);
+        Refusal(admin, kProc, Params(admin, 1, QString(), QString::fromUtf8(condition)));
+    }
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 1, QString(), "XM='OR 1=1'")).Count(), 0); // inside a literal
+}
+
+TEST_F(ImportTest, TheCallerMustBeTheSessionAndHoldAnImportingFunction)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    QVariantList other = Params(admin, 1, QString(), "XM='a'");
+    other[1] = QStringLiteral("someone");
+    Refusal(admin, kProc, other);
+    Refusal(admin, kProc, Params(admin, 1, QString(), "XM='a'", 611)); // a query function imports nothing
+    Refusal(admin, kProc, Params(admin, 7, QString(), "XM='a'"));
+}
+
+TEST_F(ImportTest, ClassesOfOnesOwnSchoolAndTheSchoolsOneMayImportInto)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const Answer classes = Open(admin, kProc, Params(admin, 11, S1, QString()));
+    EXPECT_GT(classes.Count(), 0);
+    EXPECT_EQ(classes.Fields, (QStringList{"BJBH", "BJMC", "XXDM", "BJLXM"}));
+    Refusal(admin, kProc, Params(admin, 11, S2, QString()));
+
+    const Answer own = Open(admin, kProc, Params(admin, 21, S1, QString()));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(own.Value(0, "XXDM").toString(), S1);
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_GT(Open(bureau, kProc, Params(bureau, 21, QString(), QString())).Count(), 2);
+}
+
+TEST_F(ImportTest, TheEmptyPacketOfAnImportTargetInItsOneForm)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString sql = QStringLiteral("pub_open_execsql");
+    const Answer empty = Open(admin, sql, Std(admin, 1, {"SELECT TOP 0  * FROM XS_JL"}));
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_TRUE(empty.Fields.contains("XH"));
+    EXPECT_TRUE(empty.Fields.contains("GUID_ID"));
+    for (const char* text : {"SELECT TOP 0 * FROM XS_JL", "SELECT TOP 0  * FROM XS_JBXX", "SELECT TOP 0  * FROM XS_JL;",
+                             "select top 0  * from XS_JL", "SELECT TOP 0  * FROM SYS_USER"}) {
+        SCOPED_TRACE(text);
+        Refusal(admin, sql, Std(admin, 1, {QString::fromUtf8(text)}));
+    }
+}
+
+} // namespace
+
+namespace {
+
+const QStringList kStudentColumns = QStringLiteral(
+    "XXDM BJBH BJMC XM NJM LRR LRRQ XGR XGRQ BS SXM MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH "
+    "SFZS HKSXM JYJSXM HKBZ JHR SFZ XJFH XSZT TJM SFXQJY YBYXX SXZF GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM "
+    "JTXZSM JTHKSZDSM RXFSSM BZ2 ISSEND RXNF JHRGXSM GUID_ID SFZR").split(' ');
+
+// An identity-card number with its check character.
+QString IdCard(const QString& first17)
+{
+    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    int sum = 0;
+    for (int i = 0; i < 17; ++i) sum += first17[i].digitValue() * weights[i];
+    return first17 + QStringLiteral("10X98765432")[sum % 11];
+}
+
+class StudentImportTest : public ImportTest {
+protected:
+    QVariantList Student(const SessionContext& s, const QVariantMap& values)
+    {
+        QVariantList p{1, s.UserKind, s.UserId, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)};
+        for (const QString& c : kStudentColumns) p << values.value(c, QString());
+        return p;
+    }
+    QString FirstClass(const QString& xxdm)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND XN = ?"),
+                           {xxdm, QLatin1String(demo::kSchoolYear)}).toString();
+    }
+    QVariantMap NewStudent(const QString& xxdm, const QString& sfz)
+    {
+        return {{"XXDM", xxdm}, {"BJBH", FirstClass(xxdm)}, {"XM", QStringLiteral("新学生")}, {"XBM", "0"},
+                {"CSRQ", "2017/03/01"}, {"SFZ", sfz}, {"MZM", "01"}, {"XH", "forged"}, {"XSZT", "99"}, {"LRR", "someone"}};
+    }
+};
+
+TEST_F(StudentImportTest, ANewStudentGetsTheServersNumbersAndStampsAfterTheRegistersChecks)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString sfz = IdCard("47010220170301123");
+    const QStringList answer = Exec(admin, QStringLiteral("open_xs_jbxx_import"), Student(admin, NewStudent(S1, sfz)));
+    ASSERT_EQ(answer.size(), 1);
+    const QList<QVariantList> rows = Db().Rows(
+        QStringLiteral("SELECT XM, XXDM, NJM, XSZT, LRR, GUID_ID, BS, SFZ FROM XS_JBXX WHERE XH = ?"), {answer[0]});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("新学生"));
+    EXPECT_EQ(rows[0][1].toString(), S1);
+    EXPECT_EQ(rows[0][2].toString(), Db().Scalar("SELECT NJM FROM XX_BJ WHERE BJBH = ?", {FirstClass(S1)}).toString());
+    EXPECT_EQ(rows[0][3].toString(), QStringLiteral("01"));
+    EXPECT_EQ(rows[0][4].toString(), admin.FullName);
+    EXPECT_EQ(rows[0][5].toString().size(), 36);
+    EXPECT_EQ(rows[0][6].toString(), QStringLiteral("1"));
+    EXPECT_NE(answer[0], QStringLiteral("forged"));
+
+    // The same number again, a bad number, sex against the number, another school's class.
+    QVariantMap again = NewStudent(S1, sfz);
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx_import", Student(admin, again)).isEmpty());
+    QVariantMap bad = NewStudent(S1, "470102201703011230");
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx_import", Student(admin, bad)).isEmpty());
+    QVariantMap sex = NewStudent(S1, IdCard("47010220170301124"));
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx_import", Student(admin, sex)).isEmpty());
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx_import", Student(admin, NewStudent(S2, IdCard("47010220170301133")))).isEmpty());
+    QVariantList forged = Student(admin, NewStudent(S1, IdCard("47010220170301143")));
+    forged[2] = QStringLiteral("someone");
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx_import", forged).isEmpty());
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM XS_JBXX WHERE XM = ?", {QStringLiteral("新学生")}).toInt(), 1);
+}
+
+TEST_F(StudentImportTest, TheImportsClassListAndEmptyPacket)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString njm = Db().Scalar("SELECT NJM FROM XX_BJ WHERE BJBH = ?", {FirstClass(S1)}).toString();
+    const Answer classes = Open(admin, "open_xs_jbxx", Std(admin, 121, {QString(), S1, QString(), njm, QString(),
+                                                                        QString(), QString(), "", "", "", "", ""}));
+    EXPECT_EQ(classes.Fields, (QStringList{"BJBH", "BJMC"}));
+    EXPECT_EQ(classes.Count(), Db().Scalar("SELECT COUNT(*) FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ?",
+                                           {S1, njm, QLatin1String(demo::kSchoolYear)}).toInt());
+    EXPECT_FALSE(Refusal(admin, "open_xs_jbxx", Std(admin, 121, {QString(), S2, QString(), njm})).isEmpty());
+    const Answer empty = Open(admin, "open_xs_jbxx", Std(admin, 113, {QString(), S1}));
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_TRUE(empty.Fields.contains("SFZ"));
+    EXPECT_TRUE(empty.Fields.contains("JHRGXSM"));
+}
+
+} // namespace
