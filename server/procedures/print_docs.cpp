@@ -22,7 +22,7 @@ const QString kPrintYd = QStringLiteral("pub_open_print_yd");
 
 // The templates of the demo county: report templates in "Report\fr3\", documents in
 // "Report\xs\". The host copies the files into its folders; the list gives their versions.
-const char* const kDemoTemplates[] = {"xsxxk.fr3", "xjk.fr3", "xsmc.fr3", "byzs.fr3", "xxsp.docx"};
+const char* const kDemoTemplates[] = {"xsxxk.fr3", "xjk.fr3", "xsmc.fr3", "byzs.fr3", "xxsp.docx", "xsimport3.xls", "xs3.xls"};
 
 QString CodeText(Store& db, const QString& table, const QString& keyColumn, const QString& textColumn,
                  const QString& value)

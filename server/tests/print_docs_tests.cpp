@@ -85,7 +85,7 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
 
     const QStringList carried = DemoTemplateFiles();
     EXPECT_EQ(carried, (QStringList{"Report/fr3/byzs.fr3", "Report/fr3/xjk.fr3", "Report/fr3/xsmc.fr3",
-                                    "Report/fr3/xsxxk.fr3", "Report/xs/xxsp.docx"}));
+                                    "Report/fr3/xsxxk.fr3", "Report/xs/xxsp.docx", "Report/xs3.xls", "Report/xsimport3.xls"}));
     const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + QStringLiteral("/resources/report/");
     for (const QString& file : carried) {
         SCOPED_TRACE(file.toStdString());

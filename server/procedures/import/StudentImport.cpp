@@ -198,6 +198,16 @@ ProcResult ImportSchools(const ProcCall& call)
 
 void AddImportProcedures(ProcedureRegistry& registry)
 {
+    // The sub-records the wizards write are placed by their student; the attendance also carries
+    // the school.
+    for (const ImportTarget& t : ImportTargets()) {
+        const QString table = QLatin1String(t.Table);
+        if (table == QLatin1String("XS_JL") || table == QLatin1String("XS_CF")) continue; // the awards page's own
+        rights::ScopeColumns scope;
+        scope.School = table == QLatin1String("XS_KQ") ? QStringLiteral("XXDM") : QString();
+        scope.Student = QStringLiteral("XH");
+        rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope);
+    }
     // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
         switch (call.Int(pOp)) {

@@ -188,6 +188,7 @@ void AddTermRecordTables(Schema& schema)
 
 void AddTermRecordProcedures(ProcedureRegistry& registry)
 {
+    AddCommentAttendanceProcedures(registry);
     // [op, kind, id, county, school, class, year, term, grade]; op 1 the entry page (the current
     // term), op 2 the query page (the chosen term), op 11 the students of the school or class.
     registry.Add(Procedure(QStringLiteral("open_xs_jl"), Right())

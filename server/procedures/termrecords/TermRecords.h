@@ -12,5 +12,7 @@ namespace server::procs {
 void AddTermRecordTables(Schema& schema);
 void AddTermRecordProcedures(ProcedureRegistry& registry);
 void SeedTermRecordDemo(Store& db);
+// "open_xs_py" and "open_xs_kq": a student's comment or attendance record of a term.
+void AddCommentAttendanceProcedures(ProcedureRegistry& registry);
 
 } // namespace server::procs
