@@ -1,0 +1,173 @@
+#include "exchange/ImportChangeFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// Keeps the "转换成" label on the text of the list's current row.
+class TCurrentTextLink : public TDataLink {
+public:
+    explicit TCurrentTextLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    void ActiveChanged() override { m_changed(); }
+    void DataSetChanged() override { m_changed(); }
+    void DataSetScrolled() override { m_changed(); }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
+{
+    setWindowTitle(QStringLiteral("数据转换"));
+    setSizeGripEnabled(true);
+    // The dialog has its own four answers in place of the base's two.
+    bbtnOk->hide();
+    bbtnCancel->hide();
+
+    lblWarning = new QLabel(Body());
+    Label5 = new QLabel(QStringLiteral("请在下面列表中选择转换数据,双击后全部转换。"), Body());
+    auto* values = new QGridLayout;
+    values->addWidget(new QLabel(QStringLiteral("原数据："), Body()), 0, 0);
+    lblOld = new QLabel(Body());
+    lblOld->setStyleSheet(QStringLiteral("color: red;"));
+    values->addWidget(lblOld, 0, 1);
+    values->addWidget(new QLabel(QStringLiteral("转换成："), Body()), 1, 0);
+    dbtNew = new QLabel(Body());
+    values->addWidget(dbtNew, 1, 1);
+    dbgNew = new TDBGridEh(Body());
+    dbgNew->SetReadOnly(true);
+    dbgNew->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    auto* search = new QGroupBox(QStringLiteral("查找选项"), Body());
+    auto* searchLayout = new QGridLayout(search);
+    rabSM = new QRadioButton(QStringLiteral("说明"), search);
+    rabDM = new QRadioButton(QStringLiteral("代码"), search);
+    edtSM = new QLineEdit(search);
+    edtDM = new QLineEdit(search);
+    bbtnSearch = new QPushButton(QStringLiteral("查找"), search);
+    searchLayout->addWidget(rabSM, 0, 0);
+    searchLayout->addWidget(edtSM, 0, 1);
+    searchLayout->addWidget(rabDM, 1, 0);
+    searchLayout->addWidget(edtDM, 1, 1);
+    searchLayout->addWidget(bbtnSearch, 0, 2, 2, 1);
+
+    auto* buttons = new QHBoxLayout;
+    bbtnChange = new QPushButton(QStringLiteral("转换"), Body());
+    bbtnOk2 = new QPushButton(QStringLiteral("全部转换"), Body());
+    bbtnCancel2 = new QPushButton(QStringLiteral("不转换"), Body());
+    bbtnAbort = new QPushButton(QStringLiteral("终止导入"), Body());
+    for (QPushButton* b : {bbtnChange, bbtnOk2, bbtnCancel2, bbtnAbort}) buttons->addWidget(b);
+
+    BodyLayout()->addWidget(lblWarning);
+    BodyLayout()->addWidget(Label5);
+    BodyLayout()->addLayout(values);
+    BodyLayout()->addWidget(dbgNew, 1);
+    BodyLayout()->addWidget(search);
+    BodyLayout()->addLayout(buttons);
+
+    connect(bbtnChange, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(bbtnOk2, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(dbgNew, &QTableView::doubleClicked, this, [this] { done(mrYes); });
+    connect(bbtnCancel2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(bbtnAbort, &QPushButton::clicked, this, [this] { done(mrAbort); });
+    connect(bbtnSearch, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { bbtnSearch2Click(); }); });
+    connect(rabSM, &QRadioButton::clicked, this, &TImportChangeForm::rabSMClick);
+    connect(rabDM, &QRadioButton::clicked, this, &TImportChangeForm::rabDMClick);
+    rabSM->setChecked(true);
+    rabSMClick();
+    resize(420, 460);
+}
+
+void TImportChangeForm::Bind(TDataSource* source)
+{
+    m_source = source;
+    dbgNew->SetDataSource(source);
+    auto* link = new TCurrentTextLink([this] { ShowCurrent(); });
+    link->SetDataSource(source);
+    connect(this, &QObject::destroyed, [link] { delete link; });
+    ShowCurrent();
+}
+
+void TImportChangeForm::ShowCurrent()
+{
+    TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    dbtNew->setText(ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty() ? ds->Fields(1)->AsString() : QString());
+}
+
+void TImportChangeForm::rabSMClick()
+{
+    edtSM->setReadOnly(false);
+    edtDM->setReadOnly(true);
+}
+
+void TImportChangeForm::rabDMClick()
+{
+    edtSM->setReadOnly(true);
+    edtDM->setReadOnly(false);
+}
+
+void TImportChangeForm::bbtnSearch2Click()
+{
+    const bool byText = rabSM->isChecked();
+    const QString wanted = byText ? edtSM->text() : edtDM->text();
+    TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    if (wanted.isEmpty() || !ds || !ds->Active() || ds->FieldCount() < 2) return;
+    TField* field = ds->Fields(byText ? 1 : 0);
+    ds->DisableControls();
+    const TBookmark saved = SaveBookmark(*ds);
+    bool found = false;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (field->AsString().contains(wanted, Qt::CaseSensitive)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) RestoreBookmark(*ds, saved);
+    ds->EnableControls();
+}
+
+int ShowImportChange(const QString& imeName, int row, int col, QString& text, QString& code, const QString& oldValue,
+                     TDataSource* source)
+{
+    TImportChangeForm form;
+    form.SetFormIme(imeName);
+    form.Bind(source);
+    TClientDataSet* ds = source ? source->DataSet() : nullptr;
+    if (ds && ds->Active() && ds->FieldCount() > 1) ds->Locate(ds->Fields(1)->FieldName(), oldValue, loPartialKey);
+    const bool freeText = ds && (ds->FindField(QStringLiteral("JLNRM")) || ds->FindField(QStringLiteral("XSZWM")));
+    form.bbtnCancel2->setEnabled(freeText);
+    form.lblWarning->setText(
+        (freeText ? QStringLiteral("提示：单元格(%1,%2)的数据不在列表范围内，如果需要转换,")
+                  : QStringLiteral("警告：单元格(%1,%2)的数据不符合要求，需要进行转换才能导入,"))
+            .arg(row)
+            .arg(col));
+    form.lblOld->setText(oldValue);
+    form.rabSM->setChecked(true);
+    form.rabSMClick();
+    form.edtSM->setText(oldValue);
+    int result = UiSeams::ExecModal(form);
+    // Closing the dialog keeps the text only where the list allows free text; a code column
+    // must not keep a text that is no code, so there it ends the import.
+    if (result != mrOk && result != mrYes && !(result == mrCancel && freeText))
+        result = result == QDialog::Rejected && freeText ? mrCancel : mrAbort;
+    const bool current = ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty();
+    code = result != mrAbort && current ? ds->Fields(0)->AsString() : QString();
+    text = result == mrAbort || !current ? QString() : result == mrCancel ? oldValue : ds->Fields(1)->AsString();
+    return result;
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The import engine: the columns an import accepts (field list), the template sheet's title row
+// and data block read into memory (Excel list), the checks of every cell by its check kind and the
+// turning of code-table texts into codes. One TImportRun holds everything of one import; the
+// engine reads the in-memory template sheet and reaches the user only through TImportUi.
+//
+// Rows and columns in messages are sheet positions counted from 1. A failing check raises
+// AppError with its message after showing the cell (TImportUi::ShowCell); a cancel or
+// "终止导入" raises SilentAbort.
+#include "platform/office/ExcelFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TClientDataSet;
+
+namespace ImportItems {
+
+// The check kind of a column (the Tag of the target dataset's field).
+enum TImportFieldKind : int {
+    ikNotImported = -1,
+    ikNone = 0,
+    ikYesNo = 1,
+    ikCode = 2,
+    ikDate = 3,
+    ikNumber = 4,
+    ikInteger = 5,
+    ikDigits = 6,
+    ikCodeText = 7,
+    ikPhone = 8,
+    ikClass = 9,
+    ikHkCounty = 10,
+    ikTownship = 11,
+    ikCommunity = 12,
+    ikRegion = 13,
+    ikSchool = 14,
+    ikAttendanceUnit = 16,
+    ikZeroOrValue = 17,
+    ikPercent = 18,
+    ikNotImported2 = 110,
+};
+
+inline bool IsImportedKind(int kind) { return kind != ikNotImported && kind != ikNotImported2; }
+
+class TFieldItem {
+public:
+    QString FieldName;
+    QString Title;
+    int Kind = ikNone;
+    int Length = 0;
+    bool Required = false;
+    bool IsKey = false;
+    QString DefaultValue;
+    bool Editable = true;
+};
+
+class TFieldList {
+public:
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    TFieldItem* Items(int index) const;
+    TFieldItem* Add(const QString& fieldName, const QString& title, const QString& defaultValue, int kind, int length,
+                    bool required, bool isKey, bool editable);
+    // Title equal without regard to case, also with its leading "*" toggled; -1 when none.
+    int IndexOfTitle(const QString& title) const;
+    int IndexOfField(const QString& name) const;
+
+private:
+    std::vector<std::unique_ptr<TFieldItem>> m_items;
+};
+
+// One sheet row: cell 0 is column FirstCol.
+class TExcelItem {
+public:
+    virtual ~TExcelItem() = default;
+    void AddCell(const QString& text) { m_cells << text; }
+    void SetCell(int col, const QString& text);
+    QString GetCell(int col) const { return m_cells.value(col); }
+    int CellCount() const { return int(m_cells.size()); }
+    // Position of the text without regard to case, retried once with its "*" toggled; -1 when none.
+    int IndexOfText(const QString& text) const;
+
+protected:
+    QStringList m_cells;
+};
+
+class TImportRun;
+
+// The title row (sheet row 3) with, per title column, the index of its field descriptor.
+class TTitleItem : public TExcelItem {
+public:
+    explicit TTitleItem(TImportRun& run) : m_run(run) {}
+    void ReadTitles();
+    void CheckTitles();
+    QString GetFieldIndexText(int col) const { return m_fieldIndex.value(col); }
+    int ColOfFieldIndex(int n) const;
+
+private:
+    TImportRun& m_run;
+    QStringList m_fieldIndex;
+};
+
+// The code conversion dialog's question and answer.
+enum class TConvertAnswer { Convert, ConvertAll, Keep, Abort };
+struct TConvertRequest {
+    QString ImeName;
+    int Row = 0; // sheet position
+    int Col = 0;
+    QString OldValue;
+    TClientDataSet* Source = nullptr; // field 0 the code, field 1 the text
+};
+struct TConvertResult {
+    TConvertAnswer Answer = TConvertAnswer::Abort;
+    QString Code;
+    QString Text;
+};
+
+// How a run reaches the user. Unset members do nothing; an unset AskConvert answers Abort.
+struct TImportUi {
+    std::function<void(int max, bool showCancel)> ProgressStart;
+    std::function<bool(int position, const QString& hint)> ProgressStep; // true: the user stopped
+    std::function<void()> ProgressHide;
+    std::function<void(int row, int col)> ShowCell; // sheet position to select and show
+    std::function<TConvertResult(const TConvertRequest&)> AskConvert;
+};
+
+// The in-memory sheet: title row and data rows (row 0 is sheet row FirstRow).
+class TExcelList {
+public:
+    explicit TExcelList(TImportRun& run) : Title(run), m_run(run) {}
+    TTitleItem Title;
+    QString ImeName;
+    std::function<bool(int row)> OnSkipRow;
+
+    void ClearRows() { m_rows.clear(); }
+    TExcelItem* GetRow(int row) const;
+    int RowCount() const { return int(m_rows.size()); }
+    int ColCount() const { return Title.CellCount(); }
+    TExcelItem* AddRow();
+    void ReadRows();
+    bool IsSkipped(int row) const { return OnSkipRow && OnSkipRow(row); }
+
+    // Column of a title, with or without "*"; -1 for an empty title and for "无数据".
+    int IndexOfTitle(const QString& title) const;
+    // Whether the field's title column is present; AppError when the field has no descriptor.
+    bool HasField(const QString& name) const;
+    QString GetValue(int row, const QString& name) const;
+    int ColOfField(const QString& name) const;
+    TFieldItem* ColItem(int col) const;
+    int ColKind(int col) const;
+    QString ColFieldName(int col) const;
+    QString ColDefault(int col) const;
+    bool ColRequired(int col) const;
+    bool ColIsKey(int col) const;
+    QString ColTitle(int col) const; // the descriptor's title without "*"
+    QString Cell(int row, int col) const;
+    void SetCell(int row, int col, const QString& text);
+    bool KeysEmpty(int row) const;
+    // No row taking part holds a value in the column (its code table need not be loaded).
+    bool ColumnEmpty(int col) const;
+    bool KeyValueMissing(bool checked, int row, const QString& title) const;
+
+    void CheckRequired();
+    void CheckPhone(int col);
+    void CheckAttendanceUnit(int col);
+    void CheckDigits(int col);
+    void CheckDate(int col);
+    void CheckZeroOrValue(int col, const QString& value);
+    void CheckPercent(int col);
+    void CheckInteger(int col);
+    void CheckNumber1(int col);
+    void CheckCodeColumn(int col, TClientDataSet& source, bool storeCode);
+    void AskConvert(int row, int col, bool storeCode, const QString& text, TClientDataSet& source);
+    void ReplaceAll(int fromRow, int col, const QString& newText, const QString& oldText);
+
+private:
+    // Walks the rows not skipped whose cell in col is not empty; fails with the check's message
+    // (formatted with row, column and the title) where test answers false.
+    void CheckCells(int col, const std::function<bool(const QString&)>& test, const QString& message,
+                    const QString& extra = QString());
+    std::vector<std::unique_ptr<TExcelItem>> m_rows;
+    TImportRun& m_run;
+};
+
+// One import: the template sheet, its data block, the columns and the rows read.
+class TImportRun {
+public:
+    explicit TImportRun(TExcelSheet& sheet) : Sheet(sheet), Excel(*this) {}
+    TExcelSheet& Sheet;
+    int FirstRow = 4;
+    int FirstCol = 1;
+    int LastRow = 4;
+    int LastCol = 1;
+    TFieldList Fields;
+    TExcelList Excel;
+    TImportUi Ui;
+
+    // Shows the cell (row and col sheet positions; a col of 0 counts as 1) and raises message.
+    [[noreturn]] void RaiseCellError(int row, int col, const QString& message) const;
+    // A progress step; a stop raises SilentAbort.
+    void Step(int position, const QString& hint) const;
+    void ProgressStart(int max, bool showCancel) const;
+    void ProgressHide() const;
+};
+
+// Code table of a code column (XBM -> XB, HKSXM -> SX) and of a description column
+// (RXFSSM -> RXFS, JTXZSM -> XZ, JTHKSZDSM -> HKSZD).
+QString FieldToCodeTable(const QString& field);
+QString TextFieldToCodeTable(const QString& field);
+// The title without its leading "*", or with one added; empty stays empty.
+QString ToggleRequiredMark(const QString& title);
+QString GetCodeTextCode(const QString& s);
+QString GetCodeTextText(const QString& s);
+int CountImportFields(TClientDataSet& dataSet);
+// Result lists: success per class, errors and not-found rows, duplicates. Row and col are
+// indexes of the data block; the lists carry sheet positions.
+void AddClassCount(TClientDataSet& dataSet, const QString& className, int n);
+void AddImportDuplicate(TClientDataSet& dataSet, const QString& name, int row, int count, int firstRow);
+void AddImportError(TClientDataSet& dataSet, const QString& name, int row, const QString& reason, int col,
+                    int firstRow, int firstCol);
+// Fills "%d" and "%s" in order, as the system's message texts are written.
+QString FormatMessage(const QString& pattern, const QStringList& args);
+
+} // namespace ImportItems

@@ -1,0 +1,49 @@
+#pragma once
+// The sub-record imports: TImportPYKQForm for the end-of-term comments and the attendance (it
+// updates a student's record of the term instead of adding a second one) and TImportStuForm for
+// awards, punishments, positions held, hardship support and the senior school's practice records.
+// Both add the scope "只限于当前学校" / "所有管辖学校" and confirm the chosen parameters.
+#include "exchange/ImportBaseFrm.h"
+
+class QRadioButton;
+
+class TImportScopeForm : public TImportBaseForm {
+    Q_OBJECT
+public:
+    TImportScopeForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                     const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId,
+                     const QString& Hint, const QString& OwnSchoolText);
+    QGroupBox* grbFW = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblXX = nullptr;
+    QRadioButton* rabXX = nullptr;
+    QRadioButton* rabJYJ = nullptr;
+
+    void CheckParams() override;
+    void GetScopeSchool(QString& Code) override;
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+class TImportPYKQForm : public TImportScopeForm {
+    Q_OBJECT
+public:
+    TImportPYKQForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                    const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId);
+    void SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row) override;
+};
+
+class TImportStuForm : public TImportScopeForm {
+    Q_OBJECT
+public:
+    TImportStuForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                   const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId);
+};
+
+// Create the wizard, show it modally and answer whether something was saved.
+bool ShowImportPYKQForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                        TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId);
+bool ShowImportStuForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                       TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId);

@@ -1,0 +1,388 @@
+#include "exchange/ImportXsFrm.h"
+
+#include "exchange/ImportSheetView.h"
+
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/office/OfficeDocs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace ImportItems;
+
+namespace {
+
+// The values of "open_xs_jbxx_import" after its head, in the server's order.
+const QStringList& ImportedColumns()
+{
+    static const QStringList c = QStringLiteral(
+        "XXDM BJBH BJMC XM NJM LRR LRRQ XGR XGRQ BS SXM MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH "
+        "SFZS HKSXM JYJSXM HKBZ JHR SFZ XJFH XSZT TJM SFXQJY YBYXX SXZF GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM "
+        "JTXZSM JTHKSZDSM RXFSSM BZ2 IsSend RXNF JHRGXSM GUID_ID SFZR")
+                                     .split(QLatin1Char(' '));
+    return c;
+}
+
+QString CodeText(const QString& table, const QString& keyField, const QString& textField, const QString& value)
+{
+    QString text;
+    if (MBDataModule && !value.isEmpty()) MBDataModule->CodeToText(table, keyField, text, textField, value);
+    return text;
+}
+
+TClientDataSet* SourceData(const QString& name)
+{
+    TDataSource* source = MBDataModule ? MBDataModule->CodeTableSource(name) : nullptr;
+    return source ? source->DataSet() : nullptr;
+}
+
+} // namespace
+
+TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                             const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode,
+                             const QString& AGradeCode, const QString& AClassTypeCode, const QString& AHkszdSelect,
+                             const QString& AXzSelect, TClientDataSet* AReqFieldRules)
+    : TImportBaseForm(AOwner, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, 20), GradeCode(AGradeCode),
+      ClassTypeCode(AClassTypeCode), HkszdSelect(AHkszdSelect), XzSelect(AXzSelect), ReqFieldRules(AReqFieldRules),
+      StudentPacket(std::make_unique<TClientDataSet>())
+{
+    // Every named row is a new student: no search keys.
+    grbSearchKey->hide();
+    for (QCheckBox* b : KeyBoxes) b->setChecked(false);
+    Label2 = new QLabel(QStringLiteral("提示：不同学校、年级、不同类型的班级请分开导入。        学籍辅号和义教卡号不能导入，系统自动生成。"), tabCommon);
+    Label2->setWordWrap(true);
+    lblDownload = new QPushButton(QStringLiteral("Excel导入模板下载"), tabCommon);
+    lblDownload->setFlat(true);
+    lblDownload->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    CommonLayout()->insertWidget(0, Label2);
+    CommonLayout()->insertWidget(1, lblDownload, 0, Qt::AlignLeft);
+    const QList<QLabel*> excelLabels = grbExcel->findChildren<QLabel*>();
+    if (excelLabels.size() >= 3) excelLabels[2]->setText(QStringLiteral("最大学生数"));
+    GroupBox1 = new QGroupBox(QStringLiteral("教育局导入选项"), tabCommon);
+    auto* options = new QVBoxLayout(GroupBox1);
+    ckbCheck = new QCheckBox(QStringLiteral("导入时不进行数据关联性和必录性校验(最少只需导入姓名和班级)"), GroupBox1);
+    ckbSfzOnly = new QCheckBox(QStringLiteral("导入时不进行身份证省内唯一性检查"), GroupBox1);
+    options->addWidget(ckbCheck);
+    options->addWidget(ckbSfzOnly);
+    CommonLayout()->addWidget(GroupBox1);
+    lblResult->setText(QStringLiteral("数据导入结束。双击未导入学生可以在Excel中找到相应的行列，数据右键点击可以保存导入结果。"));
+    pgcResult->setTabText(1, QStringLiteral("未导入学生"));
+    pgcResult->removeTab(2);
+    cdsNotFind->FieldByName(QStringLiteral("ROW"))->SetDisplayLabel(QStringLiteral("Excel所在行列"));
+    cdsNotFind->FieldByName(QStringLiteral("BZ"))->SetDisplayLabel(QStringLiteral("错误信息"));
+    connect(lblDownload, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { lblDownloadClick(); }); });
+}
+
+bool TImportXsForm::ChecksEnabled() const { return !(SysInfo.IsBureauUser && ckbCheck->isChecked()); }
+
+bool TImportXsForm::IsStudentFieldRequired(const QString& Field)
+{
+    const QString f = Field.toUpper();
+    if (f == QLatin1String("BJBH") || f == QLatin1String("XM")) return true;
+    if (!ChecksEnabled() || f == QLatin1String("XBM") || f == QLatin1String("CSRQ") || !ReqFieldRules || !ReqFieldRules->Active())
+        return false;
+    const QString stage = GradeCode.left(1);
+    const QString vocational = stage <= QLatin1String("2") || IsGeneralHighClass(GradeCode, ClassTypeCode) ? QStringLiteral("否")
+                                                                                                           : QStringLiteral("是");
+    for (ReqFieldRules->First(); !ReqFieldRules->Eof(); ReqFieldRules->Next())
+        if (ReqFieldRules->FieldByName(QStringLiteral("XDM"))->AsString() == stage &&
+            ReqFieldRules->FieldByName(QStringLiteral("SFZG"))->AsString() == vocational)
+            return ReqFieldRules->FieldByName(QStringLiteral("REQFIELDSM"))->AsString().toUpper().contains(QLatin1Char(',') + f + QLatin1Char(','));
+    return false;
+}
+
+void TImportXsForm::LoadClassList()
+{
+    cdsClass->SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 121,
+                                     {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
+                                      QString(), QString(), QString(), QString(), QString()}));
+}
+
+void TImportXsForm::CheckParams()
+{
+    const QString count = cedtCount->text().trimmed();
+    Check(count.isEmpty() || !count.contains(QRegularExpression(QStringLiteral("[1-9]"))), QStringLiteral("最大记录数不能为空或0"), cedtCount);
+    bool ok = false;
+    const int n = count.toInt(&ok);
+    Check(!ok || n > 2000, QStringLiteral("最大学生数不能超过2000"), cedtCount);
+    MaxCount = n;
+}
+
+void TImportXsForm::SetDataRange()
+{
+    TImportBaseForm::SetDataRange();
+    ImportLastCol = ImportFieldCount + 9;
+}
+
+bool TImportXsForm::IsRowSkipped(int Row)
+{
+    const int col = Excel().ColOfField(QStringLiteral("XM"));
+    return col < 0 || Excel().Cell(Row, col).isEmpty();
+}
+
+void TImportXsForm::BuildFieldList()
+{
+    for (int i = 0; TargetDataSet && i < TargetDataSet->FieldCount(); ++i) {
+        TField* f = TargetDataSet->Fields(i);
+        if (!IsImportedKind(f->Tag())) continue;
+        const QString name = f->FieldName().toUpper();
+        const bool required = IsStudentFieldRequired(name);
+        QString defaultValue;
+        if (name == QLatin1String("RXFSSM") && required) defaultValue = GetFirstRxfs(SourceData(QStringLiteral("dsRXFS")), true);
+        else if (name == QLatin1String("TJM")) defaultValue = GetDefaultStudentKind(ClassTypeCode);
+        else if (name == QLatin1String("MZM")) defaultValue = QStringLiteral("01");
+        else if (name == QLatin1String("GATQM")) defaultValue = QStringLiteral("0");
+        else if (name == QLatin1String("ZZMMM")) defaultValue = GetDefaultZzmm(GradeCode);
+        Fields().Add(f->FieldName(), f->DisplayLabel(), defaultValue, f->Tag(), f->Size(), required, false, true);
+    }
+}
+
+void TImportXsForm::GetTitleList(int& Count, QString& List)
+{
+    Count = 0;
+    List.clear();
+    for (int i = 0; TargetDataSet && i < TargetDataSet->FieldCount(); ++i) {
+        TField* f = TargetDataSet->Fields(i);
+        if (!IsImportedKind(f->Tag())) continue;
+        ++Count;
+        List += (IsStudentFieldRequired(f->FieldName()) ? QStringLiteral(",*") : QStringLiteral(",")) + StripLeadingStar(f->DisplayLabel());
+    }
+}
+
+void TImportXsForm::WriteTitles()
+{
+    static const QStringList defaulted{"RXFSSM", "TJM", "GATQM", "ZZMMM"};
+    static const QStringList optional{"SFZ", "XZSM", "XBM", "CSRQ", "FQ", "FQDW", "MQ", "MQDW", "MZM", "JHRSJ"};
+    int col = 1;
+    for (int i = 0; TargetDataSet && i < TargetDataSet->FieldCount(); ++i) {
+        TField* f = TargetDataSet->Fields(i);
+        const QString name = f->FieldName().toUpper();
+        if (!IsImportedKind(f->Tag()) || defaulted.contains(name)) continue;
+        const bool required = IsStudentFieldRequired(name);
+        if (!required && !optional.contains(name)) continue;
+        const QString title = StripLeadingStar(f->DisplayLabel());
+        Template.SetCell(3, col++, required ? QLatin1Char('*') + title : title);
+    }
+}
+
+bool TImportXsForm::IsFilledTemplate(const TExcelSheet& Source) { return Source.ListValidationAt(3, 1) != nullptr; }
+
+void TImportXsForm::SetupTemplate()
+{
+    int count = 0;
+    QString list;
+    GetTitleList(count, list);
+    SheetView->SheetModel()->SetTitleList((QStringLiteral("无数据") + list).split(QLatin1Char(',')));
+    // A filled template keeps its own titles.
+    if (!FilledTemplate) WriteTitles();
+}
+
+void TImportXsForm::CheckData()
+{
+    Excel().CheckRequired();
+    CheckStudentCells();
+    CheckStudentRelations();
+}
+
+void TImportXsForm::CheckStudentCells()
+{
+    Run->ProgressStart(Excel().ColCount(), true);
+    for (int c = 0; c < Excel().ColCount(); ++c) {
+        Run->Step(c + 1, QStringLiteral("正在检查数据准确性..."));
+        const TFieldItem* item = Excel().ColItem(c);
+        if (!item) continue;
+        const auto codes = [&](const QString& source, bool storeCode) {
+            if (Excel().ColumnEmpty(c)) return;
+            if (TClientDataSet* ds = SourceData(source)) Excel().CheckCodeColumn(c, *ds, storeCode);
+        };
+        const auto region = [&](bool level0Only) {
+            if (Excel().ColumnEmpty(c)) return;
+            TDataSource* source = MBDataModule ? MBDataModule->HouseholdRegionSource() : nullptr;
+            if (!source || !source->DataSet()) return;
+            MBDataModule->FilterRegionLevels(*source->DataSet(), SysInfo.SXM.left(2), level0Only);
+            Excel().CheckCodeColumn(c, *source->DataSet(), true);
+        };
+        switch (item->Kind) {
+        case ikYesNo: codes(QStringLiteral("dsPD"), false); break;
+        case ikCode: codes(QStringLiteral("ds") + FieldToCodeTable(item->FieldName), true); break;
+        case ikDate: Excel().CheckDate(c); break;
+        case ikNumber: Excel().CheckNumber1(c); break;
+        case ikDigits: Excel().CheckDigits(c); break;
+        case ikPhone: Excel().CheckPhone(c); break;
+        case ikClass: Excel().CheckCodeColumn(c, *cdsClass, true); break;
+        case ikHkCounty: region(true); break;
+        case ikRegion: region(false); break;
+        case ikCodeText: codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false); break;
+        case ikTownship:
+            if (XzSelect == QStringLiteral("是")) codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false);
+            break;
+        case ikCommunity:
+            if (HkszdSelect == QStringLiteral("是")) codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false);
+            break;
+        default: break;
+        }
+    }
+}
+
+void TImportXsForm::CheckStudentRelations()
+{
+    if (SameSexBirthSetting.isEmpty())
+        SameSexBirthSetting = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), QStringLiteral("是"));
+    TExcelList& x = Excel();
+    Run->ProgressStart(x.RowCount(), true);
+    // Every named row is checked: the two options waive only the province-wide uniqueness of
+    // the number, which the server checks.
+    for (int r = 0; r < x.RowCount(); ++r) {
+        Run->Step(r + 1, QStringLiteral("正在检查数据之间的关系..."));
+        if (IsRowSkipped(r)) continue;
+        const auto v = [&](const char* f) { return x.GetValue(r, QLatin1String(f)); };
+        const int row = r + ImportFirstRow;
+        const auto colOf = [&](const char* f) {
+            const int c = x.ColOfField(QLatin1String(f));
+            return c < 0 ? ImportFirstCol : c + ImportFirstCol;
+        };
+        const auto fail = [&](const char* f, const QString& msg) { Run->RaiseCellError(row, colOf(f), msg); };
+        const QString name = v("XM");
+        QString msg;
+        if (!v("SFZ").isEmpty()) {
+            int code = -1;
+            const bool same = SameSexBirthSetting == QStringLiteral("是");
+            if (!CheckIdCardNo(v("GATQM"), v("SFZ"), name, code, msg, same ? v("CSRQ") : QString(), same ? v("XBM") : QString()))
+                fail("SFZ", msg);
+        } else if (ChecksEnabled()) {
+            if (v("XBM").isEmpty())
+                fail("XBM", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)性别不能为空!"),
+                                          {name, QString::number(row), QString::number(colOf("XBM"))}));
+            if (v("CSRQ").isEmpty())
+                fail("CSRQ", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)出生日期不能为空!"),
+                                           {name, QString::number(row), QString::number(colOf("CSRQ"))}));
+        }
+        if (x.ColOfField(QStringLiteral("SXZF")) >= 0 && !CheckEntryScore(v("SXZF"), name, msg)) fail("SXZF", msg);
+        if (!v("JTYM").isEmpty() && v("JTYM").size() != 6) fail("JTYM", QStringLiteral("邮政编码长度应为6位"));
+        const QString hksxm = v("HKSXM");
+        if (!hksxm.isEmpty() && !IsValidHkCounty(hksxm, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM2"), hksxm)))
+            fail("HKSXM", QStringLiteral("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"));
+        const QString sxm = v("SXM");
+        if (!sxm.isEmpty() && !IsValidNativeCounty(sxm, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM2"), sxm)))
+            fail("SXM", QStringLiteral("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"));
+        THkCodes codes;
+        if (XzSelect == QStringLiteral("是")) {
+            codes.TownCode = CodeText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), v("XZSM"));
+            codes.FamilyTownCode = CodeText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), v("JTXZSM"));
+        }
+        if (HkszdSelect == QStringLiteral("是")) {
+            codes.CommunityCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("HKSZDM"), v("HKSZDSM"));
+            codes.CommunityTownCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("XZM"), v("HKSZDSM"));
+            codes.FamilyCommunityTownCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("XZM"), v("JTHKSZDSM"));
+        }
+        if (!CheckHkRelations(XzSelect, HkszdSelect, hksxm, msg, name, codes)) Run->RaiseCellError(row, ImportFirstCol, msg);
+        if (ChecksEnabled()) {
+            if (!CheckLocalEntryMode(GradeCode, hksxm, v("RXFSSM"), msg, name)) fail("RXFSSM", msg);
+            if (!CheckGatqForHk(hksxm, v("GATQM"), name, msg)) fail("GATQM", msg);
+            if (!CheckStudentKindForClass(ClassTypeCode, v("TJM"), msg)) fail("TJM", msg);
+        }
+    }
+    Run->ProgressHide();
+}
+
+void TImportXsForm::ImportRows()
+{
+    ResetResults();
+    StudentPacket->SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 113,
+                                          {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
+                                           QString(), QString(), QString(), QString(), QString()}));
+    Run->ProgressStart(Excel().RowCount(), true);
+    for (int r = 0; r < Excel().RowCount(); ++r) {
+        if (IsRowSkipped(r)) continue;
+        const QString name = Excel().GetValue(r, QStringLiteral("XM"));
+        const QString classCode = Excel().GetValue(r, QStringLiteral("BJBH"));
+        QString className;
+        if (cdsClass->Active() && cdsClass->Locate(QStringLiteral("BJBH"), classCode))
+            className = cdsClass->FieldByName(QStringLiteral("BJMC"))->AsString();
+        Run->Step(r + 1, QStringLiteral("正在保存学生数据(%1)...").arg(name));
+        StudentPacket->EmptyDataSet();
+        SaveStudentRow(r, className, classCode, name);
+    }
+}
+
+void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QString& ClassCode, const QString& Name)
+{
+    TClientDataSet& p = *StudentPacket;
+    p.Append();
+    SetNewStudentDefaults(&p, SourceData(QStringLiteral("dsRXFS")), SchoolCode, IsStudentFieldRequired(QStringLiteral("RXFSSM")),
+                          ClassTypeCode, ClassName, ClassCode, GradeCode);
+    for (int c = 0; c < Excel().ColCount(); ++c) {
+        const TFieldItem* item = Excel().ColItem(c);
+        const QString value = Excel().Cell(Row, c);
+        if (TField* f = item && !value.isEmpty() ? p.FindField(item->FieldName) : nullptr) f->SetAsString(value);
+    }
+    const auto text = [&](const char* f) { return p.FindField(QLatin1String(f)) ? p.FieldByName(QLatin1String(f))->AsString() : QString(); };
+    SetOutsideHkTexts(&p, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM"), text("HKSXM")), text("XZSM"),
+                      XzSelect, HkszdSelect, text("HKSZDSM"));
+    FillBirthSexFromIdCard(&p, text("SFZ"), CodeText(QStringLiteral("GATQ"), QStringLiteral("GATQM"), QStringLiteral("GATQSM"), text("GATQM")),
+                           text("XBM"), text("CSRQ"));
+    SetDefaultGuardian(&p, text("FQ"), text("JHR"), text("JHRGXSM"));
+    if (TField* py = p.FindField(QStringLiteral("PY"))) py->SetAsString(PinyinInitials(text("XM"), 6));
+    try {
+        p.Post();
+    } catch (const AppError&) {
+        return;
+    }
+    Imported = true;
+    QVariantList params{1, SysInfo.UserType, SysInfo.UserId, SysInfo.XN, SysInfo.XQ};
+    for (const QString& c : ImportedColumns()) params << text(c.toUtf8().constData());
+    try {
+        QStringList answer;
+        RemoteServerDataModule->ExecServerProc(QStringLiteral("open_xs_jbxx_import"), params, SysInfo.AppId, QString(), answer);
+    } catch (const AppError& e) {
+        // A refused student is listed with the server's message; the user decides whether to go on.
+        AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
+        if (ProgressForm) ProgressForm->ProgressHide();
+        if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2").arg(Name, e.message()),
+                                CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            throw SilentAbort();
+        return;
+    }
+    AddClassCount(*cdsSuc, ClassName, 1);
+}
+
+void TImportXsForm::lblDownloadClick()
+{
+    QString file = UiSeams::GetSaveFileName(this, QStringLiteral("学生导入模板"), QStringLiteral("学生导入模板.xlsx"),
+                                            QStringLiteral("EXCEL文件(*.xlsx)"));
+    if (file.isEmpty()) return;
+    QString serverDir, cached, temp;
+    MBDataModule->GetReportPaths(serverDir, cached, TemplateName, QString(), temp);
+    FetchTemplateFile(serverDir, cached, file);
+}
+
+bool ShowImportXsForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                      TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName,
+                      const QString& GradeCode, const QString& GradeName, const QString& ClassTypeCode,
+                      const QString& ClassTypeName, const QString& HkszdSelect, const QString& XzSelect,
+                      TClientDataSet* ReqFieldRules)
+{
+    TImportXsForm form(nullptr, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, GradeCode, ClassTypeCode,
+                       HkszdSelect, XzSelect, ReqFieldRules);
+    form.setWindowTitle(form.windowTitle() + Caption + QLatin1Char('(') + SchoolName + GradeName + ClassTypeName + QLatin1Char(')'));
+    form.LoadClassList();
+    UiSeams::ExecModal(form);
+    return form.Imported;
+}

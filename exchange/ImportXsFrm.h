@@ -1,0 +1,58 @@
+#pragma once
+// TImportXsForm: new students of one class (or of one grade and class type of a school) from a
+// sheet. It follows the import wizard's steps but looks nobody up: every named row becomes a new
+// student, completed with the new-record defaults and checked as the student record is (required
+// fields by stage, typed cells, code tables, identity card, household relations), and is sent to
+// "open_xs_jbxx_import" one student at a time.
+#include "exchange/ImportBaseFrm.h"
+
+class QCheckBox;
+class QPushButton;
+
+class TImportXsForm : public TImportBaseForm {
+    Q_OBJECT
+public:
+    TImportXsForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                  const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode,
+                  const QString& GradeCode, const QString& ClassTypeCode, const QString& HkszdSelect,
+                  const QString& XzSelect, TClientDataSet* ReqFieldRules);
+
+    QLabel* Label2 = nullptr;
+    QPushButton* lblDownload = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* ckbCheck = nullptr;
+    QCheckBox* ckbSfzOnly = nullptr;
+
+    QString GradeCode, ClassTypeCode, HkszdSelect, XzSelect;
+    TClientDataSet* ReqFieldRules = nullptr;
+    std::unique_ptr<TClientDataSet> StudentPacket;
+    QString SameSexBirthSetting, Grade11IdSetting;
+
+    // A bureau user may switch the relation and required checks off.
+    bool ChecksEnabled() const;
+    bool IsStudentFieldRequired(const QString& Field);
+    // The class list of the school, grade and class type ("open_xs_jbxx" op 121).
+    void LoadClassList();
+
+    void CheckParams() override;
+    void SetDataRange() override;
+    bool IsRowSkipped(int Row) override;
+    void BuildFieldList() override;
+    void GetTitleList(int& Count, QString& List) override;
+    void WriteTitles() override;
+    void SetupTemplate() override;
+    bool IsFilledTemplate(const TExcelSheet& Source) override;
+    void CheckData() override;
+    void ImportRows() override;
+
+    void CheckStudentCells();
+    void CheckStudentRelations();
+    void SaveStudentRow(int Row, const QString& ClassName, const QString& ClassCode, const QString& Name);
+    void lblDownloadClick();
+};
+
+bool ShowImportXsForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                      TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName,
+                      const QString& GradeCode, const QString& GradeName, const QString& ClassTypeCode,
+                      const QString& ClassTypeName, const QString& HkszdSelect, const QString& XzSelect,
+                      TClientDataSet* ReqFieldRules);

@@ -1,0 +1,107 @@
+// The code conversion dialog: its warning, the four answers and the search that keeps the list
+// where it was when nothing matches.
+#include "exchange/ImportChangeFrm.h"
+
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TClientDataSet> List(const QString& codeField, const QList<QPair<QString, QString>>& rows)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->FieldDefs().Add(codeField, ftString, 8);
+    ds->FieldDefs().Add("SM", ftString, 20);
+    ds->CreateDataSet();
+    for (const auto& [code, text] : rows) {
+        ds->Append();
+        ds->Fields(0)->SetAsString(code);
+        ds->Fields(1)->SetAsString(text);
+        ds->Post();
+    }
+    ds->First();
+    return ds;
+}
+
+struct ModalScript {
+    std::function<int(TImportChangeForm&)> act;
+    QString warning;
+    bool cancelEnabled = false;
+    ModalScript(std::function<int(TImportChangeForm&)> a) : act(std::move(a))
+    {
+        UiSeams::SetModalHook([this](QDialog& d) {
+            auto& form = dynamic_cast<TImportChangeForm&>(d);
+            warning = form.lblWarning->text();
+            cancelEnabled = form.bbtnCancel2->isEnabled();
+            return act(form);
+        });
+    }
+    ~ModalScript() { UiSeams::SetModalHook(nullptr); }
+};
+
+} // namespace
+
+TEST(ImportChange, AClassListOffersNoKeepingAndConvertsToTheChosenCode)
+{
+    auto classes = List("BJBH", {{"0101", "初一1班"}, {"0102", "初一2班"}, {"0103", "初一3班"}});
+    TDataSource source(classes.get());
+    ModalScript script([](TImportChangeForm& f) {
+        f.edtSM->setText("3班");
+        f.bbtnSearch2Click();
+        return int(mrOk);
+    });
+    QString text, code;
+    EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrOk);
+    EXPECT_EQ(code, QStringLiteral("0103"));
+    EXPECT_EQ(text, QStringLiteral("初一3班"));
+    EXPECT_EQ(script.warning, QStringLiteral("警告：单元格(5,2)的数据不符合要求，需要进行转换才能导入,"));
+    EXPECT_FALSE(script.cancelEnabled);
+
+    // Closed without an answer: a code column cannot keep its text, the import ends.
+    script.act = [](TImportChangeForm&) { return int(QDialog::Rejected); };
+    EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrAbort);
+    EXPECT_TRUE(code.isEmpty() && text.isEmpty());
+}
+
+TEST(ImportChange, AnAwardListMayKeepTheTextAndTheSearchKeepsItsPlaceWhenNothingMatches)
+{
+    auto awards = List("JLNRM", {{"01", "三好学生"}, {"02", "优秀干部"}, {"03", "三好标兵"}});
+    TDataSource source(awards.get());
+    QString where;
+    ModalScript script([&](TImportChangeForm& f) {
+        f.edtSM->setText("优秀");
+        f.bbtnSearch2Click();
+        f.edtSM->setText("没有的");
+        f.bbtnSearch2Click();
+        where = f.dbtNew->text();
+        f.rabDM->click();
+        f.edtDM->setText("03");
+        f.bbtnSearch2Click();
+        return int(mrCancel);
+    });
+    QString text, code;
+    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "校级三好", &source), mrCancel);
+    EXPECT_EQ(where, QStringLiteral("优秀干部"));
+    EXPECT_EQ(text, QStringLiteral("校级三好"));
+    EXPECT_EQ(code, QStringLiteral("03"));
+    EXPECT_TRUE(script.cancelEnabled);
+    EXPECT_EQ(script.warning, QStringLiteral("提示：单元格(6,3)的数据不在列表范围内，如果需要转换,"));
+
+    // It opens on the first entry that begins with the cell's text; "全部转换" answers Yes.
+    script.act = [](TImportChangeForm&) { return int(mrYes); };
+    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "三好", &source), mrYes);
+    EXPECT_EQ(code, QStringLiteral("01"));
+    script.act = [](TImportChangeForm& f) {
+        f.bbtnAbort->click();
+        return f.result();
+    };
+    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "三好", &source), mrAbort);
+    EXPECT_TRUE(code.isEmpty() && text.isEmpty());
+}

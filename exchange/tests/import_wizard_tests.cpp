@@ -1,0 +1,274 @@
+// The import wizard against the demo county's server in-process: parameters, a workbook opened
+// into the template, a cell error shown in the sheet view and corrected there, and the run's
+// three result lists.
+#include "shell/tests/manage_fixture.h"
+
+#include "exchange/ImportSheetView.h"
+#include "exchange/ImportStuFrm.h"
+#include "exchange/ImportTargets.h"
+#include "exchange/ImportXsFrm.h"
+
+#include "core/ProcCall.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The template the server would hand out.
+class TestStuForm : public TImportStuForm {
+public:
+    using TImportStuForm::TImportStuForm;
+    TExcelSheet LoadTemplate() override
+    {
+        TExcelSheet t;
+        t.SetCell(1, 2, U("学生数据导入"));
+        return t;
+    }
+};
+
+class ImportWizard : public ManageTest {
+protected:
+    TClientDataSet awards;
+    QTemporaryDir files;
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        MakeImportTargetDataSet(*FindImportTarget("XS_JL"), awards);
+    }
+    // The head teacher's class's students: name -> number.
+    QList<QPair<QString, QString>> Students()
+    {
+        TClientDataSet roster;
+        roster.SetData(teqa::openProc("open_xs_jbxx", 71, {QString(), kSchool, kClass}));
+        QList<QPair<QString, QString>> out;
+        for (roster.First(); !roster.Eof(); roster.Next())
+            out << qMakePair(roster.FieldByName("XM")->AsString(), roster.FieldByName("XH")->AsString());
+        return out;
+    }
+    QString Workbook(const QList<QStringList>& rows)
+    {
+        TXlsxBook book;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
+        const QString path = files.filePath("awards.xlsx");
+        book.SaveAs(path);
+        return path;
+    }
+    int AwardsOf(const QString& xh)
+    {
+        TClientDataSet rows;
+        rows.SetData(teqa::openProc("open_xs_jl", 1, {kSchool, kClass, kYear, kTerm, QString()}));
+        int n = 0;
+        for (rows.First(); !rows.Eof(); rows.Next()) n += rows.FieldByName("XH")->AsString() == xh;
+        return n;
+    }
+};
+
+TEST_F(ImportWizard, ParametersAreCheckedBeforeTheSheetStep)
+{
+    TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    form.lblXX->setText(U("(") + kSchoolName + U(")"));
+    const auto refusal = [&] {
+        failures.clear();
+        UiSeams::Guard([&] { form.actSecondNextExecute(); });
+        return failures.value(0);
+    };
+    EXPECT_EQ(refusal(), U("最大记录数不能为空或0"));
+    for (const char* count : {"2001", "99999999999999999999"}) {
+        form.cedtCount->setText(count);
+        EXPECT_EQ(refusal(), U("最大记录数不能超过2000")) << count;
+    }
+    form.cedtCount->setText("60");
+    form.ckbXM->setChecked(false);
+    form.ckbBJ->setChecked(true);
+    EXPECT_TRUE(refusal().startsWith(U("请先设置导入学生查找字段!")));
+    form.ckbXM->setChecked(true);
+    form.cedtStartRow->setText("2");
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    EXPECT_EQ(refusal(), QString());
+    EXPECT_TRUE(messages.value(0).contains(U("数据存放：从(2,1)开始，最大记录数是60。"))) << messages.value(0).toStdString();
+    EXPECT_TRUE(messages.value(0).contains(kSchoolName));
+    EXPECT_TRUE(messages.value(0).contains(U("按\"姓名,班级\"字段")));
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+    EXPECT_EQ(form.MaxCount, 60);
+}
+
+TEST_F(ImportWizard, AnAwardsSheetIsCheckedCorrectedInTheViewAndSavedRowByRow)
+{
+    const auto students = Students();
+    ASSERT_GE(students.size(), 3);
+    const QString first = students[0].first, second = students[1].first;
+    const int before0 = AwardsOf(students[0].second), before1 = AwardsOf(students[1].second);
+    TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    form.cedtCount->setText("10");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+
+    // Columns: *姓名, 奖励内容, 奖励级别, 获奖名次, 奖励类型, 奖励日期, 颁奖单位, 备注.
+    const QString path = Workbook({{first, U("三好学生"), U("校级"), "", "", "2024-10-01", "", U("期中 表彰")},
+                                   {second, U("优秀干部"), "02", "", "", "2024/13/01", "", ""},
+                                   {U("查无此人"), U("三好学生"), "05", "", "", "", "", ""},
+                                   {"", U("没有姓名的行"), U("不是级别"), "", "", "", "", ""}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(form.TemplateOpen) << failures.join('|').toStdString();
+    EXPECT_EQ(form.Template.Cell(3, 1), U("*姓名"));
+    EXPECT_EQ(form.Template.Cell(3, 3), U("奖励级别"));
+    EXPECT_EQ(form.Template.Cell(1, 2), U("学生数据导入(学生奖励)"));
+    EXPECT_EQ(form.Template.Cell(2, 1), U("有效数据范围是\r\n(4,1)到(34, 23)"));
+    EXPECT_EQ(form.Template.Cell(5, 6), U("2024/13/01"));
+
+    // The bad date stops the run before anything is saved, with its cell selected.
+    failures.clear();
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    EXPECT_EQ(failures.value(0), U("单元格(5,6)奖励日期格式不正确!\r\n 正确格式如1996/12/04或1996.12.4或1996-12-04"));
+    EXPECT_EQ(form.SheetView->currentIndex().row(), 4);
+    EXPECT_EQ(form.SheetView->currentIndex().column(), 5);
+    EXPECT_EQ(AwardsOf(students[0].second), before0);
+
+    // Corrected in the sheet view; the run saves the two students found.
+    form.SheetView->model()->setData(form.SheetView->currentIndex(), "2024/11/01");
+    failures.clear();
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabFourth);
+    EXPECT_TRUE(form.Imported);
+    EXPECT_EQ(form.cdsSuc->RecordCount(), 1);
+    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 2);
+    ASSERT_EQ(form.cdsNotFind->RecordCount(), 1);
+    EXPECT_EQ(form.cdsNotFind->FieldByName("ROW")->AsString(), "6");
+    EXPECT_EQ(form.cdsNotFind->FieldByName("BZ")->AsString(), U("找不到记录或无权导入!"));
+    EXPECT_EQ(AwardsOf(students[0].second), before0 + 1);
+    EXPECT_EQ(AwardsOf(students[1].second), before1 + 1);
+
+    // Double clicking a result shows its row in the sheet.
+    form.dbgNotFindDblClick();
+    EXPECT_EQ(form.SheetView->currentIndex().row(), 5);
+}
+
+} // namespace
+
+namespace {
+
+QString IdCard(const QString& first17)
+{
+    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    int sum = 0;
+    for (int i = 0; i < 17; ++i) sum += first17[i].digitValue() * weights[i];
+    return first17 + QStringLiteral("10X98765432")[sum % 11];
+}
+
+class TestXsForm : public TImportXsForm {
+public:
+    using TImportXsForm::TImportXsForm;
+    TExcelSheet LoadTemplate() override { return TExcelSheet(); }
+};
+
+} // namespace
+
+TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsListed)
+{
+    TClientDataSet students, rules;
+    MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
+    rules.SetData(teqa::openProc("open_xs_jbxx", 34, {QString(), kSchool}));
+    TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
+    form.LoadClassList();
+    form.cedtCount->setText("10");
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();
+
+    // 班级, 学籍主号, 姓名, 性别, 出生日期, ...: the default titles of a new template.
+    const QString good = IdCard("47010220170301123"), bad = "470102201703011230";
+    const QString path = Workbook({{U("一年级(1)班"), good, U("新生甲"), U("男"), "2017-03-01"},
+                                   {kClass, bad, U("新生乙"), U("男"), "2017-03-01"},
+                                   {"", "", "", U("男"), ""}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(form.TemplateOpen) << failures.join('|').toStdString();
+    EXPECT_EQ(form.Template.Cell(3, 1), U("*班级"));
+    EXPECT_EQ(form.Template.Cell(3, 3), U("*姓名"));
+
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(U("新生乙"))) << failures[0].toStdString();
+    EXPECT_EQ(form.SheetView->currentIndex().row() + 1, 5);
+    EXPECT_EQ(form.SheetView->currentIndex().column() + 1, 2);
+    EXPECT_FALSE(form.Imported);
+
+    form.SheetView->model()->setData(form.SheetView->currentIndex(), IdCard("47010220170301133"));
+    failures.clear();
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(form.cdsSuc->RecordCount(), 1);
+    EXPECT_EQ(form.cdsSuc->FieldByName("BJMC")->AsString(), U("一年级(1)班"));
+    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 2);
+    const auto names = Students();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("新生")); }), 2);
+
+    // The same sheet again: the server refuses both numbers; each is listed, none counted.
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    EXPECT_EQ(form.cdsSuc->RecordCount(), 0);
+    ASSERT_EQ(form.cdsNotFind->RecordCount(), 2);
+    form.cdsNotFind->First();
+    EXPECT_EQ(form.cdsNotFind->FieldByName("ROW")->AsString(), "4");
+    EXPECT_FALSE(form.cdsNotFind->FieldByName("BZ")->AsString().isEmpty());
+}
+
+namespace {
+
+class TestPYKQForm : public TImportPYKQForm {
+public:
+    using TImportPYKQForm::TImportPYKQForm;
+    TExcelSheet LoadTemplate() override { return TExcelSheet(); }
+};
+
+} // namespace
+
+TEST_F(ImportWizard, ACommentImportUpdatesTheStudentsRecordOfTheTermInPlace)
+{
+    const auto students = Students();
+    ASSERT_GE(students.size(), 2);
+    TClientDataSet comments;
+    MakeImportTargetDataSet(*FindImportTarget("XS_PY"), comments);
+    TestPYKQForm form(nullptr, "", U("学生评语"), "XS_PY", "xsimport3.xls", &comments, kSchool, 26);
+    form.cedtCount->setText("5");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    // Columns: *姓名, 评语, 评语等级, 班主任.
+    const QString path = Workbook({{students[0].first, U("表现良好"), "", U("王老师")}, {students[1].first, U("积极向上"), "", ""}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    const auto record = [&](const QString& xh) {
+        TClientDataSet r;
+        r.SetData(teqa::openProc("open_xs_py", 1, {kSchool, kClass, kYear, kTerm, xh, "11", "", ""}));
+        return std::make_tuple(r.RecordCount(), r.IsEmpty() ? QString() : r.FieldByName("QMPY")->AsString(),
+                               r.IsEmpty() ? QString() : r.FieldByName("GUID_ID")->AsString());
+    };
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    const auto [count, text, guid] = record(students[0].second);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(text, U("表现良好"));
+    EXPECT_EQ(guid.size(), 36);
+
+    form.Template.SetCell(4, 2, U("更加优秀"));
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 2);
+    EXPECT_EQ(record(students[0].second), std::make_tuple(1, U("更加优秀"), guid));
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+# Remakes the import templates (resources/report/xsimport3.xls, xs3.xls: .xlsx content under the
+# names the server has always served) and the import samples of this folder with LibreOffice Calc
+# (soffice on the path). The program and its tests only read the committed results.
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from xml.sax.saxutils import escape
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPORT = os.path.join(HERE, "..", "report")
+
+HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:styles>
+  <number:date-style style:name="Ndate"><number:year number:style="long"/><number:text>-</number:text>
+   <number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
+  <number:text-style style:name="Ntext"><number:text-content/></number:text-style>
+ </office:styles>
+ <office:automatic-styles>
+  <style:style style:name="cedate" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="Ndate"/>
+  <style:style style:name="cetext" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="Ntext"/>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="Sheet1">
+"""
+TAIL = "</table:table></office:spreadsheet></office:body></office:document>\n"
+
+
+def cell(value):
+    """A cell: text, or ("date", "yyyy-mm-dd") stored as a date number, or ("text", digits) kept as text."""
+    if value is None or value == "":
+        return "<table:table-cell/>"
+    if isinstance(value, tuple) and value[0] == "date":
+        return ('<table:table-cell table:style-name="cedate" office:value-type="date" office:date-value="%s">'
+                "<text:p>%s</text:p></table:table-cell>" % (value[1], value[1]))
+    if isinstance(value, tuple):
+        value = value[1]
+        return ('<table:table-cell table:style-name="cetext" office:value-type="string"><text:p>%s</text:p>'
+                "</table:table-cell>" % escape(value))
+    return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % escape(value)
+
+
+def write(rows, targets):
+    with tempfile.TemporaryDirectory() as tmp:
+        source = os.path.join(tmp, "book.fods")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(HEAD)
+            for row in rows:
+                f.write("<table:table-row>" + "".join(cell(v) for v in row) + "</table:table-row>\n")
+            f.write(TAIL)
+        for target, kind in targets:
+            subprocess.run(["soffice", "--headless", "--convert-to", kind, "--outdir", tmp, source],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shutil.copy(os.path.join(tmp, "book." + kind), target)
+
+
+def id_card(first17):
+    weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
+    return first17 + "10X98765432"[sum(int(c) * w for c, w in zip(first17, weights)) % 11]
+
+
+def main():
+    write([["数据校验", "学生数据导入"]], [(os.path.join(REPORT, "xsimport3.xls"), "xlsx")])
+    write([["数据校验", "学生基本信息数据导入"]], [(os.path.join(REPORT, "xs3.xls"), "xlsx")])
+
+    # New students of 一年级(1)班, a list with its own header row (start row 2 in the wizard),
+    # in the columns of a new template; the third student's birth date does not exist.
+    header = ["班级", "学籍主号(身份证号)", "姓名", "性别", "出生日期", "户籍镇/街", "民族", "父亲", "父亲单位职务", "母亲",
+              "母亲单位职务", "监护人手机"]
+    people = [("林小禾", "0", "2018-03-05", "901"), ("宋语桐", "1", "2018-07-21", "902"),
+              ("唐一鸣", "0", "2018-02-30", "903"), ("许安然", "1", "2017-11-09", "904")]
+    rows = [header]
+    for name, sex, birth, seq in people:
+        day = birth.replace("-", "") if birth != "2018-02-30" else "20180228"
+        digit = str(int(seq[-1]) * 2 + (0 if sex == "1" else 1))[-1]
+        number = id_card("470102" + day + seq[:2] + digit)
+        birth_cell = ("date", birth) if birth != "2018-02-30" else "2018/02/30"
+        rows.append(["一年级(1)班", ("text", number), name, "男" if sex == "0" else "女", birth_cell, "", "汉族",
+                     name[0] + "建国", "示范县农机站", "陈" + name[1] + "英", "示范县人民医院", ("text", "13905710" + seq)])
+    write(rows, [(os.path.join(HERE, "新生名单.xlsx"), "xlsx"), (os.path.join(HERE, "新生名单.xls"), "xls")])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
