@@ -85,6 +85,15 @@ def main():
         rows.append(["一年级(1)班", ("text", number), name, "男" if sex == "0" else "女", birth_cell, "", "汉族",
                      name[0] + "建国", "示范县农机站", "陈" + name[1] + "英", "示范县人民医院", ("text", "13905710" + seq)])
     write(rows, [(os.path.join(HERE, "新生名单.xlsx"), "xlsx"), (os.path.join(HERE, "新生名单.xls"), "xls")])
+
+    # Comments of the demo county's 一年级(1)班 (key 姓名, start row 2); one name is nobody's.
+    write([["姓名", "评语", "评语等级", "班主任"],
+           ["赵航", "热爱集体，学习认真，能按时完成作业。", "", "王老师"],
+           ["周轩", "乐于助人，积极向上。", "", "王老师"],
+           ["郑睿宇", "上课专心， 作业工整。", "", "王老师"],
+           ["查无此生", "这一行找不到学生。", "", "王老师"],
+           ["黄涵", "活泼开朗，热爱劳动。", "", "王老师"]],
+          [(os.path.join(HERE, "班级评语.xlsx"), "xlsx")])
     return 0
 
 
