@@ -205,4 +205,42 @@ TEST_F(PrintDialogTest, ReportCardOptionsSettingsAndSave)
     }
 }
 
+// A past term may be the student's own or an earlier one: not a later grade, and not the
+// second term of his grade while the first one runs.
+TEST_F(PrintDialogTest, PastTermsEndAtTheStudentsOwn)
+{
+    found = {{"S1", U("甲"), "23", "C1"}};
+    TPrintCjdConfigForm form(nullptr, 4, U("成绩单"), "X1", "%", U("否"), 20, QString(), QStringLiteral("01"),
+                             QStringLiteral("S1"), QStringLiteral("C1"), U("一班"));
+    form.PageSchools[0] = QStringLiteral("X1");
+    form.InitPages();
+    form.rabHis->setChecked(true);
+    for (const char* key : {"31上", "23下", "23上", "22下"})
+        form.cobXN->addItem(U(key), U(key));
+    form.cobXN->setCurrentIndex(-1);
+    QString njm, xq;
+    EXPECT_THROW(form.ChosenTerm(njm, xq), AppError);
+    struct Case {
+        const char* term; // the session's
+        const char* key;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"上", "23上", true}, Case{"上", "23下", false}, Case{"下", "23下", true},
+                          Case{"下", "31上", false}, Case{"上", "22下", true}}) {
+        SysInfo.XQ = U(c.term);
+        form.cobXN->setCurrentIndex(form.cobXN->findData(U(c.key)));
+        bool allowed = true;
+        try {
+            form.CheckChosenTerm();
+        } catch (const AppError& e) {
+            allowed = false;
+            EXPECT_EQ(e.message(), U("请正确选择要打印的学期！所选学期的年级不能比学生的年级高"));
+        }
+        EXPECT_EQ(allowed, c.allowed) << c.term << " " << c.key;
+    }
+    form.ChosenTerm(njm, xq);
+    EXPECT_EQ(njm, QStringLiteral("22"));
+    EXPECT_EQ(xq, U("下"));
+}
+
 } // namespace
