@@ -9,11 +9,14 @@
 #include "exchange/ImportXsFrm.h"
 
 #include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 using namespace managetest;
@@ -53,6 +56,10 @@ protected:
         for (roster.First(); !roster.Eof(); roster.Next())
             out << qMakePair(roster.FieldByName("XM")->AsString(), roster.FieldByName("XH")->AsString());
         return out;
+    }
+    int AwardsOfStudent(const QString& xh)
+    {
+        return gateway->Db().Scalar("SELECT COUNT(*) FROM XS_JL WHERE XH = ?", {xh}).toInt();
     }
     QString Workbook(const QList<QStringList>& rows)
     {
@@ -107,7 +114,9 @@ TEST_F(ImportWizard, AnAwardsSheetIsCheckedCorrectedInTheViewAndSavedRowByRow)
 {
     const auto students = Students();
     ASSERT_GE(students.size(), 3);
-    const QString first = students[0].first, second = students[1].first;
+    // A name with a quote, the letters "xm" and a full-width blank is still found.
+    const QString first = U("O'xm") + students[0].first, second = students[1].first;
+    gateway->Db().Exec("UPDATE XS_JBXX SET XM = ? WHERE XH = ?", {U("O'xm　") + students[0].first, students[0].second});
     const int before0 = AwardsOf(students[0].second), before1 = AwardsOf(students[1].second);
     TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
     form.cedtCount->setText("10");
@@ -185,6 +194,7 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
     rules.SetData(teqa::openProc("open_xs_jbxx", 34, {QString(), kSchool}));
     TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
     form.LoadClassList();
+    form.ckbSfzOnly->setChecked(true); // waives only the province-wide check: every row is still checked
     form.cedtCount->setText("10");
     UiSeams::Guard([&] { form.actSecondNextExecute(); });
     ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();
@@ -271,4 +281,31 @@ TEST_F(ImportWizard, ACommentImportUpdatesTheStudentsRecordOfTheTermInPlace)
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
     EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 2);
     EXPECT_EQ(record(students[0].second), std::make_tuple(1, U("更加优秀"), guid));
+}
+
+TEST_F(ImportWizard, ABureauImportsForAllItsSchoolsAndASchoolUserFindsNobodyElsewhere)
+{
+    const QString other = gateway->Db().Scalar("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?", {QLatin1String(server::demo::kSchool2)}).toString();
+    const QString name = gateway->Db().Scalar("SELECT XM FROM XS_JBXX WHERE XH = ?", {other}).toString();
+    const QString path = Workbook({{name, U("优秀学生干部")}});
+    const auto run = [&](bool allSchools) {
+        TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+        form.cedtCount->setText("3");
+        if (allSchools) form.rabJYJ->setChecked(true);
+        answers = {QMessageBox::Yes};
+        UiSeams::Guard([&] { form.actSecondNextExecute(); });
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+        UiSeams::Guard([&] { form.actOkExecute(); });
+        UiSeams::SetFileDialogHook({});
+        UiSeams::Guard([&] { form.actSaveExecute(); });
+        return std::make_pair(form.cdsSuc->RecordCount(), form.cdsNotFind->RecordCount());
+    };
+    const int before = AwardsOfStudent(other);
+    SignIn(server::demo::kSchool1User);
+    EXPECT_FALSE(SysInfo.IsBureauUser);
+    EXPECT_EQ(run(true), std::make_pair(0, 1)); // a school user's scope stays his school
+    EXPECT_EQ(AwardsOfStudent(other), before);
+    SignIn(server::demo::kBureauAdmin);
+    EXPECT_EQ(run(true), std::make_pair(1, 0)) << failures.join('|').toStdString();
+    EXPECT_EQ(AwardsOfStudent(other), before + 1);
 }
