@@ -309,3 +309,39 @@ TEST_F(ImportWizard, ABureauImportsForAllItsSchoolsAndASchoolUserFindsNobodyElse
     EXPECT_EQ(run(true), std::make_pair(1, 0)) << failures.join('|').toStdString();
     EXPECT_EQ(AwardsOfStudent(other), before + 1);
 }
+
+TEST_F(ImportWizard, APreparedSheetSavedAsXlsxOpensAgainAsAFilledTemplate)
+{
+    const auto students = Students();
+    TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    form.cedtCount->setText("5");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    const QString path = Workbook({{students[0].first, U("三好学生")}});
+    const QString saved = files.filePath("prepared.xlsx");
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest& r) { return r.Save ? saved : path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    form.Template.SetCell(4, 8, U("改在表里的备注"));
+    UiSeams::Guard([&] { form.actSaveAsExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+
+    const TExcelSheet back = ReadExcelSheet(saved);
+    EXPECT_EQ(back.Cell(1, 2), U("学生数据导入(学生奖励)"));
+    EXPECT_EQ(back.Cell(3, 1), U("*姓名"));
+    EXPECT_EQ(back.Cell(4, 1), students[0].first);
+    ASSERT_NE(back.ListValidationAt(3, 2), nullptr);
+    EXPECT_EQ(back.ListValidationAt(3, 2)->Items.value(0), U("无数据"));
+    EXPECT_TRUE(back.ListValidationAt(3, 2)->Items.contains(U("奖励级别")));
+
+    // Opened again from (1,1): the block comes with its titles and the corrected cell.
+    TestStuForm again(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    again.cedtCount->setText("5");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { again.actSecondNextExecute(); });
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return saved; });
+    UiSeams::Guard([&] { again.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    EXPECT_TRUE(again.FilledTemplate);
+    EXPECT_EQ(again.Template.Cell(4, 1), students[0].first);
+    EXPECT_EQ(again.Template.Cell(4, 8), U("改在表里的备注"));
+}
