@@ -192,7 +192,7 @@ constexpr int kLeft = 80;
 constexpr int kColumnWidth = 260;
 constexpr int kTop = 8;
 constexpr int kRowHeight = 32;
-constexpr int kEditWidth = 170;
+constexpr int kEditWidth = 160;
 
 QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
 

@@ -17,7 +17,7 @@ namespace {
 // The entry panel's grid: a cell is a label and an edit.
 constexpr int kLeft = 80;
 constexpr int kColumnWidth = 260;
-constexpr int kEditWidth = 170;
+constexpr int kEditWidth = 160;
 constexpr int kTop = 8;
 constexpr int kRowHeight = 32;
 constexpr int kEditHeight = 24;

@@ -6,6 +6,7 @@
 
 #include "core/widgets/CcDBImage.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -360,6 +361,27 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(SexAndBirth, RegisterChecks, ::testing::Values("是", "否"));
+
+TEST_F(Register, EveryCaptionFitsBesideItsEdit)
+{
+    auto* page = Open();
+    ChooseNode(Class());
+    const auto rectIn = [page](const QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    const QList<TBoundLabel*> labels = page->findChildren<TBoundLabel*>();
+    const QList<QLineEdit*> edits = page->findChildren<QLineEdit*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (TBoundLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        QRect text = rectIn(label);
+        text.setWidth(label->fontMetrics().horizontalAdvance(label->text()));
+        if (label->alignment() & Qt::AlignRight)
+            text.moveRight(rectIn(label).right());
+        for (QLineEdit* edit : edits)
+            if (edit->isVisible())
+                EXPECT_FALSE(text.intersects(rectIn(edit))) << label->text().toStdString();
+    }
+}
 
 TEST_F(Register, AnEditedStudentIsCheckedForADuplicateNumberAndTheTreeFollowsOnlyItsOwnTexts)
 {
