@@ -84,6 +84,12 @@ void AddDemoCodes(Store& db, const QString& code, const QString& name, const QLi
     ListCodeTable(db, code, name, false, QStringLiteral("SELECT %1M, %1SM, PY FROM MB_%1 ORDER BY %1M").arg(code));
 }
 
+void ListServerFile(Store& db, const QString& name)
+{
+    if (!db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_FILE WHERE LFileName = ?"), {name}).toInt())
+        db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES (?, 1)"), {name});
+}
+
 QString Setting(Store& db, const QString& key)
 {
     const QVariant v = db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")

@@ -51,7 +51,7 @@ void AddManageProcedures(ProcedureRegistry& registry);
 // Demo rows of the area, inside the demo county's transaction.
 void SeedManageDemo(Store& db);
 
-// ---- The printed documents: the status-change documents' data ("pub_open_print_yd") and the templates the server serves (print_docs.cpp)
+// ---- The printed documents: the status-change documents' data ("pub_open_print_yd") and the import templates the server serves (print_docs.cpp)
 void AddPrintDocsTables(Schema& schema);
 void AddPrintDocsProcedures(ProcedureRegistry& registry);
 // Demo rows of the area, inside the demo county's transaction.
@@ -91,6 +91,11 @@ struct DemoCode {
 QString DemoGuid(const QString& key);
 // Fills the plain code table "MB_<code>" (code, text, pinyin) and lists it, not editable.
 void AddDemoCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows);
+
+// ---- Server files
+// Lists a file of the server's folders in the system files with version 1 (demo and set-up rows;
+// an administrator's upload raises the version); a file already listed is left alone.
+void ListServerFile(Store& db, const QString& name);
 
 // ---- Settings
 // A system setting's value ("" when not set).

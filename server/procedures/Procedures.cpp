@@ -12,6 +12,8 @@ AreaModule ImportModule();
 AreaModule RollModule();
 AreaModule TermRecordsModule();
 AreaModule RecordsModule();
+AreaModule RecordViewModule();
+AreaModule PrintModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -23,6 +25,8 @@ const QList<AreaModule>& AreaModules()
         RollModule(),
         TermRecordsModule(),
         RecordsModule(),
+        RecordViewModule(),
+        PrintModule(),
     };
     return modules;
 }

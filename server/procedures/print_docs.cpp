@@ -20,9 +20,9 @@ namespace {
 
 const QString kPrintYd = QStringLiteral("pub_open_print_yd");
 
-// The templates of the demo county: report templates in "Report\fr3\", documents in
-// "Report\xs\". The host copies the files into its folders; the list gives their versions.
-const char* const kDemoTemplates[] = {"xsxxk.fr3", "xjk.fr3", "xsmc.fr3", "byzs.fr3", "xxsp.docx", "xsimport3.xls", "xs3.xls"};
+// The import templates of the demo county in "Report\"; the host copies the files into its
+// folder. The print templates are the print area's (print/).
+const char* const kDemoTemplates[] = {"xsimport3.xls", "xs3.xls"};
 
 QString CodeText(Store& db, const QString& table, const QString& keyColumn, const QString& textColumn,
                  const QString& value)
@@ -98,12 +98,8 @@ void AddPrintDocsProcedures(ProcedureRegistry& registry)
 
 void SeedPrintDocsDemo(Store& db)
 {
-    // Version 1 of each demo template; an administrator's upload raises it.
-    for (const char* file : kDemoTemplates) {
-        const QString name = QString::fromLatin1(file);
-        if (!db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_FILE WHERE LFileName = ?"), {name}).toInt())
-            db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES (?, 1)"), {name});
-    }
+    for (const char* file : kDemoTemplates)
+        ListServerFile(db, QString::fromLatin1(file));
 }
 
 } // namespace server::procs

@@ -115,7 +115,7 @@ TEST_F(ImportTest, AStudentsCommentRecordOnlyWithinTheCallersSchool)
     const auto params = [&](const QString& xh) {
         return Std(admin, 1, {S1, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), xh, "", "", ""});
     };
-    EXPECT_EQ(Open(admin, "open_xs_py", params(StudentOf(S1))).Count(), 0);
+    EXPECT_EQ(Open(admin, "open_xs_py", params(StudentOf(S1))).Count(), 1); // the demo's comment of the term
     EXPECT_FALSE(Refusal(admin, "open_xs_py", params(StudentOf(S2))).isEmpty());
     EXPECT_FALSE(Refusal(admin, "open_xs_kq", params(StudentOf(S2))).isEmpty());
 }

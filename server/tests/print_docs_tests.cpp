@@ -83,10 +83,16 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
     own.close();
     WriteDemoTemplates(area.root());
 
+    // The program carries every template of the source tree's report folders.
     const QStringList carried = DemoTemplateFiles();
-    EXPECT_EQ(carried, (QStringList{"Report/fr3/byzs.fr3", "Report/fr3/xjk.fr3", "Report/fr3/xsmc.fr3",
-                                    "Report/fr3/xsxxk.fr3", "Report/xs/xxsp.docx", "Report/xs3.xls", "Report/xsimport3.xls"}));
     const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + QStringLiteral("/resources/report/");
+    QStringList shipped;
+    for (const QString& folder : {QStringLiteral("fr3"), QStringLiteral("xs"), QString()})
+        for (const QString& f : QDir(source + folder).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.docx"), QStringLiteral("*.xls")}, QDir::Files))
+            shipped.append(QStringLiteral("Report/") + (folder.isEmpty() ? f : folder + QLatin1Char('/') + f));
+    shipped.sort();
+    EXPECT_EQ(carried, shipped);
+    EXPECT_TRUE(carried.contains(QStringLiteral("Report/fr3/cjdsm16k.fr3")));
     for (const QString& file : carried) {
         SCOPED_TRACE(file.toStdString());
         const QString name = QFileInfo(file).fileName();

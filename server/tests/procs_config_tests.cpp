@@ -153,14 +153,14 @@ TEST_F(ConfigTest, HoldersOfAnIdentityCardNumber)
 
 TEST_F(ConfigTest, SystemFilesAndVersions)
 {
-    Db().Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES ('xsjbxx.fr3', 3)"));
+    Db().Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES ('zdybb.fr3', 3)"));
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));
     const Answer files = Open(user, QStringLiteral("pub_open_sys_file"), Std(user, 1));
     EXPECT_EQ(files.Fields, (QStringList{"LFileName", "Ver"}));
     // The demo county lists its own templates too.
     int version = -1;
     for (int row = 0; row < files.Count(); ++row) {
-        if (files.Value(row, QStringLiteral("LFileName")).toString() == QLatin1String("xsjbxx.fr3"))
+        if (files.Value(row, QStringLiteral("LFileName")).toString() == QLatin1String("zdybb.fr3"))
             version = files.Value(row, QStringLiteral("Ver")).toInt();
     }
     EXPECT_EQ(version, 3);

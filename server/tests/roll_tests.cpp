@@ -167,7 +167,9 @@ TEST_F(RollTest, TheRecordHistoryAndRosterWithinTheCallersScope)
     const Answer history = Open(Bureau(), kProc, Params(Bureau(), 2, senior, S3, kSeniorGeneral));
     ASSERT_EQ(history.Count(), 3);
     EXPECT_LT(history.Value(0, "QSRQ").toDate(), history.Value(2, "QSRQ").toDate());
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL g JOIN XS_JBXX s ON s.XH = g.XH WHERE s.NJM LIKE '1_'")), 0);
+    // A primary pupil's: the kindergarten.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL g JOIN XS_JBXX s ON s.XH = g.XH WHERE s.NJM LIKE '1_'")),
+              Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE NJM LIKE '1_'")));
 
     // Another school's student, or a class not granted to a school user, is refused.
     const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));

@@ -1,5 +1,5 @@
-// The exchange services' area: the printed documents' data and the templates the server serves
-// (print_docs.cpp beside this folder).
+// The exchange services' area: the status-change documents' data and the import templates
+// (print_docs.cpp beside this folder); the print data and templates are the print area's (print/).
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 

@@ -9,6 +9,7 @@ AreaModule RecordsModule()
     m.Name = "records";
     m.AddTables = procs::AddRecordTables;
     m.AddProcedures = procs::AddRecordProcedures;
+    m.SeedDemo = procs::SeedRecordDemo;
     return m;
 }
 

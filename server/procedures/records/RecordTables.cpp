@@ -49,6 +49,8 @@ void AddTermRecordColumns(TableDef& t, bool withTerm)
 
 void AddRecordTables(Schema& schema)
 {
+    AddRecordCodeTables(schema);
+
     // End-of-term comment and attendance: one record per student and term.
     TableDef& comments = Record(schema, kComments).Text(QStringLiteral("QMPY"), 4000).Text(QStringLiteral("JFDJSM"), 20);
     comments.Text(QStringLiteral("BZR"), 30);

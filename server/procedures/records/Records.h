@@ -8,6 +8,8 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
+#include <QByteArray>
+
 namespace server {
 class Store;
 }
@@ -40,7 +42,16 @@ inline constexpr const char* kProficiency = "HK_KS_JBXX";
 void AddTermRecordColumns(TableDef& t, bool withTerm = true);
 
 void AddRecordTables(Schema& schema);
+// The code tables of the sub-records' codes (states, status changes, grade and exam kinds,
+// stages, senior evaluation domains, approval states); the courses' table is the courses area's.
+void AddRecordCodeTables(Schema& schema);
 // Registers the tables as per-student data.
 void AddRecordProcedures(ProcedureRegistry& registry);
+void SeedRecordDemo(Store& db);
+
+namespace records {
+// One of four small portrait placeholders (JPEG) for demo photos.
+QByteArray DemoPhoto(int i);
+} // namespace records
 
 } // namespace server::procs

@@ -1,0 +1,74 @@
+#pragma once
+// The print data of the report templates: which template a print uses ("pub_open_print_template"
+// over the template table), the rows each template reads ("pub_open_print" and its siblings),
+// the report card's school and class settings, and the students a print dialog offers
+// ("pub_open_print_select"). Every print checks each student and school it is asked for against
+// the caller's scope.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+#include "server/procedures/ProcSupport.h"
+
+#include <QString>
+
+namespace server {
+class Store;
+}
+
+namespace server::procs {
+
+void AddPrintTables(Schema& schema);
+void AddPrintProcedures(ProcedureRegistry& registry);
+void SeedPrintDemo(Store& db);
+
+namespace print {
+
+// ---- Tables
+// Template table: a base name and the eleven request values ("%" = any) to a file name with the
+// design and pivot flags.
+inline constexpr const char* kTemplates = "SYS_DYMB";
+// Report-card settings of a school's term and of a class's term.
+inline constexpr const char* kSchoolSettings = "XX_CJDSZ";
+inline constexpr const char* kClassSettings = "XX_BJ_CJDSZ";
+
+void AddTemplateTable(Schema& schema);
+void AddCjdTables(Schema& schema);
+void AddTemplateProcedure(ProcedureRegistry& registry);
+void AddPrintDataProcedures(ProcedureRegistry& registry);
+void AddCjdProcedures(ProcedureRegistry& registry);
+void AddPrintSelectProcedure(ProcedureRegistry& registry);
+void SeedTemplateDemo(Store& db);
+void SeedCjdDemo(Store& db);
+
+// ---- Shared by the print procedures
+// Any signed-in user may print; what he may print is the students and schools of his scope.
+QString Right();
+// Free-layout procedures carry the caller's kind, id and county at [first], [first+1], [first+2];
+// a request that claims another identity is refused.
+void RequireCaller(const ProcCall& call, int first);
+// A free-layout procedure's operation at [i]: one of ops, else the registry's refusal.
+int FreeOp(const ProcCall& call, int i, std::initializer_list<int> ops);
+
+struct Student {
+    QString Xh;
+    QString Xxdm;
+    QString Njm;
+    QString Bjbh;
+};
+// The student, who must exist and belong to a school of the caller's scope.
+Student RequireStudent(const ProcCall& call, const QString& xh);
+// A school code given with a print: empty, or a school of the caller's scope.
+void RequireSchool(const ProcCall& call, const QString& xxdm);
+
+// The card of a student as the card templates read it (photo only when asked), from "s" (the
+// student record) and its code texts; CardFrom() is the FROM clause that goes with the columns.
+QList<AnswerColumn> CardColumns(bool withPhoto);
+QString CardFrom(bool withPhoto);
+
+// The school year in which the student was (or will be) in a grade: from his records of that
+// grade, else counted back from his current grade within the stage; empty when unknown.
+QString SchoolYearOfGrade(Store& db, const QString& xh, const QString& njm);
+// Whether the student had reached grade njm in term xq by now (a later term is not printable).
+bool ReachedTerm(Store& db, const Student& s, const QString& njm, const QString& xq);
+
+} // namespace print
+} // namespace server::procs

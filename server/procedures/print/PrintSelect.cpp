@@ -1,0 +1,139 @@
+// The students a print dialog offers: "pub_open_print_select".
+//
+// The search condition of ops 12 and 13 is the text the dialog composed from the user's search
+// key. It is parsed, never run: only "column = literal" tests joined by AND over the search keys,
+// each literal bound; the caller's school is ANDed outside the whole condition.
+#include "server/procedures/print/Print.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/conditions/ConditionParser.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+namespace server::procs::print {
+
+namespace {
+
+const ColumnType kText = ColumnType::Text;
+
+// The selection rows: SELECT, then the student's keys.
+QList<AnswerColumn> SelectionColumns()
+{
+    return {{"1", "SELECT", ColumnType::Integer}, {"s.XH", "XH", kText, 21},    {"s.XM", "XM", kText, 30},
+            {"s.BJBH", "BJBH", kText, 8},         {"s.BJMC", "BJMC", kText, 20}, {"s.NJM", "NJM", kText, 2},
+            {"s.XJFH", "XJFH", kText, 20},        {"s.SFZ", "SFZ", kText, 18}};
+}
+
+SqlDialect Dialect(const Store& db)
+{
+    return db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
+}
+
+// Op 1: the schools of the caller's scope (only the dialog's school when it is one of them).
+QByteArray Schools(const ProcCall& call)
+{
+    QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    const QString asked = call.Text(4).trimmed();
+    if (schools.contains(asked))
+        schools = {asked};
+    schools.removeAll(QLatin1String(core::kBureauSchoolCode));
+    QStringList marks;
+    QVariantList binds;
+    for (const QString& s : schools) {
+        marks.append(QStringLiteral("?"));
+        binds.append(s);
+    }
+    const QString where = schools.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("x.XXDM IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    return SelectPacket(call.Db, {{"x.XXDM", "XXDM", kText, 10}, {"x.XXMC", "XXMC", kText, 60}, {"x.XXLXM", "XXLXM", kText, 2}},
+                        QStringLiteral("FROM %1 x WHERE %2 ORDER BY x.XXDM").arg(QLatin1String(core::kSchoolTable), where), binds);
+}
+
+// Op 2: the classes of the school in the current term.
+QByteArray Classes(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return SelectPacket(call.Db, {{"c.BJBH", "BJBH", kText, 8}, {"c.BJMC", "BJMC", kText, 20}, {"c.BZRM", "BZRM", kText, 30}},
+                        QStringLiteral("FROM XX_BJ c WHERE c.XXDM = ? AND c.XN = ? AND c.XQ = ? ORDER BY c.NJM, c.BJBH"),
+                        {xxdm, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))});
+}
+
+// Op 11: the class's students in school.
+QByteArray ClassStudents(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    QList<AnswerColumn> columns = SelectionColumns();
+    columns.append({"s.BNBH", "BNBH", kText, 10});
+    return SelectPacket(call.Db, columns,
+                        QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01' ORDER BY s.BNBH, s.XH"),
+                        {xxdm, call.Text(5).trimmed()});
+}
+
+// Ops 12 and 13: students of the school who left it, or its graduates, matching the condition.
+QByteArray Found(const ProcCall& call, bool graduates)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    static const QStringList keys{"XM", "SFZ", "XJFH", "XNBH", "XH"};
+    ColumnCatalogue catalogue;
+    for (const QString& k : keys) {
+        if (graduates) {
+            catalogue.Add(QStringLiteral("A.") + k, QStringLiteral("s.") + k, ColumnKind::Text);
+            catalogue.Add(QStringLiteral("B.") + k, QStringLiteral("s.") + k, ColumnKind::Text);
+        } else {
+            catalogue.Add(k, QStringLiteral("s.") + k, ColumnKind::Text);
+        }
+    }
+    if (graduates) {
+        catalogue.Add(QStringLiteral("A.XDM"), QStringLiteral("b.XDM"), ColumnKind::Text);
+        catalogue.Add(QStringLiteral("B.XDM"), QStringLiteral("b.XDM"), ColumnKind::Text);
+    }
+    ConditionLimits limits;
+    limits.EqualitiesOnly = true;
+    limits.MaxTerms = 4;
+    const SqlCondition condition = ParseCondition(call.Text(12), catalogue, Dialect(call.Db), limits);
+    SqlCondition scope;
+    scope.Sql = graduates ? QStringLiteral("s.XXDM = ?") : QStringLiteral("s.XXDM = ? AND s.XSZT NOT IN ('01', '98', '99')");
+    scope.Binds = {xxdm};
+    const SqlCondition where = AndScope(scope, condition);
+
+    QList<AnswerColumn> columns = SelectionColumns();
+    columns.append({"s.XNBH", "XNBH", kText, 20});
+    if (graduates) {
+        columns.append({"b.BYRQ", "BYRQ", ColumnType::Date});
+        return SelectPacket(call.Db, columns, QStringLiteral("FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH") + where.Where()
+                                                  + QStringLiteral(" ORDER BY s.XH, b.BYRQ"),
+                            where.Binds);
+    }
+    columns.append({"zt.XSZTSM", "XSZTSM", kText, 20});
+    return SelectPacket(call.Db, columns, QStringLiteral("FROM XS_JBXX s LEFT JOIN MB_XSZT zt ON zt.XSZTM = s.XSZT") + where.Where()
+                                              + QStringLiteral(" ORDER BY s.XH"),
+                        where.Binds);
+}
+
+// [0] op, [1..3] caller, [4] school, [5] class, [6] XN, [7] XQ, [8] stage, [9] vocational,
+// [10] report, [11] navigation id, [12] condition.
+ProcResult OpenPrintSelect(const ProcCall& call)
+{
+    switch (call.OpCode) {
+    case 1:
+        return ProcResult::FromPacket(Schools(call));
+    case 2:
+        return ProcResult::FromPacket(Classes(call));
+    case 11:
+        return ProcResult::FromPacket(ClassStudents(call));
+    default:
+        return ProcResult::FromPacket(Found(call, call.OpCode == 13));
+    }
+}
+
+} // namespace
+
+void AddPrintSelectProcedure(ProcedureRegistry& registry)
+{
+    registry.Add(Procedure(QStringLiteral("pub_open_print_select"), Right()).Open({1, 2, 11, 12, 13}, OpenPrintSelect));
+}
+
+} // namespace server::procs::print

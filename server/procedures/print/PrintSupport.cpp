@@ -1,0 +1,114 @@
+// What the print procedures share: the caller and scope checks and the student's card.
+#include "server/procedures/print/Print.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+namespace server::procs::print {
+
+QString Right()
+{
+    return QLatin1String(rights::kRightLogin);
+}
+
+void RequireCaller(const ProcCall& call, int first)
+{
+    const SessionContext& s = call.Session;
+    if (call.Text(first) != s.UserKind || call.Text(first + 1) != s.UserId || call.Text(first + 2) != s.SXM)
+        throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
+}
+
+int FreeOp(const ProcCall& call, int i, std::initializer_list<int> ops)
+{
+    const int op = call.Int(i);
+    for (int allowed : ops)
+        if (op == allowed)
+            return op;
+    throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name).arg(op));
+}
+
+Student RequireStudent(const ProcCall& call, const QString& xh)
+{
+    const QList<QVariantList> rows =
+        call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh.trimmed()});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
+    Student s{xh.trimmed(), rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString()};
+    rights::RequireSchoolScope(call, s.Xxdm);
+    return s;
+}
+
+void RequireSchool(const ProcCall& call, const QString& xxdm)
+{
+    if (!xxdm.trimmed().isEmpty())
+        rights::RequireSchoolScope(call, xxdm.trimmed());
+}
+
+QList<AnswerColumn> CardColumns(bool withPhoto)
+{
+    const ColumnType text = ColumnType::Text;
+    QList<AnswerColumn> c{{"s.XH", "XH", text, 21},           {"s.XM", "XM", text, 30},
+                          {"xb.XBSM", "XBSM", text, 10},      {"s.CSRQ", "CSRQ", ColumnType::Date},
+                          {"mz.MZSM", "MZSM", text, 30},      {"s.SFZ", "SFZ", text, 18},
+                          {"zz.ZZMMSM", "ZZMMSM", text, 30},  {"jg.SXSM", "JGSM", text, 60},
+                          {"hk.HKLBSM", "HKLBSM", text, 20},  {"s.JTDZ", "JTDZ", text, 60},
+                          {"s.HKSZDSM", "HKDZ", text, 60},    {"s.FQ", "FQ", text, 30},
+                          {"s.FQDW", "FQDW", text, 60},       {"s.MQ", "MQ", text, 30},
+                          {"s.MQDW", "MQDW", text, 60},       {"s.JHR", "JHR", text, 30},
+                          {"s.JHRSJ", "JHRSJ", text, 60},     {"s.TC", "TC", text, 100},
+                          {"s.BZ2", "BZ2", text, 200},        {"s.BJBH", "BJBH", text, 8},
+                          {"s.BJMC", "BJMC", text, 20},       {"s.XXDM", "XXDM", text, 10},
+                          {"x.XXMC", "XXMC", text, 60},       {"s.NJM", "NJM", text, 2},
+                          {"nj.NJSM", "NJMC", text, 20},      {"s.BNBH", "BNBH", text, 10},
+                          {"s.XJFH", "XJFH", text, 20},       {"s.XNBH", "XNBH", text, 20},
+                          {"s.RXNF", "RXNF", text, 10},
+                          {"(SELECT MAX(k.KH) FROM HK_KS_JBXX k WHERE k.XH = s.XH)", "KH", text, 12}};
+    if (withPhoto)
+        c.append({"zp.ZP", "ZP", ColumnType::Blob});
+    return c;
+}
+
+QString CardFrom(bool withPhoto)
+{
+    QString from = QStringLiteral(
+                       "FROM XS_JBXX s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_MZ mz ON mz.MZM = s.MZM "
+                       "LEFT JOIN MB_ZZMM zz ON zz.ZZMMM = s.ZZMMM LEFT JOIN MB_SX jg ON jg.SXM = s.SXM "
+                       "LEFT JOIN MB_HKLB hk ON hk.HKLBM = s.HKLBM LEFT JOIN %1 x ON x.XXDM = s.XXDM "
+                       "LEFT JOIN MB_NJ nj ON nj.NJM = s.NJM")
+                       .arg(QLatin1String(core::kSchoolTable));
+    if (withPhoto)
+        from += QStringLiteral(" LEFT JOIN XS_JBXX_ZP zp ON zp.XH = s.XH");
+    return from;
+}
+
+QString SchoolYearOfGrade(Store& db, const QString& xh, const QString& njm)
+{
+    const QVariant kept = db.Scalar(QStringLiteral("SELECT MAX(XN) FROM (SELECT XN FROM XS_PY WHERE XH = ? AND NJM = ? "
+                                                   "UNION ALL SELECT XN FROM XS_CJ WHERE XH = ? AND NJM = ? "
+                                                   "UNION ALL SELECT XN FROM XS_KQ WHERE XH = ? AND NJM = ?) r"),
+                                    {xh, njm, xh, njm, xh, njm});
+    if (!kept.isNull() && !kept.toString().isEmpty())
+        return kept.toString();
+    const QString current = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+    if (current.size() != 2 || njm.size() != 2 || current.at(0) != njm.at(0))
+        return QString();
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const int first = year.left(4).toInt();
+    if (first <= 0)
+        return QString();
+    const int back = current.at(1).digitValue() - njm.at(1).digitValue();
+    return QStringLiteral("%1/%2").arg(first - back).arg(first - back + 1);
+}
+
+bool ReachedTerm(Store& db, const Student& s, const QString& njm, const QString& xq)
+{
+    if (njm < s.Njm)
+        return true;
+    if (njm > s.Njm)
+        return false;
+    return xq == QStringLiteral("上") || Setting(db, QLatin1String(core::kCfgTerm)) == QStringLiteral("下");
+}
+
+} // namespace server::procs::print

@@ -1,0 +1,171 @@
+// One student's whole record, tab by tab: "open_xs_zh".
+//
+// [0] op, [1..3] caller, [4] XH, [5] "是" unless only the change record is shown, [6] "是" for
+// a change of code "23", [7] "是" for a graduate, [8] stage, [9] the change record's key. Every
+// op reads the student's own rows, after the student's school is checked against the caller's
+// scope: 1 learning history, 2 photo, 3 a change record, 4 the student's class, 11 basic record,
+// 12 to 29 the record's tabs in their order.
+#include "server/procedures/records_view/RecordView.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/records/Records.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QHash>
+
+namespace server::procs {
+
+namespace {
+
+using namespace records;
+
+struct Tab {
+    const char* Table;
+    const char* Columns; // the tab's columns, as its dataset declares them
+    const char* Order;
+};
+
+// Ops 12 to 29.
+const QHash<int, Tab>& Tabs()
+{
+    static const QHash<int, Tab> tabs{
+        {12, {kStatusChanges, "NJM XN XQ YDM NR YY BZ LRR LRRQ LRXXMC", "XN, XQ, ID"}},
+        {13, {"XS_JL", "NJM XN XQ JLNRSM JLJBM JSMCSM JLLXM JLRQ BJDW BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {14, {kGrades, "NJM XH XN XQ KSLXM XKSM FXSM FS ZHPJ QTPJ CJLXM BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, KSLXM, XKM, ID"}},
+        {15, {kEvaluations, "NJM XH XN XQ PJFLSM PJNR JFDJSM BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, PJSZID, ID"}},
+        {16, {kGraduation, "XDM XN XSZTM BYZSH BYRQ BYXXMC BYBJMC BYQXSM BZ LRR LRRQ XGR XGRQ", "XN, ID"}},
+        {17, {"XS_CF", "NJM XN XQ XSCFSM CFYYSM CFRQ DQRQ CXRQ SFCX BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {18, {kPositions, "NJM XN XQ XSZWSM RZKSRQ RZJSRQ BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {19, {kHardship, "NJM XN XQ PKLBSM PKYYSM ZKXSSM JTNSR BZRQ BZJE BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {20, {kHealth,
+              "ID XH NJM XN XiongWei ShengGaoS TiZhongS LuoYanLeftS JiaoZhengLeftS JiaoZhengDSLeftS LuoYanRightS "
+              "JiaoZhengRightS ShengGaoX TiZhongX LuoYanLeftX JiaoZhengLeftX JiaoZhengDSLeftX LuoYanRightX JiaoZhengRightX "
+              "JiaoZhengDSRightX JiaoZhengDSRightS TingLiLeft TingLiRight ShaYan SeJue BiBing KouQiang BianTaoTi XinZang Fei "
+              "GanPi WeiChang FeiHuoLiang XueYa MeiBo XiongTou SiZhi PiFu JiZhu PingZu ChuanRanBing FYSM JWBS BZ Doctor "
+              "LRXXMC XGRQ XGR LRRQ LRR",
+              "XN, ID"}},
+        {21, {kFitness,
+              "ID XH XN XQ BS NJM XNDF JFDJSM ShengGao TiZhong SGTZ_FZ SGTZ_DJ FHL FHL_FZ FHL_DJ LWTQQ LWTQQ_FZ LWTQQ_DJ M50 "
+              "M50_FZ M50_DJ WL WL_FZ WL_DJ YWQZ YWQZ_FZ YWQZ_DJ TJSY TJSY_FZ TJSY_DJ LDTY LDTY_FZ LDTY_DJ M1000 M1000_FZ "
+              "M1000_DJ M800 M800_FZ M800_DJ M508 M508_FZ M508_DJ M400 M400_DJ M400_FZ TS TS_FZ TS_DJ TJZ TJZ_FZ TJZ_DJ TSB "
+              "TSB_FZ TSB_DJ LQYQ LQYQ_FZ LQYQ_DJ ZQYQ ZQYQ_FZ ZQYQ_DJ PQDQ PQDQ_FZ PQDQ_DJ YTXS YTXS_FZ YTXS_DJ ZSXQ ZSXQ_FZ "
+              "ZSXQ_DJ M252 M252_DJ M252_FZ ZQDQ ZQDQ_FZ ZQDQ_DJ JJFSM JJFFZ BZ BZR TYJS LRR LRRQ XGR XGRQ LRXXMC",
+              "XN, XQ, ID"}},
+        {22, {kAttendance, "NJM XN XQ SJ BJ QK KK CD ZT BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {23, {kComments, "NJM XN XQ XH QMPY JFDJSM LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {24, {kCredits, "NJM XN XQ MKSM XFLXM XFLXSM XF LRXXMC RDUser RDRQ XGR XGRQ", "XN, XQ, XFLXM, ID"}},
+        {25, {kSeniorEvaluations, "NJM XN XQ PJFLGZM JFDJSM BZ LRXXMC XGR XGRQ LRR LRRQ", "XN, XQ, PJFLGZM, ID"}},
+        {26, {kResearch, "NJM XN XQ XH KTMC KTCY CDRW CGXS KTRQ WCRQ PJ BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {27, {kService, "NJM XH XN XQ FWNR FWDD JNDW FWRQ FWSJ PJ BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {28, {kPractice, "NJM XN XQ XH SJNR SJDD SJDW SJRQ SJSJ PJ BZ LRXXMC LRR LRRQ XGR XGRQ", "XN, XQ, ID"}},
+        {29, {kProficiency, "XH KH DD_014 DD_020 DD_030 DD_041 DD_050 DD_060 DD_073 DD_074 DD_075 DD_101 DD_103 DD_999", "KH, ID"}},
+    };
+    return tabs;
+}
+
+// Op 11: the basic record as the basic tab declares it, with the school's name.
+const char* const kBasicColumns =
+    "BJBH BJMC XH SFZ MZM XBM ZZMMM XM CYM CSRQ RXFSSM YBYXX SXZF SFZS SFXQJY XSZT TJM JTDZ JTYM JTDH JTXZSM JTHKSZDSM "
+    "HKLBM HKSXM XZSM HKSZDSM HKBZ SXM GATQM FQ FQDW MQ MQDW JHR JHRGXSM JHRSJ TC BZ BZ2 PY BNBH JYJSXM XXDM NJM XJFH "
+    "XNBH LRR LRRQ XGR BS";
+
+// The declared columns of a table behind an alias; a name the table lacks is the server's fault.
+QList<AnswerColumn> Declared(Store& db, const QString& table, const QString& alias, const QString& names)
+{
+    const TableDef* t = db.GetSchema().Table(table);
+    QList<AnswerColumn> columns;
+    for (const QString& name : names.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const ColumnDef* c = t ? t->Column(name) : nullptr;
+        if (!c)
+            throw AppError(QStringLiteral("数据表%1没有字段%2").arg(table, name));
+        columns.append({alias + QLatin1Char('.') + c->Name, c->Name, c->Type == ColumnType::Identity ? ColumnType::Integer : c->Type,
+                        c->Size});
+    }
+    return columns;
+}
+
+QString AllColumns(Store& db, const QString& table)
+{
+    QStringList names;
+    for (const ColumnDef& c : db.GetSchema().Table(table)->Columns)
+        names.append(c.Name);
+    return names.join(QLatin1Char(' '));
+}
+
+// The student of [4], within the caller's school scope.
+QString RequireStudent(const ProcCall& call)
+{
+    const QString xh = call.Text(4).trimmed();
+    const QVariant xxdm = call.Db.Scalar(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (xxdm.isNull())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
+    rights::RequireSchoolScope(call, xxdm.toString());
+    return xh;
+}
+
+ProcResult TabRows(const ProcCall& call, const QString& table, const QString& columns, const QString& order)
+{
+    const QString xh = RequireStudent(call);
+    return ProcResult::FromPacket(SelectPacket(call.Db, Declared(call.Db, table, QStringLiteral("r"), columns),
+                                               QStringLiteral("FROM %1 r WHERE r.XH = ? ORDER BY %2").arg(table, order), {xh}));
+}
+
+ProcResult OpenXsZh(const ProcCall& call)
+{
+    Store& db = call.Db;
+    switch (call.OpCode) {
+    case 1:
+        return TabRows(call, QStringLiteral("XS_GRJL"), QStringLiteral("NJM XN XH QSRQ JSRQ SZXX JDBJ ZMR ZW BZ LRR LRRQ XGR XGRQ"),
+                    QStringLiteral("QSRQ, ID"));
+    case 2:
+        return TabRows(call, QStringLiteral("XS_JBXX_ZP"), QStringLiteral("XH ZP"), QStringLiteral("XH"));
+    case 3: {
+        // The change record the approval tab shows, by its key.
+        const QString xh = RequireStudent(call);
+        QList<AnswerColumn> columns = Declared(db, QLatin1String(kStatusChanges), QStringLiteral("r"), AllColumns(db, QLatin1String(kStatusChanges)));
+        columns += Declared(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), QStringLiteral("XM XXDM BJMC XJFH"));
+        return ProcResult::FromPacket(SelectPacket(db, columns,
+                                                   QStringLiteral("FROM %1 r JOIN XS_JBXX s ON s.XH = r.XH WHERE r.XH = ? AND r.GUID_ID = ?")
+                                                       .arg(QLatin1String(kStatusChanges)),
+                                                   {xh, call.Text(9).trimmed()}));
+    }
+    case 4: {
+        // The student's grade and class with its kind, as the detail view's header.
+        const QString xh = RequireStudent(call);
+        QList<AnswerColumn> columns = Declared(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), QStringLiteral("XH NJM BJBH BJMC XXDM"));
+        columns.append({QStringLiteral("(SELECT MAX(c.BJLXM) FROM XX_BJ c WHERE c.XXDM = s.XXDM AND c.BJBH = s.BJBH)"),
+                        QStringLiteral("BJLXM"), ColumnType::Text, 2});
+        return ProcResult::FromPacket(SelectPacket(db, columns, QStringLiteral("FROM XS_JBXX s WHERE s.XH = ?"), {xh}));
+    }
+    case 11: {
+        const QString xh = RequireStudent(call);
+        QList<AnswerColumn> columns = Declared(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), QLatin1String(kBasicColumns));
+        columns.append({QStringLiteral("x.XXMC"), QStringLiteral("XXMC"), ColumnType::Text, 60});
+        return ProcResult::FromPacket(SelectPacket(
+            db, columns, QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM WHERE s.XH = ?").arg(QLatin1String(core::kSchoolTable)),
+            {xh}));
+    }
+    default: {
+        const Tab& tab = Tabs().value(call.OpCode);
+        return TabRows(call, QLatin1String(tab.Table), QLatin1String(tab.Columns), QLatin1String(tab.Order));
+    }
+    }
+}
+
+} // namespace
+
+void AddRecordViewProcedures(ProcedureRegistry& registry)
+{
+    QList<int> ops{1, 2, 3, 4, 11};
+    for (int op = 12; op <= 29; ++op)
+        ops.append(op);
+    ProcedureDef def = Procedure(QStringLiteral("open_xs_zh"), QLatin1String(rights::kRightLogin));
+    for (int op : ops)
+        def.Open(op, OpenXsZh);
+    registry.Add(def);
+}
+
+} // namespace server::procs

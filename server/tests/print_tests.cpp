@@ -1,0 +1,398 @@
+// The print procedures: which template a request gets, the rows the templates read, the report
+// card's settings, the students a print dialog offers, and the caller's scope on every one.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString kClass = QLatin1String(demo::kHeadTeacherClass);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+const QString kOtherSchool = QString::fromUtf8(rights::kOtherSchool);
+
+class PrintTest : public ProcsTest {
+protected:
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
+    QString StudentOf(const QString& bjbh) { return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString(); }
+    QString FirstOfGrade(const QString& xxdm, const QString& njm)
+    {
+        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = ?"), {xxdm, njm}).toString();
+    }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
+
+    // "pub_open_print_template": [name, kind, id, county, school, NJM, stage, XN, XQ, D, C, V, VT, B, K]
+    QVariantList TemplateRequest(const SessionContext& s, const QString& name, const QString& school, const QString& d,
+                                 const QString& c, const QString& k, const QString& b = QStringLiteral("否"))
+    {
+        return {name, s.UserKind, s.UserId, s.SXM, school, "11", "1", kYear, kTerm, d, c, "%", "%", b, k};
+    }
+    // "pub_open_print": [report, 0, kind, id, county, XH, graduated, NJM, BJBH, school, school name, XN, XQ, date]
+    QVariantList PrintRequest(const SessionContext& s, const QString& report, const QString& xh, const QString& school,
+                              const QString& njm = QString(), const QString& bjbh = QString())
+    {
+        return {report, 0, s.UserKind, s.UserId, s.SXM, xh, kNo, njm, bjbh, school, QString(), kYear, kTerm, "2024/10/01"};
+    }
+    // "pub_open_print_cjd": [op, kind, id, county, XH, graduated, NJM, class, date, school, school name, class name, XN, XQ, V]
+    QVariantList CjdRequest(const SessionContext& s, int op, const QString& xh, const QString& njm, const QString& bjbh,
+                            const QString& school, const QString& xn = kYear, const QString& xq = kTerm)
+    {
+        return Std(s, op, {xh, kNo, njm, bjbh, "2024/10/01", school, QStringLiteral("示范县实验小学"), QStringLiteral("一(1)班"), xn, xq, kNo});
+    }
+    // "pub_open_print_select": [op, kind, id, county, school, class, XN, XQ, stage, V, report, nav id, condition]
+    QVariantList SelectRequest(const SessionContext& s, int op, const QString& school, const QString& bjbh = QString(),
+                               const QString& condition = QString())
+    {
+        return Std(s, op, {school, bjbh, kYear, kTerm, "%", "%", "xsxxk", 20, condition});
+    }
+};
+
+TEST_F(PrintTest, TheMostSpecificTemplateRowWins)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
+    const QString proc = QStringLiteral("pub_open_print_template");
+    // A school's own information card, entered after the county's rows.
+    Db().Exec(QStringLiteral("INSERT INTO SYS_DYMB (MBMC, XXDM, WJM, SFSJ) VALUES ('xsxxk', ?, 'xsxxk_sy.fr3', '否')"), {S1});
+    Db().Exec(QStringLiteral("INSERT INTO SYS_DYMB (MBMC, SF16K, WJM) VALUES ('xsxxk', '是', 'xsxxk16k_later.fr3')"));
+    struct Case {
+        const char* Name;
+        QString School;
+        const char* Double;
+        const char* Cover;
+        const char* Paper16K;
+        QStringList Answer;
+    };
+    const QStringList fileDesign{"xsxxk_sy.fr3", "否", "否"};
+    const Case cases[] = {
+        {"xsxxk", S2, "%", "%", "否", {"xsxxk.fr3", "是", "否"}},                 // "%" rows serve any value
+        {"xsxxk", S2, "%", "%", "是", {"xsxxk16k.fr3", "是", "否"}},              // equally specific: the first entered
+        {"xsxxk", S1, "%", "%", "否", fileDesign},                                 // the school's row beats "%"
+        {"xsxxk", S1, "%", "%", "是", {"xsxxk16k.fr3", "是", "否"}},              // ties of one value each: first entered
+        {"cjd", S1, "否", "否", "否", {"cjd.fr3", "是", "是"}},
+        {"cjd", S1, "是", "否", "否", {"cjdsm.fr3", "是", "是"}},
+        {"cjd", S1, "是", "否", "是", {"cjdsm16k.fr3", "是", "是"}},
+        {"cjd", S1, "是", "是", "否", {"cjdfm.fr3", "是", "否"}},
+        {"cjd", S1, "否", "是", "是", {"cjdfm16k.fr3", "是", "否"}},
+        {"bymc", S1, "否", "否", "否", {"bymc.fr3", "是", "否"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4 %5").arg(QLatin1String(c.Name), c.School, QString::fromUtf8(c.Double),
+                                                          QString::fromUtf8(c.Cover), QString::fromUtf8(c.Paper16K)).toStdString());
+        EXPECT_EQ(Exec(admin, proc, TemplateRequest(admin, QLatin1String(c.Name), c.School, QString::fromUtf8(c.Double),
+                                                    QString::fromUtf8(c.Cover), QString::fromUtf8(c.Paper16K))),
+                  c.Answer);
+    }
+
+    // A base name without rows, and another county's identity, are refused.
+    EXPECT_EQ(Refusal(admin, proc, TemplateRequest(admin, "zzz", S1, "%", "%", "%")), QStringLiteral("服务器上没有报表zzz的打印模板"));
+    QVariantList forged = TemplateRequest(admin, "xsxxk", S1, "%", "%", "%");
+    forged[3] = QStringLiteral("470103");
+    EXPECT_TRUE(Refusal(admin, proc, forged).contains(QStringLiteral("用户身份与当前登录用户不符")));
+}
+
+TEST_F(PrintTest, ATemplateFileNameMustBeABareName)
+{
+    const SessionContext admin = Admin();
+    for (const char* file : {"../Docs/x.fr3", "sub/x.fr3", "sub\\x.fr3", "..", "C:x.fr3"}) {
+        SCOPED_TRACE(file);
+        Db().Exec(QStringLiteral("DELETE FROM SYS_DYMB WHERE MBMC = 'yjk'"));
+        Db().Exec(QStringLiteral("INSERT INTO SYS_DYMB (MBMC, WJM) VALUES ('yjk', ?)"), {QString::fromUtf8(file)});
+        EXPECT_TRUE(Refusal(admin, QStringLiteral("pub_open_print_template"), TemplateRequest(admin, "yjk", S1, "%", "%", "否"))
+                        .contains(QStringLiteral("模板文件名")));
+    }
+}
+
+TEST_F(PrintTest, CardsAndListsWithinTheCallersSchools)
+{
+    const SessionContext admin = Admin();
+    const QString proc = QStringLiteral("pub_open_print");
+    const QString pupil = StudentOf(kClass);
+    Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP) VALUES (?, ?) "), {pupil, QByteArray("jpeg")});
+    const Answer card = Open(admin, proc, PrintRequest(admin, "xsxxk", pupil, S1));
+    ASSERT_EQ(card.Count(), 1);
+    EXPECT_EQ(card.Value(0, "XH").toString(), pupil);
+    for (const char* field : {"XM", "XBSM", "CSRQ", "MZSM", "SFZ", "JGSM", "HKDZ", "BJMC", "XXMC", "NJMC", "XNBH", "KH"})
+        EXPECT_TRUE(card.Fields.contains(QLatin1String(field))) << field;
+    EXPECT_EQ(card.Value(0, "ZP").toByteArray(), QByteArray("jpeg"));
+    EXPECT_EQ(card.Value(0, "XXMC").toString(), QString::fromUtf8(demo::kSchool1Name));
+
+    // The new students' list of a grade and the class roster: the students in school, in class order.
+    const Answer grade = Open(admin, proc, PrintRequest(admin, "xsmc", QString(), S1, "11"));
+    EXPECT_EQ(grade.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '11' AND XSZT = '01'"), {S1}));
+    const Answer roster = Open(admin, proc, PrintRequest(admin, "bjhmc", QString(), S1, "11", kClass));
+    EXPECT_EQ(roster.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kClass}));
+    for (int i = 1; i < roster.Count(); ++i)
+        EXPECT_LE(roster.Value(i - 1, "BNBH").toString(), roster.Value(i, "BNBH").toString());
+
+    // Another school's student or school, a forged identity, a report this procedure does not serve.
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_EQ(Refusal(other, proc, PrintRequest(other, "xsxxk", pupil, S2)), kOtherSchool);
+    EXPECT_EQ(Refusal(other, proc, PrintRequest(other, "bjhmc", QString(), S1, "11", kClass)), kOtherSchool);
+    QVariantList forged = PrintRequest(other, "xsxxk", pupil, S1);
+    forged[2] = QStringLiteral("1");
+    EXPECT_TRUE(Refusal(other, proc, forged).contains(QStringLiteral("用户身份与当前登录用户不符")));
+    EXPECT_EQ(Refusal(admin, proc, PrintRequest(admin, "xjk", pupil, S1)), QStringLiteral("过程pub_open_print不提供报表xjk的数据"));
+    // The bureau prints any school's students.
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Open(bureau, proc, PrintRequest(bureau, "yjk", pupil, S1)).Count(), 1);
+}
+
+TEST_F(PrintTest, RecordCardTermsOfReachedGradesOnly)
+{
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    const QString proc = QStringLiteral("pub_open_print_xjk");
+    const QString junior = FirstOfGrade(S2, "22"); // in grade 22 during the term 上
+    // [op, kind, id, county, XH, graduated, grade, school, school name, XN, term, V]
+    auto request = [&](int op, const QString& grade, const QString& term) {
+        return Std(other, op, {junior, kNo, grade, S2, QString(), kYear, term, kNo});
+    };
+    EXPECT_EQ(Open(other, proc, request(1, "22", kTerm)).Count(), 1);
+    struct Case {
+        const char* Grade;
+        const char* Term;
+        int Rows;
+    };
+    for (const Case& c : {Case{"21", "上", 1}, Case{"21", "下", 1}, Case{"22", "上", 1}, Case{"22", "下", 0}, Case{"23", "上", 0}}) {
+        SCOPED_TRACE(std::string(c.Grade) + c.Term);
+        const Answer term = Open(other, proc, request(11, QLatin1String(c.Grade), QString::fromUtf8(c.Term)));
+        EXPECT_EQ(term.Count(), c.Rows);
+    }
+    // Last year's second term: the comment and its school year as the demo wrote them.
+    const Answer last = Open(other, proc, request(11, "21", QStringLiteral("下")));
+    EXPECT_EQ(last.Value(0, "XN").toString(), QStringLiteral("2023/2024"));
+    EXPECT_FALSE(last.Value(0, "PY").toString().isEmpty());
+    // The term's six whole-course grades, numbered in course order.
+    const Answer scores = Open(other, proc, request(12, "22", kTerm));
+    ASSERT_EQ(scores.Count(), 6);
+    for (int i = 0; i < scores.Count(); ++i) {
+        EXPECT_EQ(scores.Value(i, "ID").toInt(), i + 1);
+        if (i > 0) {
+            EXPECT_LT(scores.Value(i - 1, "XKM").toString(), scores.Value(i, "XKM").toString());
+        }
+    }
+    EXPECT_EQ(Refusal(Admin(), proc, Std(Admin(), 1, {junior, kNo, "22", S1, QString(), kYear, kTerm, kNo})), kOtherSchool);
+}
+
+TEST_F(PrintTest, HealthAndFitnessFormsOfAGrade)
+{
+    const SessionContext admin = Admin();
+    const QString proc = QStringLiteral("pub_open_print_tztj");
+    const QString tested = Db().Scalar(QStringLiteral("SELECT MIN(t.XH) FROM XS_TZJK t JOIN XS_JBXX s ON s.XH = t.XH WHERE s.XXDM = ?"), {S1}).toString();
+    ASSERT_FALSE(tested.isEmpty());
+    const QString njm = Db().Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {tested}).toString();
+    // [report, op, kind, id, county, XH, graduated, grade, school, school name, XN, XQ]
+    auto request = [&](const QString& report, int op, const QString& grade) {
+        return QVariantList{report, op, admin.UserKind, admin.UserId, admin.SXM, tested, kNo, grade, S1, QString(), kYear, kTerm};
+    };
+    EXPECT_EQ(Open(admin, proc, request("tjb", 1, njm)).Count(), 1);
+    const Answer health = Open(admin, proc, request("tjb", 2, njm));
+    ASSERT_EQ(health.Count(), 1);
+    EXPECT_FALSE(health.Value(0, "ShengGaoS").toString().isEmpty());
+    EXPECT_FALSE(health.Value(0, "NJMC").toString().isEmpty());
+    EXPECT_EQ(Open(admin, proc, request("tzjk", 2, njm)).Count(), 1);
+    EXPECT_EQ(Refusal(admin, proc, request("tjb", 3, njm)), QStringLiteral("过程pub_open_print_tztj不支持操作3"));
+    EXPECT_EQ(Refusal(admin, proc, request("cjd", 2, njm)), QStringLiteral("过程pub_open_print_tztj不提供报表cjd的数据"));
+}
+
+TEST_F(PrintTest, ReportCardRowsAndPivotColumnsInOrder)
+{
+    const SessionContext admin = Admin();
+    const QString proc = QStringLiteral("pub_open_print_cjd");
+    const QString pupil = StudentOf(kClass);
+    const Answer head = Open(admin, proc, CjdRequest(admin, 11, pupil, "11", QString(), S1));
+    ASSERT_EQ(head.Count(), 1);
+    EXPECT_EQ(head.Value(0, "BJMC").toString(), QStringLiteral("一(1)班")); // the class name as the dialog prints it
+    EXPECT_FALSE(head.Value(0, "PY").toString().isEmpty());
+
+    const Answer columns = Open(admin, proc, CjdRequest(admin, 21, QString(), "11", kClass, S1));
+    const Answer subjects = Open(admin, proc, CjdRequest(admin, 12, pupil, "11", QString(), S1));
+    ASSERT_EQ(columns.Count(), 6);
+    ASSERT_EQ(subjects.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        // The student's rows come numbered in the order of the class's subject columns.
+        EXPECT_EQ(subjects.Value(i, "ID").toInt(), i + 1);
+        EXPECT_EQ(subjects.Value(i, "XKFXM"), columns.Value(i, "XKFXM"));
+        EXPECT_EQ(subjects.Value(i, "XKMC"), columns.Value(i, "XKMC"));
+        EXPECT_FALSE(subjects.Value(i, "ZHPJ").toString().isEmpty());
+    }
+    const Answer items = Open(admin, proc, CjdRequest(admin, 22, QString(), "11", QString(), S1));
+    const Answer results = Open(admin, proc, CjdRequest(admin, 13, pupil, "11", QString(), S1));
+    ASSERT_EQ(items.Count(), 5);
+    ASSERT_EQ(results.Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(results.Value(i, "ID").toInt(), i + 1);
+        EXPECT_EQ(results.Value(i, "PJSZID"), items.Value(i, "PJSZID"));
+        EXPECT_FALSE(items.Value(i, "PJSZMC").toString().isEmpty());
+    }
+    // An item number entered twice reaches the client, which refuses to print.
+    Db().Exec(QStringLiteral("INSERT INTO XS_SZ_ITEM (ID, NJM, PJNR, GUID_ID) VALUES (3, '11', '重复项目', 'dup')"));
+    EXPECT_EQ(Open(admin, proc, CjdRequest(admin, 22, QString(), "11", QString(), S1)).Count(), 6);
+
+    // Op 3: the school year of a past grade.
+    const QString junior = FirstOfGrade(S2, "23");
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_EQ(Open(other, proc, CjdRequest(other, 3, junior, "22", QString(), S2)).Value(0, "XN").toString(), QStringLiteral("2023/2024"));
+    EXPECT_EQ(Open(other, proc, CjdRequest(other, 3, junior, "21", QString(), S2)).Value(0, "XN").toString(), QStringLiteral("2022/2023"));
+    EXPECT_EQ(Refusal(other, proc, CjdRequest(other, 12, pupil, "11", QString(), S2)), kOtherSchool);
+    EXPECT_EQ(Refusal(other, proc, CjdRequest(other, 21, QString(), "11", kClass, S1)), kOtherSchool);
+}
+
+TEST_F(PrintTest, ReportCardSettingsSavedAndReadBack)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QString proc = QStringLiteral("pub_open_print_cjd");
+    // The demo's settings of the current term.
+    EXPECT_EQ(Open(user, proc, CjdRequest(user, 1, QString(), QString(), QString(), S1)).Count(), 1);
+    EXPECT_EQ(Open(user, proc, CjdRequest(user, 2, QString(), QString(), kClass, S1)).Count(), 1);
+
+    QVariantList values{S1, kClass, kYear, kTerm, QStringLiteral("张校长"), QStringLiteral("李主任"), "96", "2025/01/20", "2025/02/16",
+                        "2025/02/17", "2025/02/18", "2025/02/19", "2025/02/20", QStringLiteral("王老师"), "150.5", "30", "0", "40", "1200",
+                        "15", "10"};
+    Exec(user, QStringLiteral("pub_open_print_cjd_save"), Std(user, 0, values));
+    const Answer school = Open(user, proc, CjdRequest(user, 1, QString(), QString(), QString(), S1));
+    ASSERT_EQ(school.Count(), 1);
+    EXPECT_EQ(school.Value(0, "XZXM").toString(), QStringLiteral("张校长"));
+    EXPECT_EQ(school.Value(0, "XQZTS").toString(), QStringLiteral("96"));
+    EXPECT_EQ(school.Value(0, "BKRQ").toString(), QStringLiteral("2025/02/20"));
+    const Answer cls = Open(user, proc, CjdRequest(user, 2, QString(), QString(), kClass, S1));
+    ASSERT_EQ(cls.Count(), 1);
+    EXPECT_EQ(cls.Value(0, "BZRM").toString(), QStringLiteral("王老师"));
+    EXPECT_EQ(cls.Value(0, "ZF").toString(), QStringLiteral("150.5"));
+    EXPECT_EQ(cls.Value(0, "XF").toString(), QStringLiteral("1200"));
+    // Past terms have no settings.
+    EXPECT_EQ(Open(user, proc, CjdRequest(user, 1, QString(), QString(), QString(), S1, "2020/2021")).Count(), 0);
+
+    // Another school's settings, or a class that is not the school's, are refused.
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_cjd_save"), Std(other, 0, values)), kOtherSchool);
+    QVariantList foreignClass = values;
+    foreignClass[0] = S2;
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_cjd_save"), Std(other, 0, foreignClass)), QString::fromUtf8(rights::kOtherClass));
+}
+
+TEST_F(PrintTest, PrintSelectionListsOnlyTheCallersSchoolsAndClasses)
+{
+    const QString proc = QStringLiteral("pub_open_print_select");
+    const SessionContext central = Session(QLatin1String(demo::kCentralSchoolAdmin));
+    const QStringList scope = rights::SchoolScope(Db(), central);
+    const Answer schools = Open(central, proc, SelectRequest(central, 1, QString()));
+    QStringList listed;
+    for (int i = 0; i < schools.Count(); ++i)
+        listed.append(schools.Value(i, "XXDM").toString());
+    for (const QString& s : listed)
+        EXPECT_TRUE(scope.contains(s)) << s.toStdString();
+    EXPECT_FALSE(listed.isEmpty());
+    EXPECT_FALSE(listed.contains(QLatin1String(core::kBureauSchoolCode)));
+    // Given one of his schools, only that one.
+    EXPECT_EQ(Open(central, proc, SelectRequest(central, 1, listed.first())).Count(), 1);
+    const SessionContext admin = Admin();
+    const Answer own = Open(admin, proc, SelectRequest(admin, 1, S2));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(own.Value(0, "XXDM").toString(), S1);
+
+    EXPECT_GT(Open(admin, proc, SelectRequest(admin, 2, S1)).Count(), 0);
+    const Answer pupils = Open(admin, proc, SelectRequest(admin, 11, S1, kClass));
+    EXPECT_EQ(pupils.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kClass}));
+    EXPECT_EQ(pupils.Value(0, "SELECT").toInt(), 1);
+    // A school user asking for another school's class is refused.
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QString juniorClass = Db().Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XS_JBXX WHERE XXDM = ?"), {S2}).toString();
+    EXPECT_EQ(Refusal(user, proc, SelectRequest(user, 11, S2, juniorClass)), kOtherSchool);
+    EXPECT_EQ(Refusal(user, proc, SelectRequest(user, 2, S2)), kOtherSchool);
+}
+
+TEST_F(PrintTest, SearchTextsAreParsedNeverSpliced)
+{
+    const SessionContext admin = Admin();
+    const QString proc = QStringLiteral("pub_open_print_select");
+    // A pupil who left, whose name holds a quote; and a graduate of the primary stage.
+    const QString left = StudentOf(kClass);
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ?, XSZT = '03' WHERE XH = ?"), {QStringLiteral("O'Brien"), left});
+    const QString graduate = Db().Scalar(QStringLiteral("SELECT MAX(XH) FROM XS_JBXX WHERE BJBH = ?"), {kClass}).toString();
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {graduate});
+    Db().Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XDM, XSZTM, XN, BYRQ) VALUES (?, '1', '98', '2023/2024', '2024-07-01')"), {graduate});
+    const QString graduateName = Db().Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {graduate}).toString();
+
+    struct Case {
+        int Op;
+        QString Condition; // as the dialog composes it, quotes doubled
+        int Found;         // -1: refused
+    };
+    const Case cases[] = {
+        {12, QStringLiteral("XM= 'O''Brien'"), 1},
+        {12, QStringLiteral("XH= '%1'").arg(left), 1},
+        {12, QStringLiteral("XM= 'x'' OR ''1''=''1'"), 0},          // the whole text is one name
+        {12, QString(), 1},                                          // every pupil who left the school
+        {12, QStringLiteral("XM= 'a' OR 1=1"), -1},
+        {12, QStringLiteral("XM= 'x' OR '1'='1'"), -1},
+        {12, QStringLiteral("XM LIKE '%'"), -1},
+        {12, QStringLiteral("XSZT= '01'"), -1},
+        {13, QStringLiteral("B.XM= '%1' AND B.XDM='1'").arg(graduateName), 1},
+        {13, QStringLiteral("A.XH= '%1' AND A.XDM='1'").arg(graduate), 1},
+        {13, QStringLiteral("A.XH= '%1' AND A.XDM='2'").arg(graduate), 0},
+        {13, QStringLiteral("XM= 'a'"), -1},                        // op 13 names its columns with A. or B.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.Op).arg(c.Condition).toStdString());
+        if (c.Found < 0) {
+            EXPECT_TRUE(Refusal(admin, proc, SelectRequest(admin, c.Op, S1, QString(), c.Condition)).startsWith(QStringLiteral("查询条件不正确")));
+            continue;
+        }
+        const Answer found = Open(admin, proc, SelectRequest(admin, c.Op, S1, QString(), c.Condition));
+        EXPECT_EQ(found.Count(), c.Found);
+    }
+    // The school is the server's: another school's search finds nothing of this one, and a school
+    // user cannot search another school.
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Open(bureau, proc, SelectRequest(bureau, 12, S2, QString(), QStringLiteral("XM= 'O''Brien'"))).Count(), 0);
+    EXPECT_EQ(Refusal(admin, proc, SelectRequest(admin, 12, S2, QString(), QStringLiteral("XM= 'O''Brien'"))), kOtherSchool);
+}
+
+TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
+{
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    const QString pupil = StudentOf(kClass);
+    const QString junior = FirstOfGrade(S2, "23");
+    // [report, 0, kind, id, county, XH, school, school name, NJM, class, graduation year, term, issue date, short name]
+    auto byzs = [&](const QString& xh) {
+        return QVariantList{"byzs", 0, other.UserKind, other.UserId, other.SXM, xh, S2, QString(), "23", QString(), "2024/2025",
+                            QStringLiteral("下"), "20250701", kNo};
+    };
+    const Answer certificate = Open(other, QStringLiteral("pub_open_print_byzs"), byzs(junior));
+    ASSERT_EQ(certificate.Count(), 1);
+    EXPECT_EQ(certificate.Value(0, "FZRQ").toString(), QStringLiteral("20250701"));
+    EXPECT_EQ(certificate.Value(0, "BYNY").toString(), QStringLiteral("2025"));
+    EXPECT_TRUE(certificate.Fields.contains(QStringLiteral("BYZSH")));
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_byzs"), byzs(pupil)), kOtherSchool);
+
+    // [op, kind, id, county, school, XN, XQ, NJM, five dialog values, XH]
+    auto hk = [&](const QString& xh) { return Std(other, 11, {S2, kYear, kTerm, "23", "1", "2", "3", "4", "05", xh}); };
+    const Answer label = Open(other, QStringLiteral("pub_open_print_hk"), hk(junior));
+    ASSERT_EQ(label.Count(), 1);
+    EXPECT_EQ(label.Value(0, "SCBH").toString(), QStringLiteral("05"));
+    EXPECT_TRUE(label.Fields.contains(QStringLiteral("SCXH")) && label.Fields.contains(QStringLiteral("SJLX")));
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_hk"), hk(pupil)), kOtherSchool);
+
+    // [op, kind, id, county, XH, school, school name, class, year, term, stage, V, score kind, score column, scope]
+    const QString juniorClass = Db().Scalar(QStringLiteral("SELECT BJBH FROM XS_JBXX WHERE XH = ?"), {junior}).toString();
+    auto bymc = [&](int op, const QString& xh, const QString& school) {
+        return Std(other, op, {xh, school, QString(), juniorClass, kYear, QStringLiteral("下"), "2", kNo, "23", "FS", "*"});
+    };
+    EXPECT_EQ(Open(other, QStringLiteral("pub_open_print_bymc"), bymc(1, QString(), S2)).Count(),
+              Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {juniorClass}));
+    EXPECT_EQ(Open(other, QStringLiteral("pub_open_print_bymc"), bymc(11, junior, S2)).Count(), 1);
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_bymc"), bymc(11, pupil, S2)), kOtherSchool);
+    EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_bymc"), bymc(1, QString(), S1)), kOtherSchool);
+}
+
+} // namespace
