@@ -87,7 +87,7 @@ TEST_F(AdoDm, LocalModeOpensExecsAndSavesWithTheIdentityInTheKeyField)
               QStringLiteral("用户名或口令不正确!"));
     const QStringList items =
         ado.LoginCheck(QStringLiteral("2"), admin, QStringLiteral("pc"), Digest(server::demo::kSchool1Admin));
-    ASSERT_EQ(items.size(), 35);
+    ASSERT_EQ(items.size(), 36); // item 35: whether the account holds its initial password
     EXPECT_EQ(items[10], QString::fromLatin1(server::demo::kSchool1));
     EXPECT_EQ(items[34].size(), 38);
 

@@ -22,6 +22,9 @@ void AddCoreTables(Schema& schema)
         .Text(QStringLiteral("SXM"), 6)
         .Text(QStringLiteral("SFUSE"), 2, NotNull, kYes)
         .Text(QStringLiteral("USER_PWD_HASH"), 200, ReadOnly)
+        // "是": the account still holds the password it was created with and may do nothing
+        // before changing it.
+        .Text(QStringLiteral("SFCSMM"), 2, ReadOnly)
         .Key({QStringLiteral("USER_ID")})
         .Unique({QStringLiteral("USER_NM")});
 
@@ -46,7 +49,7 @@ void AddCoreTables(Schema& schema)
         .Text(QStringLiteral("JYJSXM"), 6)
         .Text(QStringLiteral("SZSXM"), 6)
         .Text(QStringLiteral("YJNZM"), 2)
-        .Text(QStringLiteral("QTDM"), 10);
+        .Text(QStringLiteral("QTDM"), 12);
     for (const char* flag : {"SFFSB", "SFYEB", "SFXQB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB",
                              "SFMRB", "SFLYB", "SFRZB", "SFMK", "SFZHGZ", "SFZXXX"})
         school.Text(QLatin1String(flag), 2, NotNull, kNo);

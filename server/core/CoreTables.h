@@ -7,7 +7,8 @@ namespace server::core {
 // Accounts. USER_PWD_HASH holds HashPasswordDigest of the login digest, never the digest itself.
 inline constexpr const char* kUserTable = "SYS_USER";
 //   USER_ID (GUID, key), USER_NM (unique), USER_FULL_NM, USERLXM ("1".."5"), XXDM (school or
-//   "999990"), SXM (county), SFUSE ("是" = may sign in), USER_PWD_HASH
+//   "999990"), SXM (county), SFUSE ("是" = may sign in), USER_PWD_HASH, SFCSMM ("是" = the initial
+//   password: nothing but "pub_save_password" until it is changed)
 
 // System settings: CONFIG_KEY (key) -> CONFIG_VALUE.
 inline constexpr const char* kConfigTable = "SYS_CONFIG";

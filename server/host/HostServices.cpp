@@ -399,7 +399,7 @@ QVariantList procedureParams(const Value& value)
 QStringList loginItems(Store& db, const QString& userId, const QString& sessionGuid)
 {
     const auto accounts = db.Rows(
-        QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_ID = ?")
+        QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM, SFCSMM FROM %1 WHERE USER_ID = ?")
             .arg(QLatin1String(core::kUserTable)),
         {userId});
     if (accounts.isEmpty())
@@ -456,6 +456,7 @@ QStringList loginItems(Store& db, const QString& userId, const QString& sessionG
     // handed out.
     items[32] = configValue(db, core::kCfgSameCity);
     items[34] = sessionGuid;
+    items[35] = text(a.value(5)) == QStringLiteral("是") ? QStringLiteral("是") : kNo;
     return items;
 }
 

@@ -64,7 +64,9 @@ inline constexpr const char* LoginThrottled = "登录失败次数过多，请%1�
 inline constexpr const char* AccountDisabled = "该用户已被停用，请与管理员联系!";
 } // namespace hosttext
 
-inline constexpr int kLoginResultItems = 35;
+// The 35 items the client reads, and item 35: "是" while the account holds its initial password
+// (the client then asks for a new one before anything else).
+inline constexpr int kLoginResultItems = 36;
 
 // Registers every operation above. deps must outlive the dispatcher's use.
 void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps);

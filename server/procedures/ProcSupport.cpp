@@ -1,5 +1,6 @@
 #include "server/procedures/ProcSupport.h"
 
+#include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
@@ -107,6 +108,18 @@ void RequireOtherSide(const ProcCall& call, const QString& otherCounty)
 {
     if (call.Session.Delegated() && otherCounty != call.Session.SXM)
         throw AppError(QStringLiteral("县区%1的用户不能使用县区%2的记录").arg(call.Session.SXM, Shown(otherCounty)));
+}
+
+bool ChangesColumn(const ChangeRow& row, const QString& column)
+{
+    if (row.Kind != ukModify || !row.NewValues.contains(column))
+        return false;
+    const auto empty = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+    const QVariant& a = row.OldValues.value(column);
+    const QVariant& b = row.NewValues.value(column);
+    if (empty(a) || empty(b))
+        return empty(a) != empty(b);
+    return a != b;
 }
 
 QString Shown(const QString& text)

@@ -13,6 +13,7 @@
 namespace server {
 
 class Store;
+struct ChangeRow;
 
 namespace procs {
 
@@ -109,6 +110,10 @@ QString SfzCountText(int count, const QString& sfz);
 // delegation ticket's session) reads or changes must have that user's county as its other side;
 // AppError otherwise. The county's own users pass.
 void RequireOtherSide(const ProcCall& call, const QString& otherCounty);
+
+// A modified row of a change set whose new value of the column differs from the old one (an empty
+// text and null count as the same).
+bool ChangesColumn(const ChangeRow& row, const QString& column);
 
 // A request value for a message: at most 40 characters, so that a long text cannot flood it.
 QString Shown(const QString& text);

@@ -10,6 +10,8 @@ AreaModule ShellModule();
 AreaModule ExchangeModule();
 AreaModule ImportModule();
 AreaModule RollModule();
+AreaModule OrganisationModule();
+AreaModule KindergartenModule();
 AreaModule TermRecordsModule();
 AreaModule RecordsModule();
 AreaModule RecordViewModule();
@@ -22,7 +24,9 @@ const QList<AreaModule>& AreaModules()
         ShellModule(),
         ExchangeModule(),
         ImportModule(),
+        OrganisationModule(),
         RollModule(),
+        KindergartenModule(),
         TermRecordsModule(),
         RecordsModule(),
         RecordViewModule(),

@@ -65,14 +65,22 @@ bool OwnCounty(const IndexRequest& r)
     return r.Codes.value(0) == r.Session().SXM;
 }
 
-// Kind 201: the schools of the county within the caller's school scope.
+// The kindergarten's functions keep their classes and children in tables of their own.
+bool KindergartenFunction(const IndexRequest& r)
+{
+    return r.NodeId >= 2000 && r.NodeId < 2100 && r.Db().GetSchema().Table(QStringLiteral("YE_BJ"));
+}
+
+// Kind 201: the schools of the county within the caller's school scope (the kindergartens in the
+// kindergarten's functions).
 QByteArray LoadSchools(const IndexRequest& r)
 {
     QList<QVariantList> rows;
     if (OwnCounty(r)) {
         const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
-        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? ORDER BY XXDM")
-                                                       .arg(QLatin1String(core::kSchoolTable)),
+        const QString only = KindergartenFunction(r) ? QStringLiteral(" AND (SFYEB = '是' OR SFXQB = '是')") : QString();
+        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ?%2 ORDER BY XXDM")
+                                                       .arg(QLatin1String(core::kSchoolTable), only),
                                                    {r.Session().SXM})) {
             if (scope.contains(row.value(0).toString()))
                 rows.append(row);
@@ -88,9 +96,12 @@ QList<QVariantList> VisibleClasses(const IndexRequest& r)
     const QString xxdm = r.Codes.value(1);
     rights::RequireSchoolScope(r.Call, xxdm);
     QList<QVariantList> rows;
-    for (const QVariantList& row :
-         r.Db().Rows(QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, BJBH"),
-                     {xxdm, r.XN, r.XQ})) {
+    const QString sql = KindergartenFunction(r)
+                            ? QStringLiteral("SELECT BJBH, YENJM, '', BJMC FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
+                                             "ORDER BY YENJM, BJBH")
+                            : QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
+                                             "ORDER BY NJM, BJBH");
+    for (const QVariantList& row : r.Db().Rows(sql, {xxdm, r.XN, r.XQ})) {
         if (rights::InClassScope(r.Db(), r.Session(), r.Function(), row.value(0).toString()))
             rows.append(row);
     }
@@ -137,6 +148,10 @@ QByteArray LoadStudents(const IndexRequest& r)
     const QString bjbh = r.Codes.value(2);
     rights::RequireSchoolScope(r.Call, xxdm);
     rights::RequireClassScope(r.Db(), r.Session(), r.Function(), bjbh);
+    if (KindergartenFunction(r))
+        return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, '' AS XNBH FROM YE_JBXX "
+                                                 "WHERE XXDM = ? AND BJBH = ? AND YEZT = '01' ORDER BY BNBH, XH"),
+                                  {xxdm, bjbh});
     return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, XNBH FROM XS_JBXX "
                                              "WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"),
                               {xxdm, bjbh});

@@ -68,13 +68,18 @@ ProcResult SavePassword(const ProcCall& call)
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
         throw AppError(QStringLiteral("密码不能为空"));
     const QString users = QLatin1String(core::kUserTable);
-    const QVariant hash =
-        call.Db.Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM %1 WHERE USER_ID = ?").arg(users), {call.Session.UserId});
-    if (!VerifyPasswordDigest(hash.toString(), oldDigest))
+    const QList<QVariantList> account =
+        call.Db.Rows(QStringLiteral("SELECT USER_PWD_HASH, SFCSMM FROM %1 WHERE USER_ID = ?").arg(users), {call.Session.UserId});
+    if (account.isEmpty() || !VerifyPasswordDigest(account[0].value(0).toString(), oldDigest))
         throw AppError(QStringLiteral("旧密码不正确!"));
+    // The initial password is known to whoever knows the school code: it must really change.
+    if (account[0].value(1).toString() == Yes() && newDigest == oldDigest)
+        throw AppError(QStringLiteral("新密码不能与初始密码相同"));
     const QString newHash = HashPasswordDigest(newDigest);
     Transaction tx(call.Db);
-    call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ?").arg(users), {newHash, call.Session.UserId});
+    // The account's initial password is gone with it.
+    call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ?, SFCSMM = ? WHERE USER_ID = ?").arg(users),
+                 {newHash, kNo, call.Session.UserId});
     rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改口令"));
     tx.Commit();
     return ProcResult::FromStrings({QStringLiteral("1")});

@@ -112,6 +112,17 @@ void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
 }
 
+// An account that still holds the password it was created with does nothing before changing it.
+void RequirePasswordChanged(Store& db, const SessionContext& s)
+{
+    const TableDef* users = db.GetSchema().Table(QLatin1String(core::kUserTable));
+    if (s.UserId.isEmpty() || !users || !users->Column(QStringLiteral("SFCSMM")))
+        return;
+    if (Text(db.Scalar(QStringLiteral("SELECT SFCSMM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {s.UserId}))
+        == QStringLiteral("是"))
+        throw AppError(QString::fromUtf8(kInitialPassword));
+}
+
 // The value of a scope column in old or new values; refuses a change set that leaves it out,
 // since the row could not be placed otherwise.
 QString ScopeValue(const TableDef& table, const QVariantMap& values, const QString& column, const char* label)
@@ -149,6 +160,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     TableRegistration reg;
     if (!FindRegistration(table.Name, reg))
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
+    RequirePasswordChanged(db, s);
     CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
 
     // Old values place the row that is changed or deleted; new values place it afterwards.
@@ -666,6 +678,8 @@ QList<QPair<QString, QString>> StudentRecordTables()
 
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
+    if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) != 0)
+        RequirePasswordChanged(call.Db, call.Session);
     CheckRight(call.Db, call.Session, def.RequiredRight, QStringLiteral("过程") + def.Name);
 }
 

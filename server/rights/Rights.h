@@ -102,6 +102,10 @@ inline constexpr const char* kNoFunctionRight = "您没有使用该功能的权�
 inline constexpr const char* kOtherSchool = "您无权操作其它学校的数据";
 inline constexpr const char* kOtherClass = "您无权操作该班级的数据";
 inline constexpr const char* kAdminOnly = "只有管理员才能进行此操作";
+// An account created with an initial password (SFCSMM "是") calls nothing but the password
+// change until it has changed it.
+inline constexpr const char* kInitialPassword = "您的口令是初始口令，请先修改口令";
+inline constexpr const char* kSavePasswordProc = "pub_save_password";
 
 // ---- The catalogue
 struct FunctionNode {

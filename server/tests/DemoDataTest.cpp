@@ -39,7 +39,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     ASSERT_TRUE(BuildDemoCounty(db, QStringLiteral("demo-pass")));
 
     const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 9);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 5);
     // Only the code tables the core schema declares are listed (and the school list).
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 6);
@@ -52,7 +52,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
 
     // Each kind of account the login needs, with its unit; only a hash of the digest is stored.
     const auto users = db.Rows(QStringLiteral("SELECT USER_NM, USERLXM, XXDM, SXM, USER_PWD_HASH FROM SYS_USER ORDER BY USER_NM"));
-    ASSERT_EQ(users.size(), 8);
+    ASSERT_EQ(users.size(), 9);
     for (const QVariantList& u : users) {
         const QString name = u[0].toString();
         const QString kind = u[1].toString();
@@ -63,7 +63,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
         EXPECT_FALSE(u[4].toString().contains(digest));
         EXPECT_TRUE(VerifyPasswordDigest(u[4].toString(), digest)) << name.toStdString();
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 4);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 2);
 
     // The registered code-table queries run as they stand.
@@ -71,7 +71,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
         EXPECT_FALSE(db.Rows(row[1].toString()).isEmpty()) << row[0].toString().toStdString();
 
     EXPECT_FALSE(BuildDemoCounty(db, QStringLiteral("other")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 9);
     EXPECT_THROW(BuildDemoCounty(db, QStringLiteral("pass"), {}, QStringLiteral("470104")), AppError) << "not a demo county";
 }
 

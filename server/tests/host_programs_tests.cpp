@@ -120,7 +120,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
             ++accounts;
     }
     ASSERT_FALSE(password.isEmpty());
-    EXPECT_EQ(accounts, 8);
+    EXPECT_EQ(accounts, 9);
     EXPECT_EQ(server.target.fingerprint.size(), 64);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa-server.crt"))));
     EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa-server.key"))) &
@@ -129,7 +129,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
 
     const CallResult login = teqaCall(server.target, "xxuser", {QStringLiteral("login")}, password);
     ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
-    ASSERT_EQ(login.json().array().size(), 35);
+    ASSERT_EQ(login.json().array().size(), 36);
     EXPECT_EQ(login.json().array()[10].toString(), QLatin1String(demo::kSchool1));
 
     const CallResult call = teqaCall(server.target, "xxuser",

@@ -1,0 +1,471 @@
+// The kindergarten's procedures: its record, its classes with the carrying over of last year's
+// classes, its children, and what the server refuses in their change sets.
+#include "server/procedures/kindergarten/Kindergarten.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/IdCardNumber.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace server::procs {
+
+namespace {
+
+using namespace ye;
+
+const QString kNo = QStringLiteral("否");
+
+QString TextOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QVariant Today(Store& db)
+{
+    return db.ToDb(ColumnType::Date, QDate::currentDate());
+}
+
+bool Changes(const ChangeRow& row, const char* column)
+{
+    return ChangesColumn(row, QLatin1String(column));
+}
+
+ProcResult NoRows(Store& db, const QString& table)
+{
+    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)));
+}
+
+// ---- The record
+
+// [op, kind, id, county, school]
+ProcResult Record(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT * FROM YE_XX WHERE XXDM = ?"), {xxdm}));
+}
+
+// The kindergarten keeps its one row: none added or deleted, its code stays.
+void CheckRecordRow(Store&, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind != ukModify)
+        throw AppError(QStringLiteral("幼儿园信息不能增加或删除"));
+    for (const char* column : {"XXDM", "JYJSXM"}) {
+        if (Changes(row, column))
+            throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
+    }
+}
+
+// ---- Classes
+
+void RequireAdministrator(const ProcCall& call)
+{
+    if (!rights::IsAdministrator(call.Session))
+        throw AppError(QStringLiteral("提示：只有管理员才能设置班级信息。"));
+}
+
+// "是" for "是" and the Boolean's text "True"; "否" for "否", "False" and nothing.
+QString YesNoOf(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v == Yes() || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return Yes();
+    if (v.isEmpty() || v == kNo || v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return kNo;
+    throw AppError(QStringLiteral("是否毕业班的值不正确：%1").arg(Shown(v)));
+}
+
+QString GradeName(Store& db, const QString& yenjm)
+{
+    return TextOf(db.Scalar(QStringLiteral("SELECT YENJSM FROM MB_YENJ WHERE YENJM = ?"), {yenjm}));
+}
+
+// [op, kind, id, county, school, P5, P6, XN, XQ]
+struct ClassCall {
+    QString Xxdm;
+    QString P5;
+    QString P6;
+    QString Xn;
+    QString Xq;
+};
+
+ClassCall ClassParams(const ProcCall& call)
+{
+    ClassCall c{call.Text(4).trimmed(), call.Text(5).trimmed(), call.Text(6).trimmed(), call.Text(7).trimmed(), call.Text(8).trimmed()};
+    rights::RequireSchoolScope(call, c.Xxdm);
+    return c;
+}
+
+// Op 1: the classes of the term with their children.
+ProcResult Classes(const ProcCall& call)
+{
+    const ClassCall c = ClassParams(call);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT b.XXDM, b.YENJM, b.BJBH, b.BJMC, (SELECT COUNT(*) FROM YE_JBXX k WHERE k.XXDM = b.XXDM "
+                       "AND k.BJBH = b.BJBH AND k.YEZT = '01') AS XSS, b.BZRM, b.XN, b.XQ, b.SFBYB, b.SFBY, b.BZ, b.LRR, "
+                       "b.LRRQ, b.XGR, b.XGRQ, b.BS, b.ISSEND, b.GUID_ID FROM YE_BJ b "
+                       "WHERE b.XXDM = ? AND b.XN = ? AND b.XQ = ? ORDER BY b.YENJM, b.BJBH"),
+        {c.Xxdm, c.Xn, c.Xq}));
+}
+
+// Op 11: last term's classes as this term's proposals: in a new school year each class moves up
+// a grade (its name with it) and the top classes have left; in the second term they stay.
+ProcResult SetupRows(const ProcCall& call)
+{
+    const ClassCall c = ClassParams(call);
+    const auto [lastXn, lastXq] = PreviousTerm(c.Xn, c.Xq);
+    const bool newYear = c.Xq != QStringLiteral("下");
+    QList<QVariantList> rows;
+    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT YENJM, BJMC, BZRM, BJBH, SFBYB FROM YE_BJ "
+                                                             "WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY YENJM, BJBH"),
+                                              {c.Xxdm, lastXn, lastXq})) {
+        const QString grade = TextOf(r[0]);
+        const QString name = TextOf(r[1]);
+        QString next = grade;
+        QString nextName = name;
+        QString graduating = TextOf(r[4]) == Yes() ? Yes() : kNo;
+        if (newYear) {
+            if (graduating == Yes())
+                continue;
+            next = QStringLiteral("%1").arg(grade.toInt() + 1, 2, 10, QLatin1Char('0'));
+            const QString nextGradeName = GradeName(call.Db, next);
+            if (nextGradeName.isEmpty())
+                continue;
+            const QString gradeName = GradeName(call.Db, grade);
+            if (!gradeName.isEmpty())
+                nextName.replace(gradeName, nextGradeName);
+            const bool top = call.Db.Scalar(QStringLiteral("SELECT 1 FROM MB_YENJ WHERE YENJM > ?"), {next}).isNull();
+            graduating = top ? Yes() : kNo;
+        }
+        rows.append({grade, name, r[2], next, nextName, r[2], graduating, r[3], c.Xxdm});
+    }
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    for (const auto& [field, size] : QList<QPair<const char*, int>>{{"YENJMS", 2}, {"BJMCS", 20}, {"BZRMS", 30}, {"YENJM", 2},
+                                                                    {"BJMC", 20}, {"BZRM", 30}, {"SFBYB", 2}, {"BJBH", 8}, {"XXDM", 10}}) {
+        fields.append(Field(QLatin1String(field), ColumnType::Text, size));
+        types.append(ColumnType::Text);
+    }
+    return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
+}
+
+// Op 4: the next number of a new class of the grade: the year, the grade, a sequence not yet
+// used by the kindergarten in any term.
+ProcResult NewClassNumber(const ProcCall& call)
+{
+    const ClassCall c = ClassParams(call);
+    static const QRegularExpression grade(QStringLiteral("^[0-9]{2}$"));
+    if (!grade.match(c.P6).hasMatch() || c.Xn.left(4).toInt() <= 0)
+        throw AppError(QStringLiteral("年级%1不正确").arg(Shown(c.P6)));
+    const QString prefix = c.Xn.left(4) + c.P6;
+    const QString last = TextOf(call.Db.Scalar(QStringLiteral("SELECT MAX(BJBH) FROM YE_BJ WHERE XXDM = ? AND BJBH LIKE ?"),
+                                               {c.Xxdm, prefix + QStringLiteral("__")}));
+    const int next = last.right(2).toInt() + 1;
+    if (next > 99)
+        throw AppError(QStringLiteral("该年级的班级已满，不能再增加班级！"));
+    const QString bjbh = prefix + QStringLiteral("%1").arg(next, 2, 10, QLatin1Char('0'));
+    return ProcResult::FromPacket(
+        Packet(call.Db, {Field(QStringLiteral("BJBH"), ColumnType::Text, 8)}, {ColumnType::Text}, {{bjbh}}));
+}
+
+void RequireNoChildren(Store& db, const QString& xxdm, const QString& bjbh)
+{
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XXDM = ? AND BJBH = ? AND YEZT = '01'"), {xxdm, bjbh}).isNull())
+        throw AppError(QStringLiteral("该班级还有幼儿，不能删除！"));
+}
+
+// Op 2: may the class go? Op 3: it goes.
+ProcResult CheckClassRemoval(const ProcCall& call)
+{
+    RequireAdministrator(call);
+    const ClassCall c = ClassParams(call);
+    RequireNoChildren(call.Db, c.Xxdm, c.P5);
+    return NoRows(call.Db, QLatin1String(kClasses));
+}
+
+ProcResult RemoveClass(const ProcCall& call)
+{
+    RequireAdministrator(call);
+    const ClassCall c = ClassParams(call);
+    RequireNoChildren(call.Db, c.Xxdm, c.P5);
+    call.Db.Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {c.Xxdm, c.P5, c.Xn, c.Xq});
+    return NoRows(call.Db, QLatin1String(kClasses));
+}
+
+// The children of a class follow its grade and name.
+void MoveChildren(Store& db, const QString& xxdm, const QString& bjbh, const QString& yenjm, const QString& bjmc)
+{
+    db.Exec(QStringLiteral("UPDATE YE_JBXX SET YENJM = ?, BJMC = ? WHERE XXDM = ? AND BJBH = ? AND YEZT = '01'"),
+            {yenjm, bjmc, xxdm, bjbh});
+}
+
+// Op 12: a setup that failed half-way is undone: the term's classes carried over from last term
+// go again and their children are back in last term's grade.
+ProcResult UndoSetup(const ProcCall& call)
+{
+    RequireAdministrator(call);
+    const ClassCall c = ClassParams(call);
+    const auto [lastXn, lastXq] = PreviousTerm(c.Xn, c.Xq);
+    for (const QVariantList& r : call.Db.Rows(
+             QStringLiteral("SELECT p.BJBH, p.YENJM, p.BJMC FROM YE_BJ b JOIN YE_BJ p ON p.XXDM = b.XXDM AND p.BJBH = b.BJBH "
+                            "AND p.XN = ? AND p.XQ = ? WHERE b.XXDM = ? AND b.XN = ? AND b.XQ = ?"),
+             {lastXn, lastXq, c.Xxdm, c.Xn, c.Xq})) {
+        MoveChildren(call.Db, c.Xxdm, TextOf(r[0]), TextOf(r[1]), TextOf(r[2]));
+        call.Db.Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                     {c.Xxdm, r[0], c.Xn, c.Xq});
+    }
+    return NoRows(call.Db, QLatin1String(kClasses));
+}
+
+// [0 op, kind, id, county, XXDM, YENJM, XN, XQ, BJBH, BJMC, BZRM, SFBYB, BZ, user, date, user, date, GUID_ID]
+ProcResult SaveClass(const ProcCall& call)
+{
+    RequireAdministrator(call);
+    Store& db = call.Db;
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    const QString yenjm = call.Text(5).trimmed();
+    const QString xn = call.Text(6).trimmed();
+    const QString xq = call.Text(7).trimmed();
+    const QString bjbh = call.Text(8).trimmed();
+    const QString bjmc = call.Text(9).trimmed();
+    const QString sfbyb = YesNoOf(call.Text(11));
+    if (bjmc.isEmpty())
+        throw AppError(QStringLiteral("班级名称不能为空"));
+    if (GradeName(db, yenjm).isEmpty())
+        throw AppError(QStringLiteral("年级%1不正确").arg(Shown(yenjm)));
+    const bool taken =
+        !db.Scalar(QStringLiteral("SELECT 1 FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq}).isNull();
+    if (call.OpCode == 2) {
+        if (!taken)
+            throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
+        db.Exec(QStringLiteral("UPDATE YE_BJ SET YENJM = ?, BJMC = ?, BZRM = ?, SFBYB = ?, BZ = ?, XGR = ?, XGRQ = ?, BS = '2' "
+                               "WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                {yenjm, bjmc, call.Text(10).trimmed(), sfbyb, call.Text(12).trimmed(), call.Session.FullName, Today(db), xxdm, bjbh,
+                 xn, xq});
+        MoveChildren(db, xxdm, bjbh, yenjm, bjmc);
+        return NoRows(db, QLatin1String(kClasses));
+    }
+    static const QRegularExpression number(QStringLiteral("^[0-9]{8}$"));
+    if (!number.match(bjbh).hasMatch())
+        throw AppError(QStringLiteral("班级编号%1不正确").arg(Shown(bjbh)));
+    if (taken)
+        throw AppError(QStringLiteral("班级编号%1已被其它班级使用").arg(bjbh));
+    if (call.OpCode == 11) {
+        // A carried class is one of last term's.
+        const auto [lastXn, lastXq] = PreviousTerm(xn, xq);
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, lastXn, lastXq})
+                .isNull())
+            throw AppError(QStringLiteral("班级%1不是上学期的班级").arg(Shown(bjbh)));
+        MoveChildren(db, xxdm, bjbh, yenjm, bjmc);
+    }
+    QString guid = call.Text(17).trimmed();
+    if (guid.size() != 36 || QUuid(guid).isNull())
+        guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db.Exec(QStringLiteral("INSERT INTO YE_BJ (GUID_ID, XXDM, YENJM, BJBH, BJMC, BZRM, XN, XQ, SFBYB, SFBY, BZ, BS, LRR, LRRQ) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, '1', ?, ?)"),
+            {guid, xxdm, yenjm, bjbh, bjmc, call.Text(10).trimmed(), xn, xq, sfbyb, call.Text(12).trimmed(), call.Session.FullName,
+             Today(db)});
+    return NoRows(db, QLatin1String(kClasses));
+}
+
+// ---- Children
+
+// [op, kind, id, county, XH, school, class, grade, XN, XQ, value, ""]
+struct Child {
+    QString Xxdm;
+    QString Bjbh;
+};
+
+QString Right()
+{
+    return rights::Nodes({kChildNode});
+}
+
+Child RequireChild(const ProcCall& call, const QString& xh)
+{
+    const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, BJBH FROM YE_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的幼儿不存在").arg(Shown(xh)));
+    Child c{TextOf(rows[0][0]), TextOf(rows[0][1])};
+    rights::RequireSchoolScope(call, c.Xxdm);
+    rights::RequireClassScope(call.Db, call.Session, Right(), c.Bjbh);
+    return c;
+}
+
+const QString kChildColumns = QStringLiteral(
+    "BJBH, BJMC, SFZ, XM, XBM, CSRQ, HKSXM, XZSM, HKSZDSM, BNBH, XJFH, MZM, FQ, FQDW, MQ, MQDW, JHR, JHRSJ, JHRGXSM, JTDZ, "
+    "JTYM, JTDH, GATQM, BZ2, BZ, GUID_ID, XGRQ, XGR, LRRQ, LRR, BS, JYJSXM, ISSEND, XH, YENJM, XXDM, YEZT, RYRQ, YEJKZKSM");
+
+ProcResult ChildRecord(const ProcCall& call)
+{
+    const QString xh = call.Text(4).trimmed();
+    if (!xh.isEmpty())
+        RequireChild(call, xh);
+    return ProcResult::FromPacket(
+        call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM YE_JBXX WHERE XH = ?").arg(kChildColumns), {xh}));
+}
+
+// Op 2: the class of the node's child (or of [6]) with the texts of its codes.
+ProcResult WholeClass(const ProcCall& call)
+{
+    QString xxdm = call.Text(5).trimmed();
+    QString bjbh = call.Text(6).trimmed();
+    if (const QString xh = call.Text(4).trimmed(); !xh.isEmpty()) {
+        const Child c = RequireChild(call, xh);
+        xxdm = c.Xxdm;
+        bjbh = c.Bjbh;
+    }
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT k.BNBH, k.XH, k.XM, k.SFZ, xb.XBSM, k.CSRQ, hk.SXSM AS HKSXSM, k.XZSM, k.HKSZDSM, k.XJFH, "
+                       "k.YEJKZKSM, k.RYRQ, mz.MZSM, k.FQ, k.FQDW, k.MQ, k.MQDW, k.JHR, k.JHRSJ, k.JHRGXSM, k.JTDZ, k.JTYM, "
+                       "k.JTDH, gatq.GATQSM, k.BZ, k.BZ2, k.LRR, k.LRRQ, k.XGR, k.XGRQ FROM YE_JBXX k "
+                       "LEFT JOIN MB_XB xb ON xb.XBM = k.XBM LEFT JOIN MB_MZ mz ON mz.MZM = k.MZM "
+                       "LEFT JOIN MB_SX hk ON hk.SXM = k.HKSXM LEFT JOIN MB_GATQ gatq ON gatq.GATQM = k.GATQM "
+                       "WHERE k.XXDM = ? AND k.BJBH = ? AND k.YEZT = '01' ORDER BY k.BNBH, k.XH"),
+        {xxdm, bjbh}));
+}
+
+// The class of the kindergarten in the current term.
+QString RequireCurrentClass(Store& db, const QString& xxdm, const QString& bjbh, QString* grade = nullptr)
+{
+    const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT YENJM, BJMC FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                             {xxdm, bjbh, Setting(db, QLatin1String(core::kCfgSchoolYear)),
+                                              Setting(db, QLatin1String(core::kCfgTerm))});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("班级%1不是该幼儿园本学期的班级").arg(Shown(bjbh)));
+    if (grade)
+        *grade = TextOf(rows[0][0]);
+    return TextOf(rows[0][1]);
+}
+
+QString NextNumber(Store& db, const QString& column, const QString& prefix, int digits)
+{
+    int last = 0;
+    for (const char* table : {kChildren, kIssued}) {
+        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 LIKE ?").arg(column, QLatin1String(table)),
+                                             {prefix + QString(digits, QLatin1Char('_'))}));
+        last = std::max(last, max.right(digits).toInt());
+    }
+    if (QString::number(last + 1).size() > digits)
+        throw AppError(QStringLiteral("该幼儿园的编号已用完，请与教育局联系"));
+    return prefix + QStringLiteral("%1").arg(last + 1, digits, 10, QLatin1Char('0'));
+}
+
+// Op 3: a new child's numbers for the class [6]: the number the server keys him by, and the
+// auxiliary number unless the county gives none to kindergarten children.
+ProcResult NewChildNumber(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString xxdm = call.Text(5).trimmed();
+    const QString bjbh = call.Text(6).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    rights::RequireClassScope(db, call.Session, Right(), bjbh);
+    RequireCurrentClass(db, xxdm, bjbh);
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4);
+    const QString xh = NextNumber(db, QStringLiteral("XH"), xxdm + year, 4);
+    QString xjfh;
+    if (Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YE")) != Yes()) {
+        const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+        const QString pxh = TextOf(db.Scalar(QStringLiteral("SELECT PXH FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+        if (county.size() == 6 && pxh.size() == 3)
+            xjfh = NextNumber(db, QStringLiteral("XJFH"), QLatin1Char('E') + county.mid(2, 4) + year.right(2) + pxh, 3);
+    }
+    db.Exec(QStringLiteral("INSERT INTO YE_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
+            {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, call.Session.UserId,
+             db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("XH"), ColumnType::Text, 21), Field(QStringLiteral("XJFH"), ColumnType::Text, 20)},
+                                         {ColumnType::Text, ColumnType::Text}, {{xh, xjfh}}));
+}
+
+// Op 11: the child goes, by the administrators of his kindergarten only.
+ProcResult DeleteChild(const ProcCall& call)
+{
+    const QString xh = call.Text(4).trimmed();
+    const Child c = RequireChild(call, xh);
+    const bool ownAdmin = call.Session.UserKind == QLatin1String("3") && call.Session.XXDM == c.Xxdm;
+    if (!ownAdmin)
+        throw AppError(QStringLiteral("只有本园的管理员才能删除幼儿"));
+    call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX_NEWXH WHERE XH = ?"), {xh});
+    call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX WHERE XH = ?"), {xh});
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM YE_JBXX WHERE 1 = 0").arg(kChildColumns)));
+}
+
+// A new child carries the numbers op 3 gave and the class's grade and name; a child's numbers,
+// place and state are the server's afterwards; a child goes through op 11 only.
+void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    const auto v = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); };
+    if (row.Kind == ukDelete)
+        throw AppError(QStringLiteral("请使用[删除]删除幼儿"));
+    if (row.Kind == ukInsert) {
+        const QString xxdm = v("XXDM");
+        QString grade;
+        const QString bjmc = RequireCurrentClass(db, xxdm, v("BJBH"), &grade);
+        if (v("YENJM") != grade || v("BJMC") != bjmc)
+            throw AppError(QStringLiteral("新幼儿的年级和班级名称必须与所在班级相同"));
+        const QList<QVariantList> issued =
+            db.Rows(QStringLiteral("SELECT XJFH FROM YE_JBXX_NEWXH WHERE XH = ? AND XXDM = ?"), {v("XH"), xxdm});
+        if (issued.isEmpty())
+            throw AppError(QStringLiteral("学号%1不是服务器为该幼儿园新分配的学号，保存被拒绝").arg(Shown(v("XH"))));
+        if (TextOf(issued[0][0]) != v("XJFH"))
+            throw AppError(QStringLiteral("学籍辅号%1不是服务器为该幼儿分配的号码，保存被拒绝").arg(Shown(v("XJFH"))));
+        db.Exec(QStringLiteral("DELETE FROM YE_JBXX_NEWXH WHERE XH = ?"), {v("XH")});
+    } else {
+        for (const char* column : {"XH", "XXDM", "YENJM", "BJBH", "BJMC", "XJFH", "YEZT", "JYJSXM"}) {
+            if (Changes(row, column))
+                throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
+        }
+    }
+    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != kNo;
+    const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
+                                                    withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());
+    if (!verdict.Passed())
+        throw AppError(verdict.Message);
+}
+
+} // namespace
+
+void AddKindergartenProcedures(ProcedureRegistry& registry)
+{
+    registry.Add(Procedure(QStringLiteral("open_ye_xx"), rights::Nodes({kRecordNode}))
+                     .Named(StandardParamNames({QStringLiteral("school")}))
+                     .Open(1, Record));
+    const QString classes = rights::Nodes({kClassNode});
+    registry.Add(Procedure(QStringLiteral("open_ye_bj"), classes)
+                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("class"), QStringLiteral("grade"),
+                                                QStringLiteral("year"), QStringLiteral("term")}))
+                     .Open(1, Classes)
+                     .Open(11, SetupRows)
+                     .Open(4, NewClassNumber)
+                     .Open(2, CheckClassRemoval)
+                     .OpenWrites(3, RemoveClass)
+                     .OpenWrites(12, UndoSetup));
+    registry.Add(Procedure(QStringLiteral("open_ye_bj_insertedit"), classes).OpenWrites({1, 2, 11}, SaveClass));
+    registry.Add(Procedure(QStringLiteral("open_ye_jbxx"), Right())
+                     .Named(StandardParamNames({QStringLiteral("student"), QStringLiteral("school"), QStringLiteral("class"),
+                                                QStringLiteral("grade"), QStringLiteral("year"), QStringLiteral("term"),
+                                                QStringLiteral("value"), QStringLiteral("empty")}))
+                     .Open(1, ChildRecord)
+                     .Open(2, WholeClass)
+                     .OpenWrites(3, NewChildNumber)
+                     .OpenWrites(11, DeleteChild));
+
+    rights::RegisterChangeSetTable(QLatin1String(kRecord), rights::Nodes({kRecordNode}), rights::ScopeColumns(), CheckRecordRow);
+    rights::RegisterChangeSetTable(QLatin1String(kChildren), Right(),
+                                   rights::ScopeColumns{QStringLiteral("XXDM"), QStringLiteral("BJBH")}, CheckChildRow);
+}
+
+} // namespace server::procs

@@ -1,0 +1,286 @@
+// A school's grades ("open_xx_nj"), classes ("open_xx_bj", "open_xx_bj_insertedit") and majors
+// (the major operations of "open_xx_bj"), and what the server refuses in their change sets.
+#include "server/procedures/organisation/Organisation.h"
+
+#include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/procedures/Procedures.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace server::procs {
+
+void AddSchoolProcedures(ProcedureRegistry& registry);
+
+namespace {
+
+using namespace org;
+
+const QString kNo = QStringLiteral("否");
+
+QString TextOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QVariant Today(Store& db)
+{
+    return db.ToDb(ColumnType::Date, QDate::currentDate());
+}
+
+// ---- Grades
+
+// A grade with classes of the term or students in school cannot go.
+void CheckGradeRemoval(Store& db, const QString& xxdm, const QString& xn, const QString& xq, const QString& njm)
+{
+    const bool classes =
+        !db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? AND NJM = ?"), {xxdm, xn, xq, njm}).isNull();
+    const bool students =
+        classes || !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XXDM = ? AND NJM = ? AND XSZT = '01'"), {xxdm, njm}).isNull();
+    if (classes || students)
+        throw AppError(QStringLiteral("该年级已有班级或学生，不能删除！"));
+}
+
+// [op, kind, id, county, school, NJM, XN, XQ]
+ProcResult Grades(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    if (call.OpCode == 2) {
+        CheckGradeRemoval(call.Db, xxdm, call.Text(6).trimmed(), call.Text(7).trimmed(), call.Text(5).trimmed());
+        return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT NJM FROM XX_NJ WHERE 1 = 0")));
+    }
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT XDM, NJM, NJZZ, XN, XQ, XXDM, BZ, LRR, LRRQ, XGR, XGRQ, BS, ISSEND, GUID_ID, SFFHCB, SFYJKHCB "
+                       "FROM XX_NJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM"),
+        {xxdm, call.Text(6).trimmed(), call.Text(7).trimmed()}));
+}
+
+// A grade that goes away (deleted, or given another code) must be unused.
+void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    const auto v = [&](const char* c) { return TextOf(row.OldValues.value(QLatin1String(c))); };
+    const bool recoded = row.Kind == ukModify && row.NewValues.contains(QStringLiteral("NJM"))
+                         && TextOf(row.NewValues.value(QStringLiteral("NJM"))) != v("NJM");
+    if (row.Kind == ukDelete || recoded)
+        CheckGradeRemoval(db, v("XXDM"), v("XN"), v("XQ"), v("NJM"));
+}
+
+// ---- Classes
+
+const QString kClassColumns = QStringLiteral(
+    "b.XXDM, b.BJBH, b.BJMC, b.NJM, b.BJLXM, b.XSS, b.XZ, b.ZYM, COALESCE(z.ZYSM, b.ZYSM) AS ZYSM, b.BZRM, b.SFBYB, b.SFBY, "
+    "b.SFFSB, b.SFZYB, b.FSBLXM, b.XN, b.XQ, b.BZ, b.LRR, b.LRRQ, b.XGR, b.XGRQ, b.BS, b.ISSEND, b.GUID_ID");
+
+// [op, kind, id, county, school, NJM, XN, XQ, BJBH, ZYM, user name]
+ProcResult Classes(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT %1 FROM XX_BJ b LEFT JOIN MB_ZY z ON z.ZYM = b.ZYM "
+                       "WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ? ORDER BY b.BJBH")
+            .arg(kClassColumns),
+        {xxdm, call.Text(5).trimmed(), call.Text(6).trimmed(), call.Text(7).trimmed()}));
+}
+
+// Op 2: the class goes, unless students are recorded in it.
+ProcResult DeleteClass(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    const QString bjbh = call.Text(8).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    if (!call.Db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XXDM = ? AND BJBH = ?"), {xxdm, bjbh}).isNull())
+        throw AppError(QStringLiteral("该班级已有学生，不能删除！"));
+    if (call.Db.ExecCount(QStringLiteral("DELETE FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                          {xxdm, bjbh, call.Text(6).trimmed(), call.Text(7).trimmed()})
+        == 0)
+        throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT BJBH FROM XX_BJ WHERE 1 = 0")));
+}
+
+QString YesNo(const QString& value)
+{
+    return value.trimmed() == Yes() ? Yes() : kNo;
+}
+
+// [0 op, kind, id, county, XXDM, NJM, XN, XQ, BJBH, BJMC, BJLXM, ZYM, SFZYB, BZRM, XZ, SFFSB, FSBLXM, BZ, user, date,
+//  user, date, GUID_ID]. The class number is the page's own: the server keeps it unique per school
+// and term, and its last two digits 99 (the page's number when 1 to 98 are taken) only once.
+ProcResult SaveClass(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString xxdm = call.Text(4).trimmed();
+    const QString njm = call.Text(5).trimmed();
+    const QString xn = call.Text(6).trimmed();
+    const QString xq = call.Text(7).trimmed();
+    const QString bjbh = call.Text(8).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    const QString bjmc = call.Text(9).trimmed();
+    if (bjmc.isEmpty())
+        throw AppError(QStringLiteral("班级名称不能为空"));
+    const QString xz = call.Text(14).trimmed();
+    const QString zym = call.Text(11).trimmed();
+    const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
+    if (!zym.isEmpty() && zysm.isNull())
+        throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
+    const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : kNo;
+    const QVariantList values{bjmc, call.Text(10).trimmed(), zym, zysm, YesNo(call.Text(12)), call.Text(13).trimmed(),
+                              xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text(15)), call.Text(16).trimmed(),
+                              call.Text(17).trimmed(), sfbyb};
+    const QVariant taken = db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                     {xxdm, bjbh, xn, xq});
+    if (call.OpCode == 1) {
+        static const QRegularExpression number(QStringLiteral("^[0-9]{8}$"));
+        if (!number.match(bjbh).hasMatch() || bjbh.mid(4, 2) != njm)
+            throw AppError(QStringLiteral("班级编号%1不正确").arg(Shown(bjbh)));
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_NJ WHERE XXDM = ? AND XN = ? AND XQ = ? AND NJM = ?"), {xxdm, xn, xq, njm}).isNull())
+            throw AppError(QStringLiteral("请先设置该年级"));
+        if (!taken.isNull())
+            throw AppError(bjbh.endsWith(QLatin1String("99")) ? QStringLiteral("该年级的班级已满，不能再增加班级！")
+                                                            : QStringLiteral("班级编号%1已被其它班级使用，请刷新后重试").arg(bjbh));
+        QString guid = call.Text(22).trimmed();
+        if (QUuid(guid).isNull() || guid.size() != 36)
+            guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVariantList row{guid, xxdm, bjbh, njm, xn, xq, call.Session.FullName, Today(db)};
+        row += values;
+        db.Exec(QStringLiteral("INSERT INTO XX_BJ (GUID_ID, XXDM, BJBH, NJM, XN, XQ, LRR, LRRQ, BJMC, BJLXM, ZYM, ZYSM, SFZYB, "
+                               "BZRM, XZ, SFFSB, FSBLXM, BZ, SFBYB, XSS, SFBY, BS) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '否', '1')"),
+                row);
+    } else {
+        if (taken.isNull())
+            throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
+        QVariantList row = values;
+        row += {call.Session.FullName, Today(db), xxdm, bjbh, xn, xq};
+        db.Exec(QStringLiteral("UPDATE XX_BJ SET BJMC = ?, BJLXM = ?, ZYM = ?, ZYSM = ?, SFZYB = ?, BZRM = ?, XZ = ?, SFFSB = ?, "
+                               "FSBLXM = ?, BZ = ?, SFBYB = ?, XGR = ?, XGRQ = ?, BS = '2' "
+                               "WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                row);
+        // The students carry their class's name.
+        db.Exec(QStringLiteral("UPDATE XS_JBXX SET BJMC = ? WHERE XXDM = ? AND BJBH = ?"), {bjmc, xxdm, bjbh});
+    }
+    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT BJBH FROM XX_BJ WHERE 1 = 0")));
+}
+
+// ---- Majors
+
+// Op 11: the school's majors with their names.
+ProcResult SchoolMajors(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT x.ZYM, z.ZYSM FROM XX_ZY x JOIN MB_ZY z ON z.ZYM = x.ZYM WHERE x.XXDM = ? ORDER BY x.ZYM"), {xxdm}));
+}
+
+// Op 12: the major leaves the school's list.
+ProcResult RemoveSchoolMajor(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    call.Db.Exec(QStringLiteral("DELETE FROM XX_ZY WHERE XXDM = ? AND ZYM = ?"), {xxdm, call.Text(9).trimmed()});
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT ZYM FROM XX_ZY WHERE 1 = 0")));
+}
+
+// Op 21: the province's majors.
+ProcResult AllMajors(const ProcCall& call)
+{
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT ZYM, ZYSM, ZYKLM, PY, CANM, GUID_ID, BS, LRR, LRRQ, LRRID FROM MB_ZY ORDER BY ZYM")));
+}
+
+// Op 22: a major leaves the code table: a bureau account or the account that entered it, and
+// only while no school teaches it and no class carries it.
+ProcResult DeleteMajor(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString zym = call.Text(9).trimmed();
+    const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT LRRID FROM MB_ZY WHERE ZYM = ?"), {zym});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
+    const bool bureau = call.Session.UserKind == QLatin1String("1") || call.Session.UserKind == QLatin1String("2");
+    if (!bureau && TextOf(rows[0][0]) != call.Session.UserId)
+        throw AppError(QStringLiteral("学校用户只能删除自己录入的专业!"));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XX_ZY WHERE ZYM = ?"), {zym}).isNull()
+        || !db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE ZYM = ?"), {zym}).isNull())
+        throw AppError(QStringLiteral("专业%1已被学校或班级使用，不能删除！").arg(zym));
+    db.Exec(QStringLiteral("DELETE FROM MB_ZY WHERE ZYM = ?"), {zym});
+    BumpCodeTableVersion(db, QStringLiteral("ZY"));
+    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT ZYM FROM MB_ZY WHERE 1 = 0")));
+}
+
+// Op 23: the school's list as rows, to append to.
+ProcResult SchoolMajorRows(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT XXDM, ZYM, LRR, LRRQ, XGR, XGRQ, BS, GUID_ID FROM XX_ZY WHERE XXDM = ? ORDER BY ZYM"), {xxdm}));
+}
+
+// New majors only, as their creator, with a code of the field class: a major goes through op 22.
+void CheckMajorRow(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    if (row.Kind != ukInsert)
+        throw AppError(QStringLiteral("专业只能增加，删除请使用[删除专业]"));
+    const QString zym = TextOf(row.NewValues.value(QStringLiteral("ZYM")));
+    static const QRegularExpression code(QStringLiteral("^[0-9]{6}$"));
+    if (!code.match(zym).hasMatch())
+        throw AppError(QStringLiteral("专业代码长度必须为6!"));
+    if (zym.left(2) != TextOf(row.NewValues.value(QStringLiteral("ZYKLM"))))
+        throw AppError(QStringLiteral("专业代码的前2位必须与专业科类码相同"));
+    if (zym.mid(2) == QLatin1String("0000"))
+        throw AppError(QStringLiteral("专业代码的后4位不能是'0000'"));
+    if (TextOf(row.NewValues.value(QStringLiteral("LRRID"))) != s.UserId)
+        throw AppError(QStringLiteral("新专业的录入人必须是当前用户"));
+    BumpCodeTableVersion(db, QStringLiteral("ZY"));
+}
+
+// A school's list names majors of the code table.
+void CheckSchoolMajorRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind == ukDelete)
+        return;
+    const QString zym = TextOf(row.NewValues.value(QStringLiteral("ZYM")));
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_ZY WHERE ZYM = ?"), {zym}).isNull())
+        throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
+}
+
+} // namespace
+
+void AddOrganisationProcedures(ProcedureRegistry& registry)
+{
+    AddSchoolProcedures(registry);
+    const QString classes = rights::Nodes({kGradeClassNode});
+    registry.Add(Procedure(QStringLiteral("open_xx_nj"), classes)
+                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("year"),
+                                                QStringLiteral("term")}))
+                     .Open({1, 2}, Grades));
+    registry.Add(Procedure(QStringLiteral("open_xx_bj"), classes)
+                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("year"),
+                                                QStringLiteral("term"), QStringLiteral("class"), QStringLiteral("major"),
+                                                QStringLiteral("user")}))
+                     .Open(1, Classes)
+                     .OpenWrites(2, DeleteClass)
+                     .Open(11, SchoolMajors)
+                     .OpenWrites(12, RemoveSchoolMajor)
+                     .Open(21, AllMajors)
+                     .OpenWrites(22, DeleteMajor)
+                     .Open(23, SchoolMajorRows));
+    registry.Add(Procedure(QStringLiteral("open_xx_bj_insertedit"), classes).OpenWrites({1, 2}, SaveClass));
+
+    rights::RegisterChangeSetTable(QStringLiteral("XX_NJ"), classes, rights::ScopeColumns(), CheckGradeRow);
+    rights::RegisterChangeSetTable(QLatin1String(kSchoolMajors), classes, rights::ScopeColumns(), CheckSchoolMajorRow);
+    rights::ScopeColumns noSchool;
+    noSchool.School.clear();
+    rights::RegisterChangeSetTable(QLatin1String(kMajors), classes, noSchool, CheckMajorRow);
+}
+
+} // namespace server::procs

@@ -1,0 +1,435 @@
+// The bureau's record ("open_sys_xianzb"), the county's schools ("open_xx_xx",
+// "open_xx_xx_insertedit") and what the server refuses in the change sets of their pages.
+#include "server/procedures/organisation/Organisation.h"
+
+#include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/Procedures.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace server::procs {
+
+namespace org {
+
+const QStringList& ClassTypeFlags()
+{
+    static const QStringList flags = QStringLiteral("SFYEB SFXQB SFXXB SFCZB SFGZB SFZCB SFZGB SFMRB SFLYB SFRZB").split(QLatin1Char(' '));
+    return flags;
+}
+
+void RequireFunction(const ProcCall& call, int node)
+{
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, {node}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+void RequireBureauKind(const SessionContext& s)
+{
+    if (s.UserKind != QLatin1String("1") && s.UserKind != QLatin1String("2"))
+        throw AppError(QStringLiteral("只有教育局用户才能进行此操作"));
+}
+
+namespace {
+
+struct FlagRule {
+    const char* Flag;
+    const char* Label;
+    const char* Classes;  // condition on XX_BJ b of the term; empty: the kindergarten's classes
+    const char* Students; // condition on XS_JBXX s in school; empty: none
+};
+
+const QList<FlagRule>& FlagRules()
+{
+    static const QList<FlagRule> rules{
+        {"SFYEB", "幼儿班", "", ""},
+        {"SFXQB", "学前班", nullptr, nullptr},
+        {"SFXXB", "小学班", "b.NJM LIKE '1%'", "s.NJM LIKE '1%'"},
+        {"SFCZB", "初中班", "b.NJM LIKE '2%' AND COALESCE(b.BJLXM, '') <> '04'", nullptr},
+        {"SFZCB", "职初班", "b.NJM LIKE '2%' AND b.BJLXM = '04'", nullptr},
+        {"SFGZB", "高中班", "b.NJM LIKE '3%' AND COALESCE(b.BJLXM, '01') IN ('01', '02', '03')", nullptr},
+        {"SFZGB", "职高班", "b.NJM LIKE '3%' AND COALESCE(b.BJLXM, '01') NOT IN ('01', '02', '03')", nullptr},
+        {"SFMRB", "盲生班", "b.BJLXM = '21'", nullptr},
+        {"SFLYB", "聋哑班", "b.BJLXM = '22'", nullptr},
+        {"SFRZB", "弱智班", "b.BJLXM = '23'", nullptr},
+    };
+    return rules;
+}
+
+} // namespace
+
+void CheckFlagRemoval(Store& db, const QString& xxdm, const QString& flag)
+{
+    const FlagRule* rule = nullptr;
+    for (const FlagRule& r : FlagRules())
+        if (flag.compare(QLatin1String(r.Flag), Qt::CaseInsensitive) == 0)
+            rule = &r;
+    if (!rule)
+        throw AppError(QStringLiteral("%1不是附设教育类型").arg(Shown(flag)));
+    if (!rule->Classes)
+        return;
+    const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString xq = Setting(db, QLatin1String(core::kCfgTerm));
+    bool used = false;
+    if (*rule->Classes == 0) {
+        used = db.GetSchema().Table(QStringLiteral("YE_BJ"))
+               && !db.Scalar(QStringLiteral("SELECT 1 FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ?"), {xxdm, xn, xq}).isNull();
+    } else {
+        used = !db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ b WHERE b.XXDM = ? AND b.XN = ? AND b.XQ = ? AND %1")
+                              .arg(QLatin1String(rule->Classes)),
+                          {xxdm, xn, xq})
+                    .isNull();
+        if (!used && rule->Students && *rule->Students)
+            used = !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s WHERE s.XXDM = ? AND s.XSZT = '01' AND %1")
+                                  .arg(QLatin1String(rule->Students)),
+                              {xxdm})
+                        .isNull();
+    }
+    if (used)
+        throw AppError(QStringLiteral("该校还有%1的班级或学生，不能取消附设的%1！").arg(QString::fromUtf8(rule->Label)));
+}
+
+void DeleteSchool(Store& db, const QString& xxdm)
+{
+    const Schema& schema = db.GetSchema();
+    const QString schools = QLatin1String(core::kSchoolTable);
+    // The logs keep what happened; the school row goes last.
+    const QStringList kept{QLatin1String(kChangeLogTable), QLatin1String(rights::kSystemLogTable), schools};
+    QStringList pupils{QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ?")};
+    if (schema.Table(QStringLiteral("YE_JBXX")))
+        pupils.append(QStringLiteral("SELECT XH FROM YE_JBXX WHERE XXDM = ?"));
+    const QString accounts = QStringLiteral("SELECT USER_ID FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kUserTable));
+    const QString groups = QStringLiteral("SELECT GROUP_ID FROM %1 WHERE XXDM = ?").arg(QLatin1String(rights::kGroupTable));
+    // Rows that name a student, an account or a group of the school but not the school itself.
+    for (const TableDef& t : schema.Tables()) {
+        if (kept.contains(t.Name) || t.Column(QStringLiteral("XXDM")))
+            continue;
+        if (t.Column(QStringLiteral("XH"))) {
+            for (const QString& sub : pupils)
+                db.Exec(QStringLiteral("DELETE FROM %1 WHERE XH IN (%2)").arg(t.Name, sub), {xxdm});
+        }
+        for (const char* column : {"GROUP_USER_ID", "USER_ID", "GROUP_ID"}) {
+            if (!t.Column(QLatin1String(column)))
+                continue;
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(t.Name, QLatin1String(column), accounts), {xxdm});
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(t.Name, QLatin1String(column), groups), {xxdm});
+        }
+    }
+    for (const TableDef& t : schema.Tables()) {
+        if (!kept.contains(t.Name) && t.Column(QStringLiteral("XXDM")))
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE XXDM = ?").arg(t.Name), {xxdm});
+    }
+    db.Exec(QStringLiteral("DELETE FROM %1 WHERE XXDM = ?").arg(schools), {xxdm});
+    BumpCodeTableVersion(db, QStringLiteral("XX"));
+}
+
+} // namespace org
+
+namespace {
+
+using namespace org;
+
+const QString kNo = QStringLiteral("否");
+
+QString TextOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+// A modified row whose column the change set changes.
+bool Changes(const ChangeRow& row, const QString& column)
+{
+    return ChangesColumn(row, column);
+}
+
+bool Locked(Store& db, const char* key)
+{
+    return Setting(db, QLatin1String(key)) == Yes();
+}
+
+QString Schools()
+{
+    return QLatin1String(core::kSchoolTable);
+}
+
+// ---- open_sys_xianzb
+
+// Op 1: the bureau's row of the caller's county.
+ProcResult BureauRecord(const ProcCall& call)
+{
+    return ProcResult::FromPacket(
+        call.Db.QueryPacket(QStringLiteral("SELECT * FROM SYS_XIANZB WHERE SXM = ?"), {call.Session.SXM}));
+}
+
+// The bureau's row changes through its page only: no new or deleted rows, its county, city flag
+// and application stay.
+void CheckBureauRow(Store&, const SessionContext& s, const ChangeRow& row)
+{
+    if (row.Kind != ukModify)
+        throw AppError(QStringLiteral("教育局信息不能增加或删除"));
+    if (TextOf(row.OldValues.value(QStringLiteral("SXM"))) != s.SXM)
+        throw AppError(QStringLiteral("只能修改本局的信息"));
+    for (const char* column : {"SXM", "SFDS", "APP_ID"}) {
+        if (Changes(row, QLatin1String(column)))
+            throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
+    }
+}
+
+// ---- open_xx_xx
+
+const QString kCodeColumns = QStringLiteral(
+    "QTDM, PXH, JYJSXM, XXDM, XXMC, XXLXM, SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB, SFLYB, SFRZB, "
+    "LRR, LRRQ, XGR, XGRQ, GUID_ID");
+const QString kRecordColumns = QStringLiteral(
+    "XXDM, QTDM, DQXZM, BXXZM, XXLXM, SZSXM, XZSM, XXSZDM, JYJSXM, XXMC, XXJC, XXDZ, YZBM, JZGBZ, BZZNXRS, LXDH, FAX, "
+    "SFSSMZXX, XXRXNL, CZRXNL, PY, SFFSB, DZYJ, XXZY, YJNZM, SFXQB, SFYEB, SFCZB, SFGZB, SFZCB, SFZGB, SFXXB, SFMRB, SFLYB, "
+    "SFRZB, ZSQY, XQR, BZ, BS, ISSEND, LRR, LRRQ, XGRQ, XGR, XZXM, XJFGXZ, JWZR, NBFZR, XXRYCC, SFJSZ, SFZXXX, SFSFXX, "
+    "SFSYXX, SFLDRKXX, SFZHGZ, SFMK, PXH, ZDJBM, XJGLY_XM, XJGLY_LXFS, XJGLY_DZYJ, WLGLY_XM, WLGLY_LXFS, WLGLY_DZYJ");
+
+// The bureau's school list: the school-code function, bureau accounts only.
+void RequireSchoolCodeCaller(const ProcCall& call)
+{
+    RequireFunction(call, kSchoolCodeNode);
+    RequireBureauKind(call.Session);
+}
+
+// A school of the caller's county.
+QString RequireCountySchool(const ProcCall& call, const QString& xxdm)
+{
+    if (call.Db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ? AND JYJSXM = ?").arg(Schools()), {xxdm, call.Session.SXM}).isNull())
+        throw AppError(QStringLiteral("学校代码%1不存在").arg(Shown(xxdm)));
+    return xxdm;
+}
+
+// Op 1: every school of the county.
+ProcResult SchoolCodes(const ProcCall& call)
+{
+    RequireSchoolCodeCaller(call);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT %1 FROM %2 WHERE JYJSXM = ? ORDER BY XXDM").arg(kCodeColumns, Schools()), {call.Session.SXM}));
+}
+
+// Op 2: the school's own record.
+ProcResult SchoolRecord(const ProcCall& call)
+{
+    RequireFunction(call, kSchoolNode);
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(
+        call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM %2 WHERE XXDM = ?").arg(kRecordColumns, Schools()), {xxdm}));
+}
+
+// Op 11: the school and everything recorded about it; bureau administrators only.
+ProcResult RemoveSchool(const ProcCall& call)
+{
+    RequireSchoolCodeCaller(call);
+    if (call.Session.UserKind != QLatin1String("1"))
+        throw AppError(QStringLiteral("只有教育局管理员才能删除学校"));
+    DeleteSchool(call.Db, RequireCountySchool(call, call.Text(4).trimmed()));
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
+}
+
+// Op 21: may the attached class [6] be taken away from the school [4]? Refuses or answers nothing.
+ProcResult FlagRemovalCheck(const ProcCall& call)
+{
+    RequireSchoolCodeCaller(call);
+    CheckFlagRemoval(call.Db, RequireCountySchool(call, call.Text(4).trimmed()), call.Text(6).trimmed());
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
+}
+
+// ---- open_xx_xx_insertedit
+
+bool IsDigits(const QString& text, int size)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return (size == 0 || text.size() == size) && digits.match(text).hasMatch();
+}
+
+QString FlagValue(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v != Yes() && v != kNo && !v.isEmpty())
+        throw AppError(QStringLiteral("附设教育类型的值只能是“是”或“否”"));
+    return v == Yes() ? Yes() : kNo;
+}
+
+// [0 op, kind, id, county, XXDM, XXLXM, XXMC, PXH, QTDM, SFXQB, SFYEB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB,
+//  SFLYB, SFRZB, digest, user, date]
+const QStringList& InsertEditFlags()
+{
+    static const QStringList flags =
+        QStringLiteral("SFXQB SFYEB SFXXB SFCZB SFGZB SFZCB SFZGB SFMRB SFLYB SFRZB").split(QLatin1Char(' '));
+    return flags;
+}
+
+void CheckNumbers(const QString& pxh, const QString& qtdm)
+{
+    if (!pxh.isEmpty() && !IsDigits(pxh, 3))
+        throw AppError(QStringLiteral("排序号必须为3位数字！"));
+    if (!qtdm.isEmpty() && !IsDigits(qtdm, 0))
+        throw AppError(QStringLiteral("会考学校代码只能是数字"));
+}
+
+// A new school and its administrator (login and password the school code, the digest sent),
+// who must change that password first.
+void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& flags)
+{
+    Store& db = call.Db;
+    if (!IsDigits(xxdm, 0) || xxdm.size() > 10)
+        throw AppError(QStringLiteral("学校代码只能是数字，最多10位"));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ?").arg(Schools()), {xxdm}).isNull())
+        throw AppError(QStringLiteral("学校代码%1已经存在").arg(xxdm));
+    const QString users = QLatin1String(core::kUserTable);
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?)").arg(users), {xxdm}).isNull())
+        throw AppError(QStringLiteral("用户%1已经存在，不能为该学校创建管理员").arg(xxdm));
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
+    const QString pwd = call.Text(19).trimmed();
+    if (!digest.match(pwd).hasMatch())
+        throw AppError(QStringLiteral("管理员口令不正确"));
+    const QString type = call.Text(5).trimmed();
+    const QString name = call.Text(6).trimmed();
+    if (type.isEmpty() || name.isEmpty())
+        throw AppError(QStringLiteral("学校类型和学校名称不能为空"));
+    QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXLXM"), QStringLiteral("XXMC"), QStringLiteral("PXH"),
+                        QStringLiteral("QTDM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("GUID_ID"),
+                        QStringLiteral("LRR"), QStringLiteral("LRRQ")};
+    QVariantList values{xxdm, type, name, call.Text(7).trimmed(), call.Text(8).trimmed(), call.Session.SXM, call.Session.SXM,
+                        QUuid::createUuid().toString(QUuid::WithoutBraces), call.Session.FullName,
+                        db.ToDb(ColumnType::Date, QDate::currentDate())};
+    for (int i = 0; i < InsertEditFlags().size(); ++i) {
+        columns.append(InsertEditFlags()[i]);
+        values.append(flags[i]);
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Schools(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values);
+
+    const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, USER_PWD_HASH, SFCSMM) "
+                           "VALUES (?, ?, ?, '3', ?, ?, ?, ?, ?)")
+                .arg(users),
+            {userId, xxdm, name.left(24) + QStringLiteral("管理员"), xxdm, call.Session.SXM, Yes(), HashPasswordDigest(pwd), Yes()});
+    rights::EnsureSchoolGroups(db, xxdm);
+    rights::AddGroupMember(db, rights::GroupId(db, xxdm, {QString::fromUtf8(rights::group::kBasic), QString::fromUtf8(rights::group::kStaff)}),
+                           userId);
+    rights::AddGroupMember(db, rights::GroupId(db, xxdm, {QString::fromUtf8(rights::group::kRights), QString::fromUtf8(rights::group::kRecordAdmins)}),
+                           userId);
+}
+
+void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& flags)
+{
+    Store& db = call.Db;
+    RequireCountySchool(call, xxdm);
+    const QList<QVariantList> old =
+        db.Rows(QStringLiteral("SELECT PXH, QTDM, %1 FROM %2 WHERE XXDM = ?").arg(InsertEditFlags().join(QStringLiteral(", ")), Schools()),
+                {xxdm});
+    const QString pxh = call.Text(7).trimmed();
+    const QString qtdm = call.Text(8).trimmed();
+    if (pxh != TextOf(old[0][0]) && Locked(db, kLockSortNumbers))
+        throw AppError(QStringLiteral("排序号已锁定，不能修改"));
+    if (qtdm != TextOf(old[0][1]) && Locked(db, kLockExamCodes))
+        throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
+    QStringList sets{QStringLiteral("XXLXM = ?"), QStringLiteral("XXMC = ?"), QStringLiteral("PXH = ?"), QStringLiteral("QTDM = ?"),
+                     QStringLiteral("XGR = ?"), QStringLiteral("XGRQ = ?")};
+    QVariantList values{call.Text(5).trimmed(), call.Text(6).trimmed(), pxh, qtdm, call.Session.FullName,
+                        db.ToDb(ColumnType::Date, QDate::currentDate())};
+    for (int i = 0; i < InsertEditFlags().size(); ++i) {
+        if (TextOf(old[0][2 + i]) == Yes() && flags[i] != Yes())
+            CheckFlagRemoval(db, xxdm, InsertEditFlags()[i]);
+        sets.append(InsertEditFlags()[i] + QStringLiteral(" = ?"));
+        values.append(flags[i]);
+    }
+    values.append(xxdm);
+    db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE XXDM = ?").arg(Schools(), sets.join(QStringLiteral(", "))), values);
+}
+
+ProcResult SaveSchoolCode(const ProcCall& call)
+{
+    RequireSchoolCodeCaller(call);
+    const QString xxdm = call.Text(4).trimmed();
+    const QString name = call.Text(6).trimmed();
+    if (name.isEmpty())
+        throw AppError(QStringLiteral("学校名称不能为空"));
+    CheckNumbers(call.Text(7).trimmed(), call.Text(8).trimmed());
+    QStringList flags;
+    for (int i = 0; i < InsertEditFlags().size(); ++i)
+        flags.append(FlagValue(call.Text(9 + i)));
+    if (call.OpCode == 1)
+        InsertSchool(call, xxdm, flags);
+    else
+        UpdateSchool(call, xxdm, flags);
+    BumpCodeTableVersion(call.Db, QStringLiteral("XX"));
+    return ProcResult::FromStrings({QStringLiteral("1")});
+}
+
+// ---- Change sets of the schools' rows
+
+// Schools come and go through their procedures; a school keeps its own record but not what the
+// bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
+void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    if (row.Kind != ukModify)
+        throw AppError(QStringLiteral("学校只能在[学校代码管理]中增加或删除"));
+    for (const char* column : {"XXDM", "JYJSXM"}) {
+        if (Changes(row, QLatin1String(column)))
+            throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
+    }
+    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    if (!bureau) {
+        QStringList bureauColumns{QStringLiteral("XXLXM"), QStringLiteral("PXH"), QStringLiteral("QTDM")};
+        bureauColumns += ClassTypeFlags();
+        for (const QString& column : bureauColumns) {
+            if (Changes(row, column))
+                throw AppError(QStringLiteral("学校用户不能修改学校代码、类型、排序号、会考代码和附设教育类型(%1)").arg(column));
+        }
+    }
+    if (Changes(row, QStringLiteral("PXH")) && Locked(db, kLockSortNumbers))
+        throw AppError(QStringLiteral("排序号已锁定，不能修改"));
+    if (Changes(row, QStringLiteral("QTDM")) && Locked(db, kLockExamCodes))
+        throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
+    if (Changes(row, QStringLiteral("PXH"))) {
+        const QString pxh = TextOf(row.NewValues.value(QStringLiteral("PXH")));
+        if (!pxh.isEmpty() && !IsDigits(pxh, 3))
+            throw AppError(QStringLiteral("排序号必须为3位数字！"));
+    }
+    const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
+    for (const QString& flag : ClassTypeFlags()) {
+        if (Changes(row, flag) && TextOf(row.OldValues.value(flag)) == Yes())
+            CheckFlagRemoval(db, xxdm, flag);
+    }
+    BumpCodeTableVersion(db, QStringLiteral("XX"));
+}
+
+} // namespace
+
+void AddSchoolProcedures(ProcedureRegistry& registry)
+{
+    registry.Add(Procedure(QStringLiteral("open_sys_xianzb"), rights::Nodes({kBureauNode}))
+                     .Named(StandardParamNames({QStringLiteral("app")}))
+                     .Open(1, BureauRecord));
+    registry.Add(Procedure(QStringLiteral("open_xx_xx"), rights::Nodes({kSchoolCodeNode, kSchoolNode}))
+                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("p5"), QStringLiteral("field")}))
+                     .Open(1, SchoolCodes)
+                     .Open(2, SchoolRecord)
+                     .OpenWrites(11, RemoveSchool)
+                     .Open(21, FlagRemovalCheck));
+    registry.Add(Procedure(QStringLiteral("open_xx_xx_insertedit"), rights::Nodes({kSchoolCodeNode}))
+                     .Exec({1, 2}, SaveSchoolCode));
+
+    rights::ScopeColumns noSchool;
+    noSchool.School.clear();
+    rights::RegisterChangeSetTable(QLatin1String(kBureauRecord), rights::Nodes({kBureauNode}), noSchool, CheckBureauRow);
+    rights::RegisterChangeSetTable(QLatin1String(core::kSchoolTable), rights::Nodes({kSchoolCodeNode, kSchoolNode}),
+                                   rights::ScopeColumns(), CheckSchoolRow);
+}
+
+} // namespace server::procs

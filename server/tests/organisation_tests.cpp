@@ -1,0 +1,379 @@
+// The school organisation and the kindergarten on the server: what their procedures do and
+// refuse, what their change sets may not change, the checks that change nothing, the deletion of
+// a school with everything recorded about it, the carrying over of a kindergarten's classes, and
+// the initial password of a new school's administrator.
+#include "server/tests/procs_fixture.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/rights/Rights.h"
+
+#include <QCryptographicHash>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString KG = QLatin1String(demo::kSchool4);
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+const QString kNewSchool = QStringLiteral("4701020006");
+
+class OrganisationTest : public ProcsTest {
+protected:
+    SessionContext Bureau() { return Session(QLatin1String(demo::kBureauAdmin)); }
+    SessionContext BureauUser() { return Session(QLatin1String(demo::kBureauUser)); }
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
+    SessionContext YeAdmin() { return Session(QLatin1String(demo::kKindergartenAdmin)); }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
+    void Set(const QString& key, const QString& value)
+    {
+        if (Db().ExecCount(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?"), {value, key}) == 0)
+            Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {key, value});
+    }
+    // Every row of the tables as text: what a check must leave as it was.
+    QString Snapshot(const QStringList& tables)
+    {
+        QString text;
+        for (const QString& t : tables)
+            for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t)))
+                for (const QVariant& v : r)
+                    text += v.toString() + u'|';
+        return text;
+    }
+
+    // One row of an answer sent back as modified with the changes, under the table's name.
+    TRowOutcome ModifyRow(const SessionContext& s, const QString& table, const Answer& page, const QVariantMap& changes)
+    {
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        row.OldValues = page.Rows.value(0);
+        row.NewValues = row.OldValues;
+        for (int i = 0; i < page.Fields.size(); ++i) {
+            delta.Fields.append(TFieldDef{page.Fields[i], ftString, 1000});
+            if (changes.contains(page.Fields[i])) {
+                row.NewValues[i] = changes.value(page.Fields[i]);
+                row.ChangedFields.append(i);
+            }
+        }
+        delta.Rows = {row};
+        return Apply(s, table, delta);
+    }
+    // The row's outcome; a change set refused as a whole is a row not applied.
+    TRowOutcome Apply(const SessionContext& s, const QString& table, const TDeltaPacket& delta)
+    {
+        try {
+            return Resolver().Apply(s, table, delta, true).Rows.value(0);
+        } catch (const AppError& e) {
+            TRowOutcome refused;
+            refused.Message = e.message();
+            return refused;
+        }
+    }
+    TRowOutcome SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values)
+    {
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = kind;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+            (kind == ukInsert ? row.NewValues : row.OldValues).append(it.value());
+        }
+        delta.Rows = {row};
+        return Apply(s, table, delta);
+    }
+    // The school's row as the school-record page holds it.
+    Answer SchoolRow(const SessionContext& s, const QString& xxdm)
+    {
+        return Open(s, QStringLiteral("open_xx_xx"), Std(s, 2, {xxdm, QString(), QString()}));
+    }
+    // "open_xx_xx_insertedit" with the school's values, the flags given, the rest "否".
+    QVariantList SchoolValues(const SessionContext& s, int op, const QString& xxdm, const QString& pxh,
+                              const QStringList& flags = {})
+    {
+        QVariantList v{xxdm, QStringLiteral("21"), QStringLiteral("示范县第三小学"), pxh, QString()};
+        for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
+            v.append(flags.contains(QLatin1String(f)) ? kYes : kNo);
+        v.append(op == 1 ? LoginDigest(xxdm, xxdm) : QString());
+        v.append(s.FullName);
+        v.append(QStringLiteral("2024-09-01"));
+        return Std(s, op, v);
+    }
+};
+
+TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
+{
+    struct Case {
+        const char* Login;
+        const char* School;
+        const char* Field;
+        const char* Value;
+        bool LockSortNumbers;
+        bool Applied;
+    };
+    const Case cases[] = {
+        {demo::kSchool1Admin, demo::kSchool1, "XXJC", "实小", false, true},
+        {demo::kSchool1Admin, demo::kSchool1, "PXH", "099", false, false},  // the bureau's number
+        {demo::kSchool1Admin, demo::kSchool1, "SFCZB", "是", false, false}, // the bureau's flag
+        {demo::kSchool1Admin, demo::kSchool1, "XXLXM", "31", false, false},
+        {demo::kSchool1Admin, demo::kSchool2, "XXJC", "一中", false, false}, // another school
+        {demo::kBureauAdmin, demo::kSchool2, "PXH", "099", false, true},
+        {demo::kBureauAdmin, demo::kSchool2, "PXH", "098", true, false},   // locked
+        {demo::kBureauAdmin, demo::kSchool2, "XXDM", "4701029999", false, false},
+        {demo::kBureauAdmin, demo::kSchool1, "SFXXB", "否", false, false}, // its classes remain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.Login), QLatin1String(c.Field), QString::fromUtf8(c.Value)).toStdString());
+        Set(QStringLiteral("SF_LOCK_PXH"), c.LockSortNumbers ? kYes : kNo);
+        const Answer row = SchoolRow(Bureau(), QLatin1String(c.School));
+        ASSERT_EQ(row.Count(), 1);
+        const TRowOutcome out = ModifyRow(Session(QLatin1String(c.Login)), QStringLiteral("XX_XX"), row,
+                                          {{QLatin1String(c.Field), QString::fromUtf8(c.Value)}});
+        EXPECT_EQ(out.Applied, c.Applied) << out.Message.toStdString();
+    }
+    // Schools come and go through their procedures only.
+    EXPECT_FALSE(SendRow(Bureau(), QStringLiteral("XX_XX"), ukDelete, {{"XXDM", S2}}).Applied);
+    EXPECT_FALSE(SendRow(Bureau(), QStringLiteral("XX_XX"), ukInsert, {{"XXDM", kNewSchool}, {"XXMC", "新学校"}}).Applied);
+}
+
+TEST_F(OrganisationTest, BureauRecordKeepsItsOneRowAndItsRegion)
+{
+    const Answer row = Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")}));
+    ASSERT_EQ(row.Count(), 1);
+    EXPECT_TRUE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), row, {{"JZ", QStringLiteral("新局长")}}).Applied);
+    const Answer again = Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")}));
+    EXPECT_FALSE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), again, {{"SFDS", kYes}}).Applied);
+    EXPECT_FALSE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), again, {{"APP_ID", "3"}}).Applied);
+    EXPECT_FALSE(SendRow(Bureau(), QStringLiteral("SYS_XIANZB"), ukDelete, {{"SXM", Bureau().SXM}}).Applied);
+    EXPECT_FALSE(SendRow(Bureau(), QStringLiteral("SYS_XIANZB"), ukInsert, {{"SXM", "470199"}}).Applied);
+    // A school's account does not hold the bureau's function.
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_sys_xianzb"), Std(Admin(), 1, {QStringLiteral("2")})).isEmpty());
+}
+
+TEST_F(OrganisationTest, ChecksBeforeAQuestionChangeNothingWhateverTheyAnswer)
+{
+    const QStringList tables{QStringLiteral("XX_XX"), QStringLiteral("XX_NJ"), QStringLiteral("XX_BJ"), QStringLiteral("XS_JBXX")};
+    const QString before = Snapshot(tables);
+    // A flag with classes behind it, and one without.
+    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx"), Std(Bureau(), 21, {S1, QString(), QStringLiteral("SFXXB")})).isEmpty());
+    Open(Bureau(), QStringLiteral("open_xx_xx"), Std(Bureau(), 21, {S1, QString(), QStringLiteral("SFMRB")}));
+    // A grade with classes, and one the school does not have.
+    const auto grade = [&](const QString& njm) { return Std(Admin(), 2, {S1, njm, QStringLiteral("2024/2025"), QStringLiteral("上")}); };
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_nj"), grade(QStringLiteral("11"))).isEmpty());
+    Open(Admin(), QStringLiteral("open_xx_nj"), grade(QStringLiteral("21")));
+    EXPECT_EQ(Snapshot(tables), before);
+    // A school user may not ask the bureau's question at all.
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx"), Std(Admin(), 21, {S1, QString(), QStringLiteral("SFMRB")})).isEmpty());
+}
+
+TEST_F(OrganisationTest, AGradeWithClassesCannotBeDeletedThroughItsChangeSet)
+{
+    const Answer grades = Open(Admin(), QStringLiteral("open_xx_nj"), Std(Admin(), 1, {S1, QString(), QStringLiteral("2024/2025"), QStringLiteral("上")}));
+    ASSERT_GT(grades.Count(), 0);
+    QVariantMap first;
+    for (int i = 0; i < grades.Fields.size(); ++i)
+        first.insert(grades.Fields[i], grades.Rows[0][i]);
+    EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_NJ"), ukDelete, first).Applied);
+    // A second row of the same grade and term is refused by the key.
+    first.insert(QStringLiteral("GUID_ID"), QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, first).Applied);
+}
+
+TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPasswordFirst)
+{
+    Set(QStringLiteral("SF_LOCK_PXH"), kYes);
+    // Locked sort numbers still let a new school have one.
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), {"SFXXB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND PXH = '006' AND JYJSXM = ?"), {kNewSchool, Bureau().SXM}), 1);
+    const QString hash = Db().Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ? AND USERLXM = '3'"), {kNewSchool}).toString();
+    EXPECT_TRUE(VerifyPasswordDigest(hash, LoginDigest(kNewSchool, kNewSchool)));
+    // Taken codes, and sort numbers of an existing school while they are locked.
+    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("007"))).isEmpty());
+    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("007"), {"SFXXB"})).isEmpty());
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("006"), {"SFXXB", "SFCZB"}));
+    // Only the bureau's accounts keep the school list.
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, QStringLiteral("4701020007"), QString())).isEmpty());
+
+    const SessionContext fresh = Session(kNewSchool);
+    const QString refusal = Refusal(fresh, QStringLiteral("open_xx_xx"), Std(fresh, 2, {kNewSchool, QString(), QString()}));
+    EXPECT_EQ(refusal, QString::fromUtf8(rights::kInitialPassword));
+    EXPECT_FALSE(SendRow(fresh, QStringLiteral("XX_NJ"), ukInsert, {{"XXDM", kNewSchool}}).Applied);
+    const QString initial = LoginDigest(kNewSchool, kNewSchool);
+    EXPECT_FALSE(Refusal(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, initial})).isEmpty());
+    Exec(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("new-secret"))}));
+    EXPECT_EQ(SchoolRow(fresh, kNewSchool).Count(), 1);
+}
+
+TEST_F(OrganisationTest, DeletingASchoolTakesEverythingOfItAndNothingElse)
+{
+    const auto of = [&](const QString& xxdm) {
+        return QList<int>{
+            Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ WHERE XXDM = ?"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ WHERE XXDM = ?"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL WHERE XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ?)"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE XXDM = ?"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP WHERE XXDM = ?"), {xxdm}),
+            Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {xxdm}),
+        };
+    };
+    const QList<int> otherBefore = of(S3);
+    const int history = Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL"));
+    const int schoolHistory = of(S2)[3];
+    ASSERT_GT(of(S2)[2], 0);
+    const QVariantList params = Std(Bureau(), 11, {S2, QString(), QString()});
+    EXPECT_FALSE(Refusal(BureauUser(), QStringLiteral("open_xx_xx"), Std(BureauUser(), 11, {S2, QString(), QString()})).isEmpty());
+    Open(Bureau(), QStringLiteral("open_xx_xx"), params);
+    EXPECT_EQ(of(S2), QList<int>({0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(of(S3), otherBefore);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL")), history - schoolHistory);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE USER_ID NOT IN (SELECT USER_ID FROM SYS_USER)")), 0);
+}
+
+TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
+{
+    const QString xn = QStringLiteral("2024/2025");
+    const QString xq = QStringLiteral("上");
+    const auto save = [&](int op, const QString& bjbh, const QString& name) {
+        return Std(Admin(), op, {S1, QStringLiteral("11"), xn, xq, bjbh, name, QStringLiteral("01"), QString(), kNo, QString(),
+                                 QStringLiteral("6"), kNo, QString(), QString(), Admin().FullName, QString(), Admin().FullName,
+                                 QString(), QString()});
+    };
+    const QString taken = QLatin1String(demo::kHeadTeacherClass);
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_bj_insertedit"), save(1, taken, QStringLiteral("重号班"))).isEmpty());
+    Open(Admin(), QStringLiteral("open_xx_bj_insertedit"), save(1, QStringLiteral("20241199"), QStringLiteral("一年级(99)班")));
+    const QString full = Refusal(Admin(), QStringLiteral("open_xx_bj_insertedit"), save(1, QStringLiteral("20241199"), QStringLiteral("又一个")));
+    EXPECT_TRUE(full.contains(QStringLiteral("已满"))) << full.toStdString();
+    // Editing renames the class for its students as well; the school's last year is a graduating class.
+    Open(Admin(), QStringLiteral("open_xx_bj_insertedit"), save(2, taken, QStringLiteral("一年级(一)班")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND BJMC <> ?"), {taken, QStringLiteral("一年级(一)班")}), 0);
+    // Deleting: not with students, the empty class at once.
+    const auto del = [&](const QString& bjbh) {
+        return Std(Admin(), 2, {S1, QStringLiteral("11"), xn, xq, bjbh, QString(), Admin().FullName});
+    };
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_bj"), del(taken)).isEmpty());
+    Open(Admin(), QStringLiteral("open_xx_bj"), del(QStringLiteral("20241199")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ WHERE BJBH = '20241199'")), 0);
+    // Classes are written through the procedures only.
+    EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_BJ"), ukDelete, {{"XXDM", S1}, {"BJBH", taken}}).Applied);
+}
+
+TEST_F(OrganisationTest, MajorsAreDeletedByTheirCreatorOrTheBureauWhileUnused)
+{
+    const SessionContext juniorAdmin = Session(QLatin1String(demo::kSchool2Admin));
+    const auto op = [&](const SessionContext& s, int code, const QString& zym) {
+        return Std(s, code, {s.XXDM, QString(), QString(), QString(), QString(), zym, s.FullName});
+    };
+    // A school's new major: the creator is the account that sends it.
+    const QVariantMap major{{"ZYM", "070301"}, {"ZYSM", "动漫制作"}, {"ZYKLM", "07"}, {"PY", "DMZZ"}, {"CANM", "1"},
+                            {"GUID_ID", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"}, {"BS", "1"}, {"LRRID", juniorAdmin.UserId}};
+    QVariantMap forged = major;
+    forged.insert(QStringLiteral("LRRID"), Bureau().UserId);
+    EXPECT_FALSE(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, forged).Applied);
+    QVariantMap badCode = major;
+    badCode.insert(QStringLiteral("ZYM"), QStringLiteral("080301"));
+    EXPECT_FALSE(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, badCode).Applied);
+    EXPECT_TRUE(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, major).Applied);
+
+    EXPECT_EQ(Refusal(juniorAdmin, QStringLiteral("open_xx_bj"), op(juniorAdmin, 22, QStringLiteral("010101"))),
+              QStringLiteral("学校用户只能删除自己录入的专业!"));
+    // In use by the senior school and its classes.
+    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_bj"), op(Bureau(), 22, QStringLiteral("070101"))).isEmpty());
+    Open(juniorAdmin, QStringLiteral("open_xx_bj"), op(juniorAdmin, 22, QStringLiteral("070301")));
+    Open(Bureau(), QStringLiteral("open_xx_bj"), op(Bureau(), 22, QStringLiteral("010101")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_ZY WHERE ZYM IN ('070301', '010101')")), 0);
+    EXPECT_EQ(Open(Bureau(), QStringLiteral("open_xx_bj"), Std(Bureau(), 11, {S3, QString(), QString(), QString(), QString(), QString(), QString()})).Count(), 3);
+}
+
+// ---- The kindergarten
+
+class KindergartenTest : public OrganisationTest {
+protected:
+    QVariantList ClassParams(int op, const QString& xn, const QString& xq, const QString& p5 = QString(), const QString& p6 = QString())
+    {
+        return Std(YeAdmin(), op, {KG, p5, p6, xn, xq});
+    }
+    QVariantList SetupSave(const Answer& rows, int i, const QString& xn, const QString& xq, const QString& sfbyb)
+    {
+        return Std(YeAdmin(), 11, {KG, rows.Value(i, "YENJM"), xn, xq, rows.Value(i, "BJBH"), rows.Value(i, "BJMC"),
+                                   rows.Value(i, "BZRM"), sfbyb, QString(), QString(), QString(), QString(), QString(), QString()});
+    }
+};
+
+TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
+{
+    EXPECT_FALSE(SendRow(YeAdmin(), QStringLiteral("YE_BJ"), ukInsert, {{"XXDM", KG}, {"BJBH", "20240301"}}).Applied);
+    EXPECT_FALSE(SendRow(YeAdmin(), QStringLiteral("YE_XX"), ukDelete, {{"XXDM", KG}}).Applied);
+    EXPECT_FALSE(SendRow(YeAdmin(), QStringLiteral("YE_XX"), ukInsert, {{"XXDM", KG}}).Applied);
+    // A new class takes op 4's number; the Boolean's text is stored as a yes/no.
+    const QString xn = QStringLiteral("2024/2025");
+    const QString xq = QStringLiteral("上");
+    const QString bjbh = Open(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(4, xn, xq, QString(), QStringLiteral("01"))).Value(0, "BJBH").toString();
+    EXPECT_EQ(bjbh, QStringLiteral("20240103"));
+    Open(YeAdmin(), QStringLiteral("open_ye_bj_insertedit"),
+         Std(YeAdmin(), 1, {KG, QStringLiteral("01"), xn, xq, bjbh, QStringLiteral("小班(3)班"), QString(), QStringLiteral("True"),
+                            QString(), QString(), QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT SFBYB FROM YE_BJ WHERE BJBH = ? AND XN = ?"), {bjbh, xn}).toString(), kYes);
+    // Not a class with children; the empty one goes.
+    EXPECT_FALSE(Refusal(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(2, xn, xq, QStringLiteral("20240101"))).isEmpty());
+    Open(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(3, xn, xq, bjbh));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE BJBH = ?"), {bjbh}), 0);
+    // The bureau's user is no administrator.
+    EXPECT_FALSE(Refusal(BureauUser(), QStringLiteral("open_ye_bj"), Std(BureauUser(), 3, {KG, bjbh, QString(), xn, xq})).isEmpty());
+}
+
+TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemBack)
+{
+    const QString xn = QStringLiteral("2024/2025");
+    const QString xq = QStringLiteral("上");
+    // The term starts without classes: last year's are offered.
+    Db().Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq});
+    // Its children are still where last term left them.
+    Db().Exec(QStringLiteral("UPDATE YE_JBXX SET YENJM = (SELECT p.YENJM FROM YE_BJ p WHERE p.XXDM = YE_JBXX.XXDM AND p.BJBH = YE_JBXX.BJBH), "
+                             "BJMC = (SELECT p.BJMC FROM YE_BJ p WHERE p.XXDM = YE_JBXX.XXDM AND p.BJBH = YE_JBXX.BJBH) "
+                             "WHERE BJBH IN (SELECT BJBH FROM YE_BJ)"));
+    const Answer rows = Open(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(11, xn, xq));
+    ASSERT_EQ(rows.Count(), 4); // the top classes left for primary school
+    for (int i = 0; i < rows.Count(); ++i) {
+        EXPECT_EQ(rows.Value(i, "YENJM").toString().toInt(), rows.Value(i, "YENJMS").toString().toInt() + 1);
+        EXPECT_EQ(rows.Value(i, "SFBYB").toString(), rows.Value(i, "YENJM").toString() == QLatin1String("03") ? kYes : kNo);
+    }
+    EXPECT_TRUE(rows.Value(0, "BJMCS").toString().startsWith(QStringLiteral("小班")));
+    EXPECT_TRUE(rows.Value(0, "BJMC").toString().startsWith(QStringLiteral("中班")));
+    const QString before = Snapshot({QStringLiteral("YE_JBXX")});
+    Open(YeAdmin(), QStringLiteral("open_ye_bj_insertedit"), SetupSave(rows, 0, xn, xq, QStringLiteral("False")));
+    Open(YeAdmin(), QStringLiteral("open_ye_bj_insertedit"), SetupSave(rows, 1, xn, xq, QStringLiteral("False")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE BJBH = ? AND YENJM = '02'"), {rows.Value(0, "BJBH")}), 25);
+    // The third fails (a value the server cannot read): the page undoes the two before.
+    EXPECT_FALSE(Refusal(YeAdmin(), QStringLiteral("open_ye_bj_insertedit"), SetupSave(rows, 2, xn, xq, QStringLiteral("maybe"))).isEmpty());
+    Open(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(12, xn, xq));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq}), 0);
+    EXPECT_EQ(Snapshot({QStringLiteral("YE_JBXX")}), before);
+}
+
+TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrators)
+{
+    const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ?"), {KG}).toString();
+    const auto params = [&](const SessionContext& s) {
+        return Std(s, 11, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()});
+    };
+    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_ye_jbxx"), params(Bureau())).isEmpty());
+    Open(YeAdmin(), QStringLiteral("open_ye_jbxx"), params(YeAdmin()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE XH = ?"), {xh}), 0);
+    // A new child's numbers come from op 3 for a class of this term.
+    const Answer numbers = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
+                                Std(YeAdmin(), 3, {QString(), KG, QStringLiteral("20240101"), QString(), QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(numbers.Value(0, "XH").toString().startsWith(KG + QStringLiteral("2024")));
+    EXPECT_EQ(numbers.Value(0, "XJFH").toString().size(), 13);
+}
+
+} // namespace
