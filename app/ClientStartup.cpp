@@ -53,6 +53,7 @@ void WireLoginHooks()
     };
     hooks.RevokeRememberToken = [](const QString& token) { RevokeRememberToken(*RemoteServerDataModule, token); };
     hooks.CreateLocalDataModule = [] { return static_cast<ILocalDataModule*>(new TAdoDataModule()); };
+    hooks.ChangeInitialPassword = [] { return ChangeInitialPassword(); };
     hooks.CreateCodeTables = [] {
         if (!MBDataModule)
             MBDataModule = new TMBDataModule();

@@ -1,5 +1,7 @@
 #include "core/StdTypes.h"
 
+#include "core/InitialPassword.h"
+
 #include "platform/dataset/AppError.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -40,6 +42,7 @@ void ParseLoginResult(const QStringList& items, const QString& loginName, const 
     sys.RemotePass = items.at(31);
     sys.SameCity = items.at(32);
     sys.SessionGuid = StripGuidBraces(items.at(34));
+    InitialPassword() = items.value(35) == QStringLiteral("是");
 
     TSchoolInfo school;
     school.XXDM = items.at(10);
@@ -52,4 +55,10 @@ void ParseLoginResult(const QStringList& items, const QString& loginName, const 
 
     sysInfo = sys;
     schoolInfo = school;
+}
+
+bool& InitialPassword()
+{
+    static bool initial = false;
+    return initial;
 }

@@ -1,4 +1,6 @@
 #include "shell/SetSystemFrm.h"
+
+#include "core/InitialPassword.h"
 #include "core/ClientSettings.h"
 #include "core/ProcCall.h"
 
@@ -221,6 +223,7 @@ void TSetSystemForm::actOkExecute()
     const QString name = cedtUserName->text();
     teqa::execProc(QStringLiteral("pub_save_password"), 0,
                    {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())});
+    InitialPassword() = false;
     UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
     accept();
 }
@@ -275,4 +278,11 @@ void ShowPasswordForm()
     form.pgcConfig->setCurrentIndex(TSetSystemForm::pgPassword);
     form.btnReset->hide();
     UiSeams::ExecModal(form);
+}
+
+bool ChangeInitialPassword()
+{
+    UiSeams::MessageDlg(QStringLiteral("您的口令是初始口令，请先修改口令。"), CcUi::mtInformation, QMessageBox::Ok);
+    ShowPasswordForm();
+    return !InitialPassword();
 }

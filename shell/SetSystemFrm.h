@@ -65,3 +65,5 @@ extern QStringList InstalledImeNames;
 int ShowSetSystemForm(bool& ResetMainWindow);
 // The password change of the signed-in user.
 void ShowPasswordForm();
+// The password change an account with its initial password must make first; true once changed.
+bool ChangeInitialPassword();

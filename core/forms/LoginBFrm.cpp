@@ -1,6 +1,7 @@
 #include "core/forms/LoginBFrm.h"
 
 #include "core/forms/LoginFrm.h"
+#include "core/InitialPassword.h"
 
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
@@ -380,6 +381,7 @@ void TLoginBaseForm::SignIn(const QString& Address)
             LoginHooks().ServerLoginWithToken(userName, SavedSecret, port, Address);
         else
             RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
+        RequireChangedPassword();
         ShowStatus(QString());
         accept();
         return;
@@ -397,6 +399,7 @@ void TLoginBaseForm::SignIn(const QString& Address)
         LoginHooks().ServerLoginWithToken(userName, SavedSecret, port, Address);
     else
         RemoteServerDataModule->ServerLogin(userName, digest, port, Address);
+    RequireChangedPassword();
     // The code-table cache decides by it what to fetch again, and the main window may load code
     // tables before the settings are saved: known from the moment the server is.
     SysInfo.SameServer = ClientSetting::LastLoginIP.Get(CcRegIni) == SysInfo.ServerIP;
@@ -412,6 +415,15 @@ void TLoginBaseForm::SignIn(const QString& Address)
 
     SaveLoginSettings(userName);
     accept();
+}
+
+void TLoginBaseForm::RequireChangedPassword()
+{
+    if (!InitialPassword())
+        return;
+    ShowStatus(QString());
+    if (!LoginHooks().ChangeInitialPassword || !LoginHooks().ChangeInitialPassword())
+        throw AppError(QStringLiteral("您的口令是初始口令，必须修改口令后才能使用本系统"));
 }
 
 void TLoginBaseForm::SetRelogin(const QString& Server, const QString& UserName)

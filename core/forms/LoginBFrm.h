@@ -31,6 +31,9 @@ struct TLoginHooks {
     std::function<QString(const QString& Previous)> IssueRememberToken;
     // The save box was cleared: the saved token is revoked.
     std::function<void(const QString& Token)> RevokeRememberToken;
+    // After the sign-in of an account that still holds its initial password: the password change,
+    // before anything else; false when the password was not changed.
+    std::function<bool()> ChangeInitialPassword;
     // Creates the code-table cache (step 8).
     std::function<void()> CreateCodeTables;
     // Creates the local database module (AdoDataModule); unset in a client without the local library.
@@ -115,4 +118,6 @@ protected:
 private:
     void TestReachability(const QString& Address);
     void SignIn(const QString& Address);
+    // An account with its initial password changes it before anything else is loaded.
+    void RequireChangedPassword();
 };
