@@ -1,6 +1,8 @@
 #include "app/Areas.h"
 
 #include "exchange/ExchangePages.h"
+#include "kindergarten/KindergartenPages.h"
+#include "organisation/OrganisationPages.h"
 #include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
@@ -13,6 +15,8 @@ void (*const kAreas[])(PageRegistry&) = {
     registerShellPages,
     registerExchangePages,
     registerRollPages,
+    registerOrganisationPages,
+    registerKindergartenPages,
     registerTermRecordPages,
 };
 

@@ -1,0 +1,11 @@
+#include "kindergarten/KindergartenPages.h"
+
+#include "kindergarten/YeBjMFrm.h"
+#include "kindergarten/YeXxMFrm.h"
+#include "shell/PageRegistry.h"
+
+void registerKindergartenPages(PageRegistry& registry)
+{
+    registry.registerPage<TYeXxManForm, TManBase3Form>(QStringLiteral("TYeXxManForm"));
+    registry.registerPage<TYeBjManForm, TManBase3Form>(QStringLiteral("TYeBjManForm"));
+}

@@ -1,0 +1,3 @@
+#pragma once
+class PageRegistry;
+void registerKindergartenPages(PageRegistry& registry);

@@ -1,0 +1,95 @@
+#include "kindergarten/YeBJInitFrm.h"
+
+#include "core/CheckMultiRecord.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QUuid>
+#include <QVBoxLayout>
+
+TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
+{
+    setWindowTitle(QStringLiteral("幼儿园班级设置"));
+    BodyLayout()->addWidget(new QLabel(QStringLiteral("欢迎进入新学期，为了正常使用系统，请在新学期之前设置好班级。只有你全部设置完成后，才能进行学生信息管理。"), Body()));
+    auto* grid = new TDBGridEhVorendEx(Body());
+    grid->setObjectName(QStringLiteral("dbgInit"));
+    grid->SetUseMultiTitle(true);
+    grid->SetDataSource(&dsInit);
+    for (const auto& [field, title] : {std::pair{"YENJMS", "上学年|年级"}, std::pair{"BJMCS", "上学年|班级名称"},
+                                       std::pair{"BZRMS", "上学年|班主任名"}, std::pair{"YENJM", "本学年|年级"},
+                                       std::pair{"BJMC", "本学年|班级名称"}, std::pair{"BZRM", "本学年|班主任名"},
+                                       std::pair{"SFBYB", "本学年|是否毕业班"}})
+        grid->AddColumn(QLatin1String(field), QString::fromUtf8(title));
+    BodyLayout()->addWidget(grid, 1);
+    dbgInit = grid;
+    BodyLayout()->addWidget(new QLabel(QStringLiteral("提示：请正确设置毕业班信息，学生毕业后不能再编辑。"), Body()));
+    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+}
+
+void TYeBJInitForm::CheckSetupRows()
+{
+    for (cdsInit.First(); !cdsInit.Eof(); cdsInit.Next()) {
+        CheckAndRaise(cdsInit.FieldByName(QStringLiteral("YENJM"))->AsString().isEmpty(), QStringLiteral("本学年年级不能为空"), dbgInit);
+        CheckAndRaise(cdsInit.FieldByName(QStringLiteral("BJMC"))->AsString().isEmpty(), QStringLiteral("本学年班级名称不能为空"), dbgInit);
+    }
+    TCheckMultiRecord().Check(cdsInit, {QStringLiteral("BJMC")}, QStringLiteral("班级名称"), {ckValue}, 0);
+}
+
+void TYeBJInitForm::SaveSetupClass(const QString& ABjbh)
+{
+    if (!cdsInit.Locate(QStringLiteral("BJBH"), ABjbh))
+        return;
+    const auto v = [this](const char* f) { return cdsInit.FieldByName(QLatin1String(f))->AsString(); };
+    // The graduating flag as the yes/no the server stores.
+    const QString sfbyb = v("SFBYB") == QStringLiteral("是") || v("SFBYB").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("是")
+                              : QStringLiteral("否");
+    teqa::openProc(QStringLiteral("open_ye_bj_insertedit"), 11,
+                   {v("XXDM"), v("YENJM"), SysInfo.XN, SysInfo.XQ, ABjbh, v("BJMC"), v("BZRM"), sfbyb, QString(), SysInfo.UserName,
+                    SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+}
+
+void TYeBJInitForm::UndoClassSetup(const QString& AXxdm)
+{
+    teqa::openProc(QStringLiteral("open_ye_bj"), 12, {AXxdm, QString(), QString(), SysInfo.XN, SysInfo.XQ});
+}
+
+void TYeBJInitForm::SaveClassSetup()
+{
+    QStringList numbers;
+    QStringList schools;
+    for (cdsInit.First(); !cdsInit.Eof(); cdsInit.Next()) {
+        numbers << cdsInit.FieldByName(QStringLiteral("BJBH"))->AsString();
+        schools << cdsInit.FieldByName(QStringLiteral("XXDM"))->AsString();
+    }
+    for (int i = 0; i < numbers.size(); ++i) {
+        try {
+            SaveSetupClass(numbers[i]);
+        } catch (...) {
+            UndoClassSetup(schools[i]);
+            throw;
+        }
+    }
+}
+
+void TYeBJInitForm::actOkExecute()
+{
+    CheckSetupRows();
+    SaveClassSetup();
+    accept();
+}
+
+int ShowKindergartenClassSetup(const QByteArray& ARows, const QString& AKindergartenName)
+{
+    TYeBJInitForm form;
+    form.cdsInit.SetData(ARows);
+    form.cdsInit.MergeChangeLog();
+    form.setWindowTitle(QStringLiteral("%1学年%2学期%3(%4)").arg(SysInfo.XN, SysInfo.XQ, form.windowTitle(), AKindergartenName));
+    return UiSeams::ExecModal(form);
+}

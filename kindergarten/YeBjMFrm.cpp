@@ -1,0 +1,203 @@
+#include "kindergarten/YeBjMFrm.h"
+
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
+#include "kindergarten/YeBJInitFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
+#include "shell/SelectUserOneFrm.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
+#include <QUuid>
+
+namespace {
+
+using teqa::Arg;
+using teqa::EditKind;
+using teqa::ffHidden;
+using teqa::ffLookup;
+
+const teqa::PageDesc kClasses = {
+    .DataSet = "cdsYeBJ",
+    .TableName = "YE_BJ",
+    .Fields = {{"XXDM", "", ftString, 10, ffHidden},    {"YENJM", "", ftString, 2, ffHidden},
+               {"YENJLook", "年级", ftString, 10, ffLookup, -1, "YENJ"},
+               {"BJBH", "班级编号", ftString, 8},       {"BJMC", "班级名称", ftString, 20},
+               {"XSS", "学生数", ftInteger},            {"BZRM", "班主任", ftString, 30},
+               {"XN", "学年", ftString, 9},             {"XQ", "学期", ftString, 2},
+               {"SFBYB", "是否毕业班", ftString, 2},    {"SFBY", "", ftString, 2, ffHidden},
+               {"BZ", "备注", ftString, 200},           {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDate},            {"XGR", "修改人", ftString, 30},
+               {"XGRQ", "修改日期", ftDate},            {"BS", "", ftString, 1, ffHidden},
+               {"ISSEND", "", ftString, 1, ffHidden},   {"GUID_ID", "", ftString, 36, ffHidden}},
+    .Edits = {{"cdbeBJBH", "BJBH", "班级编号", EditKind::Text, "", 0, 0},
+              {"cdbeBJMC", "BJMC", "班级名称", EditKind::Text, "", 0, 1},
+              {"cdbeYENJ", "YENJM", "年级", EditKind::Code, "YENJ", 0, 2},
+              {"dckSFBYB", "SFBYB", "是否毕业班", EditKind::Check, "", 1, 0},
+              {"cdbeBZRM", "BZRM", "班主任", EditKind::Text, "", 1, 1},
+              {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 2, 0, 3}},
+    .Columns = {{"BJBH"}, {"BJMC"}, {"YENJLook"}, {"XSS"}, {"BZRM"}, {"SFBYB"}, {"BZ"}, {"XN"}, {"XQ"}, {"LRR"}, {"LRRQ"}},
+    .Open = {"open_ye_bj", {Arg::School, Arg::Empty, Arg::Empty, Arg::SchoolYear, Arg::Term}},
+    .Info = "提示：只有管理员才能设置班级信息。",
+};
+
+} // namespace
+
+TYeBjManForm::TYeBjManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase3Form(AControlForm, AIndex, ASheet, &kClasses), cdsYeBJ(*DescribedData())
+{
+    UsesIndex = true;
+    findChild<QWidget*>(QStringLiteral("cdbeBJBH"))->setToolTip(QStringLiteral("班级编号由系统自动产生，无需填写"));
+    actBZR = new QAction(QStringLiteral("选择"), this);
+    addAction(actBZR);
+    connect(actBZR, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actBZRExecute(); }); });
+    ActionButton(actBZR, pnlData)->setGeometry(600, 40, 60, 24);
+    UpdateActions();
+}
+
+bool TYeBjManForm::SchoolUser() const
+{
+    return SysInfo.UserType == QLatin1String("4");
+}
+
+QByteArray TYeBjManForm::OpenKindergartenClasses(int AOp, const QString& AClass, const QString& AGrade)
+{
+    return teqa::openProc(QStringLiteral("open_ye_bj"), AOp, {CurNode.Level1Code, AClass, AGrade, SysInfo.XN, SysInfo.XQ});
+}
+
+QString TYeBjManForm::NewKindergartenClassNumber(const QString& AGrade)
+{
+    TClientDataSet answer;
+    answer.SetData(OpenKindergartenClasses(4, QString(), AGrade));
+    return answer.IsEmpty() ? QString() : answer.Fields(0)->AsString();
+}
+
+void TYeBjManForm::UpdatePanelState()
+{
+    const bool readOnly = !cdsYeBJ.Active() || cdsYeBJ.IsEmpty() || CurNode.Level != 1;
+    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
+    SetControlsReadOnly({findChild<QWidget*>(QStringLiteral("cdbeBJBH"))}, true);
+}
+
+void TYeBjManForm::actInsertExecute()
+{
+    if (cdsYeBJ.IsEmpty()) {
+        // A term without classes starts from last year's.
+        const QByteArray rows = OpenKindergartenClasses(11);
+        TClientDataSet setup;
+        setup.SetData(rows);
+        if (!setup.IsEmpty()) {
+            if (ShowKindergartenClassSetup(rows, CurNode.Level1Name) != QDialog::Accepted)
+                return;
+            LoadData(&CurNode);
+        }
+    }
+    TManBase3Form::actInsertExecute();
+}
+
+void TYeBjManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetAfterInsert(DataSet);
+    const auto set = [&DataSet](const char* f, const QString& v) { DataSet.FieldByName(QLatin1String(f))->SetAsString(v); };
+    set("XSS", QStringLiteral("0"));
+    set("SFBY", QStringLiteral("否"));
+    set("SFBYB", QStringLiteral("否"));
+    set("XXDM", CurNode.Level1Code);
+    set("XN", SysInfo.XN);
+    set("XQ", SysInfo.XQ);
+    set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    SetGridEnabled(dbgResult, false);
+    UpdatePanelState();
+}
+
+void TYeBjManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforeEdit(DataSet);
+    SetGridEnabled(dbgResult, false);
+}
+
+void TYeBjManForm::SaveData()
+{
+    if (!cdsYeBJ.Active() || (cdsYeBJ.State() != dsEdit && cdsYeBJ.State() != dsInsert && cdsYeBJ.ChangeCount() == 0))
+        return;
+    const bool inserting = cdsYeBJ.State() == dsInsert;
+    if (cdsYeBJ.State() == dsEdit || cdsYeBJ.State() == dsInsert)
+        cdsYeBJ.Post();
+    const auto v = [this](const char* f) { return cdsYeBJ.FieldByName(QLatin1String(f))->AsString(); };
+    try {
+        const QString bjbh = inserting ? NewKindergartenClassNumber(v("YENJM")) : v("BJBH");
+        teqa::openProc(QStringLiteral("open_ye_bj_insertedit"), inserting ? 1 : 2,
+                       {v("XXDM"), v("YENJM"), SysInfo.XN, SysInfo.XQ, bjbh, v("BJMC"), v("BZRM"), v("SFBYB"), v("BZ"),
+                        SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, v("GUID_ID")});
+        LoadData(&CurNode);
+        cdsYeBJ.Locate(QStringLiteral("BJBH"), bjbh);
+    } catch (...) {
+        SetGridEnabled(dbgResult, true);
+        throw;
+    }
+    SetGridEnabled(dbgResult, true);
+    UpdatePanelState();
+    ShowBrowseState(&cdsYeBJ);
+    UpdateActions();
+}
+
+void TYeBjManForm::actDeleteExecute()
+{
+    const QString bjbh = cdsYeBJ.FieldByName(QStringLiteral("BJBH"))->AsString();
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除%1吗?\r\n删除前请确认该记录没有被其它\r\n表引用，删除后数据将不可恢复!\r\n"
+                                           "为保持班级编号的连续性，建议从最后一个班开始删除。")
+                                .arg(cdsYeBJ.FieldByName(QStringLiteral("BJMC"))->AsString()),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    OpenKindergartenClasses(2, bjbh);
+    UnhookDataSet(&cdsYeBJ);
+    cdsYeBJ.Delete();
+    RehookDataSet(&cdsYeBJ, true);
+    OpenKindergartenClasses(3, bjbh);
+}
+
+void TYeBjManForm::actCancelExecute()
+{
+    TManBase3Form::actCancelExecute();
+    SetGridEnabled(dbgResult, true);
+    UpdatePanelState();
+}
+
+void TYeBjManForm::actBZRExecute()
+{
+    QString userId;
+    QString fullName;
+    if (SelectUserOne(CurNode.Level1Code, CurNode.Level1Name, userId, fullName) != QDialog::Accepted)
+        return;
+    if (cdsYeBJ.State() != dsEdit && cdsYeBJ.State() != dsInsert)
+        cdsYeBJ.Edit();
+    cdsYeBJ.FieldByName(QStringLiteral("BZRM"))->SetAsString(fullName);
+}
+
+void TYeBjManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !IsModified() && !SchoolUser());
+}
+
+void TYeBjManForm::actDeleteUpdate()
+{
+    actDelete->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !IsModified() && !cdsYeBJ.IsEmpty() && !SchoolUser());
+}
+
+void TYeBjManForm::actBZRUpdate()
+{
+    actBZR->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !cdsYeBJ.IsEmpty() && !SchoolUser());
+}
+
+void TYeBjManForm::UpdateActions()
+{
+    TManBase3Form::UpdateActions();
+    if (actBZR)
+        actBZRUpdate();
+}

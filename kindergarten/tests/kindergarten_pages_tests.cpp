@@ -1,0 +1,146 @@
+// The kindergarten's record driven as its administrator would against the demo county's server
+// in-process: the funding sources kept in one text, with blanks in their parts and an emptied
+// list, the year captions of the funding figures, and what the page does not offer.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/widgets/CcEdit.h"
+#include "kindergarten/KindergartenPages.h"
+#include "kindergarten/YeBJInitFrm.h"
+#include "kindergarten/YeBjMFrm.h"
+#include "kindergarten/YeXxMFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+
+#include "core/forms/UiSeams.h"
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class KindergartenPages : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerKindergartenPages(Pages());
+        SignIn(server::demo::kKindergartenAdmin);
+    }
+    TNaviNode Kindergarten() const
+    {
+        TNaviNode n = SchoolNode();
+        n.Level1Code = QLatin1String(server::demo::kSchool4);
+        n.Level1Name = U(server::demo::kSchool4Name);
+        return n;
+    }
+    QString StoredFunding()
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT XMJF FROM YE_XX WHERE XXDM = ?"), {QLatin1String(server::demo::kSchool4)}).toString();
+    }
+};
+
+TEST(KindergartenFunding, TheTextSplitsAtItsSeparatorsOnly)
+{
+    const auto rows = TYeXxManForm::ParseFunding(U("|某 单位^\"捐赠\"^1 000|只有^两部分|财政^拨款^500|"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringList({U("某 单位"), U("\"捐赠\""), U("1 000")}));
+    EXPECT_EQ(rows[1], QStringList({U("财政"), U("拨款"), U("500")}));
+    EXPECT_TRUE(TYeXxManForm::ParseFunding(QString()).isEmpty());
+}
+
+TEST_F(KindergartenPages, FundingSourcesRoundTripThroughTheRecord)
+{
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    EXPECT_FALSE(page->actDelete->isEnabled());
+    ChooseNode(Kindergarten());
+    ASSERT_EQ(page->cdsYeXX.RecordCount(), 1);
+    ASSERT_EQ(page->cdsJFXM->RecordCount(), 3);
+    // First term of 2024/2025: the last three years are 2023, 2022 and 2021.
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJF_JY3"))->EditLabel()->Caption(), U("2023年"));
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJF_JY1"))->EditLabel()->Caption(), U("2021年"));
+
+    page->actJfAdd->trigger();
+    TClientDataSet& list = *page->cdsJFXM;
+    list.FieldByName(QStringLiteral("XMLY"))->SetAsString(U("某 单位"));
+    list.FieldByName(QStringLiteral("XMMC"))->SetAsString(U("图书"));
+    EXPECT_TRUE(page->IsModified());
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.last(), U("经费金额不能为空"));
+    list.Edit();
+    list.FieldByName(QStringLiteral("XMJE"))->SetAsString(QStringLiteral("1|2"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_FALSE(failures.isEmpty());
+    list.Edit();
+    list.FieldByName(QStringLiteral("XMJE"))->SetAsString(QStringLiteral("800"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(StoredFunding().endsWith(U("|某 单位^图书^800|")));
+    EXPECT_FALSE(page->IsModified());
+
+    // Read again: four sources, the blank kept; then all removed.
+    TNaviNode area = Kindergarten();
+    area.Level = 0;
+    ChooseNode(area);
+    EXPECT_FALSE(page->cdsYeXX.Active());
+    ChooseNode(Kindergarten());
+    ASSERT_EQ(list.RecordCount(), 4);
+    list.Last();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("XMLY"))->AsString(), U("某 单位"));
+    while (!list.IsEmpty())
+        page->actJfDelExecute();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(StoredFunding(), QString());
+}
+
+TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFromLastYear)
+{
+    OpenFunction({QStringLiteral("TYeBjManForm")});
+    auto* page = Page<TYeBjManForm>(0);
+    ChooseNode(Kindergarten());
+    TClientDataSet& ds = page->cdsYeBJ;
+    ASSERT_EQ(ds.RecordCount(), 6);
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BJBH"))->AsString(), QString());
+    ds.FieldByName(QStringLiteral("BJMC"))->SetAsString(U("小班(3)班"));
+    ds.FieldByName(QStringLiteral("YENJM"))->SetAsString(QStringLiteral("01"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(ds.RecordCount(), 7);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BJBH"))->AsString(), QStringLiteral("20240103"));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE BJBH = '20240103'")).toInt(), 0);
+
+    // A new term without classes: the first "增加" carries last year's classes over.
+    gateway->Db().Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XN = ? AND XQ = ?"), {kYear, kTerm});
+    TNaviNode area = Kindergarten();
+    area.Level = 0;
+    ChooseNode(area);
+    ChooseNode(Kindergarten());
+    ASSERT_TRUE(ds.IsEmpty());
+    int setups = 0;
+    UiSeams::SetModalHook([&setups](QDialog& d) {
+        auto* setup = qobject_cast<TYeBJInitForm*>(&d);
+        if (!setup)
+            return int(QDialog::Rejected);
+        ++setups;
+        EXPECT_EQ(setup->cdsInit.RecordCount(), 4);
+        setup->actOkExecute();
+        return int(QDialog::Accepted);
+    });
+    ShortCut(Qt::Key_I);
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(ds.State(), dsInsert);
+    page->actCancelExecute();
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+} // namespace

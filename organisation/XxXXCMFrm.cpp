@@ -1,0 +1,437 @@
+#include "organisation/XxXXCMFrm.h"
+
+#include "core/CheckMultiRecord.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/LoginBFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using teqa::EditKind;
+using teqa::ffHidden;
+using teqa::ffLookup;
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+// The ten class-type flags with their boxes, in the order the checks take them.
+struct ClassType {
+    const char* Field;
+    const char* Box;
+};
+const ClassType kClassTypes[] = {{"SFXXB", "dckXXB"}, {"SFCZB", "dckCZB"}, {"SFGZB", "dckGZB"}, {"SFZCB", "dckZCB"},
+                                 {"SFZGB", "dckZGB"}, {"SFMRB", "dckMRB"}, {"SFLYB", "dckLYB"}, {"SFRZB", "dckRZB"},
+                                 {"SFYEB", "dckYEB"}, {"SFXQB", "dckXQB"}};
+
+const teqa::PageDesc kSchoolCodes = {
+    .DataSet = "cdsXxXxCode",
+    .TableName = "XX_XX",
+    .Fields = {{"QTDM", "普高会考代码", ftString, 12}, {"PXH", "排序号", ftString, 3},
+               {"JYJSXM", "", ftString, 6, ffHidden}, {"XXDM", "学校代码", ftString, 10},
+               {"XXMC", "学校名称", ftString, 60},    {"XXLXM", "", ftString, 2, ffHidden},
+               {"XXLXLook", "学校类型", ftString, 30, ffLookup, -1, "XXLX"},
+               {"SFYEB", "幼儿班", ftString, 2},      {"SFXQB", "学前班", ftString, 2},
+               {"SFXXB", "小学班", ftString, 2},      {"SFCZB", "初中班", ftString, 2},
+               {"SFGZB", "高中班", ftString, 2},      {"SFZCB", "职初班", ftString, 2},
+               {"SFZGB", "职高班", ftString, 2},      {"SFMRB", "盲人班", ftString, 2},
+               {"SFLYB", "聋哑班", ftString, 2},      {"SFRZB", "弱智班", ftString, 2},
+               {"LRR", "录入人", ftString, 30},       {"LRRQ", "录入日期", ftDate},
+               {"XGR", "修改人", ftString, 30},       {"XGRQ", "修改日期", ftDate},
+               {"GUID_ID", "", ftString, 36, ffHidden}},
+    .Edits = {{"cdbeXXLX", "XXLXM", "学校类型", EditKind::Code, "XXLX", 0, 0},
+              {"cdbeXXDM", "XXDM", "学校代码", EditKind::Text, "", 0, 1},
+              {"cdbeXXMC", "XXMC", "学校名称", EditKind::Text, "", 0, 2},
+              {"cdbePXH", "PXH", "学校排序号", EditKind::Text, "", 1, 0},
+              {"cdbeQTDM", "QTDM", "普高会考代码", EditKind::Text, "", 1, 1},
+              {"dckYEB", "SFYEB", "幼儿班", EditKind::Check, "", 2, 0},
+              {"dckXQB", "SFXQB", "学前班", EditKind::Check, "", 2, 1},
+              {"dckXXB", "SFXXB", "小学班", EditKind::Check, "", 2, 2},
+              {"dckCZB", "SFCZB", "初中班", EditKind::Check, "", 3, 0},
+              {"dckZCB", "SFZCB", "职初班", EditKind::Check, "", 3, 1},
+              {"dckGZB", "SFGZB", "高中班", EditKind::Check, "", 3, 2},
+              {"dckZGB", "SFZGB", "职高班", EditKind::Check, "", 4, 0},
+              {"dckLYB", "SFLYB", "聋哑班", EditKind::Check, "", 4, 1},
+              {"dckRZB", "SFRZB", "弱智儿童班", EditKind::Check, "", 4, 2},
+              {"dckMRB", "SFMRB", "盲生班", EditKind::Check, "", 5, 0}},
+    .Columns = {{"PXH"}, {"QTDM"}, {"XXDM"}, {"XXMC"}, {"XXLXLook"}, {"SFYEB"}, {"SFXQB"}, {"SFXXB"}, {"SFCZB"},
+                {"SFGZB"}, {"SFZCB"}, {"SFZGB"}, {"SFMRB"}, {"SFLYB"}, {"SFRZB"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
+    .Info = "提示: 学校增加成功后将自动为该学校创建一个管理员帐号，帐号名是学校代码，口令与学校代码相同。",
+};
+
+QAction* NewAction(QWidget* owner, const QString& caption, const QString& hint)
+{
+    auto* a = new QAction(caption, owner);
+    a->setToolTip(hint);
+    owner->addAction(a);
+    return a;
+}
+
+} // namespace
+
+TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase3Form(AControlForm, AIndex, ASheet, &kSchoolCodes), cdsXxXxCode(*DescribedData())
+{
+    UsesIndex = false;
+    DataLevels = 0;
+    actLock = NewAction(this, QStringLiteral("锁定排序号"), QStringLiteral("在所有学校的排序号已设置完毕后锁定不再修改"));
+    actLockQTDM = NewAction(this, QStringLiteral("锁定会考代码"), QStringLiteral("在所有高中学校的会考号设置完毕后锁定不再修改"));
+    actInitPXH = NewAction(this, QStringLiteral("自动生成排序号"), QStringLiteral("按照当前学校代码的顺序自动生成排序号"));
+    actChange = NewAction(this, QStringLiteral("改变代码"), QString());
+    connect(actLock, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockExecute(); }); });
+    connect(actLockQTDM, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockQTDMExecute(); }); });
+    connect(actInitPXH, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInitPXHExecute(); }); });
+    int x = 560;
+    for (QAction* a : {actChange, actLock, actLockQTDM, actInitPXH}) {
+        QPushButton* b = ActionButton(a, pnlData);
+        b->setGeometry(x, 150, 110, 24);
+        x += 115;
+    }
+    findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
+    findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
+    UpdateActions();
+}
+
+void TXxXXCodeManForm::OpenSchoolCodes()
+{
+    cdsXxXxCode.SetData(teqa::openProc(QStringLiteral("open_xx_xx"), 1, {QString(), QString(), QString()}));
+    teqa::applyFieldDesc(kSchoolCodes, cdsXxXxCode);
+    SetDataSource(EditSource);
+}
+
+void TXxXXCodeManForm::AfterOpen()
+{
+    TManBase3Form::AfterOpen();
+    OpenSchoolCodes();
+    SortNumbersLocked = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_LOCK_PXH"), kNo);
+    ExamCodesLocked = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_LOCK_QTDM"), kNo);
+    // A school type of 98 cannot be chosen.
+    if (TClientDataSet* types = CodeTable(QStringLiteral("XXLX"))) {
+        types->SetFilter(QStringLiteral("XXLXM<>'98'"));
+        types->SetFiltered(true);
+    }
+    connect(findChild<QLineEdit*>(QStringLiteral("cdbeXXLX")), &QLineEdit::textChanged, this,
+            [this] { UiSeams::Guard([this] { UpdateClassTypeBoxes(); }); });
+    UpdatePanelState();
+    UpdateClassTypeBoxes();
+    ShowDataSetState(&cdsXxXxCode);
+}
+
+bool TXxXXCodeManForm::Browsing() const
+{
+    return cdsXxXxCode.Active() && cdsXxXxCode.State() == dsBrowse && cdsXxXxCode.ChangeCount() == 0;
+}
+
+QStringList TXxXXCodeManForm::AllowedClassTypes(const QString& AType)
+{
+    const QString& t = AType;
+    const auto in = [&t](std::initializer_list<const char*> codes) {
+        for (const char* c : codes)
+            if (t == QLatin1String(c))
+                return true;
+        return false;
+    };
+    const bool bureauRange = t >= QLatin1String("40") && t <= QLatin1String("44");
+    const bool special = t >= QLatin1String("71") && t != QLatin1String("98");
+    QStringList allowed;
+    if (in({"11", "18"}))
+        allowed << QStringLiteral("SFYEB");
+    if (in({"11", "18", "61"}))
+        allowed << QStringLiteral("SFXQB");
+    if (in({"21", "22", "23", "31", "61"}) || bureauRange || special)
+        allowed << QStringLiteral("SFXXB");
+    if (in({"11", "18", "22", "31"}) || bureauRange || special)
+        allowed << QStringLiteral("SFCZB");
+    if (in({"24", "31"}) || bureauRange || special)
+        allowed << QStringLiteral("SFGZB");
+    if (in({"11", "18", "21", "22", "23", "24"}) || bureauRange || special)
+        allowed << QStringLiteral("SFZCB");
+    if (in({"21", "22", "23", "24", "31"}) || special)
+        allowed << QStringLiteral("SFZGB");
+    if (in({"11", "18", "21", "23", "24", "31", "74", "99"}))
+        allowed << QStringLiteral("SFMRB") << QStringLiteral("SFLYB") << QStringLiteral("SFRZB");
+    return allowed;
+}
+
+void TXxXXCodeManForm::UpdateClassTypeBoxes()
+{
+    const QString type = cdsXxXxCode.Active() && !cdsXxXxCode.IsEmpty()
+                             ? cdsXxXxCode.FieldByName(QStringLiteral("XXLXM"))->AsString()
+                             : QString();
+    const QStringList allowed = AllowedClassTypes(type);
+    // A disabled box keeps its value.
+    for (const ClassType& c : kClassTypes)
+        findChild<QWidget*>(QLatin1String(c.Box))->setEnabled(allowed.contains(QLatin1String(c.Field)));
+}
+
+void TXxXXCodeManForm::UpdatePanelState()
+{
+    const bool readOnly = !cdsXxXxCode.Active() || cdsXxXxCode.IsEmpty();
+    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
+    if (readOnly)
+        return;
+    const bool inserting = cdsXxXxCode.State() == dsInsert;
+    const auto set = [this](const char* name, bool editable) {
+        SetControlsReadOnly({findChild<QWidget*>(QLatin1String(name))}, !editable);
+    };
+    set("cdbeXXLX", inserting);
+    set("cdbeXXDM", inserting);
+    set("cdbePXH", inserting || SortNumbersLocked != kYes);
+    set("cdbeQTDM", inserting || ExamCodesLocked != kYes);
+}
+
+void TXxXXCodeManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetAfterInsert(DataSet);
+    for (const ClassType& c : kClassTypes)
+        DataSet.FieldByName(QLatin1String(c.Field))->SetAsString(kNo);
+    NewSchool = true;
+    SetGridEnabled(dbgResult, false);
+    UpdatePanelState();
+    UpdateClassTypeBoxes();
+}
+
+void TXxXXCodeManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforeEdit(DataSet);
+    SetGridEnabled(dbgResult, false);
+}
+
+void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforePost(DataSet);
+    const auto is = [&DataSet](const char* field) { return DataSet.FieldByName(QLatin1String(field))->AsString() == kYes; };
+    if (!NewSchool) {
+        // Taking a kind of class away is the server's question: it refuses while classes remain.
+        for (const ClassType& c : kClassTypes) {
+            TField* f = DataSet.FieldByName(QLatin1String(c.Field));
+            if (f->AsString() == kNo && f->OldValue().toString() == kYes)
+                teqa::openProc(QStringLiteral("open_xx_xx"), 21,
+                               {DataSet.FieldByName(QStringLiteral("XXDM"))->AsString(), QString(), QLatin1String(c.Field)});
+        }
+    }
+    const QString t = DataSet.FieldByName(QStringLiteral("XXLXM"))->AsString();
+    const bool regular = is("SFXXB") || is("SFCZB") || is("SFZCB") || is("SFZGB") || is("SFGZB");
+    Check((t == QLatin1String("71") || t == QLatin1String("72") || t == QLatin1String("73")) && !regular,
+          QStringLiteral("特教学校必须有附设小学班或初中班或高中班!"), nullptr);
+    Check(t == QLatin1String("81") && !regular, QStringLiteral("工读学校必须有附设小学班、初中班、高中班或职业班!"), nullptr);
+    bool any = false;
+    for (const ClassType& c : kClassTypes)
+        any = any || is(c.Field);
+    Check(t == QLatin1String("99") && !any, QStringLiteral("其他办学机构至少必须附设有一类基础教育类型!"), nullptr);
+    const int special = int(is("SFMRB")) + int(is("SFLYB")) + int(is("SFRZB"));
+    Check(t == QLatin1String("74") && special < 2, QStringLiteral("其他特教学校必须有两类以上的特教班!"), nullptr);
+}
+
+void TXxXXCodeManForm::SaveSchoolCode(int AOp)
+{
+    TClientDataSet& d = cdsXxXxCode;
+    const auto v = [&d](const char* f) { return d.FieldByName(QLatin1String(f))->AsString(); };
+    const QString xxdm = v("XXDM");
+    QVariantList values{xxdm, v("XXLXM"), v("XXMC"), v("PXH"), v("QTDM")};
+    for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
+        values << v(f);
+    // The new administrator signs in with the school code as name and password.
+    values << (AOp == 1 ? PasswordDigest(xxdm, xxdm) : QString()) << SysInfo.UserName << SysInfo.ServerDate;
+    teqa::execProc(QStringLiteral("open_xx_xx_insertedit"), AOp, values);
+}
+
+void TXxXXCodeManForm::SaveData()
+{
+    if (!cdsXxXxCode.Active())
+        return;
+    if (cdsXxXxCode.State() == dsEdit || cdsXxXxCode.State() == dsInsert)
+        cdsXxXxCode.Post();
+    if (cdsXxXxCode.ChangeCount() == 0)
+        return;
+    const QString xxdm = cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString();
+    SaveSchoolCode(NewSchool ? 1 : 2);
+    OpenSchoolCodes();
+    cdsXxXxCode.Locate(QStringLiteral("XXDM"), xxdm);
+    NewSchool = false;
+    UpdatePanelState();
+    SetGridEnabled(dbgResult, true);
+    UpdateClassTypeBoxes();
+    if (MBDataModule)
+        MBDataModule->RefreshCodeTable(QStringLiteral("XX"), true);
+    ShowBrowseState(&cdsXxXxCode);
+    UpdateActions();
+}
+
+void TXxXXCodeManForm::actCancelExecute()
+{
+    TManBase3Form::actCancelExecute();
+    SetGridEnabled(dbgResult, true);
+    NewSchool = false;
+    UpdatePanelState();
+    UpdateClassTypeBoxes();
+}
+
+void TXxXXCodeManForm::actInsertUpdate() { actInsert->setEnabled(!ProgressShown() && Browsing()); }
+
+void TXxXXCodeManForm::actDeleteUpdate()
+{
+    actDelete->setEnabled(!ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty());
+}
+
+void TXxXXCodeManForm::actDeleteExecute()
+{
+    const QString name = cdsXxXxCode.FieldByName(QStringLiteral("XXMC"))->AsString();
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除%1吗?\r\n\r\n删除学校前请先通过'学校布局调整'功能转移学生和教师数据到别的学校,\r\n\r\n"
+                                           "删除学校时将同时删除该校所有的年级、班级等相关数据，删除后将不可恢复。")
+                                .arg(name),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    teqa::openProc(QStringLiteral("open_xx_xx"), 11, {cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString(), QString(), QString()});
+    UnhookDataSet(&cdsXxXxCode);
+    cdsXxXxCode.Delete();
+    RehookDataSet(&cdsXxXxCode, true);
+    UpdateClassTypeBoxes();
+    if (MBDataModule)
+        MBDataModule->RefreshCodeTable(QStringLiteral("XX"), true);
+    UiSeams::MessageDlg(QStringLiteral("操作成功!已删除学校：%1").arg(name), CcUi::mtInformation);
+}
+
+void TXxXXCodeManForm::CheckSortNumbers()
+{
+    for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next()) {
+        const QString pxh = cdsXxXxCode.FieldByName(QStringLiteral("PXH"))->AsString();
+        if (pxh.isEmpty())
+            throw AppError(QStringLiteral("排序号不能为空！"));
+        if (pxh.size() != 3 || pxh < QLatin1String("000") || pxh > QLatin1String("999"))
+            throw AppError(QStringLiteral("排序号必须为3位数字！"));
+    }
+    TCheckMultiRecord().Check(cdsXxXxCode, {QStringLiteral("PXH")}, QStringLiteral("排序号"), {ckValue}, 0);
+}
+
+void TXxXXCodeManForm::CheckExamCodes()
+{
+    for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next()) {
+        if (cdsXxXxCode.FieldByName(QStringLiteral("SFGZB"))->AsString() != kYes)
+            continue;
+        const QString name = cdsXxXxCode.FieldByName(QStringLiteral("XXMC"))->AsString();
+        const QString qtdm = cdsXxXxCode.FieldByName(QStringLiteral("QTDM"))->AsString();
+        if (qtdm.isEmpty())
+            throw AppError(QStringLiteral("%1有普高班，会考学校代码不能为空！").arg(name));
+        if (qtdm.size() != 6 || qtdm < QLatin1String("000000") || qtdm > QLatin1String("999999"))
+            throw AppError(QStringLiteral("会考学校代码必须为6位数字(%1)！").arg(name));
+    }
+    // Only the schools with senior classes are compared.
+    cdsXxXxCode.SetFilter(QStringLiteral("SFGZB='%1'").arg(kYes));
+    cdsXxXxCode.SetFiltered(true);
+    try {
+        TCheckMultiRecord().Check(cdsXxXxCode, {QStringLiteral("QTDM")}, QStringLiteral("会考学校代码"), {ckValue}, 0);
+    } catch (...) {
+        cdsXxXxCode.SetFiltered(false);
+        throw;
+    }
+    cdsXxXxCode.SetFiltered(false);
+}
+
+void TXxXXCodeManForm::actLockExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要锁定所有学校的排序号吗?\r\n\r\n排序号是义务段学校产生学籍辅号和义教卡号的基础，\r\n\r\n"
+                                           "锁定前请确认设置好所有学校的3位排序号且不能重复，锁定后不能再修改。"),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const QString current = cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString();
+    try {
+        CheckSortNumbers();
+    } catch (...) {
+        cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
+        throw;
+    }
+    cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
+    RemoteServerDataModule->SaveSysConfigs({QStringLiteral("SF_LOCK_PXH")}, {kYes});
+    SortNumbersLocked = kYes;
+    UpdatePanelState();
+    UpdateActions();
+    UiSeams::MessageDlg(QStringLiteral("保存成功!"), CcUi::mtInformation);
+}
+
+void TXxXXCodeManForm::actLockQTDMExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要锁定所有普高学校的会考学校代码吗?\r\n\r\n会考学校代码由省会考办统一分配，是产生高中学籍辅号(会考号)的基础，\r\n\r\n"
+                                           "锁定前请确认设置好所有普高学校的6位会考号且不能重复，锁定后不能再修改。"),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    CheckExamCodes();
+    RemoteServerDataModule->SaveSysConfigs({QStringLiteral("SF_LOCK_QTDM")}, {kYes});
+    ExamCodesLocked = kYes;
+    UpdatePanelState();
+    UpdateActions();
+    UiSeams::MessageDlg(QStringLiteral("保存成功!"), CcUi::mtInformation);
+}
+
+void TXxXXCodeManForm::actInitPXHExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要按照当前学校代码的顺序自动生成排序号吗?"), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    // Three digits number at most 999 schools; the thousandth would wrap to "000".
+    if (cdsXxXxCode.RecordCount() > 999)
+        throw AppError(QStringLiteral("学校数超过999所，不能自动生成排序号"));
+    const QString current = cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString();
+    SetGridEnabled(dbgResult, false);
+    UnhookDataSet(&cdsXxXxCode);
+    try {
+        cdsXxXxCode.SetIndexFieldNames(QString());
+        int counter = 0;
+        for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next()) {
+            cdsXxXxCode.Edit();
+            cdsXxXxCode.FieldByName(QStringLiteral("PXH"))->SetAsString(QStringLiteral("%1").arg(++counter, 3, 10, QLatin1Char('0')));
+            cdsXxXxCode.Post();
+        }
+        RemoteServerDataModule->SaveClientData(QStringLiteral("XX_XX"), cdsXxXxCode, SysInfo.AppId, true, QString());
+    } catch (...) {
+        RehookDataSet(&cdsXxXxCode, false);
+        cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
+        SetGridEnabled(dbgResult, true);
+        throw;
+    }
+    RehookDataSet(&cdsXxXxCode, false);
+    cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
+    SetGridEnabled(dbgResult, true);
+    ShowBrowseState(&cdsXxXxCode);
+    UpdateActions();
+    UiSeams::MessageDlg(QStringLiteral("操作成功！"), CcUi::mtInformation);
+}
+
+void TXxXXCodeManForm::actLockUpdate()
+{
+    const bool on = !ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty() && SortNumbersLocked == kNo;
+    actLock->setEnabled(on);
+    actInitPXH->setEnabled(on);
+}
+
+void TXxXXCodeManForm::actLockQTDMUpdate()
+{
+    actLockQTDM->setEnabled(!ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty() && ExamCodesLocked == kNo);
+}
+
+void TXxXXCodeManForm::UpdateActions()
+{
+    TManBase3Form::UpdateActions();
+    if (!actLock)
+        return;
+    actLockUpdate();
+    actLockQTDMUpdate();
+    // Codes are not changed here.
+    actChange->setEnabled(false);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// TXxXXManForm: a school's own record. The bureau's fields (code, type, sort number, exam code,
+// attached classes) are shown read-only and decide which of the school's fields apply.
+#include "shell/ManBase3Frm.h"
+
+class TCcDBEdit;
+
+class TXxXXManForm : public TManBase3Form {
+    Q_OBJECT
+public:
+    TXxXXManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TXxXXManForm() override;
+
+    TClientDataSet& cdsXxXx;
+
+    void AfterOpen() override;
+    void SaveData() override;
+    void LoadData(const TNaviNode* ANode) override;
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void UpdatePanelState() override;
+    void actInsertUpdate() override;
+    void actDeleteUpdate() override;
+    void SetupRegionSources();
+
+private:
+    TCcDBEdit* Edit(const char* AName) const;
+    bool Has(const char* AFlag) const;
+};

@@ -1,0 +1,266 @@
+// The bureau's record, the school codes and a school's record driven as a user would against the
+// demo county's server in-process: what each page lets edit, the checks before a save with their
+// messages, a new school with its administrator, the locks of sort numbers and exam codes.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/widgets/CcEdit.h"
+#include "organisation/OrganisationPages.h"
+#include "organisation/XxJYJMFrm.h"
+#include "organisation/XxNJBJSFrm.h"
+#include "organisation/XxNjMFrm.h"
+#include "organisation/XxXXCMFrm.h"
+#include "organisation/XxXXMFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/PasswordHash.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class OrganisationPages : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerOrganisationPages(Pages());
+    }
+    template <class T>
+    T* Open(const char* cls)
+    {
+        OpenFunction({QLatin1String(cls)});
+        return Page<T>(0);
+    }
+    QVariant Server(const QString& sql, const QVariantList& binds = {}) { return gateway->Db().Scalar(sql, binds); }
+    // Saves the page and gives the message it ends with ("" when none).
+    static QString SaveMessage(TManBaseNormalForm* page)
+    {
+        try {
+            page->SaveData();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    void Set(TClientDataSet& ds, const char* field, const QString& value)
+    {
+        if (ds.State() != dsEdit && ds.State() != dsInsert)
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+};
+
+TEST_F(OrganisationPages, BureauRecordEditsItsRowButNeverAddsOrDeletesOne)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxJYJManForm>("TXxJYJManForm");
+    ASSERT_EQ(page->cdsXianzb.RecordCount(), 1);
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    EXPECT_FALSE(page->actDelete->isEnabled());
+    ShortCut(Qt::Key_I);
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(page->cdsXianzb.RecordCount(), 1);
+    EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeSX"))->ReadOnly());
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("dckDS"))->isEnabled());
+
+    Set(page->cdsXianzb, "YZBM", QStringLiteral("47010"));
+    EXPECT_EQ(SaveMessage(page), U("邮政编码长度应为6位"));
+    Set(page->cdsXianzb, "YZBM", QStringLiteral("470101"));
+    Set(page->cdsXianzb, "JZ", U("新局长"));
+    EXPECT_EQ(SaveMessage(page), QString());
+    EXPECT_EQ(Server(QStringLiteral("SELECT JZ FROM SYS_XIANZB")).toString(), U("新局长"));
+}
+
+TEST_F(OrganisationPages, SchoolTypeDecidesTheClassTypeBoxes)
+{
+    struct Case {
+        const char* Type;
+        const char* Allowed;
+    };
+    const Case cases[] = {
+        {"61", "SFXQB SFXXB"},
+        {"11", "SFYEB SFXQB SFCZB SFZCB SFMRB SFLYB SFRZB"},
+        {"24", "SFGZB SFZCB SFZGB SFMRB SFLYB SFRZB"},
+        {"42", "SFXXB SFCZB SFGZB SFZCB"},
+        {"74", "SFXXB SFCZB SFGZB SFZCB SFZGB SFMRB SFLYB SFRZB"},
+        {"98", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TXxXXCodeManForm::AllowedClassTypes(QLatin1String(c.Type)).join(u' '), QLatin1String(c.Allowed)) << c.Type;
+}
+
+TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    TClientDataSet& ds = page->cdsXxXxCode;
+    ASSERT_EQ(ds.RecordCount(), 5) << failures.join(u'\n').toStdString();
+
+    // Special schools need their kinds of classes.
+    struct Rule {
+        const char* Type;
+        QStringList Flags;
+        const char* Message;
+    };
+    const Rule rules[] = {
+        {"74", {"SFMRB"}, "其他特教学校必须有两类以上的特教班!"},
+        {"71", {"SFMRB", "SFLYB"}, "特教学校必须有附设小学班或初中班或高中班!"},
+        {"81", {}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
+        {"99", {}, "其他办学机构至少必须附设有一类基础教育类型!"},
+        {"74", {"SFMRB", "SFLYB"}, nullptr},
+    };
+    for (const Rule& r : rules) {
+        ShortCut(Qt::Key_I);
+        ASSERT_EQ(ds.State(), dsInsert);
+        Set(ds, "XXLXM", QLatin1String(r.Type));
+        Set(ds, "XXDM", QStringLiteral("4701020006"));
+        Set(ds, "XXMC", U("示范县特殊教育学校"));
+        for (const QString& f : r.Flags)
+            Set(ds, f.toLatin1().constData(), U("是"));
+        if (r.Message) {
+            EXPECT_EQ(SaveMessage(page), U(r.Message)) << r.Type;
+            page->actCancelExecute();
+        }
+    }
+    // The last rule passes: a new school, and an administrator with the school code as password.
+    Set(ds, "PXH", QStringLiteral("006"));
+    EXPECT_EQ(SaveMessage(page), QString());
+    EXPECT_EQ(ds.RecordCount(), 6);
+    const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = '4701020006'")).toString();
+    EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(QStringLiteral("4701020006"), QStringLiteral("4701020006"))));
+
+    // Locking: a repeated sort number stops it, a complete list locks, and the number is read-only.
+    ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
+    Set(ds, "PXH", QStringLiteral("001"));
+    ds.Post();
+    page->SaveData();
+    answers = {QMessageBox::Yes};
+    failures.clear();
+    page->actLock->trigger();
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.last(), U("存在相同的排序号(001)!"));
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    page->actInitPXH->trigger();
+    answers = {QMessageBox::Yes};
+    page->actLock->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Server(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'SF_LOCK_PXH'")).toString(), U("是"));
+    page->UpdateActions();
+    EXPECT_FALSE(page->actLock->isEnabled());
+    EXPECT_FALSE(page->actInitPXH->isEnabled());
+    EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbePXH"))->ReadOnly());
+    // Exam codes: the senior school's code is there, the new special school has no senior classes.
+    answers = {QMessageBox::Yes};
+    page->actLockQTDM->trigger();
+    EXPECT_EQ(Server(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'SF_LOCK_QTDM'")).toString(), U("是"));
+}
+
+TEST_F(OrganisationPages, ExamCodesOfSeniorSchoolsMustBeThere)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    page->cdsXxXxCode.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool3));
+    Set(page->cdsXxXxCode, "QTDM", QString());
+    page->cdsXxXxCode.Post();
+    page->SaveData();
+    answers = {QMessageBox::Yes};
+    failures.clear();
+    page->actLockQTDM->trigger();
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.last(), U("%1有普高班，会考学校代码不能为空！").arg(U(server::demo::kSchool3Name)));
+}
+
+TEST_F(OrganisationPages, SchoolRecordChecksTownKindAndEntryAges)
+{
+    auto* page = Open<TXxXXManForm>("TXxXXManForm");
+    ChooseNode(SchoolNode());
+    TClientDataSet& ds = page->cdsXxXx;
+    ASSERT_EQ(ds.RecordCount(), 1) << failures.join(u'\n').toStdString();
+    // A primary school: its junior entry age is not its business.
+    EXPECT_FALSE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXXRXNL"))->ReadOnly());
+    EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeCZRXNL"))->ReadOnly());
+    EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbePXH"))->ReadOnly());
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    struct Case {
+        const char* Dqxz;
+        const char* Szd;
+        const char* Age;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"2", "9", "6", "县镇学校所在地性质不能为其它!"},
+        {"1", "1", "6", "非县镇学校所在地性质只能为其它!"},
+        {"2", "2", "5", "小学入学年龄必须在6-9周岁之内"},
+        {"2", "2", "10", "小学入学年龄必须在6-9周岁之内"},
+        {"2", "2", "9", nullptr},
+        {"1", "9", "6", nullptr},
+    };
+    for (const Case& c : cases) {
+        Set(ds, "DQXZM", QLatin1String(c.Dqxz));
+        Set(ds, "XXSZDM", QLatin1String(c.Szd));
+        Set(ds, "XXRXNL", QLatin1String(c.Age));
+        EXPECT_EQ(SaveMessage(page), c.Message ? U(c.Message) : QString()) << c.Dqxz << c.Szd << c.Age;
+    }
+    EXPECT_EQ(Server(QStringLiteral("SELECT XXRXNL FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 6);
+}
+
+TEST(GradeStages, TheSchoolsClassesAndSystemDecideStagesAndGrades)
+{
+    TSchoolInfoResult school;
+    school.SFGZB = true;
+    EXPECT_EQ(TXxNjManForm::StagesOf(school), QStringList({QStringLiteral("3")}));
+    EXPECT_EQ(TXxNjManForm::GradeFilter(QStringLiteral("3"), school), QStringLiteral("(NJM LIKE '3%') and  (NJM<> '34')"));
+    school.SFZGB = true;
+    EXPECT_EQ(TXxNjManForm::GradeFilter(QStringLiteral("3"), school), QStringLiteral("(NJM LIKE '3%')"));
+    school.SFXXB = true;
+    school.SFZCB = true;
+    EXPECT_EQ(TXxNjManForm::StagesOf(school), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    school.YJNZM = QStringLiteral("2");
+    EXPECT_EQ(TXxNjManForm::GradeFilter(QStringLiteral("1"), school), QStringLiteral("(NJM LIKE '1%') and  (NJM<> '16')"));
+    EXPECT_EQ(TXxNjManForm::GradeFilter(QStringLiteral("2"), school), QStringLiteral("(NJM LIKE '2%')"));
+    school.YJNZM = QStringLiteral("1");
+    EXPECT_EQ(TXxNjManForm::GradeFilter(QStringLiteral("2"), school), QStringLiteral("(NJM LIKE '2%') and  (NJM<> '24')"));
+}
+
+TEST_F(OrganisationPages, GradesOfTheTermFollowTheirStageAndStayWhileTheyHaveClasses)
+{
+    OpenFunction({QStringLiteral("TXxNJBJSelectForm"), QStringLiteral("TXxNjManForm")}, U("年级班级设置"));
+    QTest::mouseClick(Page<TXxNJBJSelectForm>(0)->lblNJ, Qt::LeftButton);
+    ASSERT_EQ(panel->ActivePageIndex, 1);
+    auto* page = Page<TXxNjManForm>(1);
+    ChooseNode(SchoolNode());
+    TClientDataSet& ds = page->cdsXxNJ;
+    ASSERT_EQ(ds.RecordCount(), 6);
+    EXPECT_EQ(page->Stages, QStringList({QStringLiteral("1")}));
+
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XDM"))->AsString(), QStringLiteral("1")); // the only stage
+    Set(ds, "NJM", QStringLiteral("21"));
+    EXPECT_EQ(SaveMessage(page), U("年级与学段不对应！请重新设置年级"));
+    Set(ds, "NJM", QStringLiteral("11"));
+    EXPECT_TRUE(SaveMessage(page).startsWith(U("存在相同的年级")));
+    page->CancelData();
+    page->actCancelExecute();
+
+    // A grade with classes: the server refuses before the question.
+    ds.First();
+    messages.clear();
+    failures.clear();
+    ShortCut(Qt::Key_D);
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_TRUE(failures.last().endsWith(U("该年级已有班级或学生，不能删除！"))) << failures.last().toStdString();
+    EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+} // namespace
