@@ -26,11 +26,11 @@ struct CodeTable {
     QList<Code> Rows;
 };
 
-// The code tables the organisation's and the kindergarten's pages bind, with their rows.
+// The code tables the organisation's and the kindergarten's pages bind, with their rows (the
+// stages "XD" come with the record areas' code tables).
 const QList<CodeTable>& CodeTables()
 {
     static const QList<CodeTable> tables{
-        {"XD", "学段", 1, 10, {{"1", "小学"}, {"2", "初中"}, {"3", "高中"}}},
         {"BJLX", "班级类型", 2, 20,
          {{"01", "普通班"}, {"02", "重点班"}, {"03", "实验班"}, {"04", "职业班"}, {"21", "盲生班"}, {"22", "聋哑班"},
           {"23", "弱智班"}, {"31", "工读班"}}},
