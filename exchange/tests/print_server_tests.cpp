@@ -1,0 +1,190 @@
+// The print flows and the record view over the demo county's server in-process: what the server
+// answers to the client's own requests, as a user of each kind sends them.
+#include "shell/tests/manage_fixture.h"
+
+#include "exchange/ExchangePages.h"
+#include "exchange/PrintData.h"
+#include "exchange/PrintCjdConfigFrm.h"
+#include "exchange/PrintXxkConfigFrm.h"
+#include "exchange/XsZHQueryDm.h"
+#include "exchange/XsZHQueryFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/Store.h"
+#include "server/host/DemoTemplates.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class PrintServer : public ManageTest {
+protected:
+    QList<TPrintRun> runs;
+    QList<int> rows; // rows of the first dataset of each run
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerExchangePages(Pages());
+        SetPrintReportHook([this](const TPrintRun& run) {
+            runs << run;
+            TClientDataSet* first = run.DataSets.value(0);
+            rows << (first && first->Active() ? first->RecordCount() : -1);
+        });
+    }
+    void TearDown() override
+    {
+        SetPrintReportHook({});
+        ManageTest::TearDown();
+    }
+    // A student of a class, as the index tree gives him.
+    TNaviNode Student(const QString& school, const QString& classKind, const QString& gradePrefix)
+    {
+        const QList<QVariantList> r = gateway->Db().Rows(
+            QStringLiteral("SELECT s.XH, s.XM, s.BJBH, s.NJM, b.BJLXM FROM XS_JBXX s JOIN XX_BJ b ON b.BJBH = s.BJBH "
+                           "WHERE s.XXDM = ? AND b.BJLXM LIKE ? AND s.NJM LIKE ? AND s.XSZT = '01' ORDER BY s.XH LIMIT 1"),
+            {school, classKind, gradePrefix + QLatin1Char('%')});
+        TNaviNode n = SchoolNode();
+        n.Level1Code = school;
+        n.Level = 3;
+        n.Level2Code = r.value(0).value(2).toString();
+        n.Level2Name = n.Level2Code;
+        n.Level3Code = r.value(0).value(0).toString();
+        n.Level3Name = r.value(0).value(1).toString();
+        n.GradeCode = r.value(0).value(3).toString();
+        n.ClassKindCode = r.value(0).value(4).toString();
+        return n;
+    }
+};
+
+// The record view over the server: a general senior student shows the six senior tabs and no
+// compulsory-education card; a primary student neither tab; every tab loads without a failure.
+TEST_F(PrintServer, RecordViewTabsByClass)
+{
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("TXsZHQueryForm")}, U("学生综合查询"));
+    auto* page = Page<TXsZHQueryForm>(0);
+    const TNaviNode senior = Student(QString::fromLatin1(server::demo::kSchool3), QStringLiteral("0%"), QStringLiteral("3"));
+    ASSERT_FALSE(senior.Level3Code.isEmpty());
+    ChooseNode(senior);
+    for (int i = TXsZHQueryForm::SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i) {
+        EXPECT_TRUE(page->pgcInfo->isTabVisible(i)) << i;
+        page->pgcInfo->setCurrentIndex(i);
+        EXPECT_TRUE(page->DataModule()->TabData(i).Active()) << i;
+    }
+    for (int i = 0; i < TXsZHQueryForm::SeniorTabFirst; ++i) {
+        page->pgcInfo->setCurrentIndex(i);
+        EXPECT_TRUE(page->DataModule()->TabData(i).Active()) << i;
+    }
+    EXPECT_TRUE(page->actXJK->isEnabled());
+    EXPECT_FALSE(page->actYJK->isEnabled());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    const TNaviNode primary = Student(QString::fromLatin1(server::demo::kSchool1), QStringLiteral("%"), QStringLiteral("1"));
+    ChooseNode(primary);
+    EXPECT_FALSE(page->pgcInfo->isTabVisible(TXsZHQueryForm::SeniorTabFirst));
+    EXPECT_TRUE(page->actYJK->isEnabled());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// The print procedures accept the client's arrays as a school administrator sends them: every
+// kind of the school's student prints rows.
+TEST_F(PrintServer, EveryPrintOfAStudentPrintsHisRows)
+{
+    const TNaviNode s = Student(kSchool, QStringLiteral("%"), QStringLiteral("1"));
+    TClientDataSet sel;
+    sel.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
+    for (const char* f : {"XH", "XM", "BJBH", "NJM"})
+        sel.FieldDefs().Add(QLatin1String(f), ftString, 30);
+    sel.CreateDataSet();
+    sel.Append();
+    sel.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+    sel.FieldByName(QStringLiteral("XH"))->SetAsString(s.Level3Code);
+    sel.FieldByName(QStringLiteral("XM"))->SetAsString(s.Level3Name);
+    sel.FieldByName(QStringLiteral("BJBH"))->SetAsString(s.Level2Code);
+    sel.FieldByName(QStringLiteral("NJM"))->SetAsString(s.GradeCode);
+    sel.Post();
+    const QString no = U("否");
+    for (int kind : {0, 1, 7}) {
+        PrintStudentCard(sel, kind, QStringLiteral("%"), no, kSchool, kSchoolName, s.GradeCode, kYear, kTerm, no, no, no);
+        EXPECT_EQ(rows.last(), 1) << kind;
+    }
+    PrintStudentDocument(sel, 2, no, no, kSchool, kSchoolName, s.GradeCode, kYear, kTerm, no, no, no, QStringLiteral("1"));
+    EXPECT_EQ(rows.last(), 1);
+    PrintTztjDocument(sel, 3, no, no, kSchool, kSchoolName, s.GradeCode, kYear, kTerm, no, no, no, QStringLiteral("1"));
+    EXPECT_EQ(rows.last(), 1);
+    PrintClassRoster(23, no, kSchool, s.GradeCode, kYear, kTerm, s.Level2Code, s.Level2Name, no);
+    EXPECT_GT(rows.last(), 1);
+    for (const TPrintRun& r : runs)
+        EXPECT_TRUE(r.TemplateName.endsWith(QLatin1String(".fr3"))) << r.TemplateName.toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Search texts reach the server as values: a quote finds nobody instead of failing, and the
+// text that would widen a spliced condition matches nobody either; another school's class is
+// refused to a school user.
+TEST_F(PrintServer, PrintSelectTextsAndScope)
+{
+    for (const char* text : {"O'Brien", "x' OR '1'='1"}) {
+        SCOPED_TRACE(text);
+        TPrintXxkConfigForm form(nullptr, 0, U("学生信息卡"), kSchool, QStringLiteral("%"), QStringLiteral("%"), 20,
+                                 QString(), QString(), QString(), QString(), QString());
+        form.FormShow();
+        form.pgcConfig->setCurrentWidget(form.tabLX);
+        form.rabXM->click();
+        form.edtXM->setText(U(text));
+        try {
+            form.actQueryExecute();
+            ADD_FAILURE() << "found someone";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), U("无法获得要打印的学生信息，可能学生不存在或您没有权限！"));
+        }
+    }
+    TPrintXxkConfigForm form(nullptr, 0, U("学生信息卡"), kSchool, QStringLiteral("%"), QStringLiteral("%"), 20,
+                             QString(), QString(), QString(), QString(), QString());
+    TClientDataSet answer;
+    EXPECT_THROW(form.OpenPrintSelect(11, QString::fromLatin1(server::demo::kSchool2), QString(), answer), AppError);
+}
+
+// The server names the template; the client brings it from the server's folder into its cache.
+TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
+{
+    // The templates the demo server carries, in this server's file area.
+    server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+    bool design = false, pivot = false;
+    QString name;
+    GetPrintTemplate(1, {kSchool, QStringLiteral("11"), QStringLiteral("1"), kYear, kTerm, QStringLiteral("%"),
+                         QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%"), U("否"), U("否")},
+                     design, pivot, name);
+    const QString file = FetchReportTemplate(name);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(file.startsWith(ClientFolder(SysInfo.AppId))) << file.toStdString();
+}
+
+// The report card's term list runs from the last grade of the code table back to the first,
+// each grade's second term before its first; nothing is chosen at start.
+TEST_F(PrintServer, ReportCardTermListRunsFromTheLastGradeBack)
+{
+    TPrintCjdConfigForm form(nullptr, 4, U("成绩单"), kSchool, QStringLiteral("%"), U("否"), 20, QString(),
+                             QString(), QString(), QString(), QString());
+    form.FillGradeTermCombo(form.cobXN);
+    const QList<QVariantList> grades = gateway->Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ ORDER BY NJM"));
+    ASSERT_FALSE(grades.isEmpty());
+    ASSERT_EQ(form.cobXN->count(), 2 * grades.size());
+    const QString lastCode = grades.last().value(0).toString(), lastName = grades.last().value(1).toString();
+    EXPECT_EQ(form.cobXN->itemText(0), lastName + U("下"));
+    EXPECT_EQ(form.cobXN->itemData(0).toString(), lastCode + U("下"));
+    EXPECT_EQ(form.cobXN->itemText(1), lastName + U("上"));
+    EXPECT_EQ(form.cobXN->itemText(form.cobXN->count() - 1), grades.first().value(1).toString() + U("上"));
+    EXPECT_EQ(form.cobXN->currentIndex(), -1);
+}
+
+} // namespace
