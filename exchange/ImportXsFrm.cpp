@@ -342,7 +342,9 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
     if (TField* py = p.FindField(QStringLiteral("PY"))) py->SetAsString(PinyinInitials(text("XM"), 6));
     try {
         p.Post();
-    } catch (const AppError&) {
+    } catch (const AppError& e) {
+        // A row the record refuses is listed with the reason, never dropped unseen.
+        AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
         return;
     }
     Imported = true;

@@ -68,6 +68,8 @@ void AddCoreTables(Schema& schema)
     AddCodeTable(schema, QStringLiteral("MZ"), 2, 30);
     AddCodeTable(schema, QStringLiteral("ZZMM"), 2, 30);
     AddCodeTable(schema, QStringLiteral("NJ"), 2, 20);
+    // Yes/no: imported flags and criteria are checked against its texts.
+    AddCodeTable(schema, QStringLiteral("PD"), 1, 2);
 
     // The change log: one row per written field of a change set.
     schema.AddTable(QLatin1String(kChangeLogTable))

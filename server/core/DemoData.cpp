@@ -208,6 +208,7 @@ void InsertCodeTables(Store& db)
         }
     }
     InsertCodes(db, QStringLiteral("XB"), {{"0", "男", "N"}, {"1", "女", "N"}});
+    InsertCodes(db, QStringLiteral("PD"), {{"1", "是", "S"}, {"0", "否", "F"}});
     InsertCodes(db, QStringLiteral("MZ"), Nationalities());
     InsertCodes(db, QStringLiteral("ZZMM"),
                 {{"01", "中共党员", "ZGDY"}, {"02", "中共预备党员", "ZGYBDY"}, {"03", "共青团员", "GQTY"},
@@ -276,6 +277,7 @@ void InsertCodeTableList(Store& db)
         {"MZ", "民族", "0", "SELECT MZM, MZSM, PY FROM MB_MZ ORDER BY MZM"},
         {"ZZMM", "政治面貌", "0", "SELECT ZZMMM, ZZMMSM, PY FROM MB_ZZMM ORDER BY ZZMMM"},
         {"NJ", "年级", "0", "SELECT NJM, NJSM, PY FROM MB_NJ ORDER BY NJM"},
+        {"PD", "是否", "0", "SELECT PDM, PDSM, PY FROM MB_PD ORDER BY PDM"},
         {"HKLB", "户口类别", "0", "SELECT HKLBM, HKLBSM, PY FROM MB_HKLB ORDER BY HKLBM"},
         {"TJ", "学生类别", "0", "SELECT TJM, TJSM, PY FROM MB_TJ ORDER BY TJM"},
         {"GATQ", "港澳台侨", "0", "SELECT GATQM, GATQSM, PY FROM MB_GATQ ORDER BY GATQM"},

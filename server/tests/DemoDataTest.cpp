@@ -42,7 +42,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 9);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 5);
     // Only the code tables the core schema declares are listed (and the school list).
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_XB")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_MZ")), 56);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_SX WHERE SXM LIKE '47%'")), 15);

@@ -63,7 +63,7 @@ TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)
         const char* Table;
         int Rows;
     } tables[] = {{"MB_XB", 2}, {"MB_MZ", 56}, {"MB_ZZMM", 6}, {"MB_HKLB", 2}, {"MB_TJ", 9}, {"MB_GATQ", 6},
-                  {"MB_RXFS", 5}, {"MB_JHRGX", 8}, {"MB_NJ", 12}, {"MB_XZ", 8}, {"MB_HKSZD", 18}};
+                  {"MB_RXFS", 5}, {"MB_JHRGX", 8}, {"MB_NJ", 12}, {"MB_XZ", 8}, {"MB_HKSZD", 18}, {"MB_PD", 2}};
     for (const auto& t : tables)
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t.Table))), t.Rows) << t.Table;
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_SX WHERE SXM LIKE '47%' AND SXSM2 = '0'")), 11);
