@@ -13,6 +13,7 @@
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/JbxxEditUtil.h"
+#include "exchange/ImportXsFrm.h"
 #include "exchange/XsJbxxClassFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -469,6 +471,7 @@ void TXsJbxxManForm::BuildTools()
     addTool(actShowClass, "actShowClass", "查看本班学生", "查看一个班的学生及打印花名册");
     btnPhoto->setObjectName(QStringLiteral("btnPhoto"));
     connect(actShowClass, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actShowClassExecute(); }); });
+    connect(actImport, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actImportExecute(); }); });
     // The button has no action of its own: a press pops the photo menu up below its corner.
     btnPhoto->installEventFilter(this);
 }
@@ -950,6 +953,41 @@ void TXsJbxxManForm::actShowClassExecute()
                     CurNode.Level2Code, CurNode.GradeCode);
 }
 
+void TXsJbxxManForm::actImportExecute()
+{
+    // The wizard filters the town and community tables for its checks: the page's filters go
+    // back as they were, whatever the wizard ends with.
+    struct Kept {
+        TClientDataSet* DataSet;
+        QString Filter;
+        bool Filtered;
+    };
+    QList<Kept> kept;
+    for (const char* name : {"dsXZ", "dsHKSZD"})
+        if (TDataSource* source = CodeSource(QLatin1String(name)); source && source->DataSet())
+            kept.append({source->DataSet(), source->DataSet()->Filter(), source->DataSet()->Filtered()});
+    const auto restore = qScopeGuard([&kept] {
+        for (const Kept& k : kept) {
+            k.DataSet->SetFilter(k.Filter);
+            k.DataSet->SetFiltered(k.Filtered);
+        }
+    });
+    const auto text = [](const char* code, const char* key, const char* textField, const QString& value) {
+        QString t;
+        if (MBDataModule && !value.isEmpty())
+            MBDataModule->CodeToText(QLatin1String(code), QLatin1String(key), t, QLatin1String(textField), value);
+        return t;
+    };
+    const bool imported = ShowImportXsForm(
+        QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), &cdsXsJBXX, CurNode.Level1Code,
+        CurNode.Level1Name, CurNode.GradeCode, text("NJ", "NJM", "NJSM", CurNode.GradeCode), CurNode.ClassKindCode,
+        text("BJLX", "BJLXM", "BJLXSM", CurNode.ClassKindCode), HkszdSelectMode, XzSelectMode, &StageRequired);
+    if (imported && ControlPanel) {
+        RefreshNode = CurNode;
+        ControlPanel->RefreshIndexNode(RefreshNode, 2, 0);
+    }
+}
+
 // ---- New record, checks, save
 
 void TXsJbxxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -1159,7 +1197,6 @@ void TXsJbxxManForm::UpdateActions()
     const bool classTools =
         BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified() && !ProgressShown();
     actPhoto->setEnabled(classTools);
-    // The student import comes with its own function.
-    actImport->setEnabled(false);
+    actImport->setEnabled(classTools);
     actShowClass->setEnabled(classTools);
 }

@@ -125,6 +125,8 @@ public:
     void actXXExecute();
     // "查看本班学生": the roster of the chosen class with its prints.
     void actShowClassExecute();
+    // "导入学生": the student import wizard for the chosen class's grade and class type.
+    void actImportExecute();
     // Entry reactions of the basic tab.
     void cdbeSFZExit();
     void cdbeFqAfterExit();

@@ -190,7 +190,7 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     EXPECT_TRUE(page->actInsert->isEnabled());
     EXPECT_FALSE(page->actDelete->isEnabled());
     EXPECT_TRUE(page->actPhoto->isEnabled());
-    EXPECT_FALSE(page->actImport->isEnabled());
+    EXPECT_TRUE(page->actImport->isEnabled());
     ASSERT_TRUE(page->actShowClass->isEnabled());
     // The class's roster: its students in school, counted by sex in the caption.
     QString rosterCaption;
@@ -361,6 +361,34 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(SexAndBirth, RegisterChecks, ::testing::Values("是", "否"));
+
+TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
+{
+    auto* page = Open();
+    ChooseNode(Class());
+    ASSERT_TRUE(page->actImport->isEnabled());
+    TClientDataSet* towns = MBDataModule->CodeTableSource(QStringLiteral("dsXZ"))->DataSet();
+    towns->SetFilter(QStringLiteral("XZM='01'"));
+    towns->SetFiltered(true);
+    QString title;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        title = d.windowTitle();
+        towns->SetFiltered(false);  // as the wizard's own checks leave it
+        return int(QDialog::Rejected);
+    });
+    page->actImport->trigger();
+    EXPECT_TRUE(title.contains(U("学生基本信息(") + kSchoolName)) << title.toStdString();
+    EXPECT_TRUE(towns->Filtered());
+    EXPECT_EQ(towns->Filter(), QStringLiteral("XZM='01'"));
+    EXPECT_TRUE(refreshed.isEmpty()); // nothing came in: the class is not reloaded
+    towns->SetFiltered(false);
+
+    ChooseNode(Student(0));
+    Set(page, "JHRSJ", QStringLiteral("13900001111")); // unsaved: the class tools wait
+    QCoreApplication::processEvents();
+    page->UpdateActions();
+    EXPECT_FALSE(page->actImport->isEnabled());
+}
 
 TEST_F(Register, EveryCaptionFitsBesideItsEdit)
 {
