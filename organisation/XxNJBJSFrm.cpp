@@ -12,36 +12,20 @@ namespace {
 
 const QString kTitle = QStringLiteral("年级班级设置");
 
-QLabel* Label(QWidget* parent, const char* name, const QString& text, int x, int y, bool link)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(x, y);
-    if (link) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: blue"));
-        label->setCursor(Qt::PointingHandCursor);
-    }
-    label->adjustSize();
-    return label;
-}
-
 } // namespace
 
 TXxNJBJSelectForm::TXxNJBJSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TNormalForm(AControlForm, AIndex, ASheet)
 {
     setWindowTitle(kTitle);
-    Label(this, "lblTitle", kTitle, 115, 20, false);
-    lblNJ = Label(this, "lblNJ", QStringLiteral("第一步: 年级设置"), 115, 65, true);
-    Label(this, "lblNJExplain", QStringLiteral("设置当前学期的学校年级，每学年设置一次。"), 125, 85, false);
-    lblBJ = Label(this, "lblBJ", QStringLiteral("第二步: 班级设置"), 115, 125, true);
-    Label(this, "lblBJExplain",
+    NewPlacedLabel(this, "lblTitle", kTitle, 115, 20, false);
+    lblNJ = NewPlacedLabel(this, "lblNJ", QStringLiteral("第一步: 年级设置"), 115, 65, true);
+    NewPlacedLabel(this, "lblNJExplain", QStringLiteral("设置当前学期的学校年级，每学年设置一次。"), 125, 85, false);
+    lblBJ = NewPlacedLabel(this, "lblBJ", QStringLiteral("第二步: 班级设置"), 115, 125, true);
+    NewPlacedLabel(this, "lblBJExplain",
           QStringLiteral("设置当前学期学校开设的班级，每学期设置一次，在设置班级前必须先设置好年级。设置好班级后才能录入学生。"), 125, 145,
           false);
-    lblClose = Label(this, "lblClose", QStringLiteral("关闭"), 115, 185, true);
+    lblClose = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), 115, 185, true);
     for (QLabel* link : {lblNJ, lblBJ, lblClose})
         link->installEventFilter(this);
 }

@@ -149,6 +149,22 @@ void SetFontUnderline(QWidget* control, bool underline)
     control->setFont(font);
 }
 
+QLabel* NewPlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool link)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(x, y);
+    if (link) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: blue"));
+        label->setCursor(Qt::PointingHandCursor);
+    }
+    label->adjustSize();
+    return label;
+}
+
 void FocusAndSelectAll(QLineEdit* edit)
 {
     if (edit == nullptr || !edit->isEnabled() || !edit->isVisible() || edit->focusPolicy() == Qt::NoFocus)

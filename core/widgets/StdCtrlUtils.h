@@ -9,6 +9,7 @@
 class QKeyEvent;
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -26,6 +27,8 @@ QWidget* FindControlByTabOrder(QWidget* container, int tabOrder);
 // The tab position of a direct child among the focusable children of its parent; -1 when none.
 int TabOrderOf(QWidget* control);
 void SetFontUnderline(QWidget* control, bool underline);
+// A label at (x, y) sized to its text; a link is bold, blue and shows the pointing hand.
+QLabel* NewPlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool link);
 // When the edit can take the focus: focus it and select all its text.
 void FocusAndSelectAll(QLineEdit* edit);
 // Sends the control an Enter key press, so that the form moves to the next field.
