@@ -6,6 +6,7 @@
 #include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
+#include "statuschange/StatusChangePages.h"
 #include "termrecords/TermRecordPages.h"
 
 namespace {
@@ -18,6 +19,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerOrganisationPages,
     registerKindergartenPages,
     registerTermRecordPages,
+    registerStatusChangePages,
 };
 
 } // namespace

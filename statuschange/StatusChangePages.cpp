@@ -1,0 +1,27 @@
+#include "statuschange/StatusChangePages.h"
+
+#include "shell/ManBase3Frm.h"
+#include "shell/ManBaseNormalFrm.h"
+#include "shell/PageRegistry.h"
+#include "statuschange/YdLjMFrm.h"
+#include "statuschange/YdQtjsMFrm.h"
+#include "statuschange/YdSelectFrm.h"
+#include "statuschange/YdSpMFrm.h"
+#include "statuschange/YdSwMFrm.h"
+#include "statuschange/YdTjMFrm.h"
+#include "statuschange/YdTxMFrm.h"
+#include "statuschange/YdXxMFrm.h"
+#include "statuschange/YdZcSwMFrm.h"
+
+void registerStatusChangePages(PageRegistry& registry)
+{
+    registry.registerPage<TYdSelectForm>(QStringLiteral("TYdSelectForm"));
+    registry.registerPage<TYdXxManForm, TManBaseNormalForm>(QStringLiteral("TYdXxManForm"));
+    registry.registerPage<TYdTxManForm, TManBaseNormalForm>(QStringLiteral("TYdTxManForm"));
+    registry.registerPage<TYdSwManForm, TManBaseNormalForm>(QStringLiteral("TYdSwManForm"));
+    registry.registerPage<TYdZcSwManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSwManForm"));
+    registry.registerPage<TYdLjManForm, TManBaseNormalForm>(QStringLiteral("TYdLjManForm"));
+    registry.registerPage<TYdTjManForm, TManBaseNormalForm>(QStringLiteral("TYdTjManForm"));
+    registry.registerPage<TYdSpManForm, TManBase3Form>(QStringLiteral("TYdSpManForm"));
+    registry.registerPage<TYdQtjsManForm, TManBaseNormalForm>(QStringLiteral("TYdQtjsManForm"));
+}

@@ -1,0 +1,65 @@
+#include "statuschange/YdSpNoFrm.h"
+
+#include "core/forms/UiSeams.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+TYdSpNoForm::TYdSpNoForm(QWidget* parent) : TDialogForm(parent)
+{
+    setWindowTitle(QStringLiteral("学籍变更审核意见"));
+    auto* grid = new QGridLayout;
+    const char* captions[] = {"学生姓名:", "所在学校:", "变更类型:"};
+    QLabel** values[] = {&lblXM, &lblXX, &lblYD};
+    const char* names[] = {"lblXM", "lblXX", "lblYD"};
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(new QLabel(QString::fromUtf8(captions[i])), i, 0);
+        *values[i] = new QLabel;
+        (*values[i])->setObjectName(QLatin1String(names[i]));
+        grid->addWidget(*values[i], i, 1);
+    }
+    BodyLayout()->addLayout(grid);
+    BodyLayout()->addWidget(new QLabel(QStringLiteral("不同意原因(100字以内，如不写原因，则自动设置为“不同意”):")));
+    memoResult = new QPlainTextEdit(Body());
+    memoResult->setObjectName(QStringLiteral("memoResult"));
+    BodyLayout()->addWidget(memoResult);
+    ckbSame = new QCheckBox(QStringLiteral("对选中的学生采用相同的意见并不再提示"), Body());
+    ckbSame->setObjectName(QStringLiteral("ckbSame"));
+    BodyLayout()->addWidget(ckbSame);
+    connect(actOk, &QAction::triggered, this, &QDialog::accept);
+}
+
+QString CutOpinion(const QString& AText)
+{
+    int bytes = 0;
+    QString cut;
+    for (const QChar c : AText) {
+        bytes += c.unicode() < 0x80 ? 1 : 2;
+        if (bytes > 200)
+            break;
+        cut += c;
+    }
+    return cut;
+}
+
+int ShowYdSpNoForm(const QString& StudentName, const QString& SchoolName, const QString& KindText, QString& Opinion,
+                   bool& SameForAll)
+{
+    TYdSpNoForm form;
+    form.lblXM->setText(StudentName);
+    form.lblXX->setText(SchoolName);
+    form.lblYD->setText(KindText);
+    form.ckbSame->setChecked(SameForAll);
+    const int result = UiSeams::ExecModal(form);
+    if (result == QDialog::Accepted) {
+        Opinion = CutOpinion(form.memoResult->toPlainText());
+        SameForAll = form.ckbSame->isChecked();
+    } else {
+        Opinion.clear();
+        SameForAll = false;
+    }
+    return result;
+}

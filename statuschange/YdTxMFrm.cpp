@@ -1,0 +1,40 @@
+#include "statuschange/YdTxMFrm.h"
+
+using teqa::EditKind;
+
+namespace {
+
+const TYdKind kTx = {
+    .Page = {.DataSet = "cdsXsTx",
+             .TableName = "XS_YD_TX_TMP",
+             .Fields = yd::Fields("退学日期", "原班级", {{"TXYYSM", "退学原因", ftString, 100}}),
+             .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "退学日期", EditKind::Date, "", 1, 0},
+                                 {"cdbeTXYY", "TXYYSM", "退学原因", EditKind::CodeHelp, "TXYY", 1, 1}},
+                                2),
+             .IndexLevels = {101, 201, 301, 401, 0},
+             .Caption = "学生退学登记"},
+    .MainTab = "退学登记",
+    .QueryTab = "已退学查询",
+    .TermShown = true,
+    .OpPending = 3,
+    .OpCompleted = 4,
+    .InsertProc = "open_xs_yd_tx_insert",
+    .InsertOp = 1,
+    .InsertTail = {"TXYYSM", "GUID_ID"},
+    .DeleteProc = "open_xs_yd_tx_delete",
+    .DeleteOp = 0,
+    .DeleteNodeClass = false,
+    .Print = TYdKind::PrintMenu,
+    .PrintItems = {{"1 退学审批", "打印当前学生的退学审批表", 10, 0},
+                   {"2 退学审批(空表)", "", 10, -1},
+                   {"3 肄业证书", "打印选中学生的肄业证书", 13, 1},
+                   {"4 肄业证书(空表)", "", 13, -1}},
+    .Defaults = {{"TXYYSM", "患病"}},
+};
+
+} // namespace
+
+TYdTxManForm::TYdTxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdBaseManForm(AControlForm, AIndex, ASheet, &kTx)
+{
+}

@@ -1,0 +1,93 @@
+#include "statuschange/YdXxMFrm.h"
+
+#include "core/RmtSvrDm.h"
+#include "platform/dataset/ClientDataSet.h"
+
+using teqa::EditKind;
+
+namespace {
+
+const TYdKind kXx = {
+    .Page = {.DataSet = "cdsXsXx",
+             .TableName = "XS_YD_XX_TMP",
+             .Fields = yd::Fields("休学日期", "原班级",
+                                  {{"XXYYSM", "休学原因", ftString, 20},
+                                   {"XXSCSM", "休学时长", ftString, 10},
+                                   {"BXBZ", "病休病种", ftString, 50},
+                                   {"BXJYYY", "病休就医医院", ftString, 60},
+                                   {"BXBS", "病休病史", ftString, 100},
+                                   {"SFFX", "是否复学", ftString, 2}}),
+             .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "休学日期", EditKind::Date, "", 1, 0},
+                                 {"cdbeXXYY", "XXYYSM", "休学原因", EditKind::CodeHelp, "XXYY", 1, 1},
+                                 {"cdbeXXSC", "XXSCSM", "休学时长", EditKind::CodeHelp, "XXSC", 1, 2},
+                                 {"cdbeBXBZ", "BXBZ", "病休病种", EditKind::Text, "", 2, 0},
+                                 {"cdbeBXJYYY", "BXJYYY", "就医医院", EditKind::Text, "", 2, 1},
+                                 {"dmoBXBS", "BXBS", "病休病史", EditKind::Memo, "", 3, 0, 2}},
+                                5),
+             .IndexLevels = {101, 201, 301, 401, 0},
+             .Caption = "学生休学登记"},
+    .MainTab = "休学登记",
+    .QueryTab = "已休学查询",
+    .TermShown = false,
+    .OpPending = 1,
+    .OpCompleted = 2,
+    .InsertProc = "open_xs_yd_xx_insert",
+    .InsertOp = 1,
+    .InsertTail = {"BXBZ", "XXYYSM", "XXSCSM", "BXJYYY", "BXBS", "GUID_ID"},
+    .DeleteProc = "open_xs_yd_xx_delete",
+    .DeleteOp = 0,
+    .DeleteNodeClass = false,
+    .Print = TYdKind::PrintMenu,
+    .PrintHint = "打印休学审批表和休学证书",
+    .PrintItems = {{"1 休学审批表", "打印当前学生的休学审批表", 9, 0},
+                   {"2 休学审批表(空表)", "", 9, -1},
+                   {"3 休学证书", "打印选中学生的休学证书", 14, 1},
+                   {"4 休学证书(空表)", "", 14, -1}},
+    .Defaults = {{"XXSCSM", "1年"}, {"XXYYSM", "患病"}},
+};
+
+QString Setting(QString& cached, const char* key)
+{
+    // An empty setting counts as the default "是".
+    if (cached.isEmpty() && RemoteServerDataModule)
+        cached = RemoteServerDataModule->GetSysConfig(QLatin1String(key), QStringLiteral("是"));
+    return cached;
+}
+
+} // namespace
+
+TYdXxManForm::TYdXxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdBaseManForm(AControlForm, AIndex, ASheet, &kXx)
+{
+}
+
+void TYdXxManForm::LoadXxSettings()
+{
+    Setting(SettingBXBZ, "SF_INPUT_XX_BXBZ");
+    Setting(SettingBXJYYY, "SF_INPUT_XX_BXJYYY");
+    Setting(SettingBXBS, "SF_INPUT_XX_BXBS");
+}
+
+void TYdXxManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TYdBaseManForm::DataSetBeforePost(DataSet);
+    LoadXxSettings();
+    auto field = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name)); };
+    if (field("XXYYSM")->AsString() != QStringLiteral("患病")) {
+        for (const char* name : {"BXBZ", "BXJYYY", "BXBS"})
+            field(name)->SetAsString(QString());
+        return;
+    }
+    const struct {
+        const char* Field;
+        const QString& Setting;
+        const char* Caption;
+        const char* Control;
+    } checks[] = {{"BXBZ", SettingBXBZ, "病休病种", "cdbeBXBZ"},
+                  {"BXJYYY", SettingBXJYYY, "病休就医医院", "cdbeBXJYYY"},
+                  {"BXBS", SettingBXBS, "病休病史", "dmoBXBS"}};
+    for (const auto& c : checks)
+        Check(field(c.Field)->AsString().isEmpty() && c.Setting == QStringLiteral("是"),
+              QStringLiteral("%1不能为空").arg(QString::fromUtf8(c.Caption)),
+              pnlData->findChild<QWidget*>(QLatin1String(c.Control)));
+}

@@ -1,0 +1,90 @@
+#include "statuschange/YdZcSwMFrm.h"
+
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+
+using teqa::EditKind;
+using teqa::ffHidden;
+using teqa::ffLookup;
+
+namespace {
+
+const TYdKind kZcSw = {
+    .Page = {.DataSet = "cdsXsZcSXW",
+             .TableName = "XS_YD_ZX_TMP",
+             .Fields = yd::Fields("转学日期", "原学校班级",
+                                  {{"ZXLXM", "", ftString, 2, ffHidden},
+                                   {"XBJ", "转往学校班级", ftString, 80},
+                                   {"XSXM", "", ftString, 6, ffHidden},
+                                   {"XSXMLook", "转往省县", ftString, 60, ffLookup, -1, "SX", "XSXM"},
+                                   {"ZXYY", "转学原因", ftString, 100},
+                                   {"XXXDM", "", ftString, 6, ffHidden},
+                                   {"XBJBH", "", ftString, 8, ffHidden},
+                                   {"YSXM", "", ftString, 6, ffHidden}}),
+             .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "转学日期", EditKind::Date, "", 1, 0},
+                                 {"cdbeXBJ", "XBJ", "*转往学校班级", EditKind::Text, "", 1, 1},
+                                 {"cdbeZXYY", "ZXYY", "转学原因", EditKind::Text, "", 2, 0},
+                                 {"cdbeZWSX", "XSXM", "转往省县", EditKind::Code, "SX", 2, 1}},
+                                3),
+             .IndexLevels = {101, 201, 301, 401, 0},
+             .Caption = "转往省外"},
+    .MainTab = "转出省外登记",
+    .QueryTab = "已转出查询",
+    .TermShown = false,
+    .OpPending = 81,
+    .OpCompleted = 82,
+    .InsertProc = "open_xs_yd_zx_insert_sw_zc",
+    .InsertOp = 1,
+    .InsertTail = {},
+    .DeleteProc = "open_xs_yd_zx_delete",
+    .DeleteOp = 2,
+    .DeleteNodeClass = true,
+    .Print = TYdKind::PrintMenu,
+    .PrintItems = {{"1 转学审批表", "", 12, 0},
+                   {"2 转学审批表(空表)", "", 12, -1},
+                   {"3 转学证书", "", 15, 1},
+                   {"4 转学证书(空表)", "", 15, -1}},
+};
+
+} // namespace
+
+TYdZcSwManForm::TYdZcSwManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdBaseManForm(AControlForm, AIndex, ASheet, &kZcSw)
+{
+    cdbeYBJ->EditLabel()->SetCaption(QStringLiteral("所在班级"));
+}
+
+void TYdZcSwManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TYdBaseManForm::DataSetAfterInsert(DataSet);
+    DataSet.FieldByName(QStringLiteral("YBJ"))->SetAsString(LoadedNode.Level1Name + LoadedNode.Level2Name);
+    DataSet.FieldByName(QStringLiteral("YSXM"))->SetAsString(SysInfo.SXM);
+}
+
+void TYdZcSwManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TYdBaseManForm::DataSetBeforePost(DataSet);
+    Check(DataSet.FieldByName(QStringLiteral("XSXM"))->AsString().startsWith(QLatin1String("47")),
+          QStringLiteral("泓屿省内的学生转学请使用转往省内功能"), pnlData->findChild<QWidget*>(QStringLiteral("cdbeZWSX")));
+}
+
+void TYdZcSwManForm::InsertRegistration(TClientDataSet& DataSet)
+{
+    auto row = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name))->AsString(); };
+    teqa::execProc(QString::fromLatin1(Kind.InsertProc), Kind.InsertOp,
+                   {GetLevel1Code(), GetLevel1Name(), GetLevel3Name(), row("XH"), row("XN"), row("XQ"), row("NJM"),
+                    row("YDRQ"), SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName,
+                    SysInfo.SXM, GetLevel1Code(), GetLevel2Code(), row("YBJ"), row("XSXM"), row("XXXDM"),
+                    row("XBJBH"), row("XBJ"), row("ZXYY"), row("BZ"), row("GUID_ID")});
+}
+
+QString TYdZcSwManForm::PrintExtra(const TYdPrintItem&, bool ABlank) const
+{
+    TClientDataSet* ds = EditDataSet();
+    if (ABlank || !ds || !ds->Active())
+        return QString();
+    return ds->FieldByName(QStringLiteral("XBJ"))->AsString() + QStringLiteral("(")
+           + ds->FieldByName(QStringLiteral("XSXMLook"))->AsString() + QStringLiteral(")");
+}
