@@ -16,6 +16,7 @@ AreaModule TermRecordsModule();
 AreaModule RecordsModule();
 AreaModule RecordViewModule();
 AreaModule PrintModule();
+AreaModule StatisticsModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -31,6 +32,7 @@ const QList<AreaModule>& AreaModules()
         RecordsModule(),
         RecordViewModule(),
         PrintModule(),
+        StatisticsModule(),
     };
     return modules;
 }

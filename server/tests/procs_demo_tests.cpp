@@ -62,7 +62,7 @@ TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)
     const struct {
         const char* Table;
         int Rows;
-    } tables[] = {{"MB_XB", 2}, {"MB_MZ", 56}, {"MB_ZZMM", 6}, {"MB_HKLB", 2}, {"MB_TJ", 9}, {"MB_GATQ", 6},
+    } tables[] = {{"MB_XB", 2}, {"MB_MZ", 56}, {"MB_ZZMM", 6}, {"MB_HKLB", 2}, {"MB_TJ", 10}, {"MB_GATQ", 6},
                   {"MB_RXFS", 5}, {"MB_JHRGX", 8}, {"MB_NJ", 12}, {"MB_XZ", 8}, {"MB_HKSZD", 18}, {"MB_PD", 2}};
     for (const auto& t : tables)
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t.Table))), t.Rows) << t.Table;
@@ -76,7 +76,8 @@ TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)
         const Answer a = Decode(Db().QueryPacket(row[1].toString()));
         EXPECT_GT(a.Count(), 0) << row[0].toString().toStdString();
         const QString code = row[0].toString();
-        if (code != QLatin1String("KVSX") && code != QLatin1String("XX")) {
+        // The statistics' report list keeps its own column names (FuncBH, FuncName, ...).
+        if (code != QLatin1String("KVSX") && code != QLatin1String("XX") && code != QLatin1String("JJFUNC")) {
             EXPECT_EQ(a.Fields.value(0), code + QLatin1Char('M')) << code.toStdString();
         }
     }

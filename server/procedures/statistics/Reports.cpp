@@ -1,0 +1,426 @@
+// The statistics reports: their layouts, the schools a report lists, and the counts of one school
+// row. docs/statistics.md says what every column counts.
+#include "server/procedures/statistics/Statistics.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/rights/Rights.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSet>
+
+namespace server::procs::stats {
+
+namespace {
+
+QStringList Grades(const char* stage, int first, int last)
+{
+    QStringList out;
+    for (int g = first; g <= last; ++g)
+        out.append(QLatin1String(stage) + QString::number(g));
+    return out;
+}
+
+const QStringList& Primary() { static const QStringList g = Grades("1", 1, 6); return g; }
+const QStringList& Junior() { static const QStringList g = Grades("2", 1, 4); return g; }
+const QStringList& Senior3() { static const QStringList g = Grades("3", 1, 3); return g; }
+const QStringList& Senior() { static const QStringList g = Grades("3", 1, 4); return g; }
+
+// The stage a report's second digit names: 1 primary, 2 junior, 3 senior without grade 34, 4 senior.
+QStringList Stage(int report)
+{
+    switch (report % 10) {
+    case 1: return Primary();
+    case 2: return Junior();
+    case 3: return Senior3();
+    default: return Senior();
+    }
+}
+
+QList<Layout> MakeLayouts()
+{
+    QList<Layout> out{{11, 18, Primary()}, {12, 13, Junior()}, {13, 11, Senior3()}, {14, 13, Senior()}, {15, 12, Senior()}};
+    for (int r : {21, 22, 23, 24})
+        out.append({r, 7, Stage(r)});
+    for (int r : {31, 32, 33, 34})
+        out.append({r, 4 * (1 + int(Stage(r).size())), Stage(r)});
+    for (int r : {41, 42, 43, 44})
+        out.append({r, 17, Stage(r)});
+    for (int r : {51, 52, 53})
+        out.append({r, 15, Stage(r)});
+    // The migrant children's reports count the primary grades and the first three junior grades.
+    const QStringList compulsory = Primary() + Grades("2", 1, 3);
+    for (int r : {61, 62, 63, 71, 72, 73})
+        out.append({r, 12, compulsory});
+    for (int r : {66, 76})
+        out.append({r, 11, compulsory});
+    for (int r : {81, 82, 83, 84})
+        out.append({r, kMaxColumns, Stage(r)});
+    return out;
+}
+
+const QString kYesText = QStringLiteral("是");
+
+struct Student {
+    QString Njm, Xbm, Mzm, Tjm, Hklbm, Hksxm, Rxnf, Xszt, Bjbh, Gatqm;
+    bool InSchool() const { return Xszt == QLatin1String("01"); }
+    bool Disabled() const { return Tjm.size() == 2 && Tjm[0] == u'1' && Tjm[1] != u'0'; }
+    bool Minority() const { return !Mzm.isEmpty() && Mzm != QLatin1String("01"); }
+    bool Female() const { return Xbm == QLatin1String("1"); }
+    // A child of rural migrant workers: the student category "21" with an agricultural household.
+    bool Migrant() const { return Tjm == QLatin1String("21") && Hklbm == QLatin1String("1"); }
+};
+
+struct ClassRow {
+    QString Bjbh, Njm, Bjlxm;
+    bool Combined = false;
+};
+
+// What one school row is counted from: the server's current term, the school and its records.
+struct Source {
+    QString County;
+    QString Year;
+    int FirstYear = 0;
+    QString SchoolType;
+    QList<Student> Students; // of the layout's grades (and the chosen grade)
+    QList<ClassRow> Classes;
+    QList<QPair<QString, QString>> Changes; // grade, change kind text of the current school year
+
+    bool NewEntrant(const Student& s) const { return s.Rxnf == QString::number(FirstYear); }
+};
+
+Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
+{
+    Source src;
+    src.County = Setting(db, QLatin1String(core::kCfgCounty));
+    src.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    src.FirstYear = src.Year.left(4).toInt();
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    src.SchoolType = db.Scalar(QStringLiteral("SELECT XXLXM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm})
+                         .toString();
+    const QSet<QString> grades = grade.isEmpty() ? QSet<QString>(layout.Grades.begin(), layout.Grades.end()) : QSet<QString>{grade};
+    const auto text = [](const QVariant& v) { return v.toString().trimmed(); };
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT NJM, XBM, MZM, TJM, HKLBM, HKSXM, RXNF, XSZT, BJBH, GATQM "
+                                                        "FROM XS_JBXX WHERE XXDM = ?"),
+                                         {xxdm})) {
+        Student s{text(r[0]), text(r[1]), text(r[2]), text(r[3]), text(r[4]),
+                  text(r[5]), text(r[6]), text(r[7]), text(r[8]), text(r[9])};
+        if (grades.contains(s.Njm))
+            src.Students.append(s);
+    }
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BJBH, NJM, BJLXM, SFFSB FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ?"),
+                                         {xxdm, src.Year, term})) {
+        if (grades.contains(text(r[1])))
+            src.Classes.append({text(r[0]), text(r[1]), text(r[2]), text(r[3]) == kYesText});
+    }
+    if (layout.Report / 10 == 4 && db.GetSchema().Table(QStringLiteral("XS_YD"))) {
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT y.NJM, t.YDSM FROM XS_YD y JOIN XS_JBXX s ON s.XH = y.XH "
+                                                            "LEFT JOIN MB_YD t ON t.YDM = y.YDM WHERE s.XXDM = ? AND y.XN = ?"),
+                                             {xxdm, src.Year})) {
+            if (grades.contains(text(r[0])))
+                src.Changes.append({text(r[0]), text(r[1])});
+        }
+    }
+    return src;
+}
+
+template <typename Pred>
+int Count(const QList<Student>& students, Pred pred)
+{
+    int n = 0;
+    for (const Student& s : students)
+        n += pred(s) ? 1 : 0;
+    return n;
+}
+
+// Classes, graduates, entrants and students by grade (reports 11 to 14).
+void SchoolsClassesStudents(const Layout& layout, const Source& src, QList<int>& x)
+{
+    const QStringList& g = layout.Grades;
+    const int n = int(g.size());
+    int c = 0;
+    x[c++] = 1;
+    x[c++] = int(src.Classes.size());
+    for (const QString& njm : g)
+        x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [&](const ClassRow& r) { return r.Njm == njm; }));
+    if (layout.Report == 11)
+        x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [](const ClassRow& r) { return r.Combined; }));
+    x[c++] = Count(src.Students, [&](const Student& s) { return s.Xszt == QLatin1String("98") && s.Njm == g.last(); });
+    x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == g.first() && src.NewEntrant(s); });
+    x[c++] = Count(src.Students, [](const Student& s) { return s.InSchool(); });
+    for (int i = 0; i < n; ++i)
+        x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == g[i]; });
+}
+
+// Classes by the number of their students in school (reports 21 to 24).
+void ClassSizes(const Source& src, QList<int>& x)
+{
+    QHash<QString, int> size;
+    for (const Student& s : src.Students)
+        if (s.InSchool())
+            ++size[s.Bjbh];
+    static const int upper[] = {25, 35, 45, 55, 65};
+    for (const ClassRow& c : src.Classes) {
+        ++x[0];
+        int band = 5;
+        for (int i = 0; i < 5; ++i)
+            if (size.value(c.Bjbh) <= upper[i]) {
+                band = i;
+                break;
+            }
+        ++x[1 + band];
+    }
+}
+
+// Total, girls, minorities and disabled pupils, for all and by grade (reports 31 to 34).
+void StudentsByGrade(const Layout& layout, const Source& src, QList<int>& x)
+{
+    const auto four = [&](int at, const QString& njm) {
+        for (const Student& s : src.Students) {
+            if (!s.InSchool() || (!njm.isEmpty() && s.Njm != njm))
+                continue;
+            ++x[at];
+            x[at + 1] += s.Female() ? 1 : 0;
+            x[at + 2] += s.Minority() ? 1 : 0;
+            x[at + 3] += s.Disabled() ? 1 : 0;
+        }
+    };
+    four(0, QString());
+    for (int i = 0; i < layout.Grades.size(); ++i)
+        four(4 * (i + 1), layout.Grades[i]);
+}
+
+// The change kinds (texts of code table YD) in the columns of the increase and the decrease.
+int IncreaseColumn(const QString& kind)
+{
+    static const QHash<QString, int> columns{{QStringLiteral("留级"), 2},     {QStringLiteral("复学"), 3},
+                                             {QStringLiteral("退学复学"), 4}, {QStringLiteral("省内转入"), 5},
+                                             {QStringLiteral("省外转入"), 5}, {QStringLiteral("县区外转入"), 5},
+                                             {QStringLiteral("县区内转入"), 6}, {QStringLiteral("转入"), 6},
+                                             {QStringLiteral("其它增加"), 7}, {QStringLiteral("其他增加"), 7}};
+    return columns.value(kind, -1);
+}
+
+int DecreaseColumn(const QString& kind)
+{
+    static const QHash<QString, int> columns{{QStringLiteral("留级"), 9},      {QStringLiteral("休学"), 10},
+                                             {QStringLiteral("退学"), 11},     {QStringLiteral("死亡"), 12},
+                                             {QStringLiteral("转往省内"), 13}, {QStringLiteral("转往省外"), 13},
+                                             {QStringLiteral("转往县区外"), 13}, {QStringLiteral("转往县区内"), 14},
+                                             {QStringLiteral("转出"), 14},     {QStringLiteral("其它减少"), 15},
+                                             {QStringLiteral("其他减少"), 15}};
+    return columns.value(kind, -1);
+}
+
+// Entrants, increases and decreases by kind, graduates (reports 41 to 44).
+void Changes(const Layout& layout, const Source& src, QList<int>& x)
+{
+    x[0] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == layout.Grades.first() && src.NewEntrant(s); });
+    for (const auto& change : src.Changes) {
+        if (const int c = IncreaseColumn(change.second); c > 0) {
+            ++x[c];
+            ++x[1];
+        }
+        if (const int c = DecreaseColumn(change.second); c > 0) {
+            ++x[c];
+            ++x[8];
+        }
+    }
+    x[16] = Count(src.Students, [&](const Student& s) {
+        return (s.Xszt == QLatin1String("98") || s.Xszt == QLatin1String("99")) && s.Njm == layout.Grades.last();
+    });
+}
+
+// Disabled pupils by kind and where they learn (reports 51 to 53).
+void Disabled(const Source& src, QList<int>& x)
+{
+    const bool special = src.SchoolType == QLatin1String("41");
+    QHash<QString, QString> classKind;
+    for (const ClassRow& c : src.Classes)
+        classKind.insert(c.Bjbh, c.Bjlxm);
+    for (const Student& s : src.Students) {
+        if (!s.InSchool() || !s.Disabled())
+            continue;
+        ++x[0];
+        if (s.Tjm == QLatin1String("11") || s.Tjm == QLatin1String("12")) {
+            const int at = s.Tjm == QLatin1String("11") ? 1 : 4;
+            ++x[at];
+            ++x[special ? at + 1 : at + 2];
+            continue;
+        }
+        const int at = s.Tjm == QLatin1String("13") ? 7 : 11;
+        ++x[at];
+        if (special)
+            ++x[at + 1];
+        else if (classKind.value(s.Bjbh) == QLatin1String("23"))
+            ++x[at + 2];
+        else
+            ++x[at + 3];
+    }
+}
+
+// Where a household lies seen from the county: 1 the county, 2 the province, 3 elsewhere.
+int Origin(const Student& s, const QString& county)
+{
+    if (s.Hksxm == county)
+        return 1;
+    return s.Hksxm.left(2) == county.left(2) ? 2 : 3;
+}
+
+// Migrant children of one origin by grade (61 to 63 and, entrants only, 71 to 73).
+void MigrantsByGrade(const Layout& layout, const Source& src, QList<int>& x)
+{
+    const bool entrantsOnly = layout.Report / 10 == 7;
+    const int origin = layout.Report % 10;
+    for (const Student& s : src.Students) {
+        if (!s.InSchool() || !s.Migrant() || Origin(s, src.County) != origin || (entrantsOnly && !src.NewEntrant(s)))
+            continue;
+        const int g = int(layout.Grades.indexOf(s.Njm));
+        const bool primary = g < 6;
+        ++x[0];
+        if (entrantsOnly) {
+            ++x[primary ? 1 + g : 2 + g];
+            ++x[primary ? 7 : 11];
+        } else {
+            ++x[primary ? 1 : 8];
+            ++x[primary ? 2 + g : 3 + g];
+        }
+    }
+}
+
+// Migrant children by origin and the enrolled by stage (66 and, entrants only, 76). Schools do not
+// record who runs them: every school counts as public.
+void MigrantTotals(const Layout& layout, const Source& src, QList<int>& x)
+{
+    const bool entrantsOnly = layout.Report == 76;
+    for (const Student& s : src.Students) {
+        if (!s.Migrant() || (entrantsOnly && !src.NewEntrant(s)))
+            continue;
+        if (s.InSchool() || s.Xszt == QLatin1String("02")) {
+            ++x[0];
+            ++x[Origin(s, src.County)];
+        }
+        if (!s.InSchool())
+            continue;
+        const bool primary = s.Njm.startsWith(u'1');
+        ++x[4];
+        ++x[primary ? 5 : 6];
+        ++x[primary ? 7 : 8];
+    }
+}
+
+// The province's cities and the other province-level regions, in code order: the columns of the
+// origin reports.
+struct Regions {
+    QStringList Cities;    // first four digits
+    QStringList Provinces; // first two digits
+};
+
+Regions RegionColumns(Store& db, const QString& county)
+{
+    Regions out;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT SXM, SXSM2 FROM MB_SX WHERE SXSM2 IN ('1', '2') ORDER BY SXM"))) {
+        const QString code = r[0].toString();
+        const bool home = code.left(2) == county.left(2);
+        if (home && r[1].toString() == QLatin1String("2") && out.Cities.size() < 11)
+            out.Cities.append(code.left(4));
+        else if (!home && r[1].toString() == QLatin1String("1") && out.Provinces.size() < 33)
+            out.Provinces.append(code.left(2));
+    }
+    return out;
+}
+
+// Students by the place of their household (reports 81 to 84).
+void Origins(Store& db, const Source& src, QList<int>& x)
+{
+    const Regions regions = RegionColumns(db, src.County);
+    for (const Student& s : src.Students) {
+        if (!s.InSchool())
+            continue;
+        ++x[0];
+        if (s.Hksxm == src.County)
+            ++x[1];
+        if (s.Gatqm == QLatin1String("4") || s.Gatqm == QLatin1String("5")) {
+            ++x[46];
+            continue;
+        }
+        if (const int city = int(regions.Cities.indexOf(s.Hksxm.left(4))); city >= 0 && s.Hksxm.left(2) == src.County.left(2))
+            ++x[2 + city];
+        else if (const int province = int(regions.Provinces.indexOf(s.Hksxm.left(2))); province >= 0)
+            ++x[13 + province];
+    }
+}
+
+} // namespace
+
+const Layout* FindLayout(int report)
+{
+    static const QList<Layout> layouts = MakeLayouts();
+    for (const Layout& l : layouts)
+        if (l.Report == report)
+            return &l;
+    return nullptr;
+}
+
+QList<IndexRow> ReportIndex(Store& db, const SessionContext& session, const Layout& layout)
+{
+    // A school is listed when it teaches a stage of the report's grades.
+    QStringList flags;
+    for (const QString& g : layout.Grades) {
+        const QString flag = g.startsWith(u'1') ? QStringLiteral("SFXXB") : g.startsWith(u'2') ? QStringLiteral("SFCZB") : QStringLiteral("SFGZB");
+        if (!flags.contains(flag))
+            flags.append(flag);
+    }
+    QStringList taught;
+    for (const QString& f : flags)
+        taught.append(f + QStringLiteral(" = ?"));
+    QVariantList binds(flags.size(), kYesText);
+    const QSet<QString> scope = [&] {
+        const QStringList s = rights::SchoolScope(db, session);
+        return QSet<QString>(s.begin(), s.end());
+    }();
+    QList<IndexRow> out;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XXDM, XXMC, XXJC FROM %1 WHERE %2 ORDER BY XXDM")
+                                             .arg(QLatin1String(core::kSchoolTable), taught.join(QStringLiteral(" OR "))),
+                                         binds)) {
+        if (scope.contains(r[0].toString()))
+            out.append({r[0].toString(), r[1].toString(), r[2].toString()});
+    }
+    return out;
+}
+
+QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
+{
+    const Source src = Load(db, layout, xxdm, grade);
+    QList<int> x(layout.Columns, 0);
+    switch (layout.Report / 10) {
+    case 1:
+        if (layout.Report == 15) {
+            // Schools do not record a key-school rank: only the totals are counted.
+            x[0] = 1;
+            x[1] = int(src.Classes.size());
+            x[2] = Count(src.Students, [](const Student& s) { return s.InSchool(); });
+        } else {
+            SchoolsClassesStudents(layout, src, x);
+        }
+        break;
+    case 2: ClassSizes(src, x); break;
+    case 3: StudentsByGrade(layout, src, x); break;
+    case 4: Changes(layout, src, x); break;
+    case 5: Disabled(src, x); break;
+    case 6:
+    case 7:
+        if (layout.Report % 10 == 6)
+            MigrantTotals(layout, src, x);
+        else
+            MigrantsByGrade(layout, src, x);
+        break;
+    default: Origins(db, src, x); break;
+    }
+    return x;
+}
+
+} // namespace server::procs::stats

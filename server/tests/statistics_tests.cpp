@@ -1,0 +1,227 @@
+// The statistics reports on the server: the schools a report lists for each kind of user, the
+// counts of a school row checked against the records, the backup of a school year, and refusals.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+
+#include <QMap>
+#include <QSet>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString S5 = QLatin1String(demo::kSchool5);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kPrevious = QStringLiteral("2023/2024");
+const QString kIndex = QStringLiteral("open_tj_index");
+const QString kRows = QStringLiteral("open_tj_kvj");
+
+class StatisticsTest : public ProcsTest {
+protected:
+    void SetUp() override
+    {
+        ProcsTest::SetUp();
+        // The first school's administrator may run the statistics of his school.
+        rights::GrantFunctions(Db(), Session(QLatin1String(demo::kSchool1Admin)).UserId, true, {713});
+    }
+    QStringList Index(const SessionContext& s, int report)
+    {
+        QStringList codes;
+        const Answer a = Open(s, kIndex, Std(s, 1, {QString::number(report)}));
+        for (int i = 0; i < a.Count(); ++i)
+            codes.append(a.Value(i, QStringLiteral("XXDM")).toString());
+        return codes;
+    }
+    // [op, kind, id, county, report, row code, row number, year, session year, term, grade, previous year, short names]
+    QVariantList KvjParams(const SessionContext& s, int op, int report, const QString& code, int position,
+                           const QString& grade = QString(), const QString& year = QString(), const QString& shortNames = QStringLiteral("否"))
+    {
+        return Std(s, op, {QString::number(report), code, position, year, kYear, QString::fromUtf8(demo::kTerm), grade, kPrevious,
+                           shortNames});
+    }
+    Answer Row(const SessionContext& s, int report, const QString& code, const QString& grade = QString())
+    {
+        return Open(s, kRows, KvjParams(s, 1, report, code, 2, grade));
+    }
+    int X(const Answer& a, int column, int row = 0) { return a.Value(row, QStringLiteral("X%1").arg(column)).toInt(); }
+    int Count(const QString& where, const QVariantList& binds)
+    {
+        return Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XSZT = '01' AND ") + where, binds).toInt();
+    }
+    // The sum of a column over every school of a report, counted now.
+    int Sum(const SessionContext& s, int report, int column)
+    {
+        const Answer all = Open(s, kRows, KvjParams(s, 1, report, QString(), 0));
+        int sum = 0;
+        for (int i = 0; i < all.Count(); ++i)
+            sum += X(all, column, i);
+        return sum;
+    }
+};
+
+TEST_F(StatisticsTest, TheIndexListsTheSchoolsOfTheStageWithinTheCallersScope)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Index(bureau, 31), (QStringList{S1, S5}));
+    EXPECT_EQ(Index(bureau, 12), QStringList{S2});
+    EXPECT_EQ(Index(bureau, 84), QStringList{S3});
+    EXPECT_EQ(Index(bureau, 66), (QStringList{S1, S2, S5}));
+
+    // The central school: the primary schools granted to it; the school's administrator: his school.
+    const SessionContext central = Session(QLatin1String(demo::kCentralSchoolAdmin));
+    const QStringList granted = rights::SchoolScope(Db(), central);
+    const QStringList centralRows = Index(central, 66);
+    EXPECT_FALSE(centralRows.isEmpty());
+    for (const QString& code : centralRows)
+        EXPECT_TRUE(granted.contains(code)) << code.toStdString();
+    EXPECT_FALSE(centralRows.contains(S2));
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_EQ(Index(school, 31), QStringList{S1});
+    EXPECT_EQ(Index(school, 32), QStringList());
+
+    // A row of a school outside the caller's scope, or outside the report's stage, is refused.
+    EXPECT_FALSE(Refusal(school, kRows, KvjParams(school, 1, 31, S5, 2)).isEmpty());
+    EXPECT_FALSE(Refusal(central, kRows, KvjParams(central, 1, 32, S2, 2)).isEmpty());
+    EXPECT_TRUE(Refusal(bureau, kRows, KvjParams(bureau, 1, 32, S1, 2)).contains(QStringLiteral("不在报表KVJ32")));
+    // The whole report of a school user holds his school only.
+    EXPECT_EQ(Open(school, kRows, KvjParams(school, 1, 31, QString(), 0)).Count(), 1);
+}
+
+TEST_F(StatisticsTest, ARowCountsTheSchoolsStudentsAndClassesOfTheStage)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    // Report 31: total, girls, minorities and disabled pupils, then the same per grade.
+    const Answer r31 = Row(bureau, 31, S1);
+    ASSERT_EQ(r31.Count(), 1);
+    EXPECT_EQ(r31.Value(0, QStringLiteral("BHNAME")).toString(), QString::fromUtf8(demo::kSchool1Name));
+    EXPECT_EQ(r31.Value(0, QStringLiteral("BH")).toInt(), 2);
+    EXPECT_EQ(X(r31, 1), Count(QStringLiteral("XXDM = ?"), {S1}));
+    EXPECT_EQ(X(r31, 2), Count(QStringLiteral("XXDM = ? AND XBM = '1'"), {S1}));
+    EXPECT_EQ(X(r31, 3), Count(QStringLiteral("XXDM = ? AND MZM <> '01'"), {S1}));
+    EXPECT_EQ(X(r31, 4), Count(QStringLiteral("XXDM = ? AND TJM LIKE '1%'"), {S1}));
+    EXPECT_EQ(X(r31, 9), Count(QStringLiteral("XXDM = ? AND NJM = '12'"), {S1}));
+    EXPECT_EQ(r31.Fields.size(), 2 + 28);
+
+    // Report 11: one school, its classes by grade and its students by grade.
+    const Answer r11 = Row(bureau, 11, S1);
+    const int classes = Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJ WHERE XXDM = ? AND XN = ?"), {S1, kYear}).toInt();
+    EXPECT_EQ(X(r11, 1), 1);
+    EXPECT_EQ(X(r11, 2), classes);
+    EXPECT_EQ(X(r11, 12), Count(QStringLiteral("XXDM = ?"), {S1}));
+    EXPECT_EQ(X(r11, 13), Count(QStringLiteral("XXDM = ? AND NJM = '11'"), {S1}));
+
+    // Report 21: every class in one size band.
+    const Answer r21 = Row(bureau, 21, S1);
+    int bands = 0;
+    for (int c = 2; c <= 7; ++c)
+        bands += X(r21, c);
+    EXPECT_EQ(X(r21, 1), classes);
+    EXPECT_EQ(bands, classes);
+
+    // Report 41: the totals of the increases and decreases are the sums of their kinds.
+    const Answer r41 = Row(bureau, 41, S1);
+    int up = 0;
+    int down = 0;
+    for (int c = 3; c <= 8; ++c)
+        up += X(r41, c);
+    for (int c = 10; c <= 16; ++c)
+        down += X(r41, c);
+    EXPECT_EQ(X(r41, 2), up);
+    EXPECT_EQ(X(r41, 9), down);
+    EXPECT_GT(up + down, 0);
+}
+
+TEST_F(StatisticsTest, TheDemoCountyShowsOriginsMigrantChildrenAndDisabledPupils)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    // Origins: every student in one region column; three cities and two other provinces appear.
+    for (int report : {81, 82, 84}) {
+        const Answer all = Open(bureau, kRows, KvjParams(bureau, 1, report, QString(), 0));
+        QSet<int> used;
+        for (int i = 0; i < all.Count(); ++i) {
+            int placed = 0;
+            for (int c = 3; c <= 47; ++c) {
+                placed += X(all, c, i);
+                if (X(all, c, i) > 0)
+                    used.insert(c);
+            }
+            EXPECT_EQ(placed, X(all, 1, i)) << report;
+            EXPECT_LE(X(all, 2, i), X(all, 1, i));
+        }
+        if (report == 81) {
+            EXPECT_EQ(used, (QSet<int>{3, 4, 5, 14, 16})); // cities 4701, 4702, 4703; provinces 11 and 44
+        }
+    }
+    EXPECT_EQ(Sum(bureau, 66, 1), 30);
+    EXPECT_EQ(Sum(bureau, 66, 5), 30);
+    EXPECT_EQ(Sum(bureau, 61, 1) + Sum(bureau, 62, 1) + Sum(bureau, 63, 1), 30);
+    for (int origin : {61, 62, 63})
+        EXPECT_EQ(Sum(bureau, origin, 1), 10) << origin;
+    EXPECT_EQ(Sum(bureau, 51, 1) + Sum(bureau, 52, 1) + Sum(bureau, 53, 1), 10);
+    EXPECT_EQ(Sum(bureau, 31, 4) + Sum(bureau, 32, 4) + Sum(bureau, 34, 4), 10);
+}
+
+TEST_F(StatisticsTest, TheGradeReportsCountOneGradeOfTheirStage)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const Answer grade = Row(bureau, 31, S1, QStringLiteral("12"));
+    EXPECT_EQ(X(grade, 1), Count(QStringLiteral("XXDM = ? AND NJM = '12'"), {S1}));
+    EXPECT_EQ(X(grade, 9), X(grade, 1));
+    EXPECT_EQ(X(grade, 5), 0);
+    EXPECT_TRUE(Refusal(bureau, kRows, KvjParams(bureau, 1, 31, S1, 2, QStringLiteral("21"))).contains(QStringLiteral("年级21")));
+}
+
+TEST_F(StatisticsTest, AReportNumberWithoutLayoutIsRefusedByName)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    for (const QString& number : {QStringLiteral("99"), QStringLiteral("16"), QStringLiteral("x")}) {
+        EXPECT_TRUE(Refusal(bureau, kRows, Std(bureau, 1, {number, S1, 2, QString(), kYear, QString(), QString(), kPrevious, QString()}))
+                        .contains(QStringLiteral("KVJ") + number));
+        EXPECT_TRUE(Refusal(bureau, kIndex, Std(bureau, 1, {number})).contains(QStringLiteral("KVJ") + number));
+    }
+}
+
+TEST_F(StatisticsTest, TheBackupOfASchoolYearIsReadForTheCallersSchools)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    // The stored rows are what the answer shows, not the counts of now.
+    Db().Exec(QStringLiteral("UPDATE SYS_JJFUNC_BAK SET X1 = 500 WHERE XN = ? AND FuncBH = '31' AND BHDM = ?"), {kPrevious, S1});
+    Db().Exec(QStringLiteral("UPDATE SYS_JJFUNC_BAK SET X1 = 7 WHERE XN = ? AND FuncBH = '31' AND BHDM = ?"), {kPrevious, S5});
+    const Answer all = Open(bureau, kRows, KvjParams(bureau, 3, 31, QString(), 0, QString(), kPrevious, QStringLiteral("是")));
+    ASSERT_EQ(all.Count(), 2);
+    EXPECT_EQ(all.Value(0, QStringLiteral("BHNAME")).toString(), QStringLiteral("实验小学"));
+    EXPECT_EQ(X(all, 1, 0), 500);
+    EXPECT_EQ(X(all, 1, 1), 7);
+    EXPECT_EQ(all.Value(1, QStringLiteral("BH")).toInt(), 3);
+
+    // A school's administrator reads his school's row only.
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    const Answer own = Open(school, kRows, KvjParams(school, 3, 31, QString(), 0, QString(), kPrevious));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(X(own, 1, 0), 500);
+    // A year without a backup answers no rows.
+    EXPECT_EQ(Open(bureau, kRows, KvjParams(bureau, 3, 31, QString(), 0, QString(), QStringLiteral("2020/2021"))).Count(), 0);
+}
+
+TEST_F(StatisticsTest, TheReportListIsTheJjfuncCodeTable)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString sql = Db().Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'JJFUNC'")).toString();
+    const Answer list = Open(bureau, QStringLiteral("pub_open_execsql"), Std(bureau, 1, {sql}));
+    EXPECT_TRUE(list.Fields.contains(QStringLiteral("FuncId")));
+    EXPECT_TRUE(list.Fields.contains(QStringLiteral("IsList")));
+    QMap<int, QStringList> numbers;
+    for (int i = 0; i < list.Count(); ++i)
+        numbers[list.Value(i, QStringLiteral("FuncId")).toInt()].append(list.Value(i, QStringLiteral("FuncBH")).toString());
+    EXPECT_EQ(numbers.value(711), (QStringList{"11", "12", "13", "14", "15"}));
+    EXPECT_EQ(numbers.value(714), (QStringList{"31", "32", "33", "34"}));
+    EXPECT_EQ(numbers.value(718), (QStringList{"61", "62", "63", "66", "71", "72", "73", "76"}));
+}
+
+} // namespace
