@@ -3,6 +3,7 @@
 #include "exchange/ExchangePages.h"
 #include "kindergarten/KindergartenPages.h"
 #include "organisation/OrganisationPages.h"
+#include "query/QueryPages.h"
 #include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
@@ -20,6 +21,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerKindergartenPages,
     registerTermRecordPages,
     registerStatusChangePages,
+    registerQueryPages,
 };
 
 } // namespace

@@ -7,12 +7,16 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -227,6 +231,62 @@ struct Store::Impl {
     QSqlDatabase OpenConnection(const QString& name, bool first);
 };
 
+namespace {
+
+// The spread aggregates the query pages' statistics ask for, which SQLite lacks: stdevp (the
+// population standard deviation) and var (the sample variance), over the non-null values.
+struct Spread {
+    qint64 Count = 0;
+    double Mean = 0;
+    double M2 = 0; // sum of squared distances from the mean (Welford)
+};
+
+void SpreadStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, sizeof(Spread)));
+    if (!s)
+        return;
+    const double x = sqlite3_value_double(argv[0]);
+    ++s->Count;
+    const double delta = x - s->Mean;
+    s->Mean += delta / double(s->Count);
+    s->M2 += delta * (x - s->Mean);
+}
+
+void StdevpFinal(sqlite3_context* ctx)
+{
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->Count == 0)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_double(ctx, std::sqrt(s->M2 / double(s->Count)));
+}
+
+void VarFinal(sqlite3_context* ctx)
+{
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->Count < 2)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_double(ctx, s->M2 / double(s->Count - 1));
+}
+
+void RegisterSpreadAggregates(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h)
+        return;
+    sqlite3_create_function_v2(h, "stdevp", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep, StdevpFinal, nullptr);
+    sqlite3_create_function_v2(h, "var", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep, VarFinal, nullptr);
+}
+
+} // namespace
+
 QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
 {
     QSqlDatabase db;
@@ -256,6 +316,7 @@ QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
         throw AppError(QStringLiteral("无法连接数据库，请稍后再试"));
     }
     if (Engine == DbEngine::SQLite) {
+        RegisterSpreadAggregates(db);
         QSqlQuery q(db);
         // WAL lets readers go on while one writer works; NORMAL sync is safe under WAL.
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 namespace server {
 
 class Store;
@@ -22,6 +24,13 @@ void AddCoreAreaTables(Schema& schema);
 void AddCodeProcedures(ProcedureRegistry& registry);
 void AddConfigProcedures(ProcedureRegistry& registry);
 void AddQueryProcedures(ProcedureRegistry& registry);
+// The query pages' two statement shapes that "pub_open_execsql" answers (an unpaged query and a
+// statistic over a query view), parsed and rebuilt by the server; nothing when the text has
+// neither shape.
+std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QString& text);
+// "pub_open_mb_data" op 1 for a list of a query catalogue (FIELD_TYPE 5, named "<catalogue>.<column>"):
+// the column's distinct values within the caller's scope; nothing when the name is no such list.
+std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& name);
 // The code tables whose editors save them through change sets.
 void RegisterCodeTableChangeSets();
 

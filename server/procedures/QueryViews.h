@@ -21,6 +21,7 @@ struct QueryColumn {
     QString DsName; // the code table of a code column ("dsXB")
     bool InStar = true;    // part of the column list "*"
     bool CallerId = false; // answers the caller's own user id (the "_USER" views' USER_ID)
+    bool List = false;     // offered with the list of its values (the catalogue's FIELD_TYPE 5)
 };
 
 struct QueryView {

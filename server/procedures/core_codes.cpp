@@ -61,6 +61,7 @@ ProcResult ExecRegisteredQuery(const ProcCall& call)
     const QString text = call.Text(4);
     // The import wizards' empty packet of their target table, in its one fixed form.
     if (const auto packet = imports::EmptyTablePacket(call, text)) return ProcResult::FromPacket(*packet);
+    if (const auto packet = QueryStatementPacket(call, text)) return ProcResult::FromPacket(*packet);
     const QVariant registered = call.Db.Scalar(
         QStringLiteral("SELECT MBSQL FROM %1 WHERE MBSQL = ?").arg(QLatin1String(core::kCodeTableList)), {text});
     if (!registered.isValid() || registered.toString() != text)
@@ -257,6 +258,9 @@ ProcResult CodeData(const ProcCall& call)
 {
     if (call.OpCode != 1 && call.OpCode != 11 && call.OpCode != 12)
         UnknownOperation(call);
+    if (call.OpCode == 1) {
+        if (const auto packet = QueryListPacket(call, call.Text(7))) return ProcResult::FromPacket(*packet);
+    }
     const CodeTable t = ResolveCodeTable(call, call.Text(7), call.OpCode != 1);
     const QString xxdm = call.Text(4).trimmed();
     if (call.OpCode == 1) {

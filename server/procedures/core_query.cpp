@@ -8,11 +8,14 @@
 
 #include "server/conditions/ConditionParser.h"
 #include "server/rights/Rights.h"
+#include "server/core/DemoData.h"
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -27,6 +30,8 @@ constexpr int kMaxPageSize = 10000;
 
 int FieldType(const QueryColumn& c)
 {
+    if (c.List)
+        return 5;
     if (!c.DsName.isEmpty())
         return 2;
     switch (c.Type) {
@@ -257,12 +262,280 @@ ProcResult QueryPageCount(const ProcCall& call, PageBoundaries& boundaries)
                                          {ColumnType::Integer}, {{count}}));
 }
 
+
+// ---- The two statements of the query pages ("pub_open_execsql")
+
+// The aggregate columns a statistic may ask for, as the client writes them: function, argument
+// ("*" or a column, or two columns multiplied) and answer name.
+struct Aggregate {
+    const char* Function;
+    const char* Arg;
+    const char* Arg2;
+    const char* Name;
+};
+constexpr Aggregate kAggregates[] = {
+    {"COUNT", "*", "", "STATRESULT"},   {"MAX", "FS", "", "MAXRESULT"},       {"MIN", "FS", "", "MINRESULT"},
+    {"AVG", "FS", "", "AVGRESULT"},     {"STDEVP", "FS", "", "STDEVRESULT"},  {"VAR", "FS", "", "VARRESULT"},
+    {"SUM", "ZJ", "", "SUMRESULT"},     {"SUM", "JZMJ", "", "SUM2RESULT"},    {"SUM", "SYMJ", "", "SUM3RESULT"},
+    {"SUM", "ZDMJ", "", "SUM4RESULT"},  {"SUM", "DGS", "", "DGSRESULT"},      {"SUM", "BSS", "", "BSSRESULT"},
+    {"SUM", "JG", "", "JGRESULT"},      {"SUM", "SL", "ZCYZ", "ZCYZRESULT"},  {"SUM", "SL", "ZCXZ", "ZCXZRESULT"},
+};
+
+QString Squeezed(const QString& text)
+{
+    QString s = text.simplified().toUpper();
+    s.replace(QStringLiteral(" ("), QStringLiteral("("));
+    s.replace(QStringLiteral("( "), QStringLiteral("("));
+    s.replace(QStringLiteral(" )"), QStringLiteral(")"));
+    s.replace(QStringLiteral(" * "), QStringLiteral("*"));
+    return s;
+}
+
+const Aggregate* FindAggregate(const QString& item)
+{
+    const QString s = Squeezed(item);
+    for (const Aggregate& a : kAggregates) {
+        const QString arg = *a.Arg2 ? QStringLiteral("%1*%2").arg(QLatin1String(a.Arg), QLatin1String(a.Arg2)) : QLatin1String(a.Arg);
+        if (s == QStringLiteral("%1(%2) AS %3").arg(QLatin1String(a.Function), arg, QLatin1String(a.Name)))
+            return &a;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void RefuseStatement(const QString& text, const QString& why)
+{
+    throw AppError(QStringLiteral("服务器不执行该查询语句（%1）：%2").arg(why, Shown(text)));
+}
+
+// A column of the view as a value a numeric aggregate may use: numbers as they are, number texts
+// converted (a text that is no number counts as empty).
+QString NumericSql(const ProcCall& call, const QueryColumn& c)
+{
+    if (c.Type != ColumnType::Text && c.Type != ColumnType::Memo)
+        return c.Sql;
+    if (call.Db.Engine() == DbEngine::PostgreSQL)
+        return QStringLiteral("(CASE WHEN trim(%1) ~ '^-?[0-9]+(\\.[0-9]+)?$' THEN CAST(trim(%1) AS DOUBLE PRECISION) END)").arg(c.Sql);
+    return QStringLiteral("(CASE WHEN trim(%1) GLOB '*[0-9]*' AND trim(%1) NOT GLOB '*[^0-9.-]*' THEN CAST(trim(%1) AS REAL) END)").arg(c.Sql);
+}
+
+// The aggregate over the view: STDEVP and VAR are the population deviation and the sample
+// variance; SQLite has them registered by the store, PostgreSQL under its own names.
+QString AggregateSql(const ProcCall& call, const QueryView& view, const QString& text, const Aggregate& a)
+{
+    const QString fn = QLatin1String(a.Function);
+    if (QLatin1String(a.Arg) == QLatin1String("*"))
+        return QStringLiteral("COUNT(*)");
+    const QueryColumn* c = view.Column(QLatin1String(a.Arg));
+    const QueryColumn* c2 = *a.Arg2 ? view.Column(QLatin1String(a.Arg2)) : nullptr;
+    if (!c || c->CallerId || (*a.Arg2 && (!c2 || c2->CallerId)))
+        RefuseStatement(text, QStringLiteral("查询视图中没有统计列%1").arg(QLatin1String(*a.Arg2 && c ? a.Arg2 : a.Arg)));
+    if (fn == QLatin1String("MAX") || fn == QLatin1String("MIN"))
+        return QStringLiteral("%1(%2)").arg(fn, c->Sql);
+    QString arg = NumericSql(call, *c);
+    if (c2)
+        arg += u'*' + NumericSql(call, *c2);
+    const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
+    if (fn == QLatin1String("STDEVP"))
+        return QStringLiteral("%1(%2)").arg(pg ? QStringLiteral("STDDEV_POP") : QStringLiteral("stdevp"), arg);
+    if (fn == QLatin1String("VAR"))
+        return QStringLiteral("%1(%2)").arg(pg ? QStringLiteral("VAR_SAMP") : QStringLiteral("var"), arg);
+    return QStringLiteral("%1(%2)").arg(fn, arg);
+}
+
+// Where a keyword stands outside quoted texts, from the end (-1 when absent).
+int KeywordOutsideQuotes(const QString& text, const QRegularExpression& keyword)
+{
+    int found = -1;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && (i == 0 || text[i - 1].isSpace()) && keyword.match(text, i, QRegularExpression::NormalMatch,
+                                                                         QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+            found = i;
+    }
+    return found;
+}
+
+const QueryColumn& ViewColumn(const QueryView& view, const QString& text, const QString& name)
+{
+    const QueryColumn* c = view.Column(name.trimmed());
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!c || c->CallerId || !ident.match(name.trimmed()).hasMatch())
+        RefuseStatement(text, QStringLiteral("查询视图%1中没有列“%2”").arg(view.Names.first(), name.trimmed()));
+    return *c;
+}
+
 } // namespace
+
+std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QString& text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+([A-Za-z_][A-Za-z0-9_]*)(\\s+.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QueryView* found = FindQueryView(m.captured(2));
+    if (!found) {
+        // Not a query view: the registered code-table queries decide; a name that looks like one is told so.
+        if (m.captured(2).startsWith(QLatin1String("VQ_"), Qt::CaseInsensitive))
+            RefuseStatement(text, QStringLiteral("查询视图不存在"));
+        return std::nullopt;
+    }
+    const QueryView& view = RequireView(call, m.captured(2));
+    // The rest: [WHERE <condition>] [GROUP BY <columns>], the keywords outside quoted texts.
+    QString rest = m.captured(3).trimmed();
+    QString condition, groupBy;
+    static const QRegularExpression groupWord(QStringLiteral("GROUP\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whereWord(QStringLiteral("^WHERE\\s"), QRegularExpression::CaseInsensitiveOption);
+    const int group = KeywordOutsideQuotes(rest + u' ', groupWord);
+    if (group >= 0) {
+        groupBy = rest.mid(group).section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
+        rest = rest.left(group).trimmed();
+    }
+    if (!rest.isEmpty()) {
+        if (!whereWord.match(rest + u' ').hasMatch())
+            RefuseStatement(text, QStringLiteral("只能跟查询条件或分组"));
+        condition = rest.mid(5).trimmed();
+        if (condition.isEmpty())
+            RefuseStatement(text, QStringLiteral("查询条件为空"));
+    }
+
+    QList<AnswerColumn> columns;
+    QStringList plain;
+    static const QRegularExpression pageIndex(QStringLiteral("^\\*\\s*,\\s*1\\s+AS\\s+PAGEINDEX$"), QRegularExpression::CaseInsensitiveOption);
+    const bool rows = pageIndex.match(m.captured(1).trimmed()).hasMatch();
+    if (rows) {
+        // The unpaged query: every row of the view, page 1.
+        if (!groupBy.isEmpty())
+            RefuseStatement(text, QStringLiteral("查询不能分组"));
+        columns.append({QStringLiteral("1"), QStringLiteral("PageIndex"), ColumnType::Integer, 0});
+        for (const QueryColumn& c : view.Columns) {
+            if (c.InStar)
+                columns.append({c.Sql, c.Name, c.Type, c.Size});
+        }
+    } else {
+        // The statistic: grouping columns and the fixed aggregates.
+        bool aggregates = false;
+        for (const QString& item : m.captured(1).split(u',')) {
+            if (const Aggregate* a = FindAggregate(item)) {
+                const bool count = QLatin1String(a->Arg) == QLatin1String("*");
+                const QueryColumn* arg = count ? nullptr : view.Column(QLatin1String(a->Arg));
+                const bool keepsType = arg && (QLatin1String(a->Function) == QLatin1String("MAX") || QLatin1String(a->Function) == QLatin1String("MIN"));
+                columns.append({AggregateSql(call, view, text, *a), QLatin1String(a->Name),
+                                count ? ColumnType::Integer : keepsType ? arg->Type : ColumnType::Float, keepsType ? arg->Size : 0});
+                aggregates = true;
+            } else {
+                const QueryColumn& c = ViewColumn(view, text, item);
+                columns.append({c.Sql, c.Name, c.Type, c.Size});
+                plain.append(c.Name.toUpper());
+            }
+        }
+        QStringList grouped;
+        for (const QString& name : groupBy.isEmpty() ? QStringList() : groupBy.split(u','))
+            grouped.append(ViewColumn(view, text, name).Name.toUpper());
+        if (!grouped.isEmpty() ? (QSet<QString>(plain.begin(), plain.end()) != QSet<QString>(grouped.begin(), grouped.end()) || !aggregates)
+                               : (aggregates && !plain.isEmpty()))
+            RefuseStatement(text, QStringLiteral("统计列与分组列不一致"));
+        groupBy.clear();
+        for (const QString& name : grouped)
+            groupBy += (groupBy.isEmpty() ? QString() : QStringLiteral(", ")) + view.Column(name)->Sql;
+    }
+    const SqlCondition where = Where(call, view, condition);
+    QString tail = QStringLiteral("FROM %1%2").arg(view.From, where.Where());
+    if (!groupBy.isEmpty())
+        tail += QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(groupBy);
+    else if (rows)
+        tail += QStringLiteral(" ORDER BY ") + view.Column(view.DefaultKey)->Sql;
+    return SelectPacket(call.Db, columns, tail, where.Binds);
+}
+
+std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& name)
+{
+    const QString catalogue = name.section(u'.', 0, 0).trimmed();
+    const QueryView* view = FindQueryCatalogue(catalogue);
+    if (!view || name.count(u'.') != 1)
+        return std::nullopt;
+    const QueryColumn* c = view->Column(name.section(u'.', 1).trimmed());
+    if (!c || !c->List)
+        throw AppError(QStringLiteral("查询目录%1中没有列表“%2”").arg(catalogue, Shown(name)));
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, view->Functions))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    SqlCondition where = AndScope(CallerScope(call, *view), SqlCondition{QStringLiteral("%1 IS NOT NULL AND %1 <> ''").arg(c->Sql), {}});
+    return SelectPacket(call.Db, {{c->Sql, QStringLiteral("DM"), c->Type, c->Size}, {c->Sql, QStringLiteral("SM"), c->Type, c->Size}},
+                        QStringLiteral("FROM %1%2 GROUP BY %3 ORDER BY %3").arg(view->From, where.Where(), c->Sql), where.Binds);
+}
+
+namespace {
+
+// "pub_open_query_district": [op, kind, id, county, node, application id] -> the servers the
+// caller may query: his own county first, then the counties of the province whose servers are
+// known (an address in the county list).
+ProcResult QueryDistricts(const ProcCall& call)
+{
+    const QString own = call.Session.SXM;
+    const QList<QVariantList> rows = call.Db.Rows(
+        QStringLiteral("SELECT SXM, SXSM2, SXSM FROM MB_KVSX WHERE SXM = ? OR (IP IS NOT NULL AND IP <> '') ORDER BY SXM"), {own});
+    QList<QVariantList> answer;
+    for (const QVariantList& r : rows) {
+        const QVariantList row{r[0], r[1].toString().isEmpty() ? r[2] : r[1]};
+        if (r[0].toString() == own)
+            answer.prepend(row);
+        else
+            answer.append(row);
+    }
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SXM"), ColumnType::Text, 6), Field(QStringLiteral("SXSM2"), ColumnType::Text, 60)},
+                                         {ColumnType::Text, ColumnType::Text}, answer));
+}
+
+} // namespace
+
+// Demo rows the query functions find beyond the records of the areas: each account's sign-ins
+// and sign-outs of the last days, and the primary-school graduation of the junior schools' first
+// grade (their graduates' records of the previous school year).
+void SeedQueryDemo(Store& db)
+{
+    const QDateTime start = QDateTime(QDate::currentDate().addDays(-6), QTime(8, 0));
+    const QList<QVariantList> users = db.Rows(
+        QStringLiteral("SELECT U.USER_ID, U.USER_NM, U.USER_FULL_NM, U.XXDM, X.XXMC FROM SYS_USER U LEFT JOIN XX_XX X ON X.XXDM = U.XXDM "
+                       "ORDER BY U.USER_NM"));
+    int n = 0;
+    for (const QVariantList& u : users) {
+        for (int day = 0; day < 3; ++day) {
+            const QDateTime in = start.addDays(day * 2).addSecs(60 * (n++ % 240));
+            // Signed out some hours after signing in.
+            for (const auto& [event, at] : {std::pair{"登录", in}, std::pair{"退出", in.addSecs(3600 * (1 + n % 5))}}) {
+                db.Exec(QStringLiteral("INSERT INTO SYS_USER_LOG (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {u[0], u[1], u[2], u[3], u[4], QString::fromUtf8(event), db.ToDb(ColumnType::DateTime, at),
+                         QStringLiteral("PC-%1").arg(n % 7 + 1), QStringLiteral("192.168.1.%1").arg(n % 50 + 10)});
+            }
+        }
+    }
+    const QString year = db.Scalar(QStringLiteral("SELECT MAX(XN) FROM XX_BJ")).toString();
+    const int first = year.left(4).toInt();
+    const QString previous = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+    const QList<QVariantList> juniors = db.Rows(QStringLiteral("SELECT XH, SXM FROM XS_JBXX WHERE NJM = '21' AND XSZT = '01' ORDER BY XH"));
+    int k = 0;
+    for (const QVariantList& s : juniors) {
+        ++k;
+        db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, BYXXMC, BYBJMC, BYQXSM, XN, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID) "
+                               "VALUES (?, '1', '98', ?, ?, ?, ?, '升入初中', ?, '16', ?, 'demo', ?, '0', '0', ?)"),
+                {s[0], QStringLiteral("BY%1%2").arg(first).arg(k, 4, 10, QLatin1Char('0')),
+                 db.ToDb(ColumnType::Date, QDate(first, 7, 1)), QString::fromUtf8(demo::kSchool1Name),
+                 QStringLiteral("六(%1)班").arg(k % 2 + 1), previous, s[1], db.ToDb(ColumnType::Date, QDate(first, 7, 5)),
+                 QStringLiteral("00000000-0000-4000-8000-%1").arg(k, 12, 10, QLatin1Char('0'))});
+    }
+}
 
 void AddQueryProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
     registry.Add(Procedure(QStringLiteral("pub_open_sys_query"), login).Open({1, 2}, QueryCatalogues));
+    registry.Add(Procedure(QStringLiteral("pub_open_query_district"), login).Open(1, QueryDistricts));
     // The view decides the function right: every view names the functions whose pages query it.
     // What the pages remember of their queries lives as long as the registry that serves them.
     auto boundaries = std::make_shared<PageBoundaries>();

@@ -6,6 +6,10 @@
 
 namespace server {
 
+namespace procs {
+void SeedQueryDemo(Store& db); // core_query.cpp
+}
+
 AreaModule CoreModule()
 {
     AreaModule m;
@@ -17,6 +21,7 @@ AreaModule CoreModule()
         procs::AddQueryProcedures(registry);
         procs::RegisterCodeTableChangeSets();
     };
+    m.SeedDemo = procs::SeedQueryDemo;
     return m;
 }
 

@@ -1,0 +1,748 @@
+#include "query/Query3Frm.h"
+
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdTypes.h"
+#include "core/forms/FormMessages.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "shell/ControlFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kSimpleFields[4] = {"XXMC", "SFZ", "XM", "XJFH"};
+const char* const kSimpleLabels[4] = {"学校名称", "身份证号", "姓名", "学籍辅号"};
+
+// The fifteen aggregate expressions; a result field whose Tag is n is computed by expression n.
+const char* const kAggregates[16] = {"",
+                                     "COUNT(*) AS STATRESULT",
+                                     "Max(FS) AS MAXRESULT",
+                                     "Min(FS) AS MINRESULT",
+                                     "AVG(FS) AS AVGRESULT",
+                                     "STDEVP(FS) AS STDEVRESULT",
+                                     "VAR(FS) AS VARRESULT",
+                                     "SUM(ZJ) AS SUMRESULT",
+                                     "SUM(JZMJ) AS SUM2RESULT",
+                                     "SUM(SYMJ) AS SUM3RESULT",
+                                     "SUM(ZDMJ) AS SUM4RESULT",
+                                     "SUM(DGS) AS DGSRESULT",
+                                     "SUM(BSS) AS BSSRESULT",
+                                     "SUM(JG) AS JGRESULT",
+                                     "SUM(SL*ZCYZ) AS ZCYZRESULT",
+                                     "SUM(SL*ZCXZ) AS ZCXZRESULT"};
+
+int AggregateOf(const TField* f)
+{
+    return f->Tag() >= 1 && f->Tag() <= 15 ? f->Tag() : 0;
+}
+
+bool IsSchoolUser()
+{
+    return SysInfo.UserType == QLatin1String("3") || SysInfo.UserType == QLatin1String("4");
+}
+
+bool IsAreaUser()
+{
+    return SysInfo.UserType == QLatin1String("2") || SysInfo.UserType == QLatin1String("5");
+}
+
+QComboBox* NewCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(editable);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+} // namespace
+
+TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TNormalForm(AControlForm, AIndex, ASheet)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("tlbTool"));
+    layout->addWidget(tools);
+    const auto action = [&](QAction*& a, const char* name, const char* caption, void (TQuery3Form::*handler)()) {
+        a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([&] { (this->*handler)(); }); });
+    };
+    action(actQuery, "actQuery", "查询", &TQuery3Form::actQueryExecute);
+    action(actStat, "actStat", "统计", &TQuery3Form::actStatExecute);
+    action(actClear, "actClear", "清空条件", &TQuery3Form::actClearExecute);
+    action(actNull, "actNull", "插入空值", &TQuery3Form::actNullExecute);
+    action(actNextStat, "actNextStat", "执行统计", &TQuery3Form::actNextStatExecute);
+    action(actPriorStat, "actPriorStat", "<<上一步", nullptr);
+    disconnect(actPriorStat, nullptr, this, nullptr);
+    connect(actPriorStat, &QAction::triggered, this, [this] {
+        pgcMain->setCurrentIndex(0);
+        UpdateCaption();
+    });
+    for (QAction* a : {actQuery, actStat, actClear, actNull})
+        tools->addAction(a);
+
+    auto* server = new QHBoxLayout;
+    server->addWidget(new QLabel(QStringLiteral("查询服务器："), this));
+    cobDistrict = NewCombo(this, QStringLiteral("cobDistrict"), {});
+    server->addWidget(cobDistrict, 1);
+    layout->addLayout(server);
+
+    pgcMain = new QTabWidget(this);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    pgcMain->tabBar()->hide();
+    layout->addWidget(pgcMain, 1);
+
+    // The condition page.
+    auto* tshCondition = new QWidget(pgcMain);
+    auto* conditionLayout = new QVBoxLayout(tshCondition);
+    pgcCondition = new QTabWidget(tshCondition);
+    pgcCondition->setObjectName(QStringLiteral("pgcCondition"));
+    conditionLayout->addWidget(pgcCondition, 1);
+    auto* simple = new QWidget(pgcCondition);
+    auto* simpleGrid = new QGridLayout(simple);
+    for (int i = 0; i < 4; ++i) {
+        simpleGrid->addWidget(new QLabel(QString::fromUtf8(kSimpleLabels[i]), simple), i, 0);
+        cobSimple[i] = NewCombo(simple, QStringLiteral("cob") + QLatin1String(kSimpleFields[i]), QryItems::OperatorsFor(1, 0));
+        cobSimple[i]->setCurrentIndex(i == 0 || i == 1 ? 0 : 2);
+        simpleGrid->addWidget(cobSimple[i], i, 1);
+        cedtSimple[i] = new QLineEdit(simple);
+        cedtSimple[i]->setObjectName(QStringLiteral("cedt") + QLatin1String(kSimpleFields[i]));
+        cedtSimple[i]->installEventFilter(this);
+        simpleGrid->addWidget(cedtSimple[i], i, 2);
+    }
+    spdXXMC = new QPushButton(QStringLiteral("选择"), simple);
+    spdXXMC->setObjectName(QStringLiteral("spdXXMC"));
+    spdXXMC->setEnabled(false);
+    simpleGrid->addWidget(spdXXMC, 0, 3);
+    simpleGrid->setRowStretch(4, 1);
+    pgcCondition->addTab(simple, QStringLiteral("简单条件"));
+
+    auto* advanced = new QWidget(pgcCondition);
+    auto* advancedGrid = new QGridLayout(advanced);
+    for (int n = 0; n < 6; ++n) {
+        if (n > 0) {
+            cobAnd[n] = NewCombo(advanced, QStringLiteral("cobAnd%1").arg(n + 1), {QString(), QStringLiteral("与"), QStringLiteral("或")});
+            advancedGrid->addWidget(cobAnd[n], n, 0);
+            connect(cobAnd[n], &QComboBox::currentIndexChanged, this, [this] { RowChanged(); });
+        }
+        cobField[n] = NewCombo(advanced, QStringLiteral("cobField%1").arg(n + 1), {});
+        cobOp[n] = NewCombo(advanced, QStringLiteral("cobOp%1").arg(n + 1), {});
+        cedtValue[n] = new QLineEdit(advanced);
+        cedtValue[n]->setObjectName(QStringLiteral("cedtValue%1").arg(n + 1));
+        cedtValue[n]->installEventFilter(this);
+        spdBtn[n] = new QPushButton(QStringLiteral("选择"), advanced);
+        spdBtn[n]->setObjectName(QStringLiteral("spdBtn%1").arg(n + 1));
+        spdBtn[n]->setEnabled(false);
+        advancedGrid->addWidget(cobField[n], n, 1);
+        advancedGrid->addWidget(cobOp[n], n, 2);
+        advancedGrid->addWidget(cedtValue[n], n, 3);
+        advancedGrid->addWidget(spdBtn[n], n, 4);
+        connect(cobField[n], &QComboBox::currentIndexChanged, this, [this, n] { FieldChosen(n); });
+        connect(cobOp[n], &QComboBox::currentIndexChanged, this, [this] { RowChanged(); });
+        connect(cedtValue[n], &QLineEdit::textChanged, this, [this] { RowChanged(); });
+    }
+    advancedGrid->setRowStretch(6, 1);
+    pgcCondition->addTab(advanced, QStringLiteral("高级条件"));
+
+    grbXQ = new QGroupBox(QStringLiteral("学期条件："), tshCondition);
+    grbXQ->setObjectName(QStringLiteral("grbXQ"));
+    auto* xq = new QHBoxLayout(grbXQ);
+    rabDQXQ = new QRadioButton(QStringLiteral("当前学期"), grbXQ);
+    rabDQXN = new QRadioButton(QStringLiteral("当前学年"), grbXQ);
+    rabSYXN = new QRadioButton(QStringLiteral("所有学期"), grbXQ);
+    for (QRadioButton* r : {rabDQXQ, rabDQXN, rabSYXN})
+        xq->addWidget(r);
+    rabDQXQ->setChecked(true);
+    conditionLayout->addWidget(grbXQ);
+
+    grbXS = new QGroupBox(QStringLiteral("学生条件："), tshCondition);
+    grbXS->setObjectName(QStringLiteral("grbXS"));
+    auto* xs = new QHBoxLayout(grbXS);
+    rabZX = new QRadioButton(QStringLiteral("在校学生"), grbXS);
+    rabLX = new QRadioButton(QStringLiteral("离校生"), grbXS);
+    rabBYS = new QRadioButton(QStringLiteral("毕业年份"), grbXS);
+    cobBYXN = NewCombo(grbXS, QStringLiteral("cobBYXN"), {});
+    cobBYXD = NewCombo(grbXS, QStringLiteral("cobBYXD"), {});
+    for (QWidget* w : std::initializer_list<QWidget*>{rabZX, rabLX, rabBYS, cobBYXN, cobBYXD})
+        xs->addWidget(w);
+    rabZX->setChecked(true);
+    cobBYXN->setEnabled(false);
+    cobBYXD->setEnabled(false);
+    for (QRadioButton* r : {rabZX, rabLX, rabBYS})
+        connect(r, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { StudentGroupClicked(); }); });
+    conditionLayout->addWidget(grbXS);
+    lblHint = new QLabel(QStringLiteral("上述条件为相与关系，您可以设置一个或多个条件。"), tshCondition);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    conditionLayout->addWidget(lblHint);
+    pgcMain->addTab(tshCondition, QStringLiteral("条件"));
+
+    // The statistics page.
+    auto* tshStat = new QWidget(pgcMain);
+    tshStat->setObjectName(QStringLiteral("tshStat"));
+    auto* stat = new QGridLayout(tshStat);
+    lbAll = new QListWidget(tshStat);
+    lbAll->setObjectName(QStringLiteral("lbAll"));
+    lbToView = new QListWidget(tshStat);
+    lbToView->setObjectName(QStringLiteral("lbToView"));
+    auto* moves = new QVBoxLayout;
+    const auto move = [&](const char* caption, bool toView, bool all) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), tshStat);
+        connect(b, &QPushButton::clicked, this, [this, toView, all] { MoveStatFields(toView, all); });
+        moves->addWidget(b);
+    };
+    move(">", true, false);
+    move(">>", true, true);
+    move("<", false, false);
+    move("<<", false, true);
+    connect(lbAll, &QListWidget::itemDoubleClicked, this, [this] { MoveStatFields(true, false); });
+    connect(lbToView, &QListWidget::itemDoubleClicked, this, [this] { MoveStatFields(false, false); });
+    stat->addWidget(lbAll, 0, 0);
+    stat->addLayout(moves, 0, 1);
+    stat->addWidget(lbToView, 0, 2);
+    auto* statButtons = new QHBoxLayout;
+    for (QAction* a : {actPriorStat, actNextStat}) {
+        auto* b = new QPushButton(a->text(), tshStat);
+        b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        statButtons->addWidget(b);
+    }
+    stat->addLayout(statButtons, 1, 0, 1, 3);
+    lblHint2 = new QLabel(QStringLiteral("请选择统计字段，统计结果按所选字段分组计数。"), tshStat);
+    stat->addWidget(lblHint2, 2, 0, 1, 3);
+    pgcMain->addTab(tshStat, QStringLiteral("统计"));
+}
+
+TQuery3Form::~TQuery3Form()
+{
+    m_source.reset();
+    m_result.reset();
+    qDeleteAll(m_codeTables);
+}
+
+TClientDataSet* TQuery3Form::ResultData() const
+{
+    return m_result.get();
+}
+
+void TQuery3Form::OpenDomain()
+{
+    const TQueryDomain* domain = FindQueryDomain(NodeId);
+    if (!domain)
+        return; // a function this form does not know: no domain
+    UsesTermGroup = domain->Has('T');
+    UsesStudentGroup = domain->Has('S');
+    UserScoped = domain->Has('U');
+    SchoolScoped = domain->Has('H');
+    Paged = domain->Has('P');
+    m_result = std::make_unique<TClientDataSet>();
+    m_result->SetName(QStringLiteral("cdsQuery"));
+    DeclareQueryFields(*domain, *m_result, m_codeTables);
+    m_source = std::make_unique<TDataSource>(m_result.get());
+    QueryData.DataSource = m_source.get();
+    QueryData.KeyField = QLatin1String(domain->Key);
+    BaseViewName = QLatin1String(domain->BaseView);
+}
+
+void TQuery3Form::AfterOpen()
+{
+    OpenDomain();
+    TNormalForm::AfterOpen();
+    QueryData.Title = NodeCaption;
+    QueryData.Title.remove(QStringLiteral("查询"), Qt::CaseInsensitive);
+    LoadServerList();
+    if (!BaseViewName.isEmpty())
+        LoadFieldCatalog(BaseViewName);
+    ReadOnlyData = true;
+    ShowClosedState(ControlPanel);
+    pgcMain->setCurrentIndex(0);
+    pgcCondition->setCurrentIndex(0);
+    QueryData.PageSize = GetQueryPageSize();
+    UsesIndex = false;
+    RowChanged();
+    UpdateCaption();
+    m_ready = true;
+    SendToMainWindow(WM_FORM_READY);
+}
+
+void TQuery3Form::PageActivated(const void* AParam, int APrevPage)
+{
+    Q_UNUSED(AParam);
+    Q_UNUSED(APrevPage);
+    UpdateCaption();
+    ShowClosedState(ControlPanel);
+}
+
+void TQuery3Form::UpdateCaption()
+{
+    const bool stat = pgcMain->currentIndex() == 1;
+    SetPanelCaption((stat ? QStringLiteral("统计字段选择-") : QStringLiteral("查询条件选择-")) + QueryData.Title);
+    lblHint->setVisible(!stat);
+    lblHint2->setVisible(stat);
+}
+
+void TQuery3Form::LoadServerList()
+{
+    m_scratch = std::make_unique<TClientDataSet>();
+    m_scratch->SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_district"),
+                                                              teqa::sessionParams(1, {NodeId, SysInfo.AppId}), SysInfo.AppId,
+                                                              QString()));
+    cobDistrict->clear();
+    for (m_scratch->First(); !m_scratch->Eof(); m_scratch->Next())
+        cobDistrict->addItem(m_scratch->FieldByName(QStringLiteral("SXSM2"))->AsString(),
+                             m_scratch->FieldByName(QStringLiteral("SXM"))->AsString());
+    if (cobDistrict->count() == 1) {
+        cobDistrict->setCurrentIndex(0);
+        cobDistrict->setEnabled(false);
+    } else {
+        cobDistrict->setCurrentIndex(cobDistrict->findData(SysInfo.SXM));
+    }
+}
+
+int TQuery3Form::GetQueryPageSize()
+{
+    QSettings settings(ClientIniFile(SysInfo.AppId), QSettings::IniFormat);
+    settings.beginGroup(RemoteServerDataModule ? RemoteServerDataModule->CcRegIni.GetIniSection() : QStringLiteral("Common"));
+    return std::max(100, settings.value(QStringLiteral("PageSize"), 100).toInt());
+}
+
+void TQuery3Form::LoadFieldCatalog(const QString& ViewName)
+{
+    m_catalogue = std::make_unique<TClientDataSet>();
+    MBDataModule->LoadQueryDefinition(*m_catalogue, ViewName);
+    if (m_result)
+        NormalizeFieldCatalog(*m_catalogue, *m_result);
+    FieldList.LoadFromDataSet(*m_catalogue);
+    lbAll->clear();
+    lbToView->clear();
+    QStringList labels;
+    for (int i = 0; i < FieldList.Count(); ++i) {
+        auto* item = new QListWidgetItem(FieldList.Items(i)->DisplayLabel, lbAll);
+        item->setData(Qt::UserRole, i);
+        labels << FieldList.Items(i)->DisplayLabel;
+    }
+    for (int n = 0; n < 6; ++n) {
+        const QString previous = cobField[n]->currentText();
+        const QSignalBlocker block(cobField[n]);
+        cobField[n]->clear();
+        cobField[n]->addItems(labels);
+        cobField[n]->setCurrentIndex(labels.indexOf(previous));
+        m_lastField[n] = cobField[n]->currentIndex();
+    }
+    for (int i = 0; i < FieldList.Count() && m_result; ++i) {
+        if (TField* f = m_result->FindField(FieldList.Items(i)->DisplayFieldName)) {
+            f->SetDisplayLabel(FieldList.Items(i)->DisplayLabel);
+            if (FieldList.Items(i)->DisplayWidth > 0)
+                f->SetDisplayWidth(FieldList.Items(i)->DisplayWidth);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const bool has = FieldList.HasField(QLatin1String(kSimpleFields[i]));
+        cobSimple[i]->setEnabled(has);
+        cedtSimple[i]->setEnabled(has);
+    }
+    if (SchoolScoped && IsSchoolUser()) {
+        cobSimple[0]->setEnabled(false);
+        cedtSimple[0]->setEnabled(false);
+        cedtSimple[0]->setText(SchoolInfo.XXMC);
+    }
+    spdXXMC->setEnabled(cedtSimple[0]->isEnabled());
+    if (UsesStudentGroup && grbXS->isVisibleTo(this)) {
+        // The stages the user may choose: a school user those of his school.
+        const QSignalBlocker blockStage(cobBYXD);
+        cobBYXD->clear();
+        const QStringList stages{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        const QStringList names{QStringLiteral("学前"), QStringLiteral("小学"), QStringLiteral("初中"), QStringLiteral("高中")};
+        for (int i = 0; i < stages.size(); ++i) {
+            if (IsSchoolUser()) {
+                const bool has = i == 0 ? (SchoolInfo.SFYEB || SchoolInfo.SFXQB)
+                                 : i == 1 ? SchoolInfo.SFXXB
+                                 : i == 2 ? (SchoolInfo.SFCZB || SchoolInfo.SFZCB)
+                                          : (SchoolInfo.SFGZB || SchoolInfo.SFZGB);
+                if (!has)
+                    continue;
+            }
+            cobBYXD->addItem(names[i], stages[i]);
+        }
+        cobBYXD->addItem(QStringLiteral("所有"), QString());
+        const QSignalBlocker blockYear(cobBYXN);
+        cobBYXN->clear();
+        for (int y = SysInfo.XN.mid(5, 4).toInt(); y >= 2005; --y)
+            cobBYXN->addItem(QString::number(y));
+        cobBYXN->addItem(QStringLiteral("所有"));
+    }
+}
+
+void TQuery3Form::FieldChosen(int row)
+{
+    const int chosen = cobField[row]->currentIndex();
+    if (chosen != m_lastField[row]) {
+        cedtValue[row]->clear();
+        m_lastField[row] = chosen;
+    }
+    if (const QryItems::TFieldItem* item = FieldList.Items(chosen)) {
+        const QString op = cobOp[row]->currentText();
+        const QSignalBlocker block(cobOp[row]);
+        cobOp[row]->clear();
+        cobOp[row]->addItems(QryItems::OperatorsFor(item->FieldType, item->DataType));
+        const int keep = cobOp[row]->findText(op);
+        cobOp[row]->setCurrentIndex(op.isEmpty() ? 0 : keep);
+        cedtValue[row]->setMaxLength(item->FieldType == 3 ? 10 : item->FieldLength > 0 ? item->FieldLength : 32767);
+        spdBtn[row]->setEnabled(false);
+    }
+    RowChanged();
+}
+
+void TQuery3Form::RowChanged()
+{
+    // The controls after the first empty one stay disabled: a condition is filled row by row.
+    QList<QWidget*> order;
+    for (int n = 0; n < 6; ++n) {
+        if (n > 0)
+            order << cobAnd[n];
+        order << cobField[n] << cobOp[n] << cedtValue[n];
+    }
+    bool open = true;
+    for (QWidget* w : order) {
+        w->setEnabled(open);
+        bool empty = false;
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            empty = c->currentText().isEmpty();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            empty = e->text().isEmpty();
+        if (empty)
+            open = false;
+    }
+}
+
+void TQuery3Form::StudentGroupClicked()
+{
+    const bool years = rabBYS->isChecked();
+    cobBYXN->setEnabled(years);
+    cobBYXD->setEnabled(years);
+}
+
+QString TQuery3Form::BuildWhere()
+{
+    TWhereInput in;
+    in.SimplePage = pgcCondition->currentIndex() == 0;
+    for (int i = 0; i < 4; ++i) {
+        // The school user's own school is his scope piece, not a typed condition.
+        const bool scoped = i == 0 && SchoolScoped && IsSchoolUser();
+        in.Simple.append({QLatin1String(kSimpleFields[i]), cedtSimple[i]->isEnabled() && !scoped, cobSimple[i]->currentText(),
+                          cedtSimple[i]->text()});
+    }
+    for (int n = 0; n < 6; ++n) {
+        TWhereInput::AdvancedRow r;
+        r.Connector = n > 0 ? cobAnd[n]->currentText() : QString();
+        r.Field = FieldList.Items(cobField[n]->currentIndex());
+        r.Operator = cobOp[n]->currentText();
+        for (int i = 0; i < cobOp[n]->count(); ++i)
+            r.Operators << cobOp[n]->itemText(i);
+        r.Value = cedtValue[n]->text();
+        in.Advanced.append(r);
+    }
+    in.TermGroup = UsesTermGroup && grbXQ->isVisibleTo(this);
+    in.TermChoice = rabDQXQ->isChecked() ? 0 : rabDQXN->isChecked() ? 1 : 2;
+    in.CatalogueHasXN = FieldList.HasField(QStringLiteral("XN"));
+    in.CatalogueHasXQ = FieldList.HasField(QStringLiteral("XQ"));
+    in.SchoolYear = SysInfo.XN;
+    in.Term = SysInfo.XQ;
+    if (SchoolScoped && IsSchoolUser())
+        in.SchoolCode = SchoolInfo.XXDM;
+    if (UserScoped && SysInfo.AppId == QLatin1String("2") && IsAreaUser())
+        in.UserId = SysInfo.UserId;
+    in.StudentGroup = UsesStudentGroup && grbXS->isVisibleTo(this);
+    in.StudentChoice = rabZX->isChecked() ? 0 : rabLX->isChecked() ? 1 : 2;
+    in.GraduationYear = cobBYXN->currentText();
+    in.GraduationStage = cobBYXD->currentText() == QStringLiteral("所有") ? QString() : cobBYXD->currentData().toString();
+    return BuildWhereText(in);
+}
+
+QString TQuery3Form::GetViewName()
+{
+    const QString base = QLatin1Char('V') + BaseViewName;
+    const bool user = UserScoped && IsAreaUser();
+    if (UsesStudentGroup && rabBYS->isChecked())
+        return base + (user ? QStringLiteral("_BY_USER") : QStringLiteral("_BY"));
+    return user ? base + QStringLiteral("_USER") : base;
+}
+
+void TQuery3Form::ResolveServer(const QString& Code, QString& Address, QString& AppId)
+{
+    Address.clear();
+    AppId.clear();
+    if (Code.isEmpty())
+        return;
+    if (Code == SysInfo.SXM) {
+        // The login server itself: an empty address.
+        AppId = SysInfo.AppId;
+        Address = SysInfo.ServerIP.isEmpty() ? QStringLiteral("-") : SysInfo.ServerIP;
+        return;
+    }
+    TDataSource* counties = MBDataModule->CodeTableSource(QStringLiteral("dsKVSX"));
+    TClientDataSet* data = counties ? counties->DataSet() : nullptr;
+    if (!data)
+        return;
+    data->SetFiltered(false);
+    if (data->Locate(QStringLiteral("SXM"), Code)) {
+        Address = data->FieldByName(QStringLiteral("IP"))->AsString();
+        AppId = data->FieldByName(QStringLiteral("APP_ID"))->AsString();
+    }
+}
+
+void TQuery3Form::CheckServerChosen()
+{
+    if (cobDistrict->currentIndex() < 0) {
+        cobDistrict->setFocus();
+        throw AppError(QStringLiteral("请先选择要查询的服务器!"));
+    }
+    QueryData.DistrictCode = cobDistrict->currentData().toString();
+    ResolveServer(QueryData.DistrictCode, QueryData.ServerAddress, QueryData.ServerAppId);
+    if (QueryData.ServerAddress.isEmpty())
+        throw AppError(QStringLiteral("您所选择的服务器尚未联网或安装学籍系统，无法查询!"));
+    // The own county is the login server: calls go there without an address.
+    if (QueryData.DistrictCode == SysInfo.SXM)
+        QueryData.ServerAddress.clear();
+}
+
+void TQuery3Form::ExecuteQuery()
+{
+    QueryData.CurrentPage = 1;
+    QueryData.PagesFetched = 1;
+    m_result->Close();
+    m_result->CreateDataSet();
+    if (Paged) {
+        QueryData.PageCount = RemoteServerDataModule->QueryPageCount(QueryData.ViewName, QueryData.WhereText, QueryData.ServerAppId,
+                                                                     QueryData.ServerAddress, QueryData.PageSize);
+        m_result->AppendData(RemoteServerDataModule->OpenQueryPage(QueryData.ServerAddress, QueryData.ViewName, QueryData.WhereText,
+                                                                   QStringLiteral("*"), QueryData.KeyField, QueryData.ServerAppId, 1, 0,
+                                                                   QueryData.PageSize));
+    } else {
+        QueryData.PageCount = 1;
+        QString sql = QStringLiteral("SELECT *,1 AS PAGEINDEX FROM ") + QueryData.ViewName;
+        if (!QueryData.WhereText.isEmpty())
+            sql += QStringLiteral(" WHERE ") + QueryData.WhereText;
+        m_result->AppendData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_execsql"), teqa::sessionParams(1, {sql}),
+                                                                    QueryData.ServerAppId, QueryData.ServerAddress));
+    }
+    m_result->MergeChangeLog();
+    m_result->First();
+}
+
+void TQuery3Form::actQueryExecute()
+{
+    CheckServerChosen();
+    QueryData.Mode = 0;
+    QueryData.WhereText = BuildWhere();
+    QueryData.ViewName = GetViewName();
+    QueryData.StudentScope = rabZX->isChecked() ? QStringLiteral("01") : rabLX->isChecked() ? QStringLiteral("89") : QStringLiteral("98");
+    for (int i = 0; i < m_result->FieldCount(); ++i)
+        m_result->Fields(i)->SetVisible(false);
+    for (int i = 0; i < FieldList.Count(); ++i) {
+        if (TField* f = m_result->FindField(FieldList.Items(i)->DisplayFieldName))
+            f->SetVisible(true);
+    }
+    ExecuteQuery();
+    TargetPage = 1;
+    PageParam = &QueryData;
+    SwitchPage();
+}
+
+void TQuery3Form::actStatExecute()
+{
+    CheckServerChosen();
+    QueryData.Mode = 0;
+    QueryData.WhereText = BuildWhere();
+    QueryData.ViewName = GetViewName();
+    pgcMain->setCurrentIndex(1);
+    UpdateCaption();
+}
+
+void TQuery3Form::MoveStatFields(bool toView, bool all)
+{
+    QListWidget* from = toView ? lbAll : lbToView;
+    QListWidget* to = toView ? lbToView : lbAll;
+    QList<QListWidgetItem*> items = all ? from->findItems(QStringLiteral("*"), Qt::MatchWildcard) : from->selectedItems();
+    if (items.isEmpty() && !all && from->currentItem())
+        items << from->currentItem();
+    for (QListWidgetItem* item : items)
+        to->addItem(from->takeItem(from->row(item)));
+}
+
+QString TQuery3Form::BuildStatSelect()
+{
+    QString s;
+    for (int i = 0; i < lbToView->count(); ++i)
+        s += QStringLiteral(" %1,").arg(FieldList.Items(lbToView->item(i)->data(Qt::UserRole).toInt())->FieldName);
+    for (int i = 0; i < m_result->FieldCount(); ++i) {
+        TField* f = m_result->Fields(i);
+        if (f->Visible() && AggregateOf(f))
+            s += QStringLiteral(" %1,").arg(QLatin1String(kAggregates[AggregateOf(f)]));
+    }
+    if (s.isEmpty())
+        throw AppError(QStringLiteral("程序意外错误！如仍有问题，请与系统管理员或开发商联系"));
+    s.chop(1);
+    return QStringLiteral("SELECT ") + s + u' ';
+}
+
+QString TQuery3Form::BuildGroupBy()
+{
+    QString s;
+    for (int i = 0; i < lbToView->count(); ++i)
+        s += QStringLiteral(" %1,").arg(FieldList.Items(lbToView->item(i)->data(Qt::UserRole).toInt())->FieldName);
+    if (s.isEmpty())
+        return s;
+    s.chop(1);
+    return QStringLiteral("GROUP BY ") + s + u' ';
+}
+
+void TQuery3Form::RunStatistics(const QString& Select, const QString& Where, const QString& GroupBy)
+{
+    QString sql = Select + QStringLiteral(" FROM ") + QueryData.ViewName;
+    if (!Where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + Where;
+    sql += u' ' + GroupBy;
+    TClientDataSet scratch;
+    scratch.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_execsql"), teqa::sessionParams(1, {sql}),
+                                                           QueryData.ServerAppId, QueryData.ServerAddress));
+    m_result->DisableControls();
+    m_result->Close();
+    m_result->CreateDataSet();
+    m_result->AppendData(scratch.Data());
+    m_result->MergeChangeLog();
+    m_result->First();
+    m_result->EnableControls();
+}
+
+void TQuery3Form::actNextStatExecute()
+{
+    for (int i = 0; i < m_result->FieldCount(); ++i) {
+        TField* f = m_result->Fields(i);
+        f->SetVisible(AggregateOf(f) > 0);
+    }
+    for (int i = 0; i < lbToView->count(); ++i) {
+        if (TField* f = m_result->FindField(FieldList.Items(lbToView->item(i)->data(Qt::UserRole).toInt())->DisplayFieldName))
+            f->SetVisible(true);
+    }
+    const QString groupBy = BuildGroupBy();
+    RunStatistics(BuildStatSelect(), QueryData.WhereText, groupBy);
+    QueryData.Mode = 1;
+    QueryData.PageCount = 1;
+    QueryData.CurrentPage = 1;
+    QueryData.PagesFetched = 1;
+    TargetPage = 1;
+    PageParam = &QueryData;
+    SwitchPage();
+}
+
+void TQuery3Form::actNullExecute()
+{
+    if (!m_lastValueEdit || !m_lastValueEdit->isEnabled())
+        throw AppError(QStringLiteral("请把光标移到要输入空值的编辑框！"));
+    m_lastValueEdit->setText(QStringLiteral("(空)"));
+}
+
+void TQuery3Form::actClearExecute()
+{
+    if (pgcCondition->currentIndex() == 0) {
+        for (int i = 0; i < 4; ++i) {
+            if (cedtSimple[i]->isEnabled())
+                cedtSimple[i]->clear();
+        }
+        return;
+    }
+    for (int n = 0; n < 6; ++n) {
+        const QSignalBlocker b1(cobField[n]);
+        cobField[n]->setCurrentIndex(-1);
+        m_lastField[n] = -1;
+        cobOp[n]->clear();
+        cedtValue[n]->clear();
+        if (cobAnd[n])
+            cobAnd[n]->setCurrentIndex(-1);
+    }
+    RowChanged();
+}
+
+// ---- The domain forms
+
+TQuerySysForm::TQuerySysForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet)
+{
+    lblHint->setText(QStringLiteral("如果不设置条件，那么缺省查询所有数据。"));
+    for (int i = 1; i < 4; ++i) {
+        cobSimple[i]->hide();
+        cedtSimple[i]->hide();
+    }
+    grbXS->hide();
+    grbXQ->hide();
+}
+
+TQueryXxForm::TQueryXxForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet)
+{
+    lblHint->setText(QStringLiteral("如果不设置条件，那么缺省查询所有数据。"));
+    for (int i = 1; i < 4; ++i) {
+        cobSimple[i]->hide();
+        cedtSimple[i]->hide();
+    }
+    grbXS->hide();
+}
+
+TQueryXsJbxxForm::TQueryXsJbxxForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet)
+{
+    grbXQ->hide();
+    lblHint->setText(QStringLiteral("上述条件为相与关系，您可以设置一个或多个条件，如果不设置条件，将查出所有数据。"));
+}
+
+QString TQueryXsJbxxForm::GetViewName()
+{
+    if (rabBYS->isChecked())
+        return IsAreaUser() ? QStringLiteral("VQ_XS_JBXX_BY_USER") : QStringLiteral("VQ_XS_JBXX_BY");
+    return IsAreaUser() ? QStringLiteral("VQ_XS_JBXX_USER") : QStringLiteral("VQ_XS_JBXX");
+}
+
+void TQueryXsJbxxForm::StudentGroupClicked()
+{
+    TQuery3Form::StudentGroupClicked();
+    if (!m_ready)
+        return;
+    LoadFieldCatalog(rabBYS->isChecked() ? QStringLiteral("Q_XS_JBXX_ALL") : QStringLiteral("Q_XS_JBXX"));
+}
+
+TQueryStuForm::TQueryStuForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet) {}
+
+TQueryYdForm::TQueryYdForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet)
+{
+    grbXS->hide();
+}
+
+TQueryByForm::TQueryByForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TQuery3Form(AControlForm, AIndex, ASheet)
+{
+    grbXQ->setTitle(QStringLiteral("毕业学年条件："));
+    rabDQXQ->hide();
+    rabDQXN->setChecked(true);
+    rabSYXN->setText(QStringLiteral("所有学年"));
+    grbXS->hide();
+    rabBYS->setChecked(true);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The query domains as data: per navigation id the form class, the base view (also the
+// catalogue's name), the paging key, the flags (T term group, S student group, U user-scoped,
+// H school-scoped, P paged), the code tables of the lookups and the result dataset's columns
+// ("NAME" or "LOOKUP=KEY:CODETABLE"), between PageIndex and StatResult.
+#include <QString>
+
+class TClientDataSet;
+
+struct TQueryDomain {
+    int NavId;
+    const char* FormClass;
+    const char* BaseView;
+    const char* Key;
+    const char* Flags;
+    const char* CodeTables;
+    const char* Columns;
+
+    bool Has(char flag) const;
+};
+
+// The domain of a navigation id; nullptr when none.
+const TQueryDomain* FindQueryDomain(int NavId);
+// Every domain, in the table's order.
+int QueryDomainCount();
+const TQueryDomain& QueryDomainAt(int i);
+
+// Declares the domain's result fields on DataSet (closed, without fields): PageIndex, the
+// columns with their lookups over the code tables (loaded into tables, owned by the caller's
+// list), and StatResult whose Tag 1 marks it as aggregate 1 (the row count).
+void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QList<TClientDataSet*>& CodeTables);

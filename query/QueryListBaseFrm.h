@@ -1,0 +1,47 @@
+#pragma once
+// TQueryListBaseForm: a read-only result grid (row numbers, local sort by title click) with
+// "导出" through the dataset writers and "打印预览" through the grid print. Result pages of every
+// area hand it their data source.
+#include "shell/NormalFrm.h"
+
+class QAction;
+class QToolBar;
+class TDataSource;
+class TDBGridEhVorendEx;
+
+class TQueryListBaseForm : public TNormalForm {
+    Q_OBJECT
+public:
+    TQueryListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TQueryListBaseForm() override;
+
+    QToolBar* tlbTool = nullptr;
+    TDBGridEhVorendEx* dbgResult = nullptr;
+    QAction* actExport = nullptr;
+    QAction* actReturn = nullptr;
+    QAction* actDY = nullptr;
+
+    void SetDataSource(TDataSource* Source);
+    TDataSource* DataSource() const { return m_source; }
+    TClientDataSet* ResultData() const;
+
+    virtual QString GetExportFileName() const;
+    // The sheet "Report3.xls" as the writers fill it: a row of labels, then the rows' texts.
+    virtual QString ExportToExcel(bool Preview, const QString& FileName);
+
+    void actExportExecute();
+    void actDYExecute();
+    virtual void actReturnExecute() {}
+    // Enables the actions by the dataset and the progress window.
+    virtual void UpdateActions();
+
+    void AfterOpen() override;
+    void ShowDataSetState(TClientDataSet* DataSet) override;
+
+protected:
+    QAction* AddTool(const char* name, const QString& caption, const QString& hint, void (TQueryListBaseForm::*handler)());
+    QString m_caption; // the page's caption as last set
+
+private:
+    TDataSource* m_source = nullptr;
+};

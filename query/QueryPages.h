@@ -1,0 +1,4 @@
+#pragma once
+class PageRegistry;
+// The query functions' pages.
+void registerQueryPages(PageRegistry& registry);

@@ -1,0 +1,404 @@
+// The query functions: the condition text the conditions page sends, the catalogue completed
+// against a domain's dataset, the paged result list's fetching, and a query and a statistic
+// driven as a user would against the demo county's server in-process.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/forms/ProgressFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "query/QryItems.h"
+#include "query/Query3Frm.h"
+#include "query/QueryDomains.h"
+#include "query/QueryListFrm.h"
+#include "query/QueryPages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QryItems::TFieldItem Item(const char* name, int fieldType, int dataType)
+{
+    QryItems::TFieldItem i;
+    i.FieldName = QLatin1String(name);
+    i.FieldType = quint8(fieldType);
+    i.DataType = quint8(dataType);
+    return i;
+}
+
+TEST(BuildWhere, TextsTheServersGrammarReads)
+{
+    const QryItems::TFieldItem xm = Item("XM", 1, 0), rq = Item("RQ", 3, 2), fs = Item("FS", 4, 1);
+    const auto row = [](const char* connector, const QryItems::TFieldItem* f, const char* op, const char* value) {
+        TWhereInput::AdvancedRow r;
+        r.Connector = U(connector);
+        r.Field = f;
+        r.Operator = U(op);
+        r.Operators = f ? QryItems::OperatorsFor(f->FieldType, f->DataType) : QStringList();
+        r.Value = U(value);
+        return r;
+    };
+    struct Case {
+        const char* Name;
+        TWhereInput In;
+        const char* Expected;
+    };
+    QList<Case> cases;
+    {
+        TWhereInput in;
+        cases.append({"no condition", in, ""});
+    }
+    {
+        TWhereInput in;
+        in.Simple = {{"XXMC", true, "=", ""}, {"SFZ", true, "=", ""}, {"XM", true, U("模糊等于"), U("张")}, {"XJFH", true, "=", U("(空)")}};
+        cases.append({"simple name and an empty number", in, "( XM  like  '%张%' AND ISNULL(XJFH,'') = '')"});
+    }
+    {
+        TWhereInput in;
+        in.SimplePage = false;
+        in.Advanced = {row("", &xm, "=", "a"), row("", &xm, "=", "b"), row("或", &xm, "=", "c")};
+        cases.append({"an empty connector ends the condition", in, "(XM='a')"});
+    }
+    {
+        TWhereInput in;
+        in.SimplePage = false;
+        in.Advanced = {row("", &rq, ">=", "2024/09/01"), row("与", &fs, "<>", "(空)"), row("或", &xm, "左边匹配", "王")};
+        cases.append({"date, empty number, like", in, "(RQ>=CONVERT(DateTime, '2024-09-01') and FS IS NOT NULL or XM like '王%')"});
+    }
+    {
+        TWhereInput in;
+        in.TermGroup = true;
+        in.TermChoice = 0;
+        in.CatalogueHasXN = in.CatalogueHasXQ = true;
+        in.SchoolYear = QStringLiteral("2024/2025");
+        in.Term = U("上");
+        cases.append({"only the term", in, "XN ='2024/2025' AND XQ ='上'"});
+    }
+    {
+        TWhereInput in;
+        in.SimplePage = false;
+        in.Advanced = {row("", &xm, "=", "a"), row("或", &xm, "=", "b")};
+        in.SchoolCode = QStringLiteral("4701020001");
+        in.StudentGroup = true;
+        cases.append({"the user's 或 stays inside its parentheses", in, "(XM='a' or XM='b') AND XXDM='4701020001' AND  XSZT = '01'"});
+    }
+    {
+        TWhereInput in;
+        in.Simple = {{"XM", true, "=", U("x'; DROP TABLE T; --")}};
+        in.UserId = QStringLiteral("U1");
+        in.StudentGroup = true;
+        in.StudentChoice = 2;
+        in.GraduationYear = QStringLiteral("2024");
+        in.GraduationStage = QStringLiteral("1");
+        cases.append({"a quote is doubled; graduates of a year and stage", in,
+                      "( XM = 'x''; DROP TABLE T; --') AND USER_ID='U1' AND  BYXN ='2023/2024'  AND XDM ='1'"});
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildWhereText(c.In), U(c.Expected)) << c.Name;
+
+    struct Refused {
+        TWhereInput::AdvancedRow Second;
+        const char* Message;
+    };
+    const QList<Refused> refused{
+        {row("和", &xm, "=", "b"), "请选择正确的逻辑运算符!"},
+        {row("与", &xm, "=", ""), "您所选择的条件不完整!"},
+        {row("与", nullptr, "=", "b"), "您所选择的条件不完整!"},
+        {row("与", &xm, ">", "b"), "请选择正确的条件运算符!"},
+        {row("与", &rq, "=", "2024/13/45"), "日期格式不正确!"},
+    };
+    for (const Refused& r : refused) {
+        TWhereInput in;
+        in.SimplePage = false;
+        in.Advanced = {row("", &xm, "=", "a"), r.Second};
+        try {
+            BuildWhereText(in);
+            ADD_FAILURE() << r.Message;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), U(r.Message));
+        }
+    }
+}
+
+TEST(FieldCatalog, CompletedAgainstTheDomainsDataset)
+{
+    TClientDataSet result;
+    QList<TClientDataSet*> tables;
+    DeclareQueryFields(*FindQueryDomain(610), result, tables);
+    qDeleteAll(tables);
+    result.AddField(QStringLiteral("LRRQ2"), ftDate); // a date column of the dataset
+    result.AddField(QStringLiteral("SXZF2"), ftInteger);
+    result.AddField(QStringLiteral("SFZS2"), ftString, 2);
+
+    TClientDataSet catalogue;
+    for (const auto& [name, type] : QList<QPair<const char*, TFieldType>>{
+             {"FIELD_NO", ftInteger}, {"FIELD_NAME", ftString}, {"DISPLAY_LABEL", ftString}, {"DISPLAY_FIELD_NAME", ftString},
+             {"DS_NAME", ftString}, {"FIELD_TYPE", ftInteger}, {"DATA_TYPE", ftInteger}, {"DISPLAY_WIDTH", ftInteger},
+             {"FIELD_LENGTH", ftInteger}, {"ISCHINESE", ftString}, {"USE_SMVALUE", ftString}})
+        catalogue.AddField(QLatin1String(name), type, type == ftString ? 40 : 0);
+    catalogue.CreateDataSet();
+    struct Row {
+        const char* Name;
+        const char* Label;
+        const char* Ds;
+        int Type;
+        const char* Display; // expected
+        int FieldType;       // expected
+        int DataType;
+        const char* Chinese;
+        const char* SmValue;
+    };
+    const QList<Row> rows{
+        {"XBM", "性别", "dsXB", 2, "XBLOOK", 2, 0, "0", "0"},
+        {"NOPE", "没有", "", 1, "", 1, 0, "", "0"},
+        {"LRRQ2", "录入日期", "", 1, "LRRQ2", 3, 2, "0", "0"},
+        {"SXZF2", "入学总分", "", 1, "SXZF2", 4, 1, "0", "0"},
+        {"XM", "入学学年", "", 1, "XM", 6, 0, "0", "0"},
+        {"BJMC", "班级", "", 1, "BJMC", 8, 0, "1", "0"},
+        {"XXMC", "学校", "", 1, "XXMC", 7, 0, "1", "0"},
+        {"HKSZDSM", "户籍村", "", 1, "HKSZDSM", 9, 0, "1", "0"},
+        {"JTXZSM", "家庭镇", "", 1, "JTXZSM", 10, 0, "1", "0"},
+        {"SFZS2", "是否住宿", "dsPD", 1, "SFZS2", 2, 0, "1", "1"},
+    };
+    int no = 0;
+    for (const Row& r : rows) {
+        catalogue.Append();
+        catalogue.FieldByName(QStringLiteral("FIELD_NO"))->SetAsInteger(++no);
+        catalogue.FieldByName(QStringLiteral("FIELD_NAME"))->SetAsString(QLatin1String(r.Name));
+        catalogue.FieldByName(QStringLiteral("DISPLAY_LABEL"))->SetAsString(U(r.Label));
+        catalogue.FieldByName(QStringLiteral("DS_NAME"))->SetAsString(QLatin1String(r.Ds));
+        catalogue.FieldByName(QStringLiteral("FIELD_TYPE"))->SetAsInteger(r.Type);
+        catalogue.FieldByName(QStringLiteral("USE_SMVALUE"))->SetAsString(QStringLiteral("0"));
+        catalogue.Post();
+    }
+    NormalizeFieldCatalog(catalogue, result);
+    int i = 0;
+    for (catalogue.First(); !catalogue.Eof(); catalogue.Next(), ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.Name);
+        EXPECT_EQ(catalogue.FieldByName(QStringLiteral("DISPLAY_FIELD_NAME"))->AsString(), QLatin1String(r.Display));
+        if (!*r.Display)
+            continue;
+        EXPECT_EQ(catalogue.FieldByName(QStringLiteral("FIELD_TYPE"))->AsInteger(), r.FieldType);
+        EXPECT_EQ(catalogue.FieldByName(QStringLiteral("DATA_TYPE"))->AsInteger(), r.DataType);
+        EXPECT_EQ(catalogue.FieldByName(QStringLiteral("ISCHINESE"))->AsString(), QLatin1String(r.Chinese));
+        EXPECT_EQ(catalogue.FieldByName(QStringLiteral("USE_SMVALUE"))->AsString(), QLatin1String(r.SmValue));
+    }
+    QryItems::TFieldList list;
+    list.LoadFromDataSet(catalogue);
+    EXPECT_EQ(list.Count(), rows.size() - 1) << "a column the dataset lacks is never offered";
+    EXPECT_FALSE(list.HasField(QStringLiteral("NOPE")));
+    EXPECT_TRUE(list.HasField(QStringLiteral("xbm")));
+    EXPECT_EQ(list.Items(list.Count()), nullptr);
+}
+
+// The result list over a fake server: pages of ten rows fetched through the page seam.
+class PagedList : public ::testing::Test {
+protected:
+    TClientDataSet data;
+    std::unique_ptr<TDataSource> source;
+    std::unique_ptr<TQueryListForm> form;
+    QList<int> fetched;
+    int failAt = 0;    // the page whose fetch fails once
+    int cancelAt = 0;  // "终止" pressed while this page is fetched
+
+    void SetUp() override
+    {
+        CreateProgressForms();
+        data.AddField(QStringLiteral("PageIndex"), ftInteger);
+        data.AddField(QStringLiteral("XH"), ftString, 20);
+        data.CreateDataSet();
+        source = std::make_unique<TDataSource>(&data);
+        TQueryListForm::SetPageFetcher([this](const TQueryData&, int page) {
+            if (page == cancelAt)
+                ProgressForm->bbtnCancel2Click();
+            if (page == failAt) {
+                failAt = 0;
+                throw AppError(QStringLiteral("网络故障"));
+            }
+            fetched << page;
+            TClientDataSet rows;
+            rows.AddField(QStringLiteral("PageIndex"), ftInteger);
+            rows.AddField(QStringLiteral("XH"), ftString, 20);
+            rows.CreateDataSet();
+            for (int i = 0; i < 10; ++i) {
+                rows.Append();
+                rows.FieldByName(QStringLiteral("PageIndex"))->SetAsInteger(page);
+                rows.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("%1-%2").arg(page).arg(i));
+                rows.Post();
+            }
+            return rows.Data();
+        });
+        form = std::make_unique<TQueryListForm>(nullptr, 1, nullptr);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TQueryListForm::SetPageFetcher({});
+        FreeProgressForms();
+        UiSeams::SetMessageHook({});
+    }
+    void Show(int pageCount, int pageSize, int mode = 0)
+    {
+        data.EmptyDataSet();
+        TQueryData q;
+        q.DataSource = source.get();
+        q.PageCount = pageCount;
+        q.PageSize = pageSize;
+        q.CurrentPage = q.PagesFetched = 1;
+        q.Mode = mode;
+        q.Title = U("学生基本信息");
+        form->QueryData = q;
+        form->PageActivated(&q, 0);
+    }
+};
+
+TEST_F(PagedList, PagesAreFetchedOnceAndAFailedOneAgain)
+{
+    Show(1, 100);
+    EXPECT_FALSE(form->actNext->isEnabled());
+    EXPECT_FALSE(form->actServer->isEnabled());
+
+    Show(3, 100);
+    form->actNextExecute();
+    EXPECT_EQ(fetched, QList<int>{2});
+    EXPECT_EQ(data.RecordCount(), 10);
+    form->actPriorExecute();
+    form->actNextExecute();
+    EXPECT_EQ(fetched, QList<int>{2}) << "page 2 is shown again without a call";
+    EXPECT_EQ(data.FieldByName(QStringLiteral("XH"))->AsString(), QStringLiteral("2-0"));
+
+    failAt = 3;
+    EXPECT_THROW(form->actNextExecute(), AppError);
+    EXPECT_EQ(form->QueryData.PagesFetched, 2);
+    EXPECT_EQ(form->QueryData.CurrentPage, 2);
+    form->actNextExecute();
+    EXPECT_EQ(fetched, (QList<int>{2, 3})) << "the failed page is fetched again";
+    EXPECT_FALSE(form->actNext->isEnabled());
+    form->actLocalExecute();
+    EXPECT_EQ(data.RecordCount(), 20);
+}
+
+TEST_F(PagedList, AllPagesAskFirstAndACancelKeepsTheFetchedOnes)
+{
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    UiSeams::SetMessageHook([&](const UiSeams::TMessageRequest& r) {
+        asked << r.Text;
+        return answer;
+    });
+    Show(13, 100);
+    form->actNextExecute();
+    form->actServerExecute();
+    ASSERT_EQ(asked.size(), 1) << "100 x 11 rows remain";
+    EXPECT_TRUE(asked[0].startsWith(U("全部读取数据可能会花费一些时间")));
+    EXPECT_EQ(fetched, QList<int>{2});
+
+    answer = QMessageBox::Yes;
+    cancelAt = 6; // "终止" pressed while page 6 comes: it completes, page 7 is not asked
+    form->actServerExecute();
+    EXPECT_EQ(fetched, (QList<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(form->QueryData.PagesFetched, 6);
+    EXPECT_FALSE(data.Filtered());
+    EXPECT_EQ(data.RecordCount(), 50); // pages 2 to 6 (page 1 came with the query)
+    EXPECT_TRUE(form->actServer->isEnabled());
+
+    asked.clear();
+    cancelAt = 0;
+    Show(12, 200);
+    fetched.clear();
+    form->actServerExecute();
+    EXPECT_TRUE(asked.isEmpty()) << "a page size of 200 never asks";
+    EXPECT_EQ(fetched.size(), 11);
+    Show(12, 100);
+    form->actNextExecute();
+    asked.clear();
+    form->actServerExecute();
+    EXPECT_TRUE(asked.isEmpty()) << "100 x 10 rows are not more than 1000";
+
+    Show(1, 100, 1);
+    for (QAction* a : {form->actDetail, form->actNext, form->actPrior, form->actLocal, form->actServer})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+// A query and a statistic of "学生基本信息查询" on the demo county's server in-process.
+class StudentQuery : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerQueryPages(Pages());
+    }
+    TQuery3Form* Open()
+    {
+        opened = {QStringLiteral("TQueryXsJbxxForm"), QStringLiteral("TQueryListForm")};
+        TBaseTreeNode node;
+        node.NodeId = 610;
+        node.ParentId = 6;
+        node.NodeCaption = U("学生基本信息查询");
+        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
+        return Page<TQuery3Form>(0);
+    }
+};
+
+TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(query->cobDistrict->currentData().toString(), QLatin1String(server::demo::kCounty));
+    EXPECT_FALSE(query->cedtSimple[0]->isEnabled()) << "a school user queries his school";
+
+    // Advanced: surname 张 or sex 女.
+    query->pgcCondition->setCurrentIndex(1);
+    query->cobField[0]->setCurrentText(U("姓名"));
+    query->cobOp[0]->setCurrentText(U("左边匹配"));
+    query->cedtValue[0]->setText(U("张"));
+    query->cobAnd[1]->setCurrentText(U("或"));
+    query->cobField[1]->setCurrentText(U("性别"));
+    query->cobOp[1]->setCurrentText(QStringLiteral("="));
+    query->cedtValue[1]->setText(QStringLiteral("1"));
+    query->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    auto* list = Page<TQueryListForm>(1);
+    ASSERT_EQ(panel->ActivePageIndex, 1);
+    const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND "
+                                                             "(XM LIKE '张%' OR XBM = '1')"),
+                                              {kSchool}).toInt();
+    ASSERT_GT(expected, 100);
+    EXPECT_EQ(list->QueryData.PageCount, (expected + 99) / 100);
+    EXPECT_EQ(list->QueryData.WhereText, U("(XM like '张%' or XBM='1') AND XXDM='%1' AND  XSZT = '01'").arg(kSchool));
+    TClientDataSet* rows = list->ResultData();
+    EXPECT_EQ(rows->RecordCount(), 100);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("XXMC"))->AsString(), kSchoolName);
+    list->actServer->trigger();
+    EXPECT_EQ(rows->RecordCount(), expected);
+
+    // Back to the conditions: count by school and sex.
+    list->actReturn->trigger();
+    query->actStat->trigger();
+    for (const char* label : {"学校名称", "性别"}) {
+        query->lbAll->setCurrentItem(query->lbAll->findItems(U(label), Qt::MatchExactly).value(0));
+        query->MoveStatFields(true, false);
+    }
+    query->actNextStat->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(list->QueryData.Mode, 1);
+    int total = 0;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        total += rows->FieldByName(QStringLiteral("StatResult"))->AsInteger();
+    EXPECT_EQ(total, expected);
+    EXPECT_LE(rows->RecordCount(), 2);
+    EXPECT_FALSE(list->actDetail->isEnabled());
+}
+
+} // namespace
