@@ -472,23 +472,15 @@ std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& n
 namespace {
 
 // "pub_open_query_district": [op, kind, id, county, node, application id] -> the servers the
-// caller may query: his own county first, then the counties of the province whose servers are
-// known (an address in the county list).
+// caller may query (SXM, SXSM2). Another county's server does not answer the queries of a user
+// signed in there with a delegation ticket, so the list holds the caller's own county only.
 ProcResult QueryDistricts(const ProcCall& call)
 {
-    const QString own = call.Session.SXM;
-    const QList<QVariantList> rows = call.Db.Rows(
-        QStringLiteral("SELECT SXM, SXSM2, SXSM FROM MB_KVSX WHERE SXM = ? OR (IP IS NOT NULL AND IP <> '') ORDER BY SXM"), {own});
-    QList<QVariantList> answer;
-    for (const QVariantList& r : rows) {
-        const QVariantList row{r[0], r[1].toString().isEmpty() ? r[2] : r[1]};
-        if (r[0].toString() == own)
-            answer.prepend(row);
-        else
-            answer.append(row);
-    }
+    const QList<QVariantList> rows =
+        call.Db.Rows(QStringLiteral("SELECT SXM, CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END FROM MB_KVSX WHERE SXM = ?"),
+                     {call.Session.SXM});
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SXM"), ColumnType::Text, 6), Field(QStringLiteral("SXSM2"), ColumnType::Text, 60)},
-                                         {ColumnType::Text, ColumnType::Text}, answer));
+                                         {ColumnType::Text, ColumnType::Text}, rows));
 }
 
 } // namespace
