@@ -194,6 +194,8 @@ TYdBaseManForm::~TYdBaseManForm() = default;
 
 QString TYdBaseManForm::Title() const { return U(Kind.Page.Caption); }
 
+QString TYdBaseManForm::KindWord() const { return YdData.KindName.isEmpty() ? U(Kind.Word) : YdData.KindName; }
+
 QList<QObject*> TYdBaseManForm::KindEdits() const
 {
     QList<QObject*> edits;
@@ -229,6 +231,12 @@ void TYdBaseManForm::OpenRecords(int AOpPending, int AOpCompleted)
                 field->SetVisible(true);
         if (TField* field = ds->FindField(QStringLiteral("XJFH")))
             field->SetDisplayLabel(QStringLiteral("原学籍辅号"));
+        for (const auto& [name, label] : Kind.QueryLabels)
+            if (TField* field = ds->FindField(QLatin1String(name))) {
+                field->SetVisible(*label);
+                if (*label)
+                    field->SetDisplayLabel(U(label));
+            }
         return;
     }
     // The number column the settings choose for the grade, without the cache's "Calc".
@@ -356,7 +364,7 @@ void TYdBaseManForm::SaveData()
         ds->Post();
     const QString xh = Text(*ds, "XH");
     const QString xm = Text(*ds, "XM");
-    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.").arg(xm, YdData.KindName),
+    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.").arg(xm, KindWord()),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         throw SilentAbort();
@@ -367,7 +375,7 @@ void TYdBaseManForm::SaveData()
     UpdatePanelState();
     if (ds && ds->Locate(QStringLiteral("XH"), xh)) {
         UiSeams::MessageDlg(
-            QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(YdData.KindName),
+            QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(KindWord()),
             CcUi::mtInformation, QMessageBox::Yes);
         return;
     }
@@ -378,8 +386,9 @@ void TYdBaseManForm::SaveData()
         completed->Close();
     if (ds)
         ds->First();
-    const QString word = YdData.KindName == QStringLiteral("学籍减少") ? QStringLiteral("减少") : YdData.KindName;
-    UiSeams::MessageDlg(QStringLiteral("%1登记成功! \r\n请到\"已%2学生\"页面中查看。").arg(YdData.KindName, word),
+    const QString kind = KindWord();
+    const QString word = kind == QStringLiteral("学籍减少") ? QStringLiteral("减少") : kind;
+    UiSeams::MessageDlg(QStringLiteral("%1登记成功! \r\n请到\"已%2学生\"页面中查看。").arg(kind, word),
                         CcUi::mtInformation, QMessageBox::Yes);
 }
 
@@ -433,7 +442,7 @@ void TYdBaseManForm::actDeleteExecute()
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(*ds, "XM"), YdData.KindName),
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(*ds, "XM"), KindWord()),
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;

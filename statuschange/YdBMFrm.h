@@ -25,6 +25,7 @@ struct TYdPrintItem {
 };
 
 struct TYdKind {
+    const char* Word;        // the kind word of the messages, as the hub hands it ("休学")
     teqa::PageDesc Page;     // Caption is the kind's title ("学生休学登记")
     const char* MainTab;     // "休学登记"
     const char* QueryTab;    // "已休学查询"
@@ -41,6 +42,7 @@ struct TYdKind {
     const char* PrintHint = "";
     std::vector<TYdPrintItem> PrintItems = {};
     std::vector<std::pair<const char*, const char*>> Defaults = {}; // a new row's values
+    std::vector<std::pair<const char*, const char*>> QueryLabels = {}; // the completed list's own titles; "" hides
 };
 
 namespace yd {
@@ -74,6 +76,8 @@ public:
 
     // The kind's title: the panel caption and the approval-state viewer's title.
     QString Title() const;
+    // The kind word of the messages: the one the hub handed over, else the kind's own.
+    QString KindWord() const;
     bool PendingShown() const { return !QuerySheetShown(); }
 
     // Loads the shown page through "open_xs_yd" with the kind's op of that page.

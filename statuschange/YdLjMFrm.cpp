@@ -17,6 +17,7 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
     // The kind's texts live for the run, as the page descriptions do.
     auto text = [](const QByteArray& t) { return qstrdup(t.constData()); };
     return TYdKind{
+        .Word = AWord,
         .Page = {.DataSet = text("cdsXs" + QByteArray(AOpPending == 21 ? "Lj" : "Tj")),
                  .TableName = "XS_YD_ZX_TMP",
                  .Fields = yd::Fields(text(w + "日期"), text(w + "前班级"),
@@ -47,6 +48,8 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
         .DeleteOp = ADeleteOp,
         .DeleteNodeClass = true,
         .Print = TYdKind::PrintHidden,
+        // The grade skip's completed list has no approval remarks.
+        .QueryLabels = {{"SPBZ", AOpPending == 21 ? "审核情况" : ""}},
     };
 }
 

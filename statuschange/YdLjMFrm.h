@@ -3,7 +3,7 @@
 // another class the server offers for the kind ("open_xs_yd" op 23). The class is taken only from
 // that list: a typed name must match one of its classes.
 #include "statuschange/YdBMFrm.h"
-#include "platform/dataset/ClientDataSet.h"
+#include "core/CcClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
 namespace yd {
@@ -16,7 +16,7 @@ class TYdLjManForm : public TYdBaseManForm {
 public:
     TYdLjManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    TClientDataSet cdsBJ; // BJBH, BJMC
+    TCcClientDataSet cdsBJ; // BJBH, BJMC
     TDataSource dsBj{&cdsBJ};
     TCcDBEdit* cdbeXBJ = nullptr;
 

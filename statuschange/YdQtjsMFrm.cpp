@@ -5,6 +5,7 @@ using teqa::EditKind;
 namespace {
 
 const TYdKind kQtjs = {
+    .Word = "学籍减少",
     .Page = {.DataSet = "cdsXsQtjs",
              .TableName = "XS_YD_QTJS_TMP",
              .Fields = yd::Fields("减少日期", "原班级", {{"QTJSSM", "减少原因", ftString, 100}}),

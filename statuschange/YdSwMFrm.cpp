@@ -5,6 +5,7 @@ using teqa::EditKind;
 namespace {
 
 const TYdKind kSw = {
+    .Word = "死亡",
     .Page = {.DataSet = "cdsXsSw",
              .TableName = "XS_YD_SW_TMP",
              .Fields = yd::Fields("死亡日期", "原班级",

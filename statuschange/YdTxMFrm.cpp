@@ -5,6 +5,7 @@ using teqa::EditKind;
 namespace {
 
 const TYdKind kTx = {
+    .Word = "退学",
     .Page = {.DataSet = "cdsXsTx",
              .TableName = "XS_YD_TX_TMP",
              .Fields = yd::Fields("退学日期", "原班级", {{"TXYYSM", "退学原因", ftString, 100}}),

@@ -8,6 +8,7 @@ using teqa::EditKind;
 namespace {
 
 const TYdKind kXx = {
+    .Word = "休学",
     .Page = {.DataSet = "cdsXsXx",
              .TableName = "XS_YD_XX_TMP",
              .Fields = yd::Fields("休学日期", "原班级",
@@ -44,6 +45,7 @@ const TYdKind kXx = {
                    {"3 休学证书", "打印选中学生的休学证书", 14, 1},
                    {"4 休学证书(空表)", "", 14, -1}},
     .Defaults = {{"XXSCSM", "1年"}, {"XXYYSM", "患病"}},
+    .QueryLabels = {{"XN", "休学学年"}, {"XQ", "休学学期"}, {"BXJYYY", "就医医院"}},
 };
 
 QString Setting(QString& cached, const char* key)

@@ -12,6 +12,7 @@ using teqa::ffLookup;
 namespace {
 
 const TYdKind kZcSw = {
+    .Word = "转往省外",
     .Page = {.DataSet = "cdsXsZcSXW",
              .TableName = "XS_YD_ZX_TMP",
              .Fields = yd::Fields("转学日期", "原学校班级",
@@ -46,6 +47,7 @@ const TYdKind kZcSw = {
                    {"2 转学审批表(空表)", "", 12, -1},
                    {"3 转学证书", "", 15, 1},
                    {"4 转学证书(空表)", "", 15, -1}},
+    .QueryLabels = {{"XBJ", "现学校班级"}, {"XSXMLook", "现所在省县"}},
 };
 
 } // namespace
