@@ -2,10 +2,9 @@
 // demo county's server in-process: kind switches for school and bureau users, the pages the
 // pictures and labels open, the approval-state viewer's panels, the refusal opinion's cut and the
 // search dialog's condition texts.
-#include "shell/tests/manage_fixture.h"
+#include "statuschange/tests/statuschange_fixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
-#include "statuschange/StatusChangePages.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
@@ -19,28 +18,12 @@
 #include <QToolButton>
 
 using namespace managetest;
+using namespace yctest;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-const QStringList kFunction33 = {
-    "TYdSelectForm",   "TYdXxManForm",    "TYdTxManForm",    "TYdSwManForm",    "TYdQtjsManForm", "TYdZcXqnManForm",
-    "TYdZcSnManForm",  "TYdZcSwManForm",  "TYdFxManForm",    "TYdZrXqnManForm", "TYdZrSnManForm", "TYdZrSwManForm",
-    "TYdQTZJManForm",  "TYdHBManForm",    "TYdLjManForm",    "TYdTjManForm",    "TYdXsJbxxManForm"};
-
-class Hub : public ManageTest {
+class Hub : public StatusChangeTest {
 protected:
-    void SetUp() override
-    {
-        ManageTest::SetUp();
-        registerStatusChangePages(Pages());
-    }
-    void Setting(const char* key, const char* value)
-    {
-        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {U(key)});
-        gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {U(key), U(value)});
-    }
     TYdSelectForm* OpenHub()
     {
         OpenFunction(kFunction33, U("学籍变更"));

@@ -1,0 +1,32 @@
+#pragma once
+// The status-change pages' fixture: the manage forms' fixture with this area's pages registered,
+// the page classes of function 33 and the county's settings written as the bureau would.
+#include "shell/tests/manage_fixture.h"
+
+#include "statuschange/StatusChangePages.h"
+
+namespace yctest {
+
+inline QString U(const char* s) { return QString::fromUtf8(s); }
+
+inline const QStringList kFunction33 = {
+    "TYdSelectForm",  "TYdXxManForm",    "TYdTxManForm",   "TYdSwManForm",    "TYdQtjsManForm", "TYdZcXqnManForm",
+    "TYdZcSnManForm", "TYdZcSwManForm",  "TYdFxManForm",   "TYdZrXqnManForm", "TYdZrSnManForm", "TYdZrSwManForm",
+    "TYdQTZJManForm", "TYdHBManForm",    "TYdLjManForm",   "TYdTjManForm",    "TYdXsJbxxManForm"};
+
+class StatusChangeTest : public managetest::ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerStatusChangePages(Pages());
+    }
+    void Setting(const char* key, const char* value)
+    {
+        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {U(key)});
+        gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+                           {U(key), U(value)});
+    }
+};
+
+} // namespace yctest
