@@ -1,5 +1,6 @@
 #include "organisation/OrganisationPages.h"
 
+#include "organisation/XxBJMFrm.h"
 #include "organisation/XxJYJMFrm.h"
 #include "organisation/XxNJBJSFrm.h"
 #include "organisation/XxNjMFrm.h"
@@ -14,4 +15,5 @@ void registerOrganisationPages(PageRegistry& registry)
     registry.registerPage<TXxXXManForm, TManBase3Form>(QStringLiteral("TXxXXManForm"));
     registry.registerPage<TXxNJBJSelectForm>(QStringLiteral("TXxNJBJSelectForm"));
     registry.registerPage<TXxNjManForm, TManBase3Form>(QStringLiteral("TXxNjManForm"));
+    registry.registerPage<TXxBjManForm, TManBase3Form>(QStringLiteral("TXxBjManForm"));
 }

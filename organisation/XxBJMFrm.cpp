@@ -1,0 +1,460 @@
+#include "organisation/XxBJMFrm.h"
+
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "organisation/XxZYDlgFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
+#include "shell/SelectUserOneFrm.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
+#include <QSet>
+
+namespace {
+
+using teqa::EditKind;
+using teqa::ffCalculated;
+using teqa::ffHidden;
+using teqa::ffLookup;
+
+const teqa::PageDesc kClasses = {
+    .DataSet = "cdsXxBJ",
+    .TableName = "XX_BJ",
+    .Fields = {{"XXDM", "", ftString, 10, ffHidden},        {"BJBH", "班级编号", ftString, 8},
+               {"BJMC", "班级名称", ftString, 20},          {"NJM", "", ftString, 2, ffHidden},
+               {"BJLXM", "", ftString, 2, ffHidden},        {"BJLXLook", "班级类型", ftString, 20, ffLookup, -1, "BJLX"},
+               {"XSS", "学生数", ftInteger},                {"XZ", "学制", ftInteger},
+               {"ZYM", "", ftString, 6, ffHidden},          {"ZYSM", "专业", ftString, 40},
+               {"BZRM", "班主任", ftString, 30},            {"SFBYB", "是否毕业班", ftString, 2},
+               {"SFBY", "是否毕业", ftString, 2},           {"SFFSB", "是否复式班", ftString, 2},
+               {"SFZYB", "是否职业班", ftString, 2},        {"FSBLXM", "", ftString, 1, ffHidden},
+               {"FSBLXLook", "复式班类型", ftString, 20, ffLookup, -1, "FSBLX"},
+               {"XN", "学年", ftString, 9},                 {"XQ", "学期", ftString, 2},
+               {"BZ", "备注", ftString, 200},               {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDate},                {"XGR", "修改人", ftString, 30},
+               {"XGRQ", "修改日期", ftDate},                {"BS", "", ftString, 1, ffHidden},
+               {"ISSEND", "", ftString, 1, ffHidden},       {"GUID_ID", "", ftString, 36, ffHidden}},
+    .Edits = {{"cdbeBJMC", "BJMC", "班级名称", EditKind::Text, "", 0, 0},
+              {"cdbeBJBH", "BJBH", "班级编号", EditKind::Text, "", 0, 1},
+              {"cdbeBJLX", "BJLXM", "班级类型", EditKind::Code, "BJLX", 0, 2},
+              {"cdbeBZRM", "BZRM", "班主任名", EditKind::Text, "", 1, 0},
+              {"dckSFZYB", "SFZYB", "职业班", EditKind::Check, "", 1, 2},
+              {"cdbeZY", "ZYSM", "专业", EditKind::Text, "", 2, 0},
+              {"cdbeXZ", "XZ", "学制", EditKind::Text, "", 2, 1},
+              {"dckSFFSB", "SFFSB", "复式班", EditKind::Check, "", 3, 0},
+              {"cdbeFSBLX", "FSBLXM", "复式班类型", EditKind::Code, "FSBLX", 3, 1},
+              {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 4, 0, 3}},
+    .Columns = {{"BJBH"}, {"BJMC"}, {"BJLXLook"}, {"XSS"}, {"XZ"},   {"ZYSM"}, {"BZRM"}, {"SFBYB"}, {"SFBY"}, {"SFFSB"},
+                {"SFZYB"}, {"FSBLXLook"}, {"XN"}, {"XQ"}, {"BZ"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
+    .IndexLevels = {101, 201, 310, 0, 0},
+    .Caption = "年级班级设置-班级设置",
+    .Info = "提示: 操作前请先在左边索引栏里选择年级。",
+};
+
+const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
+
+QString Text(TClientDataSet& ds, const char* field)
+{
+    return ds.FieldByName(QLatin1String(field))->AsString();
+}
+
+void SetText(TClientDataSet& ds, const char* field, const QString& value)
+{
+    ds.FieldByName(QLatin1String(field))->SetAsString(value);
+}
+
+// One column of every row of the view, the cursor left where it is.
+QStringList ColumnValues(TClientDataSet& ds, const char* field)
+{
+    QStringList values;
+    const int index = ds.FieldByName(QLatin1String(field))->Index();
+    for (int row = 0; row < ds.RowCount(); ++row)
+        values << ds.TextAt(row, index);
+    return values;
+}
+
+TDataSource* ClassTypeSource()
+{
+    return MBDataModule ? MBDataModule->CodeTableSource(QStringLiteral("dsBJLX")) : nullptr;
+}
+
+} // namespace
+
+TXxBjManForm::TXxBjManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase3Form(AControlForm, AIndex, ASheet, &kClasses), cdsXxBJ(*DescribedData())
+{
+    UsesIndex = true;
+    DataLevels = nlClass; // the grade nodes of the index
+    actReturn = AddReturnAction();
+    actInsert->setText(QStringLiteral("增班(I)"));
+    actInsert->setToolTip(QStringLiteral("增加一个班级(Ctrl+I)"));
+    actDelete->setText(QStringLiteral("减班(D)"));
+    actDelete->setToolTip(QStringLiteral("删除最末1个班级(Ctrl+D)"));
+    // A "..." button beside its edit.
+    const auto addPicker = [this](const QString& hint, void (TXxBjManForm::*handler)(), const char* beside) {
+        auto* a = new QAction(QStringLiteral("..."), this);
+        a->setToolTip(hint);
+        this->addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        const QRect edit = findChild<QWidget*>(QLatin1String(beside))->geometry();
+        ActionButton(a, pnlData)->setGeometry(edit.right() + 4, edit.top(), 28, edit.height());
+        return a;
+    };
+    actBZR = addPicker(QStringLiteral("设置班主任"), &TXxBjManForm::actBZRExecute, "cdbeBZRM");
+    actZY = addPicker(QStringLiteral("设置学校专业"), &TXxBjManForm::actZYExecute, "cdbeZY");
+    ShowStrips(QString());
+    UpdateActions();
+}
+
+TXxBjManForm::~TXxBjManForm()
+{
+    ClearDataSetFilter(ClassTypeSource());
+}
+
+void TXxBjManForm::AfterOpen()
+{
+    TManBase3Form::AfterOpen();
+    // The class-type edit picks from the shared list, which the loaded grade filters; the grid's
+    // type names come from the page's own unfiltered table.
+    if (TDataSource* types = ClassTypeSource())
+        BindCodeSource(findChild<TCcCustomEdit*>(QStringLiteral("cdbeBJLX")), types);
+}
+
+QByteArray TXxBjManForm::OpenClasses(int AOp, const QString& AP8)
+{
+    return teqa::openProc(QStringLiteral("open_xx_bj"), AOp,
+                          {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, AP8, QString(), SysInfo.UserName});
+}
+
+// ---- Numbering
+
+QString TXxBjManForm::NextClassNumber(const QStringList& AUsed, const QString& ASchoolYear, const QString& AGrade)
+{
+    QSet<int> used;
+    for (const QString& bjbh : AUsed)
+        if (!bjbh.isEmpty())
+            used.insert(bjbh.mid(6, 2).toInt());
+    int i = 1;
+    while (i <= 98 && used.contains(i))
+        ++i;
+    const int entryYear = ASchoolYear.left(4).toInt() - AGrade.mid(1, 1).toInt() + 1;
+    return QString::number(entryYear) + QString::number(AGrade.toInt() * 100 + i);
+}
+
+QString TXxBjManForm::NextClassNumber(const QString& AGrade) const
+{
+    return NextClassNumber(cdsBJBH, CurrentSchoolYear(), AGrade);
+}
+
+void TXxBjManForm::RefillNumbers()
+{
+    cdsBJBH = cdsXxBJ.Active() ? ColumnValues(cdsXxBJ, "BJBH") : QStringList();
+}
+
+// ---- Class types and strips
+
+QString TXxBjManForm::ClassTypeFilter(const QString& AStage, const QString& AType, const TSchoolInfoResult& ASchool)
+{
+    const auto type = [](const char* format, const char* code) { return QString::fromLatin1(format).arg(QLatin1String(code)); };
+    const auto special = [&](QString filter) {
+        if (ASchool.SFMRB)
+            filter += type(" OR BJLXM= '%1'", "21");
+        if (ASchool.SFLYB)
+            filter += type(" OR BJLXM= '%1'", "22");
+        if (ASchool.SFRZB)
+            filter += type(" OR BJLXM= '%1'", "23");
+        return filter;
+    };
+    if (AType == QLatin1String("81"))
+        return type("(BJLXM= '%1')", "31");
+    if (AType >= QLatin1String("71") && AType <= QLatin1String("74")) {
+        // A special school offers its special classes only; without any it offers nothing.
+        const QString filter = special(QString()).mid(4);
+        return filter.isEmpty() ? QStringLiteral("(BJLXM= '')") : filter;
+    }
+    if (AStage == QLatin1String("1"))
+        return special(type("BJLXM ='%1'", "01"));
+    if (AStage == QLatin1String("2"))
+        return special(type("BJLXM ='%1'", "01") + (ASchool.SFZCB ? type(" OR BJLXM= '%1'", "04") : QString()));
+    if (AStage == QLatin1String("3"))
+        return QStringLiteral("BJLXM ='01' OR BJLXM ='02' OR BJLXM ='03'") + (ASchool.SFZGB ? type(" OR BJLXM= '%1'", "04") : QString());
+    return QString();
+}
+
+void TXxBjManForm::ShowStrips(const QString& AStage)
+{
+    const bool junior = School.SFZCB && AStage == QLatin1String("2");
+    const bool senior = School.SFZGB && AStage == QLatin1String("3");
+    MultiGradeShown = AStage == QLatin1String("1") && School.SFFSB;
+    VocationalShown = (School.SFMRB || School.SFLYB || School.SFRZB || School.IsType81) && (junior || senior);
+    MajorShown = junior || senior;
+    const auto show = [this](const QStringList& controls, const QStringList& columns, bool shown) {
+        for (const QString& name : controls)
+            if (QWidget* w = pnlData->findChild<QWidget*>(name))
+                w->setVisible(shown);
+        for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+            if (columns.contains(dbgResult->Column(i)->FieldName))
+                dbgResult->Column(i)->Visible = shown;
+    };
+    show({QStringLiteral("dckSFFSB"), QStringLiteral("cdbeFSBLX")}, {QStringLiteral("SFFSB"), QStringLiteral("FSBLXLook")}, MultiGradeShown);
+    show({QStringLiteral("dckSFZYB")}, {QStringLiteral("SFZYB")}, VocationalShown);
+    show({QStringLiteral("cdbeZY"), QStringLiteral("cdbeXZ")}, {QStringLiteral("ZYSM")}, MajorShown);
+    dbgResult->ColumnsChanged();
+    if (actZY)
+        actZY->setVisible(MajorShown);
+}
+
+QString TXxBjManForm::DefaultSchoolingLength(const QString& AStage, const QString& AYjnzm)
+{
+    if (AStage == QLatin1String("1"))
+        return AYjnzm == QLatin1String("1") ? QStringLiteral("6") : QStringLiteral("5");
+    if (AStage == QLatin1String("2"))
+        return AYjnzm == QLatin1String("1") ? QStringLiteral("3") : QStringLiteral("4");
+    if (AStage == QLatin1String("3"))
+        return QStringLiteral("3");
+    return QString();
+}
+
+// ---- Nodes and loading
+
+void TXxBjManForm::NodeArriving()
+{
+    if (CurNode.Level >= 1 && CurNode.Level1Code != SchoolCode) {
+        School = RemoteServerDataModule->OpenSchoolInfo(CurNode.Level1Code);
+        SchoolCode = CurNode.Level1Code;
+    }
+}
+
+void TXxBjManForm::LoadData(const TNaviNode* ANode)
+{
+    cdsXxBJ.SetData(OpenClasses(1));
+    teqa::applyFieldDesc(kClasses, cdsXxBJ);
+    SetDataSource(EditSource);
+    cdsXxBJ.First();
+    RefillNumbers();
+    const QString stage = ANode->Level2Code.left(1);
+    ShowStrips(stage);
+    SetGridEnabled(dbgResult, true);
+    TDataSource* types = ClassTypeSource();
+    TClientDataSet* list = types ? types->DataSet() : nullptr;
+    if (!list)
+        return;
+    // The school's type stands in its record (this page's tree begins with the county).
+    const QString filter = ClassTypeFilter(stage, School.XXLXM, School);
+    list->SetFilter(filter);
+    list->SetFiltered(!filter.isEmpty());
+    if (list->IsEmpty()) {
+        cdsXxBJ.Close();
+        Check(true,
+              QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码设置]中登记相应信息"),
+              nullptr);
+    }
+}
+
+void TXxBjManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    TManBase3Form::PageActivated(AParam, APrevPage);
+    if (APrevPage != 0)
+        return;
+    ShowStrips(QString());
+    SetGridEnabled(dbgResult, true);
+    UpdatePanelState();
+}
+
+// ---- Entry
+
+void TXxBjManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetAfterInsert(DataSet);
+    SetText(DataSet, "XXDM", CurNode.Level1Code);
+    SetText(DataSet, "NJM", CurNode.Level2Code);
+    const QString bjbh = NextClassNumber(CurNode.Level2Code);
+    SetText(DataSet, "BJBH", bjbh);
+    SetText(DataSet, "BJMC", CurNode.Level2Name + QStringLiteral("(") + bjbh.mid(6, 2) + QStringLiteral(")班"));
+    QStringList types;
+    if (TDataSource* source = ClassTypeSource(); source && source->DataSet() && source->DataSet()->Active())
+        types = ColumnValues(*source->DataSet(), "BJLXM");
+    if (types.size() == 1)
+        SetText(DataSet, "BJLXM", types.first());
+    else if (types.contains(QStringLiteral("01")))
+        SetText(DataSet, "BJLXM", QStringLiteral("01"));
+    SetText(DataSet, "XSS", QStringLiteral("0"));
+    for (const char* flag : {"SFZYB", "SFBY", "SFFSB"})
+        SetText(DataSet, flag, QStringLiteral("否"));
+    SetText(DataSet, "GUID_ID", NewGuidString());
+    cdsBJBH << bjbh;
+    SetGridEnabled(dbgResult, false);
+}
+
+void TXxBjManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforeEdit(DataSet);
+    SetGridEnabled(dbgResult, false);
+}
+
+void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforePost(DataSet);
+    Check(School.QTDM.isEmpty() && School.SFGZB, kIncomplete.arg(QStringLiteral("高中会考学校代码未设置")), nullptr);
+    Check(School.YJNZM.isEmpty() && (School.SFXXB || School.SFCZB || School.SFZCB),
+          kIncomplete.arg(QStringLiteral("义务教育年制未设置")), nullptr);
+    if (Text(DataSet, "SFFSB") != YesText)
+        SetText(DataSet, "FSBLXM", QString());
+    else
+        Check(Text(DataSet, "FSBLXM").isEmpty(), QStringLiteral("复式班类型不能为空"), nullptr);
+
+    const QString stage = Text(DataSet, "NJM").left(1);
+    const QString type = Text(DataSet, "BJLXM");
+    const bool vocational = type == QLatin1String("04")
+                            || (QStringList{QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("31")}.contains(type)
+                                && Text(DataSet, "SFZYB") == YesText);
+    if (vocational) {
+        Check(Text(DataSet, "ZYM").isEmpty(), QStringLiteral("职业班专业不能为空"), nullptr);
+        Check(Text(DataSet, "XZ").isEmpty(), QStringLiteral("职业班学制不能为空"), nullptr);
+        const int xz = Text(DataSet, "XZ").toInt();
+        Check(stage == QLatin1String("2")
+                  && ((School.YJNZM == QLatin1String("1") && xz != 3) || (School.YJNZM == QLatin1String("2") && xz != 4)),
+              QStringLiteral("%1专业的学制与该校的义务教育年制不符").arg(Text(DataSet, "ZYSM")), nullptr);
+        Check(stage == QLatin1String("3") && xz < 2, QStringLiteral("职业高中学制不能小于2年"), nullptr);
+        SetText(DataSet, "SFZYB", YesText);
+    } else {
+        SetText(DataSet, "ZYM", QString());
+        SetText(DataSet, "ZYSM", QString());
+        SetText(DataSet, "XZ", DefaultSchoolingLength(stage, School.YJNZM));
+        SetText(DataSet, "SFZYB", QStringLiteral("否"));
+    }
+    const QString year = Text(DataSet, "NJM").mid(1, 1);
+    Check(Text(DataSet, "XZ").toInt() < year.toInt(), QStringLiteral("学制不能小于当前年级"), nullptr);
+    SetText(DataSet, "SFBYB", year == Text(DataSet, "XZ") ? YesText : QStringLiteral("否"));
+}
+
+void TXxBjManForm::SaveData()
+{
+    if (!cdsXxBJ.Active())
+        return;
+    const bool editing = cdsXxBJ.State() == dsEdit || cdsXxBJ.State() == dsInsert;
+    if (!editing && cdsXxBJ.ChangeCount() == 0)
+        return;
+    const bool inserting = cdsXxBJ.State() == dsInsert || (!editing && cdsXxBJ.UpdateStatus() == usInserted);
+    if (editing)
+        cdsXxBJ.Post();
+    const QString bjbh = Text(cdsXxBJ, "BJBH");
+    try {
+        QVariantList values;
+        for (const char* field : {"XXDM", "NJM"})
+            values << Text(cdsXxBJ, field);
+        values << SysInfo.XN << SysInfo.XQ;
+        for (const char* field : {"BJBH", "BJMC", "BJLXM", "ZYM", "SFZYB", "BZRM", "XZ", "SFFSB", "FSBLXM", "BZ"})
+            values << Text(cdsXxBJ, field);
+        values << SysInfo.UserName << SysInfo.ServerDate << SysInfo.UserName << SysInfo.ServerDate << Text(cdsXxBJ, "GUID_ID");
+        teqa::openProc(QStringLiteral("open_xx_bj_insertedit"), inserting ? 1 : 2, values);
+    } catch (...) {
+        // What the server refused is not kept: the list shows the server's classes again.
+        LoadData(&CurNode);
+        UpdatePanelState();
+        UpdateActions();
+        throw;
+    }
+    LoadData(&CurNode);
+    cdsXxBJ.Locate(QStringLiteral("BJBH"), bjbh);
+    UpdatePanelState();
+    ShowBrowseState(&cdsXxBJ);
+    UpdateActions();
+}
+
+void TXxBjManForm::actDeleteExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除%1吗?\r\n删除前请确认该记录没有被其它\r\n表引用，删除后数据将不可恢复!\r\n"
+                                           "为保持班级编号的连续性，建议从最后一个班开始删除。")
+                                .arg(Text(cdsXxBJ, "BJMC")),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    const QString bjbh = Text(cdsXxBJ, "BJBH");
+    OpenClasses(2, bjbh);
+    UnhookDataSet(&cdsXxBJ);
+    cdsXxBJ.Delete();
+    RehookDataSet(&cdsXxBJ, true);
+    cdsBJBH.removeAll(bjbh);
+    UpdatePanelState();
+    UpdateActions();
+}
+
+void TXxBjManForm::actCancelExecute()
+{
+    TManBase3Form::actCancelExecute();
+    // A cancelled insertion gives its number back.
+    RefillNumbers();
+    SetGridEnabled(dbgResult, true);
+}
+
+void TXxBjManForm::actZYExecute()
+{
+    QString zym;
+    QString zysm;
+    if (ShowSchoolMajors(CurNode.Level1Code, CurNode.Level1Name, QString(), zym, zysm) != QDialog::Accepted)
+        return;
+    if (cdsXxBJ.State() != dsEdit && cdsXxBJ.State() != dsInsert)
+        cdsXxBJ.Edit();
+    SetText(cdsXxBJ, "ZYM", zym);
+    SetText(cdsXxBJ, "ZYSM", zysm);
+}
+
+void TXxBjManForm::actBZRExecute()
+{
+    QString userId;
+    QString fullName;
+    if (SelectUserOne(CurNode.Level1Code, CurNode.Level1Name, userId, fullName) != QDialog::Accepted)
+        return;
+    if (cdsXxBJ.State() != dsEdit && cdsXxBJ.State() != dsInsert)
+        cdsXxBJ.Edit();
+    SetText(cdsXxBJ, "BZRM", fullName);
+}
+
+// ---- State
+
+void TXxBjManForm::UpdatePanelState()
+{
+    const bool readOnly = !cdsXxBJ.Active() || cdsXxBJ.IsEmpty() || CurNode.Level != 2;
+    SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
+    SetControlsReadOnly({findChild<QObject*>(QStringLiteral("cdbeBJBH")), findChild<QObject*>(QStringLiteral("cdbeZY"))}, true);
+}
+
+void TXxBjManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !IsModified());
+}
+
+void TXxBjManForm::actDeleteUpdate()
+{
+    actDelete->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !IsModified() && !cdsXxBJ.IsEmpty());
+}
+
+void TXxBjManForm::actZYUpdate()
+{
+    actZY->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !cdsXxBJ.IsEmpty() && MajorShown);
+}
+
+void TXxBjManForm::actBZRUpdate()
+{
+    actBZR->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !cdsXxBJ.IsEmpty());
+}
+
+void TXxBjManForm::UpdateActions()
+{
+    TManBase3Form::UpdateActions();
+    if (actZY)
+        actZYUpdate();
+    if (actBZR)
+        actBZRUpdate();
+}

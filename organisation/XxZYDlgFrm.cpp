@@ -1,0 +1,106 @@
+#include "organisation/XxZYDlgFrm.h"
+
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "organisation/XxZYDlg2Frm.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QByteArray OpenMajorProc(int AOp, const QString& ASchoolCode, const QString& AZym)
+{
+    return teqa::openProc(QStringLiteral("open_xx_bj"), AOp,
+                          {ASchoolCode, QString(), SysInfo.XN, SysInfo.XQ, QString(), AZym, SysInfo.UserName});
+}
+
+TXxZYDlgForm::TXxZYDlgForm(const QString& ASchoolCode, QWidget* parent) : TDialogForm(parent), m_school(ASchoolCode)
+{
+    setWindowTitle(QStringLiteral("学校专业设置"));
+    resize(480, 400);
+    dbgXxZY = new TDBGridEh(Body());
+    dbgXxZY->setObjectName(QStringLiteral("dbgXxZY"));
+    dbgXxZY->SetDataSource(&dsXxZY);
+    dbgXxZY->SetReadOnly(true);
+    dbgXxZY->AddColumn(QStringLiteral("ZYM"), QStringLiteral("专业码"));
+    dbgXxZY->AddColumn(QStringLiteral("ZYSM"), QStringLiteral("专业名称"));
+    BodyLayout()->addWidget(dbgXxZY, 1);
+    connect(dbgXxZY, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+    auto* buttons = new QHBoxLayout;
+    actInsert = new QAction(QStringLiteral("增加"), this);
+    actDelete = new QAction(QStringLiteral("删除"), this);
+    for (QAction* a : {actInsert, actDelete}) {
+        auto* b = new QPushButton(a->text(), Body());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    BodyLayout()->addLayout(buttons);
+    connect(actInsert, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInsertExecute(); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDeleteExecute(); }); });
+    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+}
+
+QByteArray TXxZYDlgForm::OpenMajors(int AOp, const QString& AZym)
+{
+    return OpenMajorProc(AOp, m_school, AZym);
+}
+
+void TXxZYDlgForm::LoadMajors()
+{
+    cdsXxZY.SetData(OpenMajors(11));
+    cdsXxZY.First();
+    UpdateActions();
+}
+
+void TXxZYDlgForm::UpdateActions()
+{
+    const bool rows = cdsXxZY.Active() && !cdsXxZY.IsEmpty();
+    actDelete->setEnabled(rows);
+    actOk->setEnabled(rows);
+}
+
+void TXxZYDlgForm::actDeleteExecute()
+{
+    const QString zysm = cdsXxZY.FieldByName(QStringLiteral("ZYSM"))->AsString();
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除%1专业吗?\r\n\r\n删除前请确认开设该专业的班级已经全部毕业，\r\n删除后数据将不可恢复!").arg(zysm),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    OpenMajors(12, cdsXxZY.FieldByName(QStringLiteral("ZYM"))->AsString());
+    cdsXxZY.Delete();
+    cdsXxZY.MergeChangeLog();
+    UpdateActions();
+    UiSeams::MessageDlg(QStringLiteral("操作成功!"), CcUi::mtInformation);
+}
+
+void TXxZYDlgForm::actInsertExecute()
+{
+    if (ShowMajorPicker(FormImeName, m_school) == QDialog::Accepted)
+        LoadMajors();
+}
+
+void TXxZYDlgForm::actOkExecute()
+{
+    if (cdsXxZY.Active() && !cdsXxZY.IsEmpty())
+        accept();
+}
+
+int ShowSchoolMajors(const QString& ASchoolCode, const QString& ASchoolName, const QString& AIme, QString& AZym,
+                     QString& AZysm)
+{
+    TXxZYDlgForm form(ASchoolCode);
+    form.setWindowTitle(QStringLiteral("%1(%2)").arg(form.windowTitle(), ASchoolName));
+    form.SetFormIme(AIme);
+    form.LoadMajors();
+    const int result = UiSeams::ExecModal(form);
+    if (result == QDialog::Accepted) {
+        AZym = form.cdsXxZY.FieldByName(QStringLiteral("ZYM"))->AsString();
+        AZysm = form.cdsXxZY.FieldByName(QStringLiteral("ZYSM"))->AsString();
+    }
+    return result;
+}
