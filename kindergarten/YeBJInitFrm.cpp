@@ -4,11 +4,13 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
+#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QColor>
 #include <QLabel>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -21,11 +23,26 @@ TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
     grid->setObjectName(QStringLiteral("dbgInit"));
     grid->SetUseMultiTitle(true);
     grid->SetDataSource(&dsInit);
-    for (const auto& [field, title] : {std::pair{"YENJMS", "上学年|年级"}, std::pair{"BJMCS", "上学年|班级名称"},
-                                       std::pair{"BZRMS", "上学年|班主任名"}, std::pair{"YENJM", "本学年|年级"},
+    // The grades by their names: last year's for reading, this year's chosen from the list.
+    if (MBDataModule)
+        MBDataModule->LoadCodeTable(cdsMbYENJ, QStringLiteral("YENJ"));
+    for (const char* name : {"YENJMSLook", "YENJMLook"}) {
+        TField* look = cdsInit.AddField(QLatin1String(name), ftString, 10, fkLookup);
+        look->SetKeyFields(QLatin1String(name).chopped(4));
+        look->SetLookupDataSet(&cdsMbYENJ);
+        look->SetLookupKeyFields(QStringLiteral("YENJM"));
+        look->SetLookupResultField(QStringLiteral("YENJSM"));
+    }
+    for (const auto& [field, title] : {std::pair{"YENJMSLook", "上学年|年级"}, std::pair{"BJMCS", "上学年|班级名称"},
+                                       std::pair{"BZRMS", "上学年|班主任名"}, std::pair{"YENJMLook", "本学年|年级"},
                                        std::pair{"BJMC", "本学年|班级名称"}, std::pair{"BZRM", "本学年|班主任名"},
-                                       std::pair{"SFBYB", "本学年|是否毕业班"}})
-        grid->AddColumn(QLatin1String(field), QString::fromUtf8(title));
+                                       std::pair{"SFBYB", "本学年|是否毕业班"}}) {
+        TColumnEh* column = grid->AddColumn(QLatin1String(field), QString::fromUtf8(title));
+        if (QByteArray(title).startsWith("上学年")) {
+            column->ReadOnly = true;
+            column->Color = QColor(0xf0, 0xf0, 0xf0);
+        }
+    }
     BodyLayout()->addWidget(grid, 1);
     dbgInit = grid;
     BodyLayout()->addWidget(new QLabel(QStringLiteral("提示：请正确设置毕业班信息，学生毕业后不能再编辑。"), Body()));
@@ -68,14 +85,25 @@ void TYeBJInitForm::SaveClassSetup()
         numbers << cdsInit.FieldByName(QStringLiteral("BJBH"))->AsString();
         schools << cdsInit.FieldByName(QStringLiteral("XXDM"))->AsString();
     }
+    QStringList names;
+    for (cdsInit.First(); !cdsInit.Eof(); cdsInit.Next())
+        names << cdsInit.FieldByName(QStringLiteral("BJMC"))->AsString();
+    if (ProgressForm)
+        ProgressForm->ProgressStart(int(numbers.size()), false);
     for (int i = 0; i < numbers.size(); ++i) {
         try {
+            if (ProgressForm)
+                ProgressForm->ProgressStep(i + 1, QStringLiteral("正在保存班级设置(%1)!").arg(names[i]));
             SaveSetupClass(numbers[i]);
         } catch (...) {
+            if (ProgressForm)
+                ProgressForm->ProgressHide();
             UndoClassSetup(schools[i]);
             throw;
         }
     }
+    if (ProgressForm)
+        ProgressForm->ProgressHide();
 }
 
 void TYeBJInitForm::actOkExecute()

@@ -13,6 +13,7 @@ class TYeBJInitForm : public TDialogForm {
 public:
     explicit TYeBJInitForm(QWidget* parent = nullptr);
 
+    TClientDataSet cdsMbYENJ;
     TClientDataSet cdsInit;
     TDataSource dsInit{&cdsInit};
     TDBGridEh* dbgInit = nullptr;

@@ -12,7 +12,12 @@
 
 #include <QAction>
 
+#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DataSetModel.h"
+
+#include <QLabel>
 
 using namespace managetest;
 
@@ -27,6 +32,12 @@ protected:
         ManageTest::SetUp();
         registerKindergartenPages(Pages());
         SignIn(server::demo::kKindergartenAdmin);
+        CreateProgressForms();
+    }
+    void TearDown() override
+    {
+        FreeProgressForms();
+        ManageTest::TearDown();
     }
     TNaviNode Kindergarten() const
     {
@@ -132,8 +143,23 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
         if (!setup)
             return int(QDialog::Rejected);
         ++setups;
-        EXPECT_EQ(setup->cdsInit.RecordCount(), 4);
+        TClientDataSet& rows = setup->cdsInit;
+        EXPECT_EQ(rows.RecordCount(), 4);
+        // Grades by their names; this year's is chosen by its name in the grid.
+        TDataSetModel& model = *setup->dbgInit->Model();
+        rows.First();
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), U("小班"));
+        const QStringList choices = model.LookupChoices(3);
+        EXPECT_EQ(choices, QStringList({U("小班"), U("中班"), U("大班")}));
+        EXPECT_TRUE(model.setData(model.index(0, 3), U("大班")));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("YENJM"))->AsString(), QStringLiteral("03"));
+        EXPECT_FALSE(model.setData(model.index(0, 3), U("托班")));
+        EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+        rows.Post();
         setup->actOkExecute();
+        // The save went step by step under the progress window.
+        EXPECT_TRUE(ProgressForm->lblHint->text().startsWith(U("正在保存班级设置("))) << ProgressForm->lblHint->text().toStdString();
+        EXPECT_FALSE(ProgressForm->isVisible());
         return int(QDialog::Accepted);
     });
     ShortCut(Qt::Key_I);

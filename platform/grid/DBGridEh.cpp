@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QComboBox>
 #include <QStyledItemDelegate>
 
 // ---- selection model: every change of the current row goes through the dataset first
@@ -106,6 +107,13 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // A lookup column is chosen from its list's texts.
+        if (const QStringList choices = m_grid->m_model->LookupChoices(index.column()); !choices.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(choices);
+            m_grid->m_editor = combo;
+            return combo;
+        }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const TColumnEh* c = m_grid->Column(index.column());

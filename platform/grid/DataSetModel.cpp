@@ -127,8 +127,34 @@ bool TDataSetModel::CellEditable(int row, int column) const
 {
     const TColumnEh* c = Column(column);
     const TField* f = c ? c->Field() : nullptr;
+    if (!m_readOnly && DataSetActive() && row >= 0 && row < m_rows && f && !c->ReadOnly && f->FieldKind() == fkLookup)
+        return LookupKeyField(f) != nullptr;
     return !m_readOnly && DataSetActive() && row >= 0 && row < m_rows && f && !c->ReadOnly && !f->ReadOnly() &&
            (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) && !IsBytesField(f);
+}
+
+TField* TDataSetModel::LookupKeyField(const TField* lookup) const
+{
+    // A lookup over one writable key field is chosen by its text: the key field takes the code.
+    TClientDataSet* ds = DataSet();
+    if (!ds || !lookup->LookupDataSet() || !lookup->LookupDataSet()->Active() || lookup->KeyFields().contains(QLatin1Char(';')))
+        return nullptr;
+    TField* key = ds->FindField(lookup->KeyFields());
+    return key && !key->ReadOnly() && (key->FieldKind() == fkData || key->FieldKind() == fkInternalCalc) ? key : nullptr;
+}
+
+QStringList TDataSetModel::LookupChoices(int column) const
+{
+    const TColumnEh* c = Column(column);
+    const TField* f = c ? c->Field() : nullptr;
+    QStringList choices;
+    if (!f || f->FieldKind() != fkLookup || !LookupKeyField(f))
+        return choices;
+    TClientDataSet* list = f->LookupDataSet();
+    const int index = list->FieldByName(f->LookupResultField())->Index();
+    for (int row = 0; row < list->RowCount(); ++row)
+        choices << list->TextAt(row, index);
+    return choices;
 }
 
 void TDataSetModel::MoveCursorTo(int row)
@@ -335,6 +361,14 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         }
         const QString text = value.toString();
         if (ds->State() == dsBrowse && text == f->AsString()) return true; // unchanged: stay browsing
+        if (f->FieldKind() == fkLookup) {
+            const QVariant code = text.isEmpty() ? QVariant(QString())
+                                                 : f->LookupDataSet()->Lookup(f->LookupResultField(), text, f->LookupKeyFields());
+            if (!code.isValid()) return false; // a text the list does not hold
+            ds->Edit();
+            LookupKeyField(f)->SetAsString(code.toString());
+            return true;
+        }
         ds->Edit();
         f->SetAsString(text);
         return true;

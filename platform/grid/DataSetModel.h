@@ -18,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,8 @@ public:
     void ColumnsChanged();
     int ColumnOfField(const QString& fieldName) const; // -1 when no column shows it
     bool ColumnShown(int index) const;
+    // The texts a lookup column offers (its list's result values); empty for any other column.
+    QStringList LookupChoices(int column) const;
     bool IsCheckColumn(int index) const;
     QString ColumnCaption(int index) const; // the title as given (the field's label by default)
 
@@ -123,6 +126,8 @@ private:
     void StateChanged() override;
     void UpdateData() override;
 
+    // The writable key field a lookup column sets; nullptr when the lookup cannot be chosen.
+    TField* LookupKeyField(const TField* lookup) const;
     void Rebind(); // renew automatic columns, bind fields, reset the model
     void BindFields();
     void RefreshRows();
