@@ -1,6 +1,7 @@
 #include "kindergarten/KindergartenPages.h"
 
 #include "kindergarten/YeBjMFrm.h"
+#include "kindergarten/YeJbxxMFrm.h"
 #include "kindergarten/YeXxMFrm.h"
 #include "shell/PageRegistry.h"
 
@@ -8,4 +9,5 @@ void registerKindergartenPages(PageRegistry& registry)
 {
     registry.registerPage<TYeXxManForm, TManBase3Form>(QStringLiteral("TYeXxManForm"));
     registry.registerPage<TYeBjManForm, TManBase3Form>(QStringLiteral("TYeBjManForm"));
+    registry.registerPage<TYeJbxxManForm, TManBaseNormalForm>(QStringLiteral("TYeJbxxManForm"));
 }

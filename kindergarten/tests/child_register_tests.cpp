@@ -1,0 +1,159 @@
+// The kindergarten's register of children driven as its administrator would against the demo
+// county's server in-process: a child added at a class node with the server's numbers, the checks
+// before a save, the whole-class tab kept while the node stays in its class, and deletion.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/widgets/CcEdit.h"
+#include "kindergarten/KindergartenPages.h"
+#include "kindergarten/YeJbxxMFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/DemoData.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const QString kKindergarten = QLatin1String(server::demo::kSchool4);
+const QString kSmallClass = QStringLiteral("20240101");
+
+class ChildRegister : public ManageTest {
+protected:
+    QLineEdit* park = nullptr; // takes the focus between steps, outside the page
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerKindergartenPages(Pages());
+        SignIn(server::demo::kKindergartenAdmin);
+        park = new QLineEdit(host.get());
+        park->show();
+    }
+    TYeJbxxManForm* Open()
+    {
+        OpenFunction({QStringLiteral("TYeJbxxManForm")}, U("幼儿基本信息登记"));
+        return Page<TYeJbxxManForm>(0);
+    }
+    static TNaviNode Class()
+    {
+        TNaviNode n = SchoolNode();
+        n.Level1Code = kKindergarten;
+        n.Level1Name = U(server::demo::kSchool4Name);
+        n.Level = 2;
+        n.Level2Code = kSmallClass;
+        n.Level2Name = U("小班(1)班");
+        n.GradeCode = QStringLiteral("01");
+        return n;
+    }
+    TNaviNode Child(int index)
+    {
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            QStringLiteral("SELECT XH, XM FROM YE_JBXX WHERE BJBH = ? ORDER BY BNBH LIMIT 1 OFFSET ?"), {kSmallClass, index});
+        TNaviNode n = Class();
+        n.Level = 3;
+        n.Level3Code = rows.value(0).value(0).toString();
+        n.Level3Name = rows.value(0).value(1).toString();
+        return n;
+    }
+    static void Set(TYeJbxxManForm* page, const char* field, const QString& value)
+    {
+        TClientDataSet& ds = page->cdsYeJBXX;
+        if (ds.State() != dsEdit && ds.State() != dsInsert)
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+    QString SaveMessage()
+    {
+        park->setFocus();
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        return failures.value(0);
+    }
+};
+
+TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
+{
+    auto* page = Open();
+    ChooseNode(Class());
+    EXPECT_FALSE(page->cdsYeJBXX.Active());
+    EXPECT_TRUE(page->Edit("cdbeXM")->ReadOnly());
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = page->cdsYeJBXX;
+    ASSERT_EQ(ds.State(), dsInsert) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->Edit("cdbeXM")->ReadOnly()); // editable although the node is a class
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BJBH"))->AsString(), kSmallClass);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YENJM"))->AsString(), QStringLiteral("01"));
+    Set(page, "XM", U("林小朵"));
+    Set(page, "XBM", QStringLiteral("1"));
+    Set(page, "CSRQ", QStringLiteral("2020/05/06"));
+    Set(page, "HKSXM", QStringLiteral("470102"));
+    Set(page, "XZSM", U("城关镇"));
+    const QString first17 = QStringLiteral("47010220200506002");
+    const QString good = first17 + server::IdCardCheckChar(first17);
+    struct Step {
+        const char* Field;
+        QString Value;
+        QString Message; // a prefix of the next failure; empty: saved
+    };
+    const Step steps[] = {
+        {"SFZ", good.left(17) + (good.endsWith(QLatin1Char('1')) ? QLatin1Char('2') : QLatin1Char('1')),
+         U("林小朵的学籍主号(身份证号)中第18位的校验位错误!")},
+        {"SFZ", good, QString()},
+    };
+    Set(page, "JTYM", QStringLiteral("4701"));
+    Set(page, "SFZ", good);
+    EXPECT_EQ(SaveMessage(), U("邮政编码长度应为6位"));
+    Set(page, "JTYM", QStringLiteral("470100"));
+    Set(page, "HKSXM", QStringLiteral("470100"));
+    EXPECT_TRUE(SaveMessage().startsWith(U("户籍省县不符要求!")));
+    Set(page, "HKSXM", QStringLiteral("470102"));
+    for (const Step& s : steps) {
+        Set(page, s.Field, s.Value);
+        EXPECT_TRUE(SaveMessage().startsWith(s.Message)) << s.Field;
+    }
+    ASSERT_NE(ds.State(), dsInsert);
+    const QString xh = ds.FieldByName(QStringLiteral("XH"))->AsString();
+    EXPECT_TRUE(xh.startsWith(kKindergarten + QStringLiteral("2024"))) << xh.toStdString();
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("XJFH"))->AsString().isEmpty());
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT XM FROM YE_JBXX WHERE XH = ?"), {xh}).toString(), U("林小朵"));
+
+    // Deleted at its own node, with everything about it.
+    TNaviNode child = Class();
+    child.Level = 3;
+    child.Level3Code = xh;
+    child.Level3Name = U("林小朵");
+    ChooseNode(child);
+    ASSERT_EQ(ds.RecordCount(), 1);
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {xh}).isNull());
+}
+
+TEST_F(ChildRegister, TheWholeClassStaysWhileTheNodeStaysInItsClass)
+{
+    auto* page = Open();
+    ChooseNode(Child(0));
+    ASSERT_EQ(page->cdsYeJBXX.RecordCount(), 1);
+    page->pgcInfo->setCurrentIndex(1);
+    ASSERT_TRUE(page->cdsClass.Active());
+    EXPECT_EQ(page->cdsClass.RecordCount(), 25);
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    // A child removed behind the page's back: the list is not read again for a child of the class.
+    const TNaviNode next = Child(1);
+    gateway->Db().Exec(QStringLiteral("DELETE FROM YE_JBXX WHERE XH = ?"), {Child(2).Level3Code});
+    ChooseNode(next);
+    EXPECT_EQ(page->cdsClass.RecordCount(), 25);
+    EXPECT_EQ(page->cdsClass.FieldByName(QStringLiteral("XH"))->AsString(), next.Level3Code);
+    // Showing the tab again reads it again.
+    page->pgcInfo->setCurrentIndex(0);
+    page->pgcInfo->setCurrentIndex(1);
+    EXPECT_EQ(page->cdsClass.RecordCount(), 24);
+}
+
+} // namespace
