@@ -133,16 +133,6 @@ QString FieldText(TClientDataSet& ds, const char* name)
     return field ? field->AsString() : QString();
 }
 
-QString DateText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    if (!field || field->IsNull())
-        return QString();
-    const QVariant value = field->Value();
-    const QDate date = value.canConvert<QDateTime>() ? value.toDateTime().date() : value.toDate();
-    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : field->AsString();
-}
-
 void EditIfBrowsing(TClientDataSet& ds)
 {
     if (ds.State() != dsEdit && ds.State() != dsInsert)
@@ -279,15 +269,6 @@ TDataSource* TYeJbxxManForm::CodeSource(const QString& AName) const
     return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;
 }
 
-QString TYeJbxxManForm::CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField,
-                                   const QString& AText) const
-{
-    QString value;
-    if (MBDataModule && !AText.isEmpty())
-        MBDataModule->CodeToText(ACode, ATextField, value, AKeyField, AText);
-    return value;
-}
-
 QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString& AValue)
 {
     return teqa::openProc(QStringLiteral("open_ye_jbxx"), AOp,
@@ -302,14 +283,7 @@ void TYeJbxxManForm::MarkRequired() { MarkRequiredFields(tabJBXX, &dsYeJBXX); }
 
 void TYeJbxxManForm::ApplyPlaceEntryModes()
 {
-    if (HkszdSelectMode.isEmpty())
-        HkszdSelectMode = SysInfo.SelectRegion == YesText
-                              ? NoText
-                              : RemoteServerDataModule->GetSysConfig(QStringLiteral("HKSZD_SELECT_MB"), NoText);
-    if (XzSelectMode.isEmpty())
-        XzSelectMode = SysInfo.SelectRegion == YesText
-                           ? NoText
-                           : RemoteServerDataModule->GetSysConfig(QStringLiteral("XZ_SELECT_MB"), YesText);
+    ReadPlaceEntryModes(XzSelectMode, HkszdSelectMode);
     SetCodeEditMode(Edit("cdbeHKSZD"), HkszdSelectMode == YesText, CodeSource(QStringLiteral("dsHKSZD")));
     SetCodeEditMode(Edit("cdbeXZ"), XzSelectMode == YesText, CodeSource(QStringLiteral("dsXZ")));
 }
@@ -437,31 +411,9 @@ bool TYeJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
     if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly())
         return TManBaseNormalForm::eventFilter(AWatched, AEvent);
-    auto* key = static_cast<QKeyEvent*>(AEvent);
-    if (edit == Edit("cdbeSFZ")) {
-        if (key->text().size() != 1 || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        QChar typed = key->text().at(0);
-        FilterIdCardKey(FieldText(cdsYeJBXX, "GATQM"), typed);
-        if (typed == key->text().at(0))
-            return false;
-        if (!typed.isNull()) {
-            QKeyEvent upper(QEvent::KeyPress, Qt::Key_X, key->modifiers(), QString(typed));
-            QCoreApplication::sendEvent(edit, &upper);
-        }
-        return true;
-    }
-    // Backspace empties a township, community or relation picked from its table.
-    if (key->key() == Qt::Key_Backspace && edit->KeyMode() != kmNone && cdsYeJBXX.Active()) {
-        UiSeams::Guard([this, edit] {
-            EditIfBrowsing(cdsYeJBXX);
-            if (TField* field = cdsYeJBXX.FindField(edit->DataField()))
-                field->Clear();
-            edit->clear();
-        });
-        return true;
-    }
-    return false;
+    bool taken = false;
+    UiSeams::Guard([&] { taken = RecordEditKeyPress(edit, static_cast<QKeyEvent*>(AEvent), cdsYeJBXX, edit == Edit("cdbeSFZ")); });
+    return taken;
 }
 
 void TYeJbxxManForm::actSelXZExecute()
@@ -511,28 +463,15 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const bool compareSexBirth = SameSexBirth == YesText;
     int code = -1;
     Check(!CheckIdCardNo(FieldText(DataSet, "GATQM"), Edit("cdbeSFZ")->text(), name, code, message,
-                         compareSexBirth ? DateText(DataSet, "CSRQ") : QString(),
+                         compareSexBirth ? DateFieldText(DataSet, "CSRQ") : QString(),
                          compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
           message, Edit("cdbeSFZ"));
     const QString postcode = Edit("cdbeJTYM")->text();
     Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
-    const QString county = Edit("cdbeHKSX")->text();
-    if (!county.isEmpty()) {
-        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), county);
-        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), county);
-        Check(!IsValidHkCounty(sxm, kind),
-              U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"),
-              nullptr);
-    }
+    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
+          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
     const QString hksxm = FieldText(DataSet, "HKSXM");
-    THkCodes codes;
-    if (XzSelectMode == YesText || HkszdSelectMode == YesText) {
-        codes.TownCode = CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), FieldText(DataSet, "XZSM"));
-        codes.CommunityCode =
-            CodeOfText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("HKSZDM"), FieldText(DataSet, "HKSZDSM"));
-        codes.CommunityTownCode =
-            CodeOfText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("XZM"), FieldText(DataSet, "HKSZDSM"));
-    }
+    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, false) : THkCodes();
     Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
     Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
     if (DataSet.State() == dsInsert) {

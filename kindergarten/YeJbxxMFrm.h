@@ -71,7 +71,6 @@ protected:
 
 private:
     void SheetRequested(int AIndex);
-    QString CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField, const QString& AText) const;
     TDataSource* CodeSource(const QString& AName) const;
 
     bool m_nodeTextsChanged = false;

@@ -206,17 +206,6 @@ QString FieldText(TClientDataSet& ds, const char* name)
     return field ? field->AsString() : QString();
 }
 
-// A date field's value as "yyyy/MM/dd" (empty when null), as the number check compares it.
-QString DateText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    if (!field || field->IsNull())
-        return QString();
-    const QVariant value = field->Value();
-    const QDate date = value.canConvert<QDateTime>() ? value.toDateTime().date() : value.toDate();
-    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : field->AsString();
-}
-
 bool ValueChanged(TClientDataSet& ds, const char* name, const QString& current)
 {
     TField* field = ds.FindField(QLatin1String(name));
@@ -613,15 +602,7 @@ void TXsJbxxManForm::ApplyPlaceEntryModes()
 {
     if (!BasicTabShown() || CurNode.Level < 2)
         return;
-    // Free choice of regions makes both places typed text; the settings are then not read.
-    if (HkszdSelectMode.isEmpty())
-        HkszdSelectMode = SysInfo.SelectRegion == YesText
-                              ? NoText
-                              : RemoteServerDataModule->GetSysConfig(QStringLiteral("HKSZD_SELECT_MB"), NoText);
-    if (XzSelectMode.isEmpty())
-        XzSelectMode = SysInfo.SelectRegion == YesText
-                           ? NoText
-                           : RemoteServerDataModule->GetSysConfig(QStringLiteral("XZ_SELECT_MB"), YesText);
+    ReadPlaceEntryModes(XzSelectMode, HkszdSelectMode);
     const bool communities = HkszdSelectMode == YesText;
     const bool towns = XzSelectMode == YesText;
     SetCodeEditMode(Edit("cdbeHKSZD"), communities, CodeSource(QStringLiteral("dsHKSZD")));
@@ -633,15 +614,6 @@ void TXsJbxxManForm::ApplyPlaceEntryModes()
 TDataSource* TXsJbxxManForm::CodeSource(const QString& AName) const
 {
     return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;
-}
-
-QString TXsJbxxManForm::CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField,
-                                   const QString& AText) const
-{
-    QString value;
-    if (MBDataModule && !AText.isEmpty())
-        MBDataModule->CodeToText(ACode, ATextField, value, AKeyField, AText);
-    return value;
 }
 
 // ---- Node and tabs
@@ -815,32 +787,9 @@ bool TXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
     if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly())
         return TManBaseNormalForm::eventFilter(AWatched, AEvent);
-    auto* key = static_cast<QKeyEvent*>(AEvent);
-    if (edit == Edit("cdbeSFZ")) {
-        if (key->text().size() != 1 || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        QChar typed = key->text().at(0);
-        FilterIdCardKey(FieldText(cdsXsJBXX, "GATQM"), typed);
-        if (typed == key->text().at(0))
-            return false;
-        // A small "x" goes in as "X"; other keys are dropped.
-        if (!typed.isNull()) {
-            QKeyEvent upper(QEvent::KeyPress, Qt::Key_X, key->modifiers(), QString(typed));
-            QCoreApplication::sendEvent(edit, &upper);
-        }
-        return true;
-    }
-    // Backspace empties a township, community, relation or entry mode picked from its table.
-    if (key->key() == Qt::Key_Backspace && edit->KeyMode() != kmNone && cdsXsJBXX.Active()) {
-        UiSeams::Guard([this, edit] {
-            EditIfBrowsing(cdsXsJBXX);
-            if (TField* field = cdsXsJBXX.FindField(edit->DataField()))
-                field->Clear();
-            edit->clear();
-        });
-        return true;
-    }
-    return false;
+    bool taken = false;
+    UiSeams::Guard([&] { taken = RecordEditKeyPress(edit, static_cast<QKeyEvent*>(AEvent), cdsXsJBXX, edit == Edit("cdbeSFZ")); });
+    return taken;
 }
 
 void TXsJbxxManForm::cdbeSFZExit()
@@ -1033,21 +982,15 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const bool compareSexBirth = SameSexBirth == YesText;
     int code = -1;
     Check(!CheckIdCardNo(FieldText(DataSet, "GATQM"), sfz, name, code, message,
-                         compareSexBirth ? DateText(DataSet, "CSRQ") : QString(),
+                         compareSexBirth ? DateFieldText(DataSet, "CSRQ") : QString(),
                          compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
           message, Edit("cdbeSFZ"));
     Check(!CheckEntryScore(Edit("cdbeSXZF")->text(), name, message), message, Edit("cdbeSXZF"));
     const QString postcode = Edit("cdbeJTYM")->text();
     Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
 
-    const QString county = Edit("cdbeHKSX")->text();
-    if (!county.isEmpty()) {
-        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), county);
-        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), county);
-        Check(!IsValidHkCounty(sxm, kind),
-              U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"),
-              nullptr);
-    }
+    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
+          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
     const QString native = Edit("cdbeJG")->text();
     if (!native.isEmpty()) {
         const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
@@ -1055,19 +998,7 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
         Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
     }
     const QString hksxm = FieldText(DataSet, "HKSXM");
-    THkCodes codes;
-    if (XzSelectMode == YesText || HkszdSelectMode == YesText) {
-        const QString xz = QStringLiteral("XZ");
-        const QString hkszd = QStringLiteral("HKSZD");
-        const QString townText = QStringLiteral("XZSM");
-        const QString placeText = QStringLiteral("HKSZDSM");
-        codes.TownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), FieldText(DataSet, "XZSM"));
-        codes.CommunityCode = CodeOfText(hkszd, placeText, QStringLiteral("HKSZDM"), FieldText(DataSet, "HKSZDSM"));
-        codes.CommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), FieldText(DataSet, "HKSZDSM"));
-        codes.FamilyTownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), FieldText(DataSet, "JTXZSM"));
-        codes.FamilyCommunityTownCode =
-            CodeOfText(hkszd, placeText, QStringLiteral("XZM"), FieldText(DataSet, "JTHKSZDSM"));
-    }
+    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, true) : THkCodes();
     Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
     Check(!CheckLocalEntryMode(node.GradeCode, hksxm, FieldText(DataSet, "RXFSSM"), message, name), message, nullptr);
     Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);

@@ -147,8 +147,6 @@ private:
     bool PhotoBoxEnabled() const;
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
     void StorePicked(const char* AField, const QString& AText);
-    QString CodeOfText(const QString& ACode, const QString& ATextField, const QString& AKeyField,
-                       const QString& AText) const;
     TDataSource* CodeSource(const QString& AName) const;
     void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
 

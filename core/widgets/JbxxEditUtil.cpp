@@ -4,9 +4,15 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/JbxxUtil.h"
+#include "core/MBDM.h"
 #include "core/MBDataIntf.h"
+#include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QKeyEvent>
 
 namespace {
 
@@ -271,4 +277,93 @@ void NewChildDefaults(TClientDataSet* dataSet, const QString& xxdm, const QStrin
     SetText(dataSet, "GATQM", QStringLiteral("0"));
     if (SysInfo.SelectRegion == NoText)
         SetText(dataSet, "HKSXM", SysInfo.SXM);
+}
+
+QString CodeOfText(const QString& table, const QString& textField, const QString& codeField, const QString& text)
+{
+    // The run's code-table cache, as the pages read it.
+    QString code;
+    if (MBDataModule && !text.isEmpty())
+        MBDataModule->CodeToText(table, textField, code, codeField, text);
+    return code;
+}
+
+bool HouseholdCountyTextFits(const QString& countyText)
+{
+    if (countyText.isEmpty())
+        return true;
+    const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), countyText);
+    const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), countyText);
+    return IsValidHkCounty(sxm, kind);
+}
+
+THkCodes HouseholdCodes(TClientDataSet& dataSet, bool withFamily)
+{
+    const auto text = [&dataSet](const char* name) {
+        TField* field = dataSet.FindField(QLatin1String(name));
+        return field ? field->AsString() : QString();
+    };
+    const QString xz = QStringLiteral("XZ");
+    const QString hkszd = QStringLiteral("HKSZD");
+    const QString townText = QStringLiteral("XZSM");
+    const QString placeText = QStringLiteral("HKSZDSM");
+    THkCodes codes;
+    codes.TownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), text("XZSM"));
+    codes.CommunityCode = CodeOfText(hkszd, placeText, QStringLiteral("HKSZDM"), text("HKSZDSM"));
+    codes.CommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), text("HKSZDSM"));
+    if (withFamily) {
+        codes.FamilyTownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), text("JTXZSM"));
+        codes.FamilyCommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), text("JTHKSZDSM"));
+    }
+    return codes;
+}
+
+void ReadPlaceEntryModes(QString& xzSelectMode, QString& hkszdSelectMode)
+{
+    // Free choice of regions makes both places typed text; the settings are then not read.
+    if (hkszdSelectMode.isEmpty())
+        hkszdSelectMode = SysInfo.SelectRegion == YesText
+                              ? NoText
+                              : RemoteServerDataModule->GetSysConfig(QStringLiteral("HKSZD_SELECT_MB"), NoText);
+    if (xzSelectMode.isEmpty())
+        xzSelectMode = SysInfo.SelectRegion == YesText
+                           ? NoText
+                           : RemoteServerDataModule->GetSysConfig(QStringLiteral("XZ_SELECT_MB"), YesText);
+}
+
+bool RecordEditKeyPress(TCcDBEdit* edit, QKeyEvent* key, TClientDataSet& dataSet, bool idCardEdit)
+{
+    if (idCardEdit) {
+        if (key->text().size() != 1 || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        QChar typed = key->text().at(0);
+        TField* gatq = dataSet.FindField(QStringLiteral("GATQM"));
+        FilterIdCardKey(gatq ? gatq->AsString() : QString(), typed);
+        if (typed == key->text().at(0))
+            return false;
+        // A small "x" goes in as "X"; other keys are dropped.
+        if (!typed.isNull()) {
+            QKeyEvent upper(QEvent::KeyPress, Qt::Key_X, key->modifiers(), QString(typed));
+            QCoreApplication::sendEvent(edit, &upper);
+        }
+        return true;
+    }
+    if (key->key() != Qt::Key_Backspace || edit->KeyMode() == kmNone || !dataSet.Active())
+        return false;
+    if (dataSet.State() != dsEdit && dataSet.State() != dsInsert)
+        dataSet.Edit();
+    if (TField* field = dataSet.FindField(edit->DataField()))
+        field->Clear();
+    edit->clear();
+    return true;
+}
+
+QString DateFieldText(TClientDataSet& dataSet, const char* name)
+{
+    TField* field = dataSet.FindField(QLatin1String(name));
+    if (!field || field->IsNull())
+        return QString();
+    const QVariant value = field->Value();
+    const QDate date = value.canConvert<QDateTime>() ? value.toDateTime().date() : value.toDate();
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : field->AsString();
 }

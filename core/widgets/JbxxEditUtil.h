@@ -5,9 +5,12 @@
 // student and of a new kindergarten child. None of them raises for bad data.
 #include <QString>
 
+class QKeyEvent;
 class TCcCustomEdit;
+class TCcDBEdit;
 class TClientDataSet;
 class TDataSource;
+struct THkCodes;
 
 // RXFSSM of the entry-mode table's first row when useFirst is set; else empty.
 QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst);
@@ -48,3 +51,22 @@ void SetNewStudentDefaults(TClientDataSet* dataSet, TClientDataSet* rxfsDataSet,
 // The defaults of a new kindergarten child row.
 void NewChildDefaults(TClientDataSet* dataSet, const QString& xxdm, const QString& yenjm, const QString& bjmc,
                       const QString& bjbh);
+
+// ---- What the student register and the kindergarten's register of children share
+
+// The code of a code table's row by its text; empty for an empty text or without the cache.
+QString CodeOfText(const QString& table, const QString& textField, const QString& codeField, const QString& text);
+// A household county given by its text fits (IsValidHkCounty); an empty text fits.
+bool HouseholdCountyTextFits(const QString& countyText);
+// The township and community codes of the record's household texts that the household checks
+// compare, the family's too when withFamily.
+THkCodes HouseholdCodes(TClientDataSet& dataSet, bool withFamily);
+// The settings that say whether townships and communities are picked from their tables, read
+// once (each only while empty); both "否" when the session chooses regions freely.
+void ReadPlaceEntryModes(QString& xzSelectMode, QString& hkszdSelectMode);
+// A key on an edit of the record: the identity-card edit takes only what a number may hold (a
+// small "x" goes in as "X"); Backspace empties the field of an edit picking from a code table.
+// True when the key was taken.
+bool RecordEditKeyPress(TCcDBEdit* edit, QKeyEvent* key, TClientDataSet& dataSet, bool idCardEdit);
+// A date field as "yyyy/MM/dd", as the identity-card check compares it; empty when null.
+QString DateFieldText(TClientDataSet& dataSet, const char* name);
