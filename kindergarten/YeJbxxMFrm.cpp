@@ -82,7 +82,7 @@ const teqa::PageDesc kChild = {
     .Edits = {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 1, 0},
               {"cdbeBNBH", "BNBH", "班内编号", EditKind::Text, "", 1, 1},
               {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 2, 0},
-              {"cdbeXJFH", "XJFH", "学籍辅号", EditKind::Text, "", 2, 1},
+              {"cdbeXJFH", "XJFH", "学籍辅号", EditKind::Text, "", 2, 2},
               {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 3, 0},
               {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date, "", 3, 1},
               {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 4, 0},
@@ -170,6 +170,8 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         header->setFont(font);
         header->move(CellAt(row, 0) - QPoint(kLeft - 8, -4));
     }
+    // The notes beside the number edits; the auxiliary number stands a column further right to
+    // leave the first note its room.
     for (const auto& [edit, note] : {std::pair{"cdbeSFZ", "(请输入身份证号)"}, std::pair{"cdbeXJFH", "(由系统自动生成)"}}) {
         auto* label = new QLabel(U(note), pnlJbxx);
         label->move(Edit(edit)->geometry().topRight() + QPoint(6, 4));
@@ -232,7 +234,7 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     };
     for (const char* name : {"cdbeSFZ", "cdbeXZ", "cdbeHKSZD", "cdbeJHRGX"})
         Edit(name)->installEventFilter(this);
-    pnlJbxx->setMinimumSize(CellAt(0, 3).x() + 20, pnlJbxx->minimumHeight() + kRowHeight);
+    pnlJbxx->setMinimumSize(CellAt(0, 3).x() + 110, pnlJbxx->minimumHeight() + kRowHeight);
 
     dbgClass = new TDBGridEhVorendEx(tabClass);
     dbgClass->setObjectName(QStringLiteral("dbgClass"));
