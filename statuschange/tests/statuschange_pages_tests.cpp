@@ -1,0 +1,430 @@
+// The one-step registration pages against the demo county's server in-process, driven as a school
+// user would: the add action by node and page, a new suspension's defaults and its sick-leave
+// checks, the confirmation and the two result messages, a declined confirmation, withdrawal, the
+// reload only for another school, the target class of a grade skip and the county check of a
+// transfer out of the province.
+#include "statuschange/tests/statuschange_fixture.h"
+
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "statuschange/YdLjMFrm.h"
+#include "statuschange/YdQtjsMFrm.h"
+#include "statuschange/YdSelectFrm.h"
+#include "statuschange/YdSpMFrm.h"
+#include "statuschange/YdSpNoFrm.h"
+#include "statuschange/YdSpSearchFrm.h"
+#include "statuschange/YdTjMFrm.h"
+#include "statuschange/YdXxMFrm.h"
+#include "statuschange/YdZcSwMFrm.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include "platform/grid/DBGridEhVorend.h"
+#include <QTabWidget>
+
+using namespace managetest;
+using namespace yctest;
+
+namespace {
+
+class Registration : public StatusChangeTest {
+protected:
+    QStringList students; // XH of the class's first students
+    QStringList names;
+
+    void SetUp() override
+    {
+        StatusChangeTest::SetUp();
+        // The registrations' procedures come with the server's status-change module.
+        if (gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'XS_YD_SP_TMP'")).toInt() == 0)
+            GTEST_SKIP() << "the server has no status-change module";
+        for (const QVariantList& row :
+             gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH"), {kClass})) {
+            students << row.value(0).toString();
+            names << row.value(1).toString();
+        }
+        ASSERT_GE(students.size(), 3);
+        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+        for (int i = 0; i < 3; ++i) {
+            cache.Append();
+            cache.FieldByName(QStringLiteral("XH"))->SetAsString(students[i]);
+            cache.FieldByName(QStringLiteral("XM"))->SetAsString(names[i]);
+            cache.Post();
+        }
+        cache.MergeChangeLog();
+    }
+    // The approval a kind needs at the demo school: the central school, or no level at all.
+    void NeedsApproval(const char* ydm, bool needed)
+    {
+        gateway->Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFZXXX = ?, SFJYJ = ?, SFDSJYJ = ? WHERE XXDM = ? AND YDM = ?"),
+                           {needed ? U("是") : U("否"), U("否"), U("否"), kSchool, QLatin1String(ydm)});
+    }
+    template <class T>
+    T* OpenKind(int page)
+    {
+        OpenFunction(kFunction33, U("学籍变更"));
+        Page<TYdSelectForm>(0)->OpenKind(page);
+        EXPECT_EQ(panel->ActivePageIndex, page);
+        return Page<T>(page);
+    }
+    TNaviNode Student(int i) const { return StudentNode(students[i], names[i]); }
+    static void Set(TClientDataSet& ds, const char* field, const QString& value)
+    {
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+    static QStringList Column(TClientDataSet& ds, const char* field)
+    {
+        QStringList values;
+        if (ds.Active())
+            for (ds.First(); !ds.Eof(); ds.Next())
+                values << ds.FieldByName(QLatin1String(field))->AsString();
+        return values;
+    }
+    QVariant Server(const char* sql, const QVariantList& params)
+    {
+        return gateway->Db().Scalar(QString::fromUtf8(sql), params);
+    }
+};
+
+TEST_F(Registration, AddIsOfferedOnAStudentOfThePendingPageOnlyWhileNothingIsUnsaved)
+{
+    auto* page = OpenKind<TYdXxManForm>(1);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 401);
+    EXPECT_EQ(panel->windowTitle(), U("学生休学登记"));
+    ChooseNode(ClassNode());
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    ChooseNode(Student(0));
+    page->UpdateActions();
+    EXPECT_TRUE(page->actInsert->isEnabled());
+    EXPECT_EQ(panel->windowTitle(), U("学生休学登记(%1)").arg(names[0]));
+
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = *page->EditDataSet();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XXYYSM"))->AsString(), U("患病"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XXSCSM"))->AsString(), U("1年"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XM"))->AsString(), names[0]);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kSchool);
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("YDRQ"))->AsString().isEmpty());
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled());
+
+    page->actCancel->trigger();
+    page->pgcMain->setCurrentIndex(1);
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled());
+}
+
+TEST_F(Registration, SickLeaveFieldsAreCheckedInOrderAsTheSettingsAsk)
+{
+    const struct {
+        const char *BXBZ, *BXJYYY, *BXBS;
+        const char* First;
+    } cases[] = {{"是", "是", "是", "病休病种不能为空"}, {"否", "是", "是", "病休就医医院不能为空"},
+                 {"", "否", "是", "病休病种不能为空"}, {"否", "否", "是", "病休病史不能为空"}};
+    auto* page = OpenKind<TYdXxManForm>(1);
+    ChooseNode(Student(0));
+    for (const auto& c : cases) {
+        Setting("SF_INPUT_XX_BXBZ", c.BXBZ);
+        Setting("SF_INPUT_XX_BXJYYY", c.BXJYYY);
+        Setting("SF_INPUT_XX_BXBS", c.BXBS);
+        // As a new opening of the function would: the settings are read once per form.
+        page->SettingBXBZ.clear();
+        page->SettingBXJYYY.clear();
+        page->SettingBXBS.clear();
+        ShortCut(Qt::Key_I);
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        EXPECT_EQ(failures, QStringList{U(c.First)}) << c.First;
+        EXPECT_EQ(page->EditDataSet()->State(), dsInsert);
+        page->actCancel->trigger();
+    }
+    // Within one opening a changed setting is not read again.
+    Setting("SF_INPUT_XX_BXBS", "否");
+    ShortCut(Qt::Key_I);
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("病休病史不能为空")});
+}
+
+TEST_F(Registration, ASuspensionNeedingApprovalStaysPendingAndAnotherReasonEmptiesTheSickLeaveFields)
+{
+    NeedsApproval("01", true);
+    auto* page = OpenKind<TYdXxManForm>(1);
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = *page->EditDataSet();
+    Set(ds, "BXBZ", U("肺炎"));
+    Set(ds, "BXJYYY", U("县医院"));
+    Set(ds, "XXYYSM", U("家庭困难"));
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages, (QStringList{U("您确实同意%1同学休学吗? 执行该操作后有可能不能恢复.").arg(names[0]),
+                                     U("已保存休学登记, 本次学籍变更需要经过上级部门审核才能正式完成!")}));
+    EXPECT_TRUE(Column(*page->EditDataSet(), "XH").contains(students[0]));
+    EXPECT_EQ(Server("SELECT COALESCE(BXBZ, '') || COALESCE(BXJYYY, '') FROM XS_YD_XX_TMP WHERE XH = ?", {students[0]}).toString(),
+              QString());
+    EXPECT_FALSE(page->IsModified());
+
+    // Withdrawn while it waits.
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->EditDataSet()->Locate(QStringLiteral("XH"), students[0]);
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(messages.value(0), U("确实要删除学生%1的休学申请吗?").arg(names[0]));
+    EXPECT_FALSE(Column(*page->EditDataSet(), "XH").contains(students[0]));
+    EXPECT_EQ(Server("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?", {students[0]}).toInt(), 0);
+}
+
+TEST_F(Registration, AnOtherDecreaseWithoutApprovalTakesEffectAtOnce)
+{
+    NeedsApproval("06", false);
+    auto* page = OpenKind<TYdQtjsManForm>(4);
+    EXPECT_FALSE(page->bbtnReport->isVisibleTo(page));
+    ChooseNode(Student(1));
+    ShortCut(Qt::Key_I);
+    Set(*page->EditDataSet(), "QTJSSM", U("入伍"));
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages.value(1), U("学籍减少登记成功! \r\n请到\"已减少学生\"页面中查看。"));
+    EXPECT_FALSE(Column(*page->EditDataSet(), "XH").contains(students[1]));
+    EXPECT_NE(Server("SELECT XSZT FROM XS_JBXX WHERE XH = ?", {students[1]}).toString(), QStringLiteral("01"));
+}
+
+TEST_F(Registration, ADeclinedConfirmationLeavesOneUnsavedChangeThatCancelRemoves)
+{
+    NeedsApproval("01", true);
+    auto* page = OpenKind<TYdXxManForm>(1);
+    ChooseNode(Student(2));
+    TClientDataSet& ds = *page->EditDataSet();
+    const int before = ds.RecordCount();
+    ShortCut(Qt::Key_I);
+    Set(ds, "XXYYSM", U("其他"));
+    answers = {QMessageBox::No};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{QString()}); // ended without a message
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(panel->StatusText(0), U("数据状态: 修改"));
+    EXPECT_EQ(Server("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?", {students[2]}).toInt(), 0);
+    page->actCancel->trigger();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.RecordCount(), before);
+}
+
+TEST_F(Registration, AnotherStudentOfTheSameSchoolDoesNotReloadTheList)
+{
+    NeedsApproval("01", true);
+    auto* page = OpenKind<TYdXxManForm>(1);
+    for (int i = 0; i < 2; ++i) {
+        ChooseNode(Student(i));
+        ShortCut(Qt::Key_I);
+        Set(*page->EditDataSet(), "XXYYSM", U("其他"));
+        answers = {QMessageBox::Yes};
+        ShortCut(Qt::Key_S);
+    }
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    TClientDataSet& ds = *page->EditDataSet();
+    ASSERT_GE(ds.RecordCount(), 2);
+    ds.Last();
+    const int last = ds.RecNo();
+    // A row added on the server meanwhile shows only after a reload.
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_YD_XX_TMP WHERE XH = ?"), {students[0]});
+    ChooseNode(Student(2));
+    ChooseNode(ClassNode());
+    EXPECT_EQ(ds.RecNo(), last);
+    EXPECT_TRUE(Column(ds, "XH").contains(students[0]));
+}
+
+TEST_F(Registration, AGradeSkipTakesItsClassOnlyFromTheOfferedList)
+{
+    NeedsApproval("24", true);
+    auto* page = OpenKind<TYdTjManForm>(15);
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    ASSERT_TRUE(page->cdsBJ.Active());
+    ASSERT_FALSE(page->cdsBJ.IsEmpty());
+    const QString bjbh = page->cdsBJ.FieldByName(QStringLiteral("BJBH"))->AsString();
+    const QString bjmc = page->cdsBJ.FieldByName(QStringLiteral("BJMC"))->AsString();
+    TClientDataSet& ds = *page->EditDataSet();
+
+    Set(ds, "XBJ", U("不存在的班"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("请从下拉框中选择跳往班级!")});
+    EXPECT_EQ(ds.State(), dsInsert);
+
+    failures.clear();
+    Set(ds, "XBJ", bjmc);
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server("SELECT XBJBH FROM XS_YD_ZX_TMP WHERE XH = ?", {students[0]}).toString(), bjbh);
+}
+
+TEST_F(Registration, ATransferOutOfTheProvinceRefusesACountyOfTheProvince)
+{
+    auto* page = OpenKind<TYdZcSwManForm>(7);
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = *page->EditDataSet();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YBJ"))->AsString(), kSchoolName + kClass);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YSXM"))->AsString(), QStringLiteral("470102"));
+    Set(ds, "XBJ", U("外省某校一班"));
+    Set(ds, "XSXM", QStringLiteral("470103"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("泓屿省内的学生转学请使用转往省内功能")});
+    EXPECT_EQ(Server("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE XH = ?", {students[0]}).toInt(), 0);
+}
+
+} // namespace
+
+// ---- The approval workbench of function 40
+
+class Approval : public Registration {
+protected:
+    TYdSpManForm* OpenApproval(const char* account)
+    {
+        SignIn(account);
+        OpenFunction({QStringLiteral("TYdSpManForm")}, U("学籍变更审批"));
+        return Page<TYdSpManForm>(0);
+    }
+    static bool SelectShown(TDBGridEh* grid)
+    {
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            if (grid->Column(c)->FieldName == QLatin1String("SELECT"))
+                return grid->Column(c)->Visible;
+        return false;
+    }
+    static void Tick(TClientDataSet& ds, int rows)
+    {
+        ds.First();
+        for (int i = 0; i < rows && !ds.Eof(); ++i, ds.Next()) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+            ds.Post();
+        }
+    }
+    QString State(const QString& guid)
+    {
+        return Server("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?", {guid}).toString();
+    }
+};
+
+TEST_F(Approval, SchoolUsersAreTurnedAway)
+{
+    OpenApproval(server::demo::kSchool1User);
+    EXPECT_TRUE(failures.contains(U("学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用")));
+}
+
+TEST_F(Approval, TheCentralSchoolAgreesOnWhatWaitsForItAndTheRowMovesOnToTheBureau)
+{
+    auto* page = OpenApproval(server::demo::kCentralSchoolAdmin);
+    EXPECT_EQ(page->pgcMain->currentIndex(), 1);
+    EXPECT_FALSE(SelectShown(page->Grid(TYdSpManForm::lsXX)));
+    TClientDataSet& list = page->List(TYdSpManForm::lsD2);
+    ASSERT_TRUE(list.Active());
+    ASSERT_FALSE(list.IsEmpty());
+    EXPECT_EQ(page->pgcMain->tabText(1), U("待中心校审批(%1)").arg(list.RecordCount()));
+    page->UpdateActions();
+    EXPECT_TRUE(page->actInsert->isEnabled());
+
+    // Nothing ticked: the message, nothing else.
+    page->actInsert->trigger();
+    EXPECT_EQ(failures, QStringList{U("请先选中学生操作")});
+
+    list.First();
+    const QString guid = list.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    const int rows = list.RecordCount();
+    Tick(list, 1);
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->actInsert->trigger();
+    EXPECT_EQ(messages.value(1), U("审核(批)操作成功!"));
+    EXPECT_EQ(list.RecordCount(), rows - 1);
+    EXPECT_EQ(State(guid).mid(1, 1), QStringLiteral("3"));
+}
+
+TEST_F(Approval, TheBureauRefusesWithAnEmptyOpinionAndTheRefusalReadsNotAgreed)
+{
+    auto* page = OpenApproval(server::demo::kBureauAdmin);
+    EXPECT_EQ(page->pgcMain->currentIndex(), 0);
+    EXPECT_EQ(page->pgcXXLX->currentIndex(), 0);
+    TClientDataSet& list = page->List(TYdSpManForm::lsXX);
+    ASSERT_TRUE(list.Active());
+    ASSERT_GE(list.RecordCount(), 2);
+    list.First();
+    const QString first = list.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    Tick(list, 2);
+    int dialogs = 0;
+    UiSeams::SetModalHook([&dialogs](QDialog& d) {
+        ++dialogs;
+        auto* opinion = qobject_cast<TYdSpNoForm*>(&d);
+        if (!opinion)
+            return int(QDialog::Rejected);
+        opinion->ckbSame->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(messages.value(0), U("您确实不同意所选学生的学籍变更申请吗? 该操作执行以后不可恢复!"));
+    EXPECT_TRUE(State(first).contains(QLatin1Char('2')));
+    EXPECT_EQ(Server("SELECT SPBZ FROM XS_YD_SP_TMP WHERE GUID_ID = ?", {first}).toString(), U("不同意"));
+
+    // The refused list was closed by the run and shows the row when shown.
+    page->pgcMain->setCurrentIndex(5);
+    TClientDataSet& refused = page->List(TYdSpManForm::lsW);
+    ASSERT_TRUE(refused.Locate(QStringLiteral("GUID_ID"), first));
+    page->UpdateActions();
+    EXPECT_TRUE(page->actDeleteNO->isEnabled());
+    answers = {QMessageBox::Yes};
+    page->actDeleteNO->trigger();
+    EXPECT_FALSE(refused.Locate(QStringLiteral("GUID_ID"), first));
+    EXPECT_EQ(Server("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?", {first}).toInt(), 0);
+}
+
+TEST_F(Approval, SearchFillsTheFindPageAndTheKindFilterAndNameSearchWork)
+{
+    auto* page = OpenApproval(server::demo::kBureauAdmin);
+    EXPECT_FALSE(page->pgcMain->isTabVisible(6));
+    UiSeams::SetModalHook([](QDialog& d) {
+        auto* search = qobject_cast<TYdSpSearchForm*>(&d);
+        if (!search)
+            return int(QDialog::Rejected);
+        search->cobSPLXM->setCurrentIndex(3);
+        search->actOkExecute();
+        return int(QDialog::Accepted);
+    });
+    page->actSearch->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(page->pgcMain->isTabVisible(6));
+    EXPECT_EQ(page->pgcMain->currentIndex(), 6);
+    TClientDataSet& found = page->List(TYdSpManForm::lsS);
+    ASSERT_FALSE(found.IsEmpty());
+    for (const QString& state : Column(found, "SPLXM"))
+        EXPECT_TRUE(state.contains(QLatin1Char('2'))) << state.toStdString();
+
+    // On "未批准": one kind only, then a name that is not there.
+    page->pgcMain->setCurrentIndex(5);
+    TClientDataSet& refused = page->List(TYdSpManForm::lsW);
+    ASSERT_FALSE(refused.IsEmpty());
+    refused.First();
+    const QString ydm = refused.FieldByName(QStringLiteral("YDM"))->AsString();
+    QComboBox* kinds = page->cobSPD[5];
+    kinds->setCurrentIndex(kinds->findData(ydm));
+    page->cobSPDSelect(5);
+    for (const QString& code : Column(refused, "YDM"))
+        EXPECT_EQ(code, ydm);
+    page->cedtXM[5]->setText(U("没有这个人"));
+    messages.clear();
+    page->actLook->trigger();
+    EXPECT_EQ(messages, QStringList{U("查无记录！")});
+}
