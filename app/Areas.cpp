@@ -7,6 +7,7 @@
 #include "roll/RollPages.h"
 #include "shell/PageRegistry.h"
 #include "shell/SubNodeSelectFrm.h"
+#include "statistics/StatisticsPages.h"
 #include "statuschange/StatusChangePages.h"
 #include "termrecords/TermRecordPages.h"
 
@@ -22,6 +23,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerTermRecordPages,
     registerStatusChangePages,
     registerQueryPages,
+    registerStatisticsPages,
 };
 
 } // namespace

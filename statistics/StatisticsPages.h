@@ -1,0 +1,5 @@
+#pragma once
+// The statistics' page classes.
+class PageRegistry;
+
+void registerStatisticsPages(PageRegistry& registry);

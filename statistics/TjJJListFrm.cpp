@@ -1,0 +1,350 @@
+#include "statistics/TjJJListFrm.h"
+
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/FormMessages.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "exchange/ExchangeUi.h"
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/PrintDBGridEh.h"
+#include "shell/ControlFrm.h"
+#include "statistics/TjInfoFrm.h"
+#include "statistics/TjLayouts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+const QString kTotal = QStringLiteral("合计");
+
+bool ProgressShown()
+{
+    return ProgressForm && ProgressForm->isVisible();
+}
+
+// Copies the current row of source into the current row of target, field by field by name, as
+// text; with hideZero a "0" is left out (the cell stays empty).
+void CopyRow(TClientDataSet& source, TClientDataSet& target, bool hideZero)
+{
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        TField* from = source.Fields(i);
+        TField* to = target.FindField(from->FieldName());
+        if (!to || to->ReadOnly() || (to->FieldKind() != fkData && to->FieldKind() != fkInternalCalc))
+            continue;
+        const QString text = from->AsString();
+        if (hideZero && text == QLatin1String("0"))
+            continue;
+        to->SetAsString(text);
+    }
+}
+
+} // namespace
+
+TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TNormalForm(AControlForm, AIndex, ASheet)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pgcKVJ = new QStackedWidget(this);
+    pgcKVJ->setObjectName(QStringLiteral("pgcKVJ"));
+    layout->addWidget(pgcKVJ, 1);
+    for (const TTjLayout& l : TjLayouts::All()) {
+        TLayoutView& v = m_views[l.Name];
+        v.Layout = &l;
+        v.Data = std::make_unique<TClientDataSet>();
+        v.Data->SetName(QStringLiteral("cdsKVJ") + l.Name);
+        v.Source = std::make_unique<TDataSource>(v.Data.get());
+        CreateFields(v);
+        auto* tab = new QWidget(pgcKVJ);
+        tab->setObjectName(QStringLiteral("Tab") + l.Name);
+        auto* tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        v.Grid = new TDBGridEh(tab);
+        v.Grid->setObjectName(QStringLiteral("dbgKVJ") + l.Name);
+        v.Grid->SetUseMultiTitle(true);
+        v.Grid->SetReadOnly(true);
+        v.Grid->SetDataSource(v.Source.get());
+        tabLayout->addWidget(v.Grid);
+        pgcKVJ->addWidget(tab);
+    }
+
+    const auto action = [this](const QString& caption, const char* name, void (TTjJJListForm::*run)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, run] { UiSeams::Guard([this, run] { (this->*run)(); }); });
+        return a;
+    };
+    actDetail = action(QStringLiteral("报表说明"), "actDetail", &TTjJJListForm::actDetailExecute);
+    actPrint = action(QStringLiteral("打印预览"), "actPrint", &TTjJJListForm::actPrintExecute);
+    actReturn = action(QStringLiteral("返回"), "actReturn", &TTjJJListForm::actReturnExecute);
+    auto* buttons = new QHBoxLayout();
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addStretch(1);
+    for (QAction* a : {actDetail, actPrint, actReturn, actClose})
+        buttons->addWidget(ActionButton(a, this));
+    layout->addLayout(buttons);
+    UpdateActions();
+}
+
+TTjJJListForm::~TTjJJListForm()
+{
+    for (auto& [name, v] : m_views)
+        v.Grid->SetDataSource(nullptr);
+}
+
+void TTjJJListForm::CreateFields(TLayoutView& v)
+{
+    TClientDataSet& ds = *v.Data;
+    TField* name = ds.AddField(QStringLiteral("BHNAME"), ftString, 60);
+    name->SetDisplayLabel(v.Layout->RowTitle.isEmpty() ? QStringLiteral(" ") : v.Layout->RowTitle);
+    name->SetDisplayWidth(20);
+    ds.AddField(QStringLiteral("BH"), ftInteger)->SetDisplayLabel(QStringLiteral("编号"));
+    for (int i = 0; i < v.Layout->Titles.size(); ++i) {
+        TField* x = ds.AddField(QStringLiteral("X%1").arg(i + 1), ftInteger);
+        x->SetDisplayLabel(v.Layout->Titles[i]);
+        x->SetDisplayWidth(6);
+        x->SetVisible(!v.Layout->Titles[i].isEmpty());
+    }
+}
+
+TClientDataSet* TTjJJListForm::KVJ(const QString& Name) const
+{
+    const auto it = m_views.find(Name);
+    return it == m_views.end() ? nullptr : it->second.Data.get();
+}
+
+TDBGridEh* TTjJJListForm::Grid(const QString& Name) const
+{
+    const auto it = m_views.find(Name);
+    return it == m_views.end() ? nullptr : it->second.Grid;
+}
+
+TClientDataSet* TTjJJListForm::Shown() const { return m_shown ? m_shown->Data.get() : nullptr; }
+TDBGridEh* TTjJJListForm::ShownGrid() const { return m_shown ? m_shown->Grid : nullptr; }
+
+void TTjJJListForm::AfterOpen()
+{
+    TNormalForm::AfterOpen();
+    UsesIndex = false;
+    // The origin layout's region columns: the home province's cities, then the other provinces.
+    TClientDataSet regions;
+    MBDataModule->LoadCodeTable(regions, QStringLiteral("SX"));
+    const QString home = HomeProvinceCode().left(2);
+    QStringList cities;
+    QStringList provinces;
+    regions.SetIndexFieldNames(QStringLiteral("SXM"));
+    for (regions.First(); !regions.Eof(); regions.Next()) {
+        const QString code = regions.FieldByName(QStringLiteral("SXM"))->AsString();
+        const QString kind = regions.FieldByName(QStringLiteral("SXSM2"))->AsString();
+        const QString name = regions.FieldByName(QStringLiteral("SXSM"))->AsString();
+        if (code.left(2) == home && kind == QLatin1String("2"))
+            cities.append(name);
+        else if (code.left(2) != home && kind == QLatin1String("1"))
+            provinces.append(name);
+    }
+    const QStringList titles = TjLayouts::OriginTitles(cities, provinces);
+    TClientDataSet& origin = *KVJ(QStringLiteral("8"));
+    for (int i = 0; i < titles.size(); ++i) {
+        TField* x = origin.FieldByName(QStringLiteral("X%1").arg(i + 1));
+        x->SetDisplayLabel(titles[i]);
+        x->SetVisible(!titles[i].isEmpty());
+    }
+    Grid(QStringLiteral("8"))->ColumnsChanged();
+    SendToMainWindow(WM_FORM_READY);
+}
+
+void TTjJJListForm::PageActivated(const void* AParam, int)
+{
+    // Coming back without a new choice keeps the report as it was.
+    if (!AParam)
+        return;
+    m_data = *static_cast<const TTJData*>(AParam);
+    const TTjLayout* layout = TjLayouts::ForReport(m_data.ReportNo);
+    if (!layout)
+        throw AppError(QStringLiteral("报表KVJ%1没有统计格式，不能统计").arg(m_data.ReportNo));
+    if (m_shown)
+        m_shown->Data->AfterScroll = nullptr;
+    m_shown = &m_views[layout->Name];
+    pgcKVJ->setCurrentWidget(m_shown->Grid->parentWidget());
+    m_shown->Data->AfterScroll = [this](TClientDataSet& ds) { ShowDataSetState(&ds); };
+    m_shown->Data->Close();
+    const QString caption = ReportCaption();
+    setWindowTitle(caption);
+    SetPanelCaption(caption);
+    UpdateActions();
+    Build();
+    ShowDataSetState(Shown());
+    UpdateActions();
+}
+
+QString TTjJJListForm::ReportCaption() const
+{
+    if (m_data.Latest)
+        return QStringLiteral("%1%2(截止到%3日为止)").arg(SysInfo.UnitName, m_data.ReportName, SysInfo.ServerDate);
+    return QStringLiteral("%1%2(%3)").arg(SysInfo.UnitName, m_data.ReportName, NextSchoolYear(m_data.SchoolYear) + QStringLiteral("学年初"));
+}
+
+QVariantList TTjJJListForm::RowParams(const QString& Code, int Position) const
+{
+    return {m_data.ReportNo, Code, Position, m_data.SchoolYear, SysInfo.XN, SysInfo.XQ, m_data.GradeCode,
+            PreviousSchoolYear(SysInfo.XN), m_data.ShortNames};
+}
+
+void TTjJJListForm::Build()
+{
+    TClientDataSet& ds = *Shown();
+    if (m_data.ReportMode == QLatin1String("2") && m_data.IsList && m_data.Latest) {
+        BuildRows();
+        return;
+    }
+    TClientDataSet answer;
+    answer.SetData(teqa::openProc(QStringLiteral("open_tj_kvj"), m_data.Latest ? 1 : 3, RowParams(QString(), 0)));
+    ds.DisableControls();
+    try {
+        ds.Close();
+        ds.CreateDataSet();
+        for (answer.First(); !answer.Eof(); answer.Next()) {
+            ds.Append();
+            CopyRow(answer, ds, false);
+            ds.Post();
+        }
+        if (m_data.IsList && m_data.ReportMode != QLatin1String("2"))
+            AddTotals();
+        ds.MergeChangeLog();
+        ds.First();
+    } catch (...) {
+        ds.EnableControls();
+        throw;
+    }
+    ds.EnableControls();
+}
+
+void TTjJJListForm::BuildRows()
+{
+    TClientDataSet& ds = *Shown();
+    const bool hideZero = m_data.HideZero == kYes;
+    ds.DisableControls();
+    const auto finish = [&] {
+        ds.EnableControls();
+        if (ProgressForm)
+            ProgressForm->ProgressHide();
+        UpdateActions();
+    };
+    try {
+        cdsIndex.SetData(teqa::openProc(QStringLiteral("open_tj_index"), 1, {m_data.ReportNo}));
+        ds.Close();
+        ds.CreateDataSet();
+        ProgressForm->ProgressStart(cdsIndex.RecordCount() + 1, true);
+        UpdateActions();
+        int position = 1;
+        TClientDataSet row;
+        for (cdsIndex.First(); !cdsIndex.Eof(); cdsIndex.Next()) {
+            ++position;
+            const QString name = cdsIndex.Fields(1)->AsString();
+            if (ProgressForm->ProgressStep(position - 1, QStringLiteral("正在生成报表(%1)...").arg(name)))
+                break;
+            row.SetData(teqa::openProc(QStringLiteral("open_tj_kvj"), 1, RowParams(cdsIndex.Fields(0)->AsString(), position)));
+            ds.Append();
+            CopyRow(row, ds, hideZero);
+            ds.Post();
+        }
+        ProgressForm->ProgressStep(-1, QStringLiteral("正在处理数据..."));
+        AddTotals();
+        ds.MergeChangeLog();
+        ds.First();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TTjJJListForm::AddTotals()
+{
+    TClientDataSet& ds = *Shown();
+    if (!ds.Active() || ds.IsEmpty())
+        return;
+    const bool hideZero = m_data.HideZero == kYes;
+    ds.First();
+    ds.Insert();
+    ds.FieldByName(QStringLiteral("BH"))->SetAsInteger(1);
+    ds.FieldByName(QStringLiteral("BHNAME"))->SetAsString(kTotal);
+    if (!hideZero) {
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            TField* f = ds.Fields(i);
+            if (f->FieldName() != QLatin1String("BH") && f->FieldName() != QLatin1String("BHNAME"))
+                f->SetAsString(QStringLiteral("0"));
+        }
+    }
+    ds.Post();
+
+    QList<TField*> counts;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (ds.Fields(i)->FieldName().startsWith(u'X', Qt::CaseInsensitive))
+            counts.append(ds.Fields(i));
+    QList<qint64> sums(counts.size(), 0);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (int i = 0; i < counts.size(); ++i)
+            sums[i] += counts[i]->IsNull() ? 0 : counts[i]->AsInteger();
+    if (!ds.Locate(QStringLiteral("BHNAME"), kTotal, loCaseInsensitive))
+        return;
+    ds.Edit();
+    for (int i = 0; i < counts.size(); ++i)
+        if (!hideZero || sums[i] != 0)
+            counts[i]->SetAsInteger(int(sums[i]));
+    ds.Post();
+}
+
+void TTjJJListForm::UpdateActions()
+{
+    const bool ready = Shown() && Shown()->Active() && !ProgressShown();
+    actDetail->setEnabled(ready);
+    actPrint->setEnabled(ready);
+    actReturn->setEnabled(!ProgressShown());
+    actClose->setEnabled(!ProgressShown());
+}
+
+void TTjJJListForm::QueryClose(bool& CanClose)
+{
+    if (ProgressShown()) {
+        CanClose = false;
+        return;
+    }
+    TNormalForm::QueryClose(CanClose);
+}
+
+void TTjJJListForm::actDetailExecute()
+{
+    TClientDataSet cdsMbJJFUNC;
+    MBDataModule->LoadCodeTable(cdsMbJJFUNC, QStringLiteral("JJFUNC"));
+    cdsMbJJFUNC.SetFilter(QStringLiteral("FuncBH='%1'").arg(QString(m_data.ReportNo).replace(u'\'', QStringLiteral("''"))));
+    cdsMbJJFUNC.SetFiltered(true);
+    ShowTjInfo(cdsMbJJFUNC.FieldByName(QStringLiteral("FuncName"))->AsString(),
+               QStringLiteral("KVJ") + cdsMbJJFUNC.FieldByName(QStringLiteral("FuncBH"))->AsString(),
+               QStringLiteral("泓屿省教育厅基教处"), cdsMbJJFUNC.FieldByName(QStringLiteral("SM"))->AsString());
+}
+
+void TTjJJListForm::actPrintExecute()
+{
+    TPrintDBGridEh print;
+    print.DBGridEh = ShownGrid();
+    print.Title = windowTitle();
+    print.Preview();
+}
+
+void TTjJJListForm::actReturnExecute()
+{
+    TargetPage = 0;
+    PageParam = nullptr;
+    SwitchPage();
+}

@@ -1,0 +1,182 @@
+#include "statistics/TjJJSelectFrm.h"
+
+#include "core/MBDM.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/FormMessages.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "exchange/ExchangeUi.h"
+#include "platform/dataset/AppError.h"
+#include "shell/ControlFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+constexpr int kGradeNode = 714;
+
+} // namespace
+
+TTjJJSelectForm::TTjJJSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TNormalForm(AControlForm, AIndex, ASheet)
+{
+    auto* layout = new QVBoxLayout(this);
+    grpReport = new QGroupBox(QStringLiteral("报表类型"), this);
+    grpReport->setObjectName(QStringLiteral("grpReport"));
+    new QVBoxLayout(grpReport);
+    layout->addWidget(grpReport, 1);
+
+    auto* mode = new QGroupBox(QStringLiteral("统计方式"), this);
+    auto* modeLayout = new QHBoxLayout(mode);
+    rbLatest = new QRadioButton(QStringLiteral("最新统计"), mode);
+    rbLatest->setObjectName(QStringLiteral("rbLatest"));
+    rbByYear = new QRadioButton(QStringLiteral("按学年统计"), mode);
+    rbByYear->setObjectName(QStringLiteral("rbByYear"));
+    cobXN = new QComboBox(mode);
+    cobXN->setObjectName(QStringLiteral("cobXN"));
+    rbLatest->setChecked(true);
+    cobXN->setEnabled(false);
+    modeLayout->addWidget(rbLatest);
+    modeLayout->addWidget(rbByYear);
+    modeLayout->addWidget(cobXN);
+    modeLayout->addStretch(1);
+    layout->addWidget(mode);
+    connect(rbLatest, &QRadioButton::toggled, this, [this](bool latest) { cobXN->setEnabled(!latest); });
+
+    auto* options = new QHBoxLayout();
+    lblNJ = new QLabel(QStringLiteral("统计年级"), this);
+    cobNJ = new QComboBox(this);
+    cobNJ->setObjectName(QStringLiteral("cobNJ"));
+    ckbShortName = new QCheckBox(QStringLiteral("采用学校简称"), this);
+    ckbShortName->setObjectName(QStringLiteral("ckbShortName"));
+    ckbHideZero = new QCheckBox(QStringLiteral("统计数为零时不显示"), this);
+    ckbHideZero->setObjectName(QStringLiteral("ckbHideZero"));
+    for (QWidget* w : std::initializer_list<QWidget*>{lblNJ, cobNJ, ckbShortName, ckbHideZero})
+        options->addWidget(w);
+    options->addStretch(1);
+    layout->addLayout(options);
+
+    actNext = new QAction(QStringLiteral("开始统计"), this);
+    actNext->setObjectName(QStringLiteral("actNext"));
+    connect(actNext, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actNextExecute(); }); });
+    actClose->setObjectName(QStringLiteral("actClose"));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(ActionButton(actNext, this));
+    buttons->addWidget(ActionButton(actClose, this));
+    layout->addLayout(buttons);
+}
+
+void TTjJJSelectForm::AfterOpen()
+{
+    TNormalForm::AfterOpen();
+    UsesIndex = false;
+    m_caption = FunctionCaption() + QStringLiteral("-统计参数设置");
+    setWindowTitle(m_caption);
+    SetPanelCaption(m_caption);
+    FillSchoolYearCombo(SysInfo.XN, cobXN);
+
+    MBDataModule->LoadCodeTable(cdsJJFUNC, QStringLiteral("JJFUNC"));
+    cdsJJFUNC.SetFilter(QStringLiteral("FuncId=%1").arg(NodeId));
+    cdsJJFUNC.SetFiltered(true);
+    auto* group = grpReport->layout();
+    for (cdsJJFUNC.First(); !cdsJJFUNC.Eof(); cdsJJFUNC.Next()) {
+        TReportButton r;
+        r.Number = cdsJJFUNC.FieldByName(QStringLiteral("FuncBH"))->AsString();
+        r.Name = cdsJJFUNC.FieldByName(QStringLiteral("FuncName"))->AsString();
+        r.IsList = cdsJJFUNC.FieldByName(QStringLiteral("IsList"))->AsString() == QLatin1String("1");
+        r.Button = new QRadioButton(r.Name, grpReport);
+        r.Button->setObjectName(QStringLiteral("rbReport") + r.Number);
+        // The buttons share the group's height evenly.
+        group->addWidget(r.Button);
+        connect(r.Button, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                UiSeams::Guard([this] { ReportChosen(); });
+        });
+        Reports.append(r);
+    }
+    cdsJJFUNC.SetFiltered(false);
+
+    const bool grades = NodeId == kGradeNode;
+    lblNJ->setVisible(grades);
+    cobNJ->setVisible(grades);
+    MBDataModule->LoadCodeTable(cdsNJ, QStringLiteral("NJ"));
+    cdsNJ.SetFilter(QStringLiteral("NJM LIKE '1%'"));
+    cdsNJ.SetFiltered(true);
+    FillGrades();
+    if (!Reports.isEmpty())
+        Reports.first().Button->setChecked(true);
+    SendToMainWindow(WM_FORM_READY);
+}
+
+void TTjJJSelectForm::PageActivated(const void*, int)
+{
+    SetPanelCaption(m_caption);
+    ShowReadOnlyState(ControlPanel);
+}
+
+void TTjJJSelectForm::FillGrades()
+{
+    cobNJ->clear();
+    for (cdsNJ.First(); !cdsNJ.Eof(); cdsNJ.Next())
+        cobNJ->addItem(cdsNJ.FieldByName(QStringLiteral("NJSM"))->AsString(), cdsNJ.FieldByName(QStringLiteral("NJM"))->AsString());
+}
+
+void TTjJJSelectForm::FilterGrades(const QString& ReportNo)
+{
+    QString filter;
+    switch (ReportNo.mid(1, 1).toInt()) {
+    case 1: filter = QStringLiteral("NJM LIKE '1%'"); break;
+    case 2: filter = QStringLiteral("NJM LIKE '2%'"); break;
+    case 3: filter = QStringLiteral("NJM LIKE '3%' AND NJM <> '34'"); break;
+    case 4: filter = QStringLiteral("NJM LIKE '3%'"); break;
+    default: return;
+    }
+    cdsNJ.SetFilter(filter);
+    cdsNJ.SetFiltered(true);
+    FillGrades();
+}
+
+void TTjJJSelectForm::ReportChosen()
+{
+    for (const TReportButton& r : Reports)
+        if (r.Button->isChecked())
+            FilterGrades(r.Number);
+}
+
+void TTjJJSelectForm::actNextExecute()
+{
+    if (rbByYear->isChecked() && cobXN->currentText().trimmed().isEmpty())
+        throw AppError(QStringLiteral("学年不能为空!"));
+    if (cobNJ->isVisibleTo(this) && cobNJ->currentIndex() < 0)
+        throw AppError(QStringLiteral("统计年级不能为空!"));
+    for (const TReportButton& r : Reports) {
+        if (!r.Button->isChecked())
+            continue;
+        m_data.ReportNo = r.Number;
+        m_data.ReportName = r.Name;
+        m_data.IsList = r.IsList;
+    }
+    m_data.Latest = rbLatest->isChecked();
+    m_data.ReportMode = QStringLiteral("2");
+    if (!m_data.Latest)
+        m_data.SchoolYear = PreviousSchoolYear(cobXN->currentText());
+    m_data.ShortNames = ckbShortName->isChecked() ? kYes : kNo;
+    m_data.HideZero = ckbHideZero->isChecked() ? kYes : kNo;
+    if (cobNJ->isVisibleTo(this))
+        m_data.GradeCode = cobNJ->currentData().toString();
+    TargetPage = 1;
+    PageParam = &m_data;
+    SwitchPage();
+}
