@@ -553,6 +553,15 @@ private:
             const QString f = BindInteger(from);
             result.Sql = (Pg() ? QStringLiteral("substring(%1 from %2 for %3)") : QStringLiteral("substr(%1, %2, %3)"))
                              .arg(text, f, BindInteger(count));
+        } else if (fn == QLatin1String("CHARINDEX")) {
+            // CharIndex(needle, text): the 1-based position of needle in text, 0 when absent.
+            const Operand needle = Value();
+            Expect(Tok::Comma);
+            const Operand text = Value();
+            // Written in the order of the placeholders: the text first.
+            const QString t = AsText(text);
+            result.Sql = (Pg() ? QStringLiteral("strpos(%1, %2)") : QStringLiteral("instr(%1, %2)")).arg(t, AsText(needle));
+            result.Kind = ColumnKind::Number;
         } else {
             Fail(QStringLiteral("第%1个字符处的函数“%2”不被支持").arg(name.Pos).arg(Shown(name.Text)));
         }

@@ -2,7 +2,7 @@
 // The condition grammar of the record server.
 //
 // Clients send WHERE texts (without the word WHERE) in the dialect they were written for:
-// comparisons, LIKE patterns, IS [NOT] NULL, IN lists, ISNULL/CONVERT(DateTime)/Replace/SUBSTRING,
+// comparisons, LIKE patterns, IS [NOT] NULL, IN lists, ISNULL/CONVERT(DateTime)/Replace/SUBSTRING/CharIndex,
 // AND/OR/NOT with parentheses, quoted texts ('' for a quote) and numbers. The server never runs
 // such a text: ParseCondition reads it over a catalogue of the columns the caller may use and
 // writes a new condition for SQLite or PostgreSQL in which

@@ -97,11 +97,7 @@ private:
     }
     void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds) const;
     QString KeyText(const QVariantList& values, const QVariantMap& extra) const;
-    struct LogEntry {
-        QString Field;
-        QVariant Old;
-        QVariant New;
-    };
+    using LogEntry = ChangeLogEntry;
     // Writes the log rows of one record with a single statement.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
@@ -191,20 +187,7 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
         return;
     if (!m_logTime.isValid())
         m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
-    QStringList rows;
-    QVariantList binds;
-    binds.reserve(entries.size() * 10);
-    for (const LogEntry& e : entries) {
-        rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const QString oldText = LogText(e.Old);
-        const QString newText = LogText(e.New);
-        binds << m_table.Name << key << operation << e.Field
-              << (oldText.isNull() ? QVariant() : QVariant(oldText)) << (newText.isNull() ? QVariant() : QVariant(newText))
-              << m_session.UserId << m_session.LoginName << m_logTime << m_session.PeerAddress;
-    }
-    QSqlQuery& q = Statement(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
-                                 .arg(QLatin1String(kChangeLogTable), rows.join(QStringLiteral(", "))));
-    m_db.Run(q, binds);
+    WriteChangeLog(m_db, m_session, m_table.Name, key, operation, entries, m_logTime);
 }
 
 TRowOutcome Applier::ApplyRow(const TDeltaRow& row)
@@ -384,6 +367,28 @@ TRowOutcome Applier::Delete(const TDeltaRow& row)
 }
 
 } // namespace
+
+void WriteChangeLog(Store& db, const SessionContext& session, const QString& table, const QString& key,
+                    const QString& operation, const QList<ChangeLogEntry>& entries, const QVariant& when)
+{
+    if (entries.isEmpty())
+        return;
+    const QVariant time = when.isValid() ? when : db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    QStringList rows;
+    QVariantList binds;
+    binds.reserve(entries.size() * 10);
+    for (const ChangeLogEntry& e : entries) {
+        rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QString oldText = LogText(e.Old);
+        const QString newText = LogText(e.New);
+        binds << table << key << operation << e.Field << (oldText.isNull() ? QVariant() : QVariant(oldText))
+              << (newText.isNull() ? QVariant() : QVariant(newText)) << session.UserId << session.LoginName << time
+              << session.PeerAddress;
+    }
+    db.ExecCount(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
+                     .arg(QLatin1String(kChangeLogTable), rows.join(QStringLiteral(", "))),
+                 binds);
+}
 
 ChangeSetResolver::ChangeSetResolver(Store& db) : m_db(db) {}
 

@@ -25,6 +25,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
@@ -82,5 +84,18 @@ private:
 
 // The change log: append-only, never offered to change sets, never deleted from.
 inline constexpr const char* kChangeLogTable = "SYS_XGRZ";
+
+// One written field of a record for the change log.
+struct ChangeLogEntry {
+    QString Field;
+    QVariant Old;
+    QVariant New;
+};
+// Appends the change-log rows of one record with one statement, in the caller's transaction:
+// the table, the record's key text, the operation ("I", "U", "D"), the fields with their old and
+// new values, the session's user and address, and the time (as the store keeps a date and time;
+// invalid: now). The change sets and the procedures that write records log through here.
+void WriteChangeLog(Store& db, const SessionContext& session, const QString& table, const QString& key,
+                    const QString& operation, const QList<ChangeLogEntry>& entries, const QVariant& when = QVariant());
 
 } // namespace server

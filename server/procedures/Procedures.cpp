@@ -17,6 +17,7 @@ AreaModule RecordsModule();
 AreaModule RecordViewModule();
 AreaModule PrintModule();
 AreaModule StatisticsModule();
+AreaModule StatusChangeModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -33,6 +34,7 @@ const QList<AreaModule>& AreaModules()
         RecordViewModule(),
         PrintModule(),
         StatisticsModule(),
+        StatusChangeModule(),
     };
     return modules;
 }

@@ -1,9 +1,9 @@
 // The server's side of the printed documents: the status-change documents' data
 // ("pub_open_print_yd") and the list of the templates the server serves.
 //
-// "pub_open_print_yd" answers from the student's basic record for now: the status-change
-// registrations (when a change began, the guardian's employer) come with the status-change area,
-// which will answer those fields from its own tables; until then they are empty.
+// "pub_open_print_yd" answers from the student's basic record and from his status-change
+// registration: the certificates from his latest suspension, drop-out or transfer out of the
+// province (grade, class, month it began), the transfer forms from the registration of the GUID.
 #include "server/procedures/ProcSupport.h"
 
 #include "server/core/CoreTables.h"
@@ -33,6 +33,11 @@ QString CodeText(Store& db, const QString& table, const QString& keyColumn, cons
     return v.isValid() ? v.toString() : QString();
 }
 
+QDate DateOf(const QVariant& v)
+{
+    return v.toDate().isValid() ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
 // "pub_open_print_yd": [op, kind, id, county, XH, XN, op 3: GUID_ID, op 3: template base name].
 //   op 1 (approval forms): XBSM, CSNY, SFZ
 //   op 2 (certificates): XBSM, CSYear, CSMonth, HKSXSM, KSNJ, KSBJ, KSYear, KSMonth, SFZ
@@ -46,13 +51,25 @@ ProcResult PrintYd(const ProcCall& call)
             .arg(QLatin1String(core::kSchoolTable)),
         {xh});
     if (rows.isEmpty()) throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
+    // The registration the document is about.
+    const QList<QVariantList> reg =
+        call.OpCode == 3
+            ? call.Db.Rows(QStringLiteral("SELECT r.NJM, r.YBJ, r.YDRQ, x.XXMC FROM XS_YD_ZX_TMP r LEFT JOIN %1 x ON x.XXDM = r.YXXDM "
+                                          "WHERE r.GUID_ID = ? AND r.XH = ?")
+                               .arg(QLatin1String(core::kSchoolTable)),
+                           {call.Text(6).trimmed(), xh})
+            : call.Db.Rows(QStringLiteral("SELECT NJM, YBJ, YDRQ FROM (SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_XX_TMP WHERE XH = ? "
+                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_TX_TMP WHERE XH = ? "
+                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_ZX_TMP WHERE XH = ? AND YDM = '07') r "
+                                          "ORDER BY LRRQ DESC, ID DESC LIMIT 1"),
+                           {xh, xh, xh});
+    const QVariantList r = reg.value(0);
     const QVariantList& s = rows.first();
     rights::RequireSchoolScope(call, s.value(0).toString());
 
     const QString xbm = s.value(1).toString();
     const QString sex = xbm == QLatin1String("0") ? QStringLiteral("男") : xbm == QLatin1String("1") ? QStringLiteral("女") : QString();
-    const QDate birth = s.value(2).toDate().isValid() ? s.value(2).toDate()
-                                                      : QDate::fromString(s.value(2).toString().left(10), Qt::ISODate);
+    const QDate birth = DateOf(s.value(2));
     const QString year = birth.isValid() ? QString::number(birth.year()) : QString();
     const QString month = birth.isValid() ? QString::number(birth.month()) : QString();
     const QString birthText = birth.isValid() ? QStringLiteral("%1年%2月").arg(year, month) : QString();
@@ -67,15 +84,20 @@ ProcResult PrintYd(const ProcCall& call)
         names = {"XBSM", "CSNY", "SFZ"};
         values = {sex, birthText, sfz};
         break;
-    case 2:
+    case 2: {
         names = {"XBSM", "CSYear", "CSMonth", "HKSXSM", "KSNJ", "KSBJ", "KSYear", "KSMonth", "SFZ"};
+        const QDate from = DateOf(r.value(2));
         values = {sex, year, month, county,
-                  CodeText(call.Db, QStringLiteral("MB_NJ"), QStringLiteral("NJM"), QStringLiteral("NJSM"), s.value(5).toString()),
-                  s.value(6), QString(), QString(), sfz};
+                  CodeText(call.Db, QStringLiteral("MB_NJ"), QStringLiteral("NJM"), QStringLiteral("NJSM"),
+                           r.isEmpty() ? s.value(5).toString() : r.value(0).toString()),
+                  r.isEmpty() ? s.value(6) : r.value(1), from.isValid() ? QString::number(from.year()) : QString(),
+                  from.isValid() ? QString::number(from.month()) : QString(), sfz};
         break;
+    }
     default:
         names = {"XBSM", "CSNY", "HKSXSM", "JTDZ", "JHR", "JHRGZDW", "YBJ", "YXX", "SFZ"};
-        values = {sex, birthText, county, s.value(7), s.value(8), QString(), s.value(6), s.value(9), sfz};
+        values = {sex, birthText, county, s.value(7), s.value(8), QString(), r.isEmpty() ? s.value(6) : r.value(1),
+                  r.isEmpty() ? s.value(9) : r.value(3), sfz};
         break;
     }
     QList<TFieldDef> fields;

@@ -69,6 +69,9 @@ ProcResult DeleteStudent(const ProcCall& call);
 // "open_xs_jbxx_import": one new student of the student import, checked as a new record of the
 // register is; the server gives the numbers and the stamps.
 ProcResult ImportStudent(const ProcCall& call);
+// A new auxiliary number for a student who joins a class of the grade at the school (empty when
+// the school's numbering base is incomplete).
+QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm);
 // The class's students in the order of their numbers within the class (op 1's layout).
 QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh);
 

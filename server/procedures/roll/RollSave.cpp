@@ -274,10 +274,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 // One entry of the change log for a deletion made outside a change set.
 void LogDeletion(Store& db, const SessionContext& s, const QString& xh, const QString& name)
 {
-    db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES (?, ?, 'D', 'XM', ?, NULL, ?, ?, ?, ?)")
-                .arg(QLatin1String(kChangeLogTable)),
-            {QLatin1String(kStudents), xh, name, s.UserId, s.LoginName, db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()),
-             s.PeerAddress});
+    WriteChangeLog(db, s, QLatin1String(kStudents), xh, QStringLiteral("D"), {{QStringLiteral("XM"), name, QVariant()}});
 }
 
 } // namespace
@@ -291,6 +288,11 @@ void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row)
     }
     // A deletion takes the student's other records with it, which only op 11 does.
     throw AppError(QStringLiteral("学生只能在学生基本信息登记中逐个删除"));
+}
+
+QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm)
+{
+    return NewAuxiliaryNumber(db, xxdm, njm, EntryYear(db, njm));
 }
 
 // Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.
@@ -413,24 +415,20 @@ ProcResult ImportStudent(const ProcCall& call)
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);
     for (const char* c : {"LRRQ", "XGRQ"}) row.insert(QLatin1String(c), today);
-    QStringList names, marks, log;
-    QVariantList binds, logBinds;
-    const QVariant now = call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    QStringList names, marks;
+    QVariantList binds;
+    QList<ChangeLogEntry> log;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         const ColumnDef* c = table->Column(it.key());
         if (!c) continue;
         names << c->Name;
         marks << QStringLiteral("?");
         binds << call.Db.ToDb(c->Type, it.value());
-        log << QStringLiteral("(?, ?, 'I', ?, NULL, ?, ?, ?, ?, ?)");
-        logBinds << QLatin1String(kStudents) << xh << c->Name << it.value().toString() << s.UserId << s.LoginName << now
-                 << s.PeerAddress;
+        log.append({c->Name, QVariant(), it.value()});
     }
     call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                  binds);
-    call.Db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
-                     .arg(QLatin1String(kChangeLogTable), log.join(QStringLiteral(", "))),
-                 logBinds);
+    WriteChangeLog(call.Db, s, QLatin1String(kStudents), xh, QStringLiteral("I"), log);
     return ProcResult::FromStrings({xh});
 }
 

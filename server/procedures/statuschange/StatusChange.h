@@ -1,0 +1,101 @@
+#pragma once
+// The status changes' area of the server: the registrations of the one-step kinds (suspension,
+// drop-out, death, other decrease, transfer out of the province, repeat and grade skip), the
+// approval register with its decision log, the approval settings, and the procedures that
+// register, list, decide and withdraw. The approval state is the server's alone: it is computed
+// at registration from the settings and advanced only by the caller who is the next approver.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace server {
+class Store;
+struct SessionContext;
+}
+
+namespace server::procs {
+
+void AddStatusChangeTables(Schema& schema);
+void AddStatusChangeProcedures(ProcedureRegistry& registry);
+void SeedStatusChangeDemo(Store& db);
+
+namespace yd {
+
+inline constexpr int kRegisterNode = 33; // "学籍变更登记"
+inline constexpr int kApprovalNode = 40; // "学籍变更审批"
+
+inline constexpr const char* kRegister = "XS_YD_SP_TMP";   // one row per registration in approval
+inline constexpr const char* kDecisionLog = "XS_YD_SP_RZ"; // one row per decided position
+inline constexpr const char* kSettings = "SYS_YD_SP_FZX";  // school x change kind x grade
+inline constexpr const char* kTransferSettings = "SYS_YD_SP_ZX"; // school x transfer kind x grade
+inline constexpr const char* kTransfers = "XS_YD_ZX_TMP";
+
+inline constexpr const char* kOneSidedComplete = "33330000";
+inline constexpr const char* kTwoSidedComplete = "33333333";
+
+// One kind of one-step registration.
+struct Kind {
+    const char* Caption; // the hub's caption, also the name of the setting that switches the kind
+    const char* Word;    // the kind word of the messages
+    const char* Ydm;     // change-kind code (code table YD)
+    const char* Table;   // registration table
+    const char* Reason;  // the reason column
+    const char* State;   // the student's state once complete ("" for a class move)
+    const char* Zxlxm;   // the move kind of a row of XS_YD_ZX_TMP ("" for the other tables)
+    bool Transfer;       // approval settings by move kind (SYS_YD_SP_ZX), else by change kind
+};
+const QList<Kind>& Kinds();
+// nullptr when no one-step kind has the code.
+const Kind* KindOf(const QString& ydm);
+
+// A registration as it is written: its common values and the kind's own columns.
+struct NewRegistration {
+    QString Xh, Xxdm, Guid, State, Year, Term, Ybj, Bz, Reason;
+    QVariant Ydrq; // as the store keeps a date
+    QStringList Columns; // the kind's own
+    QVariantList Values;
+    QString Xxxdm, Ysxm, Xsxm; // a move's receiving school, and the counties of its two sides
+};
+// Writes the registration and its register row (the student's name, grade and class from his
+// record; an empty Ybj: his class's name) and completes it when its state is complete. AppError
+// when nothing was written.
+void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, const NewRegistration& r);
+
+// ---- The approval state (eight characters, see the settings viewer)
+bool IsComplete(const QString& state);
+bool IsRefused(const QString& state);
+// The position (1..8) that decides next: the lowest "1" of its side while nothing is refused;
+// 0 when none.
+int NextPosition(const QString& state);
+// The state a new registration starts with: the school agreed, the upper levels "1" where the
+// settings of the school, kind and grade require them, "0000" for the receiving side.
+QString InitialState(Store& db, const Kind& kind, const QString& xxdm, const QString& njm);
+// Whether the session may decide the record's next position (the school is in its scope).
+bool IsNextApprover(Store& db, const SessionContext& s, int position, const QString& xxdm);
+
+// A decision on the registration of the GUID: 3 agree, 2 refuse. The caller must be the next
+// approver and sentState the stored state; the new state is answered. On completion the kind's
+// effect is applied. Runs in the caller's transaction.
+QString Decide(Store& db, const SessionContext& s, const QString& guid, const QString& sentState, int decision,
+               const QString& opinion);
+// The completed change's effect on the student's record (state or class), the completed
+// change's record and the change log.
+void Complete(Store& db, const SessionContext& s, const QString& guid);
+
+// The classes a repeat (the grade below) or a grade skip (the grade above) may go to: BJBH, BJMC.
+QList<QVariantList> TargetClasses(Store& db, const QString& xxdm, const QString& njm, bool repeat);
+
+inline constexpr const char* kSchoolUserText = "学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用";
+inline constexpr const char* kChangedStateText = "该学籍变更的审批状态已改变，请刷新后再审批!";
+inline constexpr const char* kNotApproverText = "您不是该学籍变更当前的审批单位!";
+
+void AddListProcedures(ProcedureRegistry& registry);
+void AddRegistrationProcedures(ProcedureRegistry& registry);
+void AddApprovalProcedures(ProcedureRegistry& registry);
+
+} // namespace yd
+} // namespace server::procs

@@ -1,0 +1,344 @@
+// The approval of status changes: the lists of the approval page ("open_xs_yd_sp_tmp"), the
+// decision ("open_xs_yd_sp_tmp_upate_local"), the settings viewer ("open_sys_yd_sp_view") and the
+// completion of an approved change. Which list a record is on follows from its stored state and
+// the caller's session; a decision is taken only from the record's next approver and only on the
+// state the caller saw, all in one transaction.
+#include "server/procedures/statuschange/StatusChange.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/Roll.h"
+#include "server/conditions/ConditionParser.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace server::procs::yd {
+
+namespace {
+
+bool IsSchoolUser(const SessionContext& s)
+{
+    return s.UserKind == QLatin1String("3") || s.UserKind == QLatin1String("4");
+}
+
+void RefuseSchoolUsers(const ProcCall& call)
+{
+    if (IsSchoolUser(call.Session))
+        throw AppError(QString::fromUtf8(kSchoolUserText));
+}
+
+// The approval record as the lists show it.
+const QList<AnswerColumn>& ListColumns()
+{
+    using T = ColumnType;
+    static const QList<AnswerColumn> columns{
+        {"r.ID", "ID", T::Identity},          {"r.YDM", "YDM", T::Text, 2},        {"r.XM", "XM", T::Text, 30},
+        {"r.XXMC", "XXMC", T::Text, 130},     {"r.BJMC", "BJMC", T::Text, 80},     {"s.HKSXM", "HKSXM", T::Text, 6},
+        {"r.YDSM", "YDSM", T::Text, 400},     {"r.SPLXM", "SPLXM", T::Text, 8},    {"r.SQRQ", "SQRQ", T::DateTime},
+        {"r.SQR", "SQR", T::Text, 30},        {"r.BZ", "BZ", T::Text, 400},        {"r.YXXDM", "YXXDM", T::Text, 10},
+        {"r.XXXDM", "XXXDM", T::Text, 10},    {"r.XN", "XN", T::Text, 9},          {"r.XQ", "XQ", T::Text, 2},
+        {"s.SFZ", "SFZ", T::Text, 18},        {"s.XJFH", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
+        {"r.SHR", "SHR", T::Text, 30},        {"r.SHRQ", "SHRQ", T::DateTime},     {"r.XH", "XH", T::Text, 21},
+        {"r.SPBZ", "SPBZ", T::Text, 400},     {"r.YSXM", "YSXM", T::Text, 6},      {"r.XSXM", "XSXM", T::Text, 6},
+        {"r.GUID_ID", "GUID_ID", T::Text, 36}, {"r.XDLX", "XDLX", T::Text, 1}};
+    return columns;
+}
+constexpr int kStateColumn = 7, kYsxmColumn = 22, kXsxmColumn = 23, kStageColumn = 25;
+
+QString Marks(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m.append(QStringLiteral("?"));
+    return m.join(QStringLiteral(", "));
+}
+
+// The records of the schools in the caller's scope (either side), under a further condition.
+QList<QVariantList> ScopedRows(const ProcCall& call, const SqlCondition& condition)
+{
+    const QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    if (schools.isEmpty())
+        return {};
+    QStringList select;
+    for (const AnswerColumn& c : ListColumns())
+        select.append(c.Expr);
+    QVariantList binds;
+    for (int side = 0; side < 2; ++side)
+        for (const QString& s : schools)
+            binds.append(s);
+    QString sql = QStringLiteral("SELECT %1 FROM XS_YD_SP_TMP r LEFT JOIN XS_JBXX s ON s.XH = r.XH WHERE (r.YXXDM IN (%2) OR r.XXXDM IN (%2))")
+                      .arg(select.join(QStringLiteral(", ")), Marks(schools.size()));
+    if (!condition.IsEmpty()) {
+        sql += QStringLiteral(" AND (") + condition.Sql + QLatin1Char(')');
+        binds += condition.Binds;
+    }
+    return call.Db.Rows(sql + QStringLiteral(" ORDER BY r.ID"), binds);
+}
+
+QByteArray ListPacket(Store& db, const QList<QVariantList>& rows)
+{
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    FieldsOf(ListColumns(), fields, types);
+    return Packet(db, fields, types, rows);
+}
+
+// The list (op) a record belongs on for a caller of this county: 1..4 the bureau's stage lists,
+// 11 the central school, 12 the other county of a transfer, 13 the city, 14 approved, 15 refused;
+// 0 none (waiting for a school).
+int ListOf(const QVariantList& row, const QString& county)
+{
+    const QString state = row[kStateColumn].toString();
+    if (IsComplete(state))
+        return 14;
+    if (IsRefused(state))
+        return 15;
+    const int p = NextPosition(state);
+    if (p == 0)
+        return 0;
+    const QString sideCounty = row[p <= 4 ? kYsxmColumn : kXsxmColumn].toString();
+    if (!sideCounty.isEmpty() && sideCounty != county)
+        return 12;
+    switch ((p - 1) % 4 + 1) {
+    case 2: return 11;
+    case 3: return qBound(1, row[kStageColumn].toString().toInt(), 4);
+    case 4: return 13;
+    default: return 0;
+    }
+}
+
+ProcResult List(const ProcCall& call)
+{
+    RefuseSchoolUsers(call);
+    const QString states = call.OpCode == 14 ? QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete))
+                           : call.OpCode == 15 ? QStringLiteral("r.SPLXM LIKE '%2%'")
+                                               : QStringLiteral("r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%'");
+    QList<QVariantList> rows;
+    for (const QVariantList& r : ScopedRows(call, SqlCondition{states, {}}))
+        if (ListOf(r, call.Session.SXM) == call.OpCode)
+            rows.append(r);
+    return ProcResult::FromPacket(ListPacket(call.Db, rows));
+}
+
+// Op 21: the schools the caller may search.
+ProcResult SearchSchools(const ProcCall& call)
+{
+    RefuseSchoolUsers(call);
+    QList<QVariantList> rows;
+    for (const QString& xxdm : rights::SchoolScope(call.Db, call.Session)) {
+        const QVariant name = call.Db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
+        if (!name.isNull())
+            rows.append({xxdm, name});
+    }
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 130)},
+                                         {ColumnType::Text, ColumnType::Text}, rows));
+}
+
+// Op 22: the search dialog's condition, read by the condition grammar over the register's columns.
+ProcResult Search(const ProcCall& call)
+{
+    RefuseSchoolUsers(call);
+    ColumnCatalogue catalogue;
+    for (const char* c : {"YDM", "XXMC", "XM", "SQR", "XN", "XQ", "SPLXM"})
+        catalogue.Add(QLatin1String(c), QStringLiteral("r.") + QLatin1String(c), ColumnKind::Text);
+    const SqlCondition condition = ParseCondition(call.Text(6), catalogue,
+                                                  call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
+    return ProcResult::FromPacket(ListPacket(call.Db, ScopedRows(call, condition)));
+}
+
+// Op 31: deletes a refused record of the caller's schools, by ID.
+ProcResult DeleteRefused(const ProcCall& call)
+{
+    RefuseSchoolUsers(call);
+    const auto rows = call.Db.Rows(QStringLiteral("SELECT GUID_ID, YDM, SPLXM, YXXDM FROM XS_YD_SP_TMP WHERE ID = ?"), {call.Text(6).trimmed()});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("没有找到该审核记录，可能已被删除"));
+    if (!IsRefused(rows[0][2].toString()))
+        throw AppError(QStringLiteral("只能删除审核未通过的记录"));
+    rights::RequireSchoolScope(call, rows[0][3].toString());
+    const QString guid = rows[0][0].toString();
+    if (const Kind* kind = KindOf(rows[0][1].toString()))
+        call.Db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kind->Table)), {guid});
+    call.Db.ExecCount(QStringLiteral("DELETE FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+    return ProcResult::FromPacket(ListPacket(call.Db, {}));
+}
+
+// [0 decision 3/2, 1-3, 4 GUID_ID, 5 YDM, 6 SPLXM, 7 YSXM, 8 YXXDM, 9 XSXM, 10 XXXDM, 11 user name,
+// 12 server date, 13 opinion] -> [the state after the decision]
+ProcResult DecideLocal(const ProcCall& call)
+{
+    return ProcResult::FromStrings({Decide(call.Db, call.Session, call.Text(4).trimmed(), call.Text(6).trimmed(), call.OpCode, call.Text(13))});
+}
+
+// "open_sys_yd_sp_view": [op, kind, id, county, school, op 2: grade, year, term].
+ProcResult SettingsView(const ProcCall& call)
+{
+    const QString xxdm = call.Text(4).trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    using T = ColumnType;
+    if (call.OpCode == 1)
+        return ProcResult::FromPacket(SelectPacket(
+            call.Db, {{"g.NJM", "NJM", T::Text, 2}, {"n.NJSM", "NJSM", T::Text, 20}},
+            QStringLiteral("FROM (SELECT NJM FROM SYS_YD_SP_FZX WHERE XXDM = ? UNION SELECT NJM FROM SYS_YD_SP_ZX WHERE XXDM = ?) g "
+                           "LEFT JOIN MB_NJ n ON n.NJM = g.NJM ORDER BY g.NJM"),
+            {xxdm, xxdm}));
+    const QString njm = call.Text(5).trimmed();
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db, {{"v.YDLX", "YDLX", T::Text, 30}, {"v.SFZXXX", "SFZXXX", T::Text, 2}, {"v.SFJYJ", "SFJYJ", T::Text, 2}, {"v.SFDSJYJ", "SFDSJYJ", T::Text, 2}},
+        QStringLiteral("FROM (SELECT '1' || f.YDM AS K, y.YDSM AS YDLX, f.SFZXXX, f.SFJYJ, f.SFDSJYJ FROM SYS_YD_SP_FZX f "
+                       "LEFT JOIN MB_YD y ON y.YDM = f.YDM WHERE f.XXDM = ? AND f.NJM = ? "
+                       "UNION ALL SELECT '2' || z.ZXLXM AS K, l.ZXLXSM AS YDLX, z.SFZXXX, z.SFJYJ, z.SFDSJYJ FROM SYS_YD_SP_ZX z "
+                       "LEFT JOIN MB_ZXLX l ON l.ZXLXM = z.ZXLXM WHERE z.XXDM = ? AND z.NJM = ?) v ORDER BY v.K"),
+        {xxdm, njm, xxdm, njm}));
+}
+
+// The class a repeat or grade skip goes to; the change cannot complete without it.
+struct TargetClass {
+    QString Xxdm, Bjbh, Bjmc, Njm;
+};
+
+TargetClass RequireTargetClass(Store& db, const QString& guid, const Kind& kind)
+{
+    const auto move = db.Rows(QStringLiteral("SELECT XXXDM, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+    const QString xxdm = move.isEmpty() ? QString() : move[0][0].toString();
+    const QString bjbh = move.isEmpty() ? QString() : move[0][1].toString();
+    const auto cls = db.Rows(QStringLiteral("SELECT BJMC, NJM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                             {xxdm, bjbh, Setting(db, QLatin1String(core::kCfgSchoolYear)), Setting(db, QLatin1String(core::kCfgTerm))});
+    if (cls.isEmpty())
+        throw AppError(QStringLiteral("班级%1在本学期不存在，%2不能完成").arg(Shown(bjbh), QString::fromUtf8(kind.Word)));
+    return {xxdm, bjbh, cls[0][0].toString(), cls[0][1].toString()};
+}
+
+// A repeat takes back the grades of the current and the previous school year.
+void DropRepeatedGrades(Store& db, const SessionContext& s, const QString& xh)
+{
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const int first = year.left(4).toInt();
+    const QStringList years{year, QStringLiteral("%1/%2").arg(first - 1).arg(first)};
+    const auto grades = db.Rows(QStringLiteral("SELECT ID, XKSM, FS FROM XS_CJ WHERE XH = ? AND XN IN (?, ?)"), {xh, years[0], years[1]});
+    for (const QVariantList& g : grades)
+        WriteChangeLog(db, s, QStringLiteral("XS_CJ"), g[0].toString(), QStringLiteral("D"),
+                       {{QStringLiteral("XKSM"), g[1], QVariant()}, {QStringLiteral("FS"), g[2], QVariant()}});
+    db.ExecCount(QStringLiteral("DELETE FROM XS_CJ WHERE XH = ? AND XN IN (?, ?)"), {xh, years[0], years[1]});
+}
+
+} // namespace
+
+QString Decide(Store& db, const SessionContext& s, const QString& guid, const QString& sentState, int decision,
+               const QString& opinion)
+{
+    if (IsSchoolUser(s))
+        throw AppError(QString::fromUtf8(kSchoolUserText));
+    if (decision != 2 && decision != 3)
+        throw AppError(QStringLiteral("审批结果不正确：%1").arg(decision));
+    const auto rows = db.Rows(QStringLiteral("SELECT SPLXM, YXXDM, XXXDM, YDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
+    const QString stored = rows[0][0].toString();
+    if (sentState != stored)
+        throw AppError(QString::fromUtf8(kChangedStateText));
+    const int position = NextPosition(stored);
+    if (position == 0 || !IsNextApprover(db, s, position, rows[0][position <= 4 ? 1 : 2].toString()))
+        throw AppError(QString::fromUtf8(kNotApproverText));
+
+    QString state = stored;
+    state[position - 1] = decision == 3 ? QLatin1Char('3') : QLatin1Char('2');
+    QString text = opinion.trimmed().left(400);
+    if (text.isEmpty() && decision == 2)
+        text = QStringLiteral("不同意");
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    const QVariant remark = text.isEmpty() ? QVariant() : QVariant(text);
+    if (db.ExecCount(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = ?, SHR = ?, SHRQ = ?, SPBZ = COALESCE(?, SPBZ) "
+                                    "WHERE GUID_ID = ? AND SPLXM = ?"),
+                     {state, s.FullName, now, remark, guid, stored})
+        != 1)
+        throw AppError(QString::fromUtf8(kChangedStateText));
+    try {
+        db.ExecCount(QStringLiteral("INSERT INTO XS_YD_SP_RZ (GUID_ID, WZ, JG, SPBZ, SHR, SHRID, SHRQ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {guid, position, QString(state[position - 1]), remark, s.FullName, s.UserId, now});
+    } catch (const DbError& e) {
+        if (e.IsUniqueViolation())
+            throw AppError(QString::fromUtf8(kChangedStateText));
+        throw;
+    }
+    if (const Kind* kind = KindOf(rows[0][3].toString()))
+        db.ExecCount(QStringLiteral("UPDATE %1 SET SPLXM = ?, SPBZ = COALESCE(?, SPBZ), XGR = ?, XGRQ = ? WHERE GUID_ID = ?")
+                         .arg(QLatin1String(kind->Table)),
+                     {state, remark, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid});
+    if (IsComplete(state))
+        Complete(db, s, guid);
+    return state;
+}
+
+void Complete(Store& db, const SessionContext& s, const QString& guid)
+{
+    const auto reg = db.Rows(QStringLiteral("SELECT YDM, XH, XN, XQ, NJM, YDSM, BZ, XXMC FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+    const Kind* kind = reg.isEmpty() ? nullptr : KindOf(reg[0][0].toString());
+    if (!kind)
+        throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
+    const QString xh = reg[0][1].toString();
+    const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (st.isEmpty() || st[0][0].toString() != QLatin1String("01"))
+        throw AppError(QStringLiteral("学生%1已不在校，该%2不能完成").arg(st.isEmpty() ? Shown(xh) : st[0][6].toString(), QString::fromUtf8(kind->Word)));
+    const QVariantList& old = st[0];
+
+    QList<ChangeLogEntry> log;
+    QString content = QString::fromUtf8(kind->Word);
+    if (*kind->State) {
+        log.append({QStringLiteral("XSZT"), old[0], QString::fromLatin1(kind->State)});
+    } else {
+        const TargetClass to = RequireTargetClass(db, guid, *kind);
+        const QString xjfh = roll::NewClassAuxiliaryNumber(db, to.Xxdm, to.Njm);
+        log.append({QStringLiteral("BJBH"), old[2], to.Bjbh});
+        log.append({QStringLiteral("BJMC"), old[3], to.Bjmc});
+        log.append({QStringLiteral("NJM"), old[4], to.Njm});
+        if (!xjfh.isEmpty())
+            log.append({QStringLiteral("XJFH"), old[5], xjfh});
+        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XJFH2 = ? WHERE GUID_ID = ?"), {xjfh.isEmpty() ? old[5] : QVariant(xjfh), guid});
+        // The classes' pupil counts follow the student.
+        const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), term = Setting(db, QLatin1String(core::kCfgTerm));
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
+                     {old[1], old[2], year, term});
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                     {to.Xxdm, to.Bjbh, year, term});
+        content = QStringLiteral("%1：%2→%3").arg(content, old[3].toString(), to.Bjmc);
+        if (QLatin1String(kind->Ydm) == QLatin1String("21"))
+            DropRepeatedGrades(db, s, xh);
+    }
+    QStringList sets;
+    QVariantList binds;
+    for (const ChangeLogEntry& e : log) {
+        sets.append(e.Field + QStringLiteral(" = ?"));
+        binds.append(e.New);
+    }
+    binds.append(xh);
+    db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET %1 WHERE XH = ?").arg(sets.join(QStringLiteral(", "))), binds);
+    WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), log);
+
+    // The completed change in the student's record.
+    db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
+                 {xh, reg[0][2], reg[0][3], reg[0][4], reg[0][0], content.left(200), reg[0][5].toString().left(100), reg[0][6].toString().left(200),
+                  s.SXM, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid, reg[0][7]});
+}
+
+void AddApprovalProcedures(ProcedureRegistry& registry)
+{
+    const QString right = rights::Nodes({kApprovalNode});
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp"), right)
+                     .Named(StandardParamNames({QStringLiteral("year"), QStringLiteral("term"), QStringLiteral("condition")}))
+                     .Open({1, 2, 3, 4, 11, 12, 13, 14, 15}, List)
+                     .Open(21, SearchSchools)
+                     .Open(22, Search)
+                     .OpenWrites(31, DeleteRefused));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp_upate_local"), right).Exec({2, 3}, DecideLocal));
+    registry.Add(Procedure(QStringLiteral("open_sys_yd_sp_view"), rights::Nodes({kRegisterNode, kApprovalNode})).Open({1, 2}, SettingsView));
+}
+
+} // namespace server::procs::yd

@@ -1,0 +1,221 @@
+// Demo rows of the status changes: the approval-state code table, the reasons' help lists, the
+// settings (kind switches, sick-leave fields), the approval settings of every school, kind and
+// grade, and registrations in every state at the schools of the central school and the bureau,
+// with completed changes in two terms.
+#include "server/procedures/statuschange/StatusChange.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/SessionContext.h"
+#include "server/core/Store.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace server::procs {
+
+namespace {
+
+using namespace yd;
+using Code = DemoCode;
+
+const QList<Code> kSuspensionReasons{{"01", "患病", "HB"}, {"02", "家庭困难", "JTKN"}, {"03", "随父母外出", "SFMWC"}, {"04", "其他", "QT"}};
+const QList<Code> kDurations{{"01", "半年", "BN"}, {"02", "1年", "1N"}, {"03", "2年", "2N"}};
+const QList<Code> kDropOutReasons{{"01", "患病", "HB"}, {"02", "家庭困难", "JTKN"}, {"03", "厌学", "YX"}, {"04", "其他", "QT"}};
+const QList<Code> kDeathReasons{{"01", "疾病", "JB"}, {"02", "交通事故", "JTSG"}, {"03", "溺水", "NS"}, {"04", "其他意外", "QTYW"}};
+const QList<Code> kDecreaseReasons{{"01", "出国(境)", "CGJ"}, {"02", "入伍", "RW"}, {"03", "其他", "QT"}};
+const QList<Code> kMoveKinds{{"41", "县内转入", "XNZR"},   {"42", "同市县外转入", "TSXWZR"}, {"43", "省内跨市转入", "SNKSZR"},
+                             {"61", "留级", "LJ"},         {"62", "跳级", "TJ"},           {"71", "县内转出", "XNZC"},
+                             {"72", "同市县外转出", "TSXWZC"}, {"73", "省内跨市转出", "SNKSZC"}, {"81", "转往省外", "ZWSW"}};
+// The fifteen kind switches of the hub; schools may not register repeats.
+const char* const kSwitches[] = {"休学", "退学", "死亡", "其它减少", "转往县区内", "转往省内", "转往省外", "复学",
+                                 "县区内转入", "省内转入", "省外转入", "其它增加", "换班(文理分班)", "留级", "跳级"};
+
+const char* const kUnits[] = {"学校", "中心校", "县区教育局", "地市教育局"};
+
+// The one-line text of a state: the first refusal, else the level waited for, else approved.
+QString StateText(const QString& state)
+{
+    const bool twoSided = state.mid(4) != QLatin1String("0000");
+    const auto unit = [&](int i) {
+        const QString u = QString::fromUtf8(kUnits[i % 4]);
+        return twoSided ? (i < 4 ? QStringLiteral("转出方") : QStringLiteral("转入方")) + u : u;
+    };
+    const int refused = state.indexOf(QLatin1Char('2'));
+    if (refused >= 0)
+        return unit(refused) + QStringLiteral("不同意");
+    const int waiting = state.indexOf(QLatin1Char('1'));
+    if (waiting >= 0)
+        return QStringLiteral("待") + unit(waiting) + QStringLiteral("审批");
+    return QStringLiteral("审批通过");
+}
+
+// Every state: 81 one-sided ("xxxx0000") and 6,561 two-sided, each position "1", "2" or "3".
+void SeedStateCodes(Store& db)
+{
+    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO MB_SPLX (SPLXM, SPLXSM, PY) VALUES (?, ?, '')"));
+    for (int sides = 1; sides <= 2; ++sides) {
+        const int positions = sides * 4;
+        int total = 1;
+        for (int i = 0; i < positions; ++i)
+            total *= 3;
+        for (int n = 0; n < total; ++n) {
+            QString state;
+            for (int i = 0, v = n; i < positions; ++i, v /= 3)
+                state.prepend(QLatin1Char(char('1' + v % 3)));
+            if (sides == 1)
+                state += QStringLiteral("0000");
+            db.Run(q, {state, StateText(state)});
+        }
+    }
+    ListCodeTable(db, QStringLiteral("SPLX"), QStringLiteral("审批类型"), false, QStringLiteral("SELECT SPLXM, SPLXSM, PY FROM MB_SPLX ORDER BY SPLXM"));
+}
+
+void SeedSettings(Store& db)
+{
+    QSqlQuery set = db.Prepare(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)));
+    for (const char* name : kSwitches)
+        db.Run(set, {QString::fromUtf8(name), QString::fromUtf8(qstrcmp(name, "留级") == 0 ? "否" : "是")});
+    db.Run(set, {QStringLiteral("SF_INPUT_XX_BXBZ"), Yes()});
+    db.Run(set, {QStringLiteral("SF_INPUT_XX_BXJYYY"), Yes()});
+    db.Run(set, {QStringLiteral("SF_INPUT_XX_BXBS"), QStringLiteral("否")});
+    db.Run(set, {QStringLiteral("YD_RIGHT_JYJ_SP_ZXX"), QStringLiteral("否")});
+}
+
+// Suspensions and drop-outs go through the central school (primary schools) and the bureau,
+// deaths and repeats and skips through the bureau only, other decreases through nobody;
+// transfers through both, and transfers out of the province also through the city.
+void SeedApprovalSettings(Store& db)
+{
+    const QString by = QStringLiteral("系统");
+    const QVariant on = db.ToDb(ColumnType::Date, QDate::currentDate());
+    QSqlQuery kinds = db.Prepare(QStringLiteral("INSERT INTO SYS_YD_SP_FZX (XXDM, YDM, NJM, SFZXXX, SFJYJ, SFDSJYJ, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, '否', ?, ?)"));
+    QSqlQuery moves = db.Prepare(QStringLiteral("INSERT INTO SYS_YD_SP_ZX (XXDM, ZXLXM, NJM, SFZXXX, SFJYJ, SFDSJYJ, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString no = QStringLiteral("否");
+    const auto grades = db.Rows(QStringLiteral("SELECT DISTINCT XXDM, NJM FROM XX_BJ ORDER BY XXDM, NJM"));
+    for (const QVariantList& g : grades) {
+        const bool primary = g[1].toString().startsWith(QLatin1Char('1'));
+        const QString central = primary ? Yes() : no;
+        const struct {
+            const char* Ydm;
+            QString Central, Bureau;
+        } rules[] = {{"01", central, Yes()}, {"03", central, Yes()}, {"05", no, Yes()}, {"06", no, no}, {"21", no, Yes()}, {"24", no, Yes()}};
+        for (const auto& r : rules)
+            db.Run(kinds, {g[0], QLatin1String(r.Ydm), g[1], r.Central, r.Bureau, by, on});
+        for (const char* zxlxm : {"71", "72", "73"})
+            db.Run(moves, {g[0], QLatin1String(zxlxm), g[1], central, Yes(), no, by, on});
+        db.Run(moves, {g[0], QStringLiteral("81"), g[1], central, Yes(), no, by, on});
+    }
+}
+
+// Registrations in five states at the schools of the central school (primary) and the bureau.
+void SeedRegistrations(Store& db)
+{
+    SessionContext system;
+    system.FullName = QStringLiteral("系统");
+    system.LoginName = QStringLiteral("system");
+    system.SXM = Setting(db, QLatin1String(core::kCfgCounty));
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    const int first = year.left(4).toInt();
+    const QString lastYear = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+    const QString otherTerm = term == QStringLiteral("上") ? QStringLiteral("下") : QStringLiteral("上");
+    const QString otherYear = term == QStringLiteral("上") ? lastYear : year;
+
+    const QStringList central{QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool5)};
+    const QStringList all{QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool2), QLatin1String(demo::kSchool3),
+                          QLatin1String(demo::kSchool5)};
+    // Students of the middle grades: the first and last grades' classes stay whole for the other
+    // areas' demo walkthroughs.
+    QHash<QString, QStringList> students;
+    for (const QString& xxdm : all)
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND NJM IN ('12', '13', '14', '15', '22', '32') "
+                                                            "AND XSZT = '01' ORDER BY XH DESC"),
+                                             {xxdm}))
+            students[xxdm].append(r[0].toString());
+    QHash<QString, int> used;
+
+    // waiting for the central school, the bureau, the city; approved; refused (by the central
+    // school or the bureau).
+    const char* const states[] = {"31130000", "33130000", "33310000", "33330000", "33230000"};
+    const char* const reasons[] = {"患病", "家庭困难", "随父母外出", "其他"};
+    int n = 0;
+    for (int c = 0; c < 5; ++c) {
+        for (int i = 0; i < 20; ++i, ++n) {
+            // The approved ones at the second primary school, whose students the other areas'
+            // demo walkthroughs do not count on.
+            const QString xxdm = c == 0 ? central[i % 2] : c == 3 ? QLatin1String(demo::kSchool5) : all[i % 4];
+            QString state = QLatin1String(states[c]);
+            if (c == 4 && central.contains(xxdm) && i % 3 == 0)
+                state = QStringLiteral("32130000");
+            const QStringList& pool = students[xxdm];
+            if (pool.isEmpty())
+                continue;
+            const QString xh = pool.value(used[xxdm]++ * 7 % pool.size());
+            const QString njm = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+            const Kind* kind = &Kinds()[(i + c) % Kinds().size()];
+            NewRegistration r;
+            r.Xh = xh;
+            r.Xxdm = xxdm;
+            r.Guid = DemoGuid(QStringLiteral("YDSP:%1").arg(n));
+            r.State = state;
+            r.Year = c == 3 && i % 2 ? otherYear : year;
+            r.Term = c == 3 && i % 2 ? otherTerm : term;
+            r.Ydrq = db.ToDb(ColumnType::Date, QDate(first, 9, 1).addDays(n));
+            r.Reason = QString::fromUtf8(reasons[n % 4]);
+            const QString ydm = QLatin1String(kind->Ydm);
+            if (ydm == QLatin1String("21") || ydm == QLatin1String("24")) {
+                const auto targets = TargetClasses(db, xxdm, njm, ydm == QLatin1String("21"));
+                if (targets.isEmpty())
+                    kind = KindOf(QStringLiteral("01"));
+                else {
+                    r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY"};
+                    r.Values = {ydm, QLatin1String(kind->Zxlxm), system.SXM, system.SXM, xxdm, targets[0][0], targets[0][1], r.Reason};
+                    r.Xxxdm = xxdm;
+                }
+            } else if (ydm == QLatin1String("07")) {
+                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XBJ", "ZXYY"};
+                r.Values = {ydm, QLatin1String(kind->Zxlxm), system.SXM, QStringLiteral("110101"), QStringLiteral("北京市东城区第一小学"), r.Reason};
+                r.Xsxm = QStringLiteral("110101");
+            }
+            const QString kindYdm = QLatin1String(kind->Ydm);
+            if (kindYdm == QLatin1String("01")) {
+                r.Columns = {"XXYYSM", "XXSCSM", "SFFX"};
+                r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否")};
+            } else if (kindYdm == QLatin1String("03")) {
+                r.Columns = {"TXYYSM"};
+                r.Values = {r.Reason};
+            } else if (kindYdm == QLatin1String("05")) {
+                r.Columns = {"SWYYSM", "SFFZCSW", "SFXXFZ"};
+                r.Values = {QStringLiteral("疾病"), QStringLiteral("否"), QStringLiteral("否")};
+            } else if (kindYdm == QLatin1String("06")) {
+                r.Columns = {"QTJSSM"};
+                r.Values = {QStringLiteral("出国(境)")};
+            }
+            WriteRegistration(db, system, *kind, r);
+            if (c == 4)
+                for (const char* table : {kRegister, kind->Table})
+                    db.ExecCount(QStringLiteral("UPDATE %1 SET SPBZ = ? WHERE GUID_ID = ?").arg(QLatin1String(table)),
+                                 {QStringLiteral("材料不全，不同意"), r.Guid});
+        }
+    }
+}
+
+} // namespace
+
+void SeedStatusChangeDemo(Store& db)
+{
+    SeedStateCodes(db);
+    AddDemoCodes(db, QStringLiteral("XXYY"), QStringLiteral("休学原因"), kSuspensionReasons);
+    AddDemoCodes(db, QStringLiteral("XXSC"), QStringLiteral("休学时长"), kDurations);
+    AddDemoCodes(db, QStringLiteral("TXYY"), QStringLiteral("退学原因"), kDropOutReasons);
+    AddDemoCodes(db, QStringLiteral("SWYY"), QStringLiteral("死亡原因"), kDeathReasons);
+    AddDemoCodes(db, QStringLiteral("QTJS"), QStringLiteral("减少原因"), kDecreaseReasons);
+    AddDemoCodes(db, QStringLiteral("ZXLX"), QStringLiteral("转学类型"), kMoveKinds);
+    SeedSettings(db);
+    SeedApprovalSettings(db);
+    SeedRegistrations(db);
+}
+
+} // namespace server::procs

@@ -1,0 +1,212 @@
+// The status changes' tables: the registrations of the one-step kinds, the approval register and
+// its decision log, the approval settings; the kinds; the approval state's rules.
+#include "server/procedures/statuschange/StatusChange.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/records/Records.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
+
+namespace server::procs {
+
+namespace yd {
+
+const QList<Kind>& Kinds()
+{
+    static const QList<Kind> kinds{
+        {"休学", "休学", "01", "XS_YD_XX_TMP", "XXYYSM", "02", "", false},
+        {"退学", "退学", "03", "XS_YD_TX_TMP", "TXYYSM", "03", "", false},
+        {"死亡", "死亡", "05", "XS_YD_SW_TMP", "SWYYSM", "04", "", false},
+        {"其它减少", "学籍减少", "06", "XS_YD_QTJS_TMP", "QTJSSM", "06", "", false},
+        {"转往省外", "转往省外", "07", kTransfers, "ZXYY", "05", "81", true},
+        {"留级", "留级", "21", kTransfers, "ZXYY", "", "61", false},
+        {"跳级", "跳级", "24", kTransfers, "ZXYY", "", "62", false},
+    };
+    return kinds;
+}
+
+const Kind* KindOf(const QString& ydm)
+{
+    for (const Kind& k : Kinds())
+        if (ydm == QLatin1String(k.Ydm))
+            return &k;
+    return nullptr;
+}
+
+bool IsComplete(const QString& state)
+{
+    return state == QLatin1String(kOneSidedComplete) || state == QLatin1String(kTwoSidedComplete);
+}
+
+bool IsRefused(const QString& state)
+{
+    return state.contains(QLatin1Char('2'));
+}
+
+int NextPosition(const QString& state)
+{
+    if (state.size() != 8 || IsRefused(state))
+        return 0;
+    const int i = state.indexOf(QLatin1Char('1'));
+    return i < 0 ? 0 : i + 1;
+}
+
+QString InitialState(Store& db, const Kind& kind, const QString& xxdm, const QString& njm)
+{
+    const QList<QVariantList> rows =
+        kind.Transfer ? db.Rows(QStringLiteral("SELECT SFZXXX, SFJYJ, SFDSJYJ FROM SYS_YD_SP_ZX WHERE XXDM = ? AND ZXLXM = ? AND NJM = ?"),
+                                {xxdm, QLatin1String(kind.Zxlxm), njm})
+                      : db.Rows(QStringLiteral("SELECT SFZXXX, SFJYJ, SFDSJYJ FROM SYS_YD_SP_FZX WHERE XXDM = ? AND YDM = ? AND NJM = ?"),
+                                {xxdm, QLatin1String(kind.Ydm), njm});
+    QString state = QStringLiteral("3");
+    for (int i = 0; i < 3; ++i)
+        state += !rows.isEmpty() && rows[0].value(i).toString() == Yes() ? QLatin1Char('1') : QLatin1Char('3');
+    return state + QStringLiteral("0000");
+}
+
+bool IsNextApprover(Store& db, const SessionContext& s, int position, const QString& xxdm)
+{
+    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    bool level = false;
+    if (s.UserKind == QLatin1String("5"))
+        level = position == 2;
+    else if (bureau)
+        level = position == 3 || (position == 2 && Setting(db, QStringLiteral("YD_RIGHT_JYJ_SP_ZXX")) == Yes());
+    return level && rights::InSchoolScope(db, s, xxdm);
+}
+
+} // namespace yd
+
+namespace {
+
+using namespace yd;
+
+// The columns every registration carries, after its own.
+void RegistrationColumns(TableDef& t)
+{
+    t.Text(QStringLiteral("XM"), 30)
+        .Date(QStringLiteral("YDRQ"))
+        .Text(QStringLiteral("YXXDM"), 10, NotNull)
+        .Text(QStringLiteral("YBJBH"), 8)
+        .Text(QStringLiteral("YBJ"), 80)
+        .Text(QStringLiteral("SPLXM"), 8, NotNull)
+        .Text(QStringLiteral("SPBZ"), 400)
+        .Text(QStringLiteral("BZ"), 400);
+    AddTermRecordColumns(t);
+    t.AllowChangeSets(false); // registered, decided and withdrawn by the procedures only
+    t.Unique({QStringLiteral("GUID_ID")}).Index({QStringLiteral("YXXDM"), QStringLiteral("SPLXM")});
+}
+
+TableDef& Registration(Schema& schema, const char* name)
+{
+    return schema.AddTable(QLatin1String(name)).Identity(QStringLiteral("ID")).Text(QStringLiteral("XH"), 21, NotNull);
+}
+
+TableDef& SettingsTable(Schema& schema, const char* name, const char* kindColumn)
+{
+    return schema.AddTable(QLatin1String(name))
+        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QLatin1String(kindColumn), 2, NotNull)
+        .Text(QStringLiteral("NJM"), 2, NotNull)
+        .Text(QStringLiteral("SFZXXX"), 2)
+        .Text(QStringLiteral("SFJYJ"), 2)
+        .Text(QStringLiteral("SFDSJYJ"), 2)
+        .Text(QStringLiteral("LRR"), 30)
+        .Date(QStringLiteral("LRRQ"))
+        .Key({QStringLiteral("XXDM"), QLatin1String(kindColumn), QStringLiteral("NJM")});
+}
+
+} // namespace
+
+void AddStatusChangeTables(Schema& schema)
+{
+    TableDef& suspension = Registration(schema, "XS_YD_XX_TMP")
+                               .Text(QStringLiteral("XXYYSM"), 20)
+                               .Text(QStringLiteral("XXSCSM"), 10)
+                               .Text(QStringLiteral("BXBZ"), 50)
+                               .Text(QStringLiteral("BXJYYY"), 60)
+                               .Text(QStringLiteral("BXBS"), 100)
+                               .Text(QStringLiteral("SFFX"), 2);
+    RegistrationColumns(suspension);
+    RegistrationColumns(Registration(schema, "XS_YD_TX_TMP").Text(QStringLiteral("TXYYSM"), 20));
+    RegistrationColumns(Registration(schema, "XS_YD_SW_TMP")
+                            .Text(QStringLiteral("SWYYSM"), 20)
+                            .Text(QStringLiteral("SFFZCSW"), 2)
+                            .Text(QStringLiteral("SFXXFZ"), 2));
+    RegistrationColumns(Registration(schema, "XS_YD_QTJS_TMP").Text(QStringLiteral("QTJSSM"), 20));
+    // Moves of a student between classes, schools and counties: "Y" the sending side, "X" the
+    // receiving side.
+    TableDef& moves = Registration(schema, kTransfers)
+                          .Text(QStringLiteral("YDM"), 2)
+                          .Text(QStringLiteral("ZXLXM"), 2)
+                          .Text(QStringLiteral("YSXM"), 6)
+                          .Text(QStringLiteral("XSXM"), 6)
+                          .Text(QStringLiteral("XXXDM"), 10)
+                          .Text(QStringLiteral("XBJBH"), 8)
+                          .Text(QStringLiteral("XBJ"), 80)
+                          .Text(QStringLiteral("ZXYY"), 100)
+                          .Text(QStringLiteral("XJFH"), 20)   // the auxiliary number before the move
+                          .Text(QStringLiteral("XJFH2"), 20); // the one it got with the move
+    RegistrationColumns(moves);
+
+    // The approval register: what the approval lists show, with the state that the decisions
+    // advance. ID numbers the records for the approval page.
+    schema.AddTable(QLatin1String(kRegister))
+        .Identity(QStringLiteral("ID"))
+        .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+        .Text(QStringLiteral("YDM"), 2, NotNull)
+        .Text(QStringLiteral("XH"), 21, NotNull)
+        .Text(QStringLiteral("XM"), 30)
+        .Text(QStringLiteral("XXMC"), 130)
+        .Text(QStringLiteral("BJMC"), 80)
+        .Text(QStringLiteral("YDSM"), 400)
+        .Text(QStringLiteral("SPLXM"), 8, NotNull)
+        .DateTime(QStringLiteral("SQRQ"))
+        .Text(QStringLiteral("SQR"), 30)
+        .Text(QStringLiteral("BZ"), 400)
+        .Text(QStringLiteral("YXXDM"), 10)
+        .Text(QStringLiteral("XXXDM"), 10)
+        .Text(QStringLiteral("YSXM"), 6)
+        .Text(QStringLiteral("XSXM"), 6)
+        .Text(QStringLiteral("XN"), 9)
+        .Text(QStringLiteral("XQ"), 2)
+        .Text(QStringLiteral("NJM"), 2)
+        .Text(QStringLiteral("XDLX"), 1) // the list of the bureau's stage: 1 小学, 2 初中, 3 普高, 4 职高
+        .Text(QStringLiteral("SHR"), 30)
+        .DateTime(QStringLiteral("SHRQ"))
+        .Text(QStringLiteral("SPBZ"), 400)
+        .Unique({QStringLiteral("GUID_ID")})
+        .Index({QStringLiteral("YXXDM"), QStringLiteral("SPLXM")})
+        .Index({QStringLiteral("XH")});
+    // Every decision once: a second decision on the same position of a record cannot be written.
+    schema.AddTable(QLatin1String(kDecisionLog))
+        .Identity(QStringLiteral("ID"))
+        .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+        .Integer(QStringLiteral("WZ"), NotNull)
+        .Text(QStringLiteral("JG"), 1, NotNull)
+        .Text(QStringLiteral("SPBZ"), 400)
+        .Text(QStringLiteral("SHR"), 30)
+        .Text(QStringLiteral("SHRID"), 36)
+        .DateTime(QStringLiteral("SHRQ"))
+        .Unique({QStringLiteral("GUID_ID"), QStringLiteral("WZ")});
+
+    SettingsTable(schema, kSettings, "YDM");
+    SettingsTable(schema, kTransferSettings, "ZXLXM");
+
+    // The reasons' help lists and the move kinds.
+    for (const char* code : {"XXYY", "TXYY", "SWYY", "QTJS"})
+        AddCodeTable(schema, QLatin1String(code), 2, 20);
+    AddCodeTable(schema, QStringLiteral("XXSC"), 2, 10);
+    AddCodeTable(schema, QStringLiteral("ZXLX"), 2, 20);
+}
+
+void AddStatusChangeProcedures(ProcedureRegistry& registry)
+{
+    AddListProcedures(registry);
+    AddRegistrationProcedures(registry);
+    AddApprovalProcedures(registry);
+    for (const char* table : {"XS_YD_XX_TMP", "XS_YD_TX_TMP", "XS_YD_SW_TMP", "XS_YD_QTJS_TMP", kTransfers, kRegister})
+        rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
+}
+
+} // namespace server::procs
