@@ -33,8 +33,9 @@ const QList<AreaModule>& AreaModules()
         RecordsModule(),
         RecordViewModule(),
         PrintModule(),
-        StatisticsModule(),
+        // Before the statistics: its demo marks pupils among those still in school.
         StatusChangeModule(),
+        StatisticsModule(),
     };
     return modules;
 }

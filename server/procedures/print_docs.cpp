@@ -60,7 +60,7 @@ ProcResult PrintYd(const ProcCall& call)
                            {call.Text(6).trimmed(), xh})
             : call.Db.Rows(QStringLiteral("SELECT NJM, YBJ, YDRQ FROM (SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_XX_TMP WHERE XH = ? "
                                           "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_TX_TMP WHERE XH = ? "
-                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_ZX_TMP WHERE XH = ? AND YDM = '07') r "
+                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_ZX_TMP WHERE XH = ? AND YDM = '61') r "
                                           "ORDER BY LRRQ DESC, ID DESC LIMIT 1"),
                            {xh, xh, xh});
     const QVariantList r = reg.value(0);

@@ -146,7 +146,7 @@ TEST_F(StatusChangeTest, DecisionsAdvanceTheStateLevelByLevelAndCompleteTheChang
 
 TEST_F(StatusChangeTest, ARefusalWithoutOpinionIsStoredAsDisagreementAndMayThenBeDeleted)
 {
-    Require(S2, QStringLiteral("03"), QStringLiteral("21"), "否", "是", "否");
+    Require(S2, QStringLiteral("31"), QStringLiteral("21"), "否", "是", "否");
     const QString xh = FreeStudent(S2, QStringLiteral("21"));
     const SessionContext s2 = Session(QLatin1String(demo::kSchool2Admin));
     const QString guid = Exec(s2, QStringLiteral("open_xs_yd_tx_insert"),

@@ -24,10 +24,10 @@ const QList<DemoCode> kStates{{"01", "在校", "ZX"}, {"02", "休学", "XX"}, {"
 const QList<DemoCode> kSubjects{{"014", "思想品德", "SXPD"}, {"020", "语文", "YW"}, {"030", "数学", "SX"},
                                 {"041", "英语", "YY"},       {"090", "体育", "TY"}, {"110", "美术", "MS"}};
 // "22" and "04" are the transfers within the province whose other school is on another county's server.
-const QList<DemoCode> kChanges{{"01", "休学", "XX"},     {"02", "复学", "FX"},     {"03", "退学", "TX"},     {"04", "省内转入", "SNZR"},
-                               {"05", "死亡", "SW"},     {"06", "其它减少", "QTJS"}, {"07", "转往省外", "ZWSW"}, {"08", "其它增加", "QTZJ"},
-                               {"11", "县区内转入", "XQNZR"}, {"12", "转往县区内", "ZWXQN"}, {"13", "换班", "HB"}, {"14", "班级调整", "BJTZ"},
-                               {"21", "留级", "LJ"},     {"22", "转往省内", "ZWSN"}, {"23", "省外转入", "SWZR"}, {"24", "跳级", "TJ"}};
+const QList<DemoCode> kChanges{{"01", "休学", "XX"},     {"02", "复学", "FX"},       {"04", "省内转入", "SNZR"}, {"11", "县区内转入", "XQNZR"},
+                               {"12", "转往县区内", "ZWXQN"}, {"13", "换班", "HB"},     {"21", "留级", "LJ"},     {"22", "转往省内", "ZWSN"},
+                               {"23", "班级调整", "BJTZ"}, {"24", "跳级", "TJ"},       {"31", "退学", "TX"},     {"41", "死亡", "SW"},
+                               {"51", "其它减少", "QTJS"}, {"52", "其它增加", "QTZJ"}, {"61", "转往省外", "ZWSW"}, {"62", "省外转入", "SWZR"}};
 const QList<DemoCode> kGradeKinds{{"0", "正常", "ZC"}, {"1", "补考", "BK"}, {"2", "重修", "CX"}};
 const QList<DemoCode> kExamKinds{{"10", "期末考试", "QMKS"}, {"11", "期中考试", "QZKS"}, {"20", "会考", "HK"}, {"23", "毕业考试", "BYKS"}};
 const QList<DemoCode> kStages{{"1", "小学", "XX"}, {"2", "初中", "CZ"}, {"3", "高中", "GZ"}};

@@ -100,7 +100,7 @@ void SeedApprovalSettings(Store& db)
         const struct {
             const char* Ydm;
             QString Central, Bureau;
-        } rules[] = {{"01", central, Yes()}, {"03", central, Yes()}, {"05", no, Yes()}, {"06", no, no}, {"21", no, Yes()}, {"24", no, Yes()}};
+        } rules[] = {{"01", central, Yes()}, {"31", central, Yes()}, {"41", no, Yes()}, {"51", no, no}, {"21", no, Yes()}, {"24", no, Yes()}};
         for (const auto& r : rules)
             db.Run(kinds, {g[0], QLatin1String(r.Ydm), g[1], r.Central, r.Bureau, by, on});
         for (const char* zxlxm : {"71", "72", "73"})
@@ -174,7 +174,7 @@ void SeedRegistrations(Store& db)
                     r.Values = {ydm, QLatin1String(kind->Zxlxm), system.SXM, system.SXM, xxdm, targets[0][0], targets[0][1], r.Reason};
                     r.Xxxdm = xxdm;
                 }
-            } else if (ydm == QLatin1String("07")) {
+            } else if (ydm == QLatin1String("61")) {
                 r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XBJ", "ZXYY"};
                 r.Values = {ydm, QLatin1String(kind->Zxlxm), system.SXM, QStringLiteral("110101"), QStringLiteral("北京市东城区第一小学"), r.Reason};
                 r.Xsxm = QStringLiteral("110101");
@@ -183,13 +183,13 @@ void SeedRegistrations(Store& db)
             if (kindYdm == QLatin1String("01")) {
                 r.Columns = {"XXYYSM", "XXSCSM", "SFFX"};
                 r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否")};
-            } else if (kindYdm == QLatin1String("03")) {
+            } else if (kindYdm == QLatin1String("31")) {
                 r.Columns = {"TXYYSM"};
                 r.Values = {r.Reason};
-            } else if (kindYdm == QLatin1String("05")) {
+            } else if (kindYdm == QLatin1String("41")) {
                 r.Columns = {"SWYYSM", "SFFZCSW", "SFXXFZ"};
                 r.Values = {QStringLiteral("疾病"), QStringLiteral("否"), QStringLiteral("否")};
-            } else if (kindYdm == QLatin1String("06")) {
+            } else if (kindYdm == QLatin1String("51")) {
                 r.Columns = {"QTJSSM"};
                 r.Values = {QStringLiteral("出国(境)")};
             }

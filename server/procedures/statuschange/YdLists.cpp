@@ -94,8 +94,8 @@ void AddListProcedures(ProcedureRegistry& registry)
         int Pending;
         int Completed;
         bool ByTerm;
-    } ops[] = {{"01", 1, 2, false}, {"03", 3, 4, true}, {"05", 5, 6, true}, {"06", 7, 8, false},
-               {"21", 21, 22, false}, {"24", 24, 25, false}, {"07", 81, 82, false}};
+    } ops[] = {{"01", 1, 2, false}, {"31", 3, 4, true}, {"41", 5, 6, true}, {"51", 7, 8, false},
+               {"21", 21, 22, false}, {"24", 24, 25, false}, {"61", 81, 82, false}};
     for (const auto& o : ops) {
         const Kind& kind = *KindOf(QLatin1String(o.Ydm));
         proc.Open(o.Pending, Rows(Registrations(kind, false, false)));

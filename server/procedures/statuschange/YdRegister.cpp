@@ -148,7 +148,7 @@ ProcResult InsertSuspension(const ProcCall& call)
 ProcResult InsertDropOut(const ProcCall& call)
 {
     const QString reason = Cut(call, 20, 20);
-    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("03")), 21, Own{{"TXYYSM"}, {reason}, reason}));
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("31")), 21, Own{{"TXYYSM"}, {reason}, reason}));
 }
 
 ProcResult InsertDeath(const ProcCall& call)
@@ -156,13 +156,13 @@ ProcResult InsertDeath(const ProcCall& call)
     const QString reason = Cut(call, 22, 20);
     const auto yesNo = [&](int i) { return call.Text(i).trimmed() == Yes() ? Yes() : QStringLiteral("否"); };
     return ProcResult::FromStrings(
-        Register(call, *KindOf(QStringLiteral("05")), 23, Own{{"SFFZCSW", "SFXXFZ", "SWYYSM"}, {yesNo(20), yesNo(21), reason}, reason}));
+        Register(call, *KindOf(QStringLiteral("41")), 23, Own{{"SFFZCSW", "SFXXFZ", "SWYYSM"}, {yesNo(20), yesNo(21), reason}, reason}));
 }
 
 ProcResult InsertOtherDecrease(const ProcCall& call)
 {
     const QString reason = Cut(call, 20, 20);
-    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("06")), 21, Own{{"QTJSSM"}, {reason}, reason}));
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("51")), 21, Own{{"QTJSSM"}, {reason}, reason}));
 }
 
 // [0 op 1 留级 / 2 跳级, 1-3, 4 school, 5, 6, 7 XH, 8 XN, 9 XQ, 10 NJM, 11 YDRQ, 12-15, 16 YSXM,
@@ -197,7 +197,7 @@ ProcResult InsertRepeatOrSkip(const ProcCall& call)
 // 18 class, 19 YBJ, 20 XSXM, 21 XXXDM, 22 XBJBH, 23 XBJ, 24 ZXYY, 25 BZ, 26 GUID_ID]
 ProcResult InsertOutOfProvince(const ProcCall& call)
 {
-    const Kind& kind = *KindOf(QStringLiteral("07"));
+    const Kind& kind = *KindOf(QStringLiteral("61"));
     RequireKindSwitchedOn(call, kind);
     const QString county = call.Text(20).trimmed().left(6);
     const QString province = Setting(call.Db, QLatin1String(core::kCfgProvince));
@@ -243,7 +243,7 @@ ProcHandler WithdrawKind(const char* ydm)
 // "open_xs_yd_zx_delete": op 2 转往省外, 3 留级, 4 跳级.
 ProcResult WithdrawMove(const ProcCall& call)
 {
-    Withdraw(call, *KindOf(QLatin1String(call.OpCode == 2 ? "07" : call.OpCode == 3 ? "21" : "24")));
+    Withdraw(call, *KindOf(QLatin1String(call.OpCode == 2 ? "61" : call.OpCode == 3 ? "21" : "24")));
     return ProcResult::Empty();
 }
 
@@ -298,9 +298,9 @@ void AddRegistrationProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sw_zc"), Right()).Exec(1, InsertOutOfProvince));
     // The pages send their page number as the op.
     registry.Add(Procedure(QStringLiteral("open_xs_yd_xx_delete"), Right()).Exec(kEveryOp, WithdrawKind("01")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_tx_delete"), Right()).Exec(kEveryOp, WithdrawKind("03")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sw_delete"), Right()).Exec(kEveryOp, WithdrawKind("05")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtjs_delete"), Right()).Exec(kEveryOp, WithdrawKind("06")));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_tx_delete"), Right()).Exec(kEveryOp, WithdrawKind("31")));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_sw_delete"), Right()).Exec(kEveryOp, WithdrawKind("41")));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtjs_delete"), Right()).Exec(kEveryOp, WithdrawKind("51")));
     registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_delete"), Right()).Exec({2, 3, 4}, WithdrawMove));
 }
 

@@ -15,10 +15,10 @@ const QList<Kind>& Kinds()
 {
     static const QList<Kind> kinds{
         {"休学", "休学", "01", "XS_YD_XX_TMP", "XXYYSM", "02", "", false},
-        {"退学", "退学", "03", "XS_YD_TX_TMP", "TXYYSM", "03", "", false},
-        {"死亡", "死亡", "05", "XS_YD_SW_TMP", "SWYYSM", "04", "", false},
-        {"其它减少", "学籍减少", "06", "XS_YD_QTJS_TMP", "QTJSSM", "06", "", false},
-        {"转往省外", "转往省外", "07", kTransfers, "ZXYY", "05", "81", true},
+        {"退学", "退学", "31", "XS_YD_TX_TMP", "TXYYSM", "03", "", false},
+        {"死亡", "死亡", "41", "XS_YD_SW_TMP", "SWYYSM", "04", "", false},
+        {"其它减少", "学籍减少", "51", "XS_YD_QTJS_TMP", "QTJSSM", "06", "", false},
+        {"转往省外", "转往省外", "61", kTransfers, "ZXYY", "05", "81", true},
         {"留级", "留级", "21", kTransfers, "ZXYY", "", "61", false},
         {"跳级", "跳级", "24", kTransfers, "ZXYY", "", "62", false},
     };
