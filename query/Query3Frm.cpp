@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -149,6 +150,8 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
         }
         cobField[n] = NewCombo(advanced, QStringLiteral("cobField%1").arg(n + 1), {});
         cobOp[n] = NewCombo(advanced, QStringLiteral("cobOp%1").arg(n + 1), {});
+        cobField[n]->installEventFilter(this);
+        cobOp[n]->installEventFilter(this);
         cedtValue[n] = new QLineEdit(advanced);
         cedtValue[n]->setObjectName(QStringLiteral("cedtValue%1").arg(n + 1));
         cedtValue[n]->installEventFilter(this);
@@ -393,6 +396,15 @@ void TQuery3Form::LoadFieldCatalog(const QString& ViewName)
             cobBYXN->addItem(QString::number(y));
         cobBYXN->addItem(QStringLiteral("所有"));
     }
+}
+
+bool TQuery3Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        m_lastValueEdit = edit;
+    }
+    return TNormalForm::eventFilter(watched, event);
 }
 
 void TQuery3Form::FieldChosen(int row)

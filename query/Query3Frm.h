@@ -93,6 +93,9 @@ public:
     TClientDataSet* ResultData() const;
 
 protected:
+    // Remembers the value edit that last had the focus ("插入空值"); entering another condition
+    // control forgets it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void FieldChosen(int row);
     void RowChanged();
     virtual void StudentGroupClicked();

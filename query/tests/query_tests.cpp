@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -357,6 +358,22 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(query->cobDistrict->currentData().toString(), QLatin1String(server::demo::kCounty));
     EXPECT_FALSE(query->cedtSimple[0]->isEnabled()) << "a school user queries his school";
+
+    // "插入空值" writes into the value edit that last had the focus, and only there.
+    const auto enter = [](QWidget* w) {
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(w, &in);
+    };
+    query->actNull->trigger();
+    EXPECT_EQ(failures.value(0), U("请把光标移到要输入空值的编辑框！"));
+    enter(query->cedtSimple[3]);
+    query->actNull->trigger();
+    EXPECT_EQ(query->cedtSimple[3]->text(), U("(空)"));
+    enter(query->cobField[0]);
+    query->actNull->trigger();
+    EXPECT_EQ(failures.size(), 2);
+    query->cedtSimple[3]->clear();
+    failures.clear();
 
     // Advanced: surname 张 or sex 女.
     query->pgcCondition->setCurrentIndex(1);
