@@ -2,6 +2,7 @@
 #include "platform/dataset/DataSetImpl.h"
 
 #include <QSet>
+#include <QStringEncoder>
 #include <unordered_set>
 
 namespace {
@@ -428,6 +429,13 @@ struct TPacketWriter::Impl {
     RecordStore row;
     msgpk::Writer body;
     int count = 0;
+    // Texts are encoded into this reused buffer: an answer is mostly texts, and a fresh
+    // allocation per value cost more than the encoding.
+    QStringEncoder utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> scratch;
+    size_t rowStart = 0; // where the open row began in body
+    size_t cell = 0;     // the open row's next field
+    bool rowCleared = false;
 };
 
 TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
@@ -452,37 +460,78 @@ TPacketWriter::~TPacketWriter() = default;
 
 void TPacketWriter::AddRow(const QVariantList& values)
 {
+    BeginRow();
     const int n = int(d->cols.size());
-    std::string& body = d->body.Buffer();
-    const size_t rowStart = body.size();
-    bool rowCleared = false;
+    for (int c = 0; c < n && c < values.size(); ++c)
+        AddValue(values[c]);
+    EndRow();
+}
+
+void TPacketWriter::BeginRow()
+{
+    d->rowStart = d->body.Buffer().size();
+    d->cell = 0;
+    d->rowCleared = false;
+    d->body.ArrayHeader(uint32_t(d->cols.size()));
+}
+
+void TPacketWriter::AddNull()
+{
+    if (d->cell >= d->cols.size())
+        return;
+    d->body.Nil();
+    ++d->cell;
+}
+
+void TPacketWriter::AddValue(const QVariant& value)
+{
+    const size_t c = d->cell;
+    if (c >= d->cols.size())
+        return;
+    if (!value.isValid() || value.isNull())
+        return AddNull();
+    // Texts, most of a packet, go in as they are, without the row's store.
+    if (d->text[c] && value.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        const size_t room = size_t(d->utf8.requiredSpace(text.size()));
+        if (d->scratch.size() < room)
+            d->scratch.resize(room);
+        const char* end = d->utf8.appendToBuffer(d->scratch.data(), text);
+        d->body.Str(std::string_view(d->scratch.data(), size_t(end - d->scratch.data())));
+        ++d->cell;
+        return;
+    }
+    const ColumnMeta& col = d->cols[c];
     try {
-        d->body.ArrayHeader(uint32_t(n));
-        for (int c = 0; c < n; ++c) {
-            const ColumnMeta& col = d->cols[size_t(c)];
-            const QVariant* value = c < values.size() ? &values[c] : nullptr;
-            if (!value || !value->isValid() || value->isNull()) {
-                d->body.Nil();
-                continue;
-            }
-            // Texts, most of a packet, go in as they are, without the row's store.
-            if (d->text[size_t(c)] && value->typeId() == QMetaType::QString) {
-                const QByteArray utf8 = value->toString().toUtf8();
-                d->body.Str(std::string_view(utf8.constData(), size_t(utf8.size())));
-                continue;
-            }
-            if (!rowCleared) {
-                d->row.Clear();
-                d->row.Resize(1);
-                rowCleared = true;
-            }
-            SetCellFromVariant(d->row, 0, c, col.type, *value, col.name);
-            WriteTypedCell(d->body, d->row, 0, c, col.type);
+        if (!d->rowCleared) {
+            d->row.Clear();
+            d->row.Resize(1);
+            d->rowCleared = true;
         }
+        SetCellFromVariant(d->row, 0, int(c), col.type, value, col.name);
     } catch (...) {
-        body.resize(rowStart); // a refused value leaves no part of its row behind
+        d->body.Buffer().resize(d->rowStart); // a refused value leaves no part of its row behind
         throw;
     }
+    WriteTypedCell(d->body, d->row, 0, int(c), col.type);
+    ++d->cell;
+}
+
+void TPacketWriter::AddUtf8(std::string_view text)
+{
+    const size_t c = d->cell;
+    if (c >= d->cols.size())
+        return;
+    if (!d->text[c])
+        return AddValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    d->body.Str(text);
+    ++d->cell;
+}
+
+void TPacketWriter::EndRow()
+{
+    while (d->cell < d->cols.size())
+        AddNull();
     ++d->count;
 }
 

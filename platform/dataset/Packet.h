@@ -38,6 +38,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <string_view>
 
 enum TUpdateKind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
 
@@ -106,6 +107,16 @@ public:
     TPacketWriter& operator=(const TPacketWriter&) = delete;
 
     void AddRow(const QVariantList& values);
+    // The same, a cell at a time, for a reader that has no row of QVariants: BeginRow, one
+    // Add call per field in order, EndRow (fields not reached stay null). A value that does not
+    // convert raises and drops the open row.
+    void BeginRow();
+    void AddNull();
+    void AddValue(const QVariant& value);
+    // A text as its UTF-8 bytes, without a QString in between (a field of another type gets
+    // the text converted as AddValue would).
+    void AddUtf8(std::string_view text);
+    void EndRow();
     int RowCount() const;
     QByteArray Packet() const;
 

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -538,6 +539,48 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
+namespace {
+// The statement behind a query of Qt's SQLite driver (the same SQLite library this links).
+sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
+{
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+// One value of the current row, given the packet as the driver would have read it: integers
+// as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
+void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt, int i, ColumnType type)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        writer.AddNull();
+        return;
+    case SQLITE_INTEGER:
+        writer.AddValue(store.FromDb(type, QVariant(qint64(sqlite3_column_int64(stmt, i)))));
+        return;
+    case SQLITE_FLOAT:
+        writer.AddValue(store.FromDb(type, QVariant(sqlite3_column_double(stmt, i))));
+        return;
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        writer.AddValue(store.FromDb(type, QByteArray(data, sqlite3_column_bytes(stmt, i))));
+        return;
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int bytes = sqlite3_column_bytes(stmt, i);
+        if (type == ColumnType::Text || type == ColumnType::Memo)
+            writer.AddUtf8(std::string_view(text, size_t(bytes)));
+        else
+            writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
+        return;
+    }
+    }
+}
+} // namespace
+
 QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = ExecCached(sql, binds);
@@ -585,16 +628,37 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
     std::optional<TPacketWriter> writer;
     if (streamed)
         writer.emplace(fieldDefs());
+    if (streamed && d->Engine == DbEngine::SQLite) {
+        if (sqlite3_stmt* stmt = SqliteStatement(q)) {
+            // Read the rows from SQLite itself: the driver turns each text into UTF-16 and a
+            // QVariant, which the packet turns back into UTF-8 - most of an answer's cost.
+            // The first row is the one the driver stepped to when it ran the statement; it
+            // resets a statement that had none.
+            int rc = sqlite3_stmt_busy(stmt) ? SQLITE_ROW : SQLITE_DONE;
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+                writer->BeginRow();
+                for (int i = 0; i < columns; ++i)
+                    AddSqliteCell(*this, *writer, stmt, i, cols[i].Type);
+                writer->EndRow();
+            }
+            if (rc != SQLITE_DONE)
+                Fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
+                               QSqlError::StatementError, QString::number(rc)),
+                     sql);
+            Recycle(sql, binds, q);
+            return writer->Packet();
+        }
+    }
     QList<QVariantList> rows;
     QVariantList row(columns);
     while (q.next()) {
         for (int i = 0; i < columns; ++i) {
-            const QVariant raw = q.value(i);
+            QVariant raw = q.value(i);
             const Column& c = cols[i];
             if (raw.isNull())
                 row[i] = QVariant();
             else if ((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && raw.typeId() == QMetaType::QString)
-                row[i] = raw; // already what FromDb makes of it
+                row[i] = std::move(raw); // already what FromDb makes of it
             else
                 row[i] = FromDb(c.Type, raw);
             if (!streamed && sizedByValues(c) && row[i].isValid())

@@ -91,6 +91,38 @@ TEST_P(StoreTest, QueryPacketKeepsDeclaredNamesTypesAndValues)
     EXPECT_EQ(bureau.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
 }
 
+// Answers whose columns are all declared are read row by row as they come; the statement is kept
+// for the next call whether it ended with rows, without any, or was run again at once.
+TEST_P(StoreTest, QueryPacketAnswersEveryRowOnceAcrossRepeatedCalls)
+{
+    const QString insert = QStringLiteral("INSERT INTO JYJ_JBXX (SXM, JYJMC, SJSXM, LRRQ) VALUES (?, ?, ?, ?)");
+    Db().Exec(insert, {QStringLiteral("470101"), QStringLiteral("一局"), QVariant(), QVariant()});
+    Db().Exec(insert, {QStringLiteral("470102"), QStringLiteral("二局 O'Brien"), QStringLiteral("4701"),
+                       Db().ToDb(ColumnType::Date, QDate(2024, 9, 1))});
+    Db().Exec(insert, {QStringLiteral("470103"), QStringLiteral(""), QStringLiteral("4701"), QVariant()});
+    const QString sql = QStringLiteral("SELECT SXM, JYJMC, SJSXM, LRRQ FROM JYJ_JBXX WHERE SXM >= ? ORDER BY SXM");
+    const auto rows = [&](const QString& from) {
+        TClientDataSet ds;
+        ds.SetData(Db().QueryPacket(sql, {from}));
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList cells;
+            for (const char* f : {"SXM", "JYJMC", "SJSXM", "LRRQ"})
+                cells << (ds.FieldByName(QLatin1String(f))->IsNull() ? QStringLiteral("-") : ds.FieldByName(QLatin1String(f))->AsString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList all{QStringLiteral("470101|一局|-|-"), QStringLiteral("470102|二局 O'Brien|4701|2024/09/01"),
+                          QStringLiteral("470103||4701|-")};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(rows(QStringLiteral("470101")), all);
+        EXPECT_EQ(rows(QStringLiteral("470102")), all.mid(1));
+        EXPECT_EQ(rows(QStringLiteral("9")), QStringList());
+    }
+    EXPECT_EQ(rows(QStringLiteral("470103")), all.mid(2));
+}
+
 TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
 {
     const QString insert = QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)");
