@@ -38,9 +38,6 @@ protected:
     void SetUp() override
     {
         StatusChangeTest::SetUp();
-        // The registrations' procedures come with the server's status-change module.
-        if (gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'XS_YD_SP_TMP'")).toInt() == 0)
-            GTEST_SKIP() << "the server has no status-change module";
         for (const QVariantList& row :
              gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH"), {kClass})) {
             students << row.value(0).toString();
