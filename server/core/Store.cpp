@@ -274,12 +274,18 @@ void VarFinal(sqlite3_context* ctx)
         sqlite3_result_double(ctx, s->M2 / double(s->Count - 1));
 }
 
+// The SQLite object behind a handle of Qt's SQLite driver (the same library this links), or null.
+template <typename T>
+T* SqliteHandle(const QVariant& handle, const char* typeName)
+{
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<T* const*>(handle.constData());
+}
+
 void RegisterSpreadAggregates(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* h = SqliteHandle<sqlite3>(db.driver()->handle(), "sqlite3*");
     if (!h)
         return;
     sqlite3_create_function_v2(h, "stdevp", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep, StdevpFinal, nullptr);
@@ -540,13 +546,9 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 }
 
 namespace {
-// The statement behind a query of Qt's SQLite driver (the same SQLite library this links).
 sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
 {
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return q.result() ? SqliteHandle<sqlite3_stmt>(q.result()->handle(), "sqlite3_stmt*") : nullptr;
 }
 
 // One value of the current row, given the packet as the driver would have read it: integers
