@@ -43,7 +43,10 @@ TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
               0);
 
     QSet<QString> numbers;
-    const auto students = Db().Rows(QStringLiteral("SELECT XH, SFZ, XBM, CSRQ, XJFH FROM XS_JBXX"));
+    // The first grade's deliberate number faults, for the number checks, are left out.
+    const auto students = Db().Rows(QStringLiteral(
+        "SELECT XH, SFZ, XBM, CSRQ, XJFH FROM XS_JBXX WHERE NOT (XXDM = ? AND ((BJBH = '20241102' AND BNBH IN ('03', '07', '08', '09', '10')) "
+        "OR (BJBH = '20241103' AND BNBH IN ('05', '11'))))"), {QLatin1String(demo::kSchool1)});
     for (const QVariantList& s : students) {
         const QString sfz = s[1].toString();
         ASSERT_EQ(sfz.size(), 18) << s[0].toString().toStdString();
@@ -54,7 +57,7 @@ TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
         EXPECT_TRUE(s[4].toString().size() == 13 || s[4].toString().size() == 12);
         numbers.insert(sfz);
     }
-    EXPECT_EQ(numbers.size(), demo::kStudentCount);
+    EXPECT_EQ(numbers.size(), demo::kStudentCount - 7);
 }
 
 TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)

@@ -19,6 +19,8 @@ namespace server::procs {
 void AddRollTables(Schema& schema);
 void AddRollProcedures(ProcedureRegistry& registry);
 void SeedRollDemo(Store& db);
+// The number faults of the demo's first primary grade, for the checks to find.
+void SeedRollNumberFaults(Store& db);
 
 namespace roll {
 
@@ -72,8 +74,28 @@ ProcResult ImportStudent(const ProcCall& call);
 // A new auxiliary number for a student who joins a class of the grade at the school (empty when
 // the school's numbering base is incomplete).
 QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm);
-// The class's students in the order of their numbers within the class (op 1's layout).
-QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh);
+// The class's students in the order of their numbers within the class (op 1's layout), only
+// those in school when inSchool.
+QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool = false);
+// One student's record as op 1 answers it.
+QByteArray StudentRecord(Store& db, const QString& xh);
+
+// ---- Numbers (RollNumbers.cpp)
+// The prefix of a grade's numbers before their serial of Digits digits.
+struct NumberPrefix {
+    QString Prefix;
+    int Digits = 0;
+};
+// The school's auxiliary-number base for the grade (an empty prefix when its base is incomplete).
+NumberPrefix AuxiliaryBase(Store& db, const QString& xxdm, const QString& njm);
+// Whether compulsory-stage auxiliary numbers follow the generated form.
+bool CompulsoryRuleInForce(Store& db);
+// The register's number operations of "open_xs_jbxx" and the two check procedures.
+void AddNumberTables(Schema& schema);
+void AddNumberOps(ProcedureDef& jbxx);
+void AddNumberProcedures(ProcedureRegistry& registry);
+// The class and student lists of the photo tools and the batch sheet (RollLists.cpp).
+void AddListOps(ProcedureDef& jbxx);
 
 } // namespace roll
 } // namespace server::procs

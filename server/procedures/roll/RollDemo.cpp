@@ -120,6 +120,7 @@ void SeedRollDemo(Store& db)
         PutSetting(db, QStringLiteral("SF_INPUT_SFZ_%1").arg(QLatin1String(stage)), Yes());
     SeedRights(db, today);
     SeedHistory(db, today);
+    SeedRollNumberFaults(db);
 }
 
 } // namespace server::procs

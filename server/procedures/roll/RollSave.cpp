@@ -100,34 +100,51 @@ QString NextNumber(Store& db, const QString& column, const QString& prefix, int 
     return prefix + QStringLiteral("%1").arg(last + 1, digits, 10, QLatin1Char('0'));
 }
 
-// The auxiliary number of a new student: compulsory stage "X", county digits 3-6, primary
-// entry year (2), the school's sort number (3), serial (3), only while that rule is in force;
-// senior stage entry year (2), the school's exam code (6), serial (4). Empty when the school's
-// numbering base is incomplete.
-QString NewAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm, const QString& entryYear)
+} // namespace
+
+// The auxiliary numbers of a grade: compulsory stage "X", county digits 3-6, primary entry year
+// (2), the school's sort number (3), serial (3); senior stage entry year (2), the school's exam
+// code (6), serial (4). An empty prefix when the school's numbering base is incomplete.
+NumberPrefix AuxiliaryBase(Store& db, const QString& xxdm, const QString& njm)
 {
+    const QString entryYear = EntryYear(db, njm);
     const QList<QVariantList> base = db.Rows(
         QStringLiteral("SELECT PXH, QTDM, YJNZM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
     if (base.isEmpty() || entryYear.size() != 4)
-        return QString();
+        return {};
     const QString pxh = TextOf(base[0][0]);
     const QString qtdm = TextOf(base[0][1]);
     const QString yjnzm = TextOf(base[0][2]);
     const QChar stage = njm.isEmpty() ? QChar() : njm.at(0);
     if (stage == QLatin1Char('1') || stage == QLatin1Char('2')) {
-        const bool inForce = Setting(db, QStringLiteral("SF_LOCK_PXH")) == Yes()
-                             || Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YW")) != Yes();
         const QString county = Setting(db, QLatin1String(core::kCfgCounty));
-        if (!inForce || pxh.size() != 3 || county.size() != 6)
-            return QString();
+        if (pxh.size() != 3 || county.size() != 6)
+            return {};
         const int primaryYears = yjnzm == QLatin1String("2") ? 5 : 6;
         const int primaryEntry = entryYear.toInt() - (stage == QLatin1Char('2') ? primaryYears : 0);
-        return NextNumber(db, QStringLiteral("XJFH"),
-                          QLatin1Char('X') + county.mid(2, 4) + QString::number(primaryEntry).right(2) + pxh, 3);
+        return {QLatin1Char('X') + county.mid(2, 4) + QString::number(primaryEntry).right(2) + pxh, 3};
     }
     if (stage == QLatin1Char('3') && qtdm.size() == 6)
-        return NextNumber(db, QStringLiteral("XJFH"), entryYear.right(2) + qtdm, 4);
-    return QString();
+        return {entryYear.right(2) + qtdm, 4};
+    return {};
+}
+
+bool CompulsoryRuleInForce(Store& db)
+{
+    return Setting(db, QStringLiteral("SF_LOCK_PXH")) == Yes() || Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YW")) != Yes();
+}
+
+namespace {
+
+// The auxiliary number of a new student, of the compulsory stage only while that rule is in
+// force; empty when the school's numbering base is incomplete.
+QString NewAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm)
+{
+    const NumberPrefix base = AuxiliaryBase(db, xxdm, njm);
+    const bool compulsory = njm.startsWith(QLatin1Char('1')) || njm.startsWith(QLatin1Char('2'));
+    if (base.Prefix.isEmpty() || (compulsory && !CompulsoryRuleInForce(db)))
+        return QString();
+    return NextNumber(db, QStringLiteral("XJFH"), base.Prefix, base.Digits);
 }
 
 // The card number a compulsory-stage student gets with his auxiliary number.
@@ -292,7 +309,7 @@ void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row)
 
 QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm)
 {
-    return NewAuxiliaryNumber(db, xxdm, njm, EntryYear(db, njm));
+    return NewAuxiliaryNumber(db, xxdm, njm);
 }
 
 // Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.
@@ -313,7 +330,7 @@ ProcResult NewStudentNumber(const ProcCall& call)
     if (entryYear.isEmpty())
         throw AppError(QStringLiteral("班级%1的年级不正确").arg(Shown(bjbh)));
     const QString xh = NextNumber(call.Db, QStringLiteral("XH"), xxdm + entryYear, 4);
-    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm, entryYear);
+    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm);
     call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
                  {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, call.Session.UserId,
                   call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
@@ -386,7 +403,7 @@ ProcResult ImportStudent(const ProcCall& call)
 
     // What the server decides: numbers, place, state and stamps; a value sent for them is ignored.
     const QString xh = NextNumber(call.Db, QStringLiteral("XH"), xxdm + entryYear, 4);
-    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm, entryYear);
+    const QString xjfh = NewAuxiliaryNumber(call.Db, xxdm, cls.Njm);
     for (const char* c : {"XJFH", "XNBH", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID", "BS", "ISSEND", "XSZT", "SFZR", "JYJSXM"})
         row.remove(QLatin1String(c));
     row.insert(QStringLiteral("XH"), xh);

@@ -134,7 +134,7 @@ ProcResult StudentPage(const ProcCall& call)
     if (call.Text(4).trimmed().isEmpty())
         return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
     RequireStudent(call);
-    return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM XS_JBXX s WHERE s.XH = ?"), {call.Text(4).trimmed()}));
+    return ProcResult::FromPacket(StudentRecord(call.Db, call.Text(4).trimmed()));
 }
 
 // The rows of a per-student table for the student of [4] (none without a student).
@@ -373,10 +373,18 @@ ProcResult Roster(const ProcCall& call)
 
 } // namespace
 
-QByteArray roll::ClassStudents(Store& db, const QString& xxdm, const QString& bjbh)
+QByteArray roll::ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool)
 {
     return Answer(db, Declared(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
-                  QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? ORDER BY s.BNBH, s.XH"), {xxdm, bjbh});
+                  QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ?%1 ORDER BY s.BNBH, s.XH")
+                      .arg(inSchool ? QStringLiteral(" AND s.XSZT = '01'") : QString()),
+                  {xxdm, bjbh});
+}
+
+QByteArray roll::StudentRecord(Store& db, const QString& xh)
+{
+    return Answer(db, Declared(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
+                  QStringLiteral("FROM XS_JBXX s WHERE s.XH = ?"), {xh});
 }
 
 void AddRollTables(Schema& schema)
@@ -459,13 +467,14 @@ void AddRollTables(Schema& schema)
         .DateTime(QStringLiteral("LRRQ"))
         .Key({QStringLiteral("XH")})
         .Index({QStringLiteral("XJFH")});
+    AddNumberTables(schema);
 }
 
 void AddRollProcedures(ProcedureRegistry& registry)
 {
     using namespace roll;
     // [op, kind, id, county, student, school, class, grade, class type, year, term, A, B, D, E, C]
-    registry.Add(Procedure(QStringLiteral("open_xs_jbxx"), Right())
+    ProcedureDef jbxx = Procedure(QStringLiteral("open_xs_jbxx"), Right())
                      .Named(StandardParamNames({QStringLiteral("student"), QStringLiteral("school"), QStringLiteral("class"),
                                                 QStringLiteral("grade"), QStringLiteral("classType"), QStringLiteral("year"),
                                                 QStringLiteral("term"), QStringLiteral("a"), QStringLiteral("b"),
@@ -482,7 +491,11 @@ void AddRollProcedures(ProcedureRegistry& registry)
                      .Open(51, NumberBase)
                      .Open(71, Roster)
                      .Open(113, EmptyStudentPacket)
-                     .Open(121, ImportClasses));
+                     .Open(121, ImportClasses);
+    AddNumberOps(jbxx);
+    AddListOps(jbxx);
+    registry.Add(std::move(jbxx));
+    AddNumberProcedures(registry);
     // The student import: one new student per call, [1] kind, [2] user id, [3] year, [4] term,
     // then the record's values.
     registry.Add(Procedure(QStringLiteral("open_xs_jbxx_import"), Right(), ParamLayout::Free).Exec(0, ImportStudent));
