@@ -1,0 +1,166 @@
+// Approving status changes on SQLite: one agree run over 500 pending suspensions, each decided
+// through "open_xs_yd_sp_tmp_upate_local" as the approval page sends it (rights gate, the caller
+// checked as the next approver on the state he saw, the register and the registration advanced,
+// the decision logged, and, the bureau being the last level, the student's state, the completed
+// change and the change log written), one transaction per decision as the page's run makes them.
+//
+// The floor, BM_PlainSqlApprove500: the same state and student updates as plain SQL in one
+// transaction (the register's and the registration's state, the student's state).
+//
+// The data: the demo county with 500 suspensions of primary and junior pupils waiting for the
+// bureau; each iteration starts from a fresh copy of that file (untimed).
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/procedures/Procedures.h"
+#include "server/procedures/statuschange/StatusChange.h"
+#include "server/rights/Rights.h"
+#include "server/core/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using namespace server;
+
+constexpr int kChanges = 500;
+
+struct Template {
+    QTemporaryDir dir;
+    QString file;
+    Template()
+    {
+        file = dir.filePath(QStringLiteral("template.db"));
+        auto db = Store::Open(file, ServerSchema());
+        BuildServerDemo(*db, QStringLiteral("bench-pass"));
+        Transaction tx(*db);
+        SessionContext school;
+        school.FullName = QStringLiteral("bench");
+        school.SXM = QLatin1String(demo::kCounty);
+        const auto students = db->Rows(QStringLiteral("SELECT XH, XXDM FROM XS_JBXX s WHERE XSZT = '01' AND NOT EXISTS "
+                                                      "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) AND XXDM IN (?, ?, ?) ORDER BY XH LIMIT ?"),
+                                       {QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool2), QLatin1String(demo::kSchool5), kChanges});
+        const procs::yd::Kind& kind = *procs::yd::KindOf(QStringLiteral("01"));
+        for (int i = 0; i < students.size(); ++i) {
+            procs::yd::NewRegistration r;
+            r.Xh = students[i][0].toString();
+            r.Xxdm = students[i][1].toString();
+            r.Guid = QStringLiteral("BENCH-%1").arg(i, 6, 10, QLatin1Char('0'));
+            r.State = QStringLiteral("33130000");
+            r.Year = QLatin1String(demo::kSchoolYear);
+            r.Term = QString::fromUtf8(demo::kTerm);
+            r.Reason = QStringLiteral("患病");
+            r.Columns = {QStringLiteral("XXYYSM")};
+            r.Values = {r.Reason};
+            procs::yd::WriteRegistration(*db, school, kind, r);
+        }
+        tx.Commit();
+    }
+};
+
+Template& TheTemplate()
+{
+    static Template t;
+    return t;
+}
+
+struct County {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> db;
+    ProcedureRegistry registry;
+    std::unique_ptr<ChangeSetResolver> resolver;
+    SessionContext bureau;
+    County()
+    {
+        const QString file = dir.filePath(QStringLiteral("bench.db"));
+        QFile::copy(TheTemplate().file, file);
+        db = Store::Open(file, ServerSchema());
+        RegisterAllProcedures(registry);
+        resolver = std::make_unique<ChangeSetResolver>(*db);
+        rights::InstallRights(*db, registry, *resolver);
+        const auto r = db->Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?")
+                                    .arg(QLatin1String(core::kUserTable)),
+                                {QLatin1String(demo::kBureauAdmin)});
+        bureau.UserId = r.value(0).value(0).toString();
+        bureau.LoginName = QLatin1String(demo::kBureauAdmin);
+        bureau.FullName = r.value(0).value(1).toString();
+        bureau.UserKind = r.value(0).value(2).toString();
+        bureau.XXDM = r.value(0).value(3).toString();
+        bureau.SXM = r.value(0).value(4).toString();
+        bureau.PeerAddress = QStringLiteral("127.0.0.1");
+        bureau.SessionToken = QStringLiteral("bench-bureau");
+    }
+    QStringList Guids()
+    {
+        QStringList g;
+        for (const QVariantList& r : db->Rows(QStringLiteral("SELECT GUID_ID FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' ORDER BY GUID_ID")))
+            g.append(r[0].toString());
+        return g;
+    }
+};
+
+void BM_AgreeRun500(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto county = std::make_unique<County>();
+        const QStringList guids = county->Guids();
+        state.ResumeTiming();
+        for (const QString& guid : guids) {
+            const QVariantList params{3, county->bureau.UserKind, county->bureau.UserId, county->bureau.SXM, guid, QStringLiteral("01"),
+                                      QStringLiteral("33130000"), QString(), QString(), QString(), QString(), QString(), QString(), QString()};
+            benchmark::DoNotOptimize(county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), params,
+                                                          CallKind::Exec));
+        }
+        state.PauseTiming();
+        if (county->db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' AND SPLXM = '33330000'")).toInt()
+            != guids.size())
+            state.SkipWithError("not every change was approved");
+        county.reset();
+        state.ResumeTiming();
+    }
+    state.counters["changes"] = kChanges;
+}
+
+void BM_PlainSqlApprove500(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto county = std::make_unique<County>();
+        const QStringList guids = county->Guids();
+        state.ResumeTiming();
+        Store& db = *county->db;
+        Transaction tx(db);
+        for (const QString& guid : guids) {
+            db.ExecCount(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
+            db.ExecCount(QStringLiteral("UPDATE XS_YD_XX_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
+            db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = '02' WHERE XH = (SELECT XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?)"), {guid});
+        }
+        tx.Commit();
+        state.PauseTiming();
+        county.reset();
+        state.ResumeTiming();
+    }
+    state.counters["changes"] = kChanges;
+}
+
+BENCHMARK(BM_AgreeRun500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSqlApprove500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
