@@ -187,6 +187,14 @@ const ProcedureDef* ProcedureRegistry::Find(const QString& name) const
     return it == m_procs.end() ? nullptr : &it->second;
 }
 
+ProcedureDef& ProcedureRegistry::Extend(const QString& name)
+{
+    const auto it = m_procs.find(name.toLower());
+    if (it == m_procs.end())
+        throw AppError(QStringLiteral("服务器上没有过程：%1").arg(name));
+    return it->second;
+}
+
 QStringList ProcedureRegistry::Names() const
 {
     QStringList names;

@@ -133,6 +133,8 @@ public:
     void Add(const QString& name, ProcHandler handler, ParamLayout layout = ParamLayout::Standard,
              const QString& requiredRight = QString());
     const ProcedureDef* Find(const QString& name) const;
+    // A procedure another area registered, for adding op codes of its own (AppError when absent).
+    ProcedureDef& Extend(const QString& name);
     QStringList Names() const;
     void SetGate(RightGate gate);
 

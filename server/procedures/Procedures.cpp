@@ -18,6 +18,7 @@ AreaModule RecordViewModule();
 AreaModule PrintModule();
 AreaModule StatisticsModule();
 AreaModule StatusChangeModule();
+AreaModule TransfersModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -35,6 +36,8 @@ const QList<AreaModule>& AreaModules()
         PrintModule(),
         // Before the statistics: its demo marks pupils among those still in school.
         StatusChangeModule(),
+        // After the status changes: it adds ops to their procedures and uses their tables.
+        TransfersModule(),
         StatisticsModule(),
     };
     return modules;

@@ -47,9 +47,14 @@ struct Kind {
     const char* State;   // the student's state once complete ("" for a class move)
     const char* Zxlxm;   // the move kind of a row of XS_YD_ZX_TMP ("" for the other tables)
     bool Transfer;       // approval settings by move kind (SYS_YD_SP_ZX), else by change kind
+    const char* FromState = "01"; // the student's state a completion requires
+    bool ToClass = false;         // completes into the registration's class even with a State
 };
 const QList<Kind>& Kinds();
-// nullptr when no one-step kind has the code.
+// The moves between schools and back from suspension (the transfers' area registers them); the
+// engine completes them like the one-step kinds.
+const QList<Kind>& SchoolMoveKinds();
+// nullptr when no kind has the code.
 const Kind* KindOf(const QString& ydm);
 
 // A registration as it is written: its common values and the kind's own columns.
@@ -68,8 +73,8 @@ void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, con
 // ---- The approval state (eight characters, see the settings viewer)
 bool IsComplete(const QString& state);
 bool IsRefused(const QString& state);
-// The position (1..8) that decides next: the lowest "1" of its side while nothing is refused;
-// 0 when none.
+// The position (1..8) that decides next while nothing is refused: a school still to agree (1 or
+// 5) before any upper level, else the lowest "1"; 0 when none.
 int NextPosition(const QString& state);
 // The state a new registration starts with: the school agreed, the upper levels "1" where the
 // settings of the school, kind and grade require them, "0000" for the receiving side.
@@ -82,6 +87,11 @@ bool IsNextApprover(Store& db, const SessionContext& s, int position, const QStr
 // effect is applied. Runs in the caller's transaction.
 QString Decide(Store& db, const SessionContext& s, const QString& guid, const QString& sentState, int decision,
                const QString& opinion);
+// Records the decision (3 agree, 2 refuse) of the position on the stored state: the register,
+// the decision log, the kind's row; completes the change when the new state is complete. Answers
+// the new state. The caller has checked who decides.
+QString ApplyDecision(Store& db, const SessionContext& s, const QString& guid, const QString& stored, int position, int decision,
+                      const QString& opinion);
 // The completed change's effect on the student's record (state or class), the completed
 // change's record and the change log.
 void Complete(Store& db, const SessionContext& s, const QString& guid);
@@ -92,6 +102,16 @@ QList<QVariantList> TargetClasses(Store& db, const QString& xxdm, const QString&
 inline constexpr const char* kSchoolUserText = "学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用";
 inline constexpr const char* kChangedStateText = "该学籍变更的审批状态已改变，请刷新后再审批!";
 inline constexpr const char* kNotApproverText = "您不是该学籍变更当前的审批单位!";
+
+// A date of a request ("yyyy/M/d" or "yyyy-M-d", time ignored) as the store keeps it; null when
+// empty, AppError when not a date.
+QVariant RequestDate(Store& db, const QString& text);
+// Every column of a declared table as "r.<name>".
+QStringList ColumnsOf(const QString& table);
+
+// A registration table: ID, XH, then the table's own columns, then AddRegistrationColumns.
+TableDef& RegistrationTable(Schema& schema, const char* name);
+void AddRegistrationColumns(TableDef& t);
 
 void AddListProcedures(ProcedureRegistry& registry);
 void AddRegistrationProcedures(ProcedureRegistry& registry);

@@ -205,7 +205,7 @@ struct TargetClass {
 
 TargetClass RequireTargetClass(Store& db, const QString& guid, const Kind& kind)
 {
-    const auto move = db.Rows(QStringLiteral("SELECT XXXDM, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+    const auto move = db.Rows(QStringLiteral("SELECT XXXDM, XBJBH FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)), {guid});
     const QString xxdm = move.isEmpty() ? QString() : move[0][0].toString();
     const QString bjbh = move.isEmpty() ? QString() : move[0][1].toString();
     const auto cls = db.Rows(QStringLiteral("SELECT BJMC, NJM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
@@ -247,6 +247,12 @@ QString Decide(Store& db, const SessionContext& s, const QString& guid, const QS
     if (position == 0 || !IsNextApprover(db, s, position, rows[0][position <= 4 ? 1 : 2].toString()))
         throw AppError(QString::fromUtf8(kNotApproverText));
 
+    return ApplyDecision(db, s, guid, stored, position, decision, opinion);
+}
+
+QString ApplyDecision(Store& db, const SessionContext& s, const QString& guid, const QString& stored, int position, int decision,
+                      const QString& opinion)
+{
     QString state = stored;
     state[position - 1] = decision == 3 ? QLatin1Char('3') : QLatin1Char('2');
     QString text = opinion.trimmed().left(400);
@@ -267,7 +273,7 @@ QString Decide(Store& db, const SessionContext& s, const QString& guid, const QS
             throw AppError(QString::fromUtf8(kChangedStateText));
         throw;
     }
-    if (const Kind* kind = KindOf(rows[0][3].toString()))
+    if (const Kind* kind = KindOf(db.Scalar(QStringLiteral("SELECT YDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString()))
         db.ExecCount(QStringLiteral("UPDATE %1 SET SPLXM = ?, SPBZ = COALESCE(?, SPBZ), XGR = ?, XGRQ = ? WHERE GUID_ID = ?")
                          .arg(QLatin1String(kind->Table)),
                      {state, remark, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid});
@@ -284,23 +290,26 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
         throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
     const QString xh = reg[0][1].toString();
     const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
-    if (st.isEmpty() || st[0][0].toString() != QLatin1String("01"))
+    if (st.isEmpty() || st[0][0].toString() != QLatin1String(kind->FromState))
         throw AppError(QStringLiteral("学生%1已不在校，该%2不能完成").arg(st.isEmpty() ? Shown(xh) : st[0][6].toString(), QString::fromUtf8(kind->Word)));
     const QVariantList& old = st[0];
 
     QList<ChangeLogEntry> log;
     QString content = QString::fromUtf8(kind->Word);
-    if (*kind->State) {
+    if (*kind->State)
         log.append({QStringLiteral("XSZT"), old[0], QString::fromLatin1(kind->State)});
-    } else {
+    if (kind->ToClass || !*kind->State) {
         const TargetClass to = RequireTargetClass(db, guid, *kind);
         const QString xjfh = roll::NewClassAuxiliaryNumber(db, to.Xxdm, to.Njm);
+        if (to.Xxdm != old[1].toString())
+            log.append({QStringLiteral("XXDM"), old[1], to.Xxdm});
         log.append({QStringLiteral("BJBH"), old[2], to.Bjbh});
         log.append({QStringLiteral("BJMC"), old[3], to.Bjmc});
         log.append({QStringLiteral("NJM"), old[4], to.Njm});
         if (!xjfh.isEmpty())
             log.append({QStringLiteral("XJFH"), old[5], xjfh});
-        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XJFH2 = ? WHERE GUID_ID = ?"), {xjfh.isEmpty() ? old[5] : QVariant(xjfh), guid});
+        db.ExecCount(QStringLiteral("UPDATE %1 SET XJFH2 = ? WHERE GUID_ID = ?").arg(QLatin1String(kind->Table)),
+                     {xjfh.isEmpty() ? old[5] : QVariant(xjfh), guid});
         // The classes' pupil counts follow the student.
         const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), term = Setting(db, QLatin1String(core::kCfgTerm));
         db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
@@ -310,6 +319,10 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
         content = QStringLiteral("%1：%2→%3").arg(content, old[3].toString(), to.Bjmc);
         if (QLatin1String(kind->Ydm) == QLatin1String("21"))
             DropRepeatedGrades(db, s, xh);
+        // The suspension the student came back from is over.
+        if (QLatin1String(kind->Ydm) == QLatin1String("02"))
+            db.ExecCount(QStringLiteral("UPDATE XS_YD_XX_TMP SET SFFX = ? WHERE GUID_ID = (SELECT GUID_XX FROM XS_YD_FX_TMP WHERE GUID_ID = ?)"),
+                         {Yes(), guid});
     }
     QStringList sets;
     QVariantList binds;

@@ -16,8 +16,6 @@
 
 namespace server::procs::yd {
 
-namespace {
-
 QStringList ColumnsOf(const QString& table)
 {
     QStringList columns;
@@ -25,6 +23,8 @@ QStringList ColumnsOf(const QString& table)
         columns.append(QStringLiteral("r.") + c.Name);
     return columns;
 }
+
+namespace {
 
 const QString& CompleteStates()
 {

@@ -27,17 +27,6 @@ QString Cut(const ProcCall& call, int i, int size)
     return call.Text(i).trimmed().left(size);
 }
 
-QVariant DateOf(Store& db, const QString& text)
-{
-    QString t = text.trimmed().left(10);
-    if (t.isEmpty())
-        return QVariant();
-    t.replace(QLatin1Char('-'), QLatin1Char('/'));
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy/M/d"));
-    if (!d.isValid())
-        throw AppError(QStringLiteral("日期格式不正确：%1").arg(Shown(text)));
-    return db.ToDb(ColumnType::Date, d);
-}
 
 struct Student {
     QString Xm, Xxdm, Njm, Bjbh, Bjmc, Xjfh;
@@ -120,7 +109,7 @@ QStringList Register(const ProcCall& call, const Kind& kind, int guidPosition, c
     r.Ybj = Cut(call, move ? 19 : 18, 80);
     r.Bz = Cut(call, move ? 25 : 19, 400);
     r.Reason = own.Reason;
-    r.Ydrq = DateOf(db, call.Text(11));
+    r.Ydrq = RequestDate(db, call.Text(11));
     r.Columns = own.Columns;
     r.Values = own.Values;
     r.Xxxdm = own.Xxxdm;
@@ -248,6 +237,18 @@ ProcResult WithdrawMove(const ProcCall& call)
 }
 
 } // namespace
+
+QVariant RequestDate(Store& db, const QString& text)
+{
+    QString t = text.trimmed().left(10);
+    if (t.isEmpty())
+        return QVariant();
+    t.replace(QLatin1Char('-'), QLatin1Char('/'));
+    const QDate d = QDate::fromString(t, QStringLiteral("yyyy/M/d"));
+    if (!d.isValid())
+        throw AppError(QStringLiteral("日期格式不正确：%1").arg(Shown(text)));
+    return db.ToDb(ColumnType::Date, d);
+}
 
 void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, const NewRegistration& r)
 {

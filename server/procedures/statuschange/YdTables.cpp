@@ -25,11 +25,22 @@ const QList<Kind>& Kinds()
     return kinds;
 }
 
+const QList<Kind>& SchoolMoveKinds()
+{
+    static const QList<Kind> kinds{
+        {"复学", "复学", "02", "XS_YD_FX_TMP", "BZ", "01", "", false, "02", true},
+        {"转往县区内", "转出", "12", kTransfers, "ZXYY", "", "71", true},
+        {"县区内转入", "转入", "11", kTransfers, "ZXYY", "", "41", true},
+    };
+    return kinds;
+}
+
 const Kind* KindOf(const QString& ydm)
 {
-    for (const Kind& k : Kinds())
-        if (ydm == QLatin1String(k.Ydm))
-            return &k;
+    for (const QList<Kind>* list : {&Kinds(), &SchoolMoveKinds()})
+        for (const Kind& k : *list)
+            if (ydm == QLatin1String(k.Ydm))
+                return &k;
     return nullptr;
 }
 
@@ -47,6 +58,11 @@ int NextPosition(const QString& state)
 {
     if (state.size() != 8 || IsRefused(state))
         return 0;
+    // The other school agrees to a move before the bureaus look at it.
+    if (state[0] == QLatin1Char('1'))
+        return 1;
+    if (state[4] == QLatin1Char('1'))
+        return 5;
     const int i = state.indexOf(QLatin1Char('1'));
     return i < 0 ? 0 : i + 1;
 }
@@ -75,14 +91,9 @@ bool IsNextApprover(Store& db, const SessionContext& s, int position, const QStr
     return level && rights::InSchoolScope(db, s, xxdm);
 }
 
-} // namespace yd
-
-namespace {
-
-using namespace yd;
 
 // The columns every registration carries, after its own.
-void RegistrationColumns(TableDef& t)
+void AddRegistrationColumns(TableDef& t)
 {
     t.Text(QStringLiteral("XM"), 30)
         .Date(QStringLiteral("YDRQ"))
@@ -97,10 +108,16 @@ void RegistrationColumns(TableDef& t)
     t.Unique({QStringLiteral("GUID_ID")}).Index({QStringLiteral("YXXDM"), QStringLiteral("SPLXM")});
 }
 
-TableDef& Registration(Schema& schema, const char* name)
+TableDef& RegistrationTable(Schema& schema, const char* name)
 {
     return schema.AddTable(QLatin1String(name)).Identity(QStringLiteral("ID")).Text(QStringLiteral("XH"), 21, NotNull);
 }
+
+} // namespace yd
+
+namespace {
+
+using namespace yd;
 
 TableDef& SettingsTable(Schema& schema, const char* name, const char* kindColumn)
 {
@@ -120,23 +137,23 @@ TableDef& SettingsTable(Schema& schema, const char* name, const char* kindColumn
 
 void AddStatusChangeTables(Schema& schema)
 {
-    TableDef& suspension = Registration(schema, "XS_YD_XX_TMP")
+    TableDef& suspension = RegistrationTable(schema, "XS_YD_XX_TMP")
                                .Text(QStringLiteral("XXYYSM"), 20)
                                .Text(QStringLiteral("XXSCSM"), 10)
                                .Text(QStringLiteral("BXBZ"), 50)
                                .Text(QStringLiteral("BXJYYY"), 60)
                                .Text(QStringLiteral("BXBS"), 100)
                                .Text(QStringLiteral("SFFX"), 2);
-    RegistrationColumns(suspension);
-    RegistrationColumns(Registration(schema, "XS_YD_TX_TMP").Text(QStringLiteral("TXYYSM"), 20));
-    RegistrationColumns(Registration(schema, "XS_YD_SW_TMP")
+    AddRegistrationColumns(suspension);
+    AddRegistrationColumns(RegistrationTable(schema, "XS_YD_TX_TMP").Text(QStringLiteral("TXYYSM"), 20));
+    AddRegistrationColumns(RegistrationTable(schema, "XS_YD_SW_TMP")
                             .Text(QStringLiteral("SWYYSM"), 20)
                             .Text(QStringLiteral("SFFZCSW"), 2)
                             .Text(QStringLiteral("SFXXFZ"), 2));
-    RegistrationColumns(Registration(schema, "XS_YD_QTJS_TMP").Text(QStringLiteral("QTJSSM"), 20));
+    AddRegistrationColumns(RegistrationTable(schema, "XS_YD_QTJS_TMP").Text(QStringLiteral("QTJSSM"), 20));
     // Moves of a student between classes, schools and counties: "Y" the sending side, "X" the
     // receiving side.
-    TableDef& moves = Registration(schema, kTransfers)
+    TableDef& moves = RegistrationTable(schema, kTransfers)
                           .Text(QStringLiteral("YDM"), 2)
                           .Text(QStringLiteral("ZXLXM"), 2)
                           .Text(QStringLiteral("YSXM"), 6)
@@ -147,7 +164,7 @@ void AddStatusChangeTables(Schema& schema)
                           .Text(QStringLiteral("ZXYY"), 100)
                           .Text(QStringLiteral("XJFH"), 20)   // the auxiliary number before the move
                           .Text(QStringLiteral("XJFH2"), 20); // the one it got with the move
-    RegistrationColumns(moves);
+    AddRegistrationColumns(moves);
 
     // The approval register: what the approval lists show, with the state that the decisions
     // advance. ID numbers the records for the approval page.

@@ -1,0 +1,152 @@
+// Demo rows of the transfers: the approval settings of resumptions and of moves into a school,
+// ten students suspended last school year and five this year at the second primary school (the
+// third grade's resumptions need nobody, the fourth grade's the bureau; the other areas' demo
+// counts leave that school alone), and
+// in-county moves of both types in every state between the two primary schools.
+#include "server/procedures/transfers/Transfers.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/statuschange/StatusChange.h"
+#include "server/core/CoreTables.h"
+#include "server/core/SessionContext.h"
+#include "server/core/Store.h"
+
+#include <QDate>
+
+namespace server::procs {
+
+namespace {
+
+using namespace yd;
+
+void SeedSettings(Store& db)
+{
+    const QString by = QStringLiteral("系统"), no = QStringLiteral("否");
+    const QVariant on = db.ToDb(ColumnType::Date, QDate::currentDate());
+    QSqlQuery kinds = db.Prepare(QStringLiteral("INSERT INTO SYS_YD_SP_FZX (XXDM, YDM, NJM, SFZXXX, SFJYJ, SFDSJYJ, LRR, LRRQ) VALUES (?, '02', ?, '否', ?, '否', ?, ?)"));
+    // A move into a school needs no further level of the receiving side: its county decides on
+    // the sending side, and the second primary school has no central school.
+    QSqlQuery moves = db.Prepare(QStringLiteral("INSERT INTO SYS_YD_SP_ZX (XXDM, ZXLXM, NJM, SFZXXX, SFJYJ, SFDSJYJ, LRR, LRRQ) VALUES (?, '41', ?, '否', '否', '否', ?, ?)"));
+    for (const QVariantList& g : db.Rows(QStringLiteral("SELECT DISTINCT XXDM, NJM FROM XX_BJ ORDER BY XXDM, NJM"))) {
+        const bool bureau = !g[1].toString().startsWith(QLatin1Char('1')) || g[1].toString() == QLatin1String("14");
+        db.Run(kinds, {g[0], g[1], bureau ? Yes() : no, by, on});
+        db.Run(moves, {g[0], g[1], by, on});
+    }
+}
+
+// Students in school of the school and grade that no status change names, from the back of the
+// roll (the first pupils of a class stay for the other areas' walkthroughs).
+QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count)
+{
+    QStringList xhs;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
+                                                        "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH DESC"),
+                                         {xxdm, njm}))
+        if (xhs.size() < count)
+            xhs.append(r[0].toString());
+    return xhs;
+}
+
+void SeedSuspensions(Store& db, const SessionContext& system, const QString& county)
+{
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    const int first = year.left(4).toInt();
+    const QString lastYear = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+    const struct {
+        int School;
+        const char* Njm;
+        int LastYear, ThisYear;
+    } plan[] = {{5, "13", 5, 3}, {5, "14", 5, 2}};
+    int n = 0;
+    for (const auto& p : plan) {
+        const QString xxdm = county + QStringLiteral("%1").arg(p.School, 4, 10, QLatin1Char('0'));
+        const QStringList xhs = FreeStudents(db, xxdm, QLatin1String(p.Njm), p.LastYear + p.ThisYear);
+        for (int i = 0; i < xhs.size(); ++i, ++n) {
+            const bool last = i < p.LastYear;
+            NewRegistration r;
+            r.Xh = xhs[i];
+            r.Xxdm = xxdm;
+            r.Guid = DemoGuid(QStringLiteral("YDXX:%1:%2").arg(county).arg(n));
+            r.State = QLatin1String(kOneSidedComplete);
+            r.Year = last ? lastYear : year;
+            r.Term = last ? QStringLiteral("下") : term;
+            r.Ydrq = db.ToDb(ColumnType::Date, last ? QDate(first, 3, 1).addDays(n) : QDate(first, 9, 10).addDays(n));
+            r.Reason = i % 2 ? QStringLiteral("家庭困难") : QStringLiteral("患病");
+            r.Columns = {"XXYYSM", "XXSCSM", "SFFX"};
+            r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否")};
+            WriteRegistration(db, system, *KindOf(QStringLiteral("01")), r);
+        }
+    }
+}
+
+// Moves between the two primary schools: each type in both directions, waiting for the other
+// school, waiting for the upper levels, refused by the other school and complete.
+void SeedCountyMoves(Store& db, const SessionContext& system, const QString& county)
+{
+    const QString s1 = county + QStringLiteral("0001"), s5 = county + QStringLiteral("0005");
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ?"), {s5}).isNull())
+        return;
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    const auto name = [&](const QString& xxdm) { return db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {xxdm}).toString(); };
+    int n = 0;
+    for (const bool bySender : {true, false}) {
+        for (const bool fromFirst : {true, false}) {
+            const QString from = fromFirst ? s1 : s5, to = fromFirst ? s5 : s1;
+            // Four students of the middle grades, each moving into his grade at the other school.
+            QStringList xhs;
+            for (const char* grade : {"13", "14", "12", "15"})
+                xhs += FreeStudents(db, from, QLatin1String(grade), 4 - int(xhs.size()));
+            for (int stage = 0; stage < xhs.size(); ++stage, ++n) {
+                const auto st = db.Rows(QStringLiteral("SELECT BJMC, XJFH, NJM FROM XS_JBXX WHERE XH = ?"), {xhs[stage]});
+                const QString njm = st[0][2].toString();
+                const QList<QVariantList> classes = moves::GradeClasses(db, to, njm);
+                if (classes.isEmpty())
+                    continue;
+                const Kind& kind = *KindOf(QLatin1String(bySender ? "12" : "11"));
+                const QString xbj = name(to) + classes[0][1].toString();
+                NewRegistration r;
+                r.Xh = xhs[stage];
+                r.Xxdm = from;
+                r.Guid = DemoGuid(QStringLiteral("YDZX:%1:%2").arg(county).arg(n));
+                r.State = moves::CountyMoveState(db, from, to, njm, bySender);
+                r.Year = year;
+                r.Term = term;
+                r.Ybj = name(from) + st[0][0].toString();
+                r.Reason = QStringLiteral("随父母搬迁");
+                r.Ydrq = db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 10, 8).addDays(n));
+                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
+                r.Values = {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), county, county, to, bySender ? QVariant() : classes[0][0],
+                            bySender ? QVariant() : xbj, r.Reason, st[0][1]};
+                r.Xxxdm = to;
+                r.Ysxm = county;
+                r.Xsxm = county;
+                WriteRegistration(db, system, kind, r);
+                if (stage == 0)
+                    continue; // waiting for the other school
+                if (bySender)
+                    db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ? WHERE GUID_ID = ?"), {classes[0][0], xbj, r.Guid});
+                // The other school decides; then the upper levels, up to completion.
+                QString state = ApplyDecision(db, system, r.Guid, r.State, bySender ? 5 : 1, stage == 2 ? 2 : 3, QString());
+                while (stage == 3 && NextPosition(state) != 0)
+                    state = ApplyDecision(db, system, r.Guid, state, NextPosition(state), 3, QString());
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SeedTransferDemo(Store& db)
+{
+    SessionContext system;
+    system.FullName = QStringLiteral("系统");
+    system.LoginName = QStringLiteral("system");
+    system.SXM = Setting(db, QLatin1String(core::kCfgCounty));
+    SeedSettings(db);
+    SeedSuspensions(db, system, system.SXM);
+    SeedCountyMoves(db, system, system.SXM);
+}
+
+} // namespace server::procs
