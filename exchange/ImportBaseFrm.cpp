@@ -508,19 +508,7 @@ TImportUi TImportBaseForm::RunUi()
         ui.ProgressHide = [] { ProgressForm->ProgressHide(); };
     }
     ui.ShowCell = [this](int row, int col) { ShowCell(row, col); };
-    ui.AskConvert = [this](const TConvertRequest& r) {
-        TDataSource source(r.Source);
-        QString text, code;
-        const int answer = ShowImportChange(r.ImeName, r.Row, r.Col, text, code, r.OldValue, &source);
-        TConvertResult result;
-        result.Answer = answer == mrOk    ? TConvertAnswer::Convert
-                        : answer == mrYes ? TConvertAnswer::ConvertAll
-                        : answer == mrCancel ? TConvertAnswer::Keep
-                                          : TConvertAnswer::Abort;
-        result.Code = code;
-        result.Text = text;
-        return result;
-    };
+    ui.AskConvert = AskImportChange;
     return ui;
 }
 

@@ -171,3 +171,18 @@ int ShowImportChange(const QString& imeName, int row, int col, QString& text, QS
     text = result == mrAbort || !current ? QString() : result == mrCancel ? oldValue : ds->Fields(1)->AsString();
     return result;
 }
+
+ImportItems::TConvertResult AskImportChange(const ImportItems::TConvertRequest& request)
+{
+    TDataSource source(request.Source);
+    QString text, code;
+    const int answer = ShowImportChange(request.ImeName, request.Row, request.Col, text, code, request.OldValue, &source);
+    ImportItems::TConvertResult result;
+    result.Answer = answer == mrOk       ? ImportItems::TConvertAnswer::Convert
+                    : answer == mrYes    ? ImportItems::TConvertAnswer::ConvertAll
+                    : answer == mrCancel ? ImportItems::TConvertAnswer::Keep
+                                         : ImportItems::TConvertAnswer::Abort;
+    result.Code = code;
+    result.Text = text;
+    return result;
+}

@@ -4,6 +4,7 @@
 // this cell or all equal cells of the column, keeps the text where the list allows free text, or
 // ends the import.
 #include "core/forms/DialogFrm.h"
+#include "exchange/ImportItems.h"
 
 class QLabel;
 class QLineEdit;
@@ -51,3 +52,6 @@ private:
 // old text; anything else: both empty. Answers the modal result.
 int ShowImportChange(const QString& imeName, int row, int col, QString& text, QString& code, const QString& oldValue,
                      TDataSource* source);
+
+// The engine's question through the dialog: its answer as the engine takes it.
+ImportItems::TConvertResult AskImportChange(const ImportItems::TConvertRequest& request);

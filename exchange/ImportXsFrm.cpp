@@ -1,6 +1,7 @@
 #include "exchange/ImportXsFrm.h"
 
 #include "exchange/ImportSheetView.h"
+#include "exchange/StudentSheetChecks.h"
 
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
@@ -45,12 +46,6 @@ QString CodeText(const QString& table, const QString& keyField, const QString& t
     QString text;
     if (MBDataModule && !value.isEmpty()) MBDataModule->CodeToText(table, keyField, text, textField, value);
     return text;
-}
-
-TClientDataSet* SourceData(const QString& name)
-{
-    TDataSource* source = MBDataModule ? MBDataModule->CodeTableSource(name) : nullptr;
-    return source ? source->DataSet() : nullptr;
 }
 
 } // namespace
@@ -145,7 +140,7 @@ void TImportXsForm::BuildFieldList()
         const QString name = f->FieldName().toUpper();
         const bool required = IsStudentFieldRequired(name);
         QString defaultValue;
-        if (name == QLatin1String("RXFSSM") && required) defaultValue = GetFirstRxfs(SourceData(QStringLiteral("dsRXFS")), true);
+        if (name == QLatin1String("RXFSSM") && required) defaultValue = GetFirstRxfs(CodeSourceData(QStringLiteral("dsRXFS")), true);
         else if (name == QLatin1String("TJM")) defaultValue = GetDefaultStudentKind(ClassTypeCode);
         else if (name == QLatin1String("MZM")) defaultValue = QStringLiteral("01");
         else if (name == QLatin1String("GATQM")) defaultValue = QStringLiteral("0");
@@ -203,42 +198,7 @@ void TImportXsForm::CheckData()
 
 void TImportXsForm::CheckStudentCells()
 {
-    Run->ProgressStart(Excel().ColCount(), true);
-    for (int c = 0; c < Excel().ColCount(); ++c) {
-        Run->Step(c + 1, QStringLiteral("正在检查数据准确性..."));
-        const TFieldItem* item = Excel().ColItem(c);
-        if (!item) continue;
-        const auto codes = [&](const QString& source, bool storeCode) {
-            if (Excel().ColumnEmpty(c)) return;
-            if (TClientDataSet* ds = SourceData(source)) Excel().CheckCodeColumn(c, *ds, storeCode);
-        };
-        const auto region = [&](bool level0Only) {
-            if (Excel().ColumnEmpty(c)) return;
-            TDataSource* source = MBDataModule ? MBDataModule->HouseholdRegionSource() : nullptr;
-            if (!source || !source->DataSet()) return;
-            MBDataModule->FilterRegionLevels(*source->DataSet(), SysInfo.SXM.left(2), level0Only);
-            Excel().CheckCodeColumn(c, *source->DataSet(), true);
-        };
-        switch (item->Kind) {
-        case ikYesNo: codes(QStringLiteral("dsPD"), false); break;
-        case ikCode: codes(QStringLiteral("ds") + FieldToCodeTable(item->FieldName), true); break;
-        case ikDate: Excel().CheckDate(c); break;
-        case ikNumber: Excel().CheckNumber1(c); break;
-        case ikDigits: Excel().CheckDigits(c); break;
-        case ikPhone: Excel().CheckPhone(c); break;
-        case ikClass: Excel().CheckCodeColumn(c, *cdsClass, true); break;
-        case ikHkCounty: region(true); break;
-        case ikRegion: region(false); break;
-        case ikCodeText: codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false); break;
-        case ikTownship:
-            if (XzSelect == QStringLiteral("是")) codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false);
-            break;
-        case ikCommunity:
-            if (HkszdSelect == QStringLiteral("是")) codes(QStringLiteral("ds") + TextFieldToCodeTable(item->FieldName), false);
-            break;
-        default: break;
-        }
-    }
+    CheckStudentColumns(*Run, XzSelect, HkszdSelect, cdsClass.get());
 }
 
 void TImportXsForm::CheckStudentRelations()
@@ -326,7 +286,7 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
 {
     TClientDataSet& p = *StudentPacket;
     p.Append();
-    SetNewStudentDefaults(&p, SourceData(QStringLiteral("dsRXFS")), SchoolCode, IsStudentFieldRequired(QStringLiteral("RXFSSM")),
+    SetNewStudentDefaults(&p, CodeSourceData(QStringLiteral("dsRXFS")), SchoolCode, IsStudentFieldRequired(QStringLiteral("RXFSSM")),
                           ClassTypeCode, ClassName, ClassCode, GradeCode);
     for (int c = 0; c < Excel().ColCount(); ++c) {
         const TFieldItem* item = Excel().ColItem(c);

@@ -1,4 +1,6 @@
 #include "roll/XsJbxxMFrm.h"
+#include "roll/XsJbxxModFrm.h"
+#include "roll/XsJbxxNumberActs.h"
 
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
@@ -253,6 +255,7 @@ TXsJbxxManForm::TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     BuildBasicTab();
     BuildHistoryTab();
     BuildTools();
+    NumberActs = new TXsJbxxNumberActs(this);
     pgcInfo->setCurrentIndex(kBasicTab);
     connect(pgcInfo, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_switching)
@@ -458,6 +461,8 @@ void TXsJbxxManForm::BuildTools()
     btnPhoto = addTool(actPhoto, "actPhoto", "照片处理", "照片录入删除等管理");
     addTool(actImport, "actImport", "导入学生", "从Excel文件中导入学生");
     addTool(actShowClass, "actShowClass", "查看本班学生", "查看一个班的学生及打印花名册");
+    addTool(actModAll, "actModAll", "批量修改", "按班批量修改已有学生信息");
+    connect(actModAll, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actModAllExecute(); }); });
     btnPhoto->setObjectName(QStringLiteral("btnPhoto"));
     connect(actShowClass, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actShowClassExecute(); }); });
     connect(actImport, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actImportExecute(); }); });
@@ -902,6 +907,24 @@ void TXsJbxxManForm::actShowClassExecute()
                     CurNode.Level2Code, CurNode.GradeCode);
 }
 
+TClientDataSet* TXsJbxxManForm::StudentFields()
+{
+    if (cdsXsJBXX.Active() && cdsXsJBXX.FieldCount() > 0)
+        return &cdsXsJBXX;
+    // A class node shows no record: the record's layout without rows.
+    RecordLayout.SetData(OpenJbxx(1, QString(), QString(), QString(), QString(), CurNode.Level2Code));
+    teqa::applyFieldDesc(kJbxx, RecordLayout);
+    return &RecordLayout;
+}
+
+void TXsJbxxManForm::actModAllExecute()
+{
+    if (ShowXsJbxxModForm(QString(), CurNode.Level1Code, CurNode.GradeCode, CurNode.ClassKindCode, HkszdSelectMode, XzSelectMode,
+                          AddAllowed, StudentFields(), &FieldRights, &StageRequired)
+        == QDialog::Accepted)
+        RefreshStudentNode(CurNode.Level3Code, CurNode.Level3Name, true);
+}
+
 void TXsJbxxManForm::actImportExecute()
 {
     // The wizard filters the town and community tables for its checks: the page's filters go
@@ -1130,4 +1153,7 @@ void TXsJbxxManForm::UpdateActions()
     actPhoto->setEnabled(classTools);
     actImport->setEnabled(classTools);
     actShowClass->setEnabled(classTools);
+    actModAll->setEnabled(classTools);
+    if (NumberActs)
+        NumberActs->UpdateActions();
 }

@@ -21,6 +21,7 @@ class TCcDBEdit;
 class TCcDBImage;
 class TCcEdit;
 class TDBGridEhVorendEx;
+class TXsJbxxNumberActs;
 
 class TXsJbxxManForm : public TManBaseNormalForm {
     Q_OBJECT
@@ -81,6 +82,9 @@ public:
     QAction* actPhoto = nullptr;
     QAction* actImport = nullptr;
     QAction* actShowClass = nullptr;
+    QAction* actModAll = nullptr;
+    // The menus of the three student numbers.
+    TXsJbxxNumberActs* NumberActs = nullptr;
 
     // "open_xs_jbxx" with the node's school, grade and class kind: the student number at
     // position 4, the class code at 6, A at 11, B at 12, C at 15.
@@ -127,6 +131,11 @@ public:
     void actShowClassExecute();
     // "导入学生": the student import wizard for the chosen class's grade and class type.
     void actImportExecute();
+    // "批量修改": chosen fields of the grade's classes in a sheet; the node reloads after a save.
+    void actModAllExecute();
+    // The record's fields with their labels and check kinds, also at a class node.
+    TClientDataSet* StudentFields();
+    TClientDataSet RecordLayout;
     // Entry reactions of the basic tab.
     void cdbeSFZExit();
     void cdbeFqAfterExit();

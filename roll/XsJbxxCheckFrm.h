@@ -1,0 +1,74 @@
+#pragma once
+// TXsJbxxCheckForm: what the two number-check dialogs share: the check object (a class, a grade,
+// a school, ...) in a read-only edit above a row of buttons, the result grid, the scratch
+// datasets, the calls of the dialog's own procedure with its eleven values, the class and grade
+// pickers, and the buttons' enabling after every action.
+#include "core/forms/DialogFrm.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <tuple>
+
+class QCheckBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class TDBGridEhVorendEx;
+
+class TXsJbxxCheckForm : public TDialogForm {
+    Q_OBJECT
+public:
+    TXsJbxxCheckForm(const QString& AProc, const QString& ACaption, QWidget* parent = nullptr);
+    ~TXsJbxxCheckForm() override;
+
+    int Mode = 0;
+    QString SchoolCode, SchoolName, ClassCode, ClassName, GradeCode, GradeName;
+
+    QLineEdit* cedtCheckObject = nullptr;
+    TClientDataSet cdsResult;
+    TDataSource dsResult{&cdsResult};
+    TDBGridEhVorendEx* dbgResult = nullptr;
+    TClientDataSet cdsTJ;
+    TDataSource dsTJ{&cdsTJ};
+    TClientDataSet cdsMulti;
+    TDataSource dsMulti{&cdsMulti};
+    TClientDataSet ListData;
+    TClientDataSet StudentData;
+
+    // The dialog's procedure: [op, kind, id, county, student, school, grade, class, year, term,
+    // number]; the values go at their positions (4 to 10), the year and term are the session's.
+    // The object under test as the caller hands it.
+    void SetObject(int AMode, const QString& ASchoolCode, const QString& ASchoolName, const QString& AClassCode,
+                   const QString& AClassName, const QString& AGradeCode, const QString& AGradeName);
+    QByteArray Proc(int AOp, const QMap<int, QString>& AValues) const;
+    // A button of the top row; AEnabled is asked after every action.
+    QPushButton* AddButton(const char* AName, const char* ACaption, std::function<void()> ARun,
+                           std::function<bool()> AEnabled = {});
+    QCheckBox* AddCheck(const char* AName, const char* ACaption);
+    void UpdateButtons();
+    // A picked class or grade; false when the picker was cancelled. A school user picks a class
+    // from op 1 of the own school, a school administrator a grade from op 2; the others pick
+    // from the county's tree.
+    bool PickClass(const QString& AHint);
+    bool PickGrade(const QString& AHint);
+    // The result list anew from its fields (name, type, size, label; an empty label hides).
+    static void MakeList(TClientDataSet& AList, const QList<std::tuple<const char*, TFieldType, int, const char*>>& AFields);
+    bool ProgressShowing() const;
+    // Refuses to close while a progress window shows.
+    void reject() override;
+
+protected:
+    QHBoxLayout* ButtonRow() const { return m_buttons; }
+    QHBoxLayout* CheckRow() const { return m_checks; }
+
+private:
+    QString m_proc;
+    QHBoxLayout* m_buttons = nullptr;
+    QHBoxLayout* m_checks = nullptr;
+    QList<std::pair<QPushButton*, std::function<bool()>>> m_enabling;
+};

@@ -1,0 +1,152 @@
+// The batch modification sheet against the demo county's server in-process: the columns' locks,
+// a pasted bad date caught by the save's checks, the blanks a cell keeps or loses, the students a
+// save sends, and the flags every change of a cell sets.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/forms/ProgressFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "roll/RollPages.h"
+#include "roll/XsJbxxMFrm.h"
+#include "roll/XsJbxxModFrm.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class BatchSheet : public ManageTest {
+protected:
+    TXsJbxxManForm* page = nullptr;
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        CreateProgressForms();
+        registerRollPages(Pages());
+        OpenFunction({QStringLiteral("TXsJbxxManForm")}, U("学生基本信息登记"));
+        page = Page<TXsJbxxManForm>(0);
+        TNaviNode node = ClassNode();
+        node.ClassKindCode = QStringLiteral("01");
+        ChooseNode(node);
+    }
+    void TearDown() override
+    {
+        FreeProgressForms();
+        ManageTest::TearDown();
+    }
+    // The sheet of the fields for the classes, as steps 1 and 2 choose them.
+    void Fill(TXsJbxxModForm& form, const QStringList& fields, const QStringList& classes)
+    {
+        form.SchoolCode = kSchool;
+        form.GradeCode = QStringLiteral("11");
+        form.ClassType = QStringLiteral("01");
+        form.XzSelectMb = form.HkszdSelectMb = U("否");
+        form.StudentDataSet = page->StudentFields();
+        form.FieldRights = &page->FieldRights;
+        form.RequiredFields = &page->StageRequired;
+        form.ListModifiableFields();
+        for (const QString& f : fields) {
+            for (int i = 0; i < form.lbxOffered->count(); ++i) {
+                if (form.lbxOffered->item(i)->data(Qt::UserRole).toString() == f) {
+                    form.lbxChosen->addItem(form.lbxOffered->takeItem(i));
+                    break;
+                }
+            }
+        }
+        form.LoadClasses();
+        for (int r = 0; r < form.dbgClass->rowCount(); ++r)
+            if (classes.contains(form.dbgClass->item(r, 0)->data(Qt::UserRole).toString()))
+                form.dbgClass->item(r, 0)->setCheckState(Qt::Checked);
+        form.GoStep3();
+    }
+    QString Stored(const QString& xh, const char* field)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(QLatin1String(field)), {xh}).toString();
+    }
+    QString XhOfRow(TXsJbxxModForm& form, int row)
+    {
+        form.Students.SetRecNo(row + 1);
+        return form.Students.FieldByName(QStringLiteral("XH"))->AsString();
+    }
+};
+
+TEST_F(BatchSheet, APastedBadDateIsCaughtBeforeAnythingIsSaved)
+{
+    TXsJbxxModForm form;
+    Fill(form, {QStringLiteral("CSRQ"), QStringLiteral("JTDZ")}, {kClass});
+    QAbstractItemModelTester tester(&form.Sheet, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(form.Sheet.DataRows(), 30);
+    // Class and name are locked; the chosen fields open.
+    EXPECT_FALSE(form.Sheet.flags(form.Sheet.index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(form.Sheet.flags(form.Sheet.index(1, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(form.Sheet.flags(form.Sheet.index(0, 2)) & Qt::ItemIsEditable);
+
+    // Paste, unlike typing in the original, marks the sheet changed and unchecked.
+    form.SheetChecked = true;
+    const QString before = form.Sheet.Cell(2, 2);
+    form.sheet->setCurrentIndex(form.Sheet.index(3, 2));
+    QApplication::clipboard()->setText(QStringLiteral("1890-01-01\n"));
+    form.actPasteExecute();
+    EXPECT_EQ(form.Sheet.Cell(2, 2), QStringLiteral("1890-01-01"));
+    EXPECT_TRUE(form.SheetModified);
+    EXPECT_FALSE(form.SheetChecked);
+    const QString xh = XhOfRow(form, 2);
+    const QString stored = Stored(xh, "CSRQ");
+    try {
+        form.actSaveExecute();
+        ADD_FAILURE() << "a date of 1890 was saved";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(U("格式不正确"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(4,3)"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(form.sheet->currentIndex().row(), 3);
+    EXPECT_EQ(Stored(xh, "CSRQ"), stored);
+    EXPECT_FALSE(form.DataSaved);
+
+    // Put right, a free-text address keeps its inner blanks; the other students send nothing.
+    form.Sheet.SetCell(2, 2, before);
+    form.Sheet.SetCell(5, 3, QStringLiteral("  城关镇 新华路 8 号 "));
+    form.actSaveExecute();
+    EXPECT_EQ(messages.last(), U("成功保存1条数据!"));
+    EXPECT_EQ(Stored(XhOfRow(form, 5), "JTDZ"), U("城关镇 新华路 8 号"));
+    EXPECT_TRUE(form.DataSaved);
+    EXPECT_FALSE(form.SheetModified);
+}
+
+TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
+{
+    TXsJbxxModForm form;
+    Fill(form, {QStringLiteral("JHRSJ")}, {kClass, QStringLiteral("20241102")});
+    ASSERT_EQ(form.Sheet.DataRows(), 60);
+    // A block copied from elsewhere: two cells down the column, blanks inside a number dropped.
+    form.sheet->setCurrentIndex(form.Sheet.index(30, 2));
+    QApplication::clipboard()->setText(QStringLiteral("139 0000 1111\r\n13900002222\r\n"));
+    form.actPasteExecute();
+    form.actSaveExecute();
+    EXPECT_EQ(messages.last(), U("成功保存2条数据!"));
+    EXPECT_EQ(Stored(XhOfRow(form, 29), "JHRSJ"), QStringLiteral("13900001111"));
+    EXPECT_EQ(Stored(XhOfRow(form, 30), "JHRSJ"), QStringLiteral("13900002222"));
+
+    // Saved and unchanged: saving again sends nothing and asks no checks.
+    form.actSaveExecute();
+    EXPECT_EQ(messages.last(), U("成功保存0条数据!"));
+    // Cut empties what it copies, and counts as a change.
+    form.sheet->selectionModel()->select(QItemSelection(form.Sheet.index(1, 2), form.Sheet.index(2, 2)), QItemSelectionModel::ClearAndSelect);
+    const QString first = form.Sheet.Cell(0, 2);
+    form.actCutExecute();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(first + QLatin1Char('\n')));
+    EXPECT_TRUE(form.Sheet.Cell(0, 2).isEmpty());
+    EXPECT_TRUE(form.SheetModified);
+}
+
+} // namespace
