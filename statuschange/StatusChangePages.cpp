@@ -3,6 +3,7 @@
 #include "shell/ManBase3Frm.h"
 #include "shell/ManBaseNormalFrm.h"
 #include "shell/PageRegistry.h"
+#include "statuschange/YdFxMFrm.h"
 #include "statuschange/YdLjMFrm.h"
 #include "statuschange/YdQtjsMFrm.h"
 #include "statuschange/YdSelectFrm.h"
@@ -12,6 +13,8 @@
 #include "statuschange/YdTxMFrm.h"
 #include "statuschange/YdXxMFrm.h"
 #include "statuschange/YdZcSwMFrm.h"
+#include "statuschange/YdZcXqnMFrm.h"
+#include "statuschange/YdZrXqnMFrm.h"
 
 void registerStatusChangePages(PageRegistry& registry)
 {
@@ -24,4 +27,7 @@ void registerStatusChangePages(PageRegistry& registry)
     registry.registerPage<TYdTjManForm, TManBaseNormalForm>(QStringLiteral("TYdTjManForm"));
     registry.registerPage<TYdSpManForm, TManBase3Form>(QStringLiteral("TYdSpManForm"));
     registry.registerPage<TYdQtjsManForm, TManBaseNormalForm>(QStringLiteral("TYdQtjsManForm"));
+    registry.registerPage<TYdFxManForm, TManBaseNormalForm>(QStringLiteral("TYdFxManForm"));
+    registry.registerPage<TYdZcXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcXqnManForm"));
+    registry.registerPage<TYdZrXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrXqnManForm"));
 }

@@ -1,0 +1,290 @@
+#include "statuschange/YdFxMFrm.h"
+
+#include "core/CcClientDataSet.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "exchange/XsInfoFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ControlFrm.h"
+#include "statuschange/YdSpViewFrm.h"
+#include "statuschange/YdZrDlg2Frm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
+const QString kTitle = QStringLiteral("学生复学登记");
+
+struct TCol {
+    const char* Field;
+    const char* Caption;
+};
+const TCol kSuspendedColumns[] = {
+    {"ID", "序号"},          {"XM", "姓名"},         {"YDRQ", "休学日期"},   {"XN", "休学学年"},   {"XQ", "休学学期"},
+    {"YBJ", "原班级"},       {"XXYYSM", "休学原因"}, {"XXSCSM", "休学时长"}, {"BXJYYY", "就医医院"}, {"BXBZ", "病休病种"},
+    {"BXBS", "病休病史"},    {"SFFX", "是否复学"},   {"XJFH", "原学籍副号"}, {"SFZ", "学籍主号"},  {"LRR", "录入人"},
+    {"LRRQ", "录入日期"},    {"SPBZ", "审核情况"},   {"XGR", "审核人"},      {"XGRQ", "审核日期"}, {"BZ", "备注"}};
+const TCol kPendingColumns[] = {{"ID", "序号"},     {"XM", "姓名"},     {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"},
+                                {"XN", "学年"},     {"XQ", "学期"},     {"LRR", "录入人"},        {"LRRQ", "录入日期"},
+                                {"BZ", "备注"},     {"SPBZ", "审核情况"}};
+const TCol kCompletedColumns[] = {{"ID", "序号"},       {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+                                  {"YDRQ", "复学日期"}, {"XBJ", "复学后班级"},  {"XGR", "审核人"},       {"XGRQ", "审核日期"},
+                                  {"XN", "学年"},       {"XQ", "学期"},         {"SFZ", "学籍主号"},     {"LRR", "录入人"},
+                                  {"LRRQ", "录入日期"}, {"BZ", "备注"},         {"SPBZ", "审核情况"}};
+
+template <size_t N>
+TDBGridEhVorendEx* NewGrid(const char* name, const TCol (&columns)[N], TDataSource* source)
+{
+    auto* grid = new TDBGridEhVorendEx;
+    grid->setObjectName(QLatin1String(name));
+    grid->SetShowRecNo(true);
+    grid->SetReadOnly(true);
+    for (const TCol& c : columns)
+        grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+    grid->SetDataSource(source);
+    return grid;
+}
+
+} // namespace
+
+TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))),
+      cdsXsXX(std::make_unique<TClientDataSet>()), cdsXsFX(std::make_unique<TClientDataSet>()),
+      cdsQuery(std::make_unique<TClientDataSet>()), cdsBJ(std::make_unique<TClientDataSet>()),
+      dsXsXX(std::make_unique<TDataSource>(cdsXsXX.get())), dsXsFX(std::make_unique<TDataSource>(cdsXsFX.get())),
+      dsQuery(std::make_unique<TDataSource>(cdsQuery.get()))
+{
+    setWindowTitle(kTitle);
+    DataLevels = nlSchool;
+    ReloadScope = rsSchool;
+    cdsXsXX->SetName(QStringLiteral("cdsXsXX"));
+    cdsXsFX->SetName(QStringLiteral("cdsXsFX"));
+    cdsQuery->SetName(QStringLiteral("cdsQuery"));
+    TField* state = cdsXsFX->AddField(QStringLiteral("SPLXLook"), ftString, 100, fkLookup);
+    state->SetKeyFields(QStringLiteral("SPLXM"));
+    state->SetLookupDataSet(cdsSPLX.get());
+    state->SetLookupKeyFields(QStringLiteral("SPLXM"));
+    state->SetLookupResultField(QStringLiteral("SPLXSM"));
+    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
+        b->hide();
+
+    auto* top = new QWidget(pnlMain);
+    top->setObjectName(QStringLiteral("pnlXX"));
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(new QLabel(QStringLiteral("当前本校休学学生"), top));
+    dbgXX = NewGrid("dbgXX", kSuspendedColumns, dsXsXX.get());
+    topLayout->addWidget(dbgXX);
+    pnlMain->layout()->addWidget(top);
+    pgcMain = AddPageControl();
+    QWidget* pending = AddSheet(pgcMain, "tabMain", QStringLiteral("待审核复学学生"));
+    dbgResult = NewGrid("dbgResult", kPendingColumns, dsXsFX.get());
+    pending->layout()->addWidget(dbgResult);
+    QWidget* completed = AddSheet(pgcMain, "tabQuery", QStringLiteral("已复学查询"));
+    auto* queryBar = new QWidget(completed);
+    auto* bar = new QHBoxLayout(queryBar);
+    bar->addWidget(new QLabel(QStringLiteral("学年"), queryBar));
+    cobXN = new QComboBox(queryBar);
+    cobXN->setObjectName(QStringLiteral("cobXN"));
+    bar->addWidget(cobXN);
+
+    auto action = [this](const char* caption, const char* hint, void (TYdFxManForm::*handler)()) {
+        auto* a = new QAction(U(caption), this);
+        a->setToolTip(U(hint));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    actQuery = action("查询", "", &TYdFxManForm::actQueryExecute);
+    bar->addWidget(ActionButton(actQuery, queryBar));
+    bar->addStretch(1);
+    completed->layout()->addWidget(queryBar);
+    dbgQuery = NewGrid("dbgQuery", kCompletedColumns, dsQuery.get());
+    completed->layout()->addWidget(dbgQuery);
+
+    AddReturnAction();
+    actFX = action("复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute);
+    actNoFx = action("取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute);
+    actSPView = action("审核设置查看", "", &TYdFxManForm::actSPViewExecute);
+    actHistory = action("查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute);
+    for (QAction* a : {actFX, actNoFx, actSPView, actHistory}) {
+        QPushButton* b = ActionButton(a, pnlFunc);
+        b->setFocusPolicy(Qt::NoFocus);
+        pnlFunc->layout()->addWidget(b);
+    }
+    lblInfo->setText(QStringLiteral("提示：复学时请先在上面选中在休学的学生。取消复学时选中下面的待审核学生。"));
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
+    UpdateActions();
+}
+
+TYdFxManForm::~TYdFxManForm()
+{
+    for (TDBGridEhVorendEx* grid : {dbgXX, dbgResult, dbgQuery})
+        grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+void TYdFxManForm::AfterOpen()
+{
+    if (MBDataModule)
+        MBDataModule->LoadShownCodeTable(*cdsSPLX, QStringLiteral("SPLX"));
+    TableName = QStringLiteral("XS_YD_FX_TMP");
+    UsesIndex = true;
+    SetDataSource(dsXsFX.get());
+    TManBaseNormalForm::AfterOpen();
+}
+
+void TYdFxManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0)
+        return;
+    if (AParam)
+        YdData = *static_cast<const TXSYDData*>(AParam);
+    CloseLists();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    pgcMain->setCurrentIndex(0);
+    pgcMainChange();
+    SetPanelCaption(kTitle);
+    FillSchoolYearCombo(SysInfo.XN, cobXN);
+}
+
+void TYdFxManForm::CloseLists()
+{
+    for (TClientDataSet* ds : {cdsXsXX.get(), cdsXsFX.get(), cdsQuery.get()})
+        if (ds->Active())
+            ds->Close();
+}
+
+QByteArray TYdFxManForm::OpenFxRecords(int AOp, const QString& ASchoolYear, const QString& AGradeCode, const QString& ATerm) const
+{
+    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+                          {GetLevel1Code(), AGradeCode, CurNode.Level2Code, CurNode.Level2Name, ASchoolYear, ATerm, QString()});
+}
+
+void TYdFxManForm::LoadData()
+{
+    if (pgcMain->currentIndex() == 0) {
+        cdsXsXX->SetData(OpenFxRecords(33, SysInfo.XN, QString(), SysInfo.XQ));
+        cdsXsFX->SetData(OpenFxRecords(31, SysInfo.XN, QString(), SysInfo.XQ));
+    } else {
+        cdsQuery->SetData(OpenFxRecords(32, cobXN->currentText(), QString(), QString()));
+    }
+    SetDataSource(pgcMain->currentIndex() == 0 ? dsXsFX.get() : dsQuery.get());
+}
+
+void TYdFxManForm::ApplyNode()
+{
+    if (CurNode.Level != 1)
+        CloseLists();
+    TManBaseNormalForm::ApplyNode();
+}
+
+QString TYdFxManForm::NodePanelCaption() const
+{
+    return CurNode.Level == 1 ? QStringLiteral("%1(%2)").arg(kTitle, GetLevel1Name()) : kTitle;
+}
+
+void TYdFxManForm::pgcMainChange()
+{
+    SetDataSource(pgcMain->currentIndex() == 0 ? dsXsFX.get() : dsQuery.get());
+    ApplyNode();
+}
+
+void TYdFxManForm::actQueryExecute() { LoadData(); }
+
+void TYdFxManForm::actFXExecute()
+{
+    TClientDataSet& sus = *cdsXsXX;
+    const QString xm = Text(sus, "XM");
+    const QString xh = Text(sus, "XH");
+    Check(Text(sus, "XN") == SysInfo.XN, QStringLiteral("学生%1的休学时间未到，休学至少要一年，当前学年不能复学！").arg(xm), nullptr);
+    cdsBJ->SetData(OpenFxRecords(34, SysInfo.XN, Text(sus, "NJM"), SysInfo.XQ));
+    Check(cdsBJ->RecordCount() == 0,
+          QStringLiteral("无法转入学生%1! 学生只能复学到休学时的年级，当前年级下班级不存在，请先创建班级。").arg(xm), nullptr);
+    QString code, name, remark, date;
+    if (ShowYdZrDialog2Form(*cdsBJ, false, xm, ImeName, code, name, remark, date) != QDialog::Accepted)
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学复学吗? 执行该操作后有可能不能恢复.").arg(xm), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    teqa::execProc(QStringLiteral("open_xs_yd_fx_insert"), 0,
+                   {GetLevel1Code(), GetLevel1Name(), xm, xh, SysInfo.XN, SysInfo.XQ, Text(sus, "NJM"), date, SysInfo.ServerDate,
+                    SysInfo.UserName, QString(), QString(), GetLevel1Code(), code, name, remark, Text(sus, "GUID_ID"),
+                    QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
+    LoadData();
+    if (cdsXsFX->Locate(QStringLiteral("XH"), xh)) {
+        UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),
+                            CcUi::mtInformation, QMessageBox::Yes);
+        return;
+    }
+    if (cdsQuery->Active())
+        cdsQuery->Close();
+    cdsXsFX->First();
+    UiSeams::MessageDlg(QStringLiteral("学生%1复学登记成功并已生成新学籍辅号! \r\n请到\"已复学学生\"页面中查看。").arg(xm), CcUi::mtInformation,
+                        QMessageBox::Yes);
+}
+
+void TYdFxManForm::actNoFxExecute()
+{
+    TClientDataSet& row = *cdsXsFX;
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(row, "XM"), YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),
+                            CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    teqa::execProc(QStringLiteral("open_xs_yd_fx_delete"), 1,
+                   {Text(row, "XXXDM"), GetLevel1Name(), Text(row, "XBJ"), Text(row, "XM"), Text(row, "XH"), Text(row, "XN"),
+                    Text(row, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(row, "SPLXM"), Text(row, "GUID_ID")});
+    LoadData();
+}
+
+void TYdFxManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
+
+void TYdFxManForm::actHistoryExecute()
+{
+    ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("89"), Text(*cdsXsXX, "XM"),
+               Text(*cdsXsXX, "XH"), QString());
+}
+
+void TYdFxManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    if (!actFX)
+        return;
+    const bool school = CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !ProgressShown();
+    actFX->setEnabled(school && HasRows(*cdsXsXX));
+    actNoFx->setEnabled(school && HasRows(*cdsXsFX));
+    actSPView->setEnabled(CurNode.Level > 0);
+    actHistory->setEnabled(HasRows(*cdsXsXX));
+    actQuery->setEnabled(CurNode.Level >= 1 && !cobXN->currentText().isEmpty());
+}

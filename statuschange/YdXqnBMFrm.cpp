@@ -1,0 +1,489 @@
+#include "statuschange/YdXqnBMFrm.h"
+
+#include "core/CcClientDataSet.h"
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcLabel.h"
+#include "core/widgets/DBCtrls.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "exchange/PrintData.h"
+#include "exchange/XsInfoFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ControlFrm.h"
+#include "statuschange/YdSpStateFrm.h"
+#include "statuschange/YdSpViewFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
+void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientDataSet* table, const char* tableKey, const char* text)
+{
+    TField* field = data.AddField(QLatin1String(name), ftString, 100, fkLookup);
+    field->SetKeyFields(QLatin1String(key));
+    field->SetLookupDataSet(table);
+    field->SetLookupKeyFields(QLatin1String(tableKey));
+    field->SetLookupResultField(QLatin1String(text));
+}
+
+struct TCol {
+    const char* Field;
+    const char* Caption;
+};
+
+// The columns of each page, by side.
+std::vector<TCol> ColumnsOf(bool sending, int page)
+{
+    switch (page) {
+    case TYdXqnBaseManForm::pgMain:
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                                           {"SPLXLook", "转学状态"}, {"YBJ", "原所在班级"}, {"XXXDMLooK", "欲转往学校"}, {"ZXYY", "转学原因"},
+                                           {"YDRQ", "申请日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"},
+                                           {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}}
+                       : std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                                           {"SPLXLook", "转学状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校"},
+                                           {"ZXYY", "转学原因"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"},
+                                           {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
+    case TYdXqnBaseManForm::pgSH:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"},
+                {sending ? "XBJ" : "XXXDMLooK", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"},
+                {"YDRQ", sending ? "申请日期" : "转学日期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+    case TYdXqnBaseManForm::pgShNo:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XXXDMLooK", sending ? "欲转往学校" : "欲转入学校"},
+                {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+    default:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", sending ? "转往学校班级" : "现学校班级"},
+                {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"},
+                {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"},
+                {"SFZ", "学籍主号"}};
+    }
+}
+
+const char* const kTabs[2][4] = {{"待对方和教育局审核转出学生", "待本校审核转出学生", "审核未通过", "已转出查询"},
+                                 {"待对方和教育局审核转入学生", "待本校审核转入学生", "审核未通过", "已转入查询"}};
+
+} // namespace
+
+TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool ASending)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), Sending(ASending), cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))),
+      cdsLookXX(NewCodeTableDataSet(QStringLiteral("XX"))), cdsAnswer(std::make_unique<TClientDataSet>())
+{
+    setWindowTitle(Caption());
+    DataLevels = ASending ? nlSchool | nlClass | nlStudent : nlSchool;
+    ReloadScope = rsSchool;
+    pgcMain = AddPageControl();
+    const char* const dataNames[2][4] = {{"cdsXsZCXQN", "cdsZcSH", "cdsShNO", "cdsQuery"}, {"cdsXsZrXQN", "cdsZrSH", "cdsShNO", "cdsQuery"}};
+    const char* const sheetNames[] = {"tabMain", "tabSH", "tabShNo", "tabQuery"};
+    const char* const gridNames[] = {"dbgResult", "dbgSH", "dbgShNo", "dbgQuery"};
+    auto action = [this](const char* caption, const char* hint, void (TYdXqnBaseManForm::*handler)()) {
+        auto* a = new QAction(U(caption), this);
+        a->setToolTip(U(hint));
+        addAction(a);
+        if (handler)
+            connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    for (int page = 0; page < 4; ++page) {
+        auto list = std::make_unique<TList>();
+        list->Data.SetName(QLatin1String(dataNames[Sending ? 0 : 1][page]));
+        AddLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
+        AddLookup(list->Data, "XXXDMLooK", "XXXDM", cdsLookXX.get(), "XXDM", "XXMC");
+        AddLookup(list->Data, "YXXDMLook", "YXXDM", cdsLookXX.get(), "XXDM", "XXMC");
+        list->Grid = new TDBGridEhVorendEx;
+        list->Grid->setObjectName(QLatin1String(gridNames[page]));
+        list->Grid->SetShowRecNo(true);
+        list->Grid->SetReadOnly(true);
+        for (const TCol& c : ColumnsOf(Sending, page))
+            list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+        list->Grid->SetDataSource(&list->Source);
+        QWidget* sheet = AddSheet(pgcMain, sheetNames[page], U(kTabs[Sending ? 0 : 1][page]));
+        auto* column = static_cast<QVBoxLayout*>(sheet->layout());
+        if (page == pgMain) {
+            pnlData = new QWidget(sheet);
+            pnlData->setObjectName(QStringLiteral("pnlData"));
+            pnlData->setMinimumHeight(150);
+            column->addWidget(pnlData);
+        } else if (page == pgSH) {
+            auto* bar = new QWidget(sheet);
+            auto* row = new QHBoxLayout(bar);
+            row->addWidget(new QLabel(Sending ? QStringLiteral("注：下面是本县区其他学校提交的转出申请，选中学生后请点击同意或不同意。")
+                                              : QStringLiteral("注：下面是本县区其他学校提交的转入申请，选中学生后请点击同意或不同意。"),
+                                      bar));
+            actNo = new QAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), this);
+            actYes = new QAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), this);
+            for (auto [a, agree] : {std::pair{actNo, false}, std::pair{actYes, true}}) {
+                a->setObjectName(agree ? QStringLiteral("actYes") : QStringLiteral("actNo"));
+                connect(a, &QAction::triggered, this, [this, yes = agree] { UiSeams::Guard([this, yes] { actYesExecute(yes); }); });
+                row->addWidget(ActionButton(a, bar));
+            }
+            column->addWidget(bar);
+        } else if (page == pgQuery) {
+            auto* bar = new QWidget(sheet);
+            auto* row = new QHBoxLayout(bar);
+            row->addWidget(new QLabel(QStringLiteral("学年"), bar));
+            cobXN = new QComboBox(bar);
+            cobXN->setObjectName(QStringLiteral("cobXN"));
+            row->addWidget(cobXN);
+            actQuery = action("查询", "", &TYdXqnBaseManForm::actQueryExecute);
+            row->addWidget(ActionButton(actQuery, bar));
+            row->addStretch(1);
+            column->addWidget(bar);
+        }
+        column->addWidget(list->Grid, 1);
+        Lists[size_t(page)] = std::move(list);
+    }
+
+    TDataSource* main = &Lists[pgMain]->Source;
+    cdbeXH = AddEdit("cdbeXH", "SFZ", "学籍主号", 0, 0);
+    cdbeXM = AddEdit("cdbeXM", "XM", "姓名", 0, 1);
+    cdbeSPM = AddEdit("cdbeSPM", "SPLXLook", "转学状态", 1, 1);
+    cdbeZXYY = AddEdit("cdbeZXYY", "ZXYY", "转学原因", 2, 0);
+    dmoMemo = new TDBMemo(pnlData);
+    dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
+    dmoMemo->SetDataField(QStringLiteral("BZ"));
+    dmoMemo->setGeometry(90, 96, 240, 50);
+    dmoSPBZ = new TDBMemo(pnlData);
+    dmoSPBZ->setObjectName(QStringLiteral("dmoSPBZ"));
+    dmoSPBZ->SetDataField(QStringLiteral("SPBZ"));
+    dmoSPBZ->setGeometry(420, 96, 240, 50);
+    for (auto [memo, caption, x] : {std::tuple{dmoMemo, "备注", 16}, std::tuple{dmoSPBZ, "审核情况", 346}}) {
+        memo->SetDataSource(main);
+        auto* label = new QLabel(U(caption), pnlData);
+        label->setGeometry(x, 96, 70, 20);
+    }
+    actSPLX = action("...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute);
+    QPushButton* state = ActionButton(actSPLX, pnlData);
+    state->setObjectName(QStringLiteral("bbtnXZ"));
+    state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
+
+    bbtnClose->hide();
+    actClose->setEnabled(false);
+    actRefresh = action("刷新", "", nullptr);
+    actRefresh->setEnabled(false);
+    auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
+    bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
+    ppmPrint = new QMenu(this);
+    ppmPrint->setObjectName(QStringLiteral("ppmPrint"));
+    connect(bbtnReport, &QPushButton::pressed, this, [this, bbtnReport] {
+        UpdateActions();
+        ppmPrint->popup(bbtnReport->mapToGlobal(QPoint(0, 22)));
+    });
+    actReturn = action("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
+    actSPView = action("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute);
+    actHistroy = action("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute);
+    QLayout* buttons = pnlFunc->layout();
+    buttons->addWidget(ActionButton(actRefresh, pnlFunc));
+    buttons->addWidget(bbtnReport);
+    for (QAction* a : {actReturn, actSPView, actHistroy})
+        buttons->addWidget(ActionButton(a, pnlFunc));
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
+}
+
+TYdXqnBaseManForm::~TYdXqnBaseManForm()
+{
+    for (auto& list : Lists)
+        if (list)
+            list->Grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+TCcDBEdit* TYdXqnBaseManForm::AddEdit(const char* AName, const char* AField, const char* ACaption, int ARow, int ACol)
+{
+    auto* edit = new TCcDBEdit(pnlData);
+    edit->setObjectName(QLatin1String(AName));
+    edit->setGeometry(90 + ACol * 330, 8 + ARow * 30, 200, 22);
+    edit->EditLabel()->SetCaption(U(ACaption));
+    edit->SetDataSource(&Lists[pgMain]->Source);
+    edit->SetDataField(QLatin1String(AField));
+    return edit;
+}
+
+QString TYdXqnBaseManForm::Caption() const { return Sending ? QStringLiteral("转往县区内") : QStringLiteral("县区内转入"); }
+
+QString TYdXqnBaseManForm::KindWord() const
+{
+    return YdData.KindName.isEmpty() ? (Sending ? QStringLiteral("转出") : QStringLiteral("转入")) : YdData.KindName;
+}
+
+int TYdXqnBaseManForm::Page() const { return pgcMain->currentIndex(); }
+
+void TYdXqnBaseManForm::AfterOpen()
+{
+    if (MBDataModule) {
+        MBDataModule->LoadShownCodeTable(*cdsSPLX, QStringLiteral("SPLX"));
+        MBDataModule->LoadShownCodeTable(*cdsLookXX, QStringLiteral("XX"));
+    }
+    TableName = QStringLiteral("XS_YD_ZX_TMP");
+    UsesIndex = true;
+    SetDataSource(&Lists[pgMain]->Source);
+    TManBaseNormalForm::AfterOpen();
+}
+
+void TYdXqnBaseManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0)
+        return;
+    if (AParam)
+        YdData = *static_cast<const TXSYDData*>(AParam);
+    CloseLists();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    SetIndexLevels();
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    pgcMain->setCurrentIndex(pgMain);
+    pgcMainChange();
+    SetPanelCaption(Caption());
+    FillSchoolYearCombo(SysInfo.XN, cobXN);
+}
+
+void TYdXqnBaseManForm::CloseLists(int AExcept)
+{
+    for (int page = 0; page < 4; ++page)
+        if (page != AExcept && List(page).Active())
+            List(page).Close();
+}
+
+void TYdXqnBaseManForm::OpenRecords()
+{
+    const int page = Page();
+    TClientDataSet& ds = List(page);
+    const int op = (Sending ? 51 : 55) + page;
+    const QString year = page == pgQuery ? cobXN->currentText() : SysInfo.XN;
+    const QString term = page == pgMain || page == pgSH ? SysInfo.XQ : QString();
+    ds.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), op,
+                              {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
+    if (page == pgMain) {
+        // The record number the grade's setting chooses.
+        for (const char* name : {"SFZ", "XJFH", "BNBH"})
+            if (TField* field = ds.FindField(QLatin1String(name)))
+                field->SetVisible(false);
+        QString caption, fieldName;
+        if (RemoteServerDataModule)
+            RemoteServerDataModule->GetShowCodeSetting(CurNode.GradeCode, caption, fieldName);
+        if (fieldName.endsWith(QLatin1String("Calc")))
+            fieldName.chop(4);
+        if (TField* field = ds.FindField(fieldName)) {
+            field->SetVisible(true);
+            cdbeXH->SetDataField(fieldName);
+            cdbeXH->EditLabel()->SetCaption(caption);
+        }
+    }
+    SetDataSource(&Lists[size_t(page)]->Source);
+}
+
+void TYdXqnBaseManForm::NodeChanged(const TNaviNode* ANode, int AParam)
+{
+    if (AParam == -1 || AskSaveOnNodeChange(true))
+        return;
+    CloseLists(Page());
+    ApplyNode();
+}
+
+void TYdXqnBaseManForm::ApplyNode()
+{
+    if (ShowsData()) {
+        TClientDataSet& ds = List(Page());
+        if (!ds.Active() || CurNode.Level1Code != LoadedNode.Level1Code)
+            OpenRecords();
+    } else {
+        CloseLists();
+    }
+    SetPanelCaption(NodePanelCaption());
+    UpdatePanelState();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(&List(Page()));
+    UpdateActions();
+}
+
+QString TYdXqnBaseManForm::NodePanelCaption() const
+{
+    if (!ShowsData())
+        return Caption();
+    if (Sending && CurNode.Level == 3 && Page() == pgMain)
+        return QStringLiteral("%1(%2)").arg(Caption(), CurNode.Level3Name);
+    return QStringLiteral("%1(%2)").arg(Caption(), GetLevel1Name());
+}
+
+void TYdXqnBaseManForm::pgcMainChange()
+{
+    SetDataSource(&Lists[size_t(Page())]->Source);
+    ApplyNode();
+}
+
+void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetAfterInsert(DataSet);
+    DataSet.FieldByName(QStringLiteral("YSXM"))->SetAsString(SysInfo.SXM);
+    DataSet.FieldByName(QStringLiteral("XSXM"))->SetAsString(SysInfo.SXM);
+    DataSet.FieldByName(QStringLiteral("YDRQ"))->SetAsString(SysInfo.ServerDate);
+    SetGridEnabled(Lists[pgMain]->Grid, false);
+    cdbeZXYY->SetReadOnly(false);
+    dmoMemo->SetReadOnly(false);
+}
+
+void TYdXqnBaseManForm::DataSetBeforePost(TClientDataSet&) { CheckRequired(pnlData); }
+
+void TYdXqnBaseManForm::UpdatePanelState() { SetContainerReadOnly(pnlData, true, BtnFaceColor()); }
+
+void TYdXqnBaseManForm::actCancelExecute()
+{
+    TManBaseNormalForm::actCancelExecute();
+    UpdatePanelState();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+}
+
+void TYdXqnBaseManForm::actReturnExecute()
+{
+    if (!AskSave())
+        return;
+    SetCurNode(nullptr);
+    TargetPage = 0;
+    SwitchPage();
+}
+
+void TYdXqnBaseManForm::actQueryExecute() { OpenRecords(); }
+
+// ---- Server calls
+
+QString TYdXqnBaseManForm::SendingName(TClientDataSet& DataSet) const
+{
+    return Sending ? GetLevel1Name() : Text(DataSet, "YXXDMLook");
+}
+
+QString TYdXqnBaseManForm::ReceivingName(TClientDataSet& DataSet) const
+{
+    return Sending ? Text(DataSet, "XXXDMLooK") : GetLevel1Name();
+}
+
+void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet)
+{
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_delete"), Sending ? 5 : 6,
+                   {Text(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), Text(DataSet, "YBJ"), Text(DataSet, "XM"),
+                    Text(DataSet, "XH"), Text(DataSet, "XN"), Text(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName,
+                    Text(DataSet, "SPLXM"), Text(DataSet, "GUID_ID")});
+}
+
+void TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
+{
+    QVariantList values{AAgree ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.UserName, SysInfo.ServerDate};
+    for (const char* name : {"YDRQ", "BZ", "ZXYY", "XH", "XM", "YSXM", "YXXDM"})
+        values << Text(DataSet, name);
+    values << SendingName(DataSet);
+    for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
+        values << Text(DataSet, name);
+    values << ReceivingName(DataSet);
+    for (const char* name : {"XBJBH", "XBJ", "XN", "XQ", "NJM", "ZXLXM", "SPLXM", "GUID_ID"})
+        values << Text(DataSet, name);
+    cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), Sending ? 1 : 2, values));
+    // The decided row leaves the list without anything left to save.
+    if (DataSet.State() == dsEdit || DataSet.State() == dsInsert)
+        DataSet.Cancel();
+    DataSet.Delete();
+    DataSet.MergeChangeLog();
+    for (int page : {pgMain, pgShNo, pgQuery})
+        if (page != Page() && List(page).Active())
+            List(page).Close();
+    const QString state = Text(*cdsAnswer, "SPLXM");
+    QString message;
+    if (state == QLatin1String("33333333"))
+        message = QStringLiteral("转入成功！请到已转入查询页面中查看。");
+    else if (state.contains(QLatin1Char('2')))
+        message = QStringLiteral("操作成功！请到审核未通过页面查看。");
+    else
+        message = QStringLiteral("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。");
+    UiSeams::MessageDlg(message, CcUi::mtInformation, QMessageBox::Yes);
+}
+
+// ---- Actions
+
+void TYdXqnBaseManForm::actDeleteExecute()
+{
+    TClientDataSet& ds = List(Page());
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(ds, "XM"), KindWord()), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    DeleteTransfer(ds);
+    OpenRecords();
+}
+
+void TYdXqnBaseManForm::actSPLXExecute()
+{
+    TClientDataSet& ds = List(Page());
+    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(Caption(), Text(ds, "XM")), Text(ds, "SPLXM"));
+}
+
+void TYdXqnBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
+
+void TYdXqnBaseManForm::actHistroyExecute()
+{
+    TClientDataSet& ds = List(Page());
+    ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"), Text(ds, "XM"),
+               Text(ds, "XH"), QString());
+}
+
+void TYdXqnBaseManForm::Print(int AKind, bool ABlank)
+{
+    const QString vocational =
+        Sending ? BoolToYesNo(IsVocationalHighClass(CurNode.GradeCode, CurNode.ClassKindCode)) : QStringLiteral("%");
+    PrintYdDocument(ABlank ? nullptr : &List(Page()), AKind, vocational, GetLevel1Code(), GetLevel1Name(),
+                    Sending ? CurNode.GradeCode : QString(), SysInfo.XN, SysInfo.XQ, QStringLiteral("否"),
+                    ABlank ? QStringLiteral("是") : QStringLiteral("否"), ABlank && Sending ? QString() : PrintExtra(AKind));
+}
+
+void TYdXqnBaseManForm::actDeleteUpdate()
+{
+    TClientDataSet& ds = List(Page());
+    actDelete->setEnabled(!ProgressShown() && HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo)
+                          && Text(ds, "ZXLXM") == OwnType());
+}
+
+void TYdXqnBaseManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    if (!actSPLX)
+        return;
+    TClientDataSet& ds = List(Page());
+    const bool rows = HasRows(ds);
+    const bool ownRows = rows && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo);
+    // The sending form shows the state only of its own registrations; the receiving form of any.
+    actSPLX->setEnabled(ownRows && (!Sending || Text(ds, "ZXLXM") == OwnType()));
+    actYes->setEnabled(rows);
+    actNo->setEnabled(rows);
+    actSPView->setEnabled(CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty());
+    actHistroy->setEnabled(Sending && Page() == pgMain ? CurNode.Level == 3 : rows);
+    actQuery->setEnabled(!CurNode.Level1Code.isEmpty() && !cobXN->currentText().isEmpty());
+}

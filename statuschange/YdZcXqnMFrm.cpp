@@ -1,0 +1,167 @@
+#include "statuschange/YdZcXqnMFrm.h"
+
+#include "core/NaviNode.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ManBase2Frm.h"
+#include "shell/SelectOneFrm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+} // namespace
+
+TYdZcXqnManForm::TYdZcXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, true), cdsMbXX(std::make_unique<TClientDataSet>())
+{
+    cdbeYBJ = AddEdit("cdbeYBJ", "YBJ", "所在班级", 1, 0);
+    cdbeZWXX = AddEdit("cdbeZWXX", "XXXDMLooK", "*转往学校", 2, 1);
+    actSelectXX = new QAction(QStringLiteral("选择"), this);
+    addAction(actSelectXX);
+    connect(actSelectXX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelectXXExecute(); }); });
+    QPushButton* pick = ActionButton(actSelectXX, pnlData);
+    pick->setObjectName(QStringLiteral("bbtnBJ"));
+    pick->setGeometry(cdbeZWXX->geometry().right() + 2, cdbeZWXX->y(), 40, cdbeZWXX->height());
+    const struct {
+        const char* Caption;
+        const char* Hint;
+        int Kind;
+        bool Blank;
+    } items[] = {{"1 转学审批表", "打印选中学生转学审批表", 11, false},
+                 {"2 转学审批表(空表)", "", 11, true},
+                 {"3 转学证书", "打印已转学学生的转学证书", 15, false},
+                 {"4 转学证书(空表)", "", 15, true}};
+    for (const auto& item : items) {
+        QAction* a = ppmPrint->addAction(QString::fromUtf8(item.Caption));
+        a->setToolTip(QString::fromUtf8(item.Hint));
+        a->setObjectName(item.Kind == 11 ? (item.Blank ? QStringLiteral("actZXSPKB") : QStringLiteral("actZXSP"))
+                                         : (item.Blank ? QStringLiteral("actZXZSKB") : QStringLiteral("actZXZS")));
+        connect(a, &QAction::triggered, this, [this, kind = item.Kind, blank = item.Blank] { UiSeams::Guard([=, this] { Print(kind, blank); }); });
+    }
+    UpdateActions();
+}
+
+TYdZcXqnManForm::~TYdZcXqnManForm() = default;
+
+void TYdZcXqnManForm::SetIndexLevels()
+{
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = 301;
+    IndexLevels.NaviLevel4 = 401;
+    IndexLevels.NaviLevel5 = 0;
+}
+
+void TYdZcXqnManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TYdXqnBaseManForm::DataSetAfterInsert(DataSet);
+    DataSet.FieldByName(QStringLiteral("YXXDM"))->SetAsString(LoadedNode.Level1Code);
+    DataSet.FieldByName(QStringLiteral("YBJBH"))->SetAsString(LoadedNode.Level2Code);
+    DataSet.FieldByName(QStringLiteral("YBJ"))->SetAsString(LoadedNode.Level1Name + LoadedNode.Level2Name);
+    DataSet.FieldByName(QStringLiteral("XM"))->SetAsString(LoadedNode.Level3Name);
+}
+
+void TYdZcXqnManForm::actInsertExecute()
+{
+    TManBaseNormalForm::actInsertExecute();
+    TManBase2Form::FocusStudentName(cdbeSPM);
+}
+
+void TYdZcXqnManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == 3 && Page() == pgMain && !HasUnsavedChanges());
+}
+
+void TYdZcXqnManForm::actSelectXXExecute()
+{
+    cdsMbXX->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 14,
+                                    {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
+    QString text, key;
+    if (SelectOne(cdsMbXX.get(), QStringLiteral("选择要转往的学校"), QStringLiteral("请选择学生要转往的学校，选中后点确定或双击返回。"), false, text,
+                  key, QStringLiteral("XXMC"), QStringLiteral("XXDM"))
+        != QDialog::Accepted)
+        return;
+    TClientDataSet& ds = List(pgMain);
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+    ds.FieldByName(QStringLiteral("XXXDM"))->SetAsString(key);
+}
+
+void TYdZcXqnManForm::InsertTransfer(TClientDataSet& DataSet)
+{
+    QVariantList values{GetLevel3Name()};
+    for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR"})
+        values << Text(DataSet, name);
+    values << SysInfo.ServerDate << SysInfo.UserName << Text(DataSet, "YSXM") << Text(DataSet, "YXXDM") << GetLevel1Name();
+    for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
+        values << Text(DataSet, name);
+    values << Text(DataSet, "XXXDMLooK");
+    for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
+        values << Text(DataSet, name);
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 1, values);
+}
+
+void TYdZcXqnManForm::SaveData()
+{
+    TClientDataSet& ds = List(pgMain);
+    if (!ds.Active() || Page() != pgMain)
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? ").arg(GetLevel3Name(), KindWord()), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (ds.State() == dsEdit || ds.State() == dsInsert)
+        ds.Post();
+    InsertTransfer(ds);
+    OpenRecords();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+    UpdatePanelState();
+    UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void TYdZcXqnManForm::actYesExecute(bool AAgree)
+{
+    TClientDataSet& ds = List(Page());
+    if (Page() == pgSH
+        && UiSeams::MessageDlg((AAgree ? QStringLiteral("您确实同意学生%1的转出申请吗? 该操作执行以后不可恢复!")
+                                       : QStringLiteral("您确实不同意学生%1的转出申请吗? 该操作执行以后不可恢复!"))
+                                   .arg(Text(ds, "XM")),
+                               CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    DecideTransfer(ds, AAgree);
+}
+
+QString TYdZcXqnManForm::PrintExtra(int AKind) const
+{
+    return AKind == 11 ? cdbeZWXX->text() : Text(List(Page()), "XBJ");
+}
+
+void TYdZcXqnManForm::UpdateActions()
+{
+    TYdXqnBaseManForm::UpdateActions();
+    if (!actSelectXX)
+        return;
+    actSelectXX->setEnabled(Page() == pgMain && List(pgMain).Active() && HasUnsavedChanges());
+    const bool rows = List(Page()).Active() && List(Page()).RecordCount() > 0 && !HasUnsavedChanges();
+    for (QAction* a : ppmPrint->actions()) {
+        if (a->objectName() == QLatin1String("actZXSP"))
+            a->setEnabled(rows && Page() == pgMain);
+        else if (a->objectName() == QLatin1String("actZXZS"))
+            a->setEnabled(rows && Page() == pgQuery);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// TYdZcXqnManForm: page 5 of the status-change function, "转往县区内": the sending school
+// registers a move of one of its students to another school of the county, decides on moves the
+// receiving schools registered, withdraws its own and prints the approval form and certificate.
+#include "statuschange/YdXqnBMFrm.h"
+
+class TYdZcXqnManForm : public TYdXqnBaseManForm {
+    Q_OBJECT
+public:
+    TYdZcXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    ~TYdZcXqnManForm() override;
+
+    TCcDBEdit* cdbeYBJ = nullptr;
+    TCcDBEdit* cdbeZWXX = nullptr;
+    QAction* actSelectXX = nullptr;
+    std::unique_ptr<TClientDataSet> cdsMbXX;
+
+    // "open_xs_yd_zx_insert_xqn" op 1 from the current row.
+    void InsertTransfer(TClientDataSet& DataSet);
+    void actSelectXXExecute();
+    void actYesExecute(bool AAgree) override;
+    QString PrintExtra(int AKind) const override;
+
+    void SaveData() override;
+    void DataSetAfterInsert(TClientDataSet& DataSet) override;
+    void actInsertExecute() override;
+    void actInsertUpdate() override;
+    void UpdateActions() override;
+
+protected:
+    void SetIndexLevels() override;
+    bool ShowsData() const override { return CurNode.Level >= 1; }
+};

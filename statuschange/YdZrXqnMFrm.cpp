@@ -1,0 +1,196 @@
+#include "statuschange/YdZrXqnMFrm.h"
+
+#include "core/MBDM.h"
+#include "core/NaviNode.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/SelectOneFrm.h"
+#include "statuschange/YdZrDlg2Frm.h"
+#include "statuschange/YdZrDlgFrm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+#include <tuple>
+
+namespace {
+
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
+
+} // namespace
+
+TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, false), cdsBJ(std::make_unique<TClientDataSet>()),
+      cdsZrXs(std::make_unique<TClientDataSet>())
+{
+    cdbeYXX = AddEdit("cdbeYXX", "YBJ", "对方学校", 1, 0);
+    cdbeXBJ = AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
+    actSelBj = new QAction(QStringLiteral("..."), this);
+    actSelBj->setToolTip(QStringLiteral("选择要转入的班级"));
+    addAction(actSelBj);
+    connect(actSelBj, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelBjExecute(); }); });
+    QPushButton* pick = ActionButton(actSelBj, pnlData);
+    pick->setObjectName(QStringLiteral("bbtnBJ"));
+    pick->setText(QStringLiteral("选择"));
+    pick->setGeometry(cdbeXBJ->geometry().right() + 2, cdbeXBJ->y(), 40, cdbeXBJ->height());
+    for (const auto& [caption, hint, blank] : {std::tuple{"1 转学审批表", "打印选中学生的 转学审批表", false}, std::tuple{"2 转学审批表(空表)", "", true}}) {
+        QAction* a = ppmPrint->addAction(QString::fromUtf8(caption));
+        a->setToolTip(QString::fromUtf8(hint));
+        a->setObjectName(blank ? QStringLiteral("actZXSPKB") : QStringLiteral("actZXSP"));
+        connect(a, &QAction::triggered, this, [this, blank = blank] { UiSeams::Guard([=, this] { Print(11, blank); }); });
+    }
+    UpdateActions();
+}
+
+TYdZrXqnManForm::~TYdZrXqnManForm() = default;
+
+void TYdZrXqnManForm::SetIndexLevels()
+{
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
+}
+
+void TYdZrXqnManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    TYdXqnBaseManForm::DataSetAfterInsert(DataSet);
+    Set(DataSet, "XXXDM", LoadedNode.Level1Code);
+}
+
+void TYdZrXqnManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == 1 && Page() == pgMain && !HasUnsavedChanges());
+}
+
+void TYdZrXqnManForm::actInsertExecute()
+{
+    if (ShowYdZrDialogForm(ImeName, GetLevel1Code(), QStringLiteral("查找县区内转入学生"), *cdsZrXs, true) != QDialog::Accepted)
+        return;
+    TClientDataSet& found = *cdsZrXs;
+    if (UiSeams::MessageDlg(QStringLiteral("确实要从%1转入学生%2吗?").arg(Text(found, "YBJ"), Text(found, "XM")), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    TManBaseNormalForm::actInsertExecute();
+    TClientDataSet& row = List(pgMain);
+    for (const char* name : {"XH", "XJFH", "SFZ", "XM", "NJM", "YSXM", "YXXDM", "YBJBH", "YBJ"})
+        if (TField* field = row.FindField(QLatin1String(name)))
+            field->SetAsString(Text(found, name));
+    if (cdbeXBJ->isEnabled() && cdbeXBJ->isVisible())
+        cdbeXBJ->setFocus();
+}
+
+void TYdZrXqnManForm::OpenClasses(const QString& AGradeCode)
+{
+    cdsBJ->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 34,
+                                  {GetLevel1Code(), AGradeCode, QString(), QString(), SysInfo.XN, SysInfo.XQ, QString()}));
+    QString grade;
+    if (MBDataModule)
+        MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), grade, QStringLiteral("NJSM"), AGradeCode);
+    Check(cdsBJ->RecordCount() == 0, QStringLiteral("无法转入学生! 本校同年级(%1)下的班级不存在，请先创建班级。").arg(grade), nullptr);
+}
+
+void TYdZrXqnManForm::actSelBjExecute()
+{
+    TClientDataSet& row = List(pgMain);
+    Check(Text(row, "NJM").isEmpty(), QStringLiteral("请先设置好对方学校!"), nullptr);
+    OpenClasses(Text(row, "NJM"));
+    QString text, key;
+    if (SelectOne(cdsBJ.get(), QStringLiteral("转入班级选择"), QStringLiteral("请选择要转入的班级"), false, text, key, QStringLiteral("BJMC"),
+                  QStringLiteral("BJBH"))
+        != QDialog::Accepted)
+        return;
+    if (row.State() != dsEdit && row.State() != dsInsert)
+        row.Edit();
+    Set(row, "XBJBH", key);
+    Set(row, "XBJ", GetLevel1Name() + text);
+}
+
+void TYdZrXqnManForm::InsertTransfer(TClientDataSet& DataSet)
+{
+    QVariantList values;
+    for (const char* name : {"XM", "XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YSXM", "YXXDM"})
+        values << Text(DataSet, name);
+    values << Text(DataSet, "YXXDMLook");
+    for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
+        values << Text(DataSet, name);
+    values << GetLevel1Name();
+    for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
+        values << Text(DataSet, name);
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 2, values);
+}
+
+void TYdZrXqnManForm::SaveData()
+{
+    TClientDataSet& ds = List(pgMain);
+    if (!ds.Active() || Page() != pgMain)
+        return;
+    const QString xh = Text(ds, "XH");
+    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? ").arg(Text(ds, "XM"), KindWord()), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (ds.State() == dsEdit || ds.State() == dsInsert)
+        ds.Post();
+    InsertTransfer(ds);
+    OpenRecords();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+    UpdatePanelState();
+    List(pgMain).Locate(QStringLiteral("XH"), xh);
+    UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void TYdZrXqnManForm::actYesExecute(bool AAgree)
+{
+    TClientDataSet& ds = List(Page());
+    const QString question = (AAgree ? QStringLiteral("您确实同意学生%1的转入申请吗? 该操作执行以后不可恢复!")
+                                     : QStringLiteral("您确实不同意学生%1的转入申请吗? 该操作执行以后不可恢复!"))
+                                 .arg(Text(ds, "XM"));
+    const auto ask = [&question] {
+        return UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    if (!AAgree) {
+        if (Page() == pgSH && !ask())
+            return;
+        DecideTransfer(ds, false);
+        return;
+    }
+    OpenClasses(Text(ds, "NJM"));
+    QString code, name, remark, date;
+    if (ShowYdZrDialog2Form(*cdsBJ, true, Text(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
+        return;
+    if (!ask())
+        return;
+    ds.Edit();
+    Set(ds, "XBJBH", code);
+    Set(ds, "XBJ", GetLevel1Name() + name);
+    Set(ds, "XXXDM", GetLevel1Code());
+    Set(ds, "BZ", remark);
+    Set(ds, "YDRQ", date);
+    DecideTransfer(ds, true);
+}
+
+QString TYdZrXqnManForm::PrintExtra(int) const { return GetLevel1Name(); }
+
+void TYdZrXqnManForm::UpdateActions()
+{
+    TYdXqnBaseManForm::UpdateActions();
+    if (!actSelBj)
+        return;
+    actSelBj->setEnabled(Page() == pgMain && List(pgMain).Active() && List(pgMain).RecordCount() > 0 && CurNode.Level == 1 && HasUnsavedChanges());
+    const bool rows = List(Page()).Active() && List(Page()).RecordCount() > 0 && !HasUnsavedChanges();
+    for (QAction* a : ppmPrint->actions())
+        if (a->objectName() == QLatin1String("actZXSP"))
+            a->setEnabled(rows && Page() == pgMain);
+}

@@ -1,0 +1,209 @@
+// The two forms of a move between schools of the county against the demo county's server
+// in-process, driven by the first primary school: registering a move out to the second primary
+// school and one in from it (the search dialog in same-county mode), agreeing to and refusing
+// the other school's registrations, and withdrawal only of the form's own type.
+#include "statuschange/tests/statuschange_fixture.h"
+
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "shell/SelectOneFrm.h"
+#include "statuschange/YdSelectFrm.h"
+#include "statuschange/YdZcXqnMFrm.h"
+#include "statuschange/YdZrDlg2Frm.h"
+#include "statuschange/YdZrDlgFrm.h"
+#include "statuschange/YdZrXqnMFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace managetest;
+using namespace yctest;
+
+namespace {
+
+const QString kOther = QString::fromLatin1(server::demo::kSchool5);
+
+class CountyMoves : public StatusChangeTest {
+protected:
+    QStringList dialogs; // class names of the modal dialogs shown
+    QString pickKey;     // the row a pick list goes to (its first key field's value)
+
+    void SetUp() override
+    {
+        StatusChangeTest::SetUp();
+        UiSeams::SetModalHook([this](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
+                TClientDataSet* ds = pick->dsResult.DataSet();
+                const QString key = ds->FindField(QStringLiteral("XXDM")) ? QStringLiteral("XXDM") : QStringLiteral("BJBH");
+                return int(pickKey.isEmpty() || ds->Locate(key, pickKey) ? QDialog::Accepted : QDialog::Rejected);
+            }
+            if (auto* classes = qobject_cast<TYdZrDialog2Form*>(&d)) {
+                classes->cobBJ->setCurrentIndex(0);
+                return int(QDialog::Accepted);
+            }
+            if (auto* search = qobject_cast<TYdZrDialogForm*>(&d)) {
+                // The student found by his main number at the other school.
+                search->SchoolCode = kOther;
+                search->cedtSFZ->setText(sfz);
+                search->actSearchExecute();
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    template <class T>
+    T* OpenKind(int page)
+    {
+        OpenFunction(kFunction33, U("学籍变更"));
+        Page<TYdSelectForm>(0)->OpenKind(page);
+        return Page<T>(page);
+    }
+    QVariantList Row(const QString& sql, const QVariantList& binds = {}) { return gateway->Db().Rows(sql, binds).value(0); }
+    QString State(const QString& xh)
+    {
+        return Row(QStringLiteral("SELECT SPLXM FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM IN ('71', '41') ORDER BY ID DESC"), {xh}).value(0).toString();
+    }
+    // The demo row of the type that waits for this school's decision.
+    static bool Find(TClientDataSet& ds, const char* type)
+    {
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (ds.FieldByName(QStringLiteral("ZXLXM"))->AsString() == QLatin1String(type))
+                return true;
+        return false;
+    }
+
+    QString sfz;
+};
+
+TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
+{
+    const QVariantList st = Row(QStringLiteral("SELECT XH, XM, BJBH FROM XS_JBXX s WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' "
+                                               "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH"),
+                                {kSchool});
+    auto* page = OpenKind<TYdZcXqnManForm>(5);
+    ChooseNode(SchoolNode());
+    page->UpdateActions();
+    EXPECT_FALSE(page->actInsert->isEnabled());
+    TNaviNode node = StudentNode(st[0].toString(), st[1].toString(), st[2].toString());
+    node.GradeCode = QStringLiteral("13");
+    ChooseNode(node);
+    page->UpdateActions();
+    ASSERT_TRUE(page->actInsert->isEnabled());
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = page->List(TYdXqnBaseManForm::pgMain);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kSchool);
+    pickKey = kOther;
+    page->UpdateActions();
+    page->actSelectXX->trigger();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kOther);
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages, (QStringList{U("您确实同意%1同学转出吗? ").arg(st[1].toString()), U("已保存转出登记, 本次学籍变更需要先经过对方学校同意!")}));
+    EXPECT_EQ(State(st[0].toString()), QStringLiteral("31131333"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), st[0]));
+    page->UpdateActions();
+    EXPECT_TRUE(page->actDelete->isEnabled());
+}
+
+TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersHimIntoAClass)
+{
+    const QVariantList st = Row(QStringLiteral("SELECT XH, XM, SFZ FROM XS_JBXX s WHERE XXDM = ? AND NJM IN ('12', '13', '14', '15') AND XSZT = '01' "
+                                               "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH"),
+                                {kOther});
+    ASSERT_EQ(st.size(), 3);
+    sfz = st[2].toString();
+    auto* page = OpenKind<TYdZrXqnManForm>(9);
+    ChooseNode(SchoolNode());
+    page->UpdateActions();
+    ASSERT_TRUE(page->actInsert->isEnabled());
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->actInsert->trigger();
+    EXPECT_EQ(dialogs.value(0), QStringLiteral("TYdZrDialogForm"));
+    TClientDataSet& ds = page->List(TYdXqnBaseManForm::pgMain);
+    ASSERT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), st[0].toString());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kOther);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kSchool);
+    pickKey.clear();
+    page->UpdateActions();
+    page->actSelBj->trigger();
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("XBJBH"))->AsString().isEmpty());
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages.value(0), U("确实要从%1转入学生%2吗?").arg(ds.FieldByName(QStringLiteral("YBJ"))->AsString(), st[1].toString()));
+    EXPECT_EQ(messages.value(2), U("已保存转入登记, 本次学籍变更需要先经过对方学校同意!"));
+    EXPECT_EQ(State(st[0].toString()), QStringLiteral("11133333"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), st[0].toString());
+}
+
+TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
+{
+    // Into this school: the demo's move registered by the other school waits on page 2.
+    auto* in = OpenKind<TYdZrXqnManForm>(9);
+    ChooseNode(SchoolNode());
+    in->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgSH);
+    TClientDataSet& waiting = in->List(TYdXqnBaseManForm::pgSH);
+    ASSERT_TRUE(Find(waiting, "71"));
+    const QString xh = waiting.FieldByName(QStringLiteral("XH"))->AsString();
+    const QString name = waiting.FieldByName(QStringLiteral("XM"))->AsString();
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    in->UpdateActions();
+    in->actYes->trigger();
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("TYdZrDialog2Form")});
+    EXPECT_EQ(messages, (QStringList{U("您确实同意学生%1的转入申请吗? 该操作执行以后不可恢复!").arg(name),
+                                     U("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。")}));
+    EXPECT_EQ(State(xh).mid(4, 1), QStringLiteral("3"));
+    EXPECT_FALSE(waiting.Locate(QStringLiteral("XH"), xh));
+    EXPECT_FALSE(Row(QStringLiteral("SELECT XBJBH FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0).toString().isEmpty());
+
+    // Out of this school: the other school's registration is refused.
+    auto* out = OpenKind<TYdZcXqnManForm>(5);
+    ChooseNode(SchoolNode());
+    out->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgSH);
+    TClientDataSet& asked = out->List(TYdXqnBaseManForm::pgSH);
+    ASSERT_TRUE(Find(asked, "41"));
+    const QString refused = asked.FieldByName(QStringLiteral("XH"))->AsString();
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    out->UpdateActions();
+    out->actNo->trigger();
+    EXPECT_EQ(messages.value(1), U("操作成功！请到审核未通过页面查看。"));
+    EXPECT_EQ(State(refused).left(1), QStringLiteral("2"));
+}
+
+TEST_F(CountyMoves, EachFormWithdrawsOnlyItsOwnType)
+{
+    const struct {
+        int Page;
+        const char* Own;
+        const char* Other;
+    } cases[] = {{5, "71", "41"}, {9, "41", "71"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Page);
+        auto* page = c.Page == 5 ? static_cast<TYdXqnBaseManForm*>(OpenKind<TYdZcXqnManForm>(5)) : OpenKind<TYdZrXqnManForm>(9);
+        ChooseNode(SchoolNode());
+        page->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgShNo);
+        TClientDataSet& refused = page->List(TYdXqnBaseManForm::pgShNo);
+        for (const char* type : {c.Own, c.Other}) {
+            if (!Find(refused, type))
+                continue;
+            page->UpdateActions();
+            EXPECT_EQ(page->actDelete->isEnabled(), type == c.Own) << type;
+        }
+        ASSERT_TRUE(Find(refused, c.Own));
+        const QString xh = refused.FieldByName(QStringLiteral("XH"))->AsString();
+        page->UpdateActions();
+        answers = {QMessageBox::Yes};
+        page->actDelete->trigger();
+        EXPECT_TRUE(State(xh).isEmpty());
+    }
+}
+
+} // namespace
