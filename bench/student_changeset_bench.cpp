@@ -1,0 +1,173 @@
+// Saving the batch sheet's changes on the server: one "XS_JBXX" change set of 1,500 modified
+// students (the guardian's mobile number and the home address changed) through the resolver with
+// every row check the register's table carries (rights of the grade and fields, required fields,
+// optimistic concurrency, change log), as the bureau's administrator sends it. Floor: a plain SQL
+// UPDATE of the same two columns of the same rows in one transaction. Targets: under 1 s and at
+// most 3 x the floor.
+//
+// Every iteration works on a fresh copy of the demo county's file (copying untimed); the delta is
+// built by a client dataset from the students' records outside the timing.
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Store.h"
+#include "server/procedures/Procedures.h"
+#include "server/procedures/roll/Roll.h"
+#include "server/rights/Rights.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using namespace server;
+
+constexpr int kStudents = 1500;
+
+struct Template {
+    QTemporaryDir dir;
+    QString file;
+    Template()
+    {
+        file = dir.filePath(QStringLiteral("county.db"));
+        auto db = Store::Open(file, ServerSchema());
+        BuildServerDemo(*db, QStringLiteral("bench-pass"));
+    }
+};
+
+Template& TheTemplate()
+{
+    static Template t;
+    return t;
+}
+
+struct County {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> db;
+    ProcedureRegistry registry;
+    std::unique_ptr<ChangeSetResolver> resolver;
+
+    County()
+    {
+        const QString file = dir.filePath(QStringLiteral("run.db"));
+        QFile::copy(TheTemplate().file, file);
+        db = Store::Open(file, ServerSchema());
+        RegisterAllProcedures(registry);
+        resolver = std::make_unique<ChangeSetResolver>(*db);
+        rights::InstallRights(*db, registry, *resolver);
+    }
+
+    SessionContext Bureau()
+    {
+        const QList<QVariantList> r = db->Rows(
+            QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
+            {QLatin1String(demo::kBureauAdmin)});
+        SessionContext s;
+        s.UserId = r.value(0).value(0).toString();
+        s.LoginName = QLatin1String(demo::kBureauAdmin);
+        s.FullName = r.value(0).value(1).toString();
+        s.UserKind = r.value(0).value(2).toString();
+        s.XXDM = r.value(0).value(3).toString();
+        s.SXM = r.value(0).value(4).toString();
+        s.PeerAddress = QStringLiteral("127.0.0.1");
+        s.SessionToken = QStringLiteral("bench-jyjadmin");
+        return s;
+    }
+
+    // The first students in school by class, as the sheet loads them class by class.
+    QList<QPair<QString, QString>> Classes()
+    {
+        QList<QPair<QString, QString>> c;
+        for (const QVariantList& r : db->Rows(QStringLiteral("SELECT DISTINCT XXDM, BJBH FROM XS_JBXX WHERE XSZT = '01' ORDER BY XXDM, BJBH")))
+            c.append({r[0].toString(), r[1].toString()});
+        return c;
+    }
+
+    // The delta of kStudents changed records and the keys of those students.
+    QByteArray SheetDelta(int round, QStringList& keys)
+    {
+        TClientDataSet cds;
+        for (const auto& [xxdm, bjbh] : Classes()) {
+            const QByteArray packet = procs::roll::ClassStudents(*db, xxdm, bjbh, true);
+            if (cds.Active())
+                cds.AppendData(packet);
+            else
+                cds.SetData(packet);
+        }
+        cds.MergeChangeLog();
+        cds.First();
+        int n = 0;
+        while (!cds.Eof() && n < kStudents) {
+            cds.Edit();
+            cds.FieldByName(QStringLiteral("JHRSJ"))->SetAsString(QStringLiteral("139%1").arg(round * 10000 + n, 8, 10, QLatin1Char('0')));
+            cds.FieldByName(QStringLiteral("JTDZ"))->SetAsString(QStringLiteral("示范县城关镇新华路 %1 号").arg(n + round));
+            cds.Post();
+            keys.append(cds.FieldByName(QStringLiteral("XH"))->AsString());
+            ++n;
+            cds.Next();
+        }
+        return cds.Delta();
+    }
+};
+
+void BM_ApplySheetChangeSet(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto county = std::make_unique<County>();
+        const SessionContext s = county->Bureau();
+        QStringList keys;
+        const QByteArray delta = county->SheetDelta(++round, keys);
+        if (keys.size() != kStudents)
+            state.SkipWithError("the demo county has too few students");
+        state.ResumeTiming();
+        const TApplyAnswer answer = DecodeApplyAnswer(county->resolver->Apply(s, QStringLiteral("XS_JBXX"), delta, false));
+        state.PauseTiming();
+        for (const TRowOutcome& r : answer.Rows) {
+            if (!r.Applied) {
+                state.SkipWithError(("a row was refused: " + r.Message.toStdString()).c_str());
+                break;
+            }
+        }
+        county.reset();
+        state.ResumeTiming();
+    }
+    state.counters["students"] = kStudents;
+}
+BENCHMARK(BM_ApplySheetChangeSet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_FloorPlainUpdate(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto county = std::make_unique<County>();
+        QStringList keys;
+        county->SheetDelta(++round, keys);
+        state.ResumeTiming();
+        {
+            Transaction tx(*county->db);
+            QSqlQuery update = county->db->Prepare(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ? WHERE XH = ?"));
+            for (int n = 0; n < keys.size(); ++n)
+                county->db->Run(update, {QStringLiteral("139%1").arg(round * 10000 + n, 8, 10, QLatin1Char('0')),
+                                         QStringLiteral("示范县城关镇新华路 %1 号").arg(n + round), keys[n]});
+            tx.Commit();
+        }
+        state.PauseTiming();
+        county.reset();
+        state.ResumeTiming();
+    }
+    state.counters["students"] = kStudents;
+}
+BENCHMARK(BM_FloorPlainUpdate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
