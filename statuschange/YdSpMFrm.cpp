@@ -86,6 +86,18 @@ std::vector<TCol> ColumnsOf(int list)
     return columns;
 }
 
+// The leading columns stay frozen and the looked-up texts would take their field's full width:
+// narrower widths leave the rest of a list room to scroll into view.
+int ColumnWidth(const char* field)
+{
+    static const std::pair<const char*, int> widths[] = {{"ID", 50},        {"YDLook", 80},     {"XM", 80},
+                                                         {"XXMC", 150},     {"HKSXLook", 120},  {"SPLXLook", 140}};
+    for (const auto& [name, width] : widths)
+        if (qstrcmp(name, field) == 0)
+            return width;
+    return -1;
+}
+
 bool Ticks(int list) { return list <= TYdSpManForm::lsD2 || list == TYdSpManForm::lsS; }
 
 void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientDataSet* table, const char* code)
@@ -162,7 +174,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         list->Grid->setObjectName(QLatin1String(kGridNames[i]));
         list->Grid->SetShowRecNo(true);
         for (const TCol& c : ColumnsOf(i)) {
-            TColumnEh* column = list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+            TColumnEh* column = list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption), ColumnWidth(c.Field));
             column->ReadOnly = Ticks(i) ? qstrcmp(c.Field, "SELECT") != 0 : true;
         }
         list->Grid->SetFrozenCols(4);
@@ -425,8 +437,10 @@ void TYdSpManForm::RunDecisions(bool AAgree)
         std::function<void()> Run;
         ~TFinally() { Run(); }
     } finally{[this, page, grid] {
-        if (TClientDataSet* current = CurrentData())
+        if (TClientDataSet* current = CurrentData()) {
             current->MergeChangeLog();
+            ShowDataSetState(current); // the ticks are gone with the decided rows
+        }
         CloseOtherLists(page);
         ShowListCount();
         grid->setEnabled(true);

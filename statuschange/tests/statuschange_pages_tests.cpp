@@ -319,6 +319,23 @@ TEST_F(Approval, SchoolUsersAreTurnedAway)
     EXPECT_TRUE(failures.contains(U("学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用")));
 }
 
+// The frozen leading columns leave the rest of every list room to scroll into view (the refusal
+// reason among them).
+TEST_F(Approval, TheFrozenColumnsLeaveRoomToScroll)
+{
+    auto* page = OpenApproval(server::demo::kBureauAdmin);
+    for (int i = 0; i < TYdSpManForm::lsCount; ++i) {
+        TDBGridEh* grid = page->Grid(i);
+        int frozen = 0;
+        for (int c = 0, counted = 0; c < grid->ColumnCount() && counted < 4; ++c)
+            if (grid->Column(c)->Visible) {
+                frozen += grid->columnWidth(c);
+                ++counted;
+            }
+        EXPECT_LE(frozen, 400) << i;
+    }
+}
+
 TEST_F(Approval, TheCentralSchoolAgreesOnWhatWaitsForItAndTheRowMovesOnToTheBureau)
 {
     auto* page = OpenApproval(server::demo::kCentralSchoolAdmin);
@@ -345,6 +362,7 @@ TEST_F(Approval, TheCentralSchoolAgreesOnWhatWaitsForItAndTheRowMovesOnToTheBure
     EXPECT_EQ(messages.value(1), U("审核(批)操作成功!"));
     EXPECT_EQ(list.RecordCount(), rows - 1);
     EXPECT_EQ(State(guid).mid(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(panel->StatusText(2), U("未保存记录: 0"));
 }
 
 TEST_F(Approval, TheBureauRefusesWithAnEmptyOpinionAndTheRefusalReadsNotAgreed)
