@@ -97,10 +97,11 @@ bool YesFlag(TClientDataSet& ds, const char* field)
 }
 
 // The function a call serves, as a ticket for another county's server names it: the index
-// loaders carry the function's node id in position 5; other calls serve none.
-int CallFunction(const QString& procName, const QVariantList& params)
+// loaders carry the function's node id in position 5; other calls serve the scope's function
+// (TFunctionScope), else none.
+int CallFunction(const QString& procName, const QVariantList& params, int scopeFunction)
 {
-    return procName.startsWith(QLatin1String("pub_open_data_"), Qt::CaseInsensitive) ? params.value(5).toInt() : 0;
+    return procName.startsWith(QLatin1String("pub_open_data_"), Qt::CaseInsensitive) ? params.value(5).toInt() : scopeFunction;
 }
 
 int ToIntOrZero(const QString& text)
@@ -740,13 +741,24 @@ void TRemoteServerDataModule::DataModuleDestroy()
 
 // ---- procedure calls
 
+TRemoteServerDataModule::TFunctionScope::TFunctionScope(TRemoteServerDataModule& Module, int Function)
+    : m_module(Module), m_previous(Module.m_scopeFunction)
+{
+    m_module.m_scopeFunction = Function;
+}
+
+TRemoteServerDataModule::TFunctionScope::~TFunctionScope()
+{
+    m_module.m_scopeFunction = m_previous;
+}
+
 QByteArray TRemoteServerDataModule::OpenServerProc(const QString& ProcName, const QVariantList& Params,
                                                    const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
     ProcessPendingMessages();
     return Road(m_current, [&] {
-        return Gateway().OpenMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params)), ProcName, Params);
+        return Gateway().OpenMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction)), ProcName, Params);
     });
 }
 
@@ -757,7 +769,8 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
     ProcessPendingMessages();
     const std::optional<QStringList> answer =
         Road(m_current, [&] {
-            return Gateway().ExecMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params)), ProcName, Params);
+            return Gateway().ExecMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction)), ProcName,
+                                           Params);
         });
     if (answer)
         Result = *answer;

@@ -243,6 +243,20 @@ public:
     // The end of the run: signs out of the login server when signed in; failures are ignored.
     void DataModuleDestroy();
 
+    // The function that calls serve while a scope lives, for calls whose parameters name none (a
+    // query page's): the tickets for another county's server are signed for it.
+    class TFunctionScope {
+    public:
+        TFunctionScope(TRemoteServerDataModule& Module, int Function);
+        ~TFunctionScope();
+        TFunctionScope(const TFunctionScope&) = delete;
+        TFunctionScope& operator=(const TFunctionScope&) = delete;
+
+    private:
+        TRemoteServerDataModule& m_module;
+        int m_previous;
+    };
+
     // ---- Procedure calls. An empty Address means the login server; AppId selects the service.
     QByteArray OpenServerProc(const QString& ProcName, const QVariantList& Params, const QString& AppId,
                               const QString& Address);
@@ -322,6 +336,7 @@ private:
     TServerTarget m_current;
     bool m_useProxy = false;
     int m_busyDepth = 0;
+    int m_scopeFunction = 0; // TFunctionScope
 };
 
 // The module of the run, created at start-up before the login.

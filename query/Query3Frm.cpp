@@ -11,6 +11,12 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "shell/ControlFrm.h"
+#include "shell/SelectCodeFrm.h"
+#include "shell/SelectDateFrm.h"
+#include "shell/SelectHkszdFrm.h"
+#include "shell/SelectNjBjFrm.h"
+#include "shell/SelectXxFrm.h"
+#include "shell/SelectXzFrm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -64,6 +70,13 @@ bool IsSchoolUser()
 bool IsAreaUser()
 {
     return SysInfo.UserType == QLatin1String("2") || SysInfo.UserType == QLatin1String("5");
+}
+
+// The field types whose value has a pick dialog: date, server list, school year, school, class,
+// village, township.
+bool HasPickDialog(int fieldType)
+{
+    return fieldType == 3 || (fieldType >= 5 && fieldType <= 10);
 }
 
 QComboBox* NewCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
@@ -136,6 +149,7 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
     spdXXMC = new QPushButton(QStringLiteral("选择"), simple);
     spdXXMC->setObjectName(QStringLiteral("spdXXMC"));
     spdXXMC->setEnabled(false);
+    connect(spdXXMC, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { spdXXMCClick(); }); });
     simpleGrid->addWidget(spdXXMC, 0, 3);
     simpleGrid->setRowStretch(4, 1);
     pgcCondition->addTab(simple, QStringLiteral("简单条件"));
@@ -165,6 +179,12 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
         connect(cobField[n], &QComboBox::currentIndexChanged, this, [this, n] { FieldChosen(n); });
         connect(cobOp[n], &QComboBox::currentIndexChanged, this, [this] { RowChanged(); });
         connect(cedtValue[n], &QLineEdit::textChanged, this, [this] { RowChanged(); });
+        connect(cedtValue[n], &QLineEdit::editingFinished, this, [this, n] {
+            const QryItems::TFieldItem* item = FieldList.Items(cobField[n]->currentIndex());
+            if (item && item->FieldType == 6)
+                UiSeams::Guard([this, n] { CompleteSchoolYear(cedtValue[n]); });
+        });
+        connect(spdBtn[n], &QPushButton::clicked, this, [this, n] { UiSeams::Guard([this, n] { spdBtnClick(n); }); });
     }
     advancedGrid->setRowStretch(6, 1);
     pgcCondition->addTab(advanced, QStringLiteral("高级条件"));
@@ -422,7 +442,6 @@ void TQuery3Form::FieldChosen(int row)
         const int keep = cobOp[row]->findText(op);
         cobOp[row]->setCurrentIndex(op.isEmpty() ? 0 : keep);
         cedtValue[row]->setMaxLength(item->FieldType == 3 ? 10 : item->FieldLength > 0 ? item->FieldLength : 32767);
-        spdBtn[row]->setEnabled(false);
     }
     RowChanged();
 }
@@ -446,6 +465,10 @@ void TQuery3Form::RowChanged()
             empty = e->text().isEmpty();
         if (empty)
             open = false;
+    }
+    for (int n = 0; n < 6; ++n) {
+        const QryItems::TFieldItem* item = FieldList.Items(cobField[n]->currentIndex());
+        spdBtn[n]->setEnabled(item && HasPickDialog(item->FieldType) && cedtValue[n]->isEnabled());
     }
 }
 
@@ -522,6 +545,9 @@ void TQuery3Form::ResolveServer(const QString& Code, QString& Address, QString& 
     if (data->Locate(QStringLiteral("SXM"), Code)) {
         Address = data->FieldByName(QStringLiteral("IP"))->AsString();
         AppId = data->FieldByName(QStringLiteral("APP_ID"))->AsString();
+        // Calls to that address sign in there with a ticket naming this county.
+        if (!Address.isEmpty())
+            RemoteServerDataModule->NoteRemoteCounty(Address, Code, data->FieldByName(QStringLiteral("SXSM2"))->AsString());
     }
 }
 
@@ -542,6 +568,7 @@ void TQuery3Form::CheckServerChosen()
 
 void TQuery3Form::ExecuteQuery()
 {
+    const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, NodeId);
     QueryData.CurrentPage = 1;
     QueryData.PagesFetched = 1;
     m_result->Close();
@@ -637,6 +664,7 @@ void TQuery3Form::RunStatistics(const QString& Select, const QString& Where, con
     if (!Where.isEmpty())
         sql += QStringLiteral(" WHERE ") + Where;
     sql += u' ' + GroupBy;
+    const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, NodeId);
     TClientDataSet scratch;
     scratch.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_execsql"), teqa::sessionParams(1, {sql}),
                                                            QueryData.ServerAppId, QueryData.ServerAddress));
@@ -668,6 +696,69 @@ void TQuery3Form::actNextStatExecute()
     TargetPage = 1;
     PageParam = &QueryData;
     SwitchPage();
+}
+
+bool TQuery3Form::PickValue(const QryItems::TFieldItem& Item, QString& Text)
+{
+    const QString& address = QueryData.ServerAddress;
+    const QString& appId = QueryData.ServerAppId;
+    const QString server = cobDistrict->currentText();
+    QString code, gradeCode, schoolName, schoolCode;
+    const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, NodeId);
+    const auto pickCode = [&](const QByteArray& packet) {
+        return SelectCode(packet, nullptr, QString(), Text, code, false, false, false, SchoolInfo.XXDM, QString(), QString(),
+                          Item.DisplayLabel) == QDialog::Accepted;
+    };
+    switch (Item.FieldType) {
+    case 3: {
+        QString date;
+        if (SelectDate(date) != QDialog::Accepted)
+            return false;
+        Text = date;
+        return true;
+    }
+    case 5:
+        return pickCode(RemoteServerDataModule->OpenServerProc(
+            QStringLiteral("pub_open_mb_Data"),
+            teqa::sessionParams(1, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, Item.DsName, QString(), QString(), QString(), QString()}),
+            appId, address));
+    case 6: return pickCode(MBDataModule->SchoolYearTable()->Data());
+    case 7: return SelectXx(address, appId, code, false, Text) == QDialog::Accepted;
+    case 8:
+        // A school user picks among his school's classes (on his own server); others from the
+        // chosen server's tree of schools and classes.
+        if (IsSchoolUser())
+            return pickCode(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_tree"),
+                                                                   teqa::sessionParams(31, {QString(), SchoolInfo.XXDM, QString()}),
+                                                                   SysInfo.AppId, QString()));
+        return ShowSelectNjBjForm(true, false, address, Text, code, gradeCode, schoolName, schoolCode, appId) == QDialog::Accepted;
+    case 9:
+        return SelectHkszd(address, appId, QStringLiteral("户籍所在村/居委会选择(%1)").arg(server), Text, QString(),
+                           QueryData.DistrictCode) == QDialog::Accepted;
+    case 10:
+        return SelectXz(address, appId, QStringLiteral("户籍所在镇/街选择(%1)").arg(server), Text, QueryData.DistrictCode)
+               == QDialog::Accepted;
+    default: return false;
+    }
+}
+
+void TQuery3Form::spdBtnClick(int row)
+{
+    CheckServerChosen();
+    const QryItems::TFieldItem* item = FieldList.Items(cobField[row]->currentIndex());
+    QString text;
+    if (item && PickValue(*item, text))
+        cedtValue[row]->setText(text);
+}
+
+void TQuery3Form::spdXXMCClick()
+{
+    CheckServerChosen();
+    QryItems::TFieldItem school;
+    school.FieldType = 7;
+    QString text;
+    if (PickValue(school, text))
+        cedtSimple[0]->setText(text);
 }
 
 void TQuery3Form::actNullExecute()

@@ -89,6 +89,11 @@ public:
     void actNullExecute();
     void actClearExecute();
     void MoveStatFields(bool toView, bool all);
+    // "选择" of advanced row `row` (0..5): the pick dialog of the row's field type, on the chosen
+    // server; a confirmed pick becomes the row's value.
+    void spdBtnClick(int row);
+    // "选择" beside the simple page's school name: a school of the chosen server.
+    void spdXXMCClick();
 
     TClientDataSet* ResultData() const;
 
@@ -98,6 +103,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FieldChosen(int row);
     void RowChanged();
+    // The picked text for a field, or false when the user cancelled.
+    bool PickValue(const QryItems::TFieldItem& Item, QString& Text);
     virtual void StudentGroupClicked();
     // The domain's result dataset and its code tables.
     std::unique_ptr<TClientDataSet> m_result;

@@ -124,12 +124,14 @@ void TQueryListForm::FetchPage(int page)
 {
     TClientDataSet* data = ResultData();
     QByteArray packet;
-    if (Fetcher())
+    if (Fetcher()) {
         packet = Fetcher()(QueryData, page);
-    else
+    } else {
+        const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, NodeId);
         packet = RemoteServerDataModule->OpenQueryPage(QueryData.ServerAddress, QueryData.ViewName, QueryData.WhereText,
                                                        QStringLiteral("*"), QueryData.KeyField, QueryData.ServerAppId, page, 0,
                                                        QueryData.PageSize);
+    }
     data->AppendData(packet);
     data->MergeChangeLog();
     // Counted only once its rows are in: a page that failed is fetched again next time.

@@ -144,3 +144,20 @@ TEST_F(RmtSvrCounties, ARefusedOrUnreachableServerStopsTheCallWithTheCountysName
     EXPECT_EQ(FailureText([&] { OtherSchools(); }),
               QStringLiteral("无法连接到外地教育局(南湖区)：服务器的证书未被信任，连接没有建立。"));
 }
+
+// A query page's calls name no function: the page's scope gives its function to the ticket, and
+// without it the other server refuses the query.
+TEST_F(RmtSvrCounties, AQueryOfTheNeighbourCarriesThePagesFunctionInItsTicket)
+{
+    const QString admin = QLatin1String(demo::kBureauAdmin);
+    module->ServerLogin(admin, LoginDigest(admin, kPassword), int(s_home->port()), kHomeAddress);
+    const auto count = [&] {
+        return module->QueryPageCount(QStringLiteral("VQ_XS_JBXX"), QString(), SysInfo.AppId, kOtherAddress, 100);
+    };
+    EXPECT_TRUE(FailureText(count).endsWith(QString::fromUtf8(rights::kNoFunctionRight)));
+    {
+        const TRemoteServerDataModule::TFunctionScope scope(*module, 610);
+        EXPECT_EQ(count(), (demo::kNeighbourStudentCount + 99) / 100);
+    }
+    EXPECT_FALSE(FailureText(count).isEmpty()) << "the scope ended";
+}

@@ -13,7 +13,16 @@
 #include "query/QueryListFrm.h"
 #include "query/QueryPages.h"
 
+#include "shell/SelectCodeFrm.h"
+#include "shell/SelectDateFrm.h"
+#include "shell/SelectHkszdFrm.h"
+#include "shell/SelectXxFrm.h"
+#include "shell/SelectXzFrm.h"
+
 #include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -339,13 +348,13 @@ protected:
         ManageTest::SetUp();
         registerQueryPages(Pages());
     }
-    TQuery3Form* Open()
+    TQuery3Form* Open(int nodeId = 610, const char* caption = "学生基本信息查询", const char* form = "TQueryXsJbxxForm")
     {
-        opened = {QStringLiteral("TQueryXsJbxxForm"), QStringLiteral("TQueryListForm")};
+        opened = {QLatin1String(form), QStringLiteral("TQueryListForm")};
         TBaseTreeNode node;
-        node.NodeId = 610;
+        node.NodeId = nodeId;
         node.ParentId = 6;
-        node.NodeCaption = U("学生基本信息查询");
+        node.NodeCaption = U(caption);
         HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
         return Page<TQuery3Form>(0);
     }
@@ -416,6 +425,83 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_EQ(total, expected);
     EXPECT_LE(rows->RecordCount(), 2);
     EXPECT_FALSE(list->actDetail->isEnabled());
+}
+
+// Each "选择" opens the pick dialog of its field's type on the chosen server and writes the pick
+// into its own row; a cancelled pick changes nothing, and a field typed by hand has no dialog.
+TEST_F(StudentQuery, EachPickDialogWritesIntoItsRow)
+{
+    auto& db = gateway->Db();
+    const auto first = [&](const char* sql, const QVariantList& binds = {}) {
+        return db.Scalar(QString::fromUtf8(sql), binds).toString();
+    };
+    const QString county = first("SELECT SXSM2 FROM MB_KVSX WHERE SXM = ?", {QLatin1String(server::demo::kCounty)});
+    QStringList titles;
+    bool cancel = false;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        d.show();
+        titles << d.windowTitle();
+        // List modes: the first row is the answer.
+        if (auto* f = qobject_cast<TSelectXxForm*>(&d))
+            f->ckbALL->setChecked(true);
+        else if (auto* f = qobject_cast<TSelectHkszdForm*>(&d))
+            f->ckbALL->setChecked(true);
+        else if (auto* f = qobject_cast<TSelectDateForm*>(&d))
+            f->Calendar->setSelectedDate(QDate(2012, 3, 4));
+        d.hide();
+        return int(cancel ? QDialog::Rejected : QDialog::Accepted);
+    });
+
+    const struct {
+        int Node;
+        const char* Caption;
+        const char* Form;
+        const char* Label;
+        QString Title; // empty: no dialog
+        QString Expected;
+    } cases[] = {
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "姓名", QString(), QString()},
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "学校名称", U("学校选择"), kSchoolName},
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "出生日期", U("日期选择"), QStringLiteral("2012/03/04")},
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "班级名称", U("代码选择-班级名称"),
+         first("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, BJBH", {kSchool, kYear, kTerm})},
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "户籍社区/村", U("户籍所在村/居委会选择(%1)").arg(county),
+         first("SELECT HKSZDSM FROM MB_HKSZD ORDER BY HKSZDM")},
+        {610, "学生基本信息查询", "TQueryXsJbxxForm", "户籍镇/街", U("户籍所在镇/街选择(%1)").arg(county),
+         first("SELECT XZSM FROM MB_XZ ORDER BY XZM")},
+        {613, "学生奖励查询", "TQueryStuForm", "学年", U("代码选择-学年"), kYear},
+        {613, "学生奖励查询", "TQueryStuForm", "奖励内容", U("代码选择-奖励内容"),
+         first("SELECT MIN(A.JLNRSM) FROM XS_JL A JOIN XS_JBXX S ON S.XH = A.XH WHERE S.XXDM = ? AND A.JLNRSM <> ''", {kSchool})},
+    };
+    int openNode = 0;
+    TQuery3Form* query = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        if (c.Node != openNode) {
+            query = Open(c.Node, c.Caption, c.Form);
+            ASSERT_TRUE(query);
+            openNode = c.Node;
+            query->pgcCondition->setCurrentIndex(1);
+            EXPECT_FALSE(query->spdXXMC->isEnabled()) << "a school user's school is fixed";
+        }
+        query->actClear->trigger();
+        query->cobField[0]->setCurrentText(U(c.Label));
+        ASSERT_EQ(query->cobField[0]->currentText(), U(c.Label));
+        EXPECT_EQ(query->spdBtn[0]->isEnabled(), !c.Title.isEmpty());
+        if (c.Title.isEmpty())
+            continue;
+        titles.clear();
+        cancel = true;
+        query->cedtValue[0]->setText(QStringLiteral("x"));
+        query->spdBtn[0]->click();
+        EXPECT_EQ(query->cedtValue[0]->text(), QStringLiteral("x")) << "cancelled";
+        cancel = false;
+        query->spdBtn[0]->click();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        EXPECT_EQ(titles.value(0), c.Title);
+        EXPECT_FALSE(c.Expected.isEmpty());
+        EXPECT_EQ(query->cedtValue[0]->text(), c.Expected);
+    }
 }
 
 } // namespace

@@ -31,6 +31,13 @@ std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QStri
 // "pub_open_mb_data" op 1 for a list of a query catalogue (FIELD_TYPE 5, named "<catalogue>.<column>"):
 // the column's distinct values within the caller's scope; nothing when the name is no such list.
 std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& name);
+// A caller signed in with another county's delegation ticket may only query: his county's bureau
+// administrator (kind 1), with a ticket signed for a query function. AppError otherwise; nothing
+// for the county's own users.
+void RequireQueryVisitor(const ProcCall& call);
+// The schools a query, its lists and its pick dialogs cover: the caller's school scope, and for a
+// visitor from another county every school of this county.
+QStringList QuerySchoolScope(const ProcCall& call);
 // The code tables whose editors save them through change sets.
 void RegisterCodeTableChangeSets();
 

@@ -59,6 +59,12 @@ ProcResult ListCodeTables(const ProcCall& call)
 ProcResult ExecRegisteredQuery(const ProcCall& call)
 {
     const QString text = call.Text(4);
+    // A visitor from another county runs the query pages' statements and nothing else.
+    if (call.Session.Delegated()) {
+        RequireQueryVisitor(call);
+        if (const auto packet = QueryStatementPacket(call, text)) return ProcResult::FromPacket(*packet);
+        throw AppError(QStringLiteral("其他县区的用户只能执行查询语句：%1").arg(Shown(text)));
+    }
     // The import wizards' empty packet of their target table, in its one fixed form.
     if (const auto packet = imports::EmptyTablePacket(call, text)) return ProcResult::FromPacket(*packet);
     if (const auto packet = QueryStatementPacket(call, text)) return ProcResult::FromPacket(*packet);
@@ -261,6 +267,9 @@ ProcResult CodeData(const ProcCall& call)
     if (call.OpCode == 1) {
         if (const auto packet = QueryListPacket(call, call.Text(7))) return ProcResult::FromPacket(*packet);
     }
+    // A visitor from another county reads the query catalogues' lists only.
+    if (call.Session.Delegated())
+        throw AppError(QStringLiteral("其他县区的用户只能读取查询条件的值列表：%1").arg(Shown(call.Text(7))));
     const CodeTable t = ResolveCodeTable(call, call.Text(7), call.OpCode != 1);
     const QString xxdm = call.Text(4).trimmed();
     if (call.OpCode == 1) {
@@ -292,8 +301,9 @@ void AddCodeProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
     registry.Add(Procedure(kListCodeTables, login).Open({1, 2}, ListCodeTables));
-    registry.Add(Procedure(kExecSql, login).Open(kEveryOp, ExecRegisteredQuery));
-    registry.Add(Procedure(kCodeData, login).Open(1, CodeData).Exec({11, 12}, CodeData));
+    // Both answer a query of another county's administrator (checked inside).
+    registry.Add(Procedure(kExecSql, login).Open(kEveryOp, ExecRegisteredQuery).FromOtherCounty());
+    registry.Add(Procedure(kCodeData, login).Open(1, CodeData).Exec({11, 12}, CodeData).FromOtherCounty());
 }
 
 void RegisterCodeTableChangeSets()

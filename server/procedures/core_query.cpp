@@ -8,6 +8,7 @@
 
 #include "server/conditions/ConditionParser.h"
 #include "server/rights/Rights.h"
+#include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 
@@ -110,13 +111,26 @@ ProcResult QueryCatalogues(const ProcCall& call)
 
 // ---- Paged queries
 
+// The caller holds one of the functions whose pages query the view; a visitor from another
+// county the function of his ticket.
+void RequireViewFunction(const ProcCall& call, const QueryView& view)
+{
+    const SessionContext& s = call.Session;
+    if (s.Delegated()) {
+        RequireQueryVisitor(call);
+        if (!view.Functions.contains(s.DelegatedFunction))
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    } else if (!rights::HoldsAnyFunction(call.Db, s, view.Functions)) {
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    }
+}
+
 const QueryView& RequireView(const ProcCall& call, const QString& name)
 {
     const QueryView* view = FindQueryView(name);
     if (!view)
         throw AppError(QStringLiteral("不能查询数据表“%1”：只能查询已登记的查询视图").arg(Shown(name)));
-    if (!rights::HoldsAnyFunction(call.Db, call.Session, view->Functions))
-        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    RequireViewFunction(call, *view);
     return *view;
 }
 
@@ -136,13 +150,14 @@ SqlCondition InList(const QString& sql, const QStringList& values)
     return c;
 }
 
-// The caller's own scope: the bureau administrator the whole county, every other caller the
-// schools of his school scope.
+// The caller's own scope: the bureau administrator the whole county (a visitor, who can only be
+// another county's administrator, this county), every other caller the schools of his school
+// scope.
 SqlCondition CallerScope(const ProcCall& call, const QueryView& view)
 {
     if (call.Session.UserKind == QLatin1String("1"))
         return SqlCondition();
-    return InList(view.SchoolSql, rights::SchoolScope(call.Db, call.Session));
+    return InList(view.SchoolSql, QuerySchoolScope(call));
 }
 
 ColumnKind ConditionKind(ColumnType type)
@@ -462,23 +477,55 @@ std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& n
     const QueryColumn* c = view->Column(name.section(u'.', 1).trimmed());
     if (!c || !c->List)
         throw AppError(QStringLiteral("查询目录%1中没有列表“%2”").arg(catalogue, Shown(name)));
-    if (!rights::HoldsAnyFunction(call.Db, call.Session, view->Functions))
-        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    RequireViewFunction(call, *view);
     SqlCondition where = AndScope(CallerScope(call, *view), SqlCondition{QStringLiteral("%1 IS NOT NULL AND %1 <> ''").arg(c->Sql), {}});
     return SelectPacket(call.Db, {{c->Sql, QStringLiteral("DM"), c->Type, c->Size}, {c->Sql, QStringLiteral("SM"), c->Type, c->Size}},
                         QStringLiteral("FROM %1%2 GROUP BY %3 ORDER BY %3").arg(view->From, where.Where(), c->Sql), where.Binds);
 }
 
+void RequireQueryVisitor(const ProcCall& call)
+{
+    const SessionContext& s = call.Session;
+    if (!s.Delegated())
+        return;
+    // Only an administrator sees his whole county at home; at another county's server he sees
+    // that county as its own administrator would, and no one else sees anything there.
+    if (s.UserKind != QLatin1String("1"))
+        throw AppError(QStringLiteral("其他县区只有教育局管理员可以查询本县区的数据"));
+    for (const QueryView& v : QueryViews()) {
+        if (v.Functions.contains(s.DelegatedFunction))
+            return;
+    }
+    throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+QStringList QuerySchoolScope(const ProcCall& call)
+{
+    if (!call.Session.Delegated())
+        return rights::SchoolScope(call.Db, call.Session);
+    RequireQueryVisitor(call);
+    QStringList codes;
+    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT XXDM FROM %1 WHERE JYJSXM = ? ORDER BY XXDM")
+                                                  .arg(QLatin1String(core::kSchoolTable)),
+                                              {Setting(call.Db, QLatin1String(core::kCfgCounty))}))
+        codes.append(r.value(0).toString());
+    return codes;
+}
+
 namespace {
 
 // "pub_open_query_district": [op, kind, id, county, node, application id] -> the servers the
-// caller may query (SXM, SXSM2). Another county's server does not answer the queries of a user
-// signed in there with a delegation ticket, so the list holds the caller's own county only.
+// caller may query (SXM, SXSM2): his own county's, and for the bureau administrator also every
+// other county's with a server address (there he queries through a delegation ticket, as the
+// other county's administrator would).
 ProcResult QueryDistricts(const ProcCall& call)
 {
-    const QList<QVariantList> rows =
-        call.Db.Rows(QStringLiteral("SELECT SXM, CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END FROM MB_KVSX WHERE SXM = ?"),
-                     {call.Session.SXM});
+    const bool others = call.Session.UserKind == QLatin1String("1") && !call.Session.Delegated();
+    const QList<QVariantList> rows = call.Db.Rows(
+        QStringLiteral("SELECT SXM, CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END FROM MB_KVSX WHERE SXM = ?%1 "
+                       "ORDER BY CASE WHEN SXM = ? THEN 0 ELSE 1 END, SXM")
+            .arg(others ? QStringLiteral(" OR (IP IS NOT NULL AND IP <> '')") : QString()),
+        {call.Session.SXM, call.Session.SXM});
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SXM"), ColumnType::Text, 6), Field(QStringLiteral("SXSM2"), ColumnType::Text, 60)},
                                          {ColumnType::Text, ColumnType::Text}, rows));
 }
@@ -531,10 +578,13 @@ void AddQueryProcedures(ProcedureRegistry& registry)
     // The view decides the function right: every view names the functions whose pages query it.
     // What the pages remember of their queries lives as long as the registry that serves them.
     auto boundaries = std::make_shared<PageBoundaries>();
+    // Another county's administrator queries here through his ticket (RequireViewFunction).
     registry.Add(Procedure(QStringLiteral("pub_open_query_page"), login, ParamLayout::Free)
-                     .Open(0, [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); }));
+                     .Open(0, [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); })
+                     .FromOtherCounty());
     registry.Add(Procedure(QStringLiteral("pub_open_query_page_count"), login, ParamLayout::Free)
-                     .Open(0, [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); }));
+                     .Open(0, [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); })
+                     .FromOtherCounty());
 }
 
 } // namespace server::procs

@@ -59,7 +59,7 @@ struct SchoolRow {
 // The caller's schools with their types, ordered by type and code.
 QList<SchoolRow> ScopedSchools(const ProcCall& call)
 {
-    const QStringList scope = rights::SchoolScope(call.Db, call.Session);
+    const QStringList scope = QuerySchoolScope(call);
     QList<SchoolRow> schools;
     if (scope.isEmpty())
         return schools;
@@ -157,7 +157,10 @@ QString CurrentTerm(Store& db) { return Setting(db, QLatin1String(core::kCfgTerm
 QByteArray ClassesOrGrades(const ProcCall& call, bool classes)
 {
     const QString xxdm = call.Text(5).trimmed();
-    rights::RequireSchoolScope(call, xxdm);
+    if (!call.Session.Delegated())
+        rights::RequireSchoolScope(call, xxdm);
+    else if (!QuerySchoolScope(call).contains(xxdm))
+        throw AppError(QString::fromUtf8(rights::kOtherSchool));
     const QVariantList binds{xxdm, CurrentYear(call.Db), CurrentTerm(call.Db)};
     if (classes) {
         const auto rows = call.Db.Rows(QStringLiteral("SELECT BJBH, BJMC, NJM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
@@ -206,6 +209,8 @@ QByteArray Villages(const ProcCall& call, bool all)
 
 ProcResult QueryTree(const ProcCall& call)
 {
+    // The query page's pickers of another county's administrator read this county's trees.
+    RequireQueryVisitor(call);
     switch (call.OpCode) {
     case 2: return ProcResult::FromPacket(SchoolsWithTypes(call));
     case 11: return ProcResult::FromPacket(TreeTop(call, false));
@@ -436,7 +441,7 @@ void AddPickTables(Schema& schema)
 void AddPickProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(Procedure(kQueryTree, login).Open({2, 11, 12, 21, 22, 31, 32, 41, 42, 43}, QueryTree));
+    registry.Add(Procedure(kQueryTree, login).Open({2, 11, 12, 21, 22, 31, 32, 41, 42, 43}, QueryTree).FromOtherCounty());
     registry.Add(Procedure(kGroupUser, login).Open({1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 21}, GroupUser));
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace server;
@@ -274,6 +275,111 @@ TEST_F(CountyTickets, ADelegatedSessionReachesOnlyWhatTheTicketCovers)
     EXPECT_FALSE(other->Refusal([&] { FileService(*other->channel).DelServerFile(QStringLiteral("News"), QStringLiteral("a.txt")); })
                      .isEmpty());
     EXPECT_FALSE(other->Refusal([&] { other->Login().IssueDelegationTicket(kHome, 0); }).isEmpty());
+}
+
+// Another county's administrator queries this county through a ticket for one query function:
+// its views, lists and pick trees answer the whole county as they would this county's own
+// administrator; other functions' views, code-table statements and other kinds are refused.
+TEST_F(CountyTickets, AnAdministratorQueriesTheOtherCountyForTheTicketsFunction)
+{
+    const auto head = [&](int op) {
+        return ValueList{Value(qint32(op)), Value(home->items.value(2)), Value(home->items.value(0)), Value(kHome)};
+    };
+    const auto rows = [](const QByteArray& packet) {
+        TClientDataSet ds;
+        ds.SetData(packet);
+        QList<QStringList> all;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList r;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                r.append(ds.Fields(i)->AsString());
+            all.append(r);
+        }
+        return all;
+    };
+    const auto call = [&](const char* proc, const ValueList& params) {
+        return rows(DBService(*other->channel).OpenMidasProc(QLatin1String(proc), Value(params)));
+    };
+    const auto sql = [&](const QString& text) {
+        ValueList p = head(1);
+        p.append(Value(text));
+        return call("pub_open_execsql", p);
+    };
+    const auto signInThere = [&](const char* user, int node) {
+        home->SignIn(user);
+        other->Login().ServerLoginTicket(QStringLiteral("2"), home->Login().IssueDelegationTicket(kOther, node),
+                                         QStringLiteral("pc"));
+    };
+
+    // At home the administrator is offered the neighbour's server, a bureau user his own only.
+    const auto districts = [&] {
+        ValueList p = head(1);
+        p << Value(qint32(610)) << Value(QStringLiteral("2"));
+        QStringList codes;
+        for (const QStringList& r : rows(DBService(*home->channel).OpenMidasProc(QStringLiteral("pub_open_query_district"), Value(p))))
+            codes.append(r.value(0));
+        return codes;
+    };
+    home->SignIn(demo::kBureauUser);
+    EXPECT_EQ(districts(), QStringList{kHome});
+    home->SignIn(demo::kBureauAdmin);
+    EXPECT_EQ(districts(), (QStringList{kHome, kOther}));
+
+    signInThere(demo::kBureauAdmin, 610);
+    Store& db = s_other->db();
+    const int matching = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XBM = '1'")).toInt();
+    ASSERT_GT(matching, 0);
+    EXPECT_EQ(call("pub_open_query_page_count", {Value(QStringLiteral("VQ_XS_JBXX")), Value(QStringLiteral("XBM='1'"))})
+                  .value(0)
+                  .value(0),
+              QString::number(matching));
+    const QList<QStringList> page =
+        call("pub_open_query_page", {Value(QStringLiteral("VQ_XS_JBXX")), Value(QStringLiteral("*")), Value(QStringLiteral("XH2")),
+                                     Value(qint32(10)), Value(qint32(1)), Value(qint32(0)), Value(QStringLiteral("XBM='1'"))});
+    EXPECT_EQ(page.size(), std::min(matching, 10));
+    int counted = 0;
+    QStringList schools;
+    for (const QStringList& r : sql(QStringLiteral("SELECT XXMC, COUNT(*) AS STATRESULT FROM VQ_XS_JBXX WHERE XBM='1' GROUP BY XXMC"))) {
+        schools.append(r.value(0));
+        counted += r.value(1).toInt();
+    }
+    EXPECT_EQ(counted, matching) << "every school of the county";
+    EXPECT_TRUE(schools.contains(QString::fromUtf8(demo::kNeighbourSchool1Name)));
+    // The pick dialogs' trees: the county's schools and townships.
+    ValueList tree = head(2);
+    tree << Value(QString()) << Value(QString()) << Value(QString());
+    EXPECT_EQ(call("pub_open_query_tree", tree).size(), db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = ?"), {kOther}).toInt());
+    ValueList towns = head(41);
+    towns << Value(kOther) << Value(QString()) << Value(QString());
+    EXPECT_EQ(call("pub_open_query_tree", towns).size(), db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XZ")).toInt());
+
+    const QString noRight = QString::fromUtf8(rights::kNoFunctionRight);
+    const QString codeQuery = db.Scalar(QStringLiteral("SELECT MIN(MBSQL) FROM SYS_MB WHERE MBSQL LIKE 'SELECT%'")).toString();
+    ValueList codeList = head(1);
+    codeList << Value(QString()) << Value(QString()) << Value(QString()) << Value(QStringLiteral("MB_XB")) << Value(QString())
+             << Value(QString()) << Value(QString()) << Value(QString());
+    ValueList otherList = codeList;
+    otherList[7] = Value(QStringLiteral("Q_XS_JL.JLNRSM"));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString reason;
+    } refused[] = {
+        {"another function's view", [&] { sql(QStringLiteral("SELECT *,1 AS PAGEINDEX FROM VQ_XS_JL")); }, noRight},
+        {"another function's list", [&] { call("pub_open_mb_data", otherList); }, noRight},
+        {"a code table", [&] { call("pub_open_mb_data", codeList); }, QStringLiteral("只能读取查询条件的值列表")},
+        {"a registered code-table query", [&] { sql(codeQuery); }, QStringLiteral("只能执行查询语句")},
+    };
+    ASSERT_FALSE(codeQuery.isEmpty());
+    for (const auto& r : refused)
+        EXPECT_TRUE(other->Refusal(r.run).contains(r.reason)) << r.what << ": " << other->Refusal(r.run).toStdString();
+
+    // A ticket for a function that queries nothing, and a bureau user's ticket, query nothing.
+    signInThere(demo::kBureauAdmin, function);
+    EXPECT_TRUE(other->Refusal([&] { sql(QStringLiteral("SELECT *,1 AS PAGEINDEX FROM VQ_XS_JBXX")); }).contains(noRight));
+    signInThere(demo::kBureauUser, 610);
+    EXPECT_TRUE(other->Refusal([&] { call("pub_open_query_page_count", {Value(QStringLiteral("VQ_XS_JBXX")), Value(QString())}); })
+                    .contains(QStringLiteral("只有教育局管理员")));
 }
 
 // Trust is the operator's (--trust-county): not even the bureau administrator's change set

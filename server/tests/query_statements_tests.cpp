@@ -188,7 +188,7 @@ TEST_F(QueryStatementTest, ServerListAndValueLists)
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));
     const Answer servers = Open(user, QStringLiteral("pub_open_query_district"), Std(user, 1, {610, QStringLiteral("2")}));
     EXPECT_EQ(servers.Fields, (QStringList{"SXM", "SXSM2"}));
-    ASSERT_EQ(servers.Count(), 1) << "no other county's server answers queries yet";
+    ASSERT_EQ(servers.Count(), 1) << "a school user queries his own county only";
     EXPECT_EQ(servers.Value(0, "SXM").toString(), QLatin1String(demo::kCounty));
 
     // A FIELD_TYPE 5 list of the catalogue, its values within the caller's school.
