@@ -176,12 +176,6 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         auto* label = new QLabel(U(note), pnlJbxx);
         label->move(Edit(edit)->geometry().topRight() + QPoint(6, 4));
     }
-    for (const auto& [memo, caption] : {std::pair{"dmoBZ2", "备注"}, std::pair{"dmoBZ", "入园出园备注"}}) {
-        auto* label = new QLabel(U(caption), pnlJbxx);
-        label->setGeometry(8, findChild<QWidget*>(QLatin1String(memo))->y(), kLeft - 12, 24);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setWordWrap(true);
-    }
     Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     findChild<QWidget*>(QStringLiteral("cdbeRYRQ"))->setToolTip(U("幼儿进入幼儿园读书日期"));
     Edit("cdbeJTYM")->SetKeySet(ksNumber);

@@ -107,7 +107,9 @@ TXxBjManForm::TXxBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         this->addAction(a);
         connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
         const QRect edit = findChild<QWidget*>(QLatin1String(beside))->geometry();
-        ActionButton(a, pnlData)->setGeometry(edit.right() + 4, edit.top(), 28, edit.height());
+        QPushButton* button = ActionButton(a, pnlData);
+        button->setObjectName(QLatin1String(beside) + QStringLiteral("Picker"));
+        button->setGeometry(edit.right() + 4, edit.top(), 28, edit.height());
         return a;
     };
     actBZR = addPicker(QStringLiteral("设置班主任"), &TXxBjManForm::actBZRExecute, "cdbeBZRM");
@@ -212,6 +214,23 @@ void TXxBjManForm::ShowStrips(const QString& AStage)
     dbgResult->ColumnsChanged();
     if (actZY)
         actZY->setVisible(MajorShown);
+    // The shown strips close up under the class strip, and the memo under the last of them.
+    const auto widget = [this](const char* name) { return pnlData->findChild<QWidget*>(QLatin1String(name)); };
+    const int top = widget("cdbeBJMC")->y();
+    const int rowHeight = widget("cdbeBZRM")->y() - top;
+    int row = 2;
+    const auto place = [&](std::initializer_list<const char*> names, bool shown) {
+        if (!shown)
+            return;
+        for (const char* name : names)
+            if (QWidget* w = widget(name))
+                w->move(w->x(), top + row * rowHeight);
+        ++row;
+    };
+    place({"cdbeZY", "cdbeXZ", "cdbeZYPicker"}, MajorShown);
+    place({"dckSFFSB", "cdbeFSBLX"}, MultiGradeShown);
+    place({"dmoBZ"}, true);
+    pnlData->setMinimumHeight(widget("dmoBZ")->geometry().bottom() + top);
 }
 
 QString TXxBjManForm::DefaultSchoolingLength(const QString& AStage, const QString& AYjnzm)

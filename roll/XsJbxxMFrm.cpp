@@ -310,15 +310,6 @@ void TXsJbxxManForm::BuildBasicTab()
         header->setFont(font);
         header->move(CellAt(row, 0) - QPoint(kLeft - 8, -4));
     }
-    // The memos carry their captions beside them.
-    for (const char* memo : {"dmoBZ2", "dmoBZ"}) {
-        auto* box = findChild<QWidget*>(QLatin1String(memo));
-        const bool remark = qstrcmp(memo, "dmoBZ2") == 0;
-        auto* label = new QLabel(U(remark ? "备注" : "学籍变更备注"), pnlJbxx);
-        label->setGeometry(8, box->y(), kLeft - 12, 24);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setWordWrap(true);
-    }
     Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));
     Edit("cdbeXJFH")->setToolTip(U("系统按照规则自动生成"));
@@ -414,9 +405,6 @@ void TXsJbxxManForm::BuildHistoryTab()
     }
     teqa::addDescribedFields(kHistory, cdsXsGRJL, [this](const QString&) { return &cdsMbNJ; });
     teqa::buildDescribedEdits(kHistory, pnlXXJL, 0);
-    auto* memoLabel = new QLabel(U("备注"), pnlXXJL);
-    memoLabel->setGeometry(8, CellAt(5, 0).y(), kLeft - 12, 24);
-    memoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     actXX = new QAction(QStringLiteral("..."), this);
     actBZR = new QAction(QStringLiteral("..."), this);

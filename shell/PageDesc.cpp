@@ -1,6 +1,7 @@
 #include "shell/PageDesc.h"
 
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "core/widgets/DBCtrls.h"
@@ -50,6 +51,24 @@ QString EditCaption(const PageDesc& desc, const EditDesc& e)
     const FieldDesc* field = FindField(desc, e.Field);
     const bool required = field && (field->Flags & ffRequired);
     return required ? QLatin1Char('*') + Utf8(e.Caption) : Utf8(e.Caption);
+}
+
+// A memo has no label of its own: its caption stands in the label column at its first line,
+// wrapped when long, and follows the memo when a page moves or hides it.
+void LabelMemo(QWidget* memo, const QString& caption)
+{
+    const QString name = memo->objectName() + QStringLiteral("Label");
+    if (caption.isEmpty() || memo->parentWidget()->findChild<TBoundLabel*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* label = new TBoundLabel(memo);
+    label->setObjectName(name);
+    label->SetCaption(caption);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setContentsMargins(0, 4, 0, 0);
+    label->SetSpacing(4);
+    label->resize(kLeft - 12, memo->height());
+    label->UpdatePlacement();
 }
 
 template <class T>
@@ -147,6 +166,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             auto* memo = Reuse<TDBMemo>(panel, e.Name);
             memo->SetDataField(QLatin1String(e.Field));
             memo->setGeometry(Cell(e, firstRow, kMemoRows));
+            LabelMemo(memo, EditCaption(desc, e));
             made = memo;
             break;
         }

@@ -120,13 +120,6 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeXM->SetDataField(QStringLiteral("XM"));
     cdbeYBJ = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeYBJ"));
     cdbeSPM = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeSPM"));
-    // The memos are labelled beside them.
-    for (const EditDesc& e : Kind.Page.Edits)
-        if (auto* memo = e.Kind == EditKind::Memo ? pnlData->findChild<QWidget*>(QLatin1String(e.Name)) : nullptr) {
-            auto* label = new QLabel(U(e.Caption), pnlData);
-            label->setGeometry(memo->x() - 74, memo->y(), 70, 20);
-            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        }
 
     auto action = [this](const char* caption, const char* hint, void (TYdBaseManForm::*handler)()) {
         auto* a = new QAction(U(caption), this);

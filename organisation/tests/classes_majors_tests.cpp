@@ -266,6 +266,28 @@ TEST_F(ClassPages, MultiGradeClassesNeedTheirKind)
               QString());
 }
 
+// Hidden strips leave no gap: the memo, labelled "备注", stands right under the last strip shown.
+TEST_F(ClassPages, TheMemoClosesUpUnderTheShownStrips)
+{
+    gateway->Db().Exec(QStringLiteral("UPDATE XX_XX SET SFFSB = '是' WHERE XXDM = ?"), {kSchool});
+    auto* page = OpenClasses();
+    const auto y = [page](const char* name) { return page->pnlData->findChild<QWidget*>(QLatin1String(name))->y(); };
+    // No grade yet: every optional strip hidden.
+    const int row = y("cdbeBZRM") - y("cdbeBJMC");
+    EXPECT_EQ(y("dmoBZ"), y("cdbeBZRM") + row);
+    auto* label = page->pnlData->findChild<QLabel*>(QStringLiteral("dmoBZLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), U("备注"));
+    EXPECT_TRUE(label->isVisibleTo(page->pnlData));
+    EXPECT_LT(label->geometry().right(), page->pnlData->findChild<QWidget*>(QStringLiteral("dmoBZ"))->x());
+
+    ChooseNode(Grade(kSchool, "13", "三年级"));
+    ASSERT_TRUE(page->MultiGradeShown);
+    EXPECT_EQ(y("dckSFFSB"), y("cdbeBZRM") + row);
+    EXPECT_EQ(y("dmoBZ"), y("dckSFFSB") + row);
+    EXPECT_EQ(label->y(), y("dmoBZ"));
+}
+
 // The school's majors: the picker adds the ticked ones, the new-major dialog checks its entry, and
 // a school's user deletes only majors it entered.
 TEST_F(ClassPages, SchoolMajorsPickedAddedAndDeleted)
