@@ -1,47 +1,28 @@
 #include "core/widgets/JpegCodec.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/image/JpegStream.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
+#include "platform/image/JpegErrors.h"
+
 #include <cstring>
-
-#include <jpeglib.h>
 
 // The decoder reports errors through longjmp, so the code between setjmp and the jump touches
 // only plain data reached through pointers; the C++ objects live in the callers.
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void ErrorExit(j_common_ptr cinfo)
-{
-    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-void SilentMessage(j_common_ptr) {}
-
 // One decode in two steps, each guarding its own calls with setjmp: the header tells the size, the
 // caller makes the picture, and the rows are decoded straight into it.
 struct Decoder {
     jpeg_decompress_struct cinfo;
-    ErrorManager errors;
+    JpegErrorManager errors;
     bool cmyk = false;
     bool inverted = false; // Adobe CMYK streams store inverted values
 };
 
 bool StartDecode(const unsigned char* data, unsigned long size, Decoder* d)
 {
-    d->cinfo.err = jpeg_std_error(&d->errors.pub);
-    d->errors.pub.error_exit = ErrorExit;
-    d->errors.pub.output_message = SilentMessage;
+    d->cinfo.err = InstallJpegErrors(&d->errors);
     if (setjmp(d->errors.jump)) {
         jpeg_destroy_decompress(&d->cinfo);
         return false;
@@ -79,35 +60,6 @@ void Abandon(Decoder* d)
     jpeg_destroy_decompress(&d->cinfo);
 }
 
-bool EncodeRaw(const unsigned char* rgb, unsigned width, unsigned height, size_t stride, int quality,
-               unsigned char** output, unsigned long* outputSize, ErrorManager* errors)
-{
-    jpeg_compress_struct cinfo;
-    cinfo.err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = ErrorExit;
-    errors->pub.output_message = SilentMessage;
-    if (setjmp(errors->jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, output, outputSize);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb + stride * cinfo.next_scanline);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
 } // namespace
 
 QImage DecodeJpeg(const QByteArray& data)
@@ -143,17 +95,5 @@ QImage DecodeJpeg(const QByteArray& data)
 QByteArray EncodeJpeg(const QImage& image, int quality)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
-    ErrorManager errors;
-    errors.message[0] = '\0';
-    const bool ok = EncodeRaw(rgb.constBits(), unsigned(rgb.width()), unsigned(rgb.height()),
-                              size_t(rgb.bytesPerLine()), qBound(1, quality, 100), &output, &outputSize, &errors);
-    QByteArray result;
-    if (ok)
-        result = QByteArray(reinterpret_cast<const char*>(output), qsizetype(outputSize));
-    std::free(output);
-    if (!ok)
-        throw AppError(QString::fromLocal8Bit(errors.message), QStringLiteral("EJPEG"));
-    return result;
+    return EncodeJpegRgb(rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine(), quality);
 }

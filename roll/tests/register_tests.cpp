@@ -137,6 +137,7 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPG");
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {student.Level3Code});
     gateway->Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, NJM, BS, GUID_ID) VALUES (?, ?, '11', '0', ?)"),
                        {student.Level3Code, jpeg, QStringLiteral("4d3c7f2e-0000-4000-8000-000000000001")});
 

@@ -117,6 +117,7 @@ private:
     }
 
     TRowOutcome Insert(const TDeltaRow& row);
+    void Replace(const TDeltaRow& row, QList<Assignment>& assignments);
     TRowOutcome Modify(const TDeltaRow& row);
     TRowOutcome Delete(const TDeltaRow& row);
 
@@ -234,6 +235,9 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
     if (m_modifiedOn)
         assignments.append({m_modifiedOn, StampDate(*m_modifiedOn), QVariant()});
 
+    if (!m_table.KeptOnReplace.isEmpty())
+        Replace(row, assignments);
+
     QStringList names, marks;
     QVariantList binds;
     for (const Assignment& a : assignments) {
@@ -277,6 +281,44 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
         entries.append({a.Column->Name, QVariant(), a.Value});
     Log(KeyText(row.NewValues, generated), QStringLiteral("I"), entries);
     return outcome;
+}
+
+// Takes the stored row of the new row's key out and carries its kept columns over to the new row.
+void Applier::Replace(const TDeltaRow& row, QList<Assignment>& assignments)
+{
+    QStringList terms;
+    QVariantList binds;
+    for (const QString& key : m_table.PrimaryKey) {
+        const int i = FieldIndex(key);
+        const ColumnDef* c = m_table.Column(key);
+        if (i < 0 || i >= row.NewValues.size() || IsNullValue(row.NewValues[i]) || !c)
+            return;
+        terms.append(c->Name + QStringLiteral(" = ?"));
+        binds.append(Db(*c, row.NewValues[i]));
+    }
+    const QString where = terms.join(QStringLiteral(" AND "));
+    QStringList kept;
+    QList<const ColumnDef*> keptColumns;
+    for (const QString& name : m_table.KeptOnReplace) {
+        if (const ColumnDef* c = m_table.Column(name)) {
+            kept.append(c->Name);
+            keptColumns.append(c);
+        }
+    }
+    const QList<QVariantList> stored =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(kept.join(QStringLiteral(", ")), m_table.Name, where), binds);
+    if (stored.isEmpty())
+        return;
+    m_db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.Name, where), binds);
+    for (int k = 0; k < keptColumns.size(); ++k) {
+        const QVariant value = m_db.FromDb(keptColumns[k]->Type, stored[0][k]);
+        auto it = std::find_if(assignments.begin(), assignments.end(),
+                               [&](const Assignment& a) { return a.Column == keptColumns[k]; });
+        if (it != assignments.end())
+            it->Value = value;
+        else if (!IsNullValue(value))
+            assignments.append({keptColumns[k], value, QVariant()});
+    }
 }
 
 TRowOutcome Applier::Modify(const TDeltaRow& row)

@@ -13,6 +13,8 @@
 //   delta carries (NULL-safe). No row affected: reconcile code 1 "记录没有找到或被其它用户更改了.".
 // - Audit columns, when the table has them, are stamped from the session: LRR/LRRQ on insert,
 //   XGR/XGRQ on update (the full name; dates as the column's type, "yyyy/MM/dd" for text).
+// - A table declared ReplaceOnInsert takes an inserted row whose key is stored as a replacement:
+//   the stored row goes in the same transaction and its kept columns stay.
 // - With RefreshId the answer carries, per inserted row, the identity value the INSERT produced
 //   (under the declared key field's name) and the stamped audit values; per modified row the
 //   stamped audit values.

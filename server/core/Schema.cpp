@@ -122,6 +122,12 @@ TableDef& TableDef::NotLogged()
     return *this;
 }
 
+TableDef& TableDef::ReplaceOnInsert(const QStringList& keptColumns)
+{
+    KeptOnReplace = keptColumns;
+    return *this;
+}
+
 int TableDef::ColumnIndex(const QString& name) const
 {
     for (int i = 0; i < Columns.size(); ++i) {

@@ -53,6 +53,9 @@ struct TableDef {
     QList<QStringList> Indexes;
     bool ChangeSets = false; // client change sets may insert, modify and delete rows
     bool Logged = true;      // change sets write the change log for this table
+    // An inserted row whose primary key is stored replaces the stored row in the change set's
+    // transaction; these columns keep their stored values (empty: inserts never replace).
+    QStringList KeptOnReplace;
 
     // Builders: each appends a column (or a key) and returns the table for chaining.
     TableDef& Text(const QString& name, int size, unsigned flags = 0, const QVariant& defaultValue = QVariant());
@@ -72,6 +75,7 @@ struct TableDef {
     TableDef& Index(const QStringList& columns);
     TableDef& AllowChangeSets(bool allow = true);
     TableDef& NotLogged();
+    TableDef& ReplaceOnInsert(const QStringList& keptColumns);
 
     const ColumnDef* Column(const QString& name) const; // case-insensitive; nullptr when absent
     int ColumnIndex(const QString& name) const;         // case-insensitive; -1 when absent

@@ -117,6 +117,7 @@ TEST_F(PrintTest, CardsAndListsWithinTheCallersSchools)
     const SessionContext admin = Admin();
     const QString proc = QStringLiteral("pub_open_print");
     const QString pupil = StudentOf(kClass);
+    Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {pupil}); // a demo portrait
     Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP) VALUES (?, ?) "), {pupil, QByteArray("jpeg")});
     const Answer card = Open(admin, proc, PrintRequest(admin, "xsxxk", pupil, S1));
     ASSERT_EQ(card.Count(), 1);

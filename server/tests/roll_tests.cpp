@@ -239,6 +239,7 @@ TEST_F(RollTest, RightsAnswersByKindAndGrade)
 
     // Photo rights: a row for every student of the class; the users' column binds users only.
     const QString xh = FirstOf(kFirstGrade);
+    Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP")); // the demo's rows aside
     Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZP (XH, SCHOOL_ADM, SCHOOL_USER, GUID_ID) VALUES (?, '1', '0', 'zp-1')"), {xh});
     for (const auto& [login, expected] : {std::pair{demo::kSchool1User, "0"}, std::pair{demo::kSchool1Admin, "1"}}) {
         const SessionContext s = Session(QLatin1String(login));
@@ -395,6 +396,7 @@ TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
         return n;
     };
     auto addRecords = [&](const QString& xh) {
+        Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {xh}); // a demo portrait
         Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS) VALUES (?, ?, '1')"), {xh, QByteArray("jpeg")});
         Db().Exec(QStringLiteral("INSERT INTO XS_GRJL (XH, SZXX) VALUES (?, ?)"), {xh, QStringLiteral("某小学")});
         Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLNRSM, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("三好学生")});

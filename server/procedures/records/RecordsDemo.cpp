@@ -8,6 +8,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/Roll.h"
 
 #include <QDate>
 #include <QHash>
@@ -151,6 +152,7 @@ void SeedRecordDemo(Store& db)
 
     QSet<QString> testedClass;    // the one class per school with health and fitness tests
     QHash<QString, int> photos;   // per school
+    const QStringList portraitClasses = roll::DemoPhotoClasses(db);
     QHash<QString, int> changes;  // per school
     const QString kindergarten = QString::fromUtf8(demo::kSchool4Name);
     for (int i = 0; i < students.size(); ++i) {
@@ -245,7 +247,8 @@ void SeedRecordDemo(Store& db)
                              kindergarten, QStringLiteral("李秀英"), QStringLiteral("%1/%2").arg(entry - 1).arg(entry), by, entered,
                              guid("GRJL", 9)});
         }
-        if (photos[s.Xxdm]++ < 20)
+        // The roll's portrait classes have their photos already.
+        if (photos[s.Xxdm]++ < 20 && !portraitClasses.contains(s.Bjbh))
             db.Run(photo, {s.Xh, records::DemoPhoto(i), s.Njm, by, entered, guid("ZP", 0)});
         // Ten status changes per school, every seventh student.
         if (i % 7 == 3 && changes[s.Xxdm] < 10) {

@@ -58,6 +58,32 @@ struct GovernedField {
 const QList<GovernedField>& GovernedFields();
 QString FieldLabel(const QString& field);
 
+// The student of a call's [4] (XS_JBXX): his school, grade and class, within the caller's school
+// and class scope; AppError when there is no such student.
+struct StudentPlace {
+    QString Xxdm;
+    QString Njm;
+    QString Bjbh;
+};
+StudentPlace RequireStudent(const ProcCall& call);
+
+// ---- Photos (RollPhotos.cpp)
+// Whether the caller may change the student's photo: the add right of his grade, or else the
+// student's photo right (a student without a photo-rights row allows).
+bool PhotoAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& xh);
+// The checks of a photo row of a change set: the right and a JPEG of at most 300 by 420.
+void CheckPhotoRow(Store& db, const SessionContext& s, const ChangeRow& row);
+// The photo's deletion, op 22 of "open_xs_jbxx".
+ProcedureDef& AddPhotoOps(ProcedureDef& procedure);
+inline constexpr int kMaxPhotoWidth = 300;
+inline constexpr int kMaxPhotoHeight = 420;
+// The demo's photos (RollDemoPhotos.cpp): a 300 by 420 JPEG portrait (one of a few drawings),
+// the classes whose students all have one, and the seeding of those photos and of the photo
+// rights.
+QByteArray DemoPortrait(int variant);
+QStringList DemoPhotoClasses(Store& db);
+void SeedDemoPhotos(Store& db, const QVariant& today);
+
 // ---- Settings and stages
 // The required fields of a stage ("1" primary, "2" junior, "3" senior; vocational: a senior
 // class that is not a general one) as ",SFZ,XZSM," (empty when none).

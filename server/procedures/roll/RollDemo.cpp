@@ -119,6 +119,7 @@ void SeedRollDemo(Store& db)
     for (const char* stage : {"XX", "CZ", "GZ", "ZG"})
         PutSetting(db, QStringLiteral("SF_INPUT_SFZ_%1").arg(QLatin1String(stage)), Yes());
     SeedRights(db, today);
+    roll::SeedDemoPhotos(db, today);
     SeedHistory(db, today);
     SeedRollNumberFaults(db);
 }

@@ -43,6 +43,19 @@ QString RequiredFields(Store& db, const QString& stage, bool vocational)
     return fields.isEmpty() ? QString() : QLatin1Char(',') + fields.join(QLatin1Char(',')) + QLatin1Char(',');
 }
 
+// The student of [4], within the caller's school and class scope.
+StudentPlace RequireStudent(const ProcCall& call)
+{
+    const QString xh = call.Text(4).trimmed();
+    const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
+    StudentPlace s{rows[0].value(0).toString(), rows[0].value(1).toString(), rows[0].value(2).toString()};
+    rights::RequireSchoolScope(call, s.Xxdm);
+    rights::RequireClassScope(call.Db, call.Session, Right(), s.Bjbh);
+    return s;
+}
+
 } // namespace roll
 
 namespace {
@@ -105,25 +118,6 @@ QByteArray Answer(Store& db, const QList<Column>& columns, const QString& rest, 
     const QList<QVariantList> rows =
         db.Rows(QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), rest), binds);
     return Packet(db, fields, types, rows);
-}
-
-struct Student {
-    QString Xxdm;
-    QString Njm;
-    QString Bjbh;
-};
-
-// The student of [4], within the caller's school and class scope.
-Student RequireStudent(const ProcCall& call)
-{
-    const QString xh = call.Text(4).trimmed();
-    const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
-    if (rows.isEmpty())
-        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
-    Student s{rows[0].value(0).toString(), rows[0].value(1).toString(), rows[0].value(2).toString()};
-    rights::RequireSchoolScope(call, s.Xxdm);
-    rights::RequireClassScope(call.Db, call.Session, Right(), s.Bjbh);
-    return s;
 }
 
 // Op 1: the student's record; without a student (a class node) no rows, only the layout, into
@@ -413,7 +407,8 @@ void AddRollTables(Schema& schema)
         .Index({QStringLiteral("XH")})
         .AllowChangeSets();
 
-    // At most one photo per student.
+    // At most one photo per student; a new photo replaces the stored one, whose first recorder,
+    // first date and row id stay.
     schema.AddTable(QLatin1String(kPhotos))
         .Text(QStringLiteral("XH"), 21, NotNull)
         .Blob(QStringLiteral("ZP"))
@@ -421,7 +416,9 @@ void AddRollTables(Schema& schema)
         .Text(QStringLiteral("NJM"), 2)
         .Audit()
         .Text(QStringLiteral("GUID_ID"), 36)
-        .Key({QStringLiteral("XH")});
+        .Key({QStringLiteral("XH")})
+        .AllowChangeSets()
+        .ReplaceOnInsert({QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("GUID_ID")});
 
     // Rights over student records: adding and deleting per school and grade, changing fields
     // where adding is not allowed, changing a student's photo. "1" allowed, "0" not.
@@ -494,6 +491,7 @@ void AddRollProcedures(ProcedureRegistry& registry)
                      .Open(121, ImportClasses);
     AddNumberOps(jbxx);
     AddListOps(jbxx);
+    AddPhotoOps(jbxx);
     registry.Add(std::move(jbxx));
     AddNumberProcedures(registry);
     // The student import: one new student per call, [1] kind, [2] user id, [3] year, [4] term,
@@ -507,6 +505,7 @@ void AddRollProcedures(ProcedureRegistry& registry)
     byStudent.School.clear();
     byStudent.Student = QStringLiteral("XH");
     rights::RegisterChangeSetTable(QLatin1String(kHistory), Right(), byStudent);
+    rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), byStudent, CheckPhotoRow);
 }
 
 } // namespace server::procs
