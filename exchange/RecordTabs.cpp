@@ -65,14 +65,17 @@ void TRecordTabs::Bind(TXsZHQueryDataModule& dm)
     TDataSource* photo = nullptr;
     TDataSource* history = nullptr;
     dm.GetSources(sources, photo, history);
+    // The tabs' columns come with their data, later: the grids keep automatic columns, which
+    // follow the fields (and the lookups' places) on every open, rather than fixing the columns
+    // of a closed dataset now.
     for (int i = 0; i < Grids.size(); ++i) {
         Grids[i]->SetDataSource(sources[i]);
-        Grids[i]->Loaded();
+        Grids[i]->LoadStyle();
     }
     dbiZP->SetDataSource(photo);
     dbiZP->SetDataField(QStringLiteral("ZP"));
     dbgXXJL->SetDataSource(history);
-    dbgXXJL->Loaded();
+    dbgXXJL->LoadStyle();
 }
 
 void TRecordTabs::Unbind()

@@ -11,34 +11,51 @@ namespace {
 struct TTab {
     const char* Name;
     const char* Caption;
-    // Lookups as "Look name:key field:code table".
+    // Lookups as "look name:key field:code table:the data column it stands before".
     std::initializer_list<const char*> Lookups;
 };
 
-#define NJ "NJLook:NJM:NJ"
+// The lookups' column titles.
+const QHash<QString, const char*>& LookupCaptions()
+{
+    static const QHash<QString, const char*> captions{
+        {QStringLiteral("NJLook"), "年级"},         {QStringLiteral("MZLook"), "民族"},
+        {QStringLiteral("XBLook"), "性别"},         {QStringLiteral("ZZMMLook"), "政治面貌"},
+        {QStringLiteral("HKLBLook"), "户口类别"},   {QStringLiteral("SXLook"), "籍贯"},
+        {QStringLiteral("TJLook"), "学生类别"},     {QStringLiteral("GATQLook"), "港澳台侨"},
+        {QStringLiteral("HKSXLook"), "户籍省县"},   {QStringLiteral("XSZTLook"), "学生状态"},
+        {QStringLiteral("YDLook"), "变更类型"},     {QStringLiteral("JLJBLook"), "奖励级别"},
+        {QStringLiteral("JLLXLook"), "奖励类型"},   {QStringLiteral("KSLXLook"), "考试类型"},
+        {QStringLiteral("CJLXLook"), "成绩类型"},   {QStringLiteral("XDLook"), "学段"},
+        {QStringLiteral("PJFLGZLook"), "评价项目"},
+    };
+    return captions;
+}
+
+#define NJ(before) "NJLook:NJM:NJ:" before
 const TTab kTabs[TXsZHQueryDataModule::TabCount] = {
-    {"cdsXsJBXX", "基本信息", {"MZLook:MZM:MZ", "XBLook:XBM:XB", "ZZMMLook:ZZMMM:ZZMM", "HKLBLook:HKLBM:HKLB", "SXLook:SXM:SX",
-                   "TJLook:TJM:TJ", "GATQLook:GATQM:GATQ", "HKSXLook:HKSXM:SX", "XSZTLook:XSZT:XSZT"}},
-    {"cdsXsYD", "学籍变更", {NJ, "YDLook:YDM:YD"}},
-    {"cdsXsJL", "奖励", {NJ, "JLJBLook:JLJBM:JLJB", "JLLXLook:JLLXM:JLLX"}},
-    {"cdsXsCJ", "成绩", {NJ, "KSLXLook:KSLXM:KSLX", "CJLXLook:CJLXM:CJLX"}},
-    {"cdsXsSZ", "素质评价", {NJ}},
-    {"cdsXsBYXX", "毕业信息", {"XDLook:XDM:XD", "XSZTLook:XSZTM:XSZT"}},
-    {"cdsXsCF", "处分", {NJ}},
-    {"cdsXsRZQK", "任职情况", {NJ}},
-    {"cdsXsKNBZ", "贫困资助", {NJ}},
-    {"cdsXsTZJK", "体格检查", {NJ}},
-    {"cdsXsSTSZ", "体质健康标准", {NJ}},
-    {"cdsXsKQ", "考勤", {NJ}},
-    {"cdsXsPY", "评语", {NJ}},
-    {"cdsXsXf", "学分", {NJ}},
-    {"cdsXsPj", "普高素质评价", {NJ, "PJFLGZLook:PJFLGZM:PJFLGZ"}},
-    {"cdsYJXXX", "研究性学习", {NJ}},
-    {"cdsSQFW", "社区服务", {NJ}},
-    {"cdsSHSJ", "社会实践", {NJ}},
+    {"cdsXsJBXX", "基本信息", {"MZLook:MZM:MZ:XXMC", "XBLook:XBM:XB:XXMC", "ZZMMLook:ZZMMM:ZZMM:XXMC", "HKLBLook:HKLBM:HKLB:XXMC",
+                   "SXLook:SXM:SX:XXMC", "TJLook:TJM:TJ:XXMC", "GATQLook:GATQM:GATQ:XXMC", "HKSXLook:HKSXM:SX:XXMC",
+                   "XSZTLook:XSZT:XSZT:XXMC"}},
+    {"cdsXsYD", "学籍变更", {NJ("NJM"), "YDLook:YDM:YD:NR"}},
+    {"cdsXsJL", "奖励", {NJ("NJM"), "JLJBLook:JLJBM:JLJB:JLJBM", "JLLXLook:JLLXM:JLLX:JLLXM"}},
+    {"cdsXsCJ", "成绩", {NJ("NJM"), "KSLXLook:KSLXM:KSLX:XKSM", "CJLXLook:CJLXM:CJLX:CJLXM"}},
+    {"cdsXsSZ", "素质评价", {NJ("NJM")}},
+    {"cdsXsBYXX", "毕业信息", {"XDLook:XDM:XD:XN", "XSZTLook:XSZTM:XSZT:BYZSH"}},
+    {"cdsXsCF", "处分", {NJ("NJM")}},
+    {"cdsXsRZQK", "任职情况", {NJ("XN")}},
+    {"cdsXsKNBZ", "贫困资助", {NJ("NJM")}},
+    {"cdsXsTZJK", "体格检查", {NJ("XN")}},
+    {"cdsXsSTSZ", "体质健康标准", {NJ("XNDF")}},
+    {"cdsXsKQ", "考勤", {NJ("NJM")}},
+    {"cdsXsPY", "评语", {NJ("NJM")}},
+    {"cdsXsXf", "学分", {NJ("XN")}},
+    {"cdsXsPj", "普高素质评价", {NJ("XN"), "PJFLGZLook:PJFLGZM:PJFLGZ:JFDJSM"}},
+    {"cdsYJXXX", "研究性学习", {NJ("XN")}},
+    {"cdsSQFW", "社区服务", {NJ("XH")}},
+    {"cdsSHSJ", "社会实践", {NJ("NJM")}},
     {"cdsXsHk", "会考", {}},
 };
-#undef NJ
 
 } // namespace
 
@@ -61,14 +78,24 @@ TXsZHQueryDataModule::TXsZHQueryDataModule()
         return m_codeTables.back().get();
     };
     auto addLookups = [&](TClientDataSet& ds, std::initializer_list<const char*> lookups) {
+        // Lookup fields exist before the data's columns, so each is moved to its place after every open.
+        QList<QPair<TField*, QString>> places;
         for (const char* lookup : lookups) {
             const QStringList parts = QString::fromLatin1(lookup).split(QLatin1Char(':'));
             TField* f = ds.AddField(parts[0], ftString, 40, fkLookup);
+            f->SetDisplayLabel(QString::fromUtf8(LookupCaptions().value(parts[0])));
             f->SetKeyFields(parts[1]);
             f->SetLookupDataSet(codeTable(parts[2]));
             f->SetLookupKeyFields(parts[2] + QLatin1Char('M'));
             f->SetLookupResultField(parts[2] + QStringLiteral("SM"));
+            places.append({f, parts[3]});
         }
+        ds.AfterOpen = [places](TClientDataSet& d) {
+            for (const auto& [field, before] : places) {
+                if (const TField* next = d.FindField(before))
+                    field->SetIndex(field->Index() < next->Index() ? next->Index() - 1 : next->Index());
+            }
+        };
     };
     for (int i = 0; i < TabCount; ++i) {
         m_tabs[size_t(i)] = std::make_unique<TClientDataSet>();
@@ -77,9 +104,11 @@ TXsZHQueryDataModule::TXsZHQueryDataModule()
         m_sources[size_t(i)] = std::make_unique<TDataSource>(m_tabs[size_t(i)].get());
     }
     cdsXsGRJL.SetName(QStringLiteral("cdsXsGRJL"));
-    addLookups(cdsXsGRJL, {"NJLook:NJM:NJ"});
+    addLookups(cdsXsGRJL, {NJ("NJM")});
     cdsZP.SetName(QStringLiteral("cdsZP"));
 }
+
+#undef NJ
 
 TXsZHQueryDataModule::~TXsZHQueryDataModule() = default;
 

@@ -6,9 +6,11 @@
 #include "exchange/PrintData.h"
 #include "exchange/PrintCjdConfigFrm.h"
 #include "exchange/PrintXxkConfigFrm.h"
+#include "exchange/RecordTabs.h"
 #include "exchange/XsZHQueryDm.h"
 #include "exchange/XsZHQueryFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "server/core/Store.h"
 #include "server/host/DemoTemplates.h"
 
@@ -93,6 +95,73 @@ TEST_F(PrintServer, RecordViewTabsByClass)
     EXPECT_FALSE(page->pgcInfo->isTabVisible(TXsZHQueryForm::SeniorTabFirst));
     EXPECT_TRUE(page->actYJK->isEnabled());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Each tab's grid shows the server's columns with every code lookup in its place beside the
+// code it resolves ("^" the first column), titled in words.
+TEST_F(PrintServer, RecordViewLookupsInPlace)
+{
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("TXsZHQueryForm")}, U("学生综合查询"));
+    auto* page = Page<TXsZHQueryForm>(0);
+    ChooseNode(Student(QString::fromLatin1(server::demo::kSchool3), QStringLiteral("0%"), QStringLiteral("3")));
+    const int history = -1;
+    const struct {
+        int Tab;
+        const char* Run;
+    } runs[] = {
+        {0, "BS MZLook XBLook ZZMMLook HKLBLook SXLook TJLook GATQLook HKSXLook XSZTLook XXMC"},
+        {history, "^ NJLook NJM XN"},
+        {1, "^ NJLook NJM XN"},
+        {1, "YDM YDLook NR"},
+        {2, "^ NJLook NJM"},
+        {2, "JLNRSM JLJBLook JLJBM JSMCSM JLLXLook JLLXM JLRQ"},
+        {3, "^ NJLook NJM"},
+        {3, "KSLXM KSLXLook XKSM"},
+        {3, "QTPJ CJLXLook CJLXM BZ"},
+        {4, "^ NJLook NJM"},
+        {5, "^ XDM XDLook XN XSZTM XSZTLook BYZSH"},
+        {6, "^ NJLook NJM"},
+        {7, "^ NJM NJLook XN"},
+        {8, "^ NJLook NJM"},
+        {9, "XH NJM NJLook XN"},
+        {10, "BS NJM NJLook XNDF"},
+        {11, "^ NJLook NJM"},
+        {12, "^ NJLook NJM"},
+        {13, "^ NJM NJLook XN"},
+        {14, "^ NJM NJLook XN XQ PJFLGZM PJFLGZLook JFDJSM"},
+        {15, "^ NJM NJLook XN"},
+        {16, "^ NJM NJLook XH"},
+        {17, "^ NJLook NJM"},
+        {18, "^ XH KH"},
+    };
+    auto columns = [](TDBGridEh* grid) {
+        QStringList names{QStringLiteral("^")};
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            names << grid->Column(c)->FieldName;
+        return names.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    };
+    for (int i = 0; i < TXsZHQueryDataModule::TabCount; ++i)
+        page->pgcInfo->setCurrentIndex(i);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    for (const auto& r : runs) {
+        TDBGridEh* grid = r.Tab == history ? page->RecordTabs.dbgXXJL : page->RecordTabs.Grids[r.Tab];
+        EXPECT_TRUE(columns(grid).contains(QLatin1String(r.Run) + QLatin1Char(' ')))
+            << r.Tab << ": " << columns(grid).toStdString();
+    }
+    const struct {
+        int Tab;
+        const char* Field;
+        const char* Caption;
+    } captions[] = {
+        {0, "MZLook", "民族"},      {0, "HKSXLook", "户籍省县"}, {0, "XSZTLook", "学生状态"}, {1, "NJLook", "年级"},
+        {1, "YDLook", "变更类型"},  {2, "JLJBLook", "奖励级别"}, {3, "CJLXLook", "成绩类型"}, {5, "XDLook", "学段"},
+        {14, "PJFLGZLook", "评价项目"},
+    };
+    for (const auto& c : captions) {
+        TDBGridEh* grid = page->RecordTabs.Grids[c.Tab];
+        EXPECT_EQ(grid->Model()->ColumnCaption(grid->Model()->ColumnOfField(QLatin1String(c.Field))), U(c.Caption)) << c.Field;
+    }
 }
 
 // The print procedures accept the client's arrays as a school administrator sends them: every

@@ -1,6 +1,7 @@
 #include "platform/dataset/DataSetImpl.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 // ---- Messages
@@ -343,6 +344,18 @@ int TField::Index() const
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].get() == this) return int(i);
     return -1;
+}
+
+void TField::SetIndex(int index)
+{
+    auto& fields = m_dataSet->d->fields;
+    const int from = Index();
+    const int to = std::clamp(index, 0, int(fields.size()) - 1);
+    if (from < 0 || from == to) return;
+    std::unique_ptr<TField> self = std::move(fields[size_t(from)]);
+    fields.erase(fields.begin() + from);
+    fields.insert(fields.begin() + to, std::move(self));
+    if (m_dataSet->d->active) m_dataSet->d->Notify(ev::Layout);
 }
 
 int TField::DisplayWidth() const

@@ -103,6 +103,8 @@ public:
     int Size() const { return m_size; }
     TFieldKind FieldKind() const { return m_kind; }
     int Index() const; // position in the dataset's field list
+    // Moves the field to that position (clamped); the others keep their order. Grids follow.
+    void SetIndex(int index);
 
     QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void SetDisplayLabel(const QString& label) { m_label = label; }

@@ -229,7 +229,11 @@ void TDataSetModel::ActiveChanged() { Rebind(); }
 void TDataSetModel::LayoutChanged()
 {
     TClientDataSet* ds = DataSet();
-    if (!m_custom && ds && ds->FieldCount() != ColumnCount()) {
+    // Automatic columns follow the fields: one added, gone or moved renews them.
+    bool follow = !m_custom && ds && ds->FieldCount() != ColumnCount();
+    for (int i = 0; !m_custom && ds && !follow && i < ColumnCount(); ++i)
+        follow = m_columns[size_t(i)]->FieldName.compare(ds->Fields(i)->FieldName(), Qt::CaseInsensitive) != 0;
+    if (follow) {
         Rebind();
         return;
     }

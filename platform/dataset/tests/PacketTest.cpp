@@ -158,6 +158,16 @@ TEST(Packet, PersistentFieldsBindByNameAndSurviveRecreation)
     EXPECT_EQ(ds.Fields(0), name);
     EXPECT_EQ(name->DisplayLabel(), "姓名");
 
+    // A field moved elsewhere keeps its place and its values over a reload; out of range clamps.
+    TField* cj = ds.FieldByName("CJ");
+    cj->SetIndex(1);
+    EXPECT_EQ(ds.FieldNames(), QStringList({"XM", "CJ", "XH", "XBM", "NJM", "CSRQ", "SXSM2"}));
+    name->SetIndex(99);
+    ds.SetData(source->Data());
+    EXPECT_EQ(ds.FieldNames(), QStringList({"CJ", "XH", "XBM", "NJM", "CSRQ", "SXSM2", "XM"}));
+    EXPECT_EQ(ds.FieldByName("CJ")->AsInteger(), 85);
+    EXPECT_EQ(ds.Fields(6)->AsString(), "张三");
+
     // The routine that empties a dataset to its own shape.
     ds.Close();
     ds.IndexDefs().Clear();
