@@ -19,6 +19,9 @@ bool BuildServerDemo(Store& db, const QString& password, const QString& county)
                                                  .arg(QLatin1String(core::kUserTable)),
                                              {QLatin1String(demo::kSchool1User)})
                                     .toString();
+        // The school user sees the approval function in his tree, to be turned away there: the
+        // page and the server refuse school users on every approval operation.
+        rights::GrantFunctions(store, teacher, true, {40});
         for (const rights::FunctionNode& node : rights::FunctionCatalogue()) {
             if (node.ClassManaged)
                 rights::GrantClass(store, teacher, node.Id, QLatin1String(demo::kHeadTeacherClass));
