@@ -456,6 +456,7 @@ void TXsJbxxManForm::BuildTools()
     connect(actImport, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actImportExecute(); }); });
     // The button has no action of its own: a press pops the photo menu up below its corner.
     btnPhoto->installEventFilter(this);
+    BuildPhotoMenu();
 }
 
 // ---- Server calls and rights
@@ -1144,4 +1145,5 @@ void TXsJbxxManForm::UpdateActions()
     actModAll->setEnabled(classTools);
     if (NumberActs)
         NumberActs->UpdateActions();
+    UpdatePhotoActions(classTools);
 }

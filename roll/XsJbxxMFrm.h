@@ -85,6 +85,12 @@ public:
     QAction* actModAll = nullptr;
     // The menus of the three student numbers.
     TXsJbxxNumberActs* NumberActs = nullptr;
+    // The photo menu (XsJbxxMPhoto.cpp).
+    QAction* actScan = nullptr;
+    QAction* actDelZP = nullptr;
+    QAction* actPicIn = nullptr;
+    QAction* actPicOut = nullptr;
+    QAction* actPicView = nullptr;
 
     // "open_xs_jbxx" with the node's school, grade and class kind: the student number at
     // position 4, the class code at 6, A at 11, B at 12, C at 15.
@@ -121,6 +127,12 @@ public:
     void UpdateActions() override;
 
     void actShowPhotoExecute();
+    // "照片录入": a picture from the capture dialog becomes the student's photo.
+    void actScanExecute();
+    void actDelZPExecute();
+    void actPicInExecute();
+    void actPicOutExecute();
+    void actPicViewExecute();
     void actSelXZExecute();
     void actSelHKSZDExecute();
     void actSelJTXZExecute();
@@ -152,6 +164,8 @@ private:
     void BuildBasicTab();
     void BuildHistoryTab();
     void BuildTools();
+    void BuildPhotoMenu();
+    void UpdatePhotoActions(bool AClassTools);
     void SheetRequested(int AIndex);
     bool PhotoBoxEnabled() const;
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;

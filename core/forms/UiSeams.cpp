@@ -86,7 +86,11 @@ QString RunFileDialog(const TFileDialogRequest& request)
         return FileDialogHook()(request);
     QFileDialog dialog(request.Parent, request.Caption, request.Directory, request.Filter);
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.Folder ? QFileDialog::Directory
+                       : request.Save ? QFileDialog::AnyFile
+                                      : QFileDialog::ExistingFile);
+    if (request.Folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -119,6 +123,11 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
 {
     return RunFileDialog({parent, true, caption, directory, filter});
+}
+
+QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory)
+{
+    return RunFileDialog({parent, false, caption, directory, QString(), true});
 }
 
 void SetFileDialogHook(TFileDialogHook hook) { FileDialogHook() = std::move(hook); }

@@ -30,12 +30,15 @@ struct TFileDialogRequest {
     QString Caption;
     QString Directory;   // or a suggested file name
     QString Filter;      // "Excel (*.xlsx);;所有文件 (*)"
+    bool Folder = false; // an existing folder to choose
 };
 // The chosen file; empty when the user cancelled.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory = QString(),
                         const QString& filter = QString());
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory = QString(),
                         const QString& filter = QString());
+// The chosen folder; empty when the user cancelled.
+QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory = QString());
 using TFileDialogHook = std::function<QString(const TFileDialogRequest&)>;
 // Replaces the file dialogs; an empty hook restores the real ones.
 void SetFileDialogHook(TFileDialogHook hook);

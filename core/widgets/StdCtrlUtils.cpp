@@ -1,6 +1,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -266,4 +267,20 @@ void ExitProgram()
     } catch (...) {
     }
     std::_Exit(0);
+}
+
+void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QString& TextField, const QString& SelectText,
+                          const QString& KeyField)
+{
+    ComboBox->clear();
+    if (DataSet.Active()) {
+        TField* text = DataSet.FieldByName(TextField);
+        TField* key = KeyField.isEmpty() ? nullptr : DataSet.FieldByName(KeyField);
+        for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+            ComboBox->addItem(text->AsString(), key ? QVariant(key->AsString()) : QVariant());
+    }
+    if (ComboBox->count() < 2)
+        ComboBox->setCurrentIndex(ComboBox->count() - 1);
+    else
+        ComboBox->setCurrentIndex(SelectText.isEmpty() ? -1 : ComboBox->findText(SelectText, Qt::MatchExactly));
 }

@@ -9,6 +9,7 @@
 class QKeyEvent;
 
 class QComboBox;
+class TClientDataSet;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -43,6 +44,12 @@ void FillGradeSchoolYearCombo(const QString& xn, QComboBox* comboBox, const QStr
                               const QString& selectXn);
 // Items "上" and "下"; item 0 selected when xq is "上", else item 1.
 void FillTermCombo(const QString& xq, QComboBox* comboBox);
+
+// The combo's items from every row of the dataset: the text of TextField, with KeyField's value as
+// the item's data when KeyField is given. Fewer than two rows: item 0 selected; otherwise the
+// item whose text is SelectText, else none.
+void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QString& TextField, const QString& SelectText,
+                          const QString& KeyField);
 
 // Opens a data file (document, sheet, picture ...) with the desktop's application for it. Refuses
 // programs, scripts, launchers and files with an executable permission, and never starts a

@@ -1,0 +1,174 @@
+// Importing a folder of 1,000 photos of 300×420 through the import dialog's path: for each file the
+// JPEG header is read for its size, the student is found by the identity-card number the file is
+// named after (op 92), the rights come from the dialog's caches, the student's photo row is read
+// (op 21) and the new row is saved as a change set that the server checks (right, JPEG header)
+// and applies as a replacement; the record server's library runs in-process over the demo county
+// (SQLite; no sockets). The floor reads the same files and decodes each JPEG with libjpeg-turbo,
+// and nothing else. The target: the import at most 3x the floor.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/widgets/JpegCodec.h"
+#include "roll/XsJbxxPicInFrm.h"
+#include "server/core/Store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+using namespace managetest;
+
+namespace {
+
+constexpr int kPhotos = 1000;
+
+// A 300×420 picture with a portrait's spread of detail, so the JPEG has a photo's size.
+QByteArray PhotoJpeg(int seed)
+{
+    QImage picture(300, 420, QImage::Format_RGB32);
+    QRandomGenerator random(uint(seed));
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int noise = int(random.bounded(24));
+            line[x] = qRgb((x * 255 / 300 + noise) & 0xff, (y * 255 / 420 + noise) & 0xff, (128 + seed + noise) & 0xff);
+        }
+    }
+    return EncodeJpeg(picture, 80);
+}
+
+// The head teacher's class filled to 1,000 students, a folder of a photo for each named by his
+// identity-card number, and the import dialog on that class and folder.
+class Import : public ManageTest {
+public:
+    QTemporaryDir folder;
+    std::unique_ptr<TXsJbxxPicInForm> form;
+
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        FillClass();
+        form = std::make_unique<TXsJbxxPicInForm>();
+        form->LoadSchools(kSchool, kSchoolName);
+        form->cdsBJ.Locate(QStringLiteral("BJBH"), kClass);
+        form->cdsBJ.Edit();
+        form->cdsBJ.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        form->cdsBJ.Post();
+        form->SetFolder(folder.path());
+    }
+    int ImportPass()
+    {
+        answers = {QMessageBox::Yes};
+        form->bbtnOkClick();
+        return form->ImportedCount;
+    }
+
+private:
+    void FillClass()
+    {
+        server::Store& db = gateway->Db();
+        const QString first =
+            db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {kClass}).toString();
+        db.Exec(QStringLiteral("CREATE TEMP TABLE copy AS SELECT * FROM XS_JBXX WHERE 0"));
+        const int present = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kClass}).toInt();
+        for (int i = present; i < kPhotos; ++i) {
+            db.Exec(QStringLiteral("DELETE FROM copy"));
+            db.Exec(QStringLiteral("INSERT INTO copy SELECT * FROM XS_JBXX WHERE XH = ?"), {first});
+            db.Exec(QStringLiteral("UPDATE copy SET XH = ?, BNBH = ?, SFZ = ?, XJFH = NULL, GUID_ID = ?"),
+                    {QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), QString::number(i + 1),
+                     QStringLiteral("B%1").arg(i, 17, 10, QLatin1Char('0')), QStringLiteral("bench-%1").arg(i)});
+            db.Exec(QStringLiteral("INSERT INTO XS_JBXX SELECT * FROM copy"));
+        }
+        const QList<QVariantList> all = db.Rows(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE BJBH = ? ORDER BY XH"), {kClass});
+        for (int i = 0; i < int(all.size()); ++i) {
+            QFile f(folder.filePath(all[i][0].toString() + QStringLiteral(".jpg")));
+            f.open(QIODevice::WriteOnly);
+            f.write(PhotoJpeg(i));
+        }
+    }
+};
+
+Import& Fixture()
+{
+    static Import* fixture = [] {
+        auto* r = new Import;
+        r->Start();
+        return r;
+    }();
+    return *fixture;
+}
+
+// The floor: every file of the folder read and decoded.
+int DecodePass(Import& r)
+{
+    int decoded = 0;
+    for (const QFileInfo& file : r.form->PhotoFiles()) {
+        QFile f(file.filePath());
+        f.open(QIODevice::ReadOnly);
+        decoded += DecodeJpeg(f.readAll()).isNull() ? 0 : 1;
+    }
+    return decoded;
+}
+
+void BM_ImportThousandPhotos(benchmark::State& state)
+{
+    Import& r = Fixture();
+    int imported = 0;
+    for (auto _ : state)
+        imported += r.ImportPass();
+    if (imported != kPhotos * int(state.iterations()))
+        state.SkipWithError("not every photo was imported");
+}
+BENCHMARK(BM_ImportThousandPhotos)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_DecodeThousandPhotosAlone(benchmark::State& state)
+{
+    Import& r = Fixture();
+    int decoded = 0;
+    for (auto _ : state)
+        decoded += DecodePass(r);
+    if (decoded != kPhotos * int(state.iterations()))
+        state.SkipWithError("a photo did not decode");
+}
+BENCHMARK(BM_DecodeThousandPhotosAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Both passes in turn, so that a busy machine slows both alike: the time is the import's, the
+// counters give the floor's time of the same iterations and the ratio.
+void BM_ImportAgainstDecodeInTurn(benchmark::State& state)
+{
+    Import& r = Fixture();
+    double importSeconds = 0, decodeSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r.ImportPass();
+        const auto t1 = std::chrono::steady_clock::now();
+        DecodePass(r);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double import = std::chrono::duration<double>(t1 - t0).count();
+        importSeconds += import;
+        decodeSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(import);
+    }
+    state.counters["floor_ms"] = decodeSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = importSeconds / decodeSeconds;
+}
+BENCHMARK(BM_ImportAgainstDecodeInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,393 @@
+#include "roll/XsJbxxPicInFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/UtilImage.h"
+#include "exchange/ExchangeUi.h"
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "roll/PhotoStore.h"
+#include "shell/ShowRecordFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString Text(const TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString().trimmed(); }
+
+void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
+{
+    if (ACache.Active())
+        ACache.AppendData(APacket);
+    else
+        ACache.SetData(APacket);
+}
+
+} // namespace
+
+TXsJbxxPicInForm::TXsJbxxPicInForm(QWidget* AParent) : TDialogForm(AParent)
+{
+    setObjectName(QStringLiteral("XsJbxxPicInForm"));
+    setWindowTitle(U("学生照片批量导入"));
+    resize(640, 560);
+    bbtnOk->hide();
+    bbtnCancel->hide();
+
+    auto* grid = new QGridLayout;
+    BodyLayout()->addLayout(grid, 1);
+    grid->addWidget(new QLabel(U("选择学校"), Body()), 0, 0);
+    cobXX = new QComboBox(Body());
+    cobXX->setObjectName(QStringLiteral("cobXX"));
+    cobXX->setMaxVisibleItems(15);
+    grid->addWidget(cobXX, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(U("照片存放路径"), Body()), 1, 0);
+    edtPath = new QLineEdit(Body());
+    edtPath->setObjectName(QStringLiteral("edtPath"));
+    edtPath->setReadOnly(true);
+    grid->addWidget(edtPath, 1, 1);
+    sbtnPath = new QToolButton(Body());
+    sbtnPath->setObjectName(QStringLiteral("sbtnPath"));
+    sbtnPath->setText(U("选择"));
+    grid->addWidget(sbtnPath, 1, 2);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(U("当前文件数:"), Body()));
+    lblCount = new QLabel(Body());
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    countRow->addWidget(lblCount, 1);
+    grid->addLayout(countRow, 2, 0, 1, 3);
+    grid->addWidget(new QLabel(U("选择要导入照片的班级："), Body()), 3, 0, 1, 3);
+
+    cdsBJ.SetName(QStringLiteral("cdsBJ"));
+    cdsBJ.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    dbgBJ = new TDBGridEhVorendEx(Body());
+    dbgBJ->setObjectName(QStringLiteral("dbgBJ"));
+    const QList<std::pair<const char*, const char*>> columns{{"SELECT", "选择"},       {"BJMC", "班级名称"}, {"BZRM", "班主任"},
+                                                             {"STU_COUNT", "学生数"}, {"ZP_COUNT", "已有照片数"}};
+    for (const auto& [field, caption] : columns)
+        dbgBJ->AddColumn(QLatin1String(field), U(caption))->ReadOnly = qstrcmp(field, "SELECT") != 0;
+    dbgBJ->SetDataSource(&dsBJ);
+    dbgBJ->Loaded();
+    grid->addWidget(dbgBJ, 4, 0, 1, 3);
+    grid->setRowStretch(4, 1);
+
+    auto* naming = new QGroupBox(U("本地照片命名方式"), Body());
+    auto* namingRow = new QHBoxLayout(naming);
+    auto* group = new QButtonGroup(this);
+    const char* names[] = {"按身份证", "按学籍辅号", "按班内编号", "按姓名"};
+    for (int i = 0; i < 4; ++i) {
+        rabNaming[i] = new QRadioButton(U(names[i]), naming);
+        group->addButton(rabNaming[i], i);
+        namingRow->addWidget(rabNaming[i]);
+    }
+    rabNaming[nmSFZ]->setChecked(true);
+    grid->addWidget(naming, 5, 0, 1, 3);
+
+    auto action = [this](QAction*& a, const char* name, const char* caption, const char* hint) {
+        a = new QAction(U(caption), this);
+        a->setObjectName(QLatin1String(name));
+        if (hint)
+            a->setToolTip(U(hint));
+        addAction(a);
+    };
+    action(actSelectAll, "actSelectAll", "全选", nullptr);
+    action(actSelectNo, "actSelectNo", "全不选", nullptr);
+    action(actImportOk, "actOk", "导入", "导入选中班级的学生照片");
+    action(actCancel, "actCancel", "取消", nullptr);
+    auto* buttons = new QHBoxLayout;
+    for (QAction* a : {actSelectAll, actSelectNo, actImportOk, actCancel})
+        buttons->addWidget(ActionButton(a, Body()));
+    grid->addLayout(buttons, 6, 0, 1, 3);
+    auto* note = new QLabel(U("提示：只能导入允许编辑的照片，照片请放置在同一个文件夹下。照片最大尺寸为420*300，"
+                              "文件名为学生的身份证号、学籍辅号、班内编号或姓名，扩展名为jpg或jpeg。"),
+                            Body());
+    note->setWordWrap(true);
+    grid->addWidget(note, 7, 0, 1, 3);
+
+    cdsError.SetName(QStringLiteral("cdsError"));
+    cdsError.AddField(QStringLiteral("ERRORNO"), ftInteger)->SetDisplayLabel(U("序号"));
+    cdsError.AddField(QStringLiteral("XM"), ftString, 30)->SetDisplayLabel(U("姓名"));
+    cdsError.AddField(QStringLiteral("FILENAME"), ftString, 200)->SetDisplayLabel(U("文件名"));
+    cdsError.AddField(QStringLiteral("YY"), ftString, 200)->SetDisplayLabel(U("未导入原因"));
+    cdsError.CreateDataSet();
+
+    const auto guarded = [this](void (TXsJbxxPicInForm::*handler)()) {
+        return [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); };
+    };
+    connect(actImportOk, &QAction::triggered, this, guarded(&TXsJbxxPicInForm::bbtnOkClick));
+    connect(actCancel, &QAction::triggered, this, &QDialog::reject);
+    connect(actSelectAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("1")); });
+    connect(actSelectNo, &QAction::triggered, this, [this] { SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    connect(cobXX, &QComboBox::activated, this, guarded(&TXsJbxxPicInForm::cobXXSelect));
+    connect(sbtnPath, &QToolButton::clicked, this, [this] {
+        UiSeams::Guard([this] {
+            const QString folder = UiSeams::GetExistingDirectory(this, U("请选择照片存放的路径"), edtPath->text());
+            if (!folder.isEmpty())
+                SetFolder(folder);
+        });
+    });
+    UpdateActions();
+}
+
+TXsJbxxPicInForm::~TXsJbxxPicInForm() = default;
+
+void TXsJbxxPicInForm::UpdateActions()
+{
+    const bool busy = ProgressForm && ProgressForm->isVisible();
+    actImportOk->setEnabled(!edtPath->text().isEmpty() && !busy);
+    for (QAction* a : {actSelectAll, actSelectNo, actCancel})
+        a->setEnabled(!busy);
+}
+
+void TXsJbxxPicInForm::LoadSchools(const QString& ASchoolCode, const QString& ASchoolName)
+{
+    WorkData.SetData(OpenPhotoProc(81, QString(), ASchoolCode));
+    FillComboFromDataSet(cobXX, WorkData, QStringLiteral("XXMC"), ASchoolName, QStringLiteral("XXDM"));
+    cobXX->setEnabled(WorkData.RecordCount() > 1);
+    cobXXSelect();
+}
+
+void TXsJbxxPicInForm::cobXXSelect()
+{
+    const QString text = cobXX->currentText();
+    if (text.isEmpty() || text == m_lastSchool)
+        return;
+    m_lastSchool = text;
+    m_school = cobXX->currentData().toString();
+    // Another school's classes replace the list: lookups and counts use only the school chosen last.
+    cdsBJ.SetData(OpenPhotoProc(91, QString(), m_school));
+    cdsBJ.First();
+    SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("0"));
+}
+
+QFileInfoList TXsJbxxPicInForm::PhotoFiles() const
+{
+    if (Path.isEmpty())
+        return {};
+    return QDir(Path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void TXsJbxxPicInForm::SetFolder(const QString& AFolder)
+{
+    // Counting only reads the folder: the files' permissions stay as they are.
+    Path = QDir::cleanPath(AFolder) + QLatin1Char('/');
+    BakPath = Path + QStringLiteral("bak/");
+    edtPath->setText(QDir::toNativeSeparators(AFolder));
+    lblCount->setText(QString::number(PhotoFiles().size()));
+    UpdateActions();
+}
+
+TXsJbxxPicInForm::TNaming TXsJbxxPicInForm::Naming() const
+{
+    for (int i = 0; i < 4; ++i) {
+        if (rabNaming[i]->isChecked())
+            return TNaming(i);
+    }
+    return nmSFZ;
+}
+
+QStringList TXsJbxxPicInForm::ChosenClasses()
+{
+    QStringList chosen;
+    if (!cdsBJ.Active())
+        return chosen;
+    const TBookmark mark = SaveBookmark(cdsBJ);
+    for (cdsBJ.First(); !cdsBJ.Eof(); cdsBJ.Next()) {
+        if (cdsBJ.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+            chosen << Text(cdsBJ, "BJBH");
+    }
+    RestoreBookmark(cdsBJ, mark);
+    return chosen;
+}
+
+void TXsJbxxPicInForm::bbtnOkClick()
+{
+    CheckAndRaise(Path.isEmpty() || !QDir(Path).exists(), U("请先选择要导入的照片存放的目录!!"), sbtnPath);
+    RequireSelection(cdsBJ, U("请先选择要导入的班级!"));
+    const QStringList chosen = ChosenClasses();
+    CheckAndRaise(Naming() == nmBNBH && chosen.size() > 1, U("您选择了按班内编号导入，一次只能选择一个班级导入!"), dbgBJ);
+    const QString question = U("您即将导入位于\"%1\"目录下的jpg或jpeg照片，照片尺寸大于420*300或有重名重号的学生将不被导人。\r\n\r\n"
+                               "未导入成功的照片将被备份到\"%2\"子目录中，是否继续？")
+                                 .arg(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(BakPath));
+    if (UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (SizeSetting.isEmpty())
+        SizeSetting = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_IMPORT_PHOTO_SIZE_BAD"), U("否"));
+
+    cdsError.EmptyDataSet();
+    m_errorNo = 0;
+    ImportedCount = 0;
+    const QFileInfoList files = PhotoFiles();
+    if (ProgressForm) {
+        ProgressForm->ProgressStart(int(files.size()) + 2, true);
+        ProgressForm->show();
+    }
+    UpdateActions();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The counts and the list of what was not imported come also after a cancel or a failure.
+    const auto finish = [this] {
+        QApplication::restoreOverrideCursor();
+        try {
+            RefreshCounts();
+        } catch (const std::exception&) {
+            // the run's own failure is the one to show
+        }
+        if (ProgressForm)
+            ProgressForm->ProgressHide();
+        UpdateActions();
+        cdsError.First();
+        ShowRecords(&dsError, nullptr, U("无法导入的照片(未导入%1张,已导入%2张)").arg(cdsError.RecordCount()).arg(ImportedCount),
+                    U("关闭"));
+    };
+    try {
+        int n = 0;
+        for (const QFileInfo& file : files) {
+            ++n;
+            if (ProgressForm && ProgressForm->ProgressStep(n, U("正在导入照片(%1)...").arg(file.fileName())))
+                break;
+            ImportFile(file);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TXsJbxxPicInForm::AddFailure(const QString& AXM, const QFileInfo& AFile, const QString& AReason)
+{
+    cdsError.Append();
+    cdsError.FieldByName(QStringLiteral("ERRORNO"))->SetAsInteger(++m_errorNo);
+    cdsError.FieldByName(QStringLiteral("XM"))->SetAsString(AXM);
+    cdsError.FieldByName(QStringLiteral("FILENAME"))->SetAsString(AFile.fileName());
+    cdsError.FieldByName(QStringLiteral("YY"))->SetAsString(AReason);
+    cdsError.Post();
+    // The backup is a help for the user: a copy that fails does not stop the run.
+    QDir().mkpath(BakPath);
+    const QString target = BakPath + AFile.fileName();
+    QFile::remove(target);
+    QFile::copy(AFile.filePath(), target);
+}
+
+void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
+{
+    const QString name = AFile.fileName();
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    const QString stem = dot < 0 ? name : name.left(dot);
+    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg"))
+        return AddFailure(QString(), AFile, U("导入的照片必须是JPG或JPGE文件"));
+    int width = 0;
+    int height = 0;
+    if (!GetJpegSize(AFile.filePath(), width, height))
+        return AddFailure(QString(), AFile, U("获取文件尺寸失败"));
+    if (width > 300 || height > 420)
+        return AddFailure(QString(), AFile, U("照片尺寸过大"));
+    if ((width < 300 || height < 420) && SizeSetting != U("是"))
+        return AddFailure(QString(), AFile, U("照片尺寸不正确"));
+    if (stem.trimmed().isEmpty())
+        return AddFailure(QString(), AFile, U("文件名不正确"));
+
+    const QStringList chosen = ChosenClasses();
+    static const int ops[] = {92, 93, 94, 95};
+    QStringList lookup(4);
+    lookup[Naming()] = stem;
+    WorkData.SetData(OpenPhotoProc(ops[Naming()], QString(), m_school, Naming() == nmBNBH ? chosen.value(0) : QString(), QString(), lookup));
+    if (Naming() == nmXM && WorkData.RecordCount() > 0) {
+        WorkData.First();
+        while (!WorkData.Eof()) {
+            if (chosen.contains(Text(WorkData, "BJBH")))
+                WorkData.Next();
+            else
+                WorkData.Delete();
+        }
+        if (WorkData.RecordCount() == 0)
+            return AddFailure(QString(), AFile, U("在选中班级中找不到相应的学生"));
+    }
+    if (WorkData.RecordCount() == 0)
+        return AddFailure(QString(), AFile, U("数据库中找不到相应的学生"));
+    if (WorkData.RecordCount() > 1) {
+        static const char* same[] = {"存在相同学籍主号的学生", "存在相同学籍辅号的学生", "存在相同班内编号的学生", "存在相同姓名的学生"};
+        return AddFailure(QString(), AFile, U(same[Naming()]));
+    }
+    WorkData.First();
+    const QString xh = Text(WorkData, "XH");
+    const QString njm = Text(WorkData, "NJM");
+    const QString xm = Text(WorkData, "XM");
+    const QString bjbh = Text(WorkData, "BJBH");
+    if (!chosen.contains(bjbh))
+        return AddFailure(xm, AFile, U("不是所选班级的学生"));
+    if (!CanImportPhoto(xh, njm, bjbh))
+        return AddFailure(xm, AFile, U("无导入照片权限！"));
+
+    QFile file(AFile.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return AddFailure(xm, AFile, U("照片保存错误！"));
+    const QByteArray picture = file.readAll();
+    cdsZP.SetData(OpenPhotoProc(21, xh, m_school, bjbh, njm));
+    if (!StorePhoto(cdsZP, xh, njm, picture, true))
+        return AddFailure(xm, AFile, U("照片保存错误！"));
+    ++ImportedCount;
+}
+
+bool TXsJbxxPicInForm::CanImportPhoto(const QString& AXH, const QString& ANJM, const QString& ABJBH)
+{
+    const QString keys = QStringLiteral("XXDM;NJM");
+    const QVariantList pair{m_school, ANJM};
+    if (!GradeRights.Active() || !GradeRights.Locate(keys, pair))
+        AppendAnswer(GradeRights, OpenPhotoProc(31, AXH, m_school, ABJBH, ANJM));
+    if (GradeRights.Locate(keys, pair) && Text(GradeRights, "CanAdd") == QLatin1String("1"))
+        return true;
+    if (!StudentRights.Active() || !StudentRights.Locate(QStringLiteral("XH"), AXH))
+        AppendAnswer(StudentRights, OpenPhotoProc(33, AXH, m_school, ABJBH, ANJM));
+    if (StudentRights.Locate(QStringLiteral("XH"), AXH))
+        return Text(StudentRights, "CanEditZP") == QLatin1String("1");
+    return true;
+}
+
+void TXsJbxxPicInForm::RefreshCounts()
+{
+    if (!cdsBJ.Active() || m_school.isEmpty())
+        return;
+    WorkData.SetData(OpenPhotoProc(91, QString(), m_school));
+    const TBookmark mark = SaveBookmark(cdsBJ);
+    for (cdsBJ.First(); !cdsBJ.Eof(); cdsBJ.Next()) {
+        if (WorkData.Locate(QStringLiteral("BJBH"), Text(cdsBJ, "BJBH"))) {
+            cdsBJ.Edit();
+            cdsBJ.FieldByName(QStringLiteral("ZP_COUNT"))->SetAsInteger(WorkData.FieldByName(QStringLiteral("ZP_COUNT"))->AsInteger());
+            cdsBJ.Post();
+        }
+    }
+    cdsBJ.MergeChangeLog();
+    RestoreBookmark(cdsBJ, mark);
+}
+
+int ShowXsJbxxPicInForm(const QString& ASchoolCode, const QString& ASchoolName, TClientDataSet* AGradeRights,
+                        TClientDataSet* AStudentRights)
+{
+    TXsJbxxPicInForm form;
+    if (AGradeRights && AGradeRights->Active())
+        form.GradeRights.SetData(AGradeRights->Data());
+    if (AStudentRights && AStudentRights->Active())
+        form.StudentRights.SetData(AStudentRights->Data());
+    form.LoadSchools(ASchoolCode, ASchoolName);
+    return UiSeams::ExecModal(form);
+}

@@ -1,0 +1,385 @@
+// Student photos on the client against the demo county's server in-process: the capture dialog's
+// work files, frame and zoom; capture and deletion from the register; the batch import's
+// per-file reasons, backups and rights; the class photo wall; the export's file names.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/widgets/CcDrag.h"
+#include "core/widgets/JpegCodec.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "roll/PhotoStore.h"
+#include "roll/RollPages.h"
+#include "roll/XsJbxxMFrm.h"
+#include "roll/XsJbxxPicInFrm.h"
+#include "roll/XsJbxxPicOutFrm.h"
+#include "roll/XsJbxxPicViewFrm.h"
+#include "roll/XsJbxxScanFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace managetest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray Jpeg(int width, int height, Qt::GlobalColor color = Qt::darkCyan)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(color);
+    return EncodeJpeg(picture, 80);
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Photos : public ManageTest {
+protected:
+    QTemporaryDir folder;
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerRollPages(Pages());
+    }
+    QList<QVariantList> ClassStudents(const QString& bjbh = kClass)
+    {
+        return gateway->Db().Rows(QStringLiteral("SELECT XH, SFZ, XM, NJM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {bjbh});
+    }
+    QByteArray StoredPhoto(const QString& xh)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT ZP FROM XS_JBXX_ZP WHERE XH = ?"), {xh}).toByteArray();
+    }
+    // The import dialog on the first school with the class chosen.
+    std::unique_ptr<TXsJbxxPicInForm> ImportDialog(const QStringList& classes = {kClass})
+    {
+        auto form = std::make_unique<TXsJbxxPicInForm>();
+        form->LoadSchools(kSchool, kSchoolName);
+        for (const QString& bjbh : classes) {
+            EXPECT_TRUE(form->cdsBJ.Locate(QStringLiteral("BJBH"), bjbh));
+            form->cdsBJ.Edit();
+            form->cdsBJ.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+            form->cdsBJ.Post();
+        }
+        form->SetFolder(folder.path());
+        return form;
+    }
+    // The failure list's reason per file name.
+    static QMap<QString, QString> Failures(TXsJbxxPicInForm& form)
+    {
+        QMap<QString, QString> reasons;
+        for (form.cdsError.First(); !form.cdsError.Eof(); form.cdsError.Next())
+            reasons.insert(form.cdsError.FieldByName(QStringLiteral("FILENAME"))->AsString(),
+                           form.cdsError.FieldByName(QStringLiteral("YY"))->AsString());
+        return reasons;
+    }
+};
+
+TEST_F(Photos, CaptureDialogKeepsItsWorkFilesFrameAndZoom)
+{
+    QDir(TXsJbxxScanForm::ImageFolder()).removeRecursively();
+    {
+        // First opening: a blank white 300 by 420 picture, written as the last picture.
+        TXsJbxxScanForm form;
+        EXPECT_EQ(form.Picture().size(), QSize(300, 420));
+        EXPECT_EQ(form.Picture().pixelColor(10, 10), QColor(Qt::white));
+        EXPECT_TRUE(QFile::exists(TXsJbxxScanForm::ImageFile()));
+        EXPECT_EQ(form.lblZP->text(), U("高=420; 宽=300"));
+        // A picture of 200 by 500: the frame at the corner, as wide as the picture, at most 420 high.
+        Write(folder.filePath("tall.jpg"), Jpeg(200, 500));
+        form.OpenPicture(folder.filePath("tall.jpg"));
+        EXPECT_EQ(form.BZDrag->geometry(), QRect(0, 0, 200, 420));
+        EXPECT_TRUE(form.PhotoChanged);
+        // Zoom truncates: 33 percent of 200 by 500 is 66 by 165.
+        form.speZoom->setValue(33);
+        EXPECT_EQ(form.Picture().size(), QSize(66, 165));
+        // A turn is dropped by the next zoom, which starts again from the source picture.
+        form.actLeftExecute();
+        EXPECT_EQ(form.Picture().size(), QSize(165, 66));
+        form.speZoom->setValue(50);
+        EXPECT_EQ(form.Picture().size(), QSize(100, 250));
+        form.speZoom->setValue(100);
+        form.BZDrag->setGeometry(-4, -4, 10, 10);
+        form.actOkExecute(); // saves the cut-out, then OK
+        EXPECT_EQ(form.result(), int(QDialog::Accepted));
+        ASSERT_TRUE(QFile::exists(TXsJbxxScanForm::ResultJpgFile()));
+        EXPECT_EQ(DecodeJpeg([] {
+                      QFile f(TXsJbxxScanForm::ResultJpgFile());
+                      f.open(QIODevice::ReadOnly);
+                      return f.readAll();
+                  }())
+                      .size(),
+                  QSize(10, 10));
+    }
+    {
+        // The frame comes back at least 20 by 20 and never at a negative place; the last
+        // capture's result is gone, so OK without a save in this run hands nothing over.
+        TXsJbxxScanForm form;
+        EXPECT_EQ(form.BZDrag->geometry(), QRect(0, 0, 20, 20));
+        EXPECT_FALSE(QFile::exists(TXsJbxxScanForm::ResultJpgFile()));
+        EXPECT_EQ(form.Picture().size(), QSize(200, 500)); // the picture last opened
+        form.actOkExecute();
+        EXPECT_EQ(form.result(), int(QDialog::Rejected));
+    }
+}
+
+TEST_F(Photos, CaptureReplacesTheStudentsPhotoAndDeletionRemovesIt)
+{
+    auto* page = [&] {
+        OpenFunction({QStringLiteral("TXsJbxxManForm")}, U("学生基本信息登记"));
+        return Page<TXsJbxxManForm>(0);
+    }();
+    const QList<QVariantList> students = ClassStudents();
+    const QString xh = students[0][0].toString();
+    TNaviNode node = StudentNode(xh, students[0][2].toString());
+    ChooseNode(node);
+    ASSERT_TRUE(page->cdsXsZP.Active());
+    ASSERT_FALSE(page->cdsXsZP.IsEmpty()); // the demo's portrait, recorded by "系统" with flag "0"
+    const QString firstGuid = gateway->Db().Scalar(QStringLiteral("SELECT GUID_ID FROM XS_JBXX_ZP WHERE XH = ?"), {xh}).toString();
+
+    Write(folder.filePath("scan.jpg"), Jpeg(400, 500, Qt::darkRed));
+    QString caption;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        caption = d.windowTitle();
+        auto& scan = dynamic_cast<TXsJbxxScanForm&>(d);
+        scan.OpenPicture(folder.filePath("scan.jpg"));
+        scan.actOkExecute();
+        return scan.result();
+    });
+    page->UpdateActions();
+    ASSERT_TRUE(page->actScan->isEnabled());
+    page->actScan->trigger();
+    EXPECT_EQ(caption, U("学生照片录入(%1)").arg(students[0][2].toString()));
+    const QList<QVariantList> rows =
+        gateway->Db().Rows(QStringLiteral("SELECT LRR, GUID_ID, BS, ZP FROM XS_JBXX_ZP WHERE XH = ?"), {xh});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toString(), U("系统"));
+    EXPECT_EQ(rows[0][1].toString(), firstGuid);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("2"));
+    EXPECT_EQ(DecodeJpeg(rows[0][3].toByteArray()).size(), QSize(300, 420));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    // Deletion asks first; No keeps the photo.
+    page->UpdateActions();
+    ASSERT_TRUE(page->actDelZP->isEnabled());
+    answers = {QMessageBox::No};
+    page->actDelZP->trigger();
+    EXPECT_EQ(messages.last(), U("确实要删除学生%1的照片吗？删除后不可恢复。").arg(students[0][2].toString()));
+    EXPECT_FALSE(StoredPhoto(xh).isEmpty());
+    answers = {QMessageBox::Yes};
+    page->actDelZP->trigger();
+    EXPECT_TRUE(StoredPhoto(xh).isEmpty());
+    EXPECT_FALSE(page->cdsXsZP.Active());
+}
+
+TEST_F(Photos, HeadTeacherMayCaptureOnlyWhereHisPhotoRightAllows)
+{
+    SignIn(server::demo::kSchool1User);
+    OpenFunction({QStringLiteral("TXsJbxxManForm")}, U("学生基本信息登记"));
+    auto* page = Page<TXsJbxxManForm>(0);
+    // The demo lets him change the photos of his class's first five students only.
+    const QList<QVariantList> students = ClassStudents();
+    for (int i : {0, 5}) {
+        ChooseNode(StudentNode(students[i][0].toString(), students[i][2].toString()));
+        page->UpdateActions();
+        EXPECT_EQ(page->actScan->isEnabled(), i < 5) << i;
+        EXPECT_EQ(page->actDelZP->isEnabled(), i < 5) << i;
+    }
+    // The import refuses him the others as well.
+    Write(folder.filePath(students[5][1].toString() + QStringLiteral(".jpg")), Jpeg(300, 420));
+    Write(folder.filePath(students[1][1].toString() + QStringLiteral(".jpg")), Jpeg(300, 420));
+    auto form = ImportDialog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    const QMap<QString, QString> reasons = Failures(*form);
+    EXPECT_EQ(reasons.value(students[5][1].toString() + QStringLiteral(".jpg")), U("无导入照片权限！"));
+    EXPECT_EQ(form->ImportedCount, 1);
+    EXPECT_EQ(StoredPhoto(students[1][0].toString()), Jpeg(300, 420));
+}
+
+TEST_F(Photos, ASaveTheServerRefusesIsListedAndKeepsTheOldPhoto)
+{
+    SignIn(server::demo::kSchool1User);
+    const QList<QVariantList> students = ClassStudents();
+    const QString refused = students[5][0].toString();
+    const QByteArray before = StoredPhoto(refused);
+    ASSERT_FALSE(before.isEmpty());
+    const QString file = students[5][1].toString() + QStringLiteral(".jpg");
+    Write(folder.filePath(file), Jpeg(300, 420, Qt::red));
+    auto form = ImportDialog();
+    // The caller's cache says he may (a right taken away since it was read); the server refuses.
+    form->StudentRights.SetData(OpenPhotoProc(33, students[0][0].toString(), kSchool, kClass, students[0][3].toString()));
+    ASSERT_EQ(form->StudentRights.FieldByName(QStringLiteral("CanEditZP"))->AsString(), QStringLiteral("1"));
+    form->StudentRights.Edit();
+    form->StudentRights.FieldByName(QStringLiteral("XH"))->SetAsString(refused);
+    form->StudentRights.Post();
+    form->StudentRights.MergeChangeLog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    EXPECT_EQ(form->ImportedCount, 0);
+    EXPECT_EQ(Failures(*form).value(file), U("照片保存错误！"));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("bak/") + file)));
+    EXPECT_EQ(StoredPhoto(refused), before);
+}
+
+TEST_F(Photos, ImportListsEveryFileThatIsNotImportedWithItsReasonAndBacksItUp)
+{
+    const QList<QVariantList> own = ClassStudents();
+    const QList<QVariantList> neighbour = ClassStudents(QStringLiteral("20241102"));
+    const QString otherSchool =
+        gateway->Db().Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX WHERE XXDM <> ? AND SFZ <> ''"), {kSchool}).toString();
+    const auto sfz = [&](int i) { return own[i][1].toString(); };
+    const struct {
+        QString File;
+        QByteArray Bytes;
+        const char* Reason; // empty: imported
+    } files[] = {
+        {sfz(0) + ".jpg", Jpeg(300, 420, Qt::red), ""},
+        {sfz(1) + ".JPEG", Jpeg(300, 420, Qt::green), ""},
+        {sfz(2) + ".jpg", Jpeg(299, 420), "照片尺寸不正确"},
+        {sfz(3) + ".jpg", Jpeg(301, 420), "照片尺寸过大"},
+        {sfz(4) + ".jpg", Jpeg(300, 421), "照片尺寸过大"},
+        {"picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8), "导入的照片必须是JPG或JPGE文件"},
+        {".jpg", Jpeg(300, 420), "文件名不正确"},
+        {sfz(5) + ".jpg", "not a picture", "获取文件尺寸失败"},
+        {otherSchool + ".jpg", Jpeg(300, 420), "数据库中找不到相应的学生"},
+        {neighbour[0][1].toString() + ".jpg", Jpeg(300, 420), "不是所选班级的学生"},
+    };
+    for (const auto& f : files)
+        Write(folder.filePath(f.File), f.Bytes);
+    // A folder inside (an earlier run's backup among them) is neither counted nor read.
+    QDir(folder.path()).mkpath(QStringLiteral("bak/old"));
+    Write(folder.filePath(QStringLiteral("bak/") + sfz(6) + QStringLiteral(".jpg")), Jpeg(300, 420));
+
+    auto form = ImportDialog();
+    EXPECT_EQ(form->lblCount->text(), QString::number(std::size(files)));
+    answers = {QMessageBox::Yes};
+    const int shown = modals;
+    form->bbtnOkClick();
+    EXPECT_EQ(modals, shown + 1); // the failure list
+    const QMap<QString, QString> reasons = Failures(*form);
+    EXPECT_EQ(form->ImportedCount, 2);
+    for (const auto& f : files) {
+        EXPECT_EQ(reasons.value(f.File), U(f.Reason)) << f.File.toStdString();
+        EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("bak/") + f.File)), *f.Reason != 0) << f.File.toStdString();
+    }
+    EXPECT_EQ(StoredPhoto(own[0][0].toString()), Jpeg(300, 420, Qt::red));
+    EXPECT_EQ(StoredPhoto(own[1][0].toString()), Jpeg(300, 420, Qt::green));
+    EXPECT_NE(StoredPhoto(own[6][0].toString()), Jpeg(300, 420));
+    // The class list's photo count is the server's after the run.
+    ASSERT_TRUE(form->cdsBJ.Locate(QStringLiteral("BJBH"), kClass));
+    EXPECT_EQ(form->cdsBJ.FieldByName(QStringLiteral("ZP_COUNT"))->AsInteger(),
+              gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_ZP z JOIN XS_JBXX s ON s.XH = z.XH WHERE s.BJBH = ?"),
+                                   {kClass}).toInt());
+
+    // By in-class number only one class at a time, refused before any file is read.
+    auto two = ImportDialog({kClass, QStringLiteral("20241102")});
+    two->rabNaming[TXsJbxxPicInForm::nmBNBH]->setChecked(true);
+    EXPECT_THROW(two->bbtnOkClick(), AppError);
+}
+
+TEST_F(Photos, TheDemoFolderImportsTwentyAndListsFive)
+{
+    const QDir demo(qEnvironmentVariable("TEQA_SOURCE_DIR") + QStringLiteral("/resources/demo/photos"));
+    const QFileInfoList files = demo.entryInfoList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 25);
+    for (const QFileInfo& f : files)
+        QFile::copy(f.filePath(), folder.filePath(f.fileName()));
+    auto form = ImportDialog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    EXPECT_EQ(form->ImportedCount, 20);
+    QStringList reasons = Failures(*form).values();
+    reasons.sort();
+    QStringList expected{U("导入的照片必须是JPG或JPGE文件"), U("数据库中找不到相应的学生"), U("文件名不正确"), U("照片尺寸不正确"),
+                         U("照片尺寸过大")};
+    expected.sort();
+    EXPECT_EQ(reasons, expected);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("bak"))).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+TEST_F(Photos, TheSizeSettingLetsSmallerPhotosIn)
+{
+    gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_IMPORT_PHOTO_SIZE_BAD', ?)"),
+                       {U("是")});
+    const QList<QVariantList> own = ClassStudents();
+    Write(folder.filePath(own[0][1].toString() + QStringLiteral(".jpg")), Jpeg(299, 420));
+    Write(folder.filePath(own[1][1].toString() + QStringLiteral(".jpg")), Jpeg(301, 420));
+    auto form = ImportDialog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    EXPECT_EQ(form->ImportedCount, 1);
+    EXPECT_EQ(Failures(*form).value(own[1][1].toString() + QStringLiteral(".jpg")), U("照片尺寸过大"));
+}
+
+TEST_F(Photos, TheWallShowsEightCellsARowWithCounts)
+{
+    const QList<QVariantList> students = ClassStudents();
+    ASSERT_GT(students.size(), 8);
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {students[2][0]});
+    TXsJbxxPicViewForm wall(kSchool, kClass);
+    wall.BuildWall();
+    ASSERT_EQ(wall.Panels.size(), students.size());
+    EXPECT_EQ(wall.PhotoCount, students.size() - 1);
+    EXPECT_EQ(wall.lblPhotoCount->text(), QString::number(students.size() - 1));
+    EXPECT_TRUE(wall.lblTotal->text().startsWith(QString::number(students.size()) + U("(男")));
+    EXPECT_EQ(wall.Panels[0]->geometry(), QRect(8, 8, 90, 126));
+    EXPECT_EQ(wall.Panels[7]->geometry().left(), 8 + 7 * 98);
+    EXPECT_EQ(wall.Panels[8]->geometry().topLeft(), QPoint(8, wall.Labels[0]->geometry().bottom() + 1 + 8));
+    EXPECT_EQ(wall.Labels[0]->geometry().top(), 8 + 126 + 8);
+    EXPECT_TRUE(wall.Labels[0]->text().endsWith(QLatin1Char('-') + students[0][2].toString()));
+}
+
+TEST_F(Photos, ExportNamesStayInsideTheChosenFolder)
+{
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const struct {
+        const char* Name;
+        const char* File; // inside out
+    } names[] = {
+        {"张三", "张三.jpg"},
+        {"../逃出", "_逃出.jpg"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j.jpg"},
+        {"..", "_.jpg"},
+        {"  . hidden", "hidden.jpg"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(TXsJbxxPicOutForm::PhotoFilePath(out, U(n.Name)), QDir(out).absoluteFilePath(U(n.File))) << n.Name;
+
+    // A whole class by name, one student's name pointing out of the folder.
+    const QList<QVariantList> students = ClassStudents();
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = '../../出界' WHERE XH = ?"), {students[0][0]});
+    TXsJbxxPicOutForm form;
+    form.ClassToSelect = U("一年级(1)班");
+    form.LoadSchools(kSchool, kSchoolName);
+    ASSERT_TRUE(form.cdsStudent.Active());
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest& r) {
+        EXPECT_TRUE(r.Folder);
+        return out;
+    });
+    answers = {QMessageBox::Yes, QMessageBox::Ok};
+    form.actExportExecute();
+    UiSeams::SetFileDialogHook({});
+    EXPECT_TRUE(messages.last().startsWith(U("已成功导出")));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(U("_.._出界.jpg"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(U("出界.jpg"))));
+    QSet<QString> distinct; // a later namesake replaces the earlier file
+    for (const QVariantList& s : ClassStudents())
+        distinct.insert(s[2].toString());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), distinct.size());
+}
+
+} // namespace
