@@ -450,6 +450,8 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
     const TableDef* table = m_db.GetSchema().Table(tableName);
     if (!table || !table->ChangeSets)
         throw AppError(QStringLiteral("不允许保存数据表：%1").arg(tableName));
+    if (session.Delegated() && !m_check)
+        throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
     if (delta.Rows.size() > m_maxRows)
         throw AppError(QString::fromUtf8(kChangeSetTooLargeText));
     Applier applier(m_db, session, *table, delta, refreshId, m_check);

@@ -4,6 +4,8 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <algorithm>
+
 namespace server {
 
 QString ProcCall::Text(int i) const
@@ -133,6 +135,17 @@ ProcedureDef& ProcedureDef::FromOtherCounty()
     return *this;
 }
 
+ProcedureDef& ProcedureDef::FromOtherCounty(std::initializer_list<int> ops)
+{
+    for (int op : ops) {
+        auto it = std::find_if(Ops.begin(), Ops.end(), [op](const OpDef& d) { return d.Op == op; });
+        if (it == Ops.end())
+            throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(Name).arg(op));
+        it->FromOtherCounty = true;
+    }
+    return *this;
+}
+
 ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout)
 {
     ProcedureDef def;
@@ -232,7 +245,7 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         CheckKind(call, op->Kind, via);
     }
     if (session.Delegated()) {
-        if (!def->CallableFromOtherCounty)
+        if (!def->CallableFromOtherCounty && !(op && op->FromOtherCounty))
             throw AppError(QStringLiteral("过程%1不能由其他县区调用").arg(def->Name));
     } else if (m_gate) {
         m_gate(call, *def);

@@ -87,6 +87,7 @@ struct OpDef {
     CallKind Kind = CallKind::Open;
     bool Writes = false; // runs in one transaction
     ProcHandler Handler;
+    bool FromOtherCounty = false; // users of another county may call this op
 };
 
 struct ProcedureDef {
@@ -113,6 +114,8 @@ struct ProcedureDef {
     ProcedureDef& Named(const QStringList& params);
     // Users of another county may call it through a delegation ticket.
     ProcedureDef& FromOtherCounty();
+    // Only these ops of it (already in the table) through a delegation ticket.
+    ProcedureDef& FromOtherCounty(std::initializer_list<int> ops);
 };
 
 // A procedure with the standard layout [op, kind, id, county, ...] and the right its callers need.

@@ -338,7 +338,8 @@ void execProc(const HostDeps& d, CallContext& ctx)
 
 QByteArray applyDelta(const HostDeps& d, CallContext& ctx, const QByteArray& delta)
 {
-    requireOwnUser(ctx);
+    // Another county's user saves only what the rights' row check admits (a student's archive
+    // that moves here); the resolver refuses him where no row check is installed.
     const SessionContext session = sessionContext(*ctx.session(), ctx.peer().address);
     return d.resolver.Apply(session, ctx.stringParam(QStringLiteral("AInTable")), delta,
                             ctx.param(QStringLiteral("AInRefreshId")).toBool());

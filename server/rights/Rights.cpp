@@ -155,8 +155,18 @@ void CheckStudentScope(Store& db, const SessionContext& s, const QString& right,
         throw AppError(QString::fromUtf8(kOtherClass));
 }
 
+MigrationAdmission& Admission()
+{
+    static MigrationAdmission admit;
+    return admit;
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
+    if (Admission() && Admission()(db, s, table, row))
+        return;
+    if (s.Delegated())
+        throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
     TableRegistration reg;
     if (!FindRegistration(table.Name, reg))
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
@@ -650,6 +660,11 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.StudentOnly.insert(table.toUpper(), studentColumn);
+}
+
+void SetMigrationAdmission(MigrationAdmission admit)
+{
+    Admission() = std::move(admit);
 }
 
 bool IsChangeSetTableRegistered(const QString& table)

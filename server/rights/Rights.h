@@ -42,6 +42,7 @@ class Store;
 class Schema;
 class ChangeSetResolver;
 struct ChangeRow;
+struct TableDef;
 
 namespace rights {
 
@@ -171,6 +172,12 @@ bool IsChangeSetTableRegistered(const QString& table);
 // A per-student table whose change sets are not (or not yet) registered: its rows go with a
 // deleted student all the same.
 void RegisterStudentRecordTable(const QString& table, const QString& studentColumn);
+// The rows a student's archive brings from another county's server while his move there is
+// approved and not yet done: the admission answers true for a row it admits without the table's
+// own registration and scope, false for a row it leaves to them, and raises AppError to refuse.
+// Callers of another county save nothing else.
+using MigrationAdmission = std::function<bool(Store&, const SessionContext&, const TableDef&, const ChangeRow&)>;
+void SetMigrationAdmission(MigrationAdmission admit);
 // The tables registered with a student column (per-student records, with or without change
 // sets), with that column: what goes with a student who is deleted.
 QList<QPair<QString, QString>> StudentRecordTables();

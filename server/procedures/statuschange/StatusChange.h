@@ -49,6 +49,7 @@ struct Kind {
     bool Transfer;       // approval settings by move kind (SYS_YD_SP_ZX), else by change kind
     const char* FromState = "01"; // the student's state a completion requires
     bool ToClass = false;         // completes into the registration's class even with a State
+    bool ByMove = false;          // completed when the archive has moved between two servers, not by the last decision
 };
 const QList<Kind>& Kinds();
 // The moves between schools and back from suspension (the transfers' area registers them); the
@@ -64,6 +65,9 @@ struct NewRegistration {
     QStringList Columns; // the kind's own
     QVariantList Values;
     QString Xxxdm, Ysxm, Xsxm; // a move's receiving school, and the counties of its two sides
+    // A student whose record lies on another county's server: his name, grade and class as that
+    // server sent them (empty: read from his record here).
+    QString Xm, Njm, Bjbh, Bjmc, Xxmc;
 };
 // Writes the registration and its register row (the student's name, grade and class from his
 // record; an empty Ybj: his class's name) and completes it when its state is complete. AppError

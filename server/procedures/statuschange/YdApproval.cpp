@@ -46,10 +46,11 @@ const QList<AnswerColumn>& ListColumns()
         {"s.SFZ", "SFZ", T::Text, 18},        {"s.XJFH", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
         {"r.SHR", "SHR", T::Text, 30},        {"r.SHRQ", "SHRQ", T::DateTime},     {"r.XH", "XH", T::Text, 21},
         {"r.SPBZ", "SPBZ", T::Text, 400},     {"r.YSXM", "YSXM", T::Text, 6},      {"r.XSXM", "XSXM", T::Text, 6},
-        {"r.GUID_ID", "GUID_ID", T::Text, 36}, {"r.XDLX", "XDLX", T::Text, 1}};
+        {"r.GUID_ID", "GUID_ID", T::Text, 36}, {"r.XDLX", "XDLX", T::Text, 1},
+        {"(SELECT z.SFQY FROM XS_YD_ZX_TMP z WHERE z.GUID_ID = r.GUID_ID)", "SFQY", T::Text, 2}};
     return columns;
 }
-constexpr int kStateColumn = 7, kYsxmColumn = 22, kXsxmColumn = 23, kStageColumn = 25;
+constexpr int kStateColumn = 7, kYsxmColumn = 22, kXsxmColumn = 23, kStageColumn = 25, kMovedColumn = 26, kKindColumn = 1;
 
 QString Marks(qsizetype n)
 {
@@ -95,8 +96,11 @@ QByteArray ListPacket(Store& db, const QList<QVariantList>& rows)
 int ListOf(const QVariantList& row, const QString& county)
 {
     const QString state = row[kStateColumn].toString();
+    // A move between counties whose archive has not moved yet waits on the other county's list,
+    // where the migration is resumed.
+    const Kind* kind = KindOf(row[kKindColumn].toString());
     if (IsComplete(state))
-        return 14;
+        return kind && kind->ByMove && row[kMovedColumn].toString() != Yes() ? 12 : 14;
     if (IsRefused(state))
         return 15;
     const int p = NextPosition(state);
@@ -118,6 +122,7 @@ ProcResult List(const ProcCall& call)
     RefuseSchoolUsers(call);
     const QString states = call.OpCode == 14 ? QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete))
                            : call.OpCode == 15 ? QStringLiteral("r.SPLXM LIKE '%2%'")
+                           : call.OpCode == 12 ? QStringLiteral("(r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%') OR r.SPLXM = '33333333'")
                                                : QStringLiteral("r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%'");
     QList<QVariantList> rows;
     for (const QVariantList& r : ScopedRows(call, SqlCondition{states, {}}))
@@ -237,14 +242,17 @@ QString Decide(Store& db, const SessionContext& s, const QString& guid, const QS
         throw AppError(QString::fromUtf8(kSchoolUserText));
     if (decision != 2 && decision != 3)
         throw AppError(QStringLiteral("审批结果不正确：%1").arg(decision));
-    const auto rows = db.Rows(QStringLiteral("SELECT SPLXM, YXXDM, XXXDM, YDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+    const auto rows = db.Rows(QStringLiteral("SELECT SPLXM, YXXDM, XXXDM, YDM, YSXM, XSXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
     const QString stored = rows[0][0].toString();
     if (sentState != stored)
         throw AppError(QString::fromUtf8(kChangedStateText));
     const int position = NextPosition(stored);
-    if (position == 0 || !IsNextApprover(db, s, position, rows[0][position <= 4 ? 1 : 2].toString()))
+    // A side of a move between counties is decided by its own county only.
+    const QString sideCounty = rows[0][position <= 4 ? 4 : 5].toString();
+    if (position == 0 || (!sideCounty.isEmpty() && sideCounty != s.SXM)
+        || !IsNextApprover(db, s, position, rows[0][position <= 4 ? 1 : 2].toString()))
         throw AppError(QString::fromUtf8(kNotApproverText));
 
     return ApplyDecision(db, s, guid, stored, position, decision, opinion);
@@ -273,11 +281,12 @@ QString ApplyDecision(Store& db, const SessionContext& s, const QString& guid, c
             throw AppError(QString::fromUtf8(kChangedStateText));
         throw;
     }
-    if (const Kind* kind = KindOf(db.Scalar(QStringLiteral("SELECT YDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString()))
+    const Kind* kind = KindOf(db.Scalar(QStringLiteral("SELECT YDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString());
+    if (kind)
         db.ExecCount(QStringLiteral("UPDATE %1 SET SPLXM = ?, SPBZ = COALESCE(?, SPBZ), XGR = ?, XGRQ = ? WHERE GUID_ID = ?")
                          .arg(QLatin1String(kind->Table)),
                      {state, remark, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid});
-    if (IsComplete(state))
+    if (IsComplete(state) && !(kind && kind->ByMove))
         Complete(db, s, guid);
     return state;
 }

@@ -85,7 +85,8 @@ void SeedSettings(Store& db)
 
 // Suspensions and drop-outs go through the central school (primary schools) and the bureau,
 // deaths and repeats and skips through the bureau only, other decreases through nobody;
-// transfers through both, and transfers out of the province also through the city.
+// transfers through both, transfers from another county through the receiving bureau, and
+// transfers out of the province also through the city.
 void SeedApprovalSettings(Store& db)
 {
     const QString by = QStringLiteral("系统");
@@ -106,6 +107,9 @@ void SeedApprovalSettings(Store& db)
         for (const char* zxlxm : {"71", "72", "73"})
             db.Run(moves, {g[0], QLatin1String(zxlxm), g[1], central, Yes(), no, by, on});
         db.Run(moves, {g[0], QStringLiteral("81"), g[1], central, Yes(), no, by, on});
+        // A student coming from another county: the receiving bureau approves.
+        for (const char* zxlxm : {"42", "43"})
+            db.Run(moves, {g[0], QLatin1String(zxlxm), g[1], no, Yes(), no, by, on});
     }
 }
 

@@ -252,14 +252,17 @@ QVariant RequestDate(Store& db, const QString& text)
 
 void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, const NewRegistration& r)
 {
-    const auto students = db.Rows(QStringLiteral("SELECT XM, NJM, BJBH, BJMC FROM XS_JBXX WHERE XH = ?"), {r.Xh});
+    auto students = db.Rows(QStringLiteral("SELECT XM, NJM, BJBH, BJMC FROM XS_JBXX WHERE XH = ?"), {r.Xh});
+    if (!r.Xm.isEmpty())
+        students = {{r.Xm, r.Njm, r.Bjbh, r.Bjmc}};
     if (students.isEmpty())
         throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(r.Xh)));
     const QString xm = students[0][0].toString(), njm = students[0][1].toString();
     const QString bjbh = students[0][2].toString(), bjmc = students[0][3].toString();
     const QDateTime now = QDateTime::currentDateTime();
     const QString schoolName =
-        db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {r.Xxdm}).toString();
+        !r.Xxmc.isEmpty() ? r.Xxmc
+                          : db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {r.Xxdm}).toString();
     const QVariant remark = r.Bz.isEmpty() ? QVariant() : QVariant(r.Bz);
 
     QStringList columns{"XH", "XM", "YDRQ", "YXXDM", "YBJBH", "YBJ", "SPLXM", "BZ", "XN", "XQ", "NJM", "SXM",
@@ -285,7 +288,7 @@ void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, con
          StageList(db, r.Xxdm, bjbh, njm)});
     if (written != 1 || listed != 1)
         throw AppError(QStringLiteral("%1登记没有保存任何记录").arg(QString::fromUtf8(kind.Word)));
-    if (IsComplete(r.State))
+    if (IsComplete(r.State) && !kind.ByMove)
         Complete(db, s, r.Guid);
 }
 

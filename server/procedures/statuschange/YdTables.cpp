@@ -31,6 +31,9 @@ const QList<Kind>& SchoolMoveKinds()
         {"复学", "复学", "02", "XS_YD_FX_TMP", "BZ", "01", "", false, "02", true},
         {"转往县区内", "转出", "12", kTransfers, "ZXYY", "", "71", true},
         {"县区内转入", "转入", "11", kTransfers, "ZXYY", "", "41", true},
+        // Between counties: the sending server's row ("72"/"73") and the receiving one's ("42"/"43").
+        {"转往省内", "转出", "22", kTransfers, "ZXYY", "05", "72", true, "01", false, true},
+        {"省内转入", "转入", "04", kTransfers, "ZXYY", "01", "42", true, "01", false, true},
     };
     return kinds;
 }
@@ -83,11 +86,13 @@ QString InitialState(Store& db, const Kind& kind, const QString& xxdm, const QSt
 bool IsNextApprover(Store& db, const SessionContext& s, int position, const QString& xxdm)
 {
     const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    // The levels of each side: 2/6 the central school, 3/7 the county bureau.
+    const int onSide = (position - 1) % 4 + 1;
     bool level = false;
     if (s.UserKind == QLatin1String("5"))
-        level = position == 2;
+        level = onSide == 2;
     else if (bureau)
-        level = position == 3 || (position == 2 && Setting(db, QStringLiteral("YD_RIGHT_JYJ_SP_ZXX")) == Yes());
+        level = onSide == 3 || (onSide == 2 && Setting(db, QStringLiteral("YD_RIGHT_JYJ_SP_ZXX")) == Yes());
     return level && rights::InSchoolScope(db, s, xxdm);
 }
 
@@ -163,7 +168,8 @@ void AddStatusChangeTables(Schema& schema)
                           .Text(QStringLiteral("XBJ"), 80)
                           .Text(QStringLiteral("ZXYY"), 100)
                           .Text(QStringLiteral("XJFH"), 20)   // the auxiliary number before the move
-                          .Text(QStringLiteral("XJFH2"), 20); // the one it got with the move
+                          .Text(QStringLiteral("XJFH2"), 20)  // the one it got with the move
+                          .Text(QStringLiteral("SFQY"), 2);   // between counties: this server's side of the move is done
     AddRegistrationColumns(moves);
 
     // The approval register: what the approval lists show, with the state that the decisions

@@ -30,18 +30,9 @@ const char* const kIn = "41";  // registered by the receiving school
 
 QString Waiting() { return QStringLiteral("r.SPLXM NOT LIKE '%2%' AND r.SPLXM <> '33333333'"); }
 
-// A list of one side's moves: the school of the call is the sending (Y) or receiving (X) side.
 RowsQuery Moves(bool sending, const QString& condition, bool byYear)
 {
-    RowsQuery q;
-    q.From = QStringLiteral("XS_YD_ZX_TMP r LEFT JOIN XS_JBXX s ON s.XH = r.XH");
-    q.Columns = ColumnsOf(QLatin1String(kTransfers)) + QStringList{QStringLiteral("s.SFZ"), QStringLiteral("s.BNBH")};
-    q.School = {sending ? QStringLiteral("r.YXXDM") : QStringLiteral("r.XXXDM"), QStringLiteral("school")};
-    q.Condition = QStringLiteral("r.ZXLXM IN ('71', '41') AND ") + condition;
-    if (byYear)
-        q.Filters = {{QStringLiteral("r.XN"), QStringLiteral("year")}};
-    q.OrderBy = QStringLiteral("r.ID");
-    return q;
+    return MoveList(QStringLiteral("'71', '41'"), sending, condition, byYear);
 }
 
 // Waiting for the side's own school (pos 1 sending, 5 receiving) or for someone else.
@@ -171,10 +162,7 @@ QString SchoolName(Store& db, const QString& xxdm)
 // The receiving school's class of the student's grade: its name; AppError when it is not one.
 QString RequireClass(Store& db, const QString& xxdm, const QString& njm, const QString& bjbh)
 {
-    for (const QVariantList& c : GradeClasses(db, xxdm, njm))
-        if (c[0].toString() == bjbh)
-            return c[1].toString();
-    throw AppError(QStringLiteral("请选择要转入的班级! 只能转入到同年级班级。"));
+    return GradeClassName(db, xxdm, njm, bjbh);
 }
 
 // "open_xs_yd_zx_insert_xqn": [0 op 1 sending / 2 receiving, 1-3, 4 XM, 5 XH, 6 XN, 7 XQ, 8 NJM,
@@ -314,6 +302,19 @@ ProcResult Withdraw(const ProcCall& call)
 }
 
 } // namespace
+
+RowsQuery MoveList(const QString& types, bool sending, const QString& condition, bool byYear)
+{
+    RowsQuery q;
+    q.From = QStringLiteral("XS_YD_ZX_TMP r LEFT JOIN XS_JBXX s ON s.XH = r.XH");
+    q.Columns = ColumnsOf(QLatin1String(kTransfers)) + QStringList{QStringLiteral("s.SFZ"), QStringLiteral("s.BNBH")};
+    q.School = {sending ? QStringLiteral("r.YXXDM") : QStringLiteral("r.XXXDM"), QStringLiteral("school")};
+    q.Condition = QStringLiteral("r.ZXLXM IN (%1) AND ").arg(types) + condition;
+    if (byYear)
+        q.Filters = {{QStringLiteral("r.XN"), QStringLiteral("year")}};
+    q.OrderBy = QStringLiteral("r.ID");
+    return q;
+}
 
 QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, const QString& njm, bool bySender)
 {

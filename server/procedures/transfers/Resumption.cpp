@@ -185,6 +185,8 @@ void AddTransferProcedures(ProcedureRegistry& registry)
 {
     moves::AddResumptionProcedures(registry);
     moves::AddCountyMoveProcedures(registry);
+    moves::AddProvinceMoveProcedures(registry);
+    moves::AddArchiveMigration(registry);
     rights::RegisterStudentRecordTable(QLatin1String(moves::kResumptions), QStringLiteral("XH"));
 }
 

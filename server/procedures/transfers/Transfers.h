@@ -6,6 +6,7 @@
 // registration is keyed by its GUID_ID: a repeat changes nothing and answers the current state.
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
+#include "server/procedures/RowsQuery.h"
 
 namespace server {
 class Store;
@@ -24,12 +25,34 @@ inline constexpr const char* kWaitingElsewhere = "学生%1已有待审批的%2�
 
 void AddResumptionProcedures(ProcedureRegistry& registry);
 void AddCountyMoveProcedures(ProcedureRegistry& registry);
+void AddProvinceMoveProcedures(ProcedureRegistry& registry);
+void AddArchiveMigration(ProcedureRegistry& registry);
+
+// A list of one side's moves of the kinds (quoted ZXLXM values, the server's own text) at the
+// school of the call, the sending (Y) or the receiving (X) side, under a further condition.
+RowsQuery MoveList(const QString& types, bool sending, const QString& condition, bool byYear);
+
+// The approval levels (central school, county, city: "1" required, "3" not) of one side of a
+// move at the school for the move kind and grade.
+QString SideLevels(Store& db, const QString& xxdm, const QString& zxlxm, const QString& njm);
 
 // The approval state of an in-county move: the registering school agreed, the other school
 // waits ("1"), the upper levels of the sending side by its transfer-out settings ("71"), the
 // receiving central school by its transfer-in settings ("41"); the county and the city decide once,
 // on the sending side.
 QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, const QString& njm, bool bySender);
+
+// The move between counties of the student that this server's side still has to finish: its
+// GUID_ID, the other county and the own side's school; empty when there is none. A sending
+// server's row ("72"/"73") when sending, else a receiving one's ("42"/"43").
+struct OpenMove {
+    QString Guid, OtherCounty, Xxdm;
+    bool IsEmpty() const { return Guid.isEmpty(); }
+};
+OpenMove ApprovedMove(Store& db, const QString& xh, bool sending);
+
+// The name of the class of the grade at the school in the current term; AppError when it is not one.
+QString GradeClassName(Store& db, const QString& xxdm, const QString& njm, const QString& bjbh);
 
 // The classes (BJBH, BJMC) of the grade at the school in the current term.
 QList<QVariantList> GradeClasses(Store& db, const QString& xxdm, const QString& njm);

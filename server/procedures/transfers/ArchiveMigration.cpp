@@ -1,0 +1,243 @@
+// A student's archive moving between two county servers once his move between them is approved:
+// "pub_open_move_stu" names the tables, counts and reads his rows in key order on the sending
+// server and clears them on the receiving one before they arrive again; the rows arrive as change
+// sets that the receiving server admits only into those tables, only as new rows and only for a
+// student whose move there is approved and not yet done. The table names, key columns and SQL
+// are the server's own: a name from the call is only compared with them, and a key value is bound.
+//
+// [0 op, 1-3, 4 source county, 5 target county, 6 XH, 7 table, 8 key column, 9 last key, 10 batch]
+#include "server/procedures/transfers/Transfers.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/statuschange/StatusChange.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace server::procs::moves {
+
+namespace {
+
+constexpr int kMaxBatch = 1000;
+
+struct MovedTable {
+    QString Name, Key, Caption;
+};
+
+// The student's basic record first, then every per-student table that change sets may write, each
+// with the column its rows are read in order of.
+QList<MovedTable> MovedTables(Store& db)
+{
+    QList<MovedTable> tables{{QStringLiteral("XS_JBXX"), QStringLiteral("XH"), QStringLiteral("学生基本信息")}};
+    for (const auto& [name, column] : rights::StudentRecordTables()) {
+        const TableDef* t = db.GetSchema().Table(name);
+        if (!t || !t->ChangeSets || column != QLatin1String("XH") || name == QLatin1String("XS_JBXX"))
+            continue;
+        QString key;
+        if (const ColumnDef* id = t->IdentityColumn())
+            key = id->Name;
+        else if (t->PrimaryKey.size() == 1)
+            key = t->PrimaryKey[0];
+        else if (t->Column(QStringLiteral("GUID_ID")))
+            key = QStringLiteral("GUID_ID");
+        if (!key.isEmpty())
+            tables.append({t->Name, key, t->Name});
+    }
+    return tables;
+}
+
+std::optional<MovedTable> FindMovedTable(Store& db, const QString& name)
+{
+    for (const MovedTable& t : MovedTables(db))
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return std::nullopt;
+}
+
+// The table the call names: a listed one, or one of its yearly or termly sub-tables.
+struct NamedTable {
+    MovedTable Base;
+    const TableDef* Def = nullptr; // nullptr: not on this server
+};
+
+NamedTable RequireNamedTable(const ProcCall& call)
+{
+    const QString name = call.Text(7).trimmed();
+    static const QRegularExpression sub(QStringLiteral("^(.+)_\\d{4,5}$"));
+    std::optional<MovedTable> base = FindMovedTable(call.Db, name);
+    if (!base) {
+        const QRegularExpressionMatch m = sub.match(name);
+        if (m.hasMatch())
+            base = FindMovedTable(call.Db, m.captured(1));
+    }
+    if (!base)
+        throw AppError(QStringLiteral("数据表%1不在学生档案迁移的范围内").arg(Shown(name)));
+    return {*base, call.Db.GetSchema().Table(name)};
+}
+
+const TableDef& RequireDeclared(const NamedTable& t, const ProcCall& call)
+{
+    if (!t.Def)
+        throw AppError(QStringLiteral("服务器上不存在数据表%1").arg(Shown(call.Text(7))));
+    if (call.OpCode >= 21 && call.Text(8).trimmed().compare(t.Base.Key, Qt::CaseInsensitive) != 0)
+        throw AppError(QStringLiteral("数据表%1的关键字不正确").arg(t.Def->Name));
+    return *t.Def;
+}
+
+// The move the call works for on this server: the sending side's when this county is the source.
+OpenMove RequireMigration(const ProcCall& call, bool source)
+{
+    const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
+    const QString from = call.Text(4).trimmed(), to = call.Text(5).trimmed();
+    if ((source ? from : to) != county)
+        throw AppError(QStringLiteral("本服务器不是该学生档案迁移的%1").arg(QLatin1String(source ? "源服务器" : "目标服务器")));
+    const QString xh = call.Text(6).trimmed();
+    const OpenMove move = ApprovedMove(call.Db, xh, source);
+    if (move.IsEmpty() || move.OtherCounty != (source ? to : from))
+        throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转学申请").arg(Shown(xh)));
+    if (call.Session.Delegated())
+        RequireOtherSide(call, move.OtherCounty);
+    else
+        rights::RequireSchoolScope(call, move.Xxdm);
+    return move;
+}
+
+QList<AnswerColumn> RowColumns(const TableDef& t, const QString& key)
+{
+    QList<AnswerColumn> columns;
+    for (const ColumnDef& c : t.Columns)
+        columns.append({c.Name, c.Name, c.Type, c.Size});
+    if (!key.isEmpty()) {
+        const ColumnDef* k = t.Column(key);
+        columns.append({k->Name, QStringLiteral("_KEY"), k->Type == ColumnType::Identity ? ColumnType::BigInt : k->Type, k->Size});
+    }
+    return columns;
+}
+
+// Op 1: the tables to move.
+ProcResult TableList(const ProcCall& call)
+{
+    RequireMigration(call, true);
+    QList<QVariantList> rows;
+    int id = 0;
+    for (const MovedTable& t : MovedTables(call.Db))
+        rows.append({++id, t.Caption, t.Name, t.Name, t.Key, QStringLiteral("否"), QStringLiteral("否")});
+    using T = ColumnType;
+    return ProcResult::FromPacket(Packet(call.Db,
+                                         {Field(QStringLiteral("ID"), T::Integer), Field(QStringLiteral("BZ"), T::Text, 50),
+                                          Field(QStringLiteral("TableName"), T::Text, 50), Field(QStringLiteral("DstTableName"), T::Text, 50),
+                                          Field(QStringLiteral("TableKey"), T::Text, 50), Field(QStringLiteral("SFSUB"), T::Text, 2),
+                                          Field(QStringLiteral("SFSUB_XNXQ"), T::Text, 2)},
+                                         {T::Integer, T::Text, T::Text, T::Text, T::Text, T::Text, T::Text}, rows));
+}
+
+// Op 11: whether the table is on this server ("是"/"否"), asked of either side.
+ProcResult TableExists(const ProcCall& call)
+{
+    const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
+    RequireMigration(call, call.Text(4).trimmed() == county);
+    const NamedTable t = RequireNamedTable(call);
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SFCZ"), ColumnType::Text, 2)}, {ColumnType::Text},
+                                         {{t.Def ? Yes() : QStringLiteral("否")}}));
+}
+
+// Op 21 on the target: the student's rows of the table go before they arrive again, so that a
+// repeated migration does not double them. A student of this county's own schools is never
+// cleared.
+ProcResult ClearTarget(const ProcCall& call)
+{
+    Store& db = call.Db;
+    RequireMigration(call, false);
+    const NamedTable named = RequireNamedTable(call);
+    const TableDef& t = RequireDeclared(named, call);
+    const QString xh = call.Text(6).trimmed();
+    if (t.Name == QLatin1String("XS_JBXX")
+        && !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
+        throw AppError(QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh)));
+    const auto keys = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(named.Base.Key, t.Name), {xh});
+    for (const QVariantList& k : keys)
+        WriteChangeLog(db, call.Session, t.Name, k[0].toString(), QStringLiteral("D"), {});
+    db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(t.Name), {xh});
+    return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer}, {{keys.size()}}));
+}
+
+// Ops 31 (count), 32 (the columns, no rows), 33 (the first batch) and 34 (the batch after the key).
+ProcResult ReadSource(const ProcCall& call)
+{
+    Store& db = call.Db;
+    RequireMigration(call, true);
+    const NamedTable named = RequireNamedTable(call);
+    const TableDef& t = RequireDeclared(named, call);
+    const QString xh = call.Text(6).trimmed();
+    if (call.OpCode == 31) {
+        const int n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t.Name), {xh}).toInt();
+        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer}, {{n}}));
+    }
+    if (call.OpCode == 32)
+        return ProcResult::FromPacket(SelectPacket(db, RowColumns(t, QString()), QStringLiteral("FROM %1 WHERE 1 = 0").arg(t.Name), {}));
+    const QString key = t.Column(named.Base.Key)->Name;
+    const int batch = qBound(10, call.Text(10).trimmed().toInt(), kMaxBatch);
+    QString where = QStringLiteral("XH = ?");
+    QVariantList binds{xh};
+    if (call.OpCode == 34) {
+        // The last key as the client quoted it: the quotes go, the value is bound.
+        QString last = call.Text(9).trimmed();
+        if (last.size() >= 2 && last.startsWith(QLatin1Char('\'')) && last.endsWith(QLatin1Char('\'')))
+            last = last.mid(1, last.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const ColumnType type = t.Column(key)->Type;
+        QVariant value = last;
+        if (type == ColumnType::Identity || type == ColumnType::Integer || type == ColumnType::BigInt) {
+            bool ok = false;
+            value = last.toLongLong(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("关键字的值不正确：%1").arg(Shown(last)));
+        }
+        where += QStringLiteral(" AND %1 > ?").arg(key);
+        binds.append(value);
+    }
+    return ProcResult::FromPacket(SelectPacket(db, RowColumns(t, key),
+                                               QStringLiteral("FROM %1 WHERE %2 ORDER BY %3 LIMIT %4").arg(t.Name, where, key).arg(batch), binds));
+}
+
+// The change sets of a migration: new rows of a moved table for a student whose move here is
+// approved and not done, from the other county of the move or from the receiving school.
+bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
+{
+    if (!FindMovedTable(db, table.Name))
+        return false;
+    const QString xh = row.NewValues.value(QStringLiteral("XH")).toString().trimmed();
+    const OpenMove move = row.Kind == ukInsert && !xh.isEmpty() ? ApprovedMove(db, xh, false) : OpenMove();
+    if (move.IsEmpty()) {
+        if (s.Delegated())
+            throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转入申请，不能接收其档案").arg(Shown(xh)));
+        return false;
+    }
+    if (s.Delegated() ? s.SXM != move.OtherCounty : !rights::InSchoolScope(db, s, move.Xxdm))
+        throw AppError(QString::fromUtf8(rights::kOtherSchool));
+    for (const char* flag : {"BS", "ISSEND"})
+        if (table.Column(QLatin1String(flag)) && row.NewValues.value(QLatin1String(flag)).toString() != QLatin1String("1"))
+            throw AppError(QStringLiteral("迁移的记录必须是新记录"));
+    return true;
+}
+
+} // namespace
+
+void AddArchiveMigration(ProcedureRegistry& registry)
+{
+    registry.Add(Procedure(QStringLiteral("pub_open_move_stu"), rights::Nodes({yd::kRegisterNode, yd::kApprovalNode}))
+                     .Open(1, TableList)
+                     .Open(11, TableExists)
+                     .OpenWrites(21, ClearTarget)
+                     .Open({31, 32, 33, 34}, ReadSource)
+                     .FromOtherCounty());
+    rights::SetMigrationAdmission(AdmitMigrationRow);
+}
+
+} // namespace server::procs::moves

@@ -1,0 +1,550 @@
+// Moves of a student to a school of another county of the province, whose records lie on that
+// county's server. Each server keeps one row of the move (the sending one "72"/"73", kind "22";
+// the receiving one "42"/"43", kind "04") with the same GUID_ID and the same eight-character
+// state; every step is sent to the other server first and to the own second, and every step is
+// keyed by GUID_ID (decisions by GUID_ID and position), so a repeat after a failure changes
+// nothing and answers the current state. When both sides approved, the archive moves (see
+// ArchiveMigration.cpp) and "open_xs_yd_zx_update_sn_move" closes each side in one transaction.
+//
+// Each server computes its own side of the state and takes only the other side's levels from
+// the call: a state composed by the client is never stored whole. Users of the other county
+// reach these procedures with a delegation ticket and only for moves whose other side is their
+// county.
+#include "server/procedures/transfers/Transfers.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/Roll.h"
+#include "server/procedures/statuschange/StatusChange.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace server::procs::moves {
+
+using namespace yd;
+
+namespace {
+
+const QString kOutTypes = QStringLiteral("'72', '73'");
+const QString kInTypes = QStringLiteral("'42', '43'");
+const QString kAllTypes = QStringLiteral("'72', '73', '42', '43'");
+
+QString OwnCounty(Store& db) { return Setting(db, QLatin1String(core::kCfgCounty)); }
+
+// "72"/"42" within a city (the first four characters of both counties agree), else "73"/"43".
+QString MoveType(bool sendingSide, const QString& ysxm, const QString& xsxm)
+{
+    return QString(QLatin1Char(sendingSide ? '7' : '4')) + QLatin1Char(ysxm.left(4) == xsxm.left(4) ? '2' : '3');
+}
+
+QString Pending() { return QStringLiteral("r.SPLXM NOT LIKE '%2%' AND r.SPLXM <> '33333333'"); }
+QString Moved() { return QStringLiteral("COALESCE(r.SFQY, '') = '是'"); }
+
+// Waiting for the side's own school, or approved on both sides and not yet moved here: the
+// school finishes the move ("继续迁移").
+QString OwnTurnOrUnfinished(bool sending)
+{
+    return QStringLiteral("((%1 AND substr(r.SPLXM, %2, 1) = '1') OR (r.SPLXM = '33333333' AND NOT %3))")
+        .arg(Pending(), QLatin1String(sending ? "1" : "5"), Moved());
+}
+
+QString OthersTurn(bool sending)
+{
+    return QStringLiteral("%1 AND substr(r.SPLXM, %2, 1) <> '1'").arg(Pending(), QLatin1String(sending ? "1" : "5"));
+}
+
+// A school's own call, or another county's user for a move whose other side is that county.
+void RequireSideCaller(const ProcCall& call, const QString& ownSchool, const QString& otherCounty)
+{
+    if (call.Session.Delegated())
+        RequireOtherSide(call, otherCounty);
+    else
+        rights::RequireSchoolScope(call, ownSchool);
+}
+
+// The school acting through another county's server is the school of the ticket's user.
+void RequireActingSchool(const ProcCall& call, const QString& school, const QString& county)
+{
+    RequireOtherSide(call, county);
+    if (call.Session.XXDM != school)
+        throw AppError(QString::fromUtf8(rights::kOtherSchool));
+}
+
+// ---- "open_xs_yd": [op, 1-3, 4 school, 5 grade, 6 class, 7 class name, 8, 9, 10]
+
+// Op 64: the student's record, to the own school or to the receiving county of his move.
+ProcResult StudentRecord(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString xh = call.Text(10).trimmed();
+    const auto st = db.Rows(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (st.isEmpty())
+        throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
+    if (call.Session.Delegated()) {
+        const QVariant other = db.Scalar(QStringLiteral("SELECT XSXM FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%1) AND r.SPLXM NOT LIKE '%2%' "
+                                                        "ORDER BY r.ID DESC LIMIT 1")
+                                             .arg(kOutTypes),
+                                         {xh});
+        if (other.isNull())
+            throw AppError(QStringLiteral("学生%1没有转往县区%2的转学申请").arg(Shown(xh), call.Session.SXM));
+        RequireOtherSide(call, other.toString());
+    } else {
+        rights::RequireSchoolScope(call, st[0][0].toString());
+    }
+    QList<AnswerColumn> columns;
+    const TableDef* t = db.GetSchema().Table(QStringLiteral("XS_JBXX"));
+    for (const ColumnDef& c : t->Columns)
+        if (c.Type != ColumnType::Blob)
+            columns.append({c.Name, c.Name, c.Type, c.Size});
+    return ProcResult::FromPacket(SelectPacket(db, columns, QStringLiteral("FROM XS_JBXX WHERE XH = ?"), {xh}));
+}
+
+// Op 65: the side's approval levels for the school, grade and move kind, in column SPLXM.
+ProcResult Levels(const ProcCall& call)
+{
+    const QString type = call.Text(10).trimmed();
+    if (type != QLatin1String("72") && type != QLatin1String("73") && type != QLatin1String("42") && type != QLatin1String("43"))
+        throw AppError(QStringLiteral("转学类型不正确：%1").arg(Shown(type)));
+    const QString xxdm = call.Text(4).trimmed();
+    if (!call.Session.Delegated())
+        rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SPLXM"), ColumnType::Text, 3)}, {ColumnType::Text},
+                                         {{SideLevels(call.Db, xxdm, type, call.Text(5).trimmed())}}));
+}
+
+// Op 66: the schools of this county a student may move to.
+ProcResult CountySchools(const ProcCall& call)
+{
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db,
+        {{"XXDM", "XXDM", T::Text, 10}, {"XXMC", "XXMC", T::Text, 60}, {"XXJC", "PY", T::Text, 30}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
+         {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}},
+        QStringLiteral("FROM XX_XX WHERE SFYEB <> '是' ORDER BY XXDM"), {}));
+}
+
+// Op 68: the other counties of the province.
+ProcResult Counties(const ProcCall& call)
+{
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(call.Db,
+                                               {{"SXM", "SXM", T::Text, 6},
+                                                {"CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END", "SXSM2", T::Text, 60},
+                                                {"''", "XJGLY_XM", T::Text, 30}, {"''", "XJGLY_LXFS", T::Text, 60},
+                                                {"''", "XJGLY_DZYJ", T::Text, 50}, {"APP_ID", "APP_ID", T::Text, 2}},
+                                               QStringLiteral("FROM MB_KVSX WHERE SXM <> ? ORDER BY SXM"), {OwnCounty(call.Db)}));
+}
+
+// Op 69: a school's name.
+ProcResult SchoolName(const ProcCall& call)
+{
+    return ProcResult::FromPacket(SelectPacket(call.Db, {{"XXMC", "XXMC", ColumnType::Text, 60}}, QStringLiteral("FROM XX_XX WHERE XXDM = ?"),
+                                               {call.Text(4).trimmed()}));
+}
+
+// "open_xs_yd_check_ydjs": [XH, XM, XN, XQ]; refuses a student who cannot move now.
+ProcResult CheckTransferable(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString xh = call.Text(0).trimmed();
+    const auto st = db.Rows(QStringLiteral("SELECT XM, XSZT, XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (st.isEmpty() || st[0][0].toString() != call.Text(1).trimmed())
+        throw AppError(QStringLiteral("没有找到学生%1").arg(Shown(call.Text(1))));
+    if (!call.Session.Delegated())
+        rights::RequireSchoolScope(call, st[0][2].toString());
+    if (st[0][1].toString() != QLatin1String("01"))
+        throw AppError(QStringLiteral("学生%1不在校，不能转学").arg(st[0][0].toString()));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = ? AND %1").arg(Pending()), {xh}).isNull())
+        throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(st[0][0].toString(), QStringLiteral("学籍变更")));
+    return ProcResult::Empty();
+}
+
+// The state as this server keeps it: its own side computed here, the other side's levels from
+// the call (its first character is the other school's: "3" when it registered, else "1").
+QString StoredState(Store& db, const QString& sent, bool sendingSide, bool bySender, const QString& ownSchool, const QString& type,
+                    const QString& njm)
+{
+    const QString other = sent.mid(sendingSide ? 4 : 0, 4);
+    static const QRegularExpression levels(QStringLiteral("^[13]{3}$"));
+    if (sent.size() != 8 || !levels.match(other.mid(1)).hasMatch())
+        throw AppError(QStringLiteral("转学的审批状态不正确：%1").arg(Shown(sent)));
+    const QChar ownSchoolMark = bySender == sendingSide ? QLatin1Char('3') : QLatin1Char('1');
+    const QChar otherSchoolMark = bySender == sendingSide ? QLatin1Char('1') : QLatin1Char('3');
+    const QString own = ownSchoolMark + SideLevels(db, ownSchool, type, njm);
+    const QString theirs = otherSchoolMark + other.mid(1);
+    return sendingSide ? own + theirs : theirs + own;
+}
+
+// The registration of a move on one server: [0 op 1 by the sending school / 2 by the receiving
+// one, 1-3, 4 sending school's name, 5 receiving school's name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 NJM,
+// 11 YDRQ, 12-15, 16 YSXM, 17 YXXDM, 18 YBJBH, 19 YBJ, 20 XSXM, 21 XXXDM, 22 XBJBH, 23 XBJ,
+// 24 ZXYY, 25 BZ, 26 SPLXM, 27 type, ...]; the GUID_ID at guidAt. -> [state, GUID_ID]
+ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
+{
+    Store& db = call.Db;
+    const bool bySender = call.OpCode == 1;
+    const QString xh = call.Text(7).trimmed();
+    const QString guid = call.Text(guidAt).trimmed();
+    if (guid.isEmpty() || guid.size() > 36)
+        throw AppError(QStringLiteral("登记的标识不正确"));
+    const Kind& kind = *KindOf(QLatin1String(sendingSide ? "22" : "04"));
+    const auto done = db.Rows(QStringLiteral("SELECT XH, YDM, SPLXM, YSXM, XSXM FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+    if (!done.isEmpty()) {
+        if (done[0][0].toString() != xh || done[0][1].toString() != QLatin1String(kind.Ydm))
+            throw AppError(QStringLiteral("该学籍变更已经登记过了"));
+        RequireOtherSide(call, done[0][sendingSide ? 4 : 3].toString());
+        return ProcResult::FromStrings({done[0][2].toString(), guid});
+    }
+
+    const QString county = OwnCounty(db);
+    const QString other = call.Text(sendingSide ? 20 : 16).trimmed();
+    if (other == county || db.Scalar(QStringLiteral("SELECT 1 FROM MB_KVSX WHERE SXM = ?"), {other}).isNull())
+        throw AppError(QStringLiteral("县区%1不是本省的其他县区").arg(Shown(other)));
+    // The registering school acts on its own server as itself and on the other through a ticket.
+    const bool ownSchoolActs = bySender == sendingSide;
+    if (ownSchoolActs == call.Session.Delegated())
+        throw AppError(QStringLiteral("该转学登记应由%1学校提交").arg(QLatin1String(ownSchoolActs ? "本县区" : "对方县区")));
+
+    NewRegistration r;
+    r.Xh = xh;
+    r.Guid = guid;
+    r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    r.Term = Setting(db, QLatin1String(core::kCfgTerm));
+    r.Bz = call.Text(25).trimmed().left(400);
+    r.Reason = call.Text(24).trimmed().left(100);
+    if (r.Reason.isEmpty())
+        throw AppError(QStringLiteral("转学原因不能为空!"));
+    r.Ydrq = RequestDate(db, call.Text(11));
+    QString njm, xxxdm, xbjbh, xbj, xjfh;
+    if (sendingSide) {
+        const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh});
+        if (st.isEmpty())
+            throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
+        if (st[0][6].toString() != QLatin1String("01"))
+            throw AppError(QStringLiteral("学生%1不在校，不能转学").arg(st[0][0].toString()));
+        r.Xxdm = st[0][1].toString();
+        njm = st[0][2].toString();
+        xjfh = st[0][5].toString();
+        if (ownSchoolActs)
+            rights::RequireSchoolScope(call, r.Xxdm);
+        else
+            RequireActingSchool(call, call.Text(21).trimmed(), other);
+        r.Ybj = db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {r.Xxdm}).toString() + st[0][4].toString();
+        xxxdm = call.Text(21).trimmed();
+        xbjbh = call.Text(22).trimmed().left(8);
+        xbj = call.Text(23).trimmed().left(80);
+    } else {
+        xxxdm = call.Text(21).trimmed();
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_XX WHERE XXDM = ?"), {xxxdm}).isNull())
+            throw AppError(QStringLiteral("没有找到要转往的学校%1").arg(Shown(xxxdm)));
+        if (ownSchoolActs)
+            rights::RequireSchoolScope(call, xxxdm);
+        else
+            RequireActingSchool(call, call.Text(17).trimmed(), other);
+        r.Xxdm = call.Text(17).trimmed().left(10);
+        njm = call.Text(10).trimmed().left(2);
+        r.Xm = call.Text(6).trimmed().left(30);
+        r.Njm = njm;
+        r.Bjbh = call.Text(18).trimmed().left(8);
+        r.Ybj = call.Text(19).trimmed().left(80);
+        r.Bjmc = r.Ybj;
+        r.Xxmc = call.Text(4).trimmed().left(60);
+        xjfh = call.Text(46).trimmed().left(20);
+        xbjbh = call.Text(22).trimmed();
+        if (!xbjbh.isEmpty())
+            xbj = call.Text(5).trimmed().left(60) + GradeClassName(db, xxxdm, njm, xbjbh);
+        if (r.Xm.isEmpty())
+            throw AppError(QStringLiteral("学生的姓名不能为空"));
+    }
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = ? AND %1").arg(Pending()), {xh}).isNull())
+        throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(r.Xm.isEmpty() ? Shown(xh) : r.Xm, QStringLiteral("转学")));
+
+    const QString ysxm = sendingSide ? county : other;
+    const QString xsxm = sendingSide ? other : county;
+    const QString type = MoveType(sendingSide, ysxm, xsxm);
+    r.State = StoredState(db, call.Text(26).trimmed(), sendingSide, bySender, sendingSide ? r.Xxdm : xxxdm, type, njm);
+    r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
+    r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, xxxdm, xbjbh, xbj, r.Reason, xjfh};
+    r.Xxxdm = xxxdm;
+    r.Ysxm = ysxm;
+    r.Xsxm = xsxm;
+    WriteRegistration(db, call.Session, kind, r);
+    return ProcResult::FromStrings({r.State, guid});
+}
+
+ProcResult RegisterOut(const ProcCall& call) { return Register(call, true, 28); }
+ProcResult RegisterIn(const ProcCall& call)
+{
+    if (call.Params.size() < 74)
+        throw AppError(QStringLiteral("过程%1的参数不完整").arg(call.Name));
+    return Register(call, false, 73);
+}
+
+struct MoveRow {
+    QString Guid, Xh, Type, State, Yxxdm, Xxxdm, Ysxm, Xsxm, Njm, Xbjbh, Moved;
+    bool SendingSide() const { return Type.startsWith(QLatin1Char('7')); }
+    QString OtherCounty() const { return SendingSide() ? Xsxm : Ysxm; }
+    QString OwnSchool() const { return SendingSide() ? Yxxdm : Xxxdm; }
+};
+
+std::optional<MoveRow> FindMove(Store& db, const QString& guid)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, XH, ZXLXM, SPLXM, YXXDM, XXXDM, YSXM, XSXM, NJM, XBJBH, SFQY FROM XS_YD_ZX_TMP r "
+                                             "WHERE r.GUID_ID = ? AND r.ZXLXM IN (%1)")
+                                  .arg(kAllTypes),
+                              {guid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList& r = rows[0];
+    return MoveRow{r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString(), r[5].toString(),
+                   r[6].toString(), r[7].toString(), r[8].toString(), r[9].toString(), r[10].toString()};
+}
+
+MoveRow RequireMove(Store& db, const QString& guid)
+{
+    const auto m = FindMove(db, guid);
+    if (!m)
+        throw AppError(QStringLiteral("没有找到该转学申请，可能已被删除"));
+    return *m;
+}
+
+// The school of one side (the sending one or the receiving one) acts on a move: as itself on its
+// own server, through a ticket on the other.
+void RequireSideSchool(const ProcCall& call, const MoveRow& m, bool sendingSchool)
+{
+    const QString school = sendingSchool ? m.Yxxdm : m.Xxxdm;
+    if (sendingSchool == m.SendingSide()) {
+        if (call.Session.Delegated())
+            throw AppError(QString::fromUtf8(rights::kOtherSchool));
+        rights::RequireSchoolScope(call, school);
+    } else {
+        RequireActingSchool(call, school, m.OtherCounty());
+    }
+}
+
+QByteArray MovePacket(Store& db, const QString& guid)
+{
+    using T = ColumnType;
+    return SelectPacket(db,
+                        {{"GUID_ID", "GUID_ID", T::Text, 36}, {"XH", "XH", T::Text, 21}, {"ZXLXM", "ZXLXM", T::Text, 2}, {"SPLXM", "SPLXM", T::Text, 8},
+                         {"XBJBH", "XBJBH", T::Text, 8}, {"XBJ", "XBJ", T::Text, 80}, {"XJFH2", "XJFH2", T::Text, 20}},
+                        QStringLiteral("FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+}
+
+// "open_xs_yd_zx_xxsp_sn": the other school's decision, on both servers. [0 op 1 the sending
+// school / 2 the receiving one, 1-3, 4 "是"/"否", 5, 6, 7 YDRQ, 8 BZ, 9-19, 20 XBJBH, 21 XBJ,
+// 22-25, 26 SPLXM, 27 GUID_ID] -> the row with its state.
+ProcResult SchoolDecision(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const bool bySender = call.OpCode == 1;
+    const MoveRow m = RequireMove(db, call.Text(27).trimmed());
+    RequireSideSchool(call, m, bySender);
+    const int position = bySender ? 1 : 5;
+    const int decision = call.Text(4).trimmed() == Yes() ? 3 : 2;
+    const auto decided = db.Rows(QStringLiteral("SELECT JG FROM XS_YD_SP_RZ WHERE GUID_ID = ? AND WZ = ?"), {m.Guid, position});
+    if (!decided.isEmpty()) {
+        if (decided[0][0].toInt() != decision)
+            throw AppError(QString::fromUtf8(kChangedStateText));
+        return ProcResult::FromPacket(MovePacket(db, m.Guid));
+    }
+    if (call.Text(26).trimmed() != m.State || NextPosition(m.State) != position)
+        throw AppError(QString::fromUtf8(kChangedStateText));
+    if (decision == 3 && !bySender) {
+        // The receiving school's class, date and remark go with its agreement; its own server
+        // knows the class.
+        const QString bjbh = call.Text(20).trimmed();
+        const QString xbj = m.SendingSide() ? call.Text(21).trimmed().left(80)
+                                            : db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {m.Xxxdm}).toString()
+                                                  + GradeClassName(db, m.Xxxdm, m.Njm, bjbh);
+        const QString bz = call.Text(8).trimmed().left(400);
+        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
+                     {bjbh.left(8), xbj, RequestDate(db, call.Text(7)), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
+    }
+    ApplyDecision(db, call.Session, m.Guid, m.State, position, decision, QString());
+    return ProcResult::FromPacket(MovePacket(db, m.Guid));
+}
+
+// "open_xs_yd_sp_tmp_upate_outxian": a decision of the other county's central school or bureau
+// on its side of a move. [0 decision 3/2, 1-3, 4 this county, 5 XN, 6 XQ, 7 GUID_ID, 8 YDM,
+// 9 SPLXM, 10 YSXM, 11 YXXDM, 12 XSXM, 13 XXXDM, 14 user name, 15 date, 16 opinion] -> [state]
+ProcResult OtherCountyDecision(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const SessionContext& s = call.Session;
+    if (!s.Delegated())
+        throw AppError(QStringLiteral("本县区的审批请在本县区的服务器上进行"));
+    const MoveRow m = RequireMove(db, call.Text(7).trimmed());
+    RequireOtherSide(call, m.OtherCounty());
+    const QString sent = call.Text(9).trimmed();
+    const int position = NextPosition(sent);
+    // The caller's side: the positions of the county he comes from, at his level.
+    const bool callerSends = s.SXM == m.Ysxm;
+    const int onSide = (position - 1) % 4 + 1;
+    const bool central = s.UserKind == QLatin1String("5"), bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    if (position == 0 || (position <= 4) != callerSends || !((central && onSide == 2) || (bureau && (onSide == 3 || onSide == 2))))
+        throw AppError(QString::fromUtf8(kNotApproverText));
+    const int decision = call.OpCode;
+    const auto decided = db.Rows(QStringLiteral("SELECT JG FROM XS_YD_SP_RZ WHERE GUID_ID = ? AND WZ = ?"), {m.Guid, position});
+    if (!decided.isEmpty()) {
+        if (decided[0][0].toInt() != decision)
+            throw AppError(QString::fromUtf8(kChangedStateText));
+        return ProcResult::FromStrings({m.State});
+    }
+    if (sent != m.State)
+        throw AppError(QString::fromUtf8(kChangedStateText));
+    return ProcResult::FromStrings({ApplyDecision(db, s, m.Guid, m.State, position, decision, call.Text(16))});
+}
+
+// "open_xs_yd_zx_delete" ops 7 (the sending school) and 8 (the receiving one): [op, 1-3, 4 school,
+// 5, 6, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM, 14 GUID_ID]. A registration of the own side
+// goes while the other school has not answered, or after a refusal; also when the other server
+// refused it, so that no half-registered move stays. One already gone answers as withdrawn.
+ProcResult Withdraw(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const bool bySender = call.OpCode == 7;
+    const auto found = FindMove(db, call.Text(14).trimmed());
+    if (!found)
+        return ProcResult::Empty();
+    const MoveRow& m = *found;
+    RequireSideSchool(call, m, bySender);
+    const QChar own = m.State[bySender ? 0 : 4], other = m.State[bySender ? 4 : 0];
+    if (!IsRefused(m.State) && !(own == QLatin1Char('3') && other == QLatin1Char('1')))
+        throw AppError(QStringLiteral("对方学校已同意该转学申请，不能删除"));
+    db.ExecCount(QStringLiteral("DELETE FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid});
+    db.ExecCount(QStringLiteral("DELETE FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {m.Guid});
+    return ProcResult::Empty();
+}
+
+// "open_xs_yd_zx_update_sn_move" ops 1 (the schools' forms) and 2 (the approval page): [op, 1-3,
+// 4 unit name, 5 user name, 6 date, 7 XN, 8 XQ, 9 SPLXM, 10 GUID_ID]. Closes this server's side
+// of an approved move, once: the sending server marks the student transferred out; the
+// receiving one, which holds his archive now, puts him in the chosen class with a new auxiliary
+// number.
+ProcResult CloseSide(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const MoveRow m = RequireMove(db, call.Text(10).trimmed());
+    if (call.Session.Delegated())
+        RequireOtherSide(call, m.OtherCounty());
+    else
+        rights::RequireSchoolScope(call, m.OwnSchool());
+    if (m.State != QLatin1String(kTwoSidedComplete))
+        throw AppError(QStringLiteral("该转学还没有审批完成，学生档案不能迁移"));
+    if (m.Moved == Yes())
+        return ProcResult::Empty();
+
+    const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {m.Xh});
+    if (st.isEmpty())
+        throw AppError(QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(Shown(m.Xh)));
+    const QVariantList& old = st[0];
+    const SessionContext& s = call.Session;
+    QList<ChangeLogEntry> log;
+    QString content = QStringLiteral("转往省内");
+    QString xjfh2 = old[5].toString();
+    if (m.SendingSide()) {
+        if (old[0].toString() != QLatin1String("01"))
+            throw AppError(QStringLiteral("学生%1已不在校，该转学不能完成").arg(old[6].toString()));
+        log.append({QStringLiteral("XSZT"), old[0], QStringLiteral("05")});
+        db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = '05' WHERE XH = ?"), {m.Xh});
+        const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), term = Setting(db, QLatin1String(core::kCfgTerm));
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
+                     {old[1], old[2], year, term});
+    } else {
+        const QString bjmc = GradeClassName(db, m.Xxxdm, m.Njm, m.Xbjbh);
+        xjfh2 = roll::NewClassAuxiliaryNumber(db, m.Xxxdm, m.Njm);
+        if (xjfh2.isEmpty())
+            xjfh2 = old[5].toString();
+        log += {{QStringLiteral("XSZT"), old[0], QStringLiteral("01")}, {QStringLiteral("XXDM"), old[1], m.Xxxdm},
+                {QStringLiteral("BJBH"), old[2], m.Xbjbh},             {QStringLiteral("BJMC"), old[3], bjmc},
+                {QStringLiteral("NJM"), old[4], m.Njm},                {QStringLiteral("XJFH"), old[5], xjfh2}};
+        db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = '01', XXDM = ?, BJBH = ?, BJMC = ?, NJM = ?, XJFH = ? WHERE XH = ?"),
+                     {m.Xxxdm, m.Xbjbh, bjmc, m.Njm, xjfh2, m.Xh});
+        const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), term = Setting(db, QLatin1String(core::kCfgTerm));
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                     {m.Xxxdm, m.Xbjbh, year, term});
+        content = QStringLiteral("省内转入：") + bjmc;
+    }
+    WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), m.Xh, QStringLiteral("U"), log);
+    db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SFQY = ?, XJFH2 = ? WHERE GUID_ID = ?"), {Yes(), xjfh2, m.Guid});
+    const auto reg = db.Rows(QStringLiteral("SELECT YDM, XN, XQ, NJM, YDSM, BZ, XXMC FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {m.Guid});
+    if (!reg.isEmpty())
+        db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
+                     {m.Xh, reg[0][1], reg[0][2], reg[0][3], reg[0][0], content.left(200), reg[0][4].toString().left(100),
+                      reg[0][5].toString().left(200), OwnCounty(db), s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), m.Guid,
+                      reg[0][6]});
+    return ProcResult::Empty();
+}
+
+} // namespace
+
+QString GradeClassName(Store& db, const QString& xxdm, const QString& njm, const QString& bjbh)
+{
+    for (const QVariantList& c : GradeClasses(db, xxdm, njm))
+        if (c[0].toString() == bjbh)
+            return c[1].toString();
+    throw AppError(QStringLiteral("请选择要转入的班级! 只能转入到同年级班级。"));
+}
+
+QString SideLevels(Store& db, const QString& xxdm, const QString& zxlxm, const QString& njm)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT SFZXXX, SFJYJ, SFDSJYJ FROM SYS_YD_SP_ZX WHERE XXDM = ? AND ZXLXM = ? AND NJM = ?"), {xxdm, zxlxm, njm});
+    QString levels;
+    for (int i = 0; i < 3; ++i)
+        levels += !rows.isEmpty() && rows[0].value(i).toString() == Yes() ? QLatin1Char('1') : QLatin1Char('3');
+    return levels;
+}
+
+OpenMove ApprovedMove(Store& db, const QString& xh, bool sending)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, %1, %2 FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%3) AND r.SPLXM = '33333333' "
+                                             "AND NOT %4")
+                                  .arg(QLatin1String(sending ? "XSXM" : "YSXM"), QLatin1String(sending ? "YXXDM" : "XXXDM"),
+                                       sending ? kOutTypes : kInTypes, Moved()),
+                              {xh});
+    if (rows.isEmpty())
+        return {};
+    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString()};
+}
+
+void AddProvinceMoveProcedures(ProcedureRegistry& registry)
+{
+    registry.Extend(QStringLiteral("open_xs_yd"))
+        .Open(61, Rows(MoveList(kOutTypes, true, OthersTurn(true), false)))
+        .Open(62, Rows(MoveList(kOutTypes, true, OwnTurnOrUnfinished(true), false)))
+        .Open(67, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(63, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
+        .Open(71, Rows(MoveList(kInTypes, false, OthersTurn(false), false)))
+        .Open(72, Rows(MoveList(kInTypes, false, OwnTurnOrUnfinished(false), false)))
+        .Open(79, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(73, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
+        .Open(64, StudentRecord)
+        .Open(65, Levels)
+        .Open(66, CountySchools)
+        .Open(68, Counties)
+        .Open(69, SchoolName)
+        .FromOtherCounty({64, 65, 66, 69, 74, 75, 76, 77, 78});
+    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({7, 8}, Withdraw).FromOtherCounty({7, 8});
+    const QString right = rights::Nodes({kRegisterNode});
+    const QString either = rights::Nodes({kRegisterNode, kApprovalNode});
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_check_ydjs"), right, ParamLayout::Free).ExecReads(0, CheckTransferable).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn"), right).Exec({1, 2}, RegisterOut).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), right).Exec({1, 2}, RegisterIn).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_xxsp_sn"), right).OpenWrites({1, 2}, SchoolDecision).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), rights::Nodes({kApprovalNode}))
+                     .Exec({2, 3}, OtherCountyDecision)
+                     .FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_update_sn_move"), either).Exec({1, 2}, CloseSide).FromOtherCounty());
+}
+
+} // namespace server::procs::moves

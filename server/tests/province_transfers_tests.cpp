@@ -1,0 +1,456 @@
+// Moves between the two demo counties, each on its own server (two SQLite files, in-process):
+// every step goes to the other server first and the own second, as the forms and the approval
+// page send it; a user of one county acts on the other's server as a delegated session. The
+// states on both servers after each step, repeats that change nothing, the archive's migration
+// in key-ordered batches, and the refusals of callers and change sets the move does not cover.
+#include "server/tests/procs_fixture.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QFile>
+#include <QUuid>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString A = QLatin1String(demo::kCounty);
+const QString B = QLatin1String(demo::kNeighbourCounty);
+const QString kSchoolA = QLatin1String(demo::kSchool1);
+const QString kSchoolB = QLatin1String(demo::kNeighbourSchool1);
+const QString kChanged = QStringLiteral("该学籍变更的审批状态已改变，请刷新后再审批!");
+
+QString CountyTemplate(const QString& county)
+{
+    static QTemporaryDir dir;
+    static QMap<QString, QString> built;
+    if (!built.contains(county)) {
+        const QString file = dir.filePath(county + QStringLiteral(".db"));
+        auto db = Store::Open(file, ServerSchema());
+        if (!BuildServerDemo(*db, QStringLiteral("demo-pass"), county))
+            throw AppError(QStringLiteral("demo county not built"));
+        built.insert(county, file);
+    }
+    return built.value(county);
+}
+
+// One county's server: its database, procedures and change sets behind the rights.
+struct CountyServer {
+    QTemporaryDir Dir;
+    std::unique_ptr<Store> Db;
+    ProcedureRegistry Registry;
+    std::unique_ptr<ChangeSetResolver> Resolver;
+
+    explicit CountyServer(const QString& county)
+    {
+        const QString file = Dir.filePath(QStringLiteral("county.db"));
+        QFile::copy(CountyTemplate(county), file);
+        Db = Store::Open(file, ServerSchema());
+        RegisterAllProcedures(Registry);
+        Resolver = std::make_unique<ChangeSetResolver>(*Db);
+        rights::InstallRights(*Db, Registry, *Resolver);
+    }
+    ProcResult Call(const SessionContext& s, const QString& name, const QVariantList& params)
+    {
+        return Registry.Call(*Db, s, name, params);
+    }
+    Answer Open(const SessionContext& s, const QString& name, const QVariantList& params) { return Decode(Call(s, name, params).Data); }
+    QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
+    {
+        try {
+            Call(s, name, params);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toString(); }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toInt(); }
+};
+
+QVariantList Std(const SessionContext& s, int op, const QVariantList& values = {})
+{
+    QVariantList p{op, s.UserKind, s.UserId, s.SXM};
+    return p + values;
+}
+
+// A user of one county as the other county's server sees him after his ticket's sign-in.
+SessionContext Delegated(SessionContext s)
+{
+    s.DelegatedFrom = s.SXM;
+    s.DelegatedFunction = 33;
+    return s;
+}
+
+struct Move {
+    QString Guid, Xh, Xm, Njm, Ybjbh, Ybj, Xbjbh;
+};
+
+class ProvinceTransfers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a = std::make_unique<CountyServer>(A);
+        b = std::make_unique<CountyServer>(B);
+        schoolA = DemoSession(*a->Db, QLatin1String(demo::kSchool1Admin));
+        schoolB = DemoSession(*b->Db, QLatin1String(demo::kSchool1Admin));
+        centralA = DemoSession(*a->Db, QLatin1String(demo::kCentralSchoolAdmin));
+        bureauA = DemoSession(*a->Db, QLatin1String(demo::kBureauAdmin));
+        bureauB = DemoSession(*b->Db, QLatin1String(demo::kBureauAdmin));
+    }
+
+    CountyServer& Sending() { return *a; }
+    CountyServer& Receiving() { return *b; }
+
+    Move Student()
+    {
+        Move m;
+        m.Guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const auto st = a->Db->Rows(QStringLiteral("SELECT XH, XM, NJM, BJBH, BJMC FROM XS_JBXX s WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' "
+                                                   "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH LIMIT 1"),
+                                    {kSchoolA});
+        m.Xh = st[0][0].toString();
+        m.Xm = st[0][1].toString();
+        m.Njm = st[0][2].toString();
+        m.Ybjbh = st[0][3].toString();
+        m.Ybj = QString::fromUtf8(demo::kSchool1Name) + st[0][4].toString();
+        m.Xbjbh = b->Text(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = ?"), {kSchoolB, m.Njm});
+        return m;
+    }
+
+    // The 29 values of "open_xs_yd_zx_insert_sn" after its head.
+    QVariantList RowValues(const Move& m, const QString& state)
+    {
+        return {QString::fromUtf8(demo::kSchool1Name), QString::fromUtf8(demo::kNeighbourSchool1Name), m.Xm, m.Xh, QLatin1String(demo::kSchoolYear),
+                QString::fromUtf8(demo::kTerm), m.Njm, QStringLiteral("2024/10/09"), QString(), QString(), QString(), QString(), A, kSchoolA,
+                m.Ybjbh, m.Ybj, B, kSchoolB, QString(), QString::fromUtf8(demo::kNeighbourSchool1Name), QStringLiteral("随父母搬迁"),
+                QString(), state, QStringLiteral("73")};
+    }
+    QVariantList InsertParams(const SessionContext& s, int op, const Move& m, const QString& state)
+    {
+        return Std(s, op, RowValues(m, state) + QVariantList{m.Guid});
+    }
+    QVariantList InsertWithRecordParams(const SessionContext& s, int op, const Move& m, const QString& state)
+    {
+        QVariantList p = Std(s, op, RowValues(m, state));
+        p[27] = QStringLiteral("43");
+        for (int i = 28; i < 73; ++i)
+            p.append(QString());
+        p[45] = QStringLiteral("SFZ");
+        p[46] = QStringLiteral("FH-OLD");
+        p.append(m.Guid);
+        return p;
+    }
+    QVariantList SchoolDecisionParams(const SessionContext& s, int op, bool agree, const Move& m, const QString& state)
+    {
+        QVariantList p = Std(s, op, {agree ? QStringLiteral("是") : QStringLiteral("否"), s.FullName, QStringLiteral("2024/10/10"),
+                                     QStringLiteral("2024/10/10"), QString(), QString(), m.Xh, m.Xm, A, kSchoolA, QString(), m.Ybjbh, m.Ybj, B,
+                                     kSchoolB, QString(), m.Xbjbh, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
+                                     m.Njm, QString(), state, m.Guid});
+        return p;
+    }
+    QVariantList OtherDecisionParams(const SessionContext& s, int decision, const Move& m, const QString& state, const QString& county)
+    {
+        return Std(s, decision, {county, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), m.Guid, QStringLiteral("22"), state, A,
+                                 kSchoolA, B, kSchoolB, s.FullName, QStringLiteral("2024/10/10"), QString()});
+    }
+    QVariantList LocalDecisionParams(const SessionContext& s, int decision, const Move& m, const QString& state)
+    {
+        return Std(s, decision, {m.Guid, QStringLiteral("22"), state, A, kSchoolA, B, kSchoolB, s.FullName, QStringLiteral("2024/10/10"), QString()});
+    }
+    QVariantList CloseParams(const SessionContext& s, int op, const Move& m)
+    {
+        return Std(s, op, {QString(), s.FullName, QStringLiteral("2024/10/10"), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
+                           QStringLiteral("33333333"), m.Guid});
+    }
+    QVariantList MoveParams(const SessionContext& s, int op, const Move& m, const QString& table = {}, const QString& key = {},
+                            const QString& last = {}, int batch = 10)
+    {
+        return Std(s, op, {A, B, m.Xh, table, key, last, batch});
+    }
+    static QString State(CountyServer& c, const Move& m)
+    {
+        return c.Text(QStringLiteral("SELECT SPLXM FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}) + QLatin1Char('/')
+               + c.Text(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {m.Guid});
+    }
+
+    // The registration by the sending school: the receiving server first.
+    QString Register(const Move& m)
+    {
+        const QString state = QStringLiteral("3113") + QStringLiteral("1313");
+        b->Call(Delegated(schoolA), QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), InsertWithRecordParams(Delegated(schoolA), 1, m, state));
+        return a->Call(schoolA, QStringLiteral("open_xs_yd_zx_insert_sn"), InsertParams(schoolA, 1, m, state)).Values.value(0);
+    }
+
+    // The archive's migration as the dialog runs it; the reads of each table, in order.
+    struct Migration {
+        QMap<QString, QList<int>> Reads;
+        QMap<QString, int> Saved;
+    };
+    Migration Migrate(CountyServer& source, const SessionContext& sourceUser, CountyServer& target, const SessionContext& targetUser,
+                      const Move& m, int batch = 10)
+    {
+        Migration run;
+        const Answer tables = source.Open(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 1, m, {}, {}, {}, batch));
+        for (int i = 0; i < tables.Count(); ++i) {
+            const QString name = tables.Value(i, QStringLiteral("TableName")).toString();
+            const QString key = tables.Value(i, QStringLiteral("TableKey")).toString();
+            target.Call(targetUser, QStringLiteral("pub_open_move_stu"), MoveParams(targetUser, 21, m, name, key, {}, batch));
+            TClientDataSet container;
+            container.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 32, m, name, key, {}, batch)).Data);
+            TClientDataSet rows;
+            rows.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 33, m, name, key, {}, batch)).Data);
+            run.Reads[name].append(33);
+            while (rows.RecordCount() > 0) {
+                container.EmptyDataSet();
+                container.MergeChangeLog();
+                QString last;
+                for (rows.First(); !rows.Eof(); rows.Next()) {
+                    container.Append();
+                    for (int f = 0; f < rows.FieldCount(); ++f)
+                        if (TField* to = container.FindField(rows.Fields(f)->FieldName()); to && !to->ReadOnly())
+                            to->SetValue(rows.Fields(f)->Value());
+                    for (const char* flag : {"BS", "ISSEND"})
+                        if (TField* to = container.FindField(QLatin1String(flag)))
+                            to->SetAsString(QStringLiteral("1"));
+                    if (TField* g = container.FindField(QStringLiteral("GUID_ID")))
+                        g->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                    container.Post();
+                    const QVariant k = rows.FieldByName(QStringLiteral("_KEY"))->Value();
+                    last = k.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(k.toString()) : k.toString();
+                }
+                const QByteArray answer = target.Resolver->Apply(targetUser, name, container.Delta(), true);
+                EXPECT_TRUE(container.Reconcile(answer)) << name.toStdString();
+                run.Saved[name] += rows.RecordCount();
+                rows.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 34, m, name, key, last, batch)).Data);
+                run.Reads[name].append(34);
+            }
+        }
+        return run;
+    }
+
+    std::unique_ptr<CountyServer> a, b;
+    SessionContext schoolA, schoolB, centralA, bureauA, bureauB;
+};
+
+// The whole move from the sending school's registration to both servers closing their side,
+// each step's state on both servers, and each step repeated.
+TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
+{
+    const Move m = Student();
+    ASSERT_FALSE(m.Xbjbh.isEmpty());
+    // The sending school may move him: no pending change.
+    a->Call(schoolA, QStringLiteral("open_xs_yd_check_ydjs"), {m.Xh, m.Xm, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)});
+
+    // Each side's levels come from its own server: the sending primary school's central school
+    // and bureau, the receiving bureau.
+    EXPECT_EQ(a->Open(schoolA, QStringLiteral("open_xs_yd"), Std(schoolA, 65, {kSchoolA, m.Njm, QString(), QString(), QString(), QString(), QStringLiteral("73")}))
+                  .Value(0, QStringLiteral("SPLXM")),
+              QStringLiteral("113"));
+    EXPECT_EQ(b->Open(Delegated(schoolA), QStringLiteral("open_xs_yd"),
+                      Std(schoolA, 65, {kSchoolB, m.Njm, QString(), QString(), QString(), QString(), QStringLiteral("43")}))
+                  .Value(0, QStringLiteral("SPLXM")),
+              QStringLiteral("313"));
+
+    const struct Step {
+        const char* What;
+        std::function<void()> Run;
+        const char* State;
+    } steps[] = {
+        {"registration", [&] { Register(m); }, "31131313"},
+        {"receiving school agrees",
+         [&] {
+             a->Open(Delegated(schoolB), QStringLiteral("open_xs_yd_zx_xxsp_sn"), SchoolDecisionParams(Delegated(schoolB), 2, true, m, QStringLiteral("31131313")));
+             b->Open(schoolB, QStringLiteral("open_xs_yd_zx_xxsp_sn"), SchoolDecisionParams(schoolB, 2, true, m, QStringLiteral("31131313")));
+         },
+         "31133313"},
+        {"sending central school",
+         [&] {
+             EXPECT_EQ(b->Call(Delegated(centralA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+                               OtherDecisionParams(Delegated(centralA), 3, m, QStringLiteral("31133313"), B))
+                           .Values.value(0),
+                       QStringLiteral("33133313"));
+             a->Call(centralA, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(centralA, 3, m, QStringLiteral("31133313")));
+         },
+         "33133313"},
+        {"sending bureau",
+         [&] {
+             b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), OtherDecisionParams(Delegated(bureauA), 3, m, QStringLiteral("33133313"), B));
+             a->Call(bureauA, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(bureauA, 3, m, QStringLiteral("33133313")));
+         },
+         "33333313"},
+        {"receiving bureau",
+         [&] {
+             EXPECT_EQ(a->Call(Delegated(bureauB), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+                               OtherDecisionParams(Delegated(bureauB), 3, m, QStringLiteral("33333313"), A))
+                           .Values.value(0),
+                       QStringLiteral("33333333"));
+             b->Call(bureauB, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(bureauB, 3, m, QStringLiteral("33333313")));
+         },
+         "33333333"},
+    };
+    for (const Step& step : steps) {
+        step.Run();
+        const QString expected = QLatin1String(step.State) + QLatin1Char('/') + QLatin1String(step.State);
+        EXPECT_EQ(State(*a, m), expected) << step.What;
+        EXPECT_EQ(State(*b, m), expected) << step.What;
+        // The same step again, as after a failure between the two servers: nothing changes.
+        const int decisions = a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_RZ WHERE GUID_ID = ?"), {m.Guid});
+        try {
+            step.Run();
+        } catch (const AppError& e) {
+            // A decision whose state moved on is refused on the own server unless logged.
+            EXPECT_EQ(e.message(), kChanged) << step.What;
+        }
+        EXPECT_EQ(State(*a, m), expected) << step.What << " repeated";
+        EXPECT_EQ(State(*b, m), expected) << step.What << " repeated";
+        EXPECT_EQ(a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_RZ WHERE GUID_ID = ?"), {m.Guid}), decisions) << step.What;
+    }
+    // Approved and not moved: the school still lists it (继续迁移), not yet among the completed.
+    const auto listed = [&](CountyServer& c, const SessionContext& s, const QString& school, int op) {
+        const Answer l = c.Open(s, QStringLiteral("open_xs_yd"), Std(s, op, {school, QString(), QString(), QString(), QLatin1String(demo::kSchoolYear),
+                                                                              QString::fromUtf8(demo::kTerm), QString()}));
+        for (int i = 0; i < l.Count(); ++i)
+            if (l.Value(i, QStringLiteral("GUID_ID")).toString() == m.Guid)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(listed(*a, schoolA, kSchoolA, 62));
+    EXPECT_TRUE(listed(*b, schoolB, kSchoolB, 72));
+    EXPECT_FALSE(listed(*a, schoolA, kSchoolA, 63));
+
+    // Closing before the archive arrived is refused on the receiving server.
+    EXPECT_TRUE(b->Refusal(bureauB, QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(bureauB, 2, m)).contains(QStringLiteral("还没有迁移")));
+
+    // The migration, twice (the second as after an interruption): nothing doubled.
+    const int sourceRows = a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh});
+    for (int run = 0; run < 2; ++run) {
+        const Migration done = Migrate(*a, bureauA, *b, Delegated(bureauA), m);
+        EXPECT_EQ(done.Saved.value(QStringLiteral("XS_JBXX")), 1);
+        EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {m.Xh}), 1);
+        EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh}), sourceRows);
+    }
+
+    // Both servers close their side, the other one first, each once.
+    for (int run = 0; run < 2; ++run) {
+        b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(Delegated(bureauA), 2, m));
+        a->Call(bureauA, QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(bureauA, 2, m));
+    }
+    EXPECT_EQ(a->Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {m.Xh}), QStringLiteral("05"));
+    const auto moved = b->Db->Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, XJFH FROM XS_JBXX WHERE XH = ?"), {m.Xh});
+    EXPECT_EQ(moved[0][0].toString(), QStringLiteral("01"));
+    EXPECT_EQ(moved[0][1].toString(), kSchoolB);
+    EXPECT_EQ(moved[0][2].toString(), m.Xbjbh);
+    EXPECT_EQ(b->Text(QStringLiteral("SELECT XJFH2 FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}), moved[0][3].toString());
+    EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ? AND GUID_ID = ?"), {m.Xh, m.Guid}), 1);
+    EXPECT_EQ(a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ? AND GUID_ID = ?"), {m.Xh, m.Guid}), 1);
+    EXPECT_TRUE(listed(*a, schoolA, kSchoolA, 63));
+    EXPECT_TRUE(listed(*b, schoolB, kSchoolB, 73));
+    EXPECT_FALSE(listed(*b, schoolB, kSchoolB, 72));
+    // Moved: no more rows arrive for him.
+    EXPECT_FALSE(b->Refusal(Delegated(bureauA), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(bureauA), 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID")))
+                     .isEmpty());
+}
+
+// Rows are read in key order in batches, the last key bound whether quoted or not.
+TEST_F(ProvinceTransfers, TheArchiveMovesInKeyOrderedBatches)
+{
+    const Move m = Student();
+    Register(m);
+    // Approved on both servers as the decisions leave it.
+    for (CountyServer* c : {a.get(), b.get()}) {
+        c->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+        c->Db->Exec(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+    }
+    a->Db->Exec(QStringLiteral("DELETE FROM XS_YD WHERE XH = ?"), {m.Xh});
+    for (int i = 0; i < 25; ++i)
+        a->Db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, YDM, NR, BS, ISSEND, GUID_ID) VALUES (?, '2024/2025', '上', '13', ?, '1', '1', ?)"),
+                    {m.Xh, QStringLiteral("第%1条").arg(i), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    const Migration done = Migrate(*a, schoolA, *b, Delegated(schoolA), m, 10);
+    EXPECT_EQ(done.Reads.value(QStringLiteral("XS_YD")), (QList<int>{33, 34, 34, 34}));
+    EXPECT_EQ(done.Saved.value(QStringLiteral("XS_YD")), 25);
+    EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh}), 25);
+    // A quoted string key is bound without its quotes; a key that is no number for a numeric column is refused.
+    const Answer afterXh = a->Open(schoolA, QStringLiteral("pub_open_move_stu"),
+                                   MoveParams(schoolA, 34, m, QStringLiteral("XS_JBXX"), QStringLiteral("XH"), QStringLiteral("'%1'").arg(m.Xh)));
+    EXPECT_EQ(afterXh.Count(), 0);
+    const Answer beforeXh = a->Open(schoolA, QStringLiteral("pub_open_move_stu"),
+                                    MoveParams(schoolA, 34, m, QStringLiteral("XS_JBXX"), QStringLiteral("XH"), QStringLiteral("'0'")));
+    EXPECT_EQ(beforeXh.Count(), 1);
+    EXPECT_FALSE(a->Refusal(schoolA, QStringLiteral("pub_open_move_stu"),
+                            MoveParams(schoolA, 34, m, QStringLiteral("XS_YD"), QStringLiteral("ID"), QStringLiteral("1 OR 1=1")))
+                     .isEmpty());
+    // Tables and keys are the server's: another table or key is refused; a sub-table not on the server is "否".
+    EXPECT_FALSE(a->Refusal(schoolA, QStringLiteral("pub_open_move_stu"), MoveParams(schoolA, 33, m, QStringLiteral("SYS_USER"), QStringLiteral("USER_ID"))).isEmpty());
+    EXPECT_FALSE(a->Refusal(schoolA, QStringLiteral("pub_open_move_stu"), MoveParams(schoolA, 33, m, QStringLiteral("XS_YD"), QStringLiteral("XH"))).isEmpty());
+    EXPECT_EQ(a->Open(schoolA, QStringLiteral("pub_open_move_stu"), MoveParams(schoolA, 11, m, QStringLiteral("XS_YD_2023"))).Value(0, QStringLiteral("SFCZ")),
+              QStringLiteral("否"));
+    EXPECT_EQ(b->Open(Delegated(schoolA), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(schoolA), 11, m, QStringLiteral("XS_YD")))
+                  .Value(0, QStringLiteral("SFCZ")),
+              QStringLiteral("是"));
+}
+
+// Who may act on the other county's server, and for which records.
+TEST_F(ProvinceTransfers, CallersAndChangeSetsTheMoveDoesNotCoverAreRefused)
+{
+    const Move m = Student();
+    const QString state = QStringLiteral("31131313");
+    // A client-made state is not stored whole: the own side is the server's.
+    const QString stored = b->Call(Delegated(schoolA), QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"),
+                                   InsertWithRecordParams(Delegated(schoolA), 1, m, QStringLiteral("33333333")))
+                               .Values.value(0);
+    EXPECT_EQ(stored, QStringLiteral("33331313"));
+    b->Call(Delegated(schoolA), QStringLiteral("open_xs_yd_zx_delete"),
+            Std(schoolA, 7, {kSchoolA, QString(), QString(), m.Xm, m.Xh, QString(), QString(), QString(), QString(), stored, m.Guid}));
+    EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}), 0);
+    EXPECT_EQ(Register(m), state);
+
+    SessionContext third = Delegated(schoolA);
+    third.SXM = third.DelegatedFrom = QStringLiteral("470104");
+    SessionContext otherSchool = Delegated(DemoSession(*a->Db, QLatin1String(demo::kSchool2Admin)));
+    const struct {
+        const char* What;
+        CountyServer* Server;
+        SessionContext Caller;
+        QString Proc;
+        QVariantList Params;
+    } cases[] = {
+        {"a third county's user decides", a.get(), third, QStringLiteral("open_xs_yd_zx_xxsp_sn"), SchoolDecisionParams(third, 2, true, m, state)},
+        {"another school of the sending county decides for the receiving one", a.get(), otherSchool, QStringLiteral("open_xs_yd_zx_xxsp_sn"),
+         SchoolDecisionParams(otherSchool, 2, true, m, state)},
+        {"the sending county's bureau decides the receiving side", b.get(), Delegated(bureauA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+         OtherDecisionParams(Delegated(bureauA), 3, m, state, B)},
+        {"an own user posts as the other county", a.get(), bureauA, QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+         OtherDecisionParams(bureauA, 3, m, state, A)},
+        {"a procedure not open to other counties", a.get(), Delegated(bureauB), QStringLiteral("open_xs_yd_sp_tmp_upate_local"),
+         LocalDecisionParams(Delegated(bureauB), 3, m, state)},
+        {"an op of open_xs_yd not open to other counties", a.get(), Delegated(schoolB), QStringLiteral("open_xs_yd"),
+         Std(schoolB, 61, {kSchoolA, QString(), QString(), QString(), QString(), QString(), QString()})},
+        {"a migration before the approval", a.get(), Delegated(schoolB), QStringLiteral("pub_open_move_stu"), Std(schoolB, 1, {A, B, m.Xh, QString(), QString(), QString(), 10})},
+        {"the other county reads a student without a move there", a.get(), third, QStringLiteral("open_xs_yd"),
+         Std(third, 64, {QString(), QString(), QString(), QString(), QString(), QString(), m.Xh})},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.Server->Refusal(c.Caller, c.Proc, c.Params).isEmpty()) << c.What;
+    EXPECT_EQ(State(*a, m), state + QLatin1Char('/') + state);
+
+    // The receiving server takes no archive rows from the other county before the approval.
+    TClientDataSet row;
+    row.SetData(a->Call(schoolA, QStringLiteral("open_xs_yd"), Std(schoolA, 64, {QString(), QString(), QString(), QString(), QString(), QString(), m.Xh})).Data);
+    TClientDataSet container;
+    container.SetData(row.Data());
+    container.Append();
+    for (int f = 0; f < row.FieldCount(); ++f)
+        container.Fields(f)->SetValue(row.Fields(f)->Value());
+    container.Post();
+    EXPECT_FALSE(container.Reconcile(b->Resolver->Apply(Delegated(schoolA), QStringLiteral("XS_JBXX"), container.Delta(), true)));
+    EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {m.Xh}), 0);
+}
+
+} // namespace
