@@ -22,6 +22,8 @@
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
 
+#include "bench/DemoCounty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -64,23 +66,7 @@ struct County {
         rights::InstallRights(*db, registry, *resolver);
     }
 
-    SessionContext Session(const char* loginName)
-    {
-        const QList<QVariantList> r = db->Rows(
-            QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
-            {QLatin1String(loginName)});
-        SessionContext s;
-        s.UserId = r.value(0).value(0).toString();
-        s.LoginName = QLatin1String(loginName);
-        s.FullName = r.value(0).value(1).toString();
-        s.UserKind = r.value(0).value(2).toString();
-        s.XXDM = r.value(0).value(3).toString();
-        s.SXM = r.value(0).value(4).toString();
-        s.PeerAddress = QStringLiteral("127.0.0.1");
-        // Signed in, as the server's sessions are: what the session may do is kept with it.
-        s.SessionToken = QStringLiteral("bench-") + QLatin1String(loginName);
-        return s;
-    }
+    SessionContext Session(const char* loginName) { return bench::DemoSession(*db, loginName); }
 };
 
 County& TheCounty()

@@ -14,6 +14,8 @@
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 
+#include "bench/DemoCounty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -29,19 +31,12 @@ const QString kSchool = QLatin1String(demo::kSchool1);
 constexpr int kStudents = 600;
 
 struct Template {
-    QTemporaryDir dir;
-    QString file;
     // The floor's statements: each table's rows of the school, as the school's tables name them.
     QStringList deletes;
-
-    Template()
-    {
-        file = dir.filePath(QStringLiteral("county.db"));
-        auto db = Store::Open(file, ServerSchema());
-        BuildServerDemo(*db, QStringLiteral("bench-pass"));
-        Grow(*db);
-        Floor(*db);
-    }
+    bench::DemoCountyFile county{[this](Store& db) {
+        Grow(db);
+        Floor(db);
+    }};
 
     // Two more classes of 30 in the first two grades (copies of the first class's pupils), a
     // history row for every pupil who lacks one and a photo for each.
@@ -112,39 +107,10 @@ Template& TheTemplate()
     return t;
 }
 
-// A fresh copy of the county with its procedures and rights.
-struct County {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> db;
-    ProcedureRegistry registry;
-    std::unique_ptr<ChangeSetResolver> resolver;
+struct County : bench::DemoCounty {
+    County() : DemoCounty(TheTemplate().county.Path()) {}
 
-    County()
-    {
-        const QString file = dir.filePath(QStringLiteral("run.db"));
-        QFile::copy(TheTemplate().file, file);
-        db = Store::Open(file, ServerSchema());
-        RegisterAllProcedures(registry);
-        resolver = std::make_unique<ChangeSetResolver>(*db);
-        rights::InstallRights(*db, registry, *resolver);
-    }
-
-    SessionContext Bureau()
-    {
-        const QList<QVariantList> r = db->Rows(
-            QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
-            {QLatin1String(demo::kBureauAdmin)});
-        SessionContext s;
-        s.UserId = r.value(0).value(0).toString();
-        s.LoginName = QLatin1String(demo::kBureauAdmin);
-        s.FullName = r.value(0).value(1).toString();
-        s.UserKind = r.value(0).value(2).toString();
-        s.XXDM = r.value(0).value(3).toString();
-        s.SXM = r.value(0).value(4).toString();
-        s.PeerAddress = QStringLiteral("127.0.0.1");
-        s.SessionToken = QStringLiteral("bench-jyjadmin");
-        return s;
-    }
+    SessionContext Bureau() { return bench::DemoSession(*db, demo::kBureauAdmin); }
 
     int Left() { return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {kSchool}).toInt(); }
 };

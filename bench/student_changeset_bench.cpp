@@ -17,6 +17,8 @@
 #include "server/procedures/roll/Roll.h"
 #include "server/rights/Rights.h"
 
+#include "bench/DemoCounty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -30,55 +32,16 @@ using namespace server;
 
 constexpr int kStudents = 1500;
 
-struct Template {
-    QTemporaryDir dir;
-    QString file;
-    Template()
-    {
-        file = dir.filePath(QStringLiteral("county.db"));
-        auto db = Store::Open(file, ServerSchema());
-        BuildServerDemo(*db, QStringLiteral("bench-pass"));
-    }
-};
-
-Template& TheTemplate()
+const QString& TemplateFile()
 {
-    static Template t;
-    return t;
+    static const bench::DemoCountyFile file;
+    return file.Path();
 }
 
-struct County {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> db;
-    ProcedureRegistry registry;
-    std::unique_ptr<ChangeSetResolver> resolver;
+struct County : bench::DemoCounty {
+    County() : DemoCounty(TemplateFile()) {}
 
-    County()
-    {
-        const QString file = dir.filePath(QStringLiteral("run.db"));
-        QFile::copy(TheTemplate().file, file);
-        db = Store::Open(file, ServerSchema());
-        RegisterAllProcedures(registry);
-        resolver = std::make_unique<ChangeSetResolver>(*db);
-        rights::InstallRights(*db, registry, *resolver);
-    }
-
-    SessionContext Bureau()
-    {
-        const QList<QVariantList> r = db->Rows(
-            QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
-            {QLatin1String(demo::kBureauAdmin)});
-        SessionContext s;
-        s.UserId = r.value(0).value(0).toString();
-        s.LoginName = QLatin1String(demo::kBureauAdmin);
-        s.FullName = r.value(0).value(1).toString();
-        s.UserKind = r.value(0).value(2).toString();
-        s.XXDM = r.value(0).value(3).toString();
-        s.SXM = r.value(0).value(4).toString();
-        s.PeerAddress = QStringLiteral("127.0.0.1");
-        s.SessionToken = QStringLiteral("bench-jyjadmin");
-        return s;
-    }
+    SessionContext Bureau() { return bench::DemoSession(*db, demo::kBureauAdmin); }
 
     // The first students in school by class, as the sheet loads them class by class.
     QList<QPair<QString, QString>> Classes()

@@ -18,6 +18,8 @@
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
 
+#include "bench/DemoCounty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,71 +34,42 @@ using namespace server;
 
 constexpr int kChanges = 500;
 
-struct Template {
-    QTemporaryDir dir;
-    QString file;
-    Template()
-    {
-        file = dir.filePath(QStringLiteral("template.db"));
-        auto db = Store::Open(file, ServerSchema());
-        BuildServerDemo(*db, QStringLiteral("bench-pass"));
-        Transaction tx(*db);
-        SessionContext school;
-        school.FullName = QStringLiteral("bench");
-        school.SXM = QLatin1String(demo::kCounty);
-        const auto students = db->Rows(QStringLiteral("SELECT XH, XXDM FROM XS_JBXX s WHERE XSZT = '01' AND NOT EXISTS "
-                                                      "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) AND XXDM IN (?, ?, ?) ORDER BY XH LIMIT ?"),
-                                       {QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool2), QLatin1String(demo::kSchool5), kChanges});
-        const procs::yd::Kind& kind = *procs::yd::KindOf(QStringLiteral("01"));
-        for (int i = 0; i < students.size(); ++i) {
-            procs::yd::NewRegistration r;
-            r.Xh = students[i][0].toString();
-            r.Xxdm = students[i][1].toString();
-            r.Guid = QStringLiteral("BENCH-%1").arg(i, 6, 10, QLatin1Char('0'));
-            r.State = QStringLiteral("33130000");
-            r.Year = QLatin1String(demo::kSchoolYear);
-            r.Term = QString::fromUtf8(demo::kTerm);
-            r.Reason = QStringLiteral("患病");
-            r.Columns = {QStringLiteral("XXYYSM")};
-            r.Values = {r.Reason};
-            procs::yd::WriteRegistration(*db, school, kind, r);
-        }
-        tx.Commit();
-    }
-};
-
-Template& TheTemplate()
+// The demo county with kChanges suspensions registered and waiting for the bureau.
+void AddPending(Store& db)
 {
-    static Template t;
-    return t;
+    Transaction tx(db);
+    SessionContext school;
+    school.FullName = QStringLiteral("bench");
+    school.SXM = QLatin1String(demo::kCounty);
+    const auto students = db.Rows(QStringLiteral("SELECT XH, XXDM FROM XS_JBXX s WHERE XSZT = '01' AND NOT EXISTS "
+                                                  "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) AND XXDM IN (?, ?, ?) ORDER BY XH LIMIT ?"),
+                                   {QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool2), QLatin1String(demo::kSchool5), kChanges});
+    const procs::yd::Kind& kind = *procs::yd::KindOf(QStringLiteral("01"));
+    for (int i = 0; i < students.size(); ++i) {
+        procs::yd::NewRegistration r;
+        r.Xh = students[i][0].toString();
+        r.Xxdm = students[i][1].toString();
+        r.Guid = QStringLiteral("BENCH-%1").arg(i, 6, 10, QLatin1Char('0'));
+        r.State = QStringLiteral("33130000");
+        r.Year = QLatin1String(demo::kSchoolYear);
+        r.Term = QString::fromUtf8(demo::kTerm);
+        r.Reason = QStringLiteral("患病");
+        r.Columns = {QStringLiteral("XXYYSM")};
+        r.Values = {r.Reason};
+        procs::yd::WriteRegistration(db, school, kind, r);
+    }
+    tx.Commit();
 }
 
-struct County {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> db;
-    ProcedureRegistry registry;
-    std::unique_ptr<ChangeSetResolver> resolver;
+const QString& TemplateFile()
+{
+    static const bench::DemoCountyFile file(AddPending);
+    return file.Path();
+}
+
+struct County : bench::DemoCounty {
     SessionContext bureau;
-    County()
-    {
-        const QString file = dir.filePath(QStringLiteral("bench.db"));
-        QFile::copy(TheTemplate().file, file);
-        db = Store::Open(file, ServerSchema());
-        RegisterAllProcedures(registry);
-        resolver = std::make_unique<ChangeSetResolver>(*db);
-        rights::InstallRights(*db, registry, *resolver);
-        const auto r = db->Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM, USERLXM, XXDM, SXM FROM %1 WHERE USER_NM = ?")
-                                    .arg(QLatin1String(core::kUserTable)),
-                                {QLatin1String(demo::kBureauAdmin)});
-        bureau.UserId = r.value(0).value(0).toString();
-        bureau.LoginName = QLatin1String(demo::kBureauAdmin);
-        bureau.FullName = r.value(0).value(1).toString();
-        bureau.UserKind = r.value(0).value(2).toString();
-        bureau.XXDM = r.value(0).value(3).toString();
-        bureau.SXM = r.value(0).value(4).toString();
-        bureau.PeerAddress = QStringLiteral("127.0.0.1");
-        bureau.SessionToken = QStringLiteral("bench-bureau");
-    }
+    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)) {}
     QStringList Guids()
     {
         QStringList g;

@@ -1,0 +1,40 @@
+// The demo county as the server benchmarks use it: its SQLite file built once per process, and
+// fresh copies of it with every procedure and the rights installed.
+#pragma once
+
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Store.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+// The demo county's file; `grow` adds what one benchmark needs before the file is shared.
+class DemoCountyFile {
+public:
+    explicit DemoCountyFile(const std::function<void(server::Store&)>& grow = {});
+    const QString& Path() const { return m_file; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+// A fresh copy of a county file (copying is the caller's untimed work), ready to be called.
+struct DemoCounty {
+    explicit DemoCounty(const QString& sourceFile);
+
+    QTemporaryDir dir;
+    std::unique_ptr<server::Store> db;
+    server::ProcedureRegistry registry;
+    std::unique_ptr<server::ChangeSetResolver> resolver;
+};
+
+// The session a demo user's sign-in opens.
+server::SessionContext DemoSession(server::Store& db, const char* loginName);
+
+} // namespace bench
