@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <tuple>
 
 using namespace ImportItems;
@@ -549,7 +550,15 @@ void TImportBaseForm::actSaveExecute()
     Excel().Title.CheckTitles();
     Excel().ReadRows();
     CheckData();
-    ImportRows();
+    {
+        // The result grids are shown after the run: repainting them for every saved row is waste.
+        struct Quiet {
+            std::array<TClientDataSet*, 3> sets;
+            ~Quiet() { for (TClientDataSet* s : sets) s->EnableControls(); }
+        } quiet{{cdsSuc.get(), cdsNotFind.get(), cdsDup.get()}};
+        for (TClientDataSet* s : quiet.sets) s->DisableControls();
+        ImportRows();
+    }
     fbtnThirdNextClick();
 }
 

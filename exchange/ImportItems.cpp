@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace ImportItems {
@@ -401,13 +402,18 @@ void TExcelList::CheckCodeColumn(int col, TClientDataSet& source, bool storeCode
 {
     if (source.FieldCount() < 2) return;
     const QString codeField = source.Fields(0)->FieldName(), textField = source.Fields(1)->FieldName();
+    // A column repeats a few values over its rows: each text found is searched for once.
+    QHash<QString, QString> found;
     for (int r = 0; r < RowCount(); ++r) {
         if (IsSkipped(r)) continue;
         const QString text = Cell(r, col);
         if (text.isEmpty()) continue;
-        if (source.Locate(textField, text, loCaseInsensitive) || source.Locate(codeField, text, loCaseInsensitive)) {
-            const QString wanted = storeCode ? source.Fields(0)->AsString() : source.Fields(1)->AsString();
-            if (text != wanted) SetCell(r, col, wanted);
+        auto known = found.constFind(text);
+        if (known == found.constEnd() &&
+            (source.Locate(textField, text, loCaseInsensitive) || source.Locate(codeField, text, loCaseInsensitive)))
+            known = found.insert(text, storeCode ? source.Fields(0)->AsString() : source.Fields(1)->AsString());
+        if (known != found.constEnd()) {
+            if (text != *known) SetCell(r, col, *known);
         } else {
             AskConvert(r, col, storeCode, text, source);
         }

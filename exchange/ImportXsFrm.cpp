@@ -41,13 +41,6 @@ const QStringList& ImportedColumns()
     return c;
 }
 
-QString CodeText(const QString& table, const QString& keyField, const QString& textField, const QString& value)
-{
-    QString text;
-    if (MBDataModule && !value.isEmpty()) MBDataModule->CodeToText(table, keyField, text, textField, value);
-    return text;
-}
-
 } // namespace
 
 TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
@@ -83,6 +76,18 @@ TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QStr
     cdsNotFind->FieldByName(QStringLiteral("ROW"))->SetDisplayLabel(QStringLiteral("Excel所在行列"));
     cdsNotFind->FieldByName(QStringLiteral("BZ"))->SetDisplayLabel(QStringLiteral("错误信息"));
     connect(lblDownload, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { lblDownloadClick(); }); });
+}
+
+QString TImportXsForm::CodeText(const QString& Table, const QString& KeyField, const QString& TextField, const QString& Value)
+{
+    if (!MBDataModule || Value.isEmpty()) return QString();
+    const QString key = Table + QLatin1Char('\n') + KeyField + QLatin1Char('\n') + TextField + QLatin1Char('\n') + Value;
+    const auto found = CodeTexts.constFind(key);
+    if (found != CodeTexts.constEnd()) return *found;
+    QString text;
+    MBDataModule->CodeToText(Table, KeyField, text, TextField, Value);
+    CodeTexts.insert(key, text);
+    return text;
 }
 
 bool TImportXsForm::ChecksEnabled() const { return !(SysInfo.IsBureauUser && ckbCheck->isChecked()); }
@@ -206,6 +211,7 @@ void TImportXsForm::CheckStudentRelations()
     if (SameSexBirthSetting.isEmpty())
         SameSexBirthSetting = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), QStringLiteral("是"));
     TExcelList& x = Excel();
+    CodeTexts.clear();
     Run->ProgressStart(x.RowCount(), true);
     // Every named row is checked: the two options waive only the province-wide uniqueness of
     // the number, which the server checks.
@@ -265,6 +271,7 @@ void TImportXsForm::CheckStudentRelations()
 void TImportXsForm::ImportRows()
 {
     ResetResults();
+    CodeTexts.clear();
     StudentPacket->SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 113,
                                           {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
                                            QString(), QString(), QString(), QString(), QString()}));

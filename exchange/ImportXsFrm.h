@@ -6,6 +6,8 @@
 // "open_xs_jbxx_import" one student at a time.
 #include "exchange/ImportBaseFrm.h"
 
+#include <QHash>
+
 class QCheckBox;
 class QPushButton;
 
@@ -27,6 +29,9 @@ public:
     TClientDataSet* ReqFieldRules = nullptr;
     std::unique_ptr<TClientDataSet> StudentPacket;
     QString SameSexBirthSetting, Grade11IdSetting;
+    // A code's text by value, looked up once per run: the rows of a class repeat the same codes.
+    QString CodeText(const QString& Table, const QString& KeyField, const QString& TextField, const QString& Value);
+    QHash<QString, QString> CodeTexts;
 
     // A bureau user may switch the relation and required checks off.
     bool ChecksEnabled() const;
