@@ -32,7 +32,7 @@ constexpr int kPhotos = 1000;
 QByteArray PhotoJpeg(int seed)
 {
     QImage picture(300, 420, QImage::Format_RGB32);
-    QRandomGenerator random(uint(seed));
+    QRandomGenerator random{quint32(seed)};
     for (int y = 0; y < picture.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {

@@ -588,13 +588,14 @@ bool TRemoteServerDataModule::WaitChannelIdle()
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    // An idle channel, the usual case, costs no sleep: a call per photo of a batch would pay it.
+    while (Gateway().ChannelBusy(m_current)) {
+        if (timer.elapsed() >= 5000)
+            return false;
         QThread::msleep(1);
-        if (!Gateway().ChannelBusy(m_current))
-            return true;
         ProcessPendingMessages();
     }
-    return false;
+    return true;
 }
 
 void TRemoteServerDataModule::NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name)

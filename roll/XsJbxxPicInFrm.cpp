@@ -222,7 +222,8 @@ void TXsJbxxPicInForm::bbtnOkClick()
 {
     CheckAndRaise(Path.isEmpty() || !QDir(Path).exists(), U("请先选择要导入的照片存放的目录!!"), sbtnPath);
     RequireSelection(cdsBJ, U("请先选择要导入的班级!"));
-    const QStringList chosen = ChosenClasses();
+    m_chosen = ChosenClasses();
+    const QStringList& chosen = m_chosen;
     CheckAndRaise(Naming() == nmBNBH && chosen.size() > 1, U("您选择了按班内编号导入，一次只能选择一个班级导入!"), dbgBJ);
     const QString question = U("您即将导入位于\"%1\"目录下的jpg或jpeg照片，照片尺寸大于420*300或有重名重号的学生将不被导人。\r\n\r\n"
                                "未导入成功的照片将被备份到\"%2\"子目录中，是否继续？")
@@ -306,7 +307,7 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
     if (stem.trimmed().isEmpty())
         return AddFailure(QString(), AFile, U("文件名不正确"));
 
-    const QStringList chosen = ChosenClasses();
+    const QStringList& chosen = m_chosen;
     static const int ops[] = {92, 93, 94, 95};
     QStringList lookup(4);
     lookup[Naming()] = stem;

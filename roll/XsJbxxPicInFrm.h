@@ -71,6 +71,7 @@ private:
 
     QString m_school;
     QString m_lastSchool;
+    QStringList m_chosen; // the classes chosen when the run started
     int m_errorNo = 0;
 };
 

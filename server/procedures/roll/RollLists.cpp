@@ -155,7 +155,15 @@ ProcResult ClassForExport(const ProcCall& call)
 ProcResult ByStem(const ProcCall& call, const QString& column, int at)
 {
     Where w = StudentsOf(call, false);
-    w.Add(QStringLiteral("UPPER(s.%1) = ?").arg(column), {call.Text(at).trimmed().toUpper()});
+    const QString stem = call.Text(at).trimmed();
+    if (column == QLatin1String("SFZ")) {
+        // An identity-card number's only letter is its last, "X" or "x": the two spellings find it
+        // through the number's index instead of a case-folding scan of the school, which a folder
+        // of photos repeats per file (the subquery keeps the planner off the school's index).
+        w.Add(QStringLiteral("s.XH IN (SELECT XH FROM XS_JBXX WHERE SFZ IN (?, ?))"), {stem.toUpper(), stem.toLower()});
+    } else {
+        w.Add(QStringLiteral("UPPER(s.%1) = ?").arg(column), {stem.toUpper()});
+    }
     return ProcResult::FromPacket(SelectPacket(call.Db,
                                                {Text(QStringLiteral("s.XH"), 21), Text(QStringLiteral("s.NJM"), 2), Text(QStringLiteral("s.XM"), 30),
                                                 Text(QStringLiteral("s.BJBH"), 8)},
