@@ -5,9 +5,11 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QComboBox>
 #include <QScopeGuard>
 
 QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, const QString& ABJBH, const QString& ANJM,
@@ -57,4 +59,11 @@ bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM,
         return false;
     }
     return true;
+}
+
+void LoadPhotoSchools(QComboBox* ACombo, TClientDataSet& AWork, const QString& ASchoolCode, const QString& ASchoolName)
+{
+    AWork.SetData(OpenPhotoProc(81, QString(), ASchoolCode));
+    FillComboFromDataSet(ACombo, AWork, QStringLiteral("XXMC"), ASchoolName, QStringLiteral("XXDM"));
+    ACombo->setEnabled(AWork.RecordCount() > 1);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class TClientDataSet;
 
 // "open_xs_jbxx" with the student number [4], school [5], class [6] and grade [7]; ALookup holds
@@ -18,3 +19,7 @@ QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, cons
 // with it in one transaction, so a refused save leaves the old photo in place. AQuiet: a refusal
 // gives false instead of the reconcile dialog (a batch lists it itself).
 bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet = false);
+
+// The schools the caller may choose (op 81 for the school code) into the combo, text XXMC and
+// key XXDM, the named one chosen; the combo is enabled only when there is a choice.
+void LoadPhotoSchools(QComboBox* ACombo, TClientDataSet& AWork, const QString& ASchoolCode, const QString& ASchoolName);

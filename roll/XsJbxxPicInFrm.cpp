@@ -159,9 +159,7 @@ void TXsJbxxPicInForm::UpdateActions()
 
 void TXsJbxxPicInForm::LoadSchools(const QString& ASchoolCode, const QString& ASchoolName)
 {
-    WorkData.SetData(OpenPhotoProc(81, QString(), ASchoolCode));
-    FillComboFromDataSet(cobXX, WorkData, QStringLiteral("XXMC"), ASchoolName, QStringLiteral("XXDM"));
-    cobXX->setEnabled(WorkData.RecordCount() > 1);
+    LoadPhotoSchools(cobXX, WorkData, ASchoolCode, ASchoolName);
     cobXXSelect();
 }
 

@@ -134,9 +134,7 @@ void TXsJbxxPicOutForm::UpdateActions()
 
 void TXsJbxxPicOutForm::LoadSchools(const QString& ASchoolCode, const QString& ASchoolName)
 {
-    WorkData.SetData(OpenPhotoProc(81, QString(), ASchoolCode));
-    FillComboFromDataSet(cobXX, WorkData, QStringLiteral("XXMC"), ASchoolName, QStringLiteral("XXDM"));
-    cobXX->setEnabled(WorkData.RecordCount() > 1);
+    LoadPhotoSchools(cobXX, WorkData, ASchoolCode, ASchoolName);
     cobXXSelect();
 }
 
