@@ -310,6 +310,20 @@ TEST_F(Photos, TheDemoFolderImportsTwentyAndListsFive)
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("bak"))).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
+TEST_F(Photos, AnIdentityCardNumbersCheckLetterMatchesInEitherCase)
+{
+    const QString sfz = gateway->Db()
+                            .Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' AND SFZ LIKE '%X' ORDER BY XH"),
+                                    {kClass})
+                            .toString();
+    ASSERT_TRUE(sfz.endsWith(QLatin1Char('X'))) << sfz.toStdString();
+    Write(folder.filePath(sfz.toLower() + QStringLiteral(".jpg")), Jpeg(300, 420));
+    auto form = ImportDialog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    EXPECT_EQ(form->ImportedCount, 1);
+}
+
 TEST_F(Photos, TheSizeSettingLetsSmallerPhotosIn)
 {
     gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_IMPORT_PHOTO_SIZE_BAD', ?)"),
