@@ -86,10 +86,14 @@ void RequireUniqueMainland(Store& db, const QString& sfz, const QString& exceptX
 QString NextNumber(Store& db, const QString& column, const QString& prefix, int digits)
 {
     const QString pattern = prefix + QString(digits, QLatin1Char('_'));
+    // LIKE alone reads every row of the table; the range keeps the search to the prefix's own
+    // numbers in the column's index.
+    const QString above = prefix + QString::fromUcs4(U"\U0010FFFF");
     int last = 0;
     for (const char* table : {kStudents, kIssuedNumbers}) {
-        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 LIKE ?").arg(column, QLatin1String(table)),
-                                             {pattern}));
+        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 >= ? AND %1 < ? AND %1 LIKE ?")
+                                                 .arg(column, QLatin1String(table)),
+                                             {prefix, above, pattern}));
         last = std::max(last, max.right(digits).toInt());
     }
     int limit = 1;
