@@ -130,6 +130,11 @@ TableDef& TableDef::ReplaceOnInsert(const QStringList& keptColumns)
 
 int TableDef::ColumnIndex(const QString& name) const
 {
+    // Callers mostly spell names as declared; the exact compare is far cheaper than the folding one.
+    for (int i = 0; i < Columns.size(); ++i) {
+        if (Columns[i].Name == name)
+            return i;
+    }
     for (int i = 0; i < Columns.size(); ++i) {
         if (Columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

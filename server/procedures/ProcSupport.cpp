@@ -99,6 +99,24 @@ QString Setting(Store& db, const QString& key)
     return v.isNull() ? QString() : v.toString();
 }
 
+QHash<QString, QString> Settings(Store& db, const QStringList& keys)
+{
+    QHash<QString, QString> values;
+    if (keys.isEmpty())
+        return values;
+    const QString marks = QStringLiteral("?,").repeated(keys.size()).chopped(1);
+    QVariantList binds;
+    for (const QString& k : keys)
+        binds.append(k);
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1 WHERE CONFIG_KEY IN (%2)")
+                                             .arg(QLatin1String(core::kConfigTable), marks),
+                                         binds)) {
+        if (!r.value(1).isNull())
+            values.insert(r.value(0).toString(), r.value(1).toString());
+    }
+    return values;
+}
+
 QString SfzCountText(int count, const QString& sfz)
 {
     return QStringLiteral("经检查，在本县区内已有%1名学生使用身份证号码(%2)！").arg(count).arg(Shown(sfz));

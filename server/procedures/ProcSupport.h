@@ -6,6 +6,7 @@
 #include "server/core/Schema.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -117,6 +118,8 @@ void ListServerFile(Store& db, const QString& name);
 // ---- Settings
 // A system setting's value ("" when not set).
 QString Setting(Store& db, const QString& key);
+// Several settings in one read; a key not set is absent.
+QHash<QString, QString> Settings(Store& db, const QStringList& keys);
 
 // The refusal of an identity-card number that other students of the county hold.
 QString SfzCountText(int count, const QString& sfz);

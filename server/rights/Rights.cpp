@@ -7,6 +7,7 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QHash>
 
@@ -173,16 +174,29 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     RequirePasswordChanged(db, s);
     CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
 
-    // Old values place the row that is changed or deleted; new values place it afterwards.
+    // Old values place the row that is changed or deleted; new values place it afterwards. A
+    // place already checked on the old side is not asked again.
+    std::optional<QString> student, school, cls;
+    auto unchecked = [](std::optional<QString>& checked, const QString& value) {
+        if (checked && *checked == value)
+            return false;
+        checked = value;
+        return true;
+    };
     for (const QVariantMap* values : Sides(row)) {
-        if (!reg.Scope.Student.isEmpty())
-            CheckStudentScope(db, s, reg.Right, ScopeValue(table, *values, reg.Scope.Student, "学号"));
+        if (!reg.Scope.Student.isEmpty()) {
+            const QString xh = ScopeValue(table, *values, reg.Scope.Student, "学号");
+            if (unchecked(student, xh))
+                CheckStudentScope(db, s, reg.Right, xh);
+        }
         if (!reg.Scope.School.isEmpty()) {
-            if (!InSchoolScope(db, s, ScopeValue(table, *values, reg.Scope.School, "学校代码")))
+            const QString xxdm = ScopeValue(table, *values, reg.Scope.School, "学校代码");
+            if (unchecked(school, xxdm) && !InSchoolScope(db, s, xxdm))
                 throw AppError(QString::fromUtf8(kOtherSchool));
         }
         if (!reg.Scope.Class.isEmpty() && s.UserKind == kKindSchoolUser) {
-            if (!InClassScope(db, s, reg.Right, ScopeValue(table, *values, reg.Scope.Class, "班级编号")))
+            const QString bjbh = ScopeValue(table, *values, reg.Scope.Class, "班级编号");
+            if (unchecked(cls, bjbh) && !InClassScope(db, s, reg.Right, bjbh))
                 throw AppError(QString::fromUtf8(kOtherClass));
         }
     }

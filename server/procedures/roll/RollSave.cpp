@@ -281,9 +281,10 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         }
     }
 
+    const QHash<QString, QString> term = Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
     const QString bjlxm = TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                                           {xxdm, TextOf(rows[0][2]), Setting(db, QLatin1String(core::kCfgSchoolYear)),
-                                            Setting(db, QLatin1String(core::kCfgTerm))}));
+                                           {xxdm, TextOf(rows[0][2]), term.value(QLatin1String(core::kCfgSchoolYear)),
+                                            term.value(QLatin1String(core::kCfgTerm))}));
     RequireFields(db, njm, bjlxm, record, &changed);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ")))

@@ -34,9 +34,14 @@ QString RequiredFields(Store& db, const QString& stage, bool vocational)
                                                          : QStringLiteral("GZ");
     // Field and whether it is required when the setting is not made.
     static const QList<QPair<const char*, bool>> keys{{"SFZ", true}, {"XZSM", false}, {"JHRSJ", false}, {"RXFSSM", false}};
+    QStringList names;
+    for (const auto& key : keys)
+        names.append(QStringLiteral("SF_INPUT_%1_%2").arg(QLatin1String(key.first), suffix));
+    const QHash<QString, QString> settings = Settings(db, names);
     QStringList fields;
-    for (const auto& [field, byDefault] : keys) {
-        const QString value = Setting(db, QStringLiteral("SF_INPUT_%1_%2").arg(QLatin1String(field), suffix)).trimmed();
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto& [field, byDefault] = keys[i];
+        const QString value = settings.value(names[i]).trimmed();
         if (value.isEmpty() ? byDefault : value == Yes())
             fields.append(QLatin1String(field));
     }
