@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QToolBar>
 
+#include <optional>
+
 namespace {
 
 std::function<QByteArray(const TQueryData&, int)>& Fetcher()
@@ -225,6 +227,11 @@ void TQueryListForm::actDetailExecute()
     QString stage = text("XDM");
     if (stage.isEmpty())
         stage = text("NJM").left(1);
+    // Another county's server shows the student to a ticket for this query function, which the
+    // dialog's reads carry while it is open.
+    std::optional<TRemoteServerDataModule::TFunctionScope> function;
+    if (RemoteServerDataModule)
+        function.emplace(*RemoteServerDataModule, NodeId);
     ShowXsInfo(0, nullptr, QString(), QueryData.ServerAddress, QueryData.ServerAppId, stage, QueryData.StudentScope, text("XM"),
                text("XH"), QString());
 }

@@ -39,6 +39,8 @@ void RequireQueryVisitor(const ProcCall& call);
 // The schools a query, its lists and its pick dialogs cover: the caller's school scope, and for a
 // visitor from another county every school of this county.
 QStringList QuerySchoolScope(const ProcCall& call);
+// xxdm within QuerySchoolScope: the caller's school scope, or for a visitor this county.
+void RequireQuerySchool(const ProcCall& call, const QString& xxdm);
 // The code tables whose editors save them through change sets.
 void RegisterCodeTableChangeSets();
 

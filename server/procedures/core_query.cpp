@@ -512,6 +512,14 @@ QStringList QuerySchoolScope(const ProcCall& call)
     return codes;
 }
 
+void RequireQuerySchool(const ProcCall& call, const QString& xxdm)
+{
+    if (!call.Session.Delegated())
+        rights::RequireSchoolScope(call, xxdm);
+    else if (!QuerySchoolScope(call).contains(xxdm.trimmed()))
+        throw AppError(QString::fromUtf8(rights::kOtherSchool));
+}
+
 namespace {
 
 // "pub_open_query_district": [op, kind, id, county, node, application id] -> the servers the

@@ -157,10 +157,7 @@ QString CurrentTerm(Store& db) { return Setting(db, QLatin1String(core::kCfgTerm
 QByteArray ClassesOrGrades(const ProcCall& call, bool classes)
 {
     const QString xxdm = call.Text(5).trimmed();
-    if (!call.Session.Delegated())
-        rights::RequireSchoolScope(call, xxdm);
-    else if (!QuerySchoolScope(call).contains(xxdm))
-        throw AppError(QString::fromUtf8(rights::kOtherSchool));
+    RequireQuerySchool(call, xxdm);
     const QVariantList binds{xxdm, CurrentYear(call.Db), CurrentTerm(call.Db)};
     if (classes) {
         const auto rows = call.Db.Rows(QStringLiteral("SELECT BJBH, BJMC, NJM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "

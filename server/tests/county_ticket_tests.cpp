@@ -145,6 +145,36 @@ protected:
         return t;
     }
 
+    // A procedure's leading parameters: op and the signed-in identity.
+    ValueList Head(int op) const
+    {
+        return ValueList{Value(qint32(op)), Value(home->items.value(2)), Value(home->items.value(0)), Value(kHome)};
+    }
+    static QList<QStringList> Rows(const QByteArray& packet)
+    {
+        TClientDataSet ds;
+        ds.SetData(packet);
+        QList<QStringList> all;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList r;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                r.append(ds.Fields(i)->AsString());
+            all.append(r);
+        }
+        return all;
+    }
+    QList<QStringList> CallThere(const char* proc, const ValueList& params)
+    {
+        return Rows(DBService(*other->channel).OpenMidasProc(QLatin1String(proc), Value(params)));
+    }
+    // user signs in at home and, with a ticket for node, at the other county's server.
+    void SignInThere(const char* user, int node)
+    {
+        home->SignIn(user);
+        other->Login().ServerLoginTicket(QStringLiteral("2"), home->Login().IssueDelegationTicket(kOther, node),
+                                         QStringLiteral("pc"));
+    }
+
     static QTemporaryDir* s_dir;
     static ServerRuntime* s_home;
     static ServerRuntime* s_other;
@@ -282,34 +312,15 @@ TEST_F(CountyTickets, ADelegatedSessionReachesOnlyWhatTheTicketCovers)
 // administrator; other functions' views, code-table statements and other kinds are refused.
 TEST_F(CountyTickets, AnAdministratorQueriesTheOtherCountyForTheTicketsFunction)
 {
-    const auto head = [&](int op) {
-        return ValueList{Value(qint32(op)), Value(home->items.value(2)), Value(home->items.value(0)), Value(kHome)};
-    };
-    const auto rows = [](const QByteArray& packet) {
-        TClientDataSet ds;
-        ds.SetData(packet);
-        QList<QStringList> all;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            QStringList r;
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                r.append(ds.Fields(i)->AsString());
-            all.append(r);
-        }
-        return all;
-    };
-    const auto call = [&](const char* proc, const ValueList& params) {
-        return rows(DBService(*other->channel).OpenMidasProc(QLatin1String(proc), Value(params)));
-    };
+    const auto head = [&](int op) { return Head(op); };
+    const auto rows = [&](const QByteArray& packet) { return Rows(packet); };
+    const auto call = [&](const char* proc, const ValueList& params) { return CallThere(proc, params); };
     const auto sql = [&](const QString& text) {
         ValueList p = head(1);
         p.append(Value(text));
         return call("pub_open_execsql", p);
     };
-    const auto signInThere = [&](const char* user, int node) {
-        home->SignIn(user);
-        other->Login().ServerLoginTicket(QStringLiteral("2"), home->Login().IssueDelegationTicket(kOther, node),
-                                         QStringLiteral("pc"));
-    };
+    const auto signInThere = [&](const char* user, int node) { SignInThere(user, node); };
 
     // At home the administrator is offered the neighbour's server, a bureau user his own only.
     const auto districts = [&] {
@@ -380,6 +391,51 @@ TEST_F(CountyTickets, AnAdministratorQueriesTheOtherCountyForTheTicketsFunction)
     signInThere(demo::kBureauUser, 610);
     EXPECT_TRUE(other->Refusal([&] { call("pub_open_query_page_count", {Value(QStringLiteral("VQ_XS_JBXX")), Value(QString())}); })
                     .contains(QStringLiteral("只有教育局管理员")));
+}
+
+// "详细信息" on a student the query found there: the record view answers a ticket for the query
+// function, to the bureau administrator only, for that county's students, and not a pending
+// change record (an approval at home).
+TEST_F(CountyTickets, AnAdministratorOpensAStudentHisQueryFoundThere)
+{
+    Store& db = s_other->db();
+    const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX")).toString();
+    const QString homeXh = s_home->db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX")).toString();
+    ASSERT_FALSE(xh.isEmpty());
+    const auto view = [&](int op, const QString& student) {
+        ValueList p = Head(op);
+        p << Value(student) << Value(QStringLiteral("是")) << Value(QStringLiteral("否")) << Value(QStringLiteral("否"))
+          << Value(QString()) << Value(QString());
+        return CallThere("open_xs_zh", p);
+    };
+
+    SignInThere(demo::kBureauAdmin, 610);
+    const QList<QStringList> basic = view(11, xh);
+    ASSERT_EQ(basic.size(), 1);
+    EXPECT_TRUE(basic.first().contains(db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString()));
+    EXPECT_EQ(view(4, xh).value(0).value(0), xh) << "the header";
+    EXPECT_NO_THROW(view(1, xh));
+    EXPECT_NO_THROW(view(13, xh));
+
+    const QString noRight = QString::fromUtf8(rights::kNoFunctionRight);
+    const struct {
+        const char* what;
+        const char* user;
+        int node;
+        int op;
+        QString student;
+        QString reason;
+    } refused[] = {
+        {"a pending change record", demo::kBureauAdmin, 610, 3, xh, noRight},
+        {"a student of the caller's own county", demo::kBureauAdmin, 610, 11, homeXh, QStringLiteral("不存在")},
+        {"a ticket for a function that queries nothing", demo::kBureauAdmin, function, 11, xh, noRight},
+        {"a bureau user's ticket", demo::kBureauUser, 610, 11, xh, QStringLiteral("只有教育局管理员")},
+    };
+    for (const auto& r : refused) {
+        SignInThere(r.user, r.node);
+        const QString refusal = other->Refusal([&] { view(r.op, r.student); });
+        EXPECT_TRUE(refusal.contains(r.reason)) << r.what << ": " << refusal.toStdString();
+    }
 }
 
 // Trust is the operator's (--trust-county): not even the bureau administrator's change set

@@ -95,14 +95,15 @@ QString AllColumns(Store& db, const QString& table)
     return names.join(QLatin1Char(' '));
 }
 
-// The student of [4], within the caller's school scope.
+// The student of [4], within the caller's school scope; for another county's administrator, who
+// opens the students his query found here, within this county.
 QString RequireStudent(const ProcCall& call)
 {
     const QString xh = call.Text(4).trimmed();
     const QVariant xxdm = call.Db.Scalar(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (xxdm.isNull())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
-    rights::RequireSchoolScope(call, xxdm.toString());
+    RequireQuerySchool(call, xxdm.toString());
     return xh;
 }
 
@@ -123,7 +124,9 @@ ProcResult OpenXsZh(const ProcCall& call)
     case 2:
         return TabRows(call, QStringLiteral("XS_JBXX_ZP"), QStringLiteral("XH ZP"), QStringLiteral("XH"));
     case 3: {
-        // The change record the approval tab shows, by its key.
+        // The change record the approval tab shows, by its key: an approval at home, never a query's.
+        if (call.Session.Delegated())
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
         const QString xh = RequireStudent(call);
         QList<AnswerColumn> columns = Declared(db, QLatin1String(kStatusChanges), QStringLiteral("r"), AllColumns(db, QLatin1String(kStatusChanges)));
         columns += Declared(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), QStringLiteral("XM XXDM BJMC XJFH"));
@@ -162,7 +165,8 @@ void AddRecordViewProcedures(ProcedureRegistry& registry)
     QList<int> ops{1, 2, 3, 4, 11};
     for (int op = 12; op <= 29; ++op)
         ops.append(op);
-    ProcedureDef def = Procedure(QStringLiteral("open_xs_zh"), QLatin1String(rights::kRightLogin));
+    // The query result's "详细信息" also opens another county's student here (RequireStudent).
+    ProcedureDef def = Procedure(QStringLiteral("open_xs_zh"), QLatin1String(rights::kRightLogin)).FromOtherCounty();
     for (int op : ops)
         def.Open(op, OpenXsZh);
     registry.Add(def);
