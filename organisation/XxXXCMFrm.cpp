@@ -93,12 +93,15 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
     connect(actLock, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockExecute(); }); });
     connect(actLockQTDM, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockQTDMExecute(); }); });
     connect(actInitPXH, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInitPXHExecute(); }); });
-    int x = 560;
+    // Their own row below the edits, so that none covers a box.
+    const int top = pnlData->minimumHeight();
+    int x = 80;
     for (QAction* a : {actChange, actLock, actLockQTDM, actInitPXH}) {
         QPushButton* b = ActionButton(a, pnlData);
-        b->setGeometry(x, 150, 110, 24);
+        b->setGeometry(x, top, 110, 24);
         x += 115;
     }
+    pnlData->setMinimumHeight(top + 24 + 8);
     findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
     findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
     UpdateActions();
@@ -190,6 +193,8 @@ void TXxXXCodeManForm::UpdatePanelState()
     set("cdbeXXDM", inserting);
     set("cdbePXH", inserting || SortNumbersLocked != kYes);
     set("cdbeQTDM", inserting || ExamCodesLocked != kYes);
+    // Editable boxes are enabled wholesale above; the school type still limits them.
+    UpdateClassTypeBoxes();
 }
 
 void TXxXXCodeManForm::DataSetAfterInsert(TClientDataSet& DataSet)

@@ -200,8 +200,10 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
     auto* funcLayout = new QHBoxLayout(pnlFunc);
     funcLayout->setContentsMargins(0, 0, 0, 0);
     lblInfo = new QLabel(QStringLiteral("提示: 操作前请先在左边索引栏里选择学生。"), pnlFunc);
-    // A long hint is cut rather than widening the page: the page's width is taken from the index
-    // pane beside it, which would shrink until its names cannot be read.
+    // A long hint wraps onto more lines beside the buttons rather than widening the page: the
+    // page's width is taken from the index pane beside it, which would shrink until its names
+    // cannot be read.
+    lblInfo->setWordWrap(true);
     lblInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     funcLayout->addWidget(lblInfo, 1);
     bbtnClose = ActionButton(actClose, pnlFunc);

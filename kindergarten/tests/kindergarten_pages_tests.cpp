@@ -169,4 +169,21 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
     EXPECT_EQ(ds.RecordCount(), 4);
 }
 
+// The kindergarten's teacher sees the classes; adding, deleting and choosing the class teacher
+// are the administrators'.
+TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
+{
+    SignIn(server::demo::kKindergartenUser);
+    OpenFunction({QStringLiteral("TYeBjManForm")});
+    auto* page = Page<TYeBjManForm>(0);
+    ASSERT_TRUE(page) << failures.join(u'\n').toStdString();
+    ChooseNode(Kindergarten());
+    EXPECT_EQ(page->cdsYeBJ.RecordCount(), 6);
+    page->UpdateActions();
+    for (QAction* a : {page->actInsert, page->actDelete, page->actBZR})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    ShortCut(Qt::Key_I);
+    EXPECT_EQ(page->cdsYeBJ.State(), dsBrowse);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/tests/manage_fixture.h"
 
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/DBCtrls.h"
 #include "organisation/OrganisationPages.h"
 #include "organisation/XxJYJMFrm.h"
 #include "organisation/XxNJBJSFrm.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace managetest;
@@ -158,10 +160,34 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     EXPECT_FALSE(page->actLock->isEnabled());
     EXPECT_FALSE(page->actInitPXH->isEnabled());
     EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbePXH"))->ReadOnly());
+    // The boxes still follow the school's type after the lock: the primary school has no senior classes.
+    ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
+    page->UpdatePanelState();
+    const QStringList allowed = TXxXXCodeManForm::AllowedClassTypes(ds.FieldByName(QStringLiteral("XXLXM"))->AsString());
+    ASSERT_LT(allowed.size(), 10);
+    for (TDBCheckBox* box : page->findChildren<TDBCheckBox*>())
+        EXPECT_EQ(box->isEnabled(), allowed.contains(box->DataField())) << box->DataField().toStdString();
     // Exam codes: the senior school's code is there, the new special school has no senior classes.
     answers = {QMessageBox::Yes};
     page->actLockQTDM->trigger();
     EXPECT_EQ(Server(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'SF_LOCK_QTDM'")).toString(), U("是"));
+}
+
+// The page's own buttons sit beside the described edits, never over one of them or its label.
+TEST_F(OrganisationPages, SchoolCodesButtonsCoverNoEdit)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    const QList<QPushButton*> buttons = page->pnlData->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 4);
+    for (QWidget* w : page->pnlData->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QPushButton*>(w))
+            continue;
+        for (QPushButton* b : buttons)
+            EXPECT_FALSE(b->geometry().intersects(w->geometry())) << b->text().toStdString() << " covers " << w->objectName().toStdString();
+    }
+    for (QPushButton* b : buttons)
+        EXPECT_LE(b->geometry().bottom(), page->pnlData->minimumHeight());
 }
 
 TEST_F(OrganisationPages, ExamCodesOfSeniorSchoolsMustBeThere)

@@ -378,7 +378,8 @@ CountyPlan PlanOf(const QString& county)
                           {QStringLiteral("SFXXB")}});
         p.Layouts = {{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}, {4, 1, 6, 1, 20, 0, 10}};
         p.Late = {{QLatin1String(kSchool5Admin), QStringLiteral("第二小学管理员"), QStringLiteral("3"), code(5)},
-                  {QLatin1String(kKindergartenAdmin), QStringLiteral("中心幼儿园管理员"), QStringLiteral("3"), code(4)}};
+                  {QLatin1String(kKindergartenAdmin), QStringLiteral("中心幼儿园管理员"), QStringLiteral("3"), code(4)},
+                  {QLatin1String(kKindergartenUser), QStringLiteral("中心幼儿园教师"), QStringLiteral("4"), code(4)}};
         p.OtherCounties = {QStringLiteral("470103"), QStringLiteral("470121"), QStringLiteral("470202"), QStringLiteral("110101")};
     } else {
         p.Layouts = {{0, 1, 6, 2, 25, 0}, {1, 2, 3, 2, 30, 6}, {2, 3, 3, 2, 30, 9}};

@@ -46,7 +46,8 @@ inline constexpr const char* kTerm = "上";
 
 // Accounts: bureau administrator ("1") and user ("2"), the central-school administrator ("5"),
 // and for the first two schools an administrator ("3") and a user ("4"); in 470102 also the
-// administrator of kSchool5 and of the kindergarten. kSchool1User is the head teacher of kHeadTeacherClass.
+// administrator of kSchool5 and of the kindergarten and a kindergarten teacher. kSchool1User is the
+// head teacher of kHeadTeacherClass.
 inline constexpr const char* kBureauAdmin = "jyjadmin";
 inline constexpr const char* kBureauUser = "jyjuser";
 inline constexpr const char* kCentralSchoolAdmin = "zxxadmin";
@@ -56,6 +57,7 @@ inline constexpr const char* kSchool2Admin = "xx2admin";
 inline constexpr const char* kSchool2User = "xx2user";
 inline constexpr const char* kSchool5Admin = "xx5admin";
 inline constexpr const char* kKindergartenAdmin = "yeadmin"; // administrator ("3") of kSchool4
+inline constexpr const char* kKindergartenUser = "yeuser";   // a teacher ("4") of kSchool4
 inline constexpr const char* kHeadTeacherClass = "20241101"; // first grade, class 1 of kSchool1
 
 // Students of 470102 per class: primary 30 (6 grades x 3 classes), junior and senior 40 (3 grades

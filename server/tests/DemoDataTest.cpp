@@ -39,7 +39,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     ASSERT_TRUE(BuildDemoCounty(db, QStringLiteral("demo-pass")));
 
     const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 10);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 5);
     // Only the code tables the core schema declares are listed (and the school list).
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 7);
@@ -52,7 +52,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
 
     // Each kind of account the login needs, with its unit; only a hash of the digest is stored.
     const auto users = db.Rows(QStringLiteral("SELECT USER_NM, USERLXM, XXDM, SXM, USER_PWD_HASH FROM SYS_USER ORDER BY USER_NM"));
-    ASSERT_EQ(users.size(), 9);
+    ASSERT_EQ(users.size(), 10);
     for (const QVariantList& u : users) {
         const QString name = u[0].toString();
         const QString kind = u[1].toString();
@@ -64,14 +64,14 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
         EXPECT_TRUE(VerifyPasswordDigest(u[4].toString(), digest)) << name.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 4);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 3);
 
     // The registered code-table queries run as they stand.
     for (const QVariantList& row : db.Rows(QStringLiteral("SELECT CODE, MBSQL FROM SYS_MB")))
         EXPECT_FALSE(db.Rows(row[1].toString()).isEmpty()) << row[0].toString().toStdString();
 
     EXPECT_FALSE(BuildDemoCounty(db, QStringLiteral("other")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 10);
     EXPECT_THROW(BuildDemoCounty(db, QStringLiteral("pass"), {}, QStringLiteral("470104")), AppError) << "not a demo county";
 }
 

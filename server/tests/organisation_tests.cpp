@@ -329,6 +329,16 @@ TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE BJBH = ?"), {bjbh}), 0);
     // The bureau's user is no administrator.
     EXPECT_FALSE(Refusal(BureauUser(), QStringLiteral("open_ye_bj"), Std(BureauUser(), 3, {KG, bjbh, QString(), xn, xq})).isEmpty());
+    // The kindergarten's teacher sees its classes and changes none of them.
+    const SessionContext teacher = Session(QLatin1String(demo::kKindergartenUser));
+    EXPECT_EQ(Open(teacher, QStringLiteral("open_ye_bj"), Std(teacher, 1, {KG, QString(), QString(), xn, xq})).Count(), 6);
+    const QString onlyAdmins = QStringLiteral("只有管理员才能设置班级信息");
+    EXPECT_TRUE(Refusal(teacher, QStringLiteral("open_ye_bj_insertedit"),
+                        Std(teacher, 1, {KG, QStringLiteral("01"), xn, xq, bjbh, QStringLiteral("小班(3)班"), QString(), kNo, QString(),
+                                         QString(), QString(), QString(), QString(), QString()}))
+                    .contains(onlyAdmins));
+    EXPECT_TRUE(Refusal(teacher, QStringLiteral("open_ye_bj"), Std(teacher, 3, {KG, QStringLiteral("20240101"), QString(), xn, xq}))
+                    .contains(onlyAdmins));
 }
 
 TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemBack)

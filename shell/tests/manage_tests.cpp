@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -508,6 +509,32 @@ TEST_F(ManageForms, ActionsFollowTheDataAndAreOffWhileAProgressWindowIsShown)
     EXPECT_TRUE(page->actCancel->isEnabled());
     EXPECT_EQ(page->actInsert->text(), U("增加(I)"));
     EXPECT_EQ(page->actInsert->toolTip(), U("增加一条记录(Ctrl+I)"));
+}
+
+// However long the hint and however narrow the page, the hint line shows all its text beside the
+// buttons, on more lines when needed, and leaves the page as wide as it was.
+TEST_F(ManageForms, TheHintLineWrapsBesideTheButtonsInsteadOfBeingCut)
+{
+    TNotesPage* page = OpenNotes();
+    page->lblInfo->setText(U("提示: 学校增加成功后将自动为该学校创建一个管理员帐号，帐号名是学校代码，口令与学校代码相同。"
+                             "操作前请先在左边索引栏里选择年级。"));
+    // The page fills a sheet of the width given.
+    QWidget* sheet = page->parentWidget();
+    QWidget host;
+    (new QVBoxLayout(&host))->addWidget(page);
+    host.show();
+    for (int width : {1100, 760, 560}) {
+        SCOPED_TRACE(width);
+        host.resize(width, 600);
+        QApplication::processEvents();
+        QLabel* info = page->lblInfo;
+        ASSERT_GT(info->width(), 0);
+        const QRect needed = info->fontMetrics().boundingRect(QRect(0, 0, info->width(), 10000), Qt::TextWordWrap, info->text());
+        EXPECT_GE(info->height(), needed.height()) << "the text is cut";
+        EXPECT_LE(info->geometry().right(), page->bbtnInsert->geometry().left()) << "under the buttons";
+        EXPECT_LE(host.width(), width) << "the page widened its sheet";
+    }
+    page->setParent(sheet);
 }
 
 TEST_F(ManageForms, GridModelStaysConsistentThroughTheCycle)

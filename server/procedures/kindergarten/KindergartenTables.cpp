@@ -6,6 +6,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
+#include "server/rights/Rights.h"
 
 #include <QDate>
 #include <QUuid>
@@ -133,6 +134,13 @@ void SeedKindergartenDemo(Store& db)
             {xxdm, county, QString::fromUtf8(demo::kSchool4Name), db.ToDb(ColumnType::DateTime, QDateTime(QDate(1985, 9, 1), QTime())),
              QStringLiteral("|财政拨款^生均公用经费^120000|上级补助^玩教具购置^30000|社会捐赠^图书角^5000|"),
              Guid(QStringLiteral("YE_XX:") + xxdm), today});
+
+    // The teacher sees the class list; adding, deleting and the class teacher stay the administrators'.
+    const QString teacher = db.Scalar(QStringLiteral("SELECT USER_ID FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
+                                      {QLatin1String(demo::kKindergartenUser)})
+                                .toString();
+    if (!teacher.isEmpty() && db.GetSchema().Table(QLatin1String(rights::kRightFuncTable)))
+        rights::GrantFunctions(db, teacher, true, {2020});
 
     const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear));
     const QString xq = Setting(db, QLatin1String(core::kCfgTerm));
