@@ -16,6 +16,7 @@
 #include "statuschange/YdZrDlg2Frm.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +104,8 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pgcMain = AddPageControl();
     QWidget* pending = AddSheet(pgcMain, "tabMain", QStringLiteral("待审核复学学生"));
     dbgResult = NewGrid("dbgResult", kPendingColumns, dsXsFX.get());
+    dbgXX->installEventFilter(this);
+    dbgResult->installEventFilter(this);
     pending->layout()->addWidget(dbgResult);
     QWidget* completed = AddSheet(pgcMain, "tabQuery", QStringLiteral("已复学查询"));
     auto* queryBar = new QWidget(completed);
@@ -221,6 +224,13 @@ void TYdFxManForm::pgcMainChange()
 }
 
 void TYdFxManForm::actQueryExecute() { LoadData(); }
+
+bool TYdFxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::FocusIn && (AWatched == dbgXX || AWatched == dbgResult))
+        ShowDataSetState(AWatched == dbgXX ? cdsXsXX.get() : cdsXsFX.get());
+    return TManBaseNormalForm::eventFilter(AWatched, AEvent);
+}
 
 void TYdFxManForm::actFXExecute()
 {

@@ -52,6 +52,8 @@ public:
     void ApplyNode() override;
 
 protected:
+    // The status bar counts the list that has the focus: the suspended or the resumed students.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void LoadNode() override { LoadData(); }
     QString NodePanelCaption() const override;
 

@@ -16,6 +16,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "shell/SortFrm.h"
+#include "statuschange/MoveStuFrm.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
 
@@ -155,6 +156,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actSelNo = action("全不选", "", &TYdSpManForm::actSelNoExecute);
     actLook = action("搜索", "", &TYdSpManForm::actLookExecute);
     actDeleteNO = action("删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute);
+    actContinueMove = action("继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute);
     for (QAction* a : {actOrder, actSearch, actDetail, actSelAll, actSelNo}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
@@ -203,6 +205,8 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         row->addWidget(ActionButton(actLook, panel));
         if (page == 5)
             row->addWidget(ActionButton(actDeleteNO, panel));
+        if (page == 2)
+            row->addWidget(ActionButton(actContinueMove, panel));
         row->addStretch(1);
         sheet->layout()->addWidget(panel);
     };
@@ -413,6 +417,77 @@ void TYdSpManForm::PostLocalDecision(int ADecision, TClientDataSet& ARow, const 
                     AOpinion});
 }
 
+bool TYdSpManForm::IsCrossCounty(TClientDataSet& ARow)
+{
+    const QString ydm = Text(ARow, "YDM");
+    return ydm == QStringLiteral("22") || ydm == QStringLiteral("04");
+}
+
+QString TYdSpManForm::OtherCountyAddress(TClientDataSet& ARow) const
+{
+    const QString ysxm = Text(ARow, "YSXM");
+    QString address;
+    MBDataModule->RemoteBureauAddress(ysxm != SysInfo.SXM ? ysxm : Text(ARow, "XSXM"), address);
+    return address;
+}
+
+QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion)
+{
+    const QString ysxm = Text(ARow, "YSXM");
+    const QString other = ysxm != SysInfo.SXM ? ysxm : Text(ARow, "XSXM");
+    return teqa::execProc(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), ADecision,
+                          {other, Text(ARow, "XN"), Text(ARow, "XQ"), Text(ARow, "GUID_ID"), Text(ARow, "YDM"), Text(ARow, "SPLXM"),
+                           ysxm, Text(ARow, "YXXDM"), Text(ARow, "XSXM"), Text(ARow, "XXXDM"), SysInfo.UserName,
+                           SysInfo.ServerDate, AOpinion},
+                          OtherCountyAddress(ARow))
+        .value(0);
+}
+
+void TYdSpManForm::MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress)
+{
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 2,
+                   {SchoolInfo.XXMC, SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, Text(ARow, "SPLXM"),
+                    Text(ARow, "GUID_ID")},
+                   AAddress);
+}
+
+void TYdSpManForm::MigrateRow(TClientDataSet& ARow, bool& ANotWait)
+{
+    // The signed-in county is reached with an empty address.
+    const auto address = [](const QString& county) {
+        QString a;
+        if (county != SysInfo.SXM)
+            MBDataModule->RemoteBureauAddress(county, a);
+        return a;
+    };
+    const QString source = address(Text(ARow, "YSXM")), target = address(Text(ARow, "XSXM"));
+    if (ProgressForm)
+        ProgressForm->ProgressHide();
+    int total = 0, saved = 0;
+    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(Text(ARow, "XM")), Text(ARow, "XH"), source, target,
+                        Text(ARow, "YSXM"), Text(ARow, "XSXM"), 1, 1, total, saved, ANotWait)
+        != QDialog::Accepted)
+        throw AppError(QStringLiteral("数据迁移未完成！"));
+    if (ProgressForm)
+        ProgressForm->ProgressStart(ARow.RecordCount(), false);
+    MarkArchiveMoved(ARow, OtherCountyAddress(ARow));
+    MarkArchiveMoved(ARow, QString());
+}
+
+void TYdSpManForm::actContinueMoveExecute()
+{
+    TClientDataSet& ds = List(lsD3);
+    Check(!ds.Active() || ds.IsEmpty() || !IsCrossCounty(ds) || Text(ds, "SPLXM") != QStringLiteral("33333333"),
+          QStringLiteral("请选择审批已完成、尚未迁移档案的转学记录"), nullptr);
+    bool notWait = false;
+    MigrateRow(ds, notWait);
+    ds.Delete();
+    ds.MergeChangeLog();
+    CloseOtherLists(2);
+    ShowListCount();
+    UiSeams::MessageDlg(kDone, CcUi::mtInformation, QMessageBox::Yes);
+}
+
 void TYdSpManForm::RunDecisions(bool AAgree)
 {
     TClientDataSet* ds = CurrentData();
@@ -450,6 +525,7 @@ void TYdSpManForm::RunDecisions(bool AAgree)
         UpdateActions();
     }};
     bool sameForAll = false;
+    bool notWait = false; // the migration dialog's automatic continuation, kept through the run
     QString opinion;
     int position = 0;
     ds->First();
@@ -468,7 +544,11 @@ void TYdSpManForm::RunDecisions(bool AAgree)
             cancelled = true;
             break;
         }
+        const bool cross = IsCrossCounty(*ds);
+        const QString otherState = cross ? PostOtherCountyDecision(AAgree ? 3 : 2, *ds, AAgree ? QString() : opinion) : QString();
         PostLocalDecision(AAgree ? 3 : 2, *ds, AAgree ? QString() : opinion);
+        if (AAgree && cross && otherState == QStringLiteral("33333333"))
+            MigrateRow(*ds, notWait);
         ds->Delete();
     }
     if (!cancelled)
@@ -596,6 +676,11 @@ void TYdSpManForm::UpdateActions()
     actSearch->setEnabled(!ProgressShown());
     actLook->setEnabled(ds && !ProgressShown());
     actDeleteNO->setEnabled(rows && m_page == 5);
+    if (actContinueMove && Lists[lsD3]) {
+        TClientDataSet& waiting = List(lsD3);
+        actContinueMove->setEnabled(m_page == 2 && waiting.Active() && !waiting.IsEmpty() && IsCrossCounty(waiting)
+                                    && Text(waiting, "SPLXM") == QStringLiteral("33333333"));
+    }
     actSave->setEnabled(false);
     actCancel->setEnabled(false);
 }

@@ -49,6 +49,18 @@ public:
     void ShowListCount();
     void CloseOtherLists(int APage);
     void PostLocalDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion);
+    // A move between counties ("22" out, "04" in) is decided on the other county's server first;
+    // its answer is the state there.
+    static bool IsCrossCounty(TClientDataSet& ARow);
+    QString OtherCountyAddress(TClientDataSet& ARow) const;
+    QString PostOtherCountyDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion);
+    void MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress);
+    // The archive from the sending to the receiving server, then both sides closed (the other
+    // county's first); "数据迁移未完成！" when the migration did not end whole.
+    void MigrateRow(TClientDataSet& ARow, bool& ANotWait);
+    // "继续迁移": the approved rows of "待对方县转学审批" whose archive has not moved.
+    void actContinueMoveExecute();
+    QAction* actContinueMove = nullptr;
 
     void actInsertExecute() override; // 同意
     void actDeleteExecute() override; // 不同意

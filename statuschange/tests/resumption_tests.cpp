@@ -5,12 +5,14 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "statuschange/YdFxMFrm.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -176,6 +178,26 @@ TEST_F(Resumption, TheClassDialogWantsAClassAndADateAndPreselectsASingleClass)
     single.FillClasses(classes);
     EXPECT_EQ(single.cobBJ->currentText(), QStringLiteral("01"));
     EXPECT_EQ(single.windowTitle(), U("选择复学班级"));
+}
+
+} // namespace
+
+namespace {
+
+// The status bar counts the list the user is in: the suspended students above, the resumptions below.
+TEST_F(Resumption, TheStatusBarCountsTheListThatHasTheFocus)
+{
+    auto* page = OpenPage();
+    ASSERT_TRUE(page->cdsXsXX->Active() && page->cdsXsFX->Active());
+    ASSERT_NE(page->cdsXsXX->RecordCount(), page->cdsXsFX->RecordCount());
+    const auto focus = [](QWidget* grid) {
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(grid, &in);
+    };
+    focus(page->dbgXX);
+    EXPECT_TRUE(panel->StatusText(1).startsWith(QStringLiteral("共%1条").arg(page->cdsXsXX->RecordCount())));
+    focus(page->dbgResult);
+    EXPECT_TRUE(panel->StatusText(1).startsWith(QStringLiteral("共%1条").arg(page->cdsXsFX->RecordCount())));
 }
 
 } // namespace

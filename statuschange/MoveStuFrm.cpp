@@ -1,0 +1,382 @@
+#include "statuschange/MoveStuFrm.h"
+
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kMoving = QStringLiteral("迁移中...");
+const QString kDone = QStringLiteral("完成");
+// The earliest period whose sub-tables exist.
+constexpr int kFirstYear = 2004;
+
+QString Text(const TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+int FirstRowInt(const QByteArray& packet)
+{
+    TClientDataSet ds;
+    ds.SetData(packet);
+    ds.First();
+    return ds.Eof() ? 0 : ds.Fields(0)->AsInteger();
+}
+
+QString FirstRowText(const QByteArray& packet)
+{
+    TClientDataSet ds;
+    ds.SetData(packet);
+    ds.First();
+    return ds.Eof() ? QString() : ds.Fields(0)->AsString();
+}
+
+} // namespace
+
+TMoveStuForm::TMoveStuForm(QWidget* parent) : TDialogForm(parent), cdsTable(std::make_unique<TClientDataSet>())
+{
+    setWindowTitle(QStringLiteral("学生档案迁移"));
+    // No border icons: the dialog closes only by its button after the run, or by the run.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    cdsTable->SetName(QStringLiteral("cdsTable"));
+    dsTable = std::make_unique<TDataSource>(cdsTable.get());
+    dbgResult = new TDBGridEhVorendEx;
+    dbgResult->setObjectName(QStringLiteral("dbgResult"));
+    dbgResult->SetReadOnly(true);
+    for (const auto& [field, caption] : {std::pair{"ID", "序号"}, {"BZ", "数据名"}, {"MoveState", "状态"}, {"MoveError", "错误信息"},
+                                         {"SucCount", "已迁移数"}, {"TotalCount", "需要迁移总记录数"}})
+        dbgResult->AddColumn(QLatin1String(field), QString::fromUtf8(caption));
+    dbgResult->SetDataSource(dsTable.get());
+    BodyLayout()->addWidget(dbgResult, 1);
+
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("当前学生/学生总数："), Body()), 0, 0);
+    lblStuCount = new QLabel(Body());
+    lblStuCount->setObjectName(QStringLiteral("lblStuCount"));
+    bottom->addWidget(lblStuCount, 0, 1);
+    cktNotWait = new QCheckBox(QStringLiteral("迁移完后自动进入下一步"), Body());
+    cktNotWait->setObjectName(QStringLiteral("cktNotWait"));
+    bottom->addWidget(cktNotWait, 0, 2);
+    ProgressTotal = new QProgressBar(Body());
+    ProgressTotal->setObjectName(QStringLiteral("ProgressTotal"));
+    bottom->addWidget(ProgressTotal, 1, 0, 1, 3);
+    ProgressDetail = new QProgressBar(Body());
+    ProgressDetail->setObjectName(QStringLiteral("ProgressDetail"));
+    bottom->addWidget(ProgressDetail, 2, 0, 1, 3);
+    BodyLayout()->addLayout(bottom);
+
+    actOk->setText(QStringLiteral("关闭并继续下一步"));
+    bbtnOk->setToolTip(QStringLiteral("关闭当前窗体并继续下一步操作"));
+    bbtnCancel->hide();
+    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+    resize(760, 460);
+}
+
+TMoveStuForm::~TMoveStuForm() = default;
+
+QStringList TMoveStuForm::SubTableNames(const QString& Name, bool ByTerm, const QString& XN, const QString& XQ)
+{
+    QStringList names;
+    QString xn = XN, xq = XQ;
+    // An empty or unreadable year ends the walk at once; so does any year before the first.
+    for (int guard = 0; guard < 200; ++guard) {
+        if (ByTerm) {
+            QString xn2, xq2;
+            PreviousTerm(xn, xq, xn2, xq2);
+            xn = xn2;
+            xq = xq2;
+        } else {
+            xn = PreviousSchoolYear(xn);
+        }
+        bool ok = false;
+        const int year = xn.left(4).toInt(&ok);
+        if (!ok || year < kFirstYear)
+            break;
+        names.append(Name + QLatin1Char('_') + xn.left(4)
+                     + (ByTerm ? (xq == QStringLiteral("上") ? QStringLiteral("1") : QStringLiteral("2")) : QString()));
+    }
+    return names;
+}
+
+void TMoveStuForm::showEvent(QShowEvent* event)
+{
+    TDialogForm::showEvent(event);
+    if (Started)
+        return;
+    Started = true;
+    QTimer::singleShot(0, this, [this] {
+        UiSeams::Guard([this] {
+            ReadBatchSize();
+            repaint();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            RunMigration();
+        });
+    });
+}
+
+void TMoveStuForm::reject()
+{
+    // Escape does not stop or leave a run; after it the button decides.
+}
+
+void TMoveStuForm::closeEvent(QCloseEvent* event)
+{
+    if (m_finished)
+        TDialogForm::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void TMoveStuForm::done(int r)
+{
+    m_finished = true;
+    TDialogForm::done(r);
+}
+
+void TMoveStuForm::ReadBatchSize()
+{
+    bool ok = false;
+    const int n = RemoteServerDataModule->GetSysConfig(QStringLiteral("MOVE_STU_COUNT_PER"), QStringLiteral("10")).trimmed().toInt(&ok);
+    BatchSize = ok && n > 10 ? n : 10;
+}
+
+QByteArray TMoveStuForm::Open(int Op, const QString& Address, const QString& Table, const QString& Key, const QString& LastKey)
+{
+    return RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_move_stu"),
+                                                  teqa::sessionParams(Op, {SourceSxm, TargetSxm, StudentNo, Table, Key, LastKey, BatchSize}),
+                                                  QStringLiteral("2"), Address);
+}
+
+void TMoveStuForm::RunMigration()
+{
+    Running = true;
+    ProgressTotal->setValue(0);
+    dbgResult->setEnabled(false);
+    bbtnOk->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool failed = false;
+    try {
+        TClientDataSet list;
+        list.SetData(Open(1, SourceAddress));
+        cdsTable->Close();
+        for (const auto& [name, type, size] : {std::tuple{"ID", ftInteger, 0}, {"BZ", ftString, 50}, {"TableName", ftString, 50},
+                                               {"DstTableName", ftString, 50}, {"TableKey", ftString, 50}, {"MoveState", ftString, 50},
+                                               {"MoveError", ftString, 300}, {"SucCount", ftInteger, 0}, {"SFSUB", ftString, 2},
+                                               {"SFSUB_XNXQ", ftString, 2}, {"TotalCount", ftInteger, 0}})
+            cdsTable->FieldDefs().Add(QLatin1String(name), type, size);
+        cdsTable->CreateDataSet();
+        for (list.First(); !list.Eof(); list.Next()) {
+            cdsTable->Append();
+            for (const char* f : {"ID", "BZ", "TableName", "DstTableName", "TableKey", "SFSUB", "SFSUB_XNXQ"})
+                cdsTable->FieldByName(QLatin1String(f))->SetValue(list.FieldByName(QLatin1String(f))->Value());
+            cdsTable->FieldByName(QStringLiteral("MoveState"))->SetAsString(QStringLiteral("未开始"));
+            cdsTable->Post();
+        }
+        cdsTable->MergeChangeLog();
+        ProgressTotal->setMaximum(list.RecordCount());
+        int row = 0;
+        for (list.First(); !list.Eof(); list.Next()) {
+            ++row;
+            const QString name = Text(list, "TableName"), key = Text(list, "TableKey");
+            m_current = name;
+            int total = 0, saved = 0;
+            ProgressDetail->setValue(0);
+            SetTableState(name, kMoving, QString(), 0, 0);
+            ProgressTotal->setValue(row);
+            QString error = CheckTablePair(name, false);
+            if (!error.isEmpty()) {
+                SetTableState(name, kDone, error, 0, 0);
+                continue;
+            }
+            error = MigrateTable(name, key, total, saved);
+            if (!error.isEmpty()) {
+                SetTableState(name, kDone, error, total, saved);
+                continue;
+            }
+            if (Text(list, "SFSUB") == QStringLiteral("是"))
+                MigrateSubTables(name, key, Text(list, "SFSUB_XNXQ") == QStringLiteral("是"), total, saved);
+            SetTableState(name, kDone, QString(), total, saved);
+        }
+    } catch (const SilentAbort&) {
+        failed = true;
+    } catch (...) {
+        // Whatever stopped the list or an existence check leaves the move unfinished.
+        failed = true;
+    }
+    cdsTable->First();
+    bbtnOk->setEnabled(true);
+    dbgResult->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    Running = false;
+    if (failed)
+        done(mrAbort);
+    else if (cktNotWait->isChecked() && Complete())
+        accept();
+}
+
+QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
+{
+    const QString part = (IsSub ? QStringLiteral("分") : QString()) + QStringLiteral("表:") + Name;
+    if (FirstRowText(Open(11, SourceAddress, Name)) == QStringLiteral("否"))
+        return QStringLiteral("源服务器不存在") + part;
+    if (FirstRowText(Open(11, TargetAddress, Name)) == QStringLiteral("否"))
+        return QStringLiteral("目标服务器不存在") + part;
+    return QString();
+}
+
+QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int& Total, int& Saved)
+{
+    try {
+        Open(21, TargetAddress, Name, Key);
+        const int count = FirstRowInt(Open(31, SourceAddress, Name, Key));
+        Total += count;
+        if (count == 0)
+            return QString();
+        TClientDataSet container, batch;
+        container.SetData(Open(32, SourceAddress, Name, Key));
+        batch.SetData(Open(33, SourceAddress, Name, Key));
+        ProgressDetail->setMaximum(count);
+        ProgressDetail->setValue(0);
+        while (batch.RecordCount() > 0) {
+            ProgressDetail->setValue(ProgressDetail->value() + batch.RecordCount());
+            const QString last = SaveBatch(Name, batch, container);
+            Saved += batch.RecordCount();
+            batch.SetData(Open(34, SourceAddress, Name, Key, last));
+        }
+    } catch (const SilentAbort&) {
+        return QStringLiteral("保存失败");
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QString TMoveStuForm::SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container)
+{
+    Container.EmptyDataSet();
+    Container.MergeChangeLog();
+    for (Batch.First(); !Batch.Eof(); Batch.Next()) {
+        Container.Append();
+        for (int i = 0; i < Batch.FieldCount(); ++i) {
+            TField* from = Batch.Fields(i);
+            TField* to = Container.FindField(from->FieldName());
+            if (to && (!to->ReadOnly() || to->IsBlob()))
+                to->SetValue(from->Value());
+        }
+        for (const char* flag : {"BS", "ISSEND"})
+            if (TField* f = Container.FindField(QLatin1String(flag)))
+                f->SetAsString(QStringLiteral("1"));
+        if (TField* g = Container.FindField(QStringLiteral("GUID_ID")))
+            g->SetAsString(NewGuidString());
+        Container.Post();
+    }
+    Batch.Last();
+    TField* key = Batch.FieldByName(QStringLiteral("_KEY"));
+    const bool text = key->DataType() == ftString || key->DataType() == ftWideString || key->DataType() == ftFixedChar;
+    const QString last = text ? QStringLiteral("'%1'").arg(key->AsString()) : key->AsString();
+    RemoteServerDataModule->SaveClientDataV(Name, Container, QStringLiteral("2"), true, TargetAddress);
+    return last;
+}
+
+void TMoveStuForm::MigrateSubTables(const QString& Name, const QString& Key, bool ByTerm, int& Total, int& Saved)
+{
+    for (const QString& sub : SubTableNames(Name, ByTerm, SysInfo.XN, SysInfo.XQ)) {
+        QString error = CheckTablePair(sub, true);
+        if (error.isEmpty())
+            error = MigrateTable(sub, Key, Total, Saved);
+        if (!error.isEmpty())
+            SetTableState(m_current, QString(), error, Total, Saved);
+    }
+}
+
+void TMoveStuForm::SetTableState(const QString& TableName, const QString& State, const QString& Error, int Total, int Saved)
+{
+    if (!cdsTable->Active() || !cdsTable->Locate(QStringLiteral("TableName"), TableName))
+        return;
+    cdsTable->Edit();
+    if (!State.isEmpty())
+        cdsTable->FieldByName(QStringLiteral("MoveState"))->SetAsString(State);
+    if (!Error.isEmpty()) {
+        const QString before = cdsTable->FieldByName(QStringLiteral("MoveError"))->AsString();
+        cdsTable->FieldByName(QStringLiteral("MoveError"))->SetAsString(before.isEmpty() ? Error : Error + QLatin1Char(';') + before);
+    }
+    if (Total != 0)
+        cdsTable->FieldByName(QStringLiteral("TotalCount"))->SetAsInteger(Total);
+    if (Saved != 0)
+        cdsTable->FieldByName(QStringLiteral("SucCount"))->SetAsInteger(Saved);
+    cdsTable->Post();
+    cdsTable->MergeChangeLog();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMoveStuForm::SumCounts(int& Total, int& Saved) const
+{
+    Total = Saved = 0;
+    if (!cdsTable->Active())
+        return;
+    for (cdsTable->First(); !cdsTable->Eof(); cdsTable->Next()) {
+        Total += cdsTable->FieldByName(QStringLiteral("TotalCount"))->AsInteger();
+        Saved += cdsTable->FieldByName(QStringLiteral("SucCount"))->AsInteger();
+    }
+    cdsTable->First();
+}
+
+bool TMoveStuForm::Complete() const
+{
+    if (!cdsTable->Active())
+        return false;
+    bool whole = true;
+    for (cdsTable->First(); !cdsTable->Eof(); cdsTable->Next())
+        whole = whole && cdsTable->FieldByName(QStringLiteral("MoveError"))->AsString().isEmpty()
+                && cdsTable->FieldByName(QStringLiteral("MoveState"))->AsString() == kDone
+                && cdsTable->FieldByName(QStringLiteral("TotalCount"))->AsInteger() == cdsTable->FieldByName(QStringLiteral("SucCount"))->AsInteger();
+    cdsTable->First();
+    return whole;
+}
+
+void TMoveStuForm::actOkExecute()
+{
+    if (Running)
+        return;
+    // Rows recorded with errors or short of their count leave the move unfinished.
+    done(Complete() ? int(QDialog::Accepted) : mrAbort);
+}
+
+int ShowMoveStuForm(const QString& Caption, const QString& StudentNo, const QString& SourceAddress, const QString& TargetAddress,
+                    const QString& SourceSxm, const QString& TargetSxm, int Index, int Count, int& TotalCount, int& SucCount,
+                    bool& NotWait)
+{
+    TMoveStuForm form;
+    form.setWindowTitle(Caption);
+    form.StudentNo = StudentNo;
+    form.SourceAddress = SourceAddress;
+    form.TargetAddress = TargetAddress;
+    form.SourceSxm = SourceSxm;
+    form.TargetSxm = TargetSxm;
+    form.lblStuCount->setText(QStringLiteral("%1/%2").arg(Index).arg(Count));
+    form.cktNotWait->setChecked(NotWait);
+    const int result = UiSeams::ExecModal(form);
+    if (result == QDialog::Accepted) {
+        NotWait = form.cktNotWait->isChecked();
+        form.SumCounts(TotalCount, SucCount);
+    }
+    return result == QDialog::Accepted ? result : int(TMoveStuForm::mrAbort);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// TMoveStuForm: moves one student's archive from the record server of the county he leaves to
+// the one of the county he joins. The source server names the tables; the dialog reads each
+// table's rows there in key-ordered batches and saves them on the target as new rows, shows per
+// table how many rows had to move and how many arrived, and cannot be closed while it runs. It
+// ends with OK only when every table arrived whole; anything else is the abort result, after which
+// the caller leaves the move unfinished.
+#include "core/forms/DialogFrm.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class TClientDataSet;
+class TDataSource;
+class TDBGridEhVorendEx;
+
+class TMoveStuForm : public TDialogForm {
+    Q_OBJECT
+public:
+    static constexpr int mrAbort = 3;
+
+    explicit TMoveStuForm(QWidget* parent = nullptr);
+    ~TMoveStuForm() override;
+
+    QString StudentNo, SourceSxm, TargetSxm, SourceAddress, TargetAddress;
+    int BatchSize = 10;
+    bool Started = false;
+    bool Running = false;
+    std::unique_ptr<TClientDataSet> cdsTable; // the grid: one row per table with its progress
+    std::unique_ptr<TDataSource> dsTable;
+    TDBGridEhVorendEx* dbgResult = nullptr;
+    QProgressBar* ProgressTotal = nullptr;
+    QProgressBar* ProgressDetail = nullptr;
+    QCheckBox* cktNotWait = nullptr;
+    QLabel* lblStuCount = nullptr;
+
+    void ReadBatchSize();
+    void RunMigration();
+    // "源服务器不存在"/"目标服务器不存在" ("分" for a sub-table) "表:" name, or "" when both have it.
+    QString CheckTablePair(const QString& Name, bool IsSub);
+    // Moves the rows of one table, adding to the running totals; the failure's text or "".
+    QString MigrateTable(const QString& Name, const QString& Key, int& Total, int& Saved);
+    void MigrateSubTables(const QString& Name, const QString& Key, bool ByTerm, int& Total, int& Saved);
+    void SetTableState(const QString& TableName, const QString& State, const QString& Error, int Total, int Saved);
+    void SumCounts(int& Total, int& Saved) const;
+    // Every table arrived: no error recorded and as many rows saved as counted.
+    bool Complete() const;
+    void actOkExecute();
+
+    // The names of a table's earlier periods, from the one before the session's back to 2004/2005
+    // (by school year "_2006", by term "_20061"/"_20062"); none for a year that cannot be read.
+    static QStringList SubTableNames(const QString& Name, bool ByTerm, const QString& XN, const QString& XQ);
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QByteArray Open(int Op, const QString& Address, const QString& Table = {}, const QString& Key = {}, const QString& LastKey = {});
+    QString SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container);
+    QString m_current;       // the table list row's table whose state the sub-tables report on
+    bool m_finished = false; // ended by the run or by the button; nothing else closes it
+};
+
+// Opens the dialog for one student (Index of Count), returns OK (QDialog::Accepted) or
+// TMoveStuForm::mrAbort; on OK the totals over the tables and the automatic-continue choice.
+int ShowMoveStuForm(const QString& Caption, const QString& StudentNo, const QString& SourceAddress, const QString& TargetAddress,
+                    const QString& SourceSxm, const QString& TargetSxm, int Index, int Count, int& TotalCount, int& SucCount,
+                    bool& NotWait);
