@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+# The tests need no debug information: without it the build takes a fraction of the disk
+# (a full build with it filled a small CI disk) and links faster.
+bash scripts/build.sh -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
 # The store tests also run on PostgreSQL when a throw-away cluster can be started.
 if PG_URL="$(bash scripts/pg-test-cluster.sh start)"; then
