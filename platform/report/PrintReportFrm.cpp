@@ -26,6 +26,8 @@ namespace {
 const QString kDesignWarning = QStringLiteral(
     "确实要修改报表模板吗? 修改模板后，如果要恢复系统缺省模板，请到学籍软件安装目录中删除VorendClient子目录下所有的缓存文件。");
 const QString kPreparedFilter = QStringLiteral("报表文件 (*.tqp)");
+// Saving offers the prepared report, to open again in the preview, and PDF, to hand on or archive.
+const QString kSaveFilter = QStringLiteral("报表文件 (*.tqp);;PDF 文件 (*.pdf)");
 
 // The report-card variables: name, index into the caller's list, integer or text.
 struct CardVariable {
@@ -330,9 +332,12 @@ void TPrintReportForm::spbOpenClick()
 void TPrintReportForm::spbSaveClick()
 {
     const QString proposed = QFileInfo(TemplateCopyFile).completeBaseName() + QStringLiteral(".tqp");
-    QString file = TReportUi::Current().SaveFileName(this, QStringLiteral("保存报表文件"), kPreparedFilter, proposed);
+    const QString file = TReportUi::Current().SaveFileName(this, QStringLiteral("保存报表文件"), kSaveFilter, proposed);
     if (file.isEmpty()) return;
-    m_prepared.SaveToFile(WithSuffix(file, QStringLiteral(".tqp")));
+    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        ExportReportPdf(m_prepared, file, QFileInfo(TemplateCopyFile).completeBaseName());
+    else
+        m_prepared.SaveToFile(WithSuffix(file, QStringLiteral(".tqp")));
 }
 
 void TPrintReportForm::spbPrintClick()

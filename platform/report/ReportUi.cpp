@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -59,7 +61,12 @@ TReportUi TReportUi::Defaults()
                QMessageBox::Yes;
     };
     ui.SaveFileName = [](QWidget* parent, const QString& caption, const QString& filter, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        // A name typed without a suffix takes the chosen filter's, so the caller knows what to write.
+        QString chosen;
+        QString file = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen);
+        const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*(\\.\\w+)")).match(chosen);
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty() && suffix.hasMatch()) file += suffix.captured(1);
+        return file;
     };
     ui.OpenFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);

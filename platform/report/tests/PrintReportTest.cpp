@@ -15,6 +15,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -336,6 +337,17 @@ TEST(PrintReportForm, SavedPreparedReportReloadsTheSamePages)
         form.spbOpen->click();
         EXPECT_EQ(form.frPreview->PageCount(), pages);
         EXPECT_EQ(form.Prepared().SaveToData(), before);
+
+        // Saved under a .pdf name the same pages become a PDF, one PDF page per prepared page.
+        seams.saveAnswer = dir.filePath(QStringLiteral("xjk.PDF"));
+        form.spbSave->click();
+        QFile pdf(seams.saveAnswer);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF"));
+        EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))),
+                  form.Prepared().PageCount());
+        EXPECT_FALSE(QFileInfo::exists(seams.saveAnswer + ".tqp"));
     };
     ShowPrintReport(sets, 2, DemoTemplatePath(QStringLiteral("xjk.fr3")), false, false, {});
     EXPECT_EQ(seams.errors.size(), 1);
