@@ -12,8 +12,10 @@
 #include "statuschange/YdTjMFrm.h"
 #include "statuschange/YdTxMFrm.h"
 #include "statuschange/YdXxMFrm.h"
+#include "statuschange/YdZcSnMFrm.h"
 #include "statuschange/YdZcSwMFrm.h"
 #include "statuschange/YdZcXqnMFrm.h"
+#include "statuschange/YdZrSnMFrm.h"
 #include "statuschange/YdZrXqnMFrm.h"
 
 void registerStatusChangePages(PageRegistry& registry)
@@ -30,4 +32,6 @@ void registerStatusChangePages(PageRegistry& registry)
     registry.registerPage<TYdFxManForm, TManBaseNormalForm>(QStringLiteral("TYdFxManForm"));
     registry.registerPage<TYdZcXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcXqnManForm"));
     registry.registerPage<TYdZrXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrXqnManForm"));
+    registry.registerPage<TYdZcSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSnManForm"));
+    registry.registerPage<TYdZrSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSnManForm"));
 }

@@ -15,10 +15,12 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "exchange/PrintData.h"
 #include "exchange/XsInfoFrm.h"
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
+#include "statuschange/MoveStuFrm.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 
@@ -60,8 +62,8 @@ struct TCol {
     const char* Caption;
 };
 
-// The columns of each page, by side.
-std::vector<TCol> ColumnsOf(bool sending, int page)
+// The columns of each page within the county, by side.
+std::vector<TCol> CountyColumnsOf(bool sending, int page)
 {
     switch (page) {
     case TYdXqnBaseManForm::pgMain:
@@ -90,14 +92,49 @@ std::vector<TCol> ColumnsOf(bool sending, int page)
     }
 }
 
+// The columns of each page between counties, by side: the other county beside the other school.
+std::vector<TCol> ProvinceColumnsOf(bool sending, int page)
+{
+    const TCol county = sending ? TCol{"XSXMLook", "转往县区"} : TCol{"YSXMLook", "来源县区"};
+    switch (page) {
+    case TYdXqnBaseManForm::pgMain:
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                                           {"SPLXLook", "转学状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原所在班级"}, county,
+                                           {"XBJ", "转往学校"}, {"ZXYY", "转学原因"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
+                                           {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}}
+                       : std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                                           {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原所在班级"}, county,
+                                           {"ZXYY", "转学原因"}, {"XBJ", "欲转入班级"}, {"LRRQ", "录入日期"}, {"LRR", "录入人"},
+                                           {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
+    case TYdXqnBaseManForm::pgSH:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
+                {"XBJ", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"BZ", "备注"},
+                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                {"SFZ", "学籍主号"}};
+    case TYdXqnBaseManForm::pgShNo:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, sending ? TCol{"XBJ", "欲转往学校班级"} : county,
+                sending ? TCol{"XSXMLook", "欲转往县区"} : TCol{"XBJ", "欲转入学校班级"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"},
+                {"YDRQ", "转学日期"}, {"SPLXLook", "转学状态"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+    default:
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, sending ? TCol{"XBJ", "现学校班级"} : county,
+                sending ? TCol{"XSXMLook", "现所在县区"} : TCol{"XBJ", "现学校班级"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"},
+                {"YDRQ", "转学日期"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"SFZ", "学籍主号"}};
+    }
+}
+
+const QString kComplete = QStringLiteral("33333333");
+
 const char* const kTabs[2][4] = {{"待对方和教育局审核转出学生", "待本校审核转出学生", "审核未通过", "已转出查询"},
                                  {"待对方和教育局审核转入学生", "待本校审核转入学生", "审核未通过", "已转入查询"}};
 
 } // namespace
 
-TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool ASending)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet), Sending(ASending), cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))),
-      cdsLookXX(NewCodeTableDataSet(QStringLiteral("XX"))), cdsAnswer(std::make_unique<TClientDataSet>())
+TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool ASending, bool AProvince)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), Sending(ASending), Province(AProvince),
+      cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))), cdsLookXX(NewCodeTableDataSet(QStringLiteral("XX"))),
+      cdsKVSX(NewCodeTableDataSet(QStringLiteral("KVSX"))), cdsAnswer(std::make_unique<TClientDataSet>())
 {
     setWindowTitle(Caption());
     DataLevels = ASending ? nlSchool | nlClass | nlStudent : nlSchool;
@@ -120,11 +157,13 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         AddLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
         AddLookup(list->Data, "XXXDMLooK", "XXXDM", cdsLookXX.get(), "XXDM", "XXMC");
         AddLookup(list->Data, "YXXDMLook", "YXXDM", cdsLookXX.get(), "XXDM", "XXMC");
+        AddLookup(list->Data, "XSXMLook", "XSXM", cdsKVSX.get(), "SXM", "SXSM");
+        AddLookup(list->Data, "YSXMLook", "YSXM", cdsKVSX.get(), "SXM", "SXSM");
         list->Grid = new TDBGridEhVorendEx;
         list->Grid->setObjectName(QLatin1String(gridNames[page]));
         list->Grid->SetShowRecNo(true);
         list->Grid->SetReadOnly(true);
-        for (const TCol& c : ColumnsOf(Sending, page))
+        for (const TCol& c : Province ? ProvinceColumnsOf(Sending, page) : CountyColumnsOf(Sending, page))
             list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
         list->Grid->SetDataSource(&list->Source);
         QWidget* sheet = AddSheet(pgcMain, sheetNames[page], U(kTabs[Sending ? 0 : 1][page]));
@@ -168,19 +207,22 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     cdbeXH = AddEdit("cdbeXH", "SFZ", "学籍主号", 0, 0);
     cdbeXM = AddEdit("cdbeXM", "XM", "姓名", 0, 1);
     cdbeSPM = AddEdit("cdbeSPM", "SPLXLook", "转学状态", 1, 1);
-    cdbeZXYY = AddEdit("cdbeZXYY", "ZXYY", "转学原因", 2, 0);
+    cdbeZXYY = AddEdit("cdbeZXYY", "ZXYY", Province ? "*转学原因" : "转学原因", 2, 0);
     dmoMemo = new TDBMemo(pnlData);
     dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
     dmoMemo->SetDataField(QStringLiteral("BZ"));
-    dmoMemo->setGeometry(90, 96, 240, 50);
+    // Between counties the panel has a fourth row of edits above the memos.
+    const int memoTop = Province ? 126 : 96;
+    pnlData->setMinimumHeight(memoTop + 56);
+    dmoMemo->setGeometry(90, memoTop, 240, 50);
     dmoSPBZ = new TDBMemo(pnlData);
     dmoSPBZ->setObjectName(QStringLiteral("dmoSPBZ"));
     dmoSPBZ->SetDataField(QStringLiteral("SPBZ"));
-    dmoSPBZ->setGeometry(420, 96, 240, 50);
+    dmoSPBZ->setGeometry(420, memoTop, 240, 50);
     for (auto [memo, caption, x] : {std::tuple{dmoMemo, "备注", 16}, std::tuple{dmoSPBZ, "审核情况", 346}}) {
         memo->SetDataSource(main);
         auto* label = new QLabel(U(caption), pnlData);
-        label->setGeometry(x, 96, 70, 20);
+        label->setGeometry(x, memoTop, 70, 20);
     }
     actSPLX = action("...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute);
     QPushButton* state = ActionButton(actSPLX, pnlData);
@@ -229,11 +271,28 @@ TCcDBEdit* TYdXqnBaseManForm::AddEdit(const char* AName, const char* AField, con
     return edit;
 }
 
-QString TYdXqnBaseManForm::Caption() const { return Sending ? QStringLiteral("转往县区内") : QStringLiteral("县区内转入"); }
+QString TYdXqnBaseManForm::Caption() const
+{
+    if (Province)
+        return Sending ? QStringLiteral("转往省内") : QStringLiteral("省内转入");
+    return Sending ? QStringLiteral("转往县区内") : QStringLiteral("县区内转入");
+}
 
 QString TYdXqnBaseManForm::KindWord() const
 {
-    return YdData.KindName.isEmpty() ? (Sending ? QStringLiteral("转出") : QStringLiteral("转入")) : YdData.KindName;
+    if (!YdData.KindName.isEmpty())
+        return YdData.KindName;
+    if (Province)
+        return Caption();
+    return Sending ? QStringLiteral("转出") : QStringLiteral("转入");
+}
+
+int TYdXqnBaseManForm::OpOf(int APage) const
+{
+    if (!Province)
+        return (Sending ? 51 : 55) + APage;
+    static const int ops[2][4] = {{61, 62, 67, 63}, {71, 72, 79, 73}};
+    return ops[Sending ? 0 : 1][APage];
 }
 
 int TYdXqnBaseManForm::Page() const { return pgcMain->currentIndex(); }
@@ -243,6 +302,8 @@ void TYdXqnBaseManForm::AfterOpen()
     if (MBDataModule) {
         MBDataModule->LoadShownCodeTable(*cdsSPLX, QStringLiteral("SPLX"));
         MBDataModule->LoadShownCodeTable(*cdsLookXX, QStringLiteral("XX"));
+        if (Province)
+            MBDataModule->LoadShownCodeTable(*cdsKVSX, QStringLiteral("KVSX"));
     }
     TableName = QStringLiteral("XS_YD_ZX_TMP");
     UsesIndex = true;
@@ -279,7 +340,7 @@ void TYdXqnBaseManForm::OpenRecords()
 {
     const int page = Page();
     TClientDataSet& ds = List(page);
-    const int op = (Sending ? 51 : 55) + page;
+    const int op = OpOf(page);
     const QString year = page == pgQuery ? cobXN->currentText() : SysInfo.XN;
     const QString term = page == pgMain || page == pgSH ? SysInfo.XQ : QString();
     ds.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), op,
@@ -346,8 +407,19 @@ void TYdXqnBaseManForm::pgcMainChange()
 void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 {
     TManBaseNormalForm::DataSetAfterInsert(DataSet);
-    DataSet.FieldByName(QStringLiteral("YSXM"))->SetAsString(SysInfo.SXM);
-    DataSet.FieldByName(QStringLiteral("XSXM"))->SetAsString(SysInfo.SXM);
+    // Between counties only the own side's county is known before the other is chosen.
+    if (!Province || Sending)
+        DataSet.FieldByName(QStringLiteral("YSXM"))->SetAsString(SysInfo.SXM);
+    if (!Province || !Sending)
+        DataSet.FieldByName(QStringLiteral("XSXM"))->SetAsString(SysInfo.SXM);
+    if (Sending) {
+        DataSet.FieldByName(QStringLiteral("YXXDM"))->SetAsString(LoadedNode.Level1Code);
+        DataSet.FieldByName(QStringLiteral("YBJBH"))->SetAsString(LoadedNode.Level2Code);
+        DataSet.FieldByName(QStringLiteral("YBJ"))->SetAsString(LoadedNode.Level1Name + LoadedNode.Level2Name);
+        DataSet.FieldByName(QStringLiteral("XM"))->SetAsString(LoadedNode.Level3Name);
+    } else {
+        DataSet.FieldByName(QStringLiteral("XXXDM"))->SetAsString(LoadedNode.Level1Code);
+    }
     DataSet.FieldByName(QStringLiteral("YDRQ"))->SetAsString(SysInfo.ServerDate);
     SetGridEnabled(Lists[pgMain]->Grid, false);
     cdbeZXYY->SetReadOnly(false);
@@ -355,6 +427,43 @@ void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 }
 
 void TYdXqnBaseManForm::DataSetBeforePost(TClientDataSet&) { CheckRequired(pnlData); }
+
+void TYdXqnBaseManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == (Sending ? 3 : 1) && Page() == pgMain
+                          && !HasUnsavedChanges());
+}
+
+void TYdXqnBaseManForm::SetIndexLevels()
+{
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = Sending ? 301 : 0;
+    IndexLevels.NaviLevel4 = Sending ? 401 : 0;
+    IndexLevels.NaviLevel5 = 0;
+}
+
+void TYdXqnBaseManForm::AddPrintItems(int AApproval, const char* AApprovalHint, int ACertificate, const char* ACertificateHint)
+{
+    const struct {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+        int Kind;
+        bool Blank;
+    } items[] = {{"actZXSP", "1 转学审批表", AApprovalHint, AApproval, false},
+                 {"actZXSPKB", "2 转学审批表(空表)", "", AApproval, true},
+                 {"actZXZS", "3 转学证书", ACertificateHint, ACertificate, false},
+                 {"actZXZSKB", "4 转学证书(空表)", "", ACertificate, true}};
+    for (const auto& item : items) {
+        if (item.Kind == 0)
+            continue;
+        QAction* a = ppmPrint->addAction(U(item.Caption));
+        a->setToolTip(U(item.Hint));
+        a->setObjectName(QLatin1String(item.Name));
+        connect(a, &QAction::triggered, this, [this, kind = item.Kind, blank = item.Blank] { UiSeams::Guard([=, this] { Print(kind, blank); }); });
+    }
+}
 
 void TYdXqnBaseManForm::UpdatePanelState() { SetContainerReadOnly(pnlData, true, BtnFaceColor()); }
 
@@ -388,43 +497,176 @@ QString TYdXqnBaseManForm::ReceivingName(TClientDataSet& DataSet) const
     return Sending ? Text(DataSet, "XXXDMLooK") : GetLevel1Name();
 }
 
-void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet)
+void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet, const QString& AAddress)
 {
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_delete"), Sending ? 5 : 6,
-                   {Text(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), Text(DataSet, "YBJ"), Text(DataSet, "XM"),
-                    Text(DataSet, "XH"), Text(DataSet, "XN"), Text(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName,
-                    Text(DataSet, "SPLXM"), Text(DataSet, "GUID_ID")});
+    // Between counties the own school's text is the side's school and class.
+    const QString ownText = !Province ? Text(DataSet, "YBJ") : Sending ? GetLevel1Name() + GetLevel2Name() : Text(DataSet, "XBJ");
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_delete"), Province ? (Sending ? 7 : 8) : (Sending ? 5 : 6),
+                   {Text(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), ownText, Text(DataSet, "XM"), Text(DataSet, "XH"),
+                    Text(DataSet, "XN"), Text(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(DataSet, "SPLXM"),
+                    Text(DataSet, "GUID_ID")},
+                   AAddress);
 }
 
-void TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
+QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
 {
-    QVariantList values{AAgree ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.UserName, SysInfo.ServerDate};
-    for (const char* name : {"YDRQ", "BZ", "ZXYY", "XH", "XM", "YSXM", "YXXDM"})
-        values << Text(DataSet, name);
-    values << SendingName(DataSet);
-    for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
-        values << Text(DataSet, name);
-    values << ReceivingName(DataSet);
-    for (const char* name : {"XBJBH", "XBJ", "XN", "XQ", "NJM", "ZXLXM", "SPLXM", "GUID_ID"})
-        values << Text(DataSet, name);
-    cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), Sending ? 1 : 2, values));
+    const auto values = [&](const QString& sendingName, const QString& receivingName) {
+        QVariantList v{AAgree ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.UserName, SysInfo.ServerDate};
+        for (const char* name : {"YDRQ", "BZ", "ZXYY", "XH", "XM", "YSXM", "YXXDM"})
+            v << Text(DataSet, name);
+        v << sendingName;
+        for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
+            v << Text(DataSet, name);
+        v << receivingName;
+        for (const char* name : {"XBJBH", "XBJ", "XN", "XQ", "NJM", "ZXLXM", "SPLXM", "GUID_ID"})
+            v << Text(DataSet, name);
+        return v;
+    };
+    const int op = Sending ? 1 : 2;
+    QString state;
+    if (!Province) {
+        cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), op, values(SendingName(DataSet), ReceivingName(DataSet))));
+        state = Text(*cdsAnswer, "SPLXM");
+    } else {
+        const QString other = OtherAddress(DataSet);
+        if (Text(DataSet, "SPLXM") == kComplete) {
+            // Approved on both sides and not yet moved: only the migration and the completion are
+            // left ("继续迁移").
+            state = kComplete;
+        } else {
+            TClientDataSet school;
+            school.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 69,
+                                          {Text(DataSet, Sending ? "XXXDM" : "YXXDM"), Sending ? CurNode.GradeCode : QString(), QString(),
+                                           QString(), QString(), QString(), QString()},
+                                          other));
+            const QString otherName = Text(school, "XXMC");
+            const QVariantList v = values(Sending ? GetLevel1Name() : otherName, Sending ? otherName : GetLevel1Name());
+            teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v, other);
+            cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v));
+            state = Text(*cdsAnswer, "SPLXM");
+        }
+    }
+    for (int page : {pgMain, pgShNo, pgQuery})
+        if (page != Page() && List(page).Active())
+            List(page).Close();
+    if (Province && state == kComplete)
+        CompleteTransfer(DataSet, OtherAddress(DataSet));
     // The decided row leaves the list without anything left to save.
     if (DataSet.State() == dsEdit || DataSet.State() == dsInsert)
         DataSet.Cancel();
     DataSet.Delete();
     DataSet.MergeChangeLog();
-    for (int page : {pgMain, pgShNo, pgQuery})
-        if (page != Page() && List(page).Active())
-            List(page).Close();
-    const QString state = Text(*cdsAnswer, "SPLXM");
+    const bool out = Province && Sending;
     QString message;
-    if (state == QLatin1String("33333333"))
-        message = QStringLiteral("转入成功！请到已转入查询页面中查看。");
+    if (state == kComplete)
+        message = out ? QStringLiteral("转出成功！请到已转出查询页面中查看。") : QStringLiteral("转入成功！请到已转入查询页面中查看。");
     else if (state.contains(QLatin1Char('2')))
         message = QStringLiteral("操作成功！请到审核未通过页面查看。");
     else
-        message = QStringLiteral("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。");
+        message = QStringLiteral("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核%1学生页面查看转学进度。")
+                      .arg(out ? QStringLiteral("转出") : QStringLiteral("转入"));
     UiSeams::MessageDlg(message, CcUi::mtInformation, QMessageBox::Yes);
+    return state;
+}
+
+// ---- Between counties
+
+QString TYdXqnBaseManForm::OtherCounty(TClientDataSet& DataSet) const { return Text(DataSet, Sending ? "XSXM" : "YSXM"); }
+
+QString TYdXqnBaseManForm::OtherAddress(TClientDataSet& DataSet) const
+{
+    QString address;
+    MBDataModule->RemoteBureauAddress(OtherCounty(DataSet), address);
+    return address;
+}
+
+QString TYdXqnBaseManForm::MakeTransferTypeCode(bool ASendingSide, const QString& AYsxm, const QString& AXsxm)
+{
+    return QString(QLatin1Char(ASendingSide ? '7' : '4')) + QLatin1Char(AYsxm.left(4) == AXsxm.left(4) ? '2' : '3');
+}
+
+QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, const QString& ASchool, const QString& AGrade,
+                                     const QString& AType)
+{
+    TClientDataSet levels;
+    levels.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 65,
+                                  {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AType}, AAddress));
+    return QString(QLatin1Char(ARegisters ? '3' : '1')) + Text(levels, "SPLXM");
+}
+
+void TYdXqnBaseManForm::CheckTransferable(TClientDataSet& DataSet, const QString& AAddress)
+{
+    QStringList answer;
+    RemoteServerDataModule->ExecServerProc(QStringLiteral("open_xs_yd_check_ydjs"),
+                                           {Text(DataSet, "XH"), Text(DataSet, "XM"), SysInfo.XN, SysInfo.XQ}, SysInfo.AppId, AAddress,
+                                           answer);
+}
+
+QVariantList TYdXqnBaseManForm::StudentRecord(const QString& AAddress, const QString& ASchool, const QString& AGrade, const QString& AXh)
+{
+    TClientDataSet record;
+    record.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 64,
+                                  {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AXh}, AAddress));
+    QVariantList values;
+    for (const char* name : {"MZM",  "XBM",  "ZZMMM", "HKLBM", "CYM",   "CSRQ",   "JTDZ",     "JTDH",       "JHRSJ",  "JTYM",   "PY",   "BNBH",
+                             "SFZS", "HKSXM", "JYJSXM", "HKBZ", "JHR",   "SFZ",    "XJFH",     "XSZT",       "TJM",    "SFXQJY", "YBYXX", "SXZF",
+                             "GATQM", "TC",  "FQ",    "FQDW",  "MQ",    "MQDW",   "XNBH",     "XZSM",       "HKSZDSM", "JTXZSM", "JTHKSZDSM",
+                             "RXFSSM", "BZ2", "RXNF", "JHRGXSM", "BZ",  "SXM",    "XXDM",     "BJBH",       "BJMC",   "NJM"})
+        values << Text(record, name);
+    return values;
+}
+
+void TYdXqnBaseManForm::RegisterOnBoth(TClientDataSet& DataSet, const QString& AState, const QString& ASendingName,
+                                       const QString& AReceivingName)
+{
+    const QString ysxm = Text(DataSet, "YSXM"), xsxm = Text(DataSet, "XSXM");
+    const QString other = OtherAddress(DataSet);
+    QVariantList row{ASendingName, AReceivingName, Text(DataSet, "XM")};
+    for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YSXM", "YXXDM", "YBJBH", "YBJ", "XSXM",
+                             "XXXDM", "XBJBH", "XBJ", "ZXYY", "BZ"})
+        row << Text(DataSet, name);
+    row << AState;
+    const QString guid = Text(DataSet, "GUID_ID");
+    const int op = Sending ? 1 : 2;
+    // The sending server's row with its type, and the receiving server's with the student's
+    // record read where the student is enrolled.
+    const QVariantList out = row + QVariantList{MakeTransferTypeCode(true, ysxm, xsxm), guid};
+    const auto in = [&] {
+        const QVariantList record = Sending ? StudentRecord(QString(), GetLevel1Code(), CurNode.GradeCode, Text(DataSet, "XH"))
+                                            : StudentRecord(other, QString(), QString(), Text(DataSet, "XH"));
+        return row + QVariantList{MakeTransferTypeCode(false, ysxm, xsxm)} + record + QVariantList{guid};
+    };
+    if (Sending)
+        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), op, in(), other);
+    else
+        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn"), op, out, other);
+    try {
+        if (Sending)
+            teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn"), op, out);
+        else
+            teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), op, in());
+    } catch (const AppError&) {
+        // The own server refused: the other server's row goes again, then the refusal shows.
+        try {
+            DeleteTransfer(DataSet, other);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString& AOtherAddress)
+{
+    const QString source = Sending ? QString() : AOtherAddress, target = Sending ? AOtherAddress : QString();
+    int total = 0, saved = 0;
+    bool notWait = false;
+    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(Text(DataSet, "XM")), Text(DataSet, "XH"), source, target,
+                        Text(DataSet, "YSXM"), Text(DataSet, "XSXM"), 1, 1, total, saved, notWait)
+        != QDialog::Accepted)
+        throw AppError(QStringLiteral("数据迁移未完成！"));
+    const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, Text(DataSet, "GUID_ID")};
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, AOtherAddress);
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values);
 }
 
 // ---- Actions
@@ -436,6 +678,10 @@ void TYdXqnBaseManForm::actDeleteExecute()
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    // Between counties a pending registration goes on the other server first; a refused one
+    // lives on only the own server's lists.
+    if (Province && Page() == pgMain)
+        DeleteTransfer(ds, OtherAddress(ds));
     DeleteTransfer(ds);
     OpenRecords();
 }
@@ -451,8 +697,10 @@ void TYdXqnBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), G
 void TYdXqnBaseManForm::actHistroyExecute()
 {
     TClientDataSet& ds = List(Page());
-    ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"), Text(ds, "XM"),
-               Text(ds, "XH"), QString());
+    // A student coming from another county is read where he is still enrolled.
+    const QString address = Province && !Sending && Page() != pgQuery ? OtherAddress(ds) : SysInfo.ServerIP;
+    const QString scope = Province && Sending && Page() == pgQuery ? QStringLiteral("89") : QStringLiteral("01");
+    ShowXsInfo(16, nullptr, QString(), address, QStringLiteral("2"), QString(), scope, Text(ds, "XM"), Text(ds, "XH"), QString());
 }
 
 void TYdXqnBaseManForm::Print(int AKind, bool ABlank)
@@ -467,8 +715,9 @@ void TYdXqnBaseManForm::Print(int AKind, bool ABlank)
 void TYdXqnBaseManForm::actDeleteUpdate()
 {
     TClientDataSet& ds = List(Page());
-    actDelete->setEnabled(!ProgressShown() && HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo)
-                          && Text(ds, "ZXLXM") == OwnType());
+    // Between counties a pending row only when this county registered it.
+    const auto own = [&] { return Province ? Page() == pgShNo || Text(ds, "SXM") == SysInfo.SXM : Text(ds, "ZXLXM") == OwnType(); };
+    actDelete->setEnabled(!ProgressShown() && HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo) && own());
 }
 
 void TYdXqnBaseManForm::UpdateActions()
@@ -480,10 +729,16 @@ void TYdXqnBaseManForm::UpdateActions()
     const bool rows = HasRows(ds);
     const bool ownRows = rows && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo);
     // The sending form shows the state only of its own registrations; the receiving form of any.
-    actSPLX->setEnabled(ownRows && (!Sending || Text(ds, "ZXLXM") == OwnType()));
+    actSPLX->setEnabled(Province ? rows && !HasUnsavedChanges() : ownRows && (!Sending || Text(ds, "ZXLXM") == OwnType()));
     actYes->setEnabled(rows);
     actNo->setEnabled(rows);
     actSPView->setEnabled(CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty());
     actHistroy->setEnabled(Sending && Page() == pgMain ? CurNode.Level == 3 : rows);
     actQuery->setEnabled(!CurNode.Level1Code.isEmpty() && !cobXN->currentText().isEmpty());
+    for (QAction* a : ppmPrint->actions()) {
+        if (a->objectName() == QLatin1String("actZXSP"))
+            a->setEnabled(rows && !HasUnsavedChanges() && Page() == pgMain);
+        else if (a->objectName() == QLatin1String("actZXZS"))
+            a->setEnabled(rows && !HasUnsavedChanges() && Page() == pgQuery);
+    }
 }

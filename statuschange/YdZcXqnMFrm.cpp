@@ -36,54 +36,16 @@ TYdZcXqnManForm::TYdZcXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
     QPushButton* pick = ActionButton(actSelectXX, pnlData);
     pick->setObjectName(QStringLiteral("bbtnBJ"));
     pick->setGeometry(cdbeZWXX->geometry().right() + 2, cdbeZWXX->y(), 40, cdbeZWXX->height());
-    const struct {
-        const char* Caption;
-        const char* Hint;
-        int Kind;
-        bool Blank;
-    } items[] = {{"1 转学审批表", "打印选中学生转学审批表", 11, false},
-                 {"2 转学审批表(空表)", "", 11, true},
-                 {"3 转学证书", "打印已转学学生的转学证书", 15, false},
-                 {"4 转学证书(空表)", "", 15, true}};
-    for (const auto& item : items) {
-        QAction* a = ppmPrint->addAction(QString::fromUtf8(item.Caption));
-        a->setToolTip(QString::fromUtf8(item.Hint));
-        a->setObjectName(item.Kind == 11 ? (item.Blank ? QStringLiteral("actZXSPKB") : QStringLiteral("actZXSP"))
-                                         : (item.Blank ? QStringLiteral("actZXZSKB") : QStringLiteral("actZXZS")));
-        connect(a, &QAction::triggered, this, [this, kind = item.Kind, blank = item.Blank] { UiSeams::Guard([=, this] { Print(kind, blank); }); });
-    }
+    AddPrintItems(11, "打印选中学生转学审批表", 15, "打印已转学学生的转学证书");
     UpdateActions();
 }
 
 TYdZcXqnManForm::~TYdZcXqnManForm() = default;
 
-void TYdZcXqnManForm::SetIndexLevels()
-{
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = 301;
-    IndexLevels.NaviLevel4 = 401;
-    IndexLevels.NaviLevel5 = 0;
-}
-
-void TYdZcXqnManForm::DataSetAfterInsert(TClientDataSet& DataSet)
-{
-    TYdXqnBaseManForm::DataSetAfterInsert(DataSet);
-    DataSet.FieldByName(QStringLiteral("YXXDM"))->SetAsString(LoadedNode.Level1Code);
-    DataSet.FieldByName(QStringLiteral("YBJBH"))->SetAsString(LoadedNode.Level2Code);
-    DataSet.FieldByName(QStringLiteral("YBJ"))->SetAsString(LoadedNode.Level1Name + LoadedNode.Level2Name);
-    DataSet.FieldByName(QStringLiteral("XM"))->SetAsString(LoadedNode.Level3Name);
-}
-
 void TYdZcXqnManForm::actInsertExecute()
 {
     TManBaseNormalForm::actInsertExecute();
     TManBase2Form::FocusStudentName(cdbeSPM);
-}
-
-void TYdZcXqnManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == 3 && Page() == pgMain && !HasUnsavedChanges());
 }
 
 void TYdZcXqnManForm::actSelectXXExecute()
@@ -154,14 +116,6 @@ QString TYdZcXqnManForm::PrintExtra(int AKind) const
 void TYdZcXqnManForm::UpdateActions()
 {
     TYdXqnBaseManForm::UpdateActions();
-    if (!actSelectXX)
-        return;
-    actSelectXX->setEnabled(Page() == pgMain && List(pgMain).Active() && HasUnsavedChanges());
-    const bool rows = List(Page()).Active() && List(Page()).RecordCount() > 0 && !HasUnsavedChanges();
-    for (QAction* a : ppmPrint->actions()) {
-        if (a->objectName() == QLatin1String("actZXSP"))
-            a->setEnabled(rows && Page() == pgMain);
-        else if (a->objectName() == QLatin1String("actZXZS"))
-            a->setEnabled(rows && Page() == pgQuery);
-    }
+    if (actSelectXX)
+        actSelectXX->setEnabled(Page() == pgMain && List(pgMain).Active() && HasUnsavedChanges());
 }

@@ -22,12 +22,6 @@ public:
     QString PrintExtra(int AKind) const override;
 
     void SaveData() override;
-    void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void actInsertExecute() override;
-    void actInsertUpdate() override;
     void UpdateActions() override;
-
-protected:
-    void SetIndexLevels() override;
-    bool ShowsData() const override { return CurNode.Level >= 1; }
 };

@@ -31,11 +31,16 @@ void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldB
 } // namespace
 
 TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, false), cdsBJ(std::make_unique<TClientDataSet>()),
+    : TYdZrXqnManForm(AControlForm, AIndex, ASheet, false)
+{
+}
+
+TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool AProvince)
+    : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, false, AProvince), cdsBJ(std::make_unique<TClientDataSet>()),
       cdsZrXs(std::make_unique<TClientDataSet>())
 {
-    cdbeYXX = AddEdit("cdbeYXX", "YBJ", "对方学校", 1, 0);
-    cdbeXBJ = AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
+    cdbeYXX = AddEdit("cdbeYXX", "YBJ", Province ? "*对方学校" : "对方学校", 1, 0);
+    cdbeXBJ = Province ? AddEdit("cdbeXBJ", "XBJ", "*转入班级", 3, 0) : AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
     actSelBj = new QAction(QStringLiteral("..."), this);
     actSelBj->setToolTip(QStringLiteral("选择要转入的班级"));
     addAction(actSelBj);
@@ -44,40 +49,21 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
     pick->setObjectName(QStringLiteral("bbtnBJ"));
     pick->setText(QStringLiteral("选择"));
     pick->setGeometry(cdbeXBJ->geometry().right() + 2, cdbeXBJ->y(), 40, cdbeXBJ->height());
-    for (const auto& [caption, hint, blank] : {std::tuple{"1 转学审批表", "打印选中学生的 转学审批表", false}, std::tuple{"2 转学审批表(空表)", "", true}}) {
-        QAction* a = ppmPrint->addAction(QString::fromUtf8(caption));
-        a->setToolTip(QString::fromUtf8(hint));
-        a->setObjectName(blank ? QStringLiteral("actZXSPKB") : QStringLiteral("actZXSP"));
-        connect(a, &QAction::triggered, this, [this, blank = blank] { UiSeams::Guard([=, this] { Print(11, blank); }); });
-    }
+    // The approval form of a move between counties is kind 12.
+    AddPrintItems(Province ? 12 : 11, Province ? "打印选中学生的转学审批表" : "打印选中学生的 转学审批表");
     UpdateActions();
 }
 
 TYdZrXqnManForm::~TYdZrXqnManForm() = default;
 
-void TYdZrXqnManForm::SetIndexLevels()
-{
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
-}
-
-void TYdZrXqnManForm::DataSetAfterInsert(TClientDataSet& DataSet)
-{
-    TYdXqnBaseManForm::DataSetAfterInsert(DataSet);
-    Set(DataSet, "XXXDM", LoadedNode.Level1Code);
-}
-
-void TYdZrXqnManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == 1 && Page() == pgMain && !HasUnsavedChanges());
-}
-
 void TYdZrXqnManForm::actInsertExecute()
 {
-    if (ShowYdZrDialogForm(ImeName, GetLevel1Code(), QStringLiteral("查找县区内转入学生"), *cdsZrXs, true) != QDialog::Accepted)
+    if (ShowYdZrDialogForm(ImeName, GetLevel1Code(), Province ? QStringLiteral("查找省内转入学生") : QStringLiteral("查找县区内转入学生"),
+                           *cdsZrXs, !Province)
+        != QDialog::Accepted)
         return;
     TClientDataSet& found = *cdsZrXs;
+    FoundSchoolName = Text(found, "XXMC");
     if (UiSeams::MessageDlg(QStringLiteral("确实要从%1转入学生%2吗?").arg(Text(found, "YBJ"), Text(found, "XM")), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
@@ -137,13 +123,23 @@ void TYdZrXqnManForm::SaveData()
     if (!ds.Active() || Page() != pgMain)
         return;
     const QString xh = Text(ds, "XH");
-    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? ").arg(Text(ds, "XM"), KindWord()), CcUi::mtWarning,
-                            QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    // Between counties the sending county's server is asked first whether the student may move.
+    const QString sending = Province ? OtherAddress(ds) : QString();
+    if (Province)
+        CheckTransferable(ds, sending);
+    const QString question = Province ? QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.") : QStringLiteral("您确实同意%1同学%2吗? ");
+    if (UiSeams::MessageDlg(question.arg(Text(ds, "XM"), KindWord()), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (ds.State() == dsEdit || ds.State() == dsInsert)
         ds.Post();
-    InsertTransfer(ds);
+    if (Province) {
+        const QString njm = Text(ds, "NJM"), ysxm = Text(ds, "YSXM"), xsxm = Text(ds, "XSXM");
+        const QString state = SideState(false, sending, Text(ds, "YXXDM"), njm, MakeTransferTypeCode(true, ysxm, xsxm))
+                              + SideState(true, QString(), GetLevel1Code(), njm, MakeTransferTypeCode(false, ysxm, xsxm));
+        RegisterOnBoth(ds, state, FoundSchoolName, GetLevel1Name());
+    } else {
+        InsertTransfer(ds);
+    }
     OpenRecords();
     SetGridEnabled(Lists[pgMain]->Grid, true);
     UpdatePanelState();
@@ -154,30 +150,36 @@ void TYdZrXqnManForm::SaveData()
 void TYdZrXqnManForm::actYesExecute(bool AAgree)
 {
     TClientDataSet& ds = List(Page());
-    const QString question = (AAgree ? QStringLiteral("您确实同意学生%1的转入申请吗? 该操作执行以后不可恢复!")
-                                     : QStringLiteral("您确实不同意学生%1的转入申请吗? 该操作执行以后不可恢复!"))
-                                 .arg(Text(ds, "XM"));
+    // Between counties the question warns that the step may not be undone, and comes first.
+    const QString question = (AAgree ? QStringLiteral("您确实同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!")
+                                     : QStringLiteral("您确实不同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!"))
+                                 .arg(Text(ds, "XM"), Province ? QStringLiteral("有可能") : QString());
     const auto ask = [&question] {
         return UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    if (!AAgree) {
+    if (!AAgree || Province) {
         if (Page() == pgSH && !ask())
             return;
-        DecideTransfer(ds, false);
-        return;
+        if (!AAgree) {
+            DecideTransfer(ds, false);
+            return;
+        }
     }
-    OpenClasses(Text(ds, "NJM"));
-    QString code, name, remark, date;
-    if (ShowYdZrDialog2Form(*cdsBJ, true, Text(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
-        return;
-    if (!ask())
-        return;
-    ds.Edit();
-    Set(ds, "XBJBH", code);
-    Set(ds, "XBJ", GetLevel1Name() + name);
-    Set(ds, "XXXDM", GetLevel1Code());
-    Set(ds, "BZ", remark);
-    Set(ds, "YDRQ", date);
+    // A move approved on both sides already has its class: only its migration is left.
+    if (!(Province && Text(ds, "SPLXM") == QStringLiteral("33333333"))) {
+        OpenClasses(Text(ds, "NJM"));
+        QString code, name, remark, date;
+        if (ShowYdZrDialog2Form(*cdsBJ, true, Text(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
+            return;
+        if (!Province && !ask())
+            return;
+        ds.Edit();
+        Set(ds, "XBJBH", code);
+        Set(ds, "XBJ", GetLevel1Name() + name);
+        Set(ds, "XXXDM", GetLevel1Code());
+        Set(ds, "BZ", remark);
+        Set(ds, "YDRQ", date);
+    }
     DecideTransfer(ds, true);
 }
 
@@ -186,11 +188,7 @@ QString TYdZrXqnManForm::PrintExtra(int) const { return GetLevel1Name(); }
 void TYdZrXqnManForm::UpdateActions()
 {
     TYdXqnBaseManForm::UpdateActions();
-    if (!actSelBj)
-        return;
-    actSelBj->setEnabled(Page() == pgMain && List(pgMain).Active() && List(pgMain).RecordCount() > 0 && CurNode.Level == 1 && HasUnsavedChanges());
-    const bool rows = List(Page()).Active() && List(Page()).RecordCount() > 0 && !HasUnsavedChanges();
-    for (QAction* a : ppmPrint->actions())
-        if (a->objectName() == QLatin1String("actZXSP"))
-            a->setEnabled(rows && Page() == pgMain);
+    if (actSelBj)
+        actSelBj->setEnabled(Page() == pgMain && List(pgMain).Active() && List(pgMain).RecordCount() > 0 && CurNode.Level == 1
+                             && HasUnsavedChanges());
 }

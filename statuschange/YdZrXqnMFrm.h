@@ -2,7 +2,7 @@
 // TYdZrXqnManForm: page 9 of the status-change function, "县区内转入": the receiving school finds
 // a student of another school of the county and registers his move into one of its classes,
 // agrees (choosing the class) or refuses moves the sending schools registered, withdraws its own
-// and prints the approval form.
+// and prints the approval form. Its twin between counties, "省内转入", is TYdZrSnManForm.
 #include "statuschange/YdXqnBMFrm.h"
 
 class TYdZrXqnManForm : public TYdXqnBaseManForm {
@@ -15,6 +15,7 @@ public:
     TCcDBEdit* cdbeXBJ = nullptr;
     QAction* actSelBj = nullptr;
     std::unique_ptr<TClientDataSet> cdsBJ, cdsZrXs;
+    QString FoundSchoolName; // the found student's school, named in the registration
 
     // "open_xs_yd" op 34: the classes of the grade in this school into cdsBJ; the no-class message
     // when there is none.
@@ -26,12 +27,10 @@ public:
     QString PrintExtra(int AKind) const override;
 
     void SaveData() override;
-    void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void actInsertExecute() override;
-    void actInsertUpdate() override;
     void UpdateActions() override;
 
 protected:
-    void SetIndexLevels() override;
-    bool ShowsData() const override { return CurNode.Level == 1; }
+    // AProvince: the form of a move from another county's server.
+    TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool AProvince);
 };

@@ -1,0 +1,148 @@
+#include "statuschange/YdZcSnMFrm.h"
+
+#include "core/NaviNode.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ControlFrm.h"
+#include "shell/ManBase2Frm.h"
+#include "shell/SelectOneFrm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+QString Text(const TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
+
+} // namespace
+
+TYdZcSnManForm::TYdZcSnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, true, true), cdsPick(std::make_unique<TClientDataSet>())
+{
+    cdbeYBJ = AddEdit("cdbeYBJ", "YBJ", "所在班级", 1, 0);
+    cdbeZWSX = AddEdit("cdbeZWSX", "XSXMLook", "*转往县区", 2, 1);
+    cdbeZWXX = AddEdit("cdbeZWXX", "XBJ", "*转往学校", 3, 0);
+    const auto pick = [this](QAction*& action, TCcDBEdit* edit, void (TYdZcSnManForm::*handler)()) {
+        action = new QAction(QStringLiteral("选择"), this);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        QPushButton* button = ActionButton(action, pnlData);
+        button->setGeometry(edit->geometry().right() + 2, edit->y(), 40, edit->height());
+    };
+    pick(actSelSX, cdbeZWSX, &TYdZcSnManForm::actSelSXExecute);
+    pick(actSelXX, cdbeZWXX, &TYdZcSnManForm::actSelXXExecute);
+    AddPrintItems(12, "", 15);
+    UpdateActions();
+}
+
+TYdZcSnManForm::~TYdZcSnManForm() = default;
+
+void TYdZcSnManForm::actInsertExecute()
+{
+    TManBaseNormalForm::actInsertExecute();
+    TManBase2Form::FocusStudentName(cdbeZWSX);
+}
+
+void TYdZcSnManForm::actSelSXExecute()
+{
+    cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 68,
+                                    {QString(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
+    QString text, key;
+    if (SelectOne(cdsPick.get(), QStringLiteral("选择转往县区"), QStringLiteral("请选择学生要转往的省内教育局，选中后按确定或双击返回。"), false,
+                  text, key, QStringLiteral("SXSM2"), QStringLiteral("SXM"))
+        != QDialog::Accepted)
+        return;
+    TClientDataSet& ds = List(pgMain);
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+    // Another county: the school chosen before belongs to the county left.
+    Set(ds, "XSXM", key);
+    Set(ds, "XBJ", QString());
+    Set(ds, "XXXDM", QString());
+}
+
+void TYdZcSnManForm::actSelXXExecute()
+{
+    TClientDataSet& ds = List(pgMain);
+    Check(Text(ds, "XSXM").isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
+    cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 66,
+                                    {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, SysInfo.XN, SysInfo.XQ,
+                                     Text(ds, "XSXM")},
+                                    OtherAddress(ds)));
+    QString text, key;
+    if (SelectOne(cdsPick.get(), QStringLiteral("选择转往学校"), QStringLiteral("请选择学生要转往的学校,选中后按确定或双击返回。"), false, text, key,
+                  QStringLiteral("XXMC"), QStringLiteral("XXDM"))
+        != QDialog::Accepted)
+        return;
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+    Set(ds, "XXXDM", key);
+    Set(ds, "XBJ", text);
+}
+
+void TYdZcSnManForm::SaveData()
+{
+    TClientDataSet& ds = List(pgMain);
+    if (!ds.Active() || Page() != pgMain)
+        return;
+    CheckTransferable(ds, QString());
+    if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.").arg(GetLevel3Name(), KindWord()), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (ds.State() == dsEdit || ds.State() == dsInsert)
+        ds.Post();
+    const QString ysxm = Text(ds, "YSXM"), xsxm = Text(ds, "XSXM");
+    const QString state = SideState(true, QString(), GetLevel1Code(), CurNode.GradeCode, MakeTransferTypeCode(true, ysxm, xsxm))
+                          + SideState(false, OtherAddress(ds), Text(ds, "XXXDM"), CurNode.GradeCode, MakeTransferTypeCode(false, ysxm, xsxm));
+    RegisterOnBoth(ds, state, GetLevel1Name(), Text(ds, "XBJ"));
+    OpenRecords();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+    UpdatePanelState();
+    UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void TYdZcSnManForm::actYesExecute(bool AAgree)
+{
+    TClientDataSet& ds = List(Page());
+    if (Page() == pgSH
+        && UiSeams::MessageDlg((AAgree ? QStringLiteral("您确实同意学生%1的转出申请吗? 该操作执行以后有可能不可恢复!")
+                                       : QStringLiteral("您确实不同意学生%1的转出申请吗? 该操作执行以后有可能不可恢复!"))
+                                   .arg(Text(ds, "XM")),
+                               CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    const TNaviNode node = LoadedNode;
+    // The student left his class: the index shows it without him.
+    if (DecideTransfer(ds, AAgree) == QStringLiteral("33333333") && ControlPanel)
+        ControlPanel->RefreshIndexNode(node, 2, 1);
+}
+
+QString TYdZcSnManForm::PrintExtra(int AKind) const
+{
+    if (AKind == 12)
+        return QStringLiteral("%1(%2)").arg(cdbeZWXX->text(), cdbeZWSX->text());
+    const TClientDataSet& ds = List(Page());
+    return QStringLiteral("%1(%2)").arg(Text(ds, "XBJ"), Text(ds, "XSXMLook"));
+}
+
+void TYdZcSnManForm::UpdateActions()
+{
+    TYdXqnBaseManForm::UpdateActions();
+    if (!actSelXX)
+        return;
+    const bool editing = List(pgMain).Active() && !List(pgMain).IsEmpty() && HasUnsavedChanges();
+    actSelSX->setEnabled(editing);
+    actSelXX->setEnabled(editing);
+}
