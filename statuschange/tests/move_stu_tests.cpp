@@ -1,8 +1,14 @@
-// The archive-migration dialog: the earlier periods' table names it walks and the batch size it
-// reads.
+// The archive-migration dialog: the earlier periods' table names it walks, the batch size it
+// reads, the batches it reads and saves, and its result: OK only when every table arrived whole.
 #include "statuschange/tests/statuschange_fixture.h"
 
 #include "statuschange/MoveStuFrm.h"
+
+#include "core/StdGlbal.h"
+#include "core/tests/rmtsvr_fake_gateway.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Packet.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -47,6 +53,167 @@ TEST_F(MoveStu, TheBatchSizeIsTheSettingAndAtLeastTen)
         TMoveStuForm form;
         form.ReadBatchSize();
         EXPECT_EQ(form.BatchSize, c.Batch) << c.Value;
+    }
+}
+
+// The dialog's run against a source and a target that answer from memory: three tables whose
+// rows arrive in batches, one of them missing on the target or refused there, or counted short.
+class MoveStuRun : public ::testing::Test {
+protected:
+    struct Table {
+        QString Name;
+        int Rows = 0;
+        bool MissingOnTarget = false;
+        bool Refused = false;
+        int Delivered = -1; // rows the batches hold when fewer than counted
+    };
+    QList<Table> tables;
+    QStringList reads;  // "table:op:last key" of the batch reads
+    QStringList saved;  // tables saved to, once per batch
+
+    void SetUp() override
+    {
+        SysInfo = TSysInfo();
+        SysInfo.UserId = QStringLiteral("U1");
+        SysInfo.UserType = QStringLiteral("3");
+        SysInfo.SXM = QStringLiteral("470102");
+        SysInfo.XN = QStringLiteral("2004/2005");
+        SysInfo.XQ = QStringLiteral("上");
+        SysInfo.ServerIP = QStringLiteral("10.0.0.1");
+        SysInfo.AppId = QStringLiteral("2");
+        module = std::make_unique<TRemoteServerDataModule>();
+        auto fake = std::make_unique<FakeGateway>();
+        fake->OpenAnswer = [this](const QString&, const QVariantList& p) { return Answer(p); };
+        fake->ExecAnswer = [](const QString&, const QVariantList&) { return std::optional<QStringList>(QStringList{QStringLiteral("10")}); };
+        fake->SaveAnswer = [this](const QString& table, const QByteArray& delta) {
+            saved << table;
+            for (const Table& t : tables)
+                if (t.Name == table && t.Refused)
+                    throw AppError(QStringLiteral("不能接收%1").arg(table));
+            TApplyAnswer answer;
+            for (const TDeltaRow& row : DecodeDelta(delta).Rows)
+                answer.Rows.append({row.ChangeId, true, 0, QString(), {}});
+            return EncodeApplyAnswer(answer);
+        };
+        module->SetGateway(std::move(fake));
+        RemoteServerDataModule = module.get();
+    }
+    void TearDown() override
+    {
+        RemoteServerDataModule = nullptr;
+        SysInfo = TSysInfo();
+    }
+
+    static QByteArray Rows(const QList<TFieldDef>& fields, const QList<QVariantList>& rows)
+    {
+        TPacketWriter writer(fields);
+        for (const QVariantList& r : rows)
+            writer.AddRow(r);
+        return writer.Packet();
+    }
+    QByteArray Answer(const QVariantList& p)
+    {
+        const int op = p.value(0).toInt();
+        const QString name = p.value(7).toString();
+        const Table* t = nullptr;
+        for (const Table& each : tables)
+            if (each.Name == name)
+                t = &each;
+        switch (op) {
+        case 1: {
+            QList<QVariantList> rows;
+            for (int i = 0; i < tables.size(); ++i)
+                rows.append({i + 1, tables[i].Name, tables[i].Name, tables[i].Name, QStringLiteral("KEY"), U("否"), U("否")});
+            return Rows({{"ID", ftInteger}, {"BZ", ftString, 50}, {"TableName", ftString, 50}, {"DstTableName", ftString, 50},
+                         {"TableKey", ftString, 50}, {"SFSUB", ftString, 2}, {"SFSUB_XNXQ", ftString, 2}},
+                        rows);
+        }
+        case 11: {
+            // Asked of the source first, then of the target.
+            const bool target = ++asked[name] == 2;
+            return Rows({{"SFCZ", ftString, 2}}, {{target && t->MissingOnTarget ? U("否") : U("是")}});
+        }
+        case 21:
+            return Rows({{"SL", ftInteger}}, {{0}});
+        case 31:
+            return Rows({{"SL", ftInteger}}, {{t->Rows}});
+        case 32:
+            return Rows({{"KEY", ftString, 10}, {"XH", ftString, 21}, {"BS", ftString, 1}, {"ISSEND", ftString, 1}, {"GUID_ID", ftString, 36}}, {});
+        default: {
+            // Keys "A1", "A2", ... in order; op 34 continues after the quoted last key.
+            const QString last = p.value(9).toString();
+            reads << QStringLiteral("%1:%2:%3").arg(name).arg(op).arg(last);
+            const int after = op == 33 ? 0 : last.mid(2, last.size() - 3).toInt();
+            const int rows = t->Delivered >= 0 ? t->Delivered : t->Rows;
+            QList<QVariantList> batch;
+            for (int k = after + 1; k <= rows && batch.size() < 10; ++k)
+                batch.append({QStringLiteral("A%1").arg(k), QStringLiteral("X1"), QStringLiteral("0"), QStringLiteral("0"), QString(),
+                              QStringLiteral("A%1").arg(k)});
+            return Rows({{"KEY", ftString, 10}, {"XH", ftString, 21}, {"BS", ftString, 1}, {"ISSEND", ftString, 1}, {"GUID_ID", ftString, 36},
+                         {"_KEY", ftString, 10}},
+                        batch);
+        }
+        }
+    }
+
+    // Runs the dialog as its first showing does, then presses its button; the dialog's result.
+    int Run(TMoveStuForm& form, bool notWait = false)
+    {
+        form.StudentNo = QStringLiteral("X1");
+        form.SourceSxm = QStringLiteral("470102");
+        form.TargetSxm = QStringLiteral("470103");
+        form.cktNotWait->setChecked(notWait);
+        form.Started = true;
+        form.ReadBatchSize();
+        form.RunMigration();
+        if (form.result() == 0)
+            form.actOkExecute();
+        return form.result();
+    }
+    QString Column(TMoveStuForm& form, const QString& table, const char* field)
+    {
+        form.cdsTable->Locate(QStringLiteral("TableName"), table);
+        return form.cdsTable->FieldByName(QLatin1String(field))->AsString();
+    }
+
+    std::unique_ptr<TRemoteServerDataModule> module;
+    QHash<QString, int> asked;
+};
+
+TEST_F(MoveStuRun, TwentyFiveRowsTravelInThreeBatchesAfterTheQuotedLastKey)
+{
+    tables = {{QStringLiteral("XS_PY"), 25}};
+    TMoveStuForm form;
+    EXPECT_EQ(Run(form, true), int(QDialog::Accepted)) << "closed by itself after a whole run";
+    EXPECT_EQ(reads, (QStringList{QStringLiteral("XS_PY:33:"), QStringLiteral("XS_PY:34:'A10'"), QStringLiteral("XS_PY:34:'A20'"),
+                                  QStringLiteral("XS_PY:34:'A25'")}));
+    EXPECT_EQ(saved.size(), 3);
+    EXPECT_EQ(Column(form, QStringLiteral("XS_PY"), "TotalCount"), QStringLiteral("25"));
+    EXPECT_EQ(Column(form, QStringLiteral("XS_PY"), "SucCount"), QStringLiteral("25"));
+}
+
+TEST_F(MoveStuRun, OkOnlyWhenEveryTableArrivedWhole)
+{
+    const struct {
+        const char* Case;
+        Table Faulty;
+        const char* Error; // recorded on the faulty table's row
+    } cases[] = {
+        {"missing on the target", {QStringLiteral("XS_CJ"), 5, true}, "目标服务器不存在表:XS_CJ"},
+        {"refused by the target", {QStringLiteral("XS_CJ"), 5, false, true}, "不能接收XS_CJ"},
+        {"fewer rows read than counted", {QStringLiteral("XS_CJ"), 5, false, false, 3}, ""},
+    };
+    for (const auto& c : cases) {
+        tables = {{QStringLiteral("XS_PY"), 12}, c.Faulty, {QStringLiteral("XS_JL"), 2}};
+        asked.clear();
+        TMoveStuForm form;
+        // Ticked automatic continuation does not close a run with a faulty table; the button
+        // then ends it unfinished.
+        EXPECT_EQ(Run(form, true), TMoveStuForm::mrAbort) << c.Case;
+        EXPECT_EQ(Column(form, QStringLiteral("XS_CJ"), "MoveState"), U("完成")) << c.Case;
+        EXPECT_EQ(Column(form, QStringLiteral("XS_CJ"), "MoveError"), U(c.Error)) << c.Case;
+        // The run went on with the next table.
+        EXPECT_EQ(Column(form, QStringLiteral("XS_JL"), "SucCount"), QStringLiteral("2")) << c.Case;
     }
 }
 
