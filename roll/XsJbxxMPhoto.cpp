@@ -8,7 +8,7 @@
 #include "roll/XsJbxxPicInFrm.h"
 #include "roll/XsJbxxPicOutFrm.h"
 #include "roll/XsJbxxPicViewFrm.h"
-#include "roll/XsJbxxScanFrm.h"
+#include "exchange/XsJbxxScanFrm.h"
 #include "shell/ControlFrm.h"
 
 #include <QAction>

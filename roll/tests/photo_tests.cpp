@@ -13,7 +13,7 @@
 #include "roll/XsJbxxPicInFrm.h"
 #include "roll/XsJbxxPicOutFrm.h"
 #include "roll/XsJbxxPicViewFrm.h"
-#include "roll/XsJbxxScanFrm.h"
+#include "exchange/XsJbxxScanFrm.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -57,7 +57,8 @@ TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
         EXPECT_TRUE(s[4].toString().size() == 13 || s[4].toString().size() == 12);
         numbers.insert(sfz);
     }
-    EXPECT_EQ(numbers.size(), demo::kStudentCount - 7);
+    // Less the pair of two schools that share a number, for the duplicate dialog.
+    EXPECT_EQ(numbers.size(), demo::kStudentCount - 8);
 }
 
 TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)

@@ -100,6 +100,15 @@ ProcResult ImportStudent(const ProcCall& call);
 // A new auxiliary number for a student who joins a class of the grade at the school (empty when
 // the school's numbering base is incomplete).
 QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm);
+// A new student number of the school for a student of the grade, kept as issued (for the
+// class) until a record uses it.
+QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh);
+// The card number a compulsory-stage student gets with his auxiliary number (empty otherwise).
+QString CardNumberFor(const QString& njm, const QString& xjfh);
+// AppError when mainland students of the county other than exceptXh hold the number.
+void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh);
+// AppError unless the value is a JPEG of at most 300 by 420 (RollPhotos.cpp).
+void RequirePhotoPicture(const QVariant& value);
 // The class's students in the order of their numbers within the class (op 1's layout), only
 // those in school when inSchool.
 QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool = false);

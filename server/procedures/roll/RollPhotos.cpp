@@ -54,6 +54,11 @@ ProcResult DeletePhoto(const ProcCall& call)
 
 } // namespace
 
+void RequirePhotoPicture(const QVariant& value)
+{
+    RequirePicture(value);
+}
+
 bool PhotoAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& xh)
 {
     if (GradeAllows(db, s, xxdm, njm, GradeAction::Add))

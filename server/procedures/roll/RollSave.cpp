@@ -317,6 +317,27 @@ QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& n
     return NewAuxiliaryNumber(db, xxdm, njm);
 }
 
+QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh)
+{
+    const QString entryYear = EntryYear(db, njm);
+    if (entryYear.isEmpty())
+        throw AppError(QStringLiteral("班级%1的年级不正确").arg(Shown(bjbh)));
+    const QString xh = NextNumber(db, QStringLiteral("XH"), xxdm + entryYear, 4);
+    db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?)"),
+            {xh, xxdm, bjbh, s.UserId, db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    return xh;
+}
+
+QString CardNumberFor(const QString& njm, const QString& xjfh)
+{
+    return CardNumberOf(njm, xjfh);
+}
+
+void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh)
+{
+    RequireUniqueMainland(db, sfz, exceptXh);
+}
+
 // Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.
 ProcResult NewStudentNumber(const ProcCall& call)
 {

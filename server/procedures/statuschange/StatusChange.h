@@ -50,11 +50,15 @@ struct Kind {
     const char* FromState = "01"; // the student's state a completion requires
     bool ToClass = false;         // completes into the registration's class even with a State
     bool ByMove = false;          // completed when the archive has moved between two servers, not by the last decision
+    bool Increase = false;        // a student who joins the roll: completion writes his record (YdIncrease.cpp)
 };
 const QList<Kind>& Kinds();
 // The moves between schools and back from suspension (the transfers' area registers them); the
 // engine completes them like the one-step kinds.
 const QList<Kind>& SchoolMoveKinds();
+// The students who join the county's roll: other increases and transfers in from outside the
+// province (YdIncrease.cpp).
+const QList<Kind>& IncreaseKinds();
 // nullptr when no kind has the code.
 const Kind* KindOf(const QString& ydm);
 
@@ -116,6 +120,28 @@ QStringList ColumnsOf(const QString& table);
 // A registration table: ID, XH, then the table's own columns, then AddRegistrationColumns.
 TableDef& RegistrationTable(Schema& schema, const char* name);
 void AddRegistrationColumns(TableDef& t);
+
+// Kinds switched off for schools: only the bureau's users register them (AppError).
+void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind);
+// Withdraws the registration of the call's [14] GUID_ID: only the registering school's side, and
+// only while the change waits or was refused (AppError otherwise).
+void Withdraw(const ProcCall& call, const Kind& kind);
+
+// An increase's completion: the student's record on the roll in the registration's class, with
+// his numbers and photo. Answers the text of the completed change.
+QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid, const Kind& kind);
+
+// The registration call of an increase (the other-increase layout or the transfer-in one) as a
+// page sends it: the record's fields by their column names, dates as "yyyy-MM-dd".
+QVariantList IncreaseParams(bool otherIncrease, const SessionContext& s, const QString& xxdm, const QString& bjbh, const QString& xm,
+                            const QString& xh, const QString& ybj, const QString& reason, const QString& sourceCounty, const QString& native,
+                            const QVariantMap& record, const QString& guid);
+// Runs a registration call of an increase (op 1); answers SPRESULT and SPLXM.
+ProcResult RegisterIncrease(const ProcCall& call, bool otherIncrease);
+
+void AddIncreaseTables(Schema& schema);
+void AddIncreaseProcedures(ProcedureRegistry& registry);
+void SeedIncreaseDemo(Store& db);
 
 void AddListProcedures(ProcedureRegistry& registry);
 void AddRegistrationProcedures(ProcedureRegistry& registry);

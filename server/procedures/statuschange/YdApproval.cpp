@@ -233,6 +233,15 @@ void DropRepeatedGrades(Store& db, const SessionContext& s, const QString& xh)
     db.ExecCount(QStringLiteral("DELETE FROM XS_CJ WHERE XH = ? AND XN IN (?, ?)"), {xh, years[0], years[1]});
 }
 
+// The completed change in the student's record; reg: YDM, XH, XN, XQ, NJM, YDSM, BZ, XXMC of the register.
+void RecordCompletedChange(Store& db, const SessionContext& s, const QString& guid, const QVariantList& reg, const QString& content)
+{
+    db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
+                 {reg[1], reg[2], reg[3], reg[4], reg[0], content.left(200), reg[5].toString().left(100), reg[6].toString().left(200),
+                  s.SXM, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid, reg[7]});
+}
+
 } // namespace
 
 QString Decide(Store& db, const SessionContext& s, const QString& guid, const QString& sentState, int decision,
@@ -298,6 +307,10 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
     if (!kind)
         throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
     const QString xh = reg[0][1].toString();
+    if (kind->Increase) {
+        RecordCompletedChange(db, s, guid, reg[0], CompleteIncrease(db, s, guid, *kind));
+        return;
+    }
     const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (st.isEmpty() || st[0][0].toString() != QLatin1String(kind->FromState))
         throw AppError(QStringLiteral("学生%1已不在校，该%2不能完成").arg(st.isEmpty() ? Shown(xh) : st[0][6].toString(), QString::fromUtf8(kind->Word)));
@@ -343,11 +356,7 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
     db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET %1 WHERE XH = ?").arg(sets.join(QStringLiteral(", "))), binds);
     WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), log);
 
-    // The completed change in the student's record.
-    db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
-                 {xh, reg[0][2], reg[0][3], reg[0][4], reg[0][0], content.left(200), reg[0][5].toString().left(100), reg[0][6].toString().left(200),
-                  s.SXM, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid, reg[0][7]});
+    RecordCompletedChange(db, s, guid, reg[0], content);
 }
 
 void AddApprovalProcedures(ProcedureRegistry& registry)

@@ -27,7 +27,8 @@ const QList<Code> kDeathReasons{{"01", "疾病", "JB"}, {"02", "交通事故", "
 const QList<Code> kDecreaseReasons{{"01", "出国(境)", "CGJ"}, {"02", "入伍", "RW"}, {"03", "其他", "QT"}};
 const QList<Code> kMoveKinds{{"41", "县内转入", "XNZR"},   {"42", "同市县外转入", "TSXWZR"}, {"43", "省内跨市转入", "SNKSZR"},
                              {"61", "留级", "LJ"},         {"62", "跳级", "TJ"},           {"71", "县内转出", "XNZC"},
-                             {"72", "同市县外转出", "TSXWZC"}, {"73", "省内跨市转出", "SNKSZC"}, {"81", "转往省外", "ZWSW"}};
+                             {"72", "同市县外转出", "TSXWZC"}, {"73", "省内跨市转出", "SNKSZC"}, {"81", "转往省外", "ZWSW"},
+                             {"51", "省外转入", "SWZR"}};
 // The fifteen kind switches of the hub; schools may not register repeats.
 const char* const kSwitches[] = {"休学", "退学", "死亡", "其它减少", "转往县区内", "转往省内", "转往省外", "复学",
                                  "县区内转入", "省内转入", "省外转入", "其它增加", "换班(文理分班)", "留级", "跳级"};
@@ -220,6 +221,7 @@ void SeedStatusChangeDemo(Store& db)
     SeedSettings(db);
     SeedApprovalSettings(db);
     SeedRegistrations(db);
+    SeedIncreaseDemo(db);
 }
 
 } // namespace server::procs

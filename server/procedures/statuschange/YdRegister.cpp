@@ -46,16 +46,6 @@ Student RequireStudent(const ProcCall& call, const QString& xxdm, const QString&
     return {r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString(), r[5].toString()};
 }
 
-// Kinds switched off for schools: only the bureau's users register them.
-void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind)
-{
-    const QString& k = call.Session.UserKind;
-    if (k == QLatin1String("1") || k == QLatin1String("2"))
-        return;
-    if (Setting(call.Db, QString::fromUtf8(kind.Caption)) == QStringLiteral("否"))
-        throw AppError(QStringLiteral("%1已被教育局设置为学校禁用，不能登记").arg(QString::fromUtf8(kind.Caption)));
-}
-
 // The bureau's list a registration waits in: 1 小学, 2 初中, 3 普高, 4 职高.
 QString StageList(Store& db, const QString& xxdm, const QString& bjbh, const QString& njm)
 {
@@ -201,6 +191,33 @@ ProcResult InsertOutOfProvince(const ProcCall& call)
     return ProcResult::FromStrings(Register(call, kind, 26, own));
 }
 
+ProcHandler WithdrawKind(const char* ydm)
+{
+    const Kind* kind = KindOf(QLatin1String(ydm));
+    return [kind](const ProcCall& call) {
+        Withdraw(call, *kind);
+        return ProcResult::Empty();
+    };
+}
+
+// "open_xs_yd_zx_delete": op 2 转往省外, 3 留级, 4 跳级.
+ProcResult WithdrawMove(const ProcCall& call)
+{
+    Withdraw(call, *KindOf(QLatin1String(call.OpCode == 2 ? "61" : call.OpCode == 3 ? "21" : "24")));
+    return ProcResult::Empty();
+}
+
+} // namespace
+
+void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind)
+{
+    const QString& k = call.Session.UserKind;
+    if (k == QLatin1String("1") || k == QLatin1String("2"))
+        return;
+    if (Setting(call.Db, QString::fromUtf8(kind.Caption)) == QStringLiteral("否"))
+        throw AppError(QStringLiteral("%1已被教育局设置为学校禁用，不能登记").arg(QString::fromUtf8(kind.Caption)));
+}
+
 // ---- Withdrawal: [0 op, 1-3, 4 YXXDM, 5, 6, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM, 14 GUID_ID].
 // Only the registering school's side withdraws, and only while the change waits or was refused.
 void Withdraw(const ProcCall& call, const Kind& kind)
@@ -219,24 +236,6 @@ void Withdraw(const ProcCall& call, const Kind& kind)
     if (removed != 1)
         throw AppError(QStringLiteral("没有找到该%1登记，可能已被删除").arg(QString::fromUtf8(kind.Word)));
 }
-
-ProcHandler WithdrawKind(const char* ydm)
-{
-    const Kind* kind = KindOf(QLatin1String(ydm));
-    return [kind](const ProcCall& call) {
-        Withdraw(call, *kind);
-        return ProcResult::Empty();
-    };
-}
-
-// "open_xs_yd_zx_delete": op 2 转往省外, 3 留级, 4 跳级.
-ProcResult WithdrawMove(const ProcCall& call)
-{
-    Withdraw(call, *KindOf(QLatin1String(call.OpCode == 2 ? "61" : call.OpCode == 3 ? "21" : "24")));
-    return ProcResult::Empty();
-}
-
-} // namespace
 
 QVariant RequestDate(Store& db, const QString& text)
 {

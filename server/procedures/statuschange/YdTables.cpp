@@ -40,7 +40,7 @@ const QList<Kind>& SchoolMoveKinds()
 
 const Kind* KindOf(const QString& ydm)
 {
-    for (const QList<Kind>* list : {&Kinds(), &SchoolMoveKinds()})
+    for (const QList<Kind>* list : {&Kinds(), &SchoolMoveKinds(), &IncreaseKinds()})
         for (const Kind& k : *list)
             if (ydm == QLatin1String(k.Ydm))
                 return &k;
@@ -221,6 +221,7 @@ void AddStatusChangeTables(Schema& schema)
         AddCodeTable(schema, QLatin1String(code), 2, 20);
     AddCodeTable(schema, QStringLiteral("XXSC"), 2, 10);
     AddCodeTable(schema, QStringLiteral("ZXLX"), 2, 20);
+    AddIncreaseTables(schema);
 }
 
 void AddStatusChangeProcedures(ProcedureRegistry& registry)
@@ -228,6 +229,7 @@ void AddStatusChangeProcedures(ProcedureRegistry& registry)
     AddListProcedures(registry);
     AddRegistrationProcedures(registry);
     AddApprovalProcedures(registry);
+    AddIncreaseProcedures(registry);
     for (const char* table : {"XS_YD_XX_TMP", "XS_YD_TX_TMP", "XS_YD_SW_TMP", "XS_YD_QTJS_TMP", kTransfers, kRegister})
         rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
 }

@@ -1,4 +1,4 @@
-#include "roll/XsJbxxScanFrm.h"
+#include "exchange/XsJbxxScanFrm.h"
 
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"

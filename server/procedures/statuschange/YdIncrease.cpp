@@ -1,0 +1,733 @@
+// Students who join the county's roll: other increases (其它增加) and transfers in from outside the
+// province (省外转入). One call registers the change and keeps the student's whole record beside
+// it (XS_YD_JBXX, with its photo in XS_YD_JBXX_ZP) until the approval completes; the completion
+// puts the record on the roll in the registration's class with numbers of the roll's own. A
+// student who once left the county by dropping out, an other decrease or a transfer out of the
+// province comes back under his old XH. The school, the class, the county and the state are the
+// server's; a resave under the same GUID_ID updates the waiting registration.
+//
+// "open_xs_yd": [op, kind, id, county, school, grade, class, class name, year, term, value]
+#include "server/procedures/statuschange/StatusChange.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
+#include "server/procedures/roll/IdCardNumber.h"
+#include "server/procedures/roll/Roll.h"
+#include "server/rights/Rights.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QDate>
+#include <QUuid>
+
+namespace server::procs::yd {
+
+namespace {
+
+const char* const kOtherIncreases = "XS_YD_QTZJ_TMP";
+const char* const kRecords = "XS_YD_JBXX";     // the record of each registration, by its GUID_ID
+const char* const kPhotos = "XS_YD_JBXX_ZP";   // its photo, by the same GUID_ID
+const char* const kFromOutside = "51";         // the move kind of a transfer in from outside the province
+
+const Kind& OtherIncrease() { return IncreaseKinds()[0]; }
+const Kind& FromOutside() { return IncreaseKinds()[1]; }
+
+QString Right() { return rights::Nodes({kRegisterNode}); }
+
+QString CurrentYear(Store& db) { return Setting(db, QLatin1String(core::kCfgSchoolYear)); }
+QString CurrentTerm(Store& db) { return Setting(db, QLatin1String(core::kCfgTerm)); }
+
+struct ClassRow {
+    QString Njm, Bjmc, Bjlxm;
+};
+
+// The class of the school in the current term; AppError when it is none.
+ClassRow RequireClass(Store& db, const QString& xxdm, const QString& bjbh, const QString& refusal)
+{
+    const auto rows = db.Rows(QStringLiteral("SELECT NJM, BJMC, BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                              {xxdm, bjbh, CurrentYear(db), CurrentTerm(db)});
+    if (bjbh.isEmpty() || rows.isEmpty())
+        throw AppError(refusal.arg(Shown(bjbh)));
+    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString()};
+}
+
+// Students whose last change took them off the county's roll by dropping out, an other decrease
+// or a transfer out of the province: the archives a registration may bring back.
+const QString& Restorable()
+{
+    static const QString c = QStringLiteral(
+        "s.XSZT IN ('03', '05', '06') AND y.YDM IN ('31', '51', '61') "
+        "AND y.ID = (SELECT MAX(z.ID) FROM XS_YD z WHERE z.XH = s.XH)");
+    return c;
+}
+const QString& RestorableFrom()
+{
+    static const QString f = QStringLiteral("XS_JBXX s JOIN XS_YD y ON y.XH = s.XH");
+    return f;
+}
+
+// The columns of the student record, as the roll declares them.
+const TableDef& StudentTable(Store& db)
+{
+    return *db.GetSchema().Table(QLatin1String(roll::kStudents));
+}
+
+// The record columns as a data packet's answer (the student record's layout).
+QList<AnswerColumn> RecordColumns(Store& db, const QString& alias)
+{
+    QList<AnswerColumn> columns;
+    for (const ColumnDef& c : StudentTable(db).Columns)
+        columns.append({alias + QLatin1Char('.') + c.Name, c.Name, c.Type, c.Size});
+    return columns;
+}
+
+// ---- The registration calls
+//
+// "open_xs_yd_qtzj_insert" (64 values and the native county): [0 op 1, 1-3, 4 school, 5 school
+// name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 NJM, 11 date, 12-15 stamps, 16 school, 17 class, 18 class text,
+// 19 class name, 20 YBJ, 21 reason, 22-63 the record, 64 SXM].
+// "open_xs_yd_zx_insert_sw_zr" (68 and the native county): [.. 10 grade, 11-15, 16 source county,
+// 17, 18, 19 YBJ, 20 county, 21 school, 22 class, 23 class text, 24 class name, 25 reason,
+// 26-67 the record, 68 SXM].
+struct Layout {
+    int Class, Ybj, Reason, Record, SourceCounty; // SourceCounty -1: none
+    const Kind& kind() const { return SourceCounty < 0 ? OtherIncrease() : FromOutside(); }
+    int Guid() const { return Record + 41; }
+    int Native() const { return Record + 42; }
+};
+const Layout kOtherLayout{17, 20, 21, 22, -1};
+const Layout kOutsideLayout{22, 19, 25, 26, 16};
+
+// The record's values from the layout's first record position on; "-" is a value the server
+// decides itself (the county, the state, the flag and the GUID).
+const QStringList& RecordOrder()
+{
+    static const QStringList c = QStringLiteral(
+        "MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH SFZS HKSXM - HKBZ JHR SFZ XJFH - TJM SFXQJY YBYXX SXZF "
+        "GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM JTXZSM JTHKSZDSM RXFSSM BZ2 RXNF JHRGXSM")
+                                     .split(QLatin1Char(' '));
+    return c;
+}
+
+// The record of the request as the store keeps its values (null for an empty text).
+QVariantMap ReadRecord(const ProcCall& call, const Layout& l)
+{
+    Store& db = call.Db;
+    const TableDef& table = StudentTable(db);
+    QVariantMap record;
+    for (int i = 0; i < RecordOrder().size(); ++i) {
+        const QString& name = RecordOrder()[i];
+        const QString text = call.Text(l.Record + i).trimmed();
+        if (name == QLatin1String("-") || text.isEmpty())
+            continue;
+        const ColumnDef* c = table.Column(name);
+        if (c->Type == ColumnType::Date) {
+            record.insert(name, RequestDate(db, text.section(QLatin1Char(' '), 0, 0)));
+        } else if (c->Type == ColumnType::Float) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("入学总分必须是数字：%1").arg(Shown(text)));
+            record.insert(name, v);
+        } else {
+            record.insert(name, c->Size > 0 ? text.left(c->Size) : text);
+        }
+    }
+    record.insert(QStringLiteral("XM"), call.Text(6).trimmed().left(30));
+    return record;
+}
+
+QString TextOf(const QVariantMap& record, const char* column)
+{
+    const QVariant v = record.value(QLatin1String(column));
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+// The number check of the record (sex and birth date when the county asks for them), and a
+// mainland number held by nobody else: no student of the county but the restored one, and no
+// other registration still waiting.
+void RequireNumber(Store& db, const QVariantMap& record, const QString& guid, const QString& restoredXh)
+{
+    const QString sfz = TextOf(record, "SFZ");
+    if (sfz.isEmpty())
+        return;
+    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+    const IdCardVerdict verdict = CheckIdCardNumber(TextOf(record, "GATQM"), sfz, TextOf(record, "XM"),
+                                                    withSexBirth ? TextOf(record, "XBM") : QString(),
+                                                    withSexBirth ? db.FromDb(ColumnType::Date, record.value(QStringLiteral("CSRQ"))).toDate() : QDate());
+    if (!verdict.Passed())
+        throw AppError(verdict.Message);
+    if (!IsMainland(TextOf(record, "GATQM")))
+        return;
+    roll::RequireUniqueMainlandNumber(db, sfz, restoredXh);
+    const int waiting = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 j JOIN XS_YD_SP_TMP r ON r.GUID_ID = j.GUID_ID "
+                                                 "WHERE j.SFZ IN (?, ?) AND j.GUID_ID <> ? AND (j.GATQM IS NULL OR j.GATQM IN ('', '0')) "
+                                                 "AND r.SPLXM NOT LIKE '%2%' AND r.SPLXM NOT IN ('%2', '%3')")
+                                      .arg(QLatin1String(kRecords), QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete)),
+                                  {sfz.toUpper(), sfz.toLower(), guid})
+                            .toInt();
+    if (waiting > 0)
+        throw AppError(SfzCountText(waiting, sfz));
+}
+
+// Writes the registration's record in place of the one it had.
+void StoreRecord(Store& db, const SessionContext& s, QVariantMap record, const QString& guid)
+{
+    const TableDef& table = *db.GetSchema().Table(QLatin1String(kRecords));
+    record.insert(QStringLiteral("GUID_ID"), guid);
+    record.insert(QStringLiteral("LRR"), s.FullName);
+    record.insert(QStringLiteral("LRRQ"), db.ToDb(ColumnType::Date, QDate::currentDate()));
+    record.insert(QStringLiteral("BS"), QStringLiteral("1"));
+    record.insert(QStringLiteral("ISSEND"), QStringLiteral("1"));
+    db.Exec(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid});
+    QStringList names, marks;
+    QVariantList binds;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        const ColumnDef* c = table.Column(it.key());
+        if (!c || it.value().isNull())
+            continue;
+        names << c->Name;
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(QLatin1String(kRecords), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            binds);
+}
+
+QByteArray ResultPacket(Store& db, const QString& result, const QString& state)
+{
+    return Packet(db, {Field(QStringLiteral("SPRESULT"), ColumnType::Text, 200), Field(QStringLiteral("SPLXM"), ColumnType::Text, 8)},
+                  {ColumnType::Text, ColumnType::Text}, {{result, state}});
+}
+
+ProcHandler Register(const Layout& l)
+{
+    return [&l](const ProcCall& call) {
+        Store& db = call.Db;
+        const SessionContext& s = call.Session;
+        const Kind& kind = l.kind();
+        const QString word = QString::fromUtf8(kind.Word);
+        RequireKindSwitchedOn(call, kind);
+        const QString xxdm = call.Text(4).trimmed();
+        rights::RequireSchoolScope(call, xxdm);
+        const QString guid = call.Text(l.Guid()).trimmed();
+        if (guid.isEmpty() || guid.size() > 36)
+            throw AppError(QStringLiteral("登记的标识不正确"));
+        const QString bjbh = call.Text(l.Class).trimmed();
+        const ClassRow cls = RequireClass(db, xxdm, bjbh, QStringLiteral("班级%1不是该学校本学期的班级"));
+        QVariantMap record = ReadRecord(call, l);
+        const QString xm = TextOf(record, "XM");
+        if (xm.isEmpty())
+            throw AppError(QStringLiteral("学生姓名不能为空!"));
+        QString sourceCounty;
+        if (l.SourceCounty >= 0) {
+            sourceCounty = call.Text(l.SourceCounty).trimmed().left(6);
+            const QString province = Setting(db, QLatin1String(core::kCfgProvince));
+            if (!sourceCounty.isEmpty() && sourceCounty.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
+                throw AppError(QStringLiteral("泓屿省内的学生转学请使用网上转入"));
+        }
+        const QString reason = call.Text(l.Reason).trimmed().left(l.SourceCounty < 0 ? 40 : 100);
+        const QString ybj = call.Text(l.Ybj).trimmed().left(80);
+        const QString schoolName =
+            db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}).toString();
+
+        const auto stored = db.Rows(QStringLiteral("SELECT YDM, YXXDM, SPLXM, XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+        QString xh;
+        bool restored = false;
+        if (!stored.isEmpty()) {
+            // A resave of the waiting registration: same kind, school and class.
+            if (stored[0][0].toString() != QLatin1String(kind.Ydm) || stored[0][1].toString() != xxdm)
+                throw AppError(QStringLiteral("该学籍变更已经登记过了"));
+            const QString state = stored[0][2].toString();
+            if (IsComplete(state))
+                throw AppError(QStringLiteral("该%1已审批完成，不能修改").arg(word));
+            if (IsRefused(state))
+                throw AppError(QStringLiteral("该%1已被上级部门退回，不能修改").arg(word));
+            const QString storedClass =
+                db.Scalar(QStringLiteral("SELECT XBJBH FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)), {guid}).toString();
+            if (storedClass != bjbh)
+                throw AppError(QStringLiteral("登记后不能再修改要编入的班级"));
+            xh = stored[0][3].toString();
+            restored = !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XH = ?"), {xh}).isNull();
+        } else {
+            const QString sentXh = call.Text(7).trimmed();
+            const auto archive = sentXh.isEmpty()
+                                     ? QList<QVariantList>()
+                                     : db.Rows(QStringLiteral("SELECT s.XM, s.NJM FROM %1 WHERE s.XH = ? AND %2").arg(RestorableFrom(), Restorable()),
+                                               {sentXh});
+            if (!sentXh.isEmpty() && !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XH = ?"), {sentXh}).isNull()) {
+                if (archive.isEmpty())
+                    throw AppError(QStringLiteral("学生%1不是本县区退学、其他减少或转往省外的学生，不能恢复档案").arg(Shown(sentXh)));
+                if (archive[0][1].toString() != cls.Njm)
+                    throw AppError(QStringLiteral("学生%1以前就读过的年级与当前要编入的班级不符，只能恢复到同年级的班里！").arg(archive[0][0].toString()));
+                if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP WHERE XH = ? AND YDM IN ('52', '62') AND SPLXM NOT LIKE '%2%' "
+                                              "AND SPLXM NOT IN ('%1', '%2')")
+                                   .arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete)),
+                               {sentXh})
+                         .isNull())
+                    throw AppError(QStringLiteral("学生%1已有待审批的恢复档案申请，不能重复登记").arg(archive[0][0].toString()));
+                xh = sentXh;
+                restored = true;
+            } else {
+                xh = roll::IssueStudentNumber(db, s, xxdm, cls.Njm, bjbh);
+            }
+            if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GUID_ID = ? AND XXDM <> ?").arg(QLatin1String(kPhotos)), {guid, xxdm}).isNull())
+                throw AppError(QStringLiteral("登记的标识不正确"));
+        }
+        RequireNumber(db, record, guid, restored ? xh : QString());
+
+        // The native county: the trailing value when sent, else what the registration had.
+        if (call.Has(l.Native())) {
+            const QString native = call.Text(l.Native()).trimmed().left(6);
+            record.insert(QStringLiteral("SXM"), native.isEmpty() ? QVariant() : QVariant(native));
+        } else {
+            record.insert(QStringLiteral("SXM"), db.Scalar(QStringLiteral("SELECT SXM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid}));
+        }
+        record.insert(QStringLiteral("XH"), xh);
+        record.insert(QStringLiteral("XXDM"), xxdm);
+        record.insert(QStringLiteral("NJM"), cls.Njm);
+        record.insert(QStringLiteral("BJBH"), bjbh);
+        record.insert(QStringLiteral("BJMC"), cls.Bjmc);
+        record.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
+        record.insert(QStringLiteral("JYJSXM"), s.SXM);
+        record.insert(QStringLiteral("SFZR"), l.SourceCounty < 0 ? QStringLiteral("否") : Yes());
+        StoreRecord(db, s, record, guid);
+        db.ExecCount(QStringLiteral("UPDATE %1 SET XH = ?, NJM = ? WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {xh, cls.Njm, guid});
+
+        const QString xbj = schoolName + cls.Bjmc;
+        const QVariant xjfh = record.value(QStringLiteral("XJFH"));
+        QString state;
+        if (!stored.isEmpty()) {
+            state = stored[0][2].toString();
+            db.ExecCount(QStringLiteral("UPDATE %1 SET XM = ?, YBJ = ?, %2 = ?, XJFH = ?, XGR = ?, XGRQ = ? WHERE GUID_ID = ?")
+                             .arg(QLatin1String(kind.Table), QLatin1String(kind.Reason)),
+                         {xm, ybj, reason, xjfh, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid});
+            db.ExecCount(QStringLiteral("UPDATE XS_YD_SP_TMP SET XM = ?, YDSM = ? WHERE GUID_ID = ?"), {xm, reason, guid});
+        } else {
+            NewRegistration r;
+            r.Xh = xh;
+            r.Xxdm = xxdm;
+            r.Guid = guid;
+            r.State = InitialState(db, kind, xxdm, cls.Njm);
+            state = r.State;
+            r.Year = CurrentYear(db);
+            r.Term = CurrentTerm(db);
+            r.Ybj = ybj;
+            r.Reason = reason;
+            r.Ydrq = db.ToDb(ColumnType::Date, QDate::currentDate());
+            r.Xm = xm;
+            r.Njm = cls.Njm;
+            r.Bjbh = bjbh;
+            r.Bjmc = cls.Bjmc;
+            r.Xxmc = schoolName;
+            r.Xxxdm = xxdm;
+            if (l.SourceCounty < 0) {
+                r.Columns = {"QTZJSM", "XXXDM", "XBJBH", "XBJ", "XJFH"};
+                r.Values = {reason, xxdm, bjbh, xbj, xjfh};
+            } else {
+                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
+                r.Values = {QLatin1String(kind.Ydm), QLatin1String(kFromOutside), sourceCounty.isEmpty() ? QVariant() : QVariant(sourceCounty),
+                            s.SXM, xxdm, bjbh, xbj, reason, xjfh};
+                r.Xsxm = s.SXM;
+            }
+            WriteRegistration(db, s, kind, r);
+        }
+        const QString result = IsComplete(state) ? QStringLiteral("学生%1已成功编入%2!").arg(xm, xbj)
+                                                 : QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(word);
+        return ProcResult::FromPacket(ResultPacket(db, result, state));
+    };
+}
+
+// Withdrawing an increase takes its record, its photo and the number kept for it along.
+ProcHandler WithdrawIncrease(const Kind& kind)
+{
+    return [&kind](const ProcCall& call) {
+        Store& db = call.Db;
+        const QString guid = call.Text(14).trimmed();
+        const QString xh = db.Scalar(QStringLiteral("SELECT XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+        Withdraw(call, kind);
+        db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid});
+        db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {guid});
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XH = ?"), {xh}).isNull())
+            db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(QLatin1String(roll::kIssuedNumbers)), {xh});
+        return ProcResult::Empty();
+    };
+}
+
+// ---- "open_xs_yd" ops of the entry page and the lists
+
+// The school of a registration (from its register row, else from its photo), within scope.
+void RequireRegistrationScope(const ProcCall& call, const QString& guid)
+{
+    QString xxdm = call.Db.Scalar(QStringLiteral("SELECT YXXDM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+    if (xxdm.isEmpty())
+        xxdm = call.Db.Scalar(QStringLiteral("SELECT XXDM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {guid}).toString();
+    if (!xxdm.isEmpty())
+        rights::RequireSchoolScope(call, xxdm);
+}
+
+QString Value(const ProcCall& call) { return call.Text(QStringLiteral("extra")).trimmed(); }
+QString School(const ProcCall& call) { return call.Text(QStringLiteral("school")).trimmed(); }
+
+// Ops 101, 102: the registration's record (none yet: no row) at the school of the call.
+ProcResult RegistrationRecord(const ProcCall& call)
+{
+    const QString xxdm = School(call);
+    rights::RequireSchoolScope(call, xxdm);
+    return ProcResult::FromPacket(SelectPacket(call.Db, RecordColumns(call.Db, QStringLiteral("j")),
+                                               QStringLiteral("FROM %1 j WHERE j.GUID_ID = ? AND j.XXDM = ?").arg(QLatin1String(kRecords)),
+                                               {Value(call), xxdm}));
+}
+
+QList<AnswerColumn> PhotoColumns()
+{
+    using T = ColumnType;
+    return {{"p.XH", "XH", T::Text, 21},       {"p.ZP", "ZP", T::Blob, 0},      {"p.BS", "BS", T::Text, 1},
+            {"p.NJM", "NJM", T::Text, 2},      {"p.LRRQ", "LRRQ", T::Date, 0},  {"p.LRR", "LRR", T::Text, 30},
+            {"p.XGRQ", "XGRQ", T::Date, 0},    {"p.XGR", "XGR", T::Text, 30},   {"p.GUID_ID", "GUID_ID", T::Text, 36},
+            {"p.SFQTZJ", "SFQTZJ", T::Text, 2}, {"p.XXDM", "XXDM", T::Text, 10}};
+}
+
+// Op 103: the registration's photo row.
+ProcResult RegistrationPhoto(const ProcCall& call)
+{
+    RequireRegistrationScope(call, Value(call));
+    return ProcResult::FromPacket(
+        SelectPacket(call.Db, PhotoColumns(), QStringLiteral("FROM %1 p WHERE p.GUID_ID = ?").arg(QLatin1String(kPhotos)), {Value(call)}));
+}
+
+// Op 106: deletes the registration's photo while it waits.
+ProcResult DeletePhoto(const ProcCall& call)
+{
+    const QString guid = Value(call);
+    RequireRegistrationScope(call, guid);
+    const QString state = call.Db.Scalar(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+    if (IsComplete(state))
+        throw AppError(QStringLiteral("该学籍变更已审批完成，照片不能修改"));
+    call.Db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {guid});
+    return ProcResult::FromPacket(SelectPacket(call.Db, PhotoColumns(), QStringLiteral("FROM %1 p WHERE 1 = 0").arg(QLatin1String(kPhotos)), {}));
+}
+
+// Op 104: NJM and BJLXM of the class; op 105: the classes a student may enter.
+ProcResult ClassKind(const ProcCall& call)
+{
+    const QString xxdm = School(call);
+    rights::RequireSchoolScope(call, xxdm);
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(call.Db, {{"NJM", "NJM", T::Text, 2}, {"BJLXM", "BJLXM", T::Text, 2}},
+                                               QStringLiteral("FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                               {xxdm, call.Text(QStringLiteral("class")).trimmed(), CurrentYear(call.Db), CurrentTerm(call.Db)}));
+}
+
+ProcResult EntryClasses(const ProcCall& call)
+{
+    const QString xxdm = School(call);
+    rights::RequireSchoolScope(call, xxdm);
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db, {{"BJBH", "BJBH", T::Text, 8}, {"BJMC", "BJMC", T::Text, 30}, {"NJM", "NJM", T::Text, 2}, {"BJLXM", "BJLXM", T::Text, 2}},
+        QStringLiteral("FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, BJBH"), {xxdm, CurrentYear(call.Db), CurrentTerm(call.Db)}));
+}
+
+// Op 107: the fields the class's stage requires, as ",SFZ,XZSM,".
+ProcResult RequiredForClass(const ProcCall& call)
+{
+    const QString xxdm = School(call);
+    rights::RequireSchoolScope(call, xxdm);
+    const auto cls = call.Db.Rows(QStringLiteral("SELECT NJM, BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                  {xxdm, call.Text(QStringLiteral("class")).trimmed(), CurrentYear(call.Db), CurrentTerm(call.Db)});
+    const QString njm = cls.isEmpty() ? call.Text(QStringLiteral("grade")).trimmed() : cls[0][0].toString();
+    const QString fields = roll::RequiredFields(call.Db, njm.left(1), roll::IsVocationalClass(njm, cls.isEmpty() ? QString() : cls[0][1].toString()));
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("REQFIELDSM"), ColumnType::Text, 500)}, {ColumnType::Text}, {{fields}}));
+}
+
+// Op 108: the archive of a student the county may bring back.
+ProcResult Archive(const ProcCall& call)
+{
+    rights::RequireSchoolScope(call, School(call));
+    return ProcResult::FromPacket(SelectPacket(call.Db, RecordColumns(call.Db, QStringLiteral("s")),
+                                               QStringLiteral("FROM %1 WHERE s.XH = ? AND %2").arg(RestorableFrom(), Restorable()), {Value(call)}));
+}
+
+// Ops 111 (by identity-card number) and 112 (by name): the archives of the county found.
+ProcResult FindArchives(const ProcCall& call)
+{
+    rights::RequireSchoolScope(call, School(call));
+    const QString text = Value(call);
+    const bool byNumber = call.OpCode == 111;
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db,
+        {{"s.XM", "XM", T::Text, 30},     {"s.XBM", "XBM", T::Text, 1},      {"s.XXDM", "XXDM", T::Text, 10},   {"s.BJMC", "BJMC", T::Text, 20},
+         {"s.SFZ", "SFZ", T::Text, 18},   {"y.LRRQ", "YDRQ", T::Date, 0},    {"y.YY", "YDYY", T::Text, 200},     {"d.YDSM", "YDSM", T::Text, 30},
+         {"s.XJFH", "XJFH", T::Text, 20}, {"y.LRR", "LRR", T::Text, 30},     {"y.XN", "XN", T::Text, 9},         {"y.XQ", "XQ", T::Text, 2},
+         {"s.JHR", "JHR", T::Text, 30},   {"s.JTDZ", "JTDZ", T::Text, 60},   {"s.HKSXM", "HKSXM", T::Text, 6},   {"s.XH", "XH", T::Text, 21},
+         {"s.NJM", "NJM", T::Text, 2}},
+        QStringLiteral("FROM %1 LEFT JOIN MB_YD d ON d.YDM = y.YDM WHERE %2 AND %3 ORDER BY s.XH").arg(RestorableFrom(), Restorable(), byNumber ? QStringLiteral("s.SFZ IN (?, ?)") : QStringLiteral("s.XM = ?")),
+        byNumber ? QVariantList{text.toUpper(), text.toLower()} : QVariantList{text}));
+}
+
+// The registrations of a kind at the school of the call, waiting or completed, with the number
+// and class number of their record.
+RowsQuery Increases(const QString& table, const QString& schoolColumn, const QString& condition, bool completed)
+{
+    RowsQuery q;
+    q.From = table + QStringLiteral(" r LEFT JOIN %1 j ON j.GUID_ID = r.GUID_ID").arg(QLatin1String(kRecords));
+    q.Columns = ColumnsOf(table) + QStringList{QStringLiteral("j.SFZ"), QStringLiteral("j.BNBH")};
+    q.School = {schoolColumn, QStringLiteral("school")};
+    const QString done = QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete));
+    q.Condition = condition + (completed ? done : QStringLiteral("NOT ") + done);
+    if (completed)
+        q.Filters = {{QStringLiteral("r.XN"), QStringLiteral("year")}};
+    q.OrderBy = QStringLiteral("r.ID");
+    return q;
+}
+
+// "pub_open_stu_multisfz" op 1: [0 1, 1-3, 4 grade, 5 the number, 6, 7]: the students of this
+// server who hold the number, with the contacts of their school's record keeper.
+ProcResult NumberHolders(const ProcCall& call)
+{
+    const QString sfz = call.Text(5).trimmed();
+    using T = ColumnType;
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db,
+        {{"s.SFZ", "SFZ", T::Text, 18},          {"s.XM", "XM", T::Text, 30},           {"s.XBM", "XBM", T::Text, 1},
+         {"s.XSZT", "XSZT", T::Text, 2},         {"s.BJMC", "BJMC", T::Text, 20},       {"x.XXMC", "XXMC", T::Text, 60},
+         {"s.JYJSXM", "JYJSXM", T::Text, 6},     {"s.RXNF", "RXNF", T::Text, 4},        {"s.JYJSXM", "ZCSXM", T::Text, 6},
+         {"x.XXMC", "ZCXXMC", T::Text, 60},      {"s.RXNF", "ZCNF", T::Text, 4},        {"s.HKSXM", "HKSXM", T::Text, 6},
+         {"s.XZSM", "XZSM", T::Text, 20},        {"s.XJFH", "XJFH", T::Text, 20},       {"s.XNBH", "XNBH", T::Text, 20},
+         {"x.XJGLY_XM", "XJGLY_XM", T::Text, 30}, {"x.XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}, {"x.XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60},
+         {"s.JTDZ", "JTDZ", T::Text, 60},        {"s.JTDH", "JTDH", T::Text, 30},       {"s.FQ", "FQ", T::Text, 30},
+         {"s.MQ", "MQ", T::Text, 30},            {"s.JHR", "JHR", T::Text, 30},         {"s.JHRSJ", "JHRSJ", T::Text, 60},
+         {"s.XXDM", "XXDM", T::Text, 6},         {"s.XH", "XH", T::Text, 21}},
+        QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM WHERE s.SFZ IN (?, ?) ORDER BY s.XH").arg(QLatin1String(core::kSchoolTable)),
+        {sfz.toUpper(), sfz.toLower()}));
+}
+
+// A photo row of a change set: the school of its registration, which must still wait, and a
+// picture the roll would take.
+void CheckPhotoRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    const QVariantMap& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
+    const QString guid = values.value(QStringLiteral("GUID_ID")).toString().trimmed();
+    if (row.Kind == ukModify && row.OldValues.value(QStringLiteral("GUID_ID")).toString().trimmed() != guid)
+        throw AppError(QStringLiteral("照片所属的登记不能修改"));
+    const auto reg = db.Rows(QStringLiteral("SELECT YXXDM, SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid});
+    if (!reg.isEmpty()) {
+        if (reg[0][0].toString() != values.value(QStringLiteral("XXDM")).toString().trimmed())
+            throw AppError(QString::fromUtf8(rights::kOtherSchool));
+        if (IsComplete(reg[0][1].toString()))
+            throw AppError(QStringLiteral("该学籍变更已审批完成，照片不能修改"));
+    }
+    if (row.Kind != ukDelete)
+        roll::RequirePhotoPicture(values.value(QStringLiteral("ZP")));
+}
+
+} // namespace
+
+const QList<Kind>& IncreaseKinds()
+{
+    static const QList<Kind> kinds{
+        {"其它增加", "其它增加", "52", kOtherIncreases, "QTZJSM", "01", "", false, "", false, false, true},
+        {"省外转入", "省外转入", "62", kTransfers, "ZXYY", "01", kFromOutside, true, "", false, false, true},
+    };
+    return kinds;
+}
+
+QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid, const Kind& kind)
+{
+    const auto reg = db.Rows(QStringLiteral("SELECT XH, XXXDM, XBJBH FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)), {guid});
+    if (reg.isEmpty())
+        throw AppError(QStringLiteral("没有找到该学籍变更申请，可能已被删除"));
+    const QString xh = reg[0][0].toString(), xxdm = reg[0][1].toString(), bjbh = reg[0][2].toString();
+    const ClassRow cls = RequireClass(db, xxdm, bjbh, QStringLiteral("班级%1在本学期不存在，") + QString::fromUtf8(kind.Word) + QStringLiteral("不能完成"));
+
+    const TableDef& students = StudentTable(db);
+    QStringList names;
+    for (const ColumnDef& c : students.Columns)
+        names.append(c.Name);
+    const auto staged = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE GUID_ID = ?").arg(names.join(QStringLiteral(", ")), QLatin1String(kRecords)), {guid});
+    if (staged.isEmpty())
+        throw AppError(QStringLiteral("没有找到该%1的学生资料").arg(QString::fromUtf8(kind.Word)));
+    QVariantMap record;
+    for (int i = 0; i < names.size(); ++i)
+        record.insert(names[i], staged[0][i]);
+
+    const auto old = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, JYJSXM, GUID_ID, LRR, LRRQ FROM XS_JBXX WHERE XH = ?"), {xh});
+    const bool restore = !old.isEmpty();
+    const QString xm = TextOf(record, "XM");
+    if (restore && old[0][0].toString() == QLatin1String("01"))
+        throw AppError(QStringLiteral("学生%1已在校，该%2不能完成").arg(xm, QString::fromUtf8(kind.Word)));
+    if (IsMainland(TextOf(record, "GATQM")))
+        roll::RequireUniqueMainlandNumber(db, TextOf(record, "SFZ"), xh);
+
+    // The roll's numbers for the class; a school without a numbering base keeps the record's.
+    QString xjfh = roll::NewClassAuxiliaryNumber(db, xxdm, cls.Njm);
+    if (xjfh.isEmpty())
+        xjfh = restore ? old[0][5].toString() : TextOf(record, "XJFH");
+    QString xnbh = TextOf(record, "XNBH");
+    if (xnbh.isEmpty())
+        xnbh = roll::CardNumberFor(cls.Njm, xjfh);
+    const QDate today = QDate::currentDate();
+    record.insert(QStringLiteral("XXDM"), xxdm);
+    record.insert(QStringLiteral("NJM"), cls.Njm);
+    record.insert(QStringLiteral("BJBH"), bjbh);
+    record.insert(QStringLiteral("BJMC"), cls.Bjmc);
+    record.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
+    record.insert(QStringLiteral("XJFH"), xjfh.isEmpty() ? QVariant() : QVariant(xjfh));
+    record.insert(QStringLiteral("XNBH"), xnbh.isEmpty() ? QVariant() : QVariant(xnbh));
+    record.insert(QStringLiteral("XGR"), s.FullName);
+    record.insert(QStringLiteral("XGRQ"), db.ToDb(ColumnType::Date, today));
+    record.insert(QStringLiteral("BS"), QStringLiteral("1"));
+    if (restore) {
+        // The archive keeps its own row: its XH, GUID_ID, first recorder and county.
+        for (const char* kept : {"GUID_ID", "LRR", "LRRQ", "JYJSXM"})
+            record.remove(QLatin1String(kept));
+    } else {
+        record.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        record.insert(QStringLiteral("LRR"), s.FullName);
+        record.insert(QStringLiteral("LRRQ"), db.ToDb(ColumnType::Date, today));
+    }
+    record.remove(QStringLiteral("XH"));
+
+    QStringList assignments, columns, marks;
+    QVariantList binds;
+    QList<ChangeLogEntry> log;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        assignments << it.key() + QStringLiteral(" = ?");
+        columns << it.key();
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    if (restore) {
+        const QVariantList& o = old[0];
+        log = {{QStringLiteral("XSZT"), o[0], QStringLiteral("01")}, {QStringLiteral("XXDM"), o[1], xxdm}, {QStringLiteral("BJBH"), o[2], bjbh},
+               {QStringLiteral("BJMC"), o[3], cls.Bjmc}, {QStringLiteral("NJM"), o[4], cls.Njm}, {QStringLiteral("XJFH"), o[5], record.value(QStringLiteral("XJFH"))}};
+        binds << xh;
+        db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET %1 WHERE XH = ?").arg(assignments.join(QStringLiteral(", "))), binds);
+        WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), log);
+    } else {
+        columns << QStringLiteral("XH");
+        marks << QStringLiteral("?");
+        binds << xh;
+        db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))), binds);
+        db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(QLatin1String(roll::kIssuedNumbers)), {xh});
+        WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("I"),
+                       {{QStringLiteral("XM"), QVariant(), xm}, {QStringLiteral("BJBH"), QVariant(), bjbh}, {QStringLiteral("XJFH"), QVariant(), xjfh}});
+    }
+
+    // The registration's photo becomes the student's.
+    const auto photo = db.Rows(QStringLiteral("SELECT ZP FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {guid});
+    if (!photo.isEmpty() && !photo[0][0].isNull()) {
+        db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {xh});
+        db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS, NJM, LRR, LRRQ, GUID_ID) VALUES (?, ?, '1', ?, ?, ?, ?)"),
+                     {xh, photo[0][0], cls.Njm, s.FullName, db.ToDb(ColumnType::Date, today), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
+    }
+    // The classes' pupil counts follow the student (a restored archive leaves the class it kept).
+    if (restore)
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
+                     {old[0][1], old[0][2], CurrentYear(db), CurrentTerm(db)});
+    db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                 {xxdm, bjbh, CurrentYear(db), CurrentTerm(db)});
+    db.ExecCount(QStringLiteral("UPDATE %1 SET XJFH2 = ? WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)),
+                 {xjfh.isEmpty() ? QVariant() : QVariant(xjfh), guid});
+    return QStringLiteral("%1：编入%2").arg(QString::fromUtf8(kind.Word), cls.Bjmc);
+}
+
+QVariantList IncreaseParams(bool otherIncrease, const SessionContext& s, const QString& xxdm, const QString& bjbh, const QString& xm,
+                            const QString& xh, const QString& ybj, const QString& reason, const QString& sourceCounty, const QString& native,
+                            const QVariantMap& record, const QString& guid)
+{
+    const Layout& l = otherIncrease ? kOtherLayout : kOutsideLayout;
+    QVariantList p(l.Native() + 1, QString());
+    p[0] = 1;
+    p[1] = s.UserKind;
+    p[2] = s.UserId;
+    p[3] = s.SXM;
+    p[4] = xxdm;
+    p[6] = xm;
+    p[7] = xh;
+    p[l.Class] = bjbh;
+    p[l.Ybj] = ybj;
+    p[l.Reason] = reason;
+    if (l.SourceCounty >= 0)
+        p[l.SourceCounty] = sourceCounty;
+    for (int i = 0; i < RecordOrder().size(); ++i)
+        if (RecordOrder()[i] != QLatin1String("-"))
+            p[l.Record + i] = record.value(RecordOrder()[i]).toString();
+    p[l.Guid()] = guid;
+    p[l.Native()] = native;
+    return p;
+}
+
+ProcResult RegisterIncrease(const ProcCall& call, bool otherIncrease)
+{
+    return Register(otherIncrease ? kOtherLayout : kOutsideLayout)(call);
+}
+
+void AddIncreaseTables(Schema& schema)
+{
+    AddCodeTable(schema, QStringLiteral("QTZJ"), 2, 20);
+    AddRegistrationColumns(RegistrationTable(schema, kOtherIncreases)
+                               .Text(QStringLiteral("QTZJSM"), 40)
+                               .Text(QStringLiteral("XXXDM"), 10)
+                               .Text(QStringLiteral("XBJBH"), 8)
+                               .Text(QStringLiteral("XBJ"), 80)
+                               .Text(QStringLiteral("XJFH"), 20)    // the auxiliary number the student came with
+                               .Text(QStringLiteral("XJFH2"), 20)); // the one the roll gave him
+
+    // The record of a registration, in the student record's columns; GUID_ID is the registration's.
+    TableDef& records = schema.AddTable(QLatin1String(kRecords));
+    for (ColumnDef c : schema.Table(QLatin1String(roll::kStudents))->Columns) {
+        c.NotNull = c.Name == QLatin1String("GUID_ID") || c.Name == QLatin1String("XH") || c.Name == QLatin1String("XXDM");
+        records.Columns.append(c);
+    }
+    records.Key({QStringLiteral("GUID_ID")}).Index({QStringLiteral("SFZ")});
+
+    // One photo per registration; a new one replaces the stored one in the change set's
+    // transaction, so the old is never gone before the new has arrived.
+    schema.AddTable(QLatin1String(kPhotos))
+        .Text(QStringLiteral("XH"), 21)
+        .Blob(QStringLiteral("ZP"))
+        .Text(QStringLiteral("BS"), 1)
+        .Text(QStringLiteral("NJM"), 2)
+        .Audit()
+        .Text(QStringLiteral("GUID_ID"), 36, NotNull)
+        .Text(QStringLiteral("SFQTZJ"), 2)
+        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Key({QStringLiteral("GUID_ID")})
+        .AllowChangeSets()
+        .ReplaceOnInsert({QStringLiteral("LRR"), QStringLiteral("LRRQ")});
+}
+
+void AddIncreaseProcedures(ProcedureRegistry& registry)
+{
+    registry.Extend(QStringLiteral("open_xs_yd"))
+        .Open(41, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), false)))
+        .Open(42, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), true)))
+        .Open(91, Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), false)))
+        .Open(92, Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), true)))
+        .Open({101, 102}, RegistrationRecord)
+        .Open(103, RegistrationPhoto)
+        .Open(104, ClassKind)
+        .Open(105, EntryClasses)
+        .OpenWrites(106, DeletePhoto)
+        .Open(107, RequiredForClass)
+        .Open(108, Archive)
+        .Open({111, 112}, FindArchives);
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtzj_insert"), Right()).OpenWrites(1, Register(kOtherLayout)));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sw_zr"), Right()).OpenWrites(1, Register(kOutsideLayout)));
+    // The list pages send their page number as the op.
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtzj_delete"), Right()).Exec(kEveryOp, WithdrawIncrease(OtherIncrease())));
+    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec(1, WithdrawIncrease(FromOutside()));
+    registry.Add(Procedure(QStringLiteral("pub_open_stu_multisfz"), Right()).Open(1, NumberHolders));
+    rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), rights::ScopeColumns(), CheckPhotoRow);
+    for (const char* table : {kOtherIncreases})
+        rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
+}
+
+} // namespace server::procs::yd
