@@ -142,6 +142,9 @@ ProcResult RegisterIncrease(const ProcCall& call, bool otherIncrease);
 void AddIncreaseTables(Schema& schema);
 void AddIncreaseProcedures(ProcedureRegistry& registry);
 void SeedIncreaseDemo(Store& db);
+// Demo data: students in school of the school and grade that no status change names, from the
+// back of the roll (the first pupils of a class stay for the other areas' walkthroughs).
+QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count);
 
 void AddListProcedures(ProcedureRegistry& registry);
 void AddRegistrationProcedures(ProcedureRegistry& registry);

@@ -51,19 +51,6 @@ SessionContext System(Store& db)
     return s;
 }
 
-// Students in school of the school and grade that no status change names, from the back of the
-// roll (the first pupils of a class stay for the other areas' walkthroughs).
-QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count)
-{
-    QStringList xhs;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
-                                                        "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH DESC"),
-                                         {xxdm, njm}))
-        if (xhs.size() < count)
-            xhs.append(r[0].toString());
-    return xhs;
-}
-
 // Fourteen primary pupils who left: drop-outs, other decreases and transfers out of the province,
 // approved, in turn. Four of them come back (SeedIncreases), ten stay away.
 QStringList SeedLeavers(Store& db, const SessionContext& system)
@@ -198,6 +185,17 @@ void SeedSharedNumber(Store& db)
 }
 
 } // namespace
+
+QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count)
+{
+    QStringList xhs;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
+                                                        "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH DESC"),
+                                         {xxdm, njm}))
+        if (xhs.size() < count)
+            xhs.append(r[0].toString());
+    return xhs;
+}
 
 void SeedIncreaseDemo(Store& db)
 {

@@ -34,19 +34,6 @@ void SeedSettings(Store& db)
     }
 }
 
-// Students in school of the school and grade that no status change names, from the back of the
-// roll (the first pupils of a class stay for the other areas' walkthroughs).
-QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count)
-{
-    QStringList xhs;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
-                                                        "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH DESC"),
-                                         {xxdm, njm}))
-        if (xhs.size() < count)
-            xhs.append(r[0].toString());
-    return xhs;
-}
-
 void SeedSuspensions(Store& db, const SessionContext& system, const QString& county)
 {
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
