@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -43,6 +45,9 @@ struct ThreadState {
     bool RollbackOnly = false;
     QHash<QString, QSqlQuery> Statements;
     quint64 SchemaGeneration = 0;
+    // What the open transaction wrote: its end counts as another write of those tables.
+    QSet<QString> WrittenTables;
+    bool WroteUnknown = false;
 };
 thread_local std::unordered_map<quint64, ThreadState> t_states;
 
@@ -85,6 +90,16 @@ bool ChangesSchema(const QString& sql)
     const QString head = sql.trimmed().left(7).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
         || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ANALYZE"));
+}
+
+// The table an INSERT, UPDATE or DELETE writes, upper case; empty for any other statement.
+QString WriteTarget(const QString& sql)
+{
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+[\"`\\[]?(\\w+)[\"`\\]]?(?:\\s|\\(|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = target.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
 }
 
 // A statement that only reads (what caches of table contents may ignore).
@@ -226,8 +241,14 @@ struct Store::Impl {
     bool OpenFirst = false;
     std::atomic<quint64> SchemaGeneration{0};
     std::atomic<quint64> WriteGeneration{0};
+    // Writes per table, and writes whose table is not known (which count for every table).
+    std::mutex WritesMutex;
+    QHash<QString, quint64> TableWrites;
+    std::atomic<quint64> UnknownWrites{0};
 
     ThreadState& State() { return t_states[Id]; }
+    void NoteWrite(const QString& sql);
+    void NoteTransactionEnd(ThreadState& state);
     // first: the connection Open() tries, whose failure the operator reads in full.
     QSqlDatabase OpenConnection(const QString& name, bool first);
 };
@@ -435,15 +456,61 @@ QSqlQuery Store::Prepare(const QString& sql)
     return q;
 }
 
+void Store::Impl::NoteWrite(const QString& sql)
+{
+    ++WriteGeneration;
+    ThreadState& state = State();
+    const QString table = WriteTarget(sql);
+    if (table.isEmpty()) {
+        ++UnknownWrites;
+        if (state.Depth > 0)
+            state.WroteUnknown = true;
+        return;
+    }
+    {
+        const std::lock_guard lock(WritesMutex);
+        ++TableWrites[table];
+    }
+    if (state.Depth > 0)
+        state.WrittenTables.insert(table);
+}
+
+void Store::Impl::NoteTransactionEnd(ThreadState& state)
+{
+    // A reader on another connection may have cached what it read while the transaction was
+    // open; now that its writes are seen (or gone), such a cache reads again.
+    if (state.WroteUnknown)
+        ++UnknownWrites;
+    if (!state.WrittenTables.isEmpty()) {
+        const std::lock_guard lock(WritesMutex);
+        for (const QString& table : std::as_const(state.WrittenTables))
+            ++TableWrites[table];
+    }
+    state.WrittenTables.clear();
+    state.WroteUnknown = false;
+}
+
+quint64 Store::TablesGeneration(const QStringList& tables) const
+{
+    quint64 sum = d->UnknownWrites.load();
+    const std::lock_guard lock(d->WritesMutex);
+    for (const QString& table : tables)
+        sum += d->TableWrites.value(table.toUpper());
+    return sum;
+}
+
 void Store::Run(QSqlQuery& query, const QVariantList& binds)
 {
     RefuseNul(binds);
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds[i]);
     if (!OnlyReads(query.lastQuery()))
-        ++d->WriteGeneration;
+        d->NoteWrite(query.lastQuery());
     if (!query.exec())
         Fail(query.lastError(), query.lastQuery());
+    // Outside a transaction the write is seen now: a reader that cached meanwhile reads again.
+    if (d->State().Depth == 0 && !OnlyReads(query.lastQuery()))
+        d->NoteWrite(query.lastQuery());
 }
 
 quint64 Store::WriteGeneration() const
@@ -460,9 +527,11 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
         if (ChangesSchema(sql))
             ++d->SchemaGeneration;
         if (!OnlyReads(sql))
-            ++d->WriteGeneration;
+            d->NoteWrite(sql);
         if (!q.exec(sql))
             Fail(q.lastError(), sql);
+        if (d->State().Depth == 0 && !OnlyReads(sql))
+            d->NoteWrite(sql);
         return q;
     }
     QSqlQuery q = Prepare(sql);
@@ -850,11 +919,13 @@ void Transaction::Commit()
     if (state.RollbackOnly) {
         q.exec(QStringLiteral("ROLLBACK"));
         state.RollbackOnly = false;
+        m_store.d->NoteTransactionEnd(state);
         throw AppError(QStringLiteral("数据库操作已撤销"));
     }
     const bool committed = q.exec(QStringLiteral("COMMIT"));
     // Readers that cached what they read while this transaction was open read again.
     ++m_store.d->WriteGeneration;
+    m_store.d->NoteTransactionEnd(state);
     if (!committed) {
         const QSqlError error = q.lastError();
         QSqlQuery(m_store.Connection()).exec(QStringLiteral("ROLLBACK"));
@@ -876,6 +947,7 @@ void Transaction::Rollback()
     state.RollbackOnly = false;
     QSqlQuery q(m_store.Connection());
     q.exec(QStringLiteral("ROLLBACK"));
+    m_store.d->NoteTransactionEnd(state);
 }
 
 } // namespace server

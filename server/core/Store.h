@@ -88,6 +88,9 @@ public:
     // table contents read while it had one value is stale once it has another. Writes made
     // through another Store (or process) are not counted.
     quint64 WriteGeneration() const;
+    // The same for the writes of the named tables only (an INSERT, UPDATE or DELETE counts for
+    // the table it names; any other writing statement counts for every table).
+    quint64 TablesGeneration(const QStringList& tables) const;
 
     // A prepared statement for many runs with different values (Run binds and executes it).
     QSqlQuery Prepare(const QString& sql);

@@ -400,16 +400,26 @@ QStringList InvalidRequiredRights(const ProcedureRegistry& registry)
 
 namespace {
 
+// The tables a user's functions are read from, and the accounts: a write to any other table
+// leaves them as held.
+quint64 GrantsGeneration(const Store& db)
+{
+    static const QStringList tables{QLatin1String(kGroupUserTable), QLatin1String(kGroupTable),
+                                    QLatin1String(kRightFuncTable), QLatin1String(kAdminFuncTable),
+                                    QLatin1String(core::kUserTable)};
+    return db.TablesGeneration(tables);
+}
+
 // The effective functions of signed-in sessions, which every call's gate asks for. An entry is
-// read again after any write through the store (grants, groups and accounts change by writes),
-// when older than a minute (writes made around this store), and is dropped when its session ends.
+// read again after a write through the store to the grants, groups or accounts, when older than
+// a minute (writes made around this store), and is dropped when its session ends.
 class HeldFunctions {
 public:
     bool Find(const Store& db, const SessionContext& s, QSet<int>& held)
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_entries.constFind(s.SessionToken);
-        if (it == m_entries.constEnd() || it->Db != &db || it->Generation != db.WriteGeneration()
+        if (it == m_entries.constEnd() || it->Db != &db || it->Generation != GrantsGeneration(db)
             || it->UserId != s.UserId || it->UserKind != s.UserKind || Clock::now() - it->ReadAt > kMaxAge)
             return false;
         held = it->Held;
@@ -460,7 +470,7 @@ QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
     if (Held().Find(db, s, held))
         return held;
     // The generation before the reading: a write meanwhile makes this entry stale at once.
-    const quint64 generation = db.WriteGeneration();
+    const quint64 generation = GrantsGeneration(db);
     const Clock::time_point readAt = Clock::now();
     held = ReadEffectiveFunctions(db, s);
     Held().Keep(db, s, generation, readAt, held);

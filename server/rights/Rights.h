@@ -123,8 +123,8 @@ const QList<FunctionNode>& FunctionCatalogue();
 void EnsureFunctionCatalogue(Store& db);
 
 // ---- Effective functions
-// Kept per session (SessionToken) until the store's next write; ForgetSession drops them when
-// the session ends.
+// Kept per session (SessionToken) until the store's next write of a group, a membership or a
+// grant; ForgetSession drops them when the session ends.
 QSet<int> EffectiveFunctions(Store& db, const SessionContext& session);
 void ForgetSession(const QString& sessionToken);
 bool HoldsAnyFunction(Store& db, const SessionContext& session, const QList<int>& nodeIds);

@@ -147,6 +147,52 @@ TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG")).toInt(), 1);
 }
 
+// A cache of some tables reads again after a write to one of them, written in any of the
+// statement forms, after a statement whose table is not known, and when a transaction that
+// wrote them ends; writes to other tables leave it.
+TEST_P(StoreTest, TablesGenerationFollowsOnlyTheNamedTablesWrites)
+{
+    const QStringList watched{QStringLiteral("SYS_CONFIG")};
+    quint64 last = Db().TablesGeneration(watched);
+    const auto grew = [&] {
+        const quint64 now = Db().TablesGeneration(watched);
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    const struct {
+        const char* Sql;
+        bool Counts;
+    } cases[] = {
+        {"INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('A', '1')", true},
+        {"  update sys_config SET CONFIG_VALUE = '2' WHERE CONFIG_KEY = 'A'", true},
+        {"DELETE FROM \"SYS_CONFIG\" WHERE CONFIG_KEY = 'X'", true},
+        {"SELECT * FROM SYS_CONFIG", false},
+        {"INSERT INTO SYS_USER (USER_ID, USER_NM, USERLXM) VALUES ('9', 'n', '4')", false},
+        {"UPDATE SYS_CONFIG_OTHER_NAME_PREFIX SET X = 1 WHERE 1 = 0", false}, // a longer name is another table
+        {"CREATE TABLE T_SCRATCH (A INTEGER)", true},                           // not known: counts for all
+    };
+    for (const auto& c : cases) {
+        try {
+            Db().Exec(QString::fromLatin1(c.Sql));
+        } catch (const AppError&) {
+            // a statement the engine refuses still counts as a possible write
+        }
+        EXPECT_EQ(grew(), c.Counts) << c.Sql;
+    }
+
+    // Inside a transaction the write counts when run and again when the transaction ends.
+    Transaction tx(Db());
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {QStringLiteral("B"), QStringLiteral("1")});
+    EXPECT_TRUE(grew());
+    tx.Commit();
+    EXPECT_TRUE(grew());
+    Transaction other(Db());
+    Db().Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USERLXM) VALUES (?, ?, ?)"),
+              {QStringLiteral("8"), QStringLiteral("m"), QStringLiteral("4")});
+    other.Commit();
+    EXPECT_FALSE(grew());
+}
 // The engine's text stays on the server: a failed statement answers the store's own message,
 // and a text with a NUL is refused before it reaches the engine.
 TEST_P(StoreTest, FailuresAnswerTheStoresOwnText)
