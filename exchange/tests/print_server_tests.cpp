@@ -157,6 +157,9 @@ TEST_F(PrintServer, RecordViewLookupsInPlace)
         {0, "MZLook", "民族"},      {0, "HKSXLook", "户籍省县"}, {0, "XSZTLook", "学生状态"}, {1, "NJLook", "年级"},
         {1, "YDLook", "变更类型"},  {2, "JLJBLook", "奖励级别"}, {3, "CJLXLook", "成绩类型"}, {5, "XDLook", "学段"},
         {14, "PJFLGZLook", "评价项目"},
+        // The data columns carry titles too, on the basic tab as on the others.
+        {0, "XM", "姓名"},          {0, "JTDZ", "家庭地址"},    {0, "XXMC", "学校名称"},  {2, "JLNRSM", "奖励内容"},
+        {10, "M50_FZ", "50米跑分值"}, {11, "SJ", "事假"},
     };
     for (const auto& c : captions) {
         TDBGridEh* grid = page->RecordTabs.Grids[c.Tab];
