@@ -608,21 +608,23 @@ bool TNaviBaseForm::SearchIndex(const QString& Text)
     };
     QTreeWidgetItem* found = find();
     if (!found) {
-        // Students of a loaded school whose classes were not opened yet: open them (one call each).
-        QTreeWidgetItem* scope = tvTreeData->currentItem() ? tvTreeData->currentItem() : LastNode;
-        if (scope && scope->childCount() == 0)
-            scope = scope->parent();
-        if (scope) {
-            WaitCursor wait;
-            for (int i = 0; i < scope->childCount(); ++i) {
-                QTreeWidgetItem* child = scope->child(i);
-                const TNaviNode* node = IndexNode(child);
-                if (node && child->childCount() == 0 && node->Level < 4 && LevelKind(node->Level + 1) != 0) {
-                    LoadChildren(child);
-                    child->setExpanded(false);
-                }
+        // Nodes not opened yet (a bureau's schools, a school's classes): opened in tree order, one
+        // call each, until one of their new children is named; what was opened stays loaded.
+        WaitCursor wait;
+        for (QTreeWidgetItemIterator it(tvTreeData); *it && !found; ++it) {
+            QTreeWidgetItem* item = *it;
+            const TNaviNode* node = IndexNode(item);
+            if (!node || item->childCount() > 0 || item->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator
+                || node->Level < 0 || node->Level > 3 || LevelKind(node->Level + 1) == 0)
+                continue;
+            const bool expanded = item->isExpanded();
+            LoadChildren(item);
+            item->setExpanded(expanded);
+            for (int i = 0; i < item->childCount() && !found; ++i) {
+                const TNaviNode* child = IndexNode(item->child(i));
+                if (child && Matches(item->child(i), *child, text))
+                    found = item->child(i);
             }
-            found = find();
         }
     }
     if (!found) {

@@ -448,3 +448,36 @@ TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
     EXPECT_EQ(boxes, QStringList{QStringLiteral("没有找到“没有这个学生”。")});
     UiSeams::SetMessageHook({});
 }
+
+// The bureau's tree starts with its schools closed: a student of a school never opened is found
+// all the same, and the schools passed on the way stay closed.
+TEST(NaviSearch, BureauFindsAStudentOfASchoolNotOpenedYet)
+{
+    QString number;
+    {
+        Client client(server::demo::kBureauAdmin);
+        TestNavi& navi = client.Start();
+        client.Open(20);
+        QTreeWidgetItem* county = navi.tvTreeData->topLevelItem(0);
+        ASSERT_GE(county->childCount(), 3);
+        // Down the third school's last nodes to a student.
+        QTreeWidgetItem* at = county->child(2);
+        for (client.Click(at); at->childCount() > 0; client.Click(at))
+            at = at->child(at->childCount() - 1);
+        const TNaviNode* student = TNaviBaseForm::IndexNode(at);
+        ASSERT_EQ(student->Level, 3);
+        number = student->Level3Code;
+    }
+    Client client(server::demo::kBureauAdmin);
+    TestNavi& navi = client.Start();
+    client.Open(20);
+    QTreeWidgetItem* county = navi.tvTreeData->topLevelItem(0);
+    ASSERT_EQ(county->child(2)->childCount(), 0);
+    ASSERT_FALSE(county->child(1)->isExpanded());
+    ASSERT_TRUE(navi.SearchIndex(number));
+    const TNaviNode* found = TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Level3Code, number);
+    EXPECT_GT(county->child(1)->childCount(), 0);
+    EXPECT_FALSE(county->child(1)->isExpanded());
+}
