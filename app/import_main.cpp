@@ -93,7 +93,8 @@ int main(int argc, char** argv)
             bool imported = false;
             UiSeams::Guard([&] { imported = OpenWizard(*target, args); });
             Print(QStringLiteral("imported: %1").arg(imported ? QStringLiteral("yes") : QStringLiteral("no")));
-            window.close();
+            // The wizard was the errand: end without the main window's "确实要退出本系统吗?".
+            window.hide();
             QCoreApplication::quit();
         });
     };

@@ -108,6 +108,11 @@ TImportBaseForm::~TImportBaseForm()
     for (TDBGridEh* g : {dbgSuc, dbgNotFind, dbgDup}) g->SetDataSource(nullptr);
 }
 
+void TImportBaseForm::AddToCommon(QWidget* widget)
+{
+    m_commonLayout->insertWidget(m_commonLayout->count() - 1, widget);
+}
+
 void TImportBaseForm::BuildPages()
 {
     auto* root = new QVBoxLayout(this);
@@ -149,6 +154,8 @@ void TImportBaseForm::BuildPages()
     const QList<QCheckBox*> shown{ckbXM, ckbBJ, ckbSFZ, ckbBNBH, ckbXJFH, ckbXNBH, ckbXX};
     for (int i = 0; i < shown.size(); ++i) keys->addWidget(shown[i], i / 4, i % 4);
     m_commonLayout->addWidget(grbSearchKey);
+    // The groups keep their own height; a subclass's own groups go above this (AddToCommon).
+    m_commonLayout->addStretch(1);
     second->addWidget(pgcParam, 1);
     auto* secondButtons = new QHBoxLayout;
     secondButtons->addStretch();

@@ -158,6 +158,8 @@ protected:
     // A (row, column) of a result list, shown in the sheet view.
     void ShowResultCell(TClientDataSet& list);
     QVBoxLayout* CommonLayout() const { return m_commonLayout; }
+    // Adds a widget below the page 常规's groups, above the space that takes what they leave.
+    void AddToCommon(QWidget* widget);
 
 private:
     void BuildPages();

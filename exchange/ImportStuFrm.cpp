@@ -28,7 +28,7 @@ TImportScopeForm::TImportScopeForm(QWidget* AOwner, const QString& ImeName, cons
     rabJYJ = new QRadioButton(QStringLiteral("所有管辖学校"), grbFW);
     rabXX->setChecked(true);
     for (QWidget* w : std::initializer_list<QWidget*>{Label2, rabXX, lblXX, rabJYJ}) layout->addWidget(w);
-    CommonLayout()->addWidget(grbFW);
+    AddToCommon(grbFW);
     FormShow();
 }
 

@@ -69,7 +69,7 @@ TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QStr
     ckbSfzOnly = new QCheckBox(QStringLiteral("导入时不进行身份证省内唯一性检查"), GroupBox1);
     options->addWidget(ckbCheck);
     options->addWidget(ckbSfzOnly);
-    CommonLayout()->addWidget(GroupBox1);
+    AddToCommon(GroupBox1);
     lblResult->setText(QStringLiteral("数据导入结束。双击未导入学生可以在Excel中找到相应的行列，数据右键点击可以保存导入结果。"));
     pgcResult->setTabText(1, QStringLiteral("未导入学生"));
     pgcResult->removeTab(2);

@@ -14,6 +14,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -186,6 +187,21 @@ public:
 };
 
 } // namespace
+
+// The options of the first step keep their own height in a tall window: the space left is below
+// them, not inside a group.
+TEST_F(ImportWizard, TheFirstStepsGroupsKeepTheirHeight)
+{
+    TClientDataSet students, rules;
+    MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
+    TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
+    form.resize(700, 900);
+    form.show();
+    QCoreApplication::processEvents();
+    for (QGroupBox* group : {form.grbExcel, form.GroupBox1})
+        EXPECT_LE(group->height(), group->sizeHint().height() + 4) << group->title().toStdString();
+    EXPECT_LT(form.GroupBox1->geometry().bottom(), form.tabCommon->height() / 2);
+}
 
 TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsListed)
 {
