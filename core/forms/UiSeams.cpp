@@ -3,6 +3,7 @@
 #include "platform/dataset/AppError.h"
 #include "core/forms/FormMessages.h"
 #include "platform/remoting/RemoteChannel.h"
+#include "platform/report/ReportUi.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 
@@ -94,7 +95,8 @@ QString RunFileDialog(const TFileDialogRequest& request)
     PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return request.Save ? WithFilterSuffix(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter())
+                        : dialog.selectedFiles().constFirst();
 }
 
 } // namespace

@@ -14,6 +14,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+QString WithFilterSuffix(const QString& file, const QString& nameFilter)
+{
+    static const QRegularExpression firstPattern(QStringLiteral("\\*(\\.\\w+)"));
+    const QRegularExpressionMatch suffix = firstPattern.match(nameFilter);
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty() || !suffix.hasMatch()) return file;
+    return file + suffix.captured(1);
+}
+
 namespace {
 
 QString Title()
@@ -61,12 +69,9 @@ TReportUi TReportUi::Defaults()
                QMessageBox::Yes;
     };
     ui.SaveFileName = [](QWidget* parent, const QString& caption, const QString& filter, const QString& proposed) {
-        // A name typed without a suffix takes the chosen filter's, so the caller knows what to write.
         QString chosen;
-        QString file = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen);
-        const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*(\\.\\w+)")).match(chosen);
-        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty() && suffix.hasMatch()) file += suffix.captured(1);
-        return file;
+        const QString file = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen);
+        return WithFilterSuffix(file, chosen);
     };
     ui.OpenFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);

@@ -43,6 +43,10 @@ struct TReportUi {
     static TReportUi Defaults();
 };
 
+// A file name chosen in a save dialog: typed without a suffix it takes the first pattern's of the
+// chosen filter ("PDF 文件 (*.pdf)"), so the caller knows what to write.
+QString WithFilterSuffix(const QString& file, const QString& nameFilter);
+
 // Runs f and hands any exception to TReportUi::HandleError, so none crosses Qt's event dispatch.
 template <class F>
 void ReportGuard(QWidget* parent, F&& f)
