@@ -683,9 +683,12 @@ void TQuery3Form::actNextStatExecute()
         TField* f = m_result->Fields(i);
         f->SetVisible(AggregateOf(f) > 0);
     }
+    // The chosen fields first, in the order chosen, then the aggregates.
     for (int i = 0; i < lbToView->count(); ++i) {
-        if (TField* f = m_result->FindField(FieldList.Items(lbToView->item(i)->data(Qt::UserRole).toInt())->DisplayFieldName))
+        if (TField* f = m_result->FindField(FieldList.Items(lbToView->item(i)->data(Qt::UserRole).toInt())->DisplayFieldName)) {
             f->SetVisible(true);
+            f->SetIndex(i);
+        }
     }
     const QString groupBy = BuildGroupBy();
     RunStatistics(BuildStatSelect(), QueryData.WhereText, groupBy);

@@ -149,7 +149,9 @@ void TQueryListBaseForm::actExportExecute()
         return;
     switch (FilterIndexOf(fileName)) {
     case 1:
-        EnsureFileExt(fileName, QStringLiteral(".xls"));
+        // The workbook is written as .xlsx: a name typed with that suffix keeps it, once.
+        if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            EnsureFileExt(fileName, QStringLiteral(".xls"));
         fileName = ExportToExcel(false, fileName);
         break;
     case 2: fileName = ExportToCsv(*data, fileName); break;

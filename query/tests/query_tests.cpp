@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -424,7 +426,30 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
         total += rows->FieldByName(QStringLiteral("StatResult"))->AsInteger();
     EXPECT_EQ(total, expected);
     EXPECT_LE(rows->RecordCount(), 2);
+    QStringList shown; // the columns in the order the fields were chosen, the count last
+    for (int i = 0; i < rows->FieldCount(); ++i)
+        if (rows->Fields(i)->Visible())
+            shown << rows->Fields(i)->DisplayLabel();
+    EXPECT_EQ(shown, (QStringList{U("学校名称"), U("性别"), U("记录数")}));
     EXPECT_FALSE(list->actDetail->isEnabled());
+}
+
+// "导出" to Excel writes one .xlsx file whether the name was typed bare, with .xls or with .xlsx.
+TEST_F(StudentQuery, ExportWritesOneWorkbookWhateverSuffixWasTyped)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->actQuery->trigger();
+    auto* list = Page<TQueryListForm>(1);
+    ASSERT_TRUE(list);
+    QTemporaryDir dir;
+    for (const char* typed : {"a", "b.xls", "c.xlsx"}) {
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return dir.filePath(QLatin1String(typed)); });
+        list->actExport->trigger();
+    }
+    UiSeams::SetFileDialogHook({});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.xlsx", "b.xlsx", "c.xlsx"}));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // Each "选择" opens the pick dialog of its field's type on the chosen server and writes the pick
