@@ -460,8 +460,9 @@ QString ClassName(int stage, int grade, int number)
 // Writes the plan's grades, classes and students. Without a store it only walks the generator as a
 // full server schema would, to learn the identity-card numbers a county gives out; idNumbers
 // collects them and a number already in it is never given again.
+// roll, when given, collects the students as they are generated.
 void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom& rnd, const QVariant& today,
-                                   QSet<QString>& idNumbers)
+                                   QSet<QString>& idNumbers, QList<DemoStudent>* roll = nullptr)
 {
     const bool grades = !db || HasTable(*db, QStringLiteral("XX_NJ"));
     const bool classes = !db || HasTable(*db, QStringLiteral("XX_BJ"));
@@ -586,6 +587,8 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
                     const QString phone = QStringLiteral("13") + rnd.Digits(9);
                     const int houseNo = 1 + rnd.Below(200);
                     const QString studentGuid = rnd.Guid();
+                    if (roll)
+                        roll->append({xh, name.Name, sfz, xxdm, school.Name, QString::number(njm), bjbh, bjmc, xjfh});
                     if (!db)
                         continue;
                     db->Run(studentInsert,
@@ -605,6 +608,28 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
 }
 
 } // namespace
+
+QList<DemoStudent> DemoRoll(const QString& county)
+{
+    if (!IsDemoCounty(county))
+        return {};
+    // The walks of BuildDemoCounty: the home county's first, whose identity-card numbers the
+    // neighbour never gives again; each county's accounts take their GUIDs before the students.
+    QSet<QString> idNumbers;
+    QList<DemoStudent> roll;
+    const auto walk = [&](const QString& code, QList<DemoStudent>* into) {
+        const CountyPlan plan = PlanOf(code);
+        DemoRandom rnd(plan.Seed);
+        for (int i = 0; i < plan.Accounts.size(); ++i)
+            rnd.Guid();
+        InsertOrganisationAndStudents(nullptr, plan, rnd, QVariant(), idNumbers, into);
+    };
+    walk(QLatin1String(kCounty), county == QLatin1String(kCounty) ? &roll : nullptr);
+    if (county != QLatin1String(kCounty))
+        walk(county, &roll);
+    return roll;
+}
+
 
 QChar IdCardCheckChar(const QString& first17)
 {

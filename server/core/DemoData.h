@@ -81,6 +81,14 @@ bool IsDemoCounty(const QString& county);
 bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed = DemoSeeder(),
                      const QString& county = QLatin1String(demo::kCounty));
 
+// A student of a demo county as its build writes him, with his school's name.
+struct DemoStudent {
+    QString Xh, Xm, Sfz, Xxdm, Xxmc, Njm, Bjbh, Bjmc, Xjfh;
+};
+// The students of a demo county in the order its build writes them, generated again without a
+// database (another county's server needs them for the moves between the two).
+QList<DemoStudent> DemoRoll(const QString& county);
+
 // The check character of an 18-character identity-card number from its first 17 digits
 // (weights 7 9 10 5 8 4 2 1 6 3 7 9 10 5 8 4 2, sum modulo 11 -> "10X98765432").
 QChar IdCardCheckChar(const QString& first17);

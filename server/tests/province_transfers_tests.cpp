@@ -454,3 +454,24 @@ TEST_F(ProvinceTransfers, CallersAndChangeSetsTheMoveDoesNotCoverAreRefused)
 }
 
 } // namespace
+
+// The demo's moves between the two counties: every one on both servers under one key and in one
+// state, in each state but moved (a move is completed live).
+TEST_F(ProvinceTransfers, TheDemoMovesAreTheSameOnBothServers)
+{
+    const QString rows = QStringLiteral("SELECT GUID_ID, SPLXM, COALESCE(SFQY, '') FROM XS_YD_ZX_TMP WHERE ZXLXM IN ('72', '73', '42', '43') "
+                                        "ORDER BY GUID_ID");
+    const auto onA = a->Db->Rows(rows), onB = b->Db->Rows(rows);
+    ASSERT_EQ(onA.size(), 14);
+    EXPECT_EQ(onB, onA);
+    QMap<QString, int> states;
+    for (const QVariantList& r : onA) {
+        const QString state = r[1].toString();
+        ++states[state == QLatin1String("33333333")               ? QStringLiteral("unmoved")
+                 : state.contains(QLatin1Char('2'))                ? QStringLiteral("refused")
+                 : state[0] == QLatin1Char('1') || state[4] == QLatin1Char('1') ? QStringLiteral("school")
+                                                                              : QStringLiteral("levels")];
+    }
+    EXPECT_EQ(states, (QMap<QString, int>{{QStringLiteral("school"), 4}, {QStringLiteral("levels"), 4}, {QStringLiteral("refused"), 4},
+                                          {QStringLiteral("unmoved"), 2}}));
+}

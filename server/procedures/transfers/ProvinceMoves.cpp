@@ -39,12 +39,6 @@ const QString kAllTypes = QStringLiteral("'72', '73', '42', '43'");
 
 QString OwnCounty(Store& db) { return Setting(db, QLatin1String(core::kCfgCounty)); }
 
-// "72"/"42" within a city (the first four characters of both counties agree), else "73"/"43".
-QString MoveType(bool sendingSide, const QString& ysxm, const QString& xsxm)
-{
-    return QString(QLatin1Char(sendingSide ? '7' : '4')) + QLatin1Char(ysxm.left(4) == xsxm.left(4) ? '2' : '3');
-}
-
 QString Pending() { return QStringLiteral("r.SPLXM NOT LIKE '%2%' AND r.SPLXM <> '33333333'"); }
 QString Moved() { return QStringLiteral("COALESCE(r.SFQY, '') = '是'"); }
 
@@ -487,6 +481,11 @@ ProcResult CloseSide(const ProcCall& call)
 }
 
 } // namespace
+
+QString MoveType(bool sendingSide, const QString& ysxm, const QString& xsxm)
+{
+    return QString(QLatin1Char(sendingSide ? '7' : '4')) + QLatin1Char(ysxm.left(4) == xsxm.left(4) ? '2' : '3');
+}
 
 QString GradeClassName(Store& db, const QString& xxdm, const QString& njm, const QString& bjbh)
 {

@@ -2,12 +2,14 @@
 // ten students suspended last school year and five this year at the second primary school (the
 // third grade's resumptions need nobody, the fourth grade's the bureau; the other areas' demo
 // counts leave that school alone), and
-// in-county moves of both types in every state between the two primary schools.
+// in-county moves of both types in every state between the two primary schools, and moves between
+// the two demo counties in every state, written alike on both counties' servers.
 #include "server/procedures/transfers/Transfers.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
 
@@ -123,6 +125,82 @@ void SeedCountyMoves(Store& db, const SessionContext& system, const QString& cou
     }
 }
 
+// Moves between the two demo counties, each direction registered by either school: waiting for
+// the other school, agreed by it and waiting for the upper levels, and refused by it; and one
+// approved on both sides whose archive has not moved yet ("继续迁移"). None has moved: a moved
+// student would leave one county's roll and join the other's, whose counts the other areas' demo
+// keeps; a move is completed live. Each county's build writes its own side from both counties'
+// rolls as their builds generate them, so that both servers hold every move under the same
+// GUID_ID and state. The movers are fifth graders of the first primary schools from the back of
+// the roll, whom no other demo touches.
+void SeedProvinceMoves(Store& db, const QString& county)
+{
+    const QString home = QLatin1String(demo::kCounty), neighbour = QLatin1String(demo::kNeighbourCounty);
+    if (county != home && county != neighbour)
+        return;
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    const QList<DemoStudent> homeRoll = DemoRoll(home), neighbourRoll = DemoRoll(neighbour);
+    const auto fifthGraders = [](const QList<DemoStudent>& roll, const QString& sxm) {
+        QList<DemoStudent> pupils;
+        for (auto it = roll.crbegin(); it != roll.crend(); ++it)
+            if (it->Xxdm == sxm + QStringLiteral("0001") && it->Njm == QLatin1String("15"))
+                pupils.append(*it);
+        return pupils;
+    };
+    for (const bool fromHome : {true, false}) {
+        const QString ysxm = fromHome ? home : neighbour, xsxm = fromHome ? neighbour : home;
+        const bool sendingSide = ysxm == county;
+        const QList<DemoStudent> movers = fifthGraders(fromHome ? homeRoll : neighbourRoll, ysxm);
+        // The receiving school's first fifth-grade class.
+        const DemoStudent into = fifthGraders(fromHome ? neighbourRoll : homeRoll, xsxm).constLast();
+        const QString type = moves::MoveType(sendingSide, ysxm, xsxm);
+        const Kind& kind = *KindOf(QLatin1String(sendingSide ? "22" : "04"));
+        int n = 0;
+        for (const bool bySender : {true, false}) {
+            for (int stage = 0; stage < (bySender ? 4 : 3); ++stage, ++n) {
+                const DemoStudent& st = movers[n];
+                // The receiving school has its class once it registered or agreed.
+                const bool placed = !bySender || stage != 2;
+                SessionContext registrar;
+                registrar.FullName = QStringLiteral("系统");
+                registrar.LoginName = QStringLiteral("system");
+                registrar.SXM = bySender ? ysxm : xsxm;
+                NewRegistration r;
+                r.Xh = st.Xh;
+                r.Xxdm = st.Xxdm;
+                r.Guid = DemoGuid(QStringLiteral("YDSN:%1:%2").arg(ysxm).arg(n));
+                r.State = bySender ? QStringLiteral("31131313") : QStringLiteral("11133313");
+                r.Year = year;
+                r.Term = term;
+                r.Ybj = st.Xxmc + st.Bjmc;
+                r.Reason = QStringLiteral("随父母搬迁");
+                r.Ydrq = db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 10, 12).addDays(n));
+                const QString xbj = placed ? into.Xxmc + into.Bjmc : sendingSide ? into.Xxmc : QString();
+                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
+                r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, into.Xxdm, placed ? into.Bjbh : QString(), xbj, r.Reason, st.Xjfh};
+                r.Xxxdm = into.Xxdm;
+                r.Ysxm = ysxm;
+                r.Xsxm = xsxm;
+                if (!sendingSide) {
+                    r.Xm = st.Xm;
+                    r.Njm = st.Njm;
+                    r.Bjbh = st.Bjbh;
+                    r.Bjmc = r.Ybj;
+                    r.Xxmc = st.Xxmc;
+                }
+                WriteRegistration(db, registrar, kind, r);
+                if (stage == 0)
+                    continue; // waiting for the other school
+                SessionContext system = registrar;
+                QString state = ApplyDecision(db, system, r.Guid, r.State, bySender ? 5 : 1, stage == 2 ? 2 : 3, QString());
+                while (stage == 3 && NextPosition(state) != 0)
+                    state = ApplyDecision(db, system, r.Guid, state, NextPosition(state), 3, QString());
+            }
+        }
+    }
+}
+
 } // namespace
 
 void SeedTransferDemo(Store& db)
@@ -134,6 +212,7 @@ void SeedTransferDemo(Store& db)
     SeedSettings(db);
     SeedSuspensions(db, system, system.SXM);
     SeedCountyMoves(db, system, system.SXM);
+    SeedProvinceMoves(db, system.SXM);
 }
 
 } // namespace server::procs

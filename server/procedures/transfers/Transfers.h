@@ -51,6 +51,10 @@ struct OpenMove {
 };
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending);
 
+// A move's type on one side: "72"/"42" within a city (the first four characters of both counties
+// agree), else "73"/"43".
+QString MoveType(bool sendingSide, const QString& ysxm, const QString& xsxm);
+
 // The name of the class of the grade at the school in the current term; AppError when it is not one.
 QString GradeClassName(Store& db, const QString& xxdm, const QString& njm, const QString& bjbh);
 
