@@ -470,8 +470,11 @@ void TYdSpManForm::MigrateRow(TClientDataSet& ARow, bool& ANotWait)
         throw AppError(QStringLiteral("数据迁移未完成！"));
     if (ProgressForm)
         ProgressForm->ProgressStart(ARow.RecordCount(), false);
-    MarkArchiveMoved(ARow, OtherCountyAddress(ARow));
-    MarkArchiveMoved(ARow, QString());
+    // The sending side closes first: once it has, its archive went whole, so a completion stopped
+    // between the two closes resumes without moving anything again.
+    const bool sendingHere = Text(ARow, "YSXM") == SysInfo.SXM;
+    MarkArchiveMoved(ARow, sendingHere ? QString() : OtherCountyAddress(ARow));
+    MarkArchiveMoved(ARow, sendingHere ? OtherCountyAddress(ARow) : QString());
 }
 
 void TYdSpManForm::actContinueMoveExecute()

@@ -19,6 +19,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/remoting/RemoteChannel.h"
 #include "shell/ControlFrm.h"
 #include "statuschange/MoveStuFrm.h"
 #include "statuschange/YdSpStateFrm.h"
@@ -645,11 +646,15 @@ void TYdXqnBaseManForm::RegisterOnBoth(TClientDataSet& DataSet, const QString& A
             teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn"), op, out);
         else
             teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), op, in());
-    } catch (const AppError&) {
-        // The own server refused: the other server's row goes again, then the refusal shows.
-        try {
-            DeleteTransfer(DataSet, other);
-        } catch (const std::exception&) {
+    } catch (const AppError& e) {
+        // The own server refused: the other server's row goes again, then the refusal shows. A
+        // server that did not answer may have written its row; repeating the save settles it.
+        const auto* lost = dynamic_cast<const remoting::ChannelError*>(&e);
+        if (!lost || lost->kind() == remoting::ChannelError::Kind::ServerException) {
+            try {
+                DeleteTransfer(DataSet, other);
+            } catch (const std::exception&) {
+            }
         }
         throw;
     }
@@ -664,9 +669,11 @@ void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString&
                         Text(DataSet, "YSXM"), Text(DataSet, "XSXM"), 1, 1, total, saved, notWait)
         != QDialog::Accepted)
         throw AppError(QStringLiteral("数据迁移未完成！"));
+    // The sending side closes first: once it has, its archive went whole, so a completion stopped
+    // between the two closes resumes without moving anything again.
     const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, Text(DataSet, "GUID_ID")};
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, AOtherAddress);
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values);
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? QString() : AOtherAddress);
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? AOtherAddress : QString());
 }
 
 // ---- Actions

@@ -337,10 +337,12 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
         EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh}), sourceRows);
     }
 
-    // Both servers close their side, the other one first, each once.
+    // Both servers close their side, the sending one first, each once. Once it has, nothing is left
+    // to move there, so a completion stopped before the receiving side closed resumes.
     for (int run = 0; run < 2; ++run) {
-        b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(Delegated(bureauA), 2, m));
         a->Call(bureauA, QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(bureauA, 2, m));
+        EXPECT_EQ(a->Open(bureauA, QStringLiteral("pub_open_move_stu"), MoveParams(bureauA, 1, m)).Count(), 0);
+        b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(Delegated(bureauA), 2, m));
     }
     EXPECT_EQ(a->Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {m.Xh}), QStringLiteral("05"));
     const auto moved = b->Db->Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, XJFH FROM XS_JBXX WHERE XH = ?"), {m.Xh});

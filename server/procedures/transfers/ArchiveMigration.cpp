@@ -121,14 +121,34 @@ QList<AnswerColumn> RowColumns(const TableDef& t, const QString& key)
     return columns;
 }
 
-// Op 1: the tables to move.
+// Whether this sending server already closed the student's move to the county: it closes only
+// after his whole archive arrived, so nothing is left to move.
+bool MovedAway(const ProcCall& call)
+{
+    const auto rows = call.Db.Rows(QStringLiteral("SELECT YXXDM FROM XS_YD_ZX_TMP WHERE XH = ? AND XSXM = ? AND YSXM = ? AND ZXLXM IN ('72', '73') "
+                                                  "AND SPLXM = '33333333' AND SFQY = '是'"),
+                                   {call.Text(6).trimmed(), call.Text(5).trimmed(), Setting(call.Db, QLatin1String(core::kCfgCounty))});
+    if (rows.isEmpty() || call.Text(4).trimmed() != Setting(call.Db, QLatin1String(core::kCfgCounty)))
+        return false;
+    if (call.Session.Delegated())
+        RequireOtherSide(call, call.Text(5).trimmed());
+    else
+        rights::RequireSchoolScope(call, rows[0][0].toString());
+    return true;
+}
+
+// Op 1: the tables to move; none once this side closed the move, so that a completion stopped
+// before the receiving side closed resumes.
 ProcResult TableList(const ProcCall& call)
 {
-    RequireMigration(call, true);
+    const bool movedAway = MovedAway(call);
+    if (!movedAway)
+        RequireMigration(call, true);
     QList<QVariantList> rows;
     int id = 0;
     for (const MovedTable& t : MovedTables(call.Db))
-        rows.append({++id, t.Caption, t.Name, t.Name, t.Key, QStringLiteral("否"), QStringLiteral("否")});
+        if (!movedAway)
+            rows.append({++id, t.Caption, t.Name, t.Name, t.Key, QStringLiteral("否"), QStringLiteral("否")});
     using T = ColumnType;
     return ProcResult::FromPacket(Packet(call.Db,
                                          {Field(QStringLiteral("ID"), T::Integer), Field(QStringLiteral("BZ"), T::Text, 50),
