@@ -6,16 +6,19 @@
 #include "statuschange/YdFxMFrm.h"
 #include "statuschange/YdLjMFrm.h"
 #include "statuschange/YdQtjsMFrm.h"
+#include "statuschange/YdQtzjMFrm.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdSpMFrm.h"
 #include "statuschange/YdSwMFrm.h"
 #include "statuschange/YdTjMFrm.h"
 #include "statuschange/YdTxMFrm.h"
+#include "statuschange/YdXsJbxxMFrm.h"
 #include "statuschange/YdXxMFrm.h"
 #include "statuschange/YdZcSnMFrm.h"
 #include "statuschange/YdZcSwMFrm.h"
 #include "statuschange/YdZcXqnMFrm.h"
 #include "statuschange/YdZrSnMFrm.h"
+#include "statuschange/YdZrSwMFrm.h"
 #include "statuschange/YdZrXqnMFrm.h"
 
 void registerStatusChangePages(PageRegistry& registry)
@@ -32,6 +35,9 @@ void registerStatusChangePages(PageRegistry& registry)
     registry.registerPage<TYdFxManForm, TManBaseNormalForm>(QStringLiteral("TYdFxManForm"));
     registry.registerPage<TYdZcXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcXqnManForm"));
     registry.registerPage<TYdZrXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrXqnManForm"));
+    registry.registerPage<TYdQTZJManForm, TManBaseNormalForm>(QStringLiteral("TYdQTZJManForm"));
+    registry.registerPage<TYdZrSwManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSwManForm"));
+    registry.registerPage<TYdXsJbxxManForm, TManBaseNormalForm>(QStringLiteral("TYdXsJbxxManForm"));
     registry.registerPage<TYdZcSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSnManForm"));
     registry.registerPage<TYdZrSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSnManForm"));
 }

@@ -1,0 +1,383 @@
+#include "statuschange/YdQtzjMFrm.h"
+#include "statuschange/YdListUtils.h"
+
+#include "core/CcClientDataSet.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DBCtrls.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/DataSetModel.h"
+#include "shell/ControlFrm.h"
+#include "statuschange/YdSpStateFrm.h"
+#include "statuschange/YdSpViewFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUuid>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
+const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加登记", "已增加查询", "XS_YD_QTZJ_TMP", 41, 42,
+                                       "open_xs_yd_qtzj_delete", 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
+
+// The columns of the lists; the transfers' reason and date captions and their source county
+// differ.
+QList<TYdColumn> PendingColumns(const TIncreaseListKind& k)
+{
+    QList<TYdColumn> c{{"XM", "姓名"}, {"SFZ", "学籍主号"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍副号"}, {"SPLXLook", "审核状态"},
+                  {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
+    if (!k.OtherIncrease)
+        c << TYdColumn{"YSXMLOOK", "来源省县"};
+    c << TYdColumn{"XBJ", k.OtherIncrease ? "待编入班级" : "编入班级"} << TYdColumn{"YBJ", "原学校班级"} << TYdColumn{"XGR", "审核人"}
+      << TYdColumn{"XGRQ", "审核日期"} << TYdColumn{"XN", "学年"} << TYdColumn{"XQ", "学期"} << TYdColumn{"LRR", "录入人"} << TYdColumn{"LRRQ", "录入日期"}
+      << TYdColumn{"SPBZ", "审核情况"} << TYdColumn{"BZ", "备注"};
+    return c;
+}
+
+QList<TYdColumn> CompletedColumns(const TIncreaseListKind& k)
+{
+    QList<TYdColumn> c{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+                  {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
+    if (!k.OtherIncrease)
+        c << TYdColumn{"YSXMLOOK", "来源省县"};
+    c << TYdColumn{"XBJ", "编入班级"} << TYdColumn{"YBJ", "原学校班级"} << TYdColumn{"LRRQ", "录入日期"} << TYdColumn{"LRR", "录入人"}
+      << TYdColumn{"XGR", "审核人"} << TYdColumn{"XGRQ", "审核日期"} << TYdColumn{"SPBZ", "审核情况"} << TYdColumn{"XN", "学年"} << TYdColumn{"XQ", "学期"}
+      << TYdColumn{"BZ", "备注"};
+    return c;
+}
+
+} // namespace
+
+TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TYdQTZJManForm(AControlForm, AIndex, ASheet, kOtherIncrease)
+{
+}
+
+TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const TIncreaseListKind& AKind)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), Kind(AKind), cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))),
+      cdsMbSx(NewCodeTableDataSet(QStringLiteral("SX"))), cdsPending(std::make_unique<TClientDataSet>()),
+      cdsQuery(std::make_unique<TClientDataSet>()), dsPending(std::make_unique<TDataSource>(cdsPending.get())),
+      dsQuery(std::make_unique<TDataSource>(cdsQuery.get()))
+{
+    setWindowTitle(U(Kind.Title));
+    DataLevels = nlSchool;
+    ReloadScope = rsSchool;
+    YdData.KindName = Kind.OtherIncrease ? QStringLiteral("学籍增加") : QStringLiteral("省外转入");
+    cdsPending->SetName(Kind.OtherIncrease ? QStringLiteral("cdsXsQTZJ") : QStringLiteral("cdsXsZrSXW"));
+    cdsQuery->SetName(QStringLiteral("cdsQuery"));
+    for (TClientDataSet* ds : {cdsPending.get(), cdsQuery.get()}) {
+        AddYdLookup(*ds, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
+        if (!Kind.OtherIncrease)
+            AddYdLookup(*ds, "YSXMLOOK", "YSXM", cdsMbSx.get(), "SXM", "SXSM");
+    }
+    for (QPushButton* b : {bbtnCancel, bbtnSave})
+        b->hide();
+
+    pgcMain = AddPageControl();
+    QWidget* pending = AddSheet(pgcMain, "tabMain", U(Kind.PendingCaption));
+    // The detail of the current registration, never edited here.
+    pnlData = new QWidget(pending);
+    pnlData->setObjectName(QStringLiteral("pnlData"));
+    auto* detail = new QGridLayout(pnlData);
+    auto dbEdit = [this, detail](const char* name, const char* field, const QString& caption, int row, int column) {
+        auto* e = new TCcDBEdit(pnlData);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataField(QLatin1String(field));
+        e->EditLabel()->SetCaption(caption);
+        detail->addWidget(new QLabel(caption, pnlData), row, column * 2);
+        detail->addWidget(e, row, column * 2 + 1);
+        return e;
+    };
+    cdbeXH = dbEdit("cdbeXH", "SFZ", QStringLiteral("学籍主号"), 0, 0);
+    dbEdit("cdbeXM", "XM", QStringLiteral("姓名"), 0, 1);
+    dbEdit("cdbeSPM", "SPLXLook", QStringLiteral("审核状态"), 0, 2);
+    actSPLX = new QAction(QStringLiteral("..."), this);
+    actSPLX->setToolTip(QStringLiteral("查看审核情况"));
+    addAction(actSPLX);
+    detail->addWidget(ActionButton(actSPLX, pnlData), 0, 6);
+    dbEdit("cdatYDRQ", "YDRQ", U(Kind.DateCaption), 1, 0);
+    dbEdit("cdbeYY", Kind.ReasonField, U(Kind.ReasonCaption), 1, 1);
+    dbEdit("cdbeYBJ", "YBJ", QStringLiteral("原学校班级"), 2, 0);
+    dbEdit("cdbeXBJ", "XBJ", QStringLiteral("*编入班级"), 2, 1);
+    if (!Kind.OtherIncrease)
+        dbEdit("cdbeYSX", "YSXMLOOK", QStringLiteral("来源省县"), 1, 2);
+    for (const auto& [name, field, caption, row] :
+         {std::tuple{"dmoMemo", "BZ", "备注", 3}, std::tuple{"dmoSPBZ", "SPBZ", "审核情况", 4}}) {
+        auto* memo = new TDBMemo(pnlData);
+        memo->setObjectName(QLatin1String(name));
+        memo->SetDataField(QLatin1String(field));
+        memo->setMaximumHeight(48);
+        detail->addWidget(new QLabel(U(caption), pnlData), row, 0);
+        detail->addWidget(memo, row, 1, 1, 5);
+    }
+    pending->layout()->addWidget(pnlData);
+    dbgResult = NewYdGrid("dbgResult", PendingColumns(Kind), dsPending.get());
+    pending->layout()->addWidget(dbgResult);
+
+    QWidget* completed = AddSheet(pgcMain, "tabQuery", U(Kind.CompletedCaption));
+    auto* queryBar = new QWidget(completed);
+    auto* bar = new QHBoxLayout(queryBar);
+    bar->addWidget(new QLabel(QStringLiteral("学年"), queryBar));
+    cobXN = new QComboBox(queryBar);
+    cobXN->setObjectName(QStringLiteral("cobXN"));
+    bar->addWidget(cobXN);
+    auto action = [this](const char* caption, const char* hint, void (TYdQTZJManForm::*handler)()) {
+        auto* a = new QAction(U(caption), this);
+        a->setToolTip(U(hint));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    actQuery = action("查询", "", &TYdQTZJManForm::actQueryExecute);
+    bar->addWidget(ActionButton(actQuery, queryBar));
+    bar->addStretch(1);
+    completed->layout()->addWidget(queryBar);
+    dbgQuery = NewYdGrid("dbgQuery", CompletedColumns(Kind), dsQuery.get());
+    completed->layout()->addWidget(dbgQuery);
+
+    bbtnClose->setEnabled(false);
+    QAction* back = action("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
+    actModify = action(Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料", &TYdQTZJManForm::actModifyExecute);
+    actSPView = action("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute);
+    for (QAction* a : {back, actModify, actSPView}) {
+        QPushButton* b = ActionButton(a, pnlFunc);
+        b->setFocusPolicy(Qt::NoFocus);
+        pnlFunc->layout()->addWidget(b);
+    }
+    connect(actSPLX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSPLXExecute(); }); });
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
+    UpdateActions();
+}
+
+TYdQTZJManForm::~TYdQTZJManForm()
+{
+    BindDataSource(pnlData, nullptr);
+    for (TDBGridEhVorendEx* grid : {dbgResult, dbgQuery})
+        grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+TClientDataSet& TYdQTZJManForm::ActiveList() const { return pgcMain->currentIndex() == 0 ? *cdsPending : *cdsQuery; }
+
+void TYdQTZJManForm::AfterOpen()
+{
+    if (MBDataModule) {
+        MBDataModule->LoadShownCodeTable(*cdsSPLX, QStringLiteral("SPLX"));
+        if (!Kind.OtherIncrease)
+            MBDataModule->LoadShownCodeTable(*cdsMbSx, QStringLiteral("SX"));
+    }
+    BindDataSource(pnlData, dsPending.get());
+    TableName = QLatin1String(Kind.TableName);
+    UsesIndex = true;
+    SetDataSource(dsPending.get());
+    TManBaseNormalForm::AfterOpen();
+}
+
+void TYdQTZJManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage == 16) {
+        LoadData();
+        SetPanelCaption(NodePanelCaption());
+        UpdateActions();
+        return;
+    }
+    if (APrevPage != 0)
+        return;
+    if (AParam) {
+        const QString kindName = YdData.KindName;
+        YdData = *static_cast<const TXSYDData*>(AParam);
+        if (YdData.KindName.isEmpty())
+            YdData.KindName = kindName;
+    }
+    CloseLists();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    pgcMain->setCurrentIndex(0);
+    pgcMainChange();
+    UpdatePanelState();
+    SetPanelCaption(U(Kind.Title));
+    FillSchoolYearCombo(SysInfo.XN, cobXN);
+}
+
+void TYdQTZJManForm::CloseLists()
+{
+    for (TClientDataSet* ds : {cdsPending.get(), cdsQuery.get()})
+        if (ds->Active())
+            ds->Close();
+}
+
+void TYdQTZJManForm::ApplyNodeData() { ApplyNode(); }
+
+void TYdQTZJManForm::LoadData()
+{
+    const bool pendingPage = pgcMain->currentIndex() == 0;
+    const QString year = pendingPage ? SysInfo.XN : cobXN->currentText();
+    const QString term = pendingPage ? SysInfo.XQ : QString();
+    if (pendingPage) {
+        // The number the county shows for the grade stands in the list and the detail.
+        QString caption, field;
+        if (RemoteServerDataModule)
+            RemoteServerDataModule->GetShowCodeSetting(CurNode.GradeCode, caption, field);
+        if (field.endsWith(QStringLiteral("Calc"), Qt::CaseInsensitive))
+            field.chop(4);
+        if (field.isEmpty())
+            field = QStringLiteral("SFZ");
+        for (int i = 0; i < dbgResult->ColumnCount(); ++i) {
+            TColumnEh* column = dbgResult->Column(i);
+            if (column->FieldName == QLatin1String("XJFH") || column->FieldName == QLatin1String("SFZ")
+                || column->FieldName == QLatin1String("BNBH"))
+                column->Visible = column->FieldName.compare(field, Qt::CaseInsensitive) == 0;
+        }
+        dbgResult->ColumnsChanged();
+        cdbeXH->SetDataField(field.toUpper());
+        if (!caption.isEmpty())
+            cdbeXH->EditLabel()->SetCaption(caption);
+    }
+    ActiveList().SetData(teqa::openProc(QStringLiteral("open_xs_yd"), pendingPage ? Kind.PendingOp : Kind.CompletedOp,
+                                        {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
+    SetDataSource(pendingPage ? dsPending.get() : dsQuery.get());
+}
+
+void TYdQTZJManForm::ApplyNode()
+{
+    if (CurNode.Level <= 0)
+        CloseLists();
+    TManBaseNormalForm::ApplyNode();
+}
+
+QString TYdQTZJManForm::NodePanelCaption() const
+{
+    return CurNode.Level >= 1 ? QStringLiteral("%1(%2)").arg(U(Kind.Title), GetLevel1Name()) : U(Kind.Title);
+}
+
+void TYdQTZJManForm::pgcMainChange()
+{
+    (pgcMain->currentIndex() == 0 ? cdsQuery : cdsPending)->Close();
+    SetDataSource(pgcMain->currentIndex() == 0 ? dsPending.get() : dsQuery.get());
+    ApplyNode();
+}
+
+void TYdQTZJManForm::UpdatePanelState() { SetContainerReadOnly(pnlData, true, BtnFaceColor()); }
+
+void TYdQTZJManForm::OpenEntry(bool AModify)
+{
+    YdData.SchoolCode = GetLevel1Code();
+    YdData.SchoolName = GetLevel1Name();
+    YdData.IsOtherIncrease = Kind.OtherIncrease;
+    YdData.IsModify = AModify;
+    YdData.ReturnPage = Kind.Page;
+    TClientDataSet& row = *cdsPending;
+    if (AModify) {
+        YdData.RecordGuid = Text(row, "GUID_ID");
+        YdData.Reason = Text(row, Kind.ReasonField);
+        YdData.OrigClassName = Text(row, "YBJ");
+        YdData.NewClassName = Text(row, "XBJ");
+        YdData.NewClassCode = Text(row, "XBJBH");
+        if (!Kind.OtherIncrease)
+            YdData.OrigCountyCode = Text(row, "YSXM");
+    } else {
+        YdData.RecordGuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        YdData.Reason.clear();
+        YdData.OrigClassName.clear();
+        YdData.NewClassName.clear();
+        YdData.NewClassCode.clear();
+        if (!Kind.OtherIncrease)
+            YdData.OrigCountyCode.clear();
+    }
+    TargetPage = 16;
+    PageParam = &YdData;
+    SwitchPage();
+}
+
+void TYdQTZJManForm::actInsertExecute() { OpenEntry(false); }
+
+void TYdQTZJManForm::actModifyExecute() { OpenEntry(true); }
+
+void TYdQTZJManForm::actDeleteExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(*cdsPending, "XM"), YdData.KindName), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    DeleteRegistration(1, *cdsPending);
+    LoadData();
+}
+
+void TYdQTZJManForm::DeleteRegistration(int APageNo, TClientDataSet& ADataSet)
+{
+    teqa::execProc(QLatin1String(Kind.DeleteProc), Kind.DeleteOp ? Kind.DeleteOp : APageNo,
+                   {Text(ADataSet, "XXXDM"), GetLevel1Name(), Text(ADataSet, "YBJ"), Text(ADataSet, "XM"), Text(ADataSet, "XH"),
+                    Text(ADataSet, "XN"), Text(ADataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(ADataSet, "SPLXM"),
+                    Text(ADataSet, "GUID_ID")});
+}
+
+void TYdQTZJManForm::actSPLXExecute()
+{
+    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(U(Kind.Title), Text(*cdsPending, "XM")), Text(*cdsPending, "SPLXM"));
+}
+
+void TYdQTZJManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
+
+void TYdQTZJManForm::actQueryExecute() { LoadData(); }
+
+void TYdQTZJManForm::actReturnExecute()
+{
+    if (!AskSave())
+        return;
+    SetCurNode(nullptr);
+    TargetPage = 0;
+    PageParam = nullptr;
+    SwitchPage();
+}
+
+void TYdQTZJManForm::actInsertUpdate()
+{
+    actInsert->setEnabled(!ProgressShown() && cdsPending->Active() && CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !IsModified());
+}
+
+void TYdQTZJManForm::actDeleteUpdate()
+{
+    actDelete->setEnabled(!ProgressShown() && HasRows(*cdsPending) && pgcMain->currentIndex() == 0);
+}
+
+void TYdQTZJManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    if (!actModify)
+        return;
+    const bool onRow = !ProgressShown() && HasRows(*cdsPending) && pgcMain->currentIndex() == 0;
+    actModify->setEnabled(onRow && CurNode.Level == 1 && !Text(*cdsPending, "SPLXM").contains(QLatin1Char('2')));
+    actSPLX->setEnabled(onRow);
+    actSPView->setEnabled(CurNode.Level > 0);
+    actQuery->setEnabled(CurNode.Level >= 1 && !cobXN->currentText().isEmpty());
+}

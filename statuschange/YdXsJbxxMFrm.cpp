@@ -1,0 +1,738 @@
+#include "statuschange/YdXsJbxxMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcDBImage.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/JbxxEditUtil.h"
+#include "exchange/XsJbxxScanFrm.h"
+#include "platform/dataset/AppError.h"
+#include "shell/PageDesc.h"
+#include "shell/SelectHkszdFrm.h"
+#include "shell/SelectOneFrm.h"
+#include "shell/SelectXzFrm.h"
+#include "statuschange/YdIncreaseDlgs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+
+using teqa::EditKind;
+using teqa::ffRequired;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// The record's edits (the student record's fields); rows 0 to 2 hold the change's own edits.
+const teqa::PageDesc kEntry = {
+    .DataSet = "cdsXsJBXX",
+    .TableName = "XS_JBXX",
+    .Fields = {{"CSRQ", "出生日期", ftDateTime, 0, ffRequired}},
+    .Edits = {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 4, 0},
+              {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 4, 1},
+              {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 5, 0},
+              {"cdbeXJFH", "XJFH", "原学籍辅号", EditKind::Text, "", 5, 1},
+              {"cdbeCSRQ", "CSRQ", "*出生日期", EditKind::Date, "", 6, 0},
+              {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 6, 1},
+              {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 7, 0},
+              {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ", 7, 1},
+              {"cdbeZZMM", "ZZMMM", "政治面貌", EditKind::Code, "ZZMM", 8, 0},
+              {"cdbeGATQ", "GATQM", "港澳台侨外", EditKind::Code, "GATQ", 8, 1},
+              {"cdbeRXFS", "RXFSSM", "入学方式", EditKind::CodeHelp, "RXFS", 9, 0},
+              {"cdbeSXZF", "SXZF", "入学总分", EditKind::Text, "", 9, 1},
+              {"cdbeYBYXX", "YBYXX", "原毕业学校", EditKind::Text, "", 9, 2},
+              {"cdbeBNBH", "BNBH", "班内编号", EditKind::Text, "", 10, 0},
+              {"cdbeXNBH", "XNBH", "义教卡号", EditKind::Text, "", 10, 1},
+              {"ckbSFZS", "SFZS", "住宿生", EditKind::Check, "", 10, 2},
+              {"ckbSFXQJY", "SFXQJY", "受过学前教育", EditKind::Check, "", 11, 0},
+              {"cdbeHKSX", "HKSXM", "户籍省县", EditKind::Code, "SX", 13, 0},
+              {"cdbeXZ", "XZSM", "户籍镇/街", EditKind::CodeHelp, "XZ", 13, 1},
+              {"cdbeHKBZ", "HKBZ", "户籍备注", EditKind::Text, "", 13, 2},
+              {"cdbeHKSZD", "HKSZDSM", "户籍社区/村", EditKind::CodeHelp, "HKSZD", 14, 0},
+              {"cdbeHKLB", "HKLBM", "户口类别", EditKind::Code, "HKLB", 14, 1},
+              {"cdbeJG", "SXM", "籍贯", EditKind::Code, "SX", 14, 2},
+              {"cdbeJTDZ", "JTDZ", "现居住地址", EditKind::Text, "", 16, 0, 2},
+              {"cdbeJTYM", "JTYM", "家庭邮编", EditKind::Text, "", 16, 2},
+              {"cdbeJTXZ", "JTXZSM", "家庭镇/街", EditKind::CodeHelp, "XZ", 17, 0},
+              {"cdbeJTHKSZD", "JTHKSZDSM", "家庭社区/村", EditKind::CodeHelp, "HKSZD", 17, 1},
+              {"cdbeJTDH", "JTDH", "家庭电话", EditKind::Text, "", 17, 2},
+              {"cdbeFQ", "FQ", "父亲", EditKind::Text, "", 18, 0},
+              {"cdbeFQDW", "FQDW", "父亲单位/职务", EditKind::Text, "", 18, 1, 2},
+              {"cdbeMQ", "MQ", "母亲", EditKind::Text, "", 19, 0},
+              {"cdbeMQDW", "MQDW", "母亲单位/职务", EditKind::Text, "", 19, 1, 2},
+              {"cdbeJHR", "JHR", "监护人", EditKind::Text, "", 20, 0},
+              {"cdbeJHRGX", "JHRGXSM", "学生与监护人关系", EditKind::CodeHelp, "JHRGX", 20, 1},
+              {"cdbeJHRSJ", "JHRSJ", "父母或监护人手机", EditKind::Text, "", 20, 2},
+              {"cdbeTC", "TC", "特长", EditKind::Text, "", 22, 0, 3},
+              {"dmoBZ2", "BZ2", "备注", EditKind::Memo, "", 23, 0, 3}},
+};
+
+// The panel grid of the described edits (PageDesc.cpp places them so).
+constexpr int kLeft = 80;
+constexpr int kColumnWidth = 260;
+constexpr int kTop = 8;
+constexpr int kRowHeight = 32;
+constexpr int kEditWidth = 160;
+
+QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
+
+QString FieldText(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+// A field as the registration call sends it: dates as "yyyy-MM-dd".
+QString SentText(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    if (!field || field->IsNull())
+        return QString();
+    if (field->DataType() == ftDate || field->DataType() == ftDateTime)
+        return field->AsDateTime().ToDate().toString(Qt::ISODate);
+    return field->AsString();
+}
+
+void EditIfBrowsing(TClientDataSet& ds)
+{
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        ds.Edit();
+}
+
+// The record's values of the registration call, in the order the server reads them.
+const char* const kRecordOrder[] = {"MZM", "XBM", "ZZMMM", "HKLBM", "CYM", "CSRQ", "JTDZ", "JTDH", "JHRSJ", "JTYM", "BZ",
+                                    "PY", "BNBH", "SFZS", "HKSXM", nullptr, "HKBZ", "JHR", "SFZ", "XJFH", nullptr, "TJM",
+                                    "SFXQJY", "YBYXX", "SXZF", "GATQM", "TC", "FQ", "FQDW", "MQ", "MQDW", "XNBH", "XZSM",
+                                    "HKSZDSM", "JTXZSM", "JTHKSZDSM", "RXFSSM", "BZ2", "RXNF", "JHRGXSM"};
+
+const char* const kFilteredSources[] = {"dsZZMM", "dsTJ", "dsRXFS", "dsXZ", "dsXZ2", "dsHKSZD", "dsHKSZD2"};
+
+TDataSource* Source(const char* name) { return MBDataModule ? MBDataModule->CodeTableSource(QLatin1String(name)) : nullptr; }
+
+} // namespace
+
+TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet, &kEntry, false), cdsXsJBXX(*DescribedData()), dsXsJBXX(*DescribedSource())
+{
+    setWindowTitle(QStringLiteral("YdXsJbxxManForm"));
+    cdsXsZP.SetName(QStringLiteral("cdsXsZP"));
+    cdsBj.SetName(QStringLiteral("cdsBj"));
+    WorkData.SetName(QStringLiteral("WorkData"));
+    for (QPushButton* b : {bbtnClose, bbtnInsert, bbtnDelete, bbtnCancel})
+        b->hide();
+
+    ScrollBox = new QScrollArea(pnlMain);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setWidgetResizable(false);
+    pnlRecord = new QWidget;
+    pnlRecord->setObjectName(QStringLiteral("pnlRecord"));
+    ScrollBox->setWidget(pnlRecord);
+    pnlMain->layout()->addWidget(ScrollBox);
+    BuildDescribedPanel(pnlRecord, 0, nullptr);
+
+    const std::pair<const char*, int> sections[] = {{"变更信息", 0}, {"常用", 3}, {"户籍", 12}, {"家庭", 15}, {"其它", 21}};
+    for (const auto& [caption, row] : sections) {
+        auto* header = new QLabel(U(caption), pnlRecord);
+        header->setStyleSheet(QStringLiteral("background: #87ceeb; font-weight: bold; padding: 2px 8px"));
+        header->setGeometry(8, CellAt(row, 0).y() + 4, CellAt(0, 3).x() - 20, 22);
+    }
+    // The change's own edits, backed by no field.
+    auto plain = [this](TCcEdit*& edit, const char* name, const char* caption, int row, int column) {
+        edit = new TCcEdit(pnlRecord);
+        edit->setObjectName(QLatin1String(name));
+        edit->EditLabel()->SetCaption(U(caption));
+        const QPoint at = CellAt(row, column);
+        edit->setGeometry(at.x(), at.y(), kEditWidth, 24);
+    };
+    plain(cedtXBJ, "cedtXBJ", "*编入班级", 1, 0);
+    cedtXBJ->resize(kColumnWidth + kEditWidth - 30, 24);
+    cedtXBJ->setReadOnly(true);
+    plain(cedtYBJ, "cedtYBJ", "*原学校班级", 1, 2);
+    plain(cedtYSXM, "cedtYSXM", "来源省县", 2, 0);
+    cedtYSXM->SetKeyMode(kmSX);
+    plain(cedtYY, "cedtYY", "*增加原因", 2, 1);
+
+    auto action = [this](QAction*& a, const char* name, const char* caption, const char* hint, void (TYdXsJbxxManForm::*handler)()) {
+        a = new QAction(U(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(U(hint));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    action(actSelBj, "actSelBj", "选择", "选择要编入的班级", &TYdXsJbxxManForm::actSelBjExecute);
+    QPushButton* choose = ActionButton(actSelBj, pnlRecord);
+    choose->setObjectName(QStringLiteral("btnSelBj"));
+    choose->setGeometry(cedtXBJ->x() + cedtXBJ->width() + 4, cedtXBJ->y(), 48, 24);
+
+    const std::tuple<QAction**, const char*, const char*, const char*, void (TYdXsJbxxManForm::*)()> pickers[] = {
+        {&actSelXZ, "actSelXZ", "cdbeXZ", "选择户口所在乡镇或街道", &TYdXsJbxxManForm::actSelXZExecute},
+        {&actSelHKSZD, "actSelHKSZD", "cdbeHKSZD", "选择户口所在的社区或村", &TYdXsJbxxManForm::actSelHKSZDExecute},
+        {&actSelJTXZ, "actSelJTXZ", "cdbeJTXZ", "选择家庭所在乡镇或街道", &TYdXsJbxxManForm::actSelJTXZExecute},
+        {&actSelJTHKSZD, "actSelJTHKSZD", "cdbeJTHKSZD", "选择家庭所在的社区或村", &TYdXsJbxxManForm::actSelJTHKSZDExecute}};
+    for (const auto& [slot, name, edit, hint, handler] : pickers) {
+        action(*slot, name, "选", hint, handler);
+        TCcDBEdit* e = Edit(edit);
+        e->resize(kEditWidth - 26, e->height());
+        QPushButton* b = ActionButton(*slot, pnlRecord);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(e->x() + kEditWidth - 24, e->y(), 24, e->height());
+    }
+
+    dbiZP = new TCcDBImage(pnlRecord);
+    dbiZP->setObjectName(QStringLiteral("dbiZP"));
+    const QPoint photo = CellAt(4, 2);
+    dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
+    dbiZP->SetDataField(QStringLiteral("ZP"));
+    pnlRecord->resize(CellAt(0, 3).x() + 20, CellAt(25, 0).y());
+
+    Edit("cdbeXNBH")->setToolTip(U("义务段如果不填，系统将产生缺省编号"));
+    Edit("cdbeSXZF")->SetKeySet(ksReal);
+    Edit("cdbeSXZF")->SetMaxLength(5);
+    Edit("cdbeJTYM")->SetKeySet(ksNumber);
+    Edit("cdbeJTDH")->SetKeySet(ksPhone);
+    Edit("cdbeJHRSJ")->SetKeySet(ksNumber);
+    for (const char* county : {"cdbeHKSX", "cdbeJG"})
+        Edit(county)->SetKeyMode(kmSX);
+    Edit("cdbeSFZ")->installEventFilter(this);
+    for (const char* name : {"cdbeXZ", "cdbeJTXZ"})
+        Edit(name)->installEventFilter(this);
+    Edit("cdbeSFZ")->OnExit = [this](QObject*) {
+        UiSeams::Guard([this] {
+            if (cdsXsJBXX.Active() && !Edit("cdbeXB")->ReadOnly() && !DateEdit("cdbeCSRQ")->ReadOnly())
+                FillBirthSexFromIdCard(&cdsXsJBXX, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
+                                       DateEdit("cdbeCSRQ")->text());
+        });
+    };
+    Edit("cdbeFQ")->OnAfterExit = [this](QObject*) {
+        UiSeams::Guard([this] {
+            if (cdsXsJBXX.Active() && !Edit("cdbeJHR")->ReadOnly() && !Edit("cdbeJHRGX")->ReadOnly())
+                SetDefaultGuardian(&cdsXsJBXX, Edit("cdbeFQ")->text(), Edit("cdbeJHR")->text(), Edit("cdbeJHRGX")->text());
+        });
+    };
+    Edit("cdbeHKSX")->OnAfterExit = [this](QObject*) {
+        UiSeams::Guard([this] {
+            if (cdsXsJBXX.Active() && !Edit("cdbeXZ")->ReadOnly() && !Edit("cdbeHKSZD")->ReadOnly())
+                SetOutsideHkTexts(&cdsXsJBXX, Edit("cdbeHKSX")->text(), Edit("cdbeXZ")->text(), XzSelectMode, HkszdSelectMode,
+                                  Edit("cdbeHKSZD")->text());
+        });
+    };
+    Edit("cdbeXZ")->OnBeforeEnter = [this](QObject*, bool&) {
+        if (Edit("cdbeXZ")->KeyMode() != kmNone && !Edit("cdbeXZ")->ReadOnly())
+            FilterXzByCounty(Edit("cdbeHKSX"), Edit("cdbeXZ"));
+    };
+
+    lblInfo->setText(QStringLiteral("提示：请先选择要编入的班级后再登记其他信息。"));
+    actSave->setText(QStringLiteral("保存(S)"));
+    QAction* scan = action(actScan, "actScan", "照片录入", "从文件中读入照片", &TYdXsJbxxManForm::actScanExecute);
+    QAction* back = action(actReturn, "actReturn", "返回", "", &TYdXsJbxxManForm::actReturnExecute);
+    QAction* check = action(actCheckSFZ, "actCheckSFZ", "身份证检查", "验证身份证正确性和唯一性，恢复以前档案",
+                            &TYdXsJbxxManForm::actCheckSFZExecute);
+    QAction* restore = action(actRestore, "actRestore", "恢复档案", "", &TYdXsJbxxManForm::actRestoreExecute);
+    for (QAction* a : {scan, back, check, restore}) {
+        QPushButton* b = ActionButton(a, pnlFunc);
+        b->setFocusPolicy(Qt::NoFocus);
+        pnlFunc->layout()->addWidget(b);
+    }
+    UpdateActions();
+}
+
+TYdXsJbxxManForm::~TYdXsJbxxManForm()
+{
+    ClearCodeFilters();
+    dbiZP->SetDataSource(nullptr);
+    BindDataSource(pnlRecord, nullptr);
+    SetDataSource(nullptr);
+}
+
+TCcDBEdit* TYdXsJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
+
+TCcDBDateEdit* TYdXsJbxxManForm::DateEdit(const char* AName) const { return findChild<TCcDBDateEdit*>(QLatin1String(AName)); }
+
+void TYdXsJbxxManForm::ClearCodeFilters()
+{
+    for (const char* name : kFilteredSources) {
+        try {
+            ClearDataSetFilter(Source(name));
+        } catch (...) {
+            // A source that cannot load carries no filter of this page.
+        }
+    }
+}
+
+// ---- Opening and activation
+
+void TYdXsJbxxManForm::AfterOpen()
+{
+    if (MBDataModule)
+        MBDataModule->CodeTableSources({"dsXB", "dsMZ", "dsZZMM", "dsSX", "dsSX2", "dsHKLB", "dsTJ", "dsGATQ", "dsRXFS", "dsJHRGX",
+                                        "dsSX3", "dsXZ", "dsXZ2", "dsHKSZD", "dsHKSZD2"});
+    TManBaseNormalForm::AfterOpen();
+    if (MBDataModule) {
+        // The shared sources: the class narrows student kinds, entry modes and political status.
+        teqa::bindDescribedCodeSources(kEntry, pnlRecord, CcHintWnd, [](const QString& code) { return Source(("ds" + code).toLatin1().constData()); });
+        BindCodeSource(Edit("cdbeHKSX"), Source("dsSX2"));
+        BindCodeSource(Edit("cdbeJTXZ"), Source("dsXZ2"));
+        BindCodeSource(Edit("cdbeJTHKSZD"), Source("dsHKSZD2"));
+        BindCodeSource(cedtYSXM, Source("dsSX3"));
+    }
+    dbiZP->SetDataSource(&dsXsZP);
+    MarkRequiredFields(pnlRecord, &dsXsJBXX);
+    UsesIndex = false;
+}
+
+void TYdXsJbxxManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 11 && APrevPage != 12)
+        return;
+    if (AParam)
+        YdData = *static_cast<const TXSYDData*>(AParam);
+    ClassCode = YdData.NewClassCode;
+    cedtYBJ->setText(YdData.OrigClassName);
+    cedtYY->setText(YdData.Reason);
+    cedtXBJ->setText(YdData.NewClassName);
+    cedtYSXM->setText(YdData.OrigCountyCode);
+    if (!YdData.OrigCountyCode.isEmpty() && MBDataModule) {
+        QString name;
+        MBDataModule->CodeToText(QStringLiteral("SX"), QStringLiteral("SXM"), name, QStringLiteral("SXSM"), YdData.OrigCountyCode);
+        cedtYSXM->setText(name);
+    }
+    cdsXsJBXX.Close();
+    cdsXsZP.Close();
+    ClearCodeFilters();
+    ApplyEntryMode();
+    if (YdData.IsModify) {
+        WorkData.SetData(OpenYdData(104, QString()));
+        GradeCode = FieldText(WorkData, "NJM");
+        ClassType = FieldText(WorkData, "BJLXM");
+        OpenStudentRecord();
+        ApplyClassFilters();
+        UpdatePanelState();
+    } else {
+        GradeCode.clear();
+        ClassType.clear();
+        SetContainerReadOnly(pnlRecord, true, BtnFaceColor());
+        cedtXBJ->setText(QStringLiteral("请先选择要编入的班级"));
+    }
+    ApplyPlaceEntryModes();
+    UpdateActions();
+}
+
+void TYdXsJbxxManForm::ApplyEntryMode()
+{
+    const bool other = YdData.IsOtherIncrease;
+    if (other) {
+        cedtYY->SetKeyMode(kmOther);
+        cedtYY->SetKeySet(ksAlNum);
+        if (TDataSource* reasons = Source("dsQTZJ"))
+            BindCodeSource(cedtYY, reasons);
+    } else {
+        cedtYY->SetKeyMode(kmNone);
+        cedtYY->SetKeySet(ksNone);
+    }
+    cedtYY->EditLabel()->SetCaption(other ? QStringLiteral("*增加原因") : QStringLiteral("*转学原因"));
+    cedtYSXM->EditLabel()->SetCaption(other ? QStringLiteral("来源省县") : QStringLiteral("*来源省县"));
+    cedtYSXM->setReadOnly(other);
+    const QString word = YdData.IsModify ? QStringLiteral("修改") : QStringLiteral("登记");
+    SetPanelCaption((other ? QStringLiteral("其他增加学生基本信息") : QStringLiteral("省外转入学生基本信息")) + word + QLatin1Char('(')
+                    + YdData.SchoolName + QLatin1Char(')'));
+}
+
+QByteArray TYdXsJbxxManForm::OpenYdData(int AOp, const QString& AValue) const
+{
+    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+                          {YdData.SchoolCode, GradeCode, ClassCode, QString(), SysInfo.XN, SysInfo.XQ, AValue});
+}
+
+void TYdXsJbxxManForm::OpenStudentRecord()
+{
+    cdsXsJBXX.SetData(OpenYdData(YdData.IsOtherIncrease ? 101 : 102, YdData.RecordGuid));
+    teqa::applyFieldDesc(kEntry, cdsXsJBXX);
+    cdsXsZP.SetData(OpenYdData(103, YdData.RecordGuid));
+    SetDataSource(&dsXsJBXX);
+    if (cdsXsJBXX.IsEmpty()) {
+        cdsXsJBXX.Append();
+        TDataSource* rxfs = Source("dsRXFS");
+        const bool rxfsRequired = Edit("cdbeRXFS")->EditLabel()->Caption().startsWith(QLatin1Char('*'));
+        SetNewStudentDefaults(&cdsXsJBXX, rxfs ? rxfs->DataSet() : nullptr, YdData.SchoolCode, rxfsRequired, ClassType, ClassName,
+                              ClassCode, GradeCode);
+    }
+}
+
+void TYdXsJbxxManForm::ApplyClassFilters()
+{
+    if (MBDataModule) {
+        FilterTjmByClassType(Source("dsTJ")->DataSet(), ClassType);
+        FilterRxfsByStage(Source("dsRXFS")->DataSet(), GradeCode);
+        FilterZzmmByStage(Source("dsZZMM")->DataSet(), GradeCode);
+    }
+    WorkData.SetData(OpenYdData(107, QString()));
+    const QString required = FieldText(WorkData, "REQFIELDSM").toUpper();
+    for (TCcDBEdit* edit : pnlRecord->findChildren<TCcDBEdit*>()) {
+        const QString caption = edit->EditLabel()->Caption();
+        if (caption.startsWith(QLatin1Char('*')))
+            edit->EditLabel()->SetCaption(caption.mid(1));
+    }
+    MarkRequiredControls(this, &dsXsJBXX, required);
+    TBoundLabel* xjfh = Edit("cdbeXJFH")->EditLabel();
+    if (IsGeneralHighClass(GradeCode, ClassType) && !xjfh->Caption().startsWith(QLatin1Char('*')))
+        xjfh->SetCaption(QLatin1Char('*') + xjfh->Caption());
+}
+
+void TYdXsJbxxManForm::ApplyPlaceEntryModes()
+{
+    ReadPlaceEntryModes(XzSelectMode, HkszdSelectMode);
+    const bool communities = HkszdSelectMode == YesText;
+    const bool towns = XzSelectMode == YesText;
+    SetCodeEditMode(Edit("cdbeHKSZD"), communities, Source("dsHKSZD"));
+    SetCodeEditMode(Edit("cdbeJTHKSZD"), communities, Source("dsHKSZD2"));
+    SetCodeEditMode(Edit("cdbeXZ"), towns, Source("dsXZ"));
+    SetCodeEditMode(Edit("cdbeJTXZ"), towns, Source("dsXZ2"));
+}
+
+void TYdXsJbxxManForm::UpdatePanelState()
+{
+    if (!cdsXsJBXX.Active())
+        return;
+    const bool modify = YdData.IsModify;
+    SetContainerReadOnly(pnlRecord, false, BtnFaceColor());
+    for (QObject* edit : QList<QObject*>{cedtYBJ, cedtYY, Edit("cdbeXM"), Edit("cdbeHKSX"), Edit("cdbeSFZ"), Edit("cdbeXJFH"),
+                                         Edit("cdbeXB"), DateEdit("cdbeCSRQ")})
+        SetControlsReadOnly({edit}, modify);
+    cedtYSXM->setReadOnly(YdData.IsOtherIncrease || modify);
+    cedtXBJ->setReadOnly(true);
+}
+
+// ---- The class and the record
+
+void TYdXsJbxxManForm::actSelBjExecute()
+{
+    cdsBj.SetData(OpenYdData(105, QString()));
+    QString name, code;
+    if (SelectOne(&cdsBj, QStringLiteral("班级选择"), QStringLiteral("请选择将学生编入到哪个班级。"), true, name, code, QStringLiteral("BJMC"),
+                  QStringLiteral("BJBH"))
+        != QDialog::Accepted)
+        return;
+    GradeCode = FieldText(cdsBj, "NJM");
+    ClassType = FieldText(cdsBj, "BJLXM");
+    ClassCode = code;
+    ClassName = name;
+    cedtXBJ->setText(YdData.SchoolName + ClassName);
+    SetContainerReadOnly(pnlRecord, false, BtnFaceColor());
+    cedtXBJ->setReadOnly(true);
+    cedtYSXM->setReadOnly(YdData.IsOtherIncrease);
+    OpenStudentRecord();
+    ApplyClassFilters();
+    UpdateActions();
+}
+
+QString TYdXsJbxxManForm::SourceCountyCode() const
+{
+    QString code;
+    if (MBDataModule && !cedtYSXM->text().isEmpty())
+        MBDataModule->CodeToText(QStringLiteral("SX"), QStringLiteral("SXSM"), code, QStringLiteral("SXM"), cedtYSXM->text());
+    return code;
+}
+
+void TYdXsJbxxManForm::CheckIdCard(bool AAnnounce)
+{
+    const QString sfz = Edit("cdbeSFZ")->text().trimmed();
+    if (sfz.isEmpty())
+        return;
+    if (SameSexBirth.isEmpty())
+        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
+    const bool compare = SameSexBirth == YesText;
+    const QString name = Edit("cdbeXM")->text();
+    int code = -1;
+    QString message;
+    Check(!CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, name, code, message, compare ? DateFieldText(cdsXsJBXX, "CSRQ") : QString(),
+                         compare ? FieldText(cdsXsJBXX, "XBM") : QString()),
+          message, Edit("cdbeSFZ"));
+    QString text;
+    if (RemoteServerDataModule->GetSfzCount(FieldText(cdsXsJBXX, "XH"), sfz, text) > 0) {
+        QApplication::beep();
+        ShowMultiSfzForm(true, GradeCode, sfz);
+        throw SilentAbort();
+    }
+    if (AAnnounce)
+        UiSeams::MessageDlg(QStringLiteral("经检查，学生%1的身份证号正确且在全省范围内没有注册过。").arg(name), CcUi::mtInformation,
+                            QMessageBox::Yes | QMessageBox::No);
+}
+
+void TYdXsJbxxManForm::DataSetAfterInsert(TClientDataSet&)
+{
+    // A new record takes its defaults from the class (OpenStudentRecord), nothing else.
+}
+
+void TYdXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    if (m_copying)
+        return;
+    TManBaseNormalForm::DataSetBeforePost(DataSet);
+    for (TCcEdit* edit : {cedtYBJ, cedtYSXM, cedtYY, cedtXBJ}) {
+        const QString caption = edit->EditLabel()->Caption();
+        Check(caption.startsWith(QLatin1Char('*')) && edit->text().trimmed().isEmpty(), QStringLiteral("%1不能为空!").arg(caption.mid(1)), nullptr);
+    }
+    CheckRequired(pnlRecord);
+    const auto inTable = [](const char* source, const char* field, const QString& value) {
+        TDataSource* s = Source(source);
+        return !s || !s->DataSet() || LocateCodeValue(s->DataSet(), QLatin1String(field), value);
+    };
+    const QString tjm = FieldText(DataSet, "TJM");
+    Check(!tjm.isEmpty() && !inTable("dsTJ", "TJM", tjm), QStringLiteral("请在代码表中选择学生类型"), Edit("cdbeTJ"));
+    const QString rxfs = FieldText(DataSet, "RXFSSM");
+    Check(!rxfs.isEmpty() && !inTable("dsRXFS", "RXFSSM", rxfs), QStringLiteral("请在代码表中选择入学方式"), Edit("cdbeRXFS"));
+    const QString zzmm = FieldText(DataSet, "ZZMMM");
+    Check(!zzmm.isEmpty() && !inTable("dsZZMM", "ZZMMM", zzmm), QStringLiteral("请在代码表中选择学生政治面貌"), Edit("cdbeZZMM"));
+    Check(!YdData.IsOtherIncrease && SourceCountyCode().startsWith(QStringLiteral("47")), QStringLiteral("泓屿省内的学生转学请使用网上转入"), cedtYSXM);
+    const QString name = Edit("cdbeXM")->text();
+    QString message;
+    Check(!CheckEntryScore(Edit("cdbeSXZF")->text(), name, message), message, Edit("cdbeSXZF"));
+    const QString postcode = Edit("cdbeJTYM")->text();
+    Check(!postcode.isEmpty() && postcode.size() != 6, QStringLiteral("邮政编码长度应为6位"), Edit("cdbeJTYM"));
+    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
+          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
+    const QString native = Edit("cdbeJG")->text();
+    if (!native.isEmpty()) {
+        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
+        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), native);
+        Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
+    }
+    const QString hksxm = FieldText(DataSet, "HKSXM");
+    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, true) : THkCodes();
+    Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
+    Check(!CheckLocalEntryMode(GradeCode, hksxm, rxfs, message, name), message, nullptr);
+    Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
+    Check(!CheckStudentKindForClass(ClassType, tjm, message), message, Edit("cdbeTJ"));
+    TField* old = DataSet.FindField(QStringLiteral("XM"));
+    if (DataSet.State() == dsInsert || (old && old->OldValue().toString() != name))
+        DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(name, 6));
+}
+
+void TYdXsJbxxManForm::SaveData()
+{
+    CheckIdCard(false);
+    const QString name = Edit("cdbeXM")->text();
+    if (!YdData.IsModify
+        && UiSeams::MessageDlg(QStringLiteral("您确实要%1学生%2吗? 执行该操作后有可能不能恢复.")
+                                   .arg(YdData.IsOtherIncrease ? QStringLiteral("增加") : QStringLiteral("省外转入"), name),
+                               CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    if (cdsXsJBXX.State() == dsEdit || cdsXsJBXX.State() == dsInsert)
+        cdsXsJBXX.Post();
+
+    // [4 school .. 63 GUID, 64 native] of the other increase; the transfer in has four more
+    // before the record.
+    const bool other = YdData.IsOtherIncrease;
+    QVariantList p{YdData.SchoolCode, YdData.SchoolName, name, FieldText(cdsXsJBXX, "XH"), SysInfo.XN, SysInfo.XQ,
+                   other ? FieldText(cdsXsJBXX, "NJM") : GradeCode, SysInfo.ServerDate, SentText(cdsXsJBXX, "LRRQ"),
+                   FieldText(cdsXsJBXX, "LRR"), SentText(cdsXsJBXX, "XGRQ"), FieldText(cdsXsJBXX, "XGR")};
+    if (other)
+        p << YdData.SchoolCode << ClassCode << cedtXBJ->text() << ClassName << cedtYBJ->text() << cedtYY->text();
+    else
+        p << SourceCountyCode() << QString() << QString() << cedtYBJ->text() << SysInfo.SXM << YdData.SchoolCode << ClassCode
+          << cedtXBJ->text() << ClassName << cedtYY->text();
+    // Two values between the record's are the server's: the county of the signed-in unit and the state.
+    for (int i = 0; i < int(std::size(kRecordOrder)); ++i)
+        p << (kRecordOrder[i] ? SentText(cdsXsJBXX, kRecordOrder[i]) : i == 15 ? SysInfo.SXM : QStringLiteral("01"));
+    p << YesText << YdData.RecordGuid << FieldText(cdsXsJBXX, "SXM");
+    WorkData.SetData(teqa::openProc(other ? QStringLiteral("open_xs_yd_qtzj_insert") : QStringLiteral("open_xs_yd_zx_insert_sw_zr"), 1, p));
+    cdsXsJBXX.MergeChangeLog();
+    if (YdData.IsModify)
+        return;
+    UiSeams::MessageDlg(FieldText(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
+    const QString state = FieldText(WorkData, "SPLXM");
+    if (state == QLatin1String("33330000") || state == QLatin1String("33333333")) {
+        TargetPage = YdData.ReturnPage;
+        PageParam = nullptr;
+        SwitchPage();
+        return;
+    }
+    YdData.IsModify = true;
+    UpdatePanelState();
+}
+
+bool TYdXsJbxxManForm::IsModified()
+{
+    return cdsXsJBXX.Active() && (cdsXsJBXX.State() == dsEdit || cdsXsJBXX.State() == dsInsert || cdsXsJBXX.ChangeCount() > 0);
+}
+
+// ---- Photo, restore, return
+
+void TYdXsJbxxManForm::actScanExecute()
+{
+    if (ShowXsJbxxScanForm(QStringLiteral("学生照片录入")) != QDialog::Accepted)
+        return;
+    QFile file(TXsJbxxScanForm::ResultJpgFile());
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("照片文件读取失败：%1").arg(file.fileName()));
+    const QByteArray jpeg = file.readAll();
+    // The new row replaces the stored photo on the server in one transaction: the old one is
+    // never deleted before the new one has arrived.
+    if (!cdsXsZP.IsEmpty()) {
+        cdsXsZP.Delete();
+        cdsXsZP.MergeChangeLog();
+    }
+    cdsXsZP.Append();
+    cdsXsZP.FieldByName(QStringLiteral("ZP"))->SetAsBytes(jpeg);
+    for (const auto& [field, value] :
+         {std::pair{"SFQTZJ", YdData.IsOtherIncrease ? YesText : NoText}, std::pair{"LRR", SysInfo.UserName},
+          std::pair{"GUID_ID", YdData.RecordGuid}, std::pair{"XXDM", YdData.SchoolCode}, std::pair{"NJM", GradeCode},
+          std::pair{"XH", FieldText(cdsXsJBXX, "XH")}, std::pair{"BS", QStringLiteral("1")}})
+        cdsXsZP.FieldByName(QLatin1String(field))->SetAsString(value);
+    cdsXsZP.Post();
+    RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_YD_JBXX_ZP"), cdsXsZP, SysInfo.AppId, false, QString());
+}
+
+void TYdXsJbxxManForm::actRestoreExecute()
+{
+    QString classText, name, studentNo;
+    if (ShowYdQtzjSearchForm(ImeName, GradeCode, YdData.SchoolCode, classText, name, studentNo) != QDialog::Accepted)
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("确实要从数据库中恢复学生%1的档案吗? 点\"是\"后将取出该学生以前的基本信息，点\"否\"将退出不处理。").arg(name),
+                            CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_copying = true;
+    try {
+        WorkData.SetData(OpenYdData(108, studentNo));
+        EditIfBrowsing(cdsXsJBXX);
+        cdsXsJBXX.FieldByName(QStringLiteral("BS"))->SetAsString(QStringLiteral("1"));
+        cdsXsJBXX.FieldByName(QStringLiteral("ISSEND"))->SetAsString(QStringLiteral("1"));
+        CopyRecordFields(WorkData, cdsXsJBXX);
+    } catch (...) {
+        m_copying = false;
+        throw;
+    }
+    m_copying = false;
+    // The archive keeps its name, class, sex and birth date; the page lives on in its class.
+    cedtYBJ->setText(classText);
+    SetControlsReadOnly({Edit("cdbeXM"), cedtYBJ, Edit("cdbeXB"), DateEdit("cdbeCSRQ")}, true);
+    int code = -1;
+    QString message;
+    const QString sfz = FieldText(cdsXsJBXX, "SFZ");
+    if (!sfz.isEmpty() && CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, FieldText(cdsXsJBXX, "XM"), code, message))
+        SetControlsReadOnly({Edit("cdbeSFZ")}, true);
+    UpdateActions();
+}
+
+void TYdXsJbxxManForm::actReturnExecute()
+{
+    if (IsModified()) {
+        QApplication::beep();
+        const int answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(windowTitle()), CcUi::mtConfirmation,
+                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            SaveData();
+            return;
+        }
+        cdsXsJBXX.CancelUpdates();
+    }
+    TargetPage = YdData.ReturnPage;
+    PageParam = nullptr;
+    cdsXsJBXX.Close();
+    cdsXsZP.Close();
+    SwitchPage();
+}
+
+// ---- Pickers and keys
+
+bool TYdXsJbxxManForm::PickerEnabled(const char* AEdit, const QString& AMode) const
+{
+    return cdsXsJBXX.Active() && AMode != YesText && !Edit(AEdit)->ReadOnly() && !ProgressShown();
+}
+
+void TYdXsJbxxManForm::StorePicked(const char* AField, const QString& AText)
+{
+    EditIfBrowsing(cdsXsJBXX);
+    cdsXsJBXX.FieldByName(QLatin1String(AField))->SetAsString(AText);
+}
+
+void TYdXsJbxxManForm::actSelXZExecute()
+{
+    const QString county = FieldText(cdsXsJBXX, "HKSXM");
+    Check(county.isEmpty(), QStringLiteral("请先设置好户籍省县！"), nullptr);
+    QString town;
+    if (SelectXz(QString(), SysInfo.AppId, QStringLiteral("户籍所在乡镇/街道选择(%1)").arg(Edit("cdbeHKSX")->text()), town, county) == QDialog::Accepted)
+        StorePicked("XZSM", town);
+}
+
+void TYdXsJbxxManForm::actSelHKSZDExecute()
+{
+    const QString townText = FieldText(cdsXsJBXX, "XZSM");
+    Check(townText.isEmpty(), QStringLiteral("请先设置好户籍所在镇/街！"), nullptr);
+    const QString countyText = Edit("cdbeHKSX")->text();
+    QString place;
+    if (SelectHkszd(QString(), SysInfo.AppId,
+                    QStringLiteral("户籍所在村/居委会选择%1").arg(countyText.isEmpty() ? QString() : QLatin1Char('(') + countyText + QLatin1Char(')')),
+                    place, CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText), FieldText(cdsXsJBXX, "HKSXM"))
+        == QDialog::Accepted)
+        StorePicked("HKSZDSM", place);
+}
+
+void TYdXsJbxxManForm::actSelJTXZExecute()
+{
+    QString town;
+    if (SelectXz(QString(), SysInfo.AppId, QStringLiteral("家庭所在乡镇/街道选择(%1)").arg(SysInfo.UnitName), town, SysInfo.SXM) == QDialog::Accepted)
+        StorePicked("JTXZSM", town);
+}
+
+void TYdXsJbxxManForm::actSelJTHKSZDExecute()
+{
+    const QString townText = FieldText(cdsXsJBXX, "JTXZSM");
+    Check(townText.isEmpty(), QStringLiteral("请先设置好家庭所在乡镇/街道！"), nullptr);
+    QString place;
+    if (SelectHkszd(QString(), SysInfo.AppId, QStringLiteral("家庭所在社区/村居委会选择(%1)").arg(SysInfo.UnitName), place,
+                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText), SysInfo.SXM)
+        == QDialog::Accepted)
+        StorePicked("JTHKSZDSM", place);
+}
+
+bool TYdXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
+    if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly() || !cdsXsJBXX.Active())
+        return TManBaseNormalForm::eventFilter(AWatched, AEvent);
+    bool taken = false;
+    UiSeams::Guard([&] { taken = RecordEditKeyPress(edit, static_cast<QKeyEvent*>(AEvent), cdsXsJBXX, edit == Edit("cdbeSFZ")); });
+    return taken;
+}
+
+// ---- Actions
+
+void TYdXsJbxxManForm::actSaveUpdate() { actSave->setEnabled(!ProgressShown() && IsModified()); }
+
+void TYdXsJbxxManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    if (!actRestore)
+        return;
+    const bool open = cdsXsJBXX.Active();
+    const bool hasRecord = open && !cdsXsJBXX.IsEmpty();
+    const bool idle = !ProgressShown();
+    actSelBj->setEnabled(idle && !YdData.IsModify && !(open && Edit("cdbeXM")->ReadOnly()));
+    actScan->setEnabled(idle && hasRecord && !ClassCode.isEmpty());
+    actRestore->setEnabled(idle && !YdData.IsModify && hasRecord && !ClassCode.isEmpty());
+    actCheckSFZ->setEnabled(idle && open && !Edit("cdbeSFZ")->text().isEmpty() && !Edit("cdbeSFZ")->ReadOnly());
+    actSelXZ->setEnabled(PickerEnabled("cdbeXZ", XzSelectMode));
+    actSelJTXZ->setEnabled(PickerEnabled("cdbeJTXZ", XzSelectMode));
+    actSelHKSZD->setEnabled(PickerEnabled("cdbeHKSZD", HkszdSelectMode));
+    actSelJTHKSZD->setEnabled(PickerEnabled("cdbeJTHKSZD", HkszdSelectMode));
+}

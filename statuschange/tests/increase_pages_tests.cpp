@@ -1,0 +1,268 @@
+// The increases' pages against the demo county's server in-process, as a school administrator
+// drives them: a new other increase from its list through the class choice, the record and the
+// photo to the registration that waits, the transfer in from a county of the province refused,
+// an archive found by name and brought back, a duplicate number stopping the save with the
+// holders listed, and a withdrawal from the list.
+#include "statuschange/tests/statuschange_fixture.h"
+
+#include "core/JbxxUtil.h"
+#include "core/MBDM.h"
+#include "core/widgets/CcEdit.h"
+#include "exchange/XsJbxxScanFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/image/JpegStream.h"
+#include "shell/SelectOneFrm.h"
+#include "statuschange/YdIncreaseDlgs.h"
+#include "statuschange/YdQtzjMFrm.h"
+#include "statuschange/YdSelectFrm.h"
+#include "statuschange/YdXsJbxxMFrm.h"
+#include "statuschange/YdZrSwMFrm.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace managetest;
+using namespace yctest;
+
+namespace {
+
+// A valid number of the county for a boy born on 2016-05-20.
+QString NewNumber()
+{
+    const QString first17 = QStringLiteral("47010220160520915");
+    for (const QChar c : QStringLiteral("0123456789X"))
+        if (IdCardCheckDigitOk(first17 + c))
+            return first17 + c;
+    return QString();
+}
+
+class IncreasePages : public StatusChangeTest {
+protected:
+    QString chosenGrade = QStringLiteral("13"); // the class the class choice takes
+    std::function<int(QDialog&)> onOther;        // the other dialogs
+
+    void SetUp() override
+    {
+        StatusChangeTest::SetUp();
+        UiSeams::SetModalHook([this](QDialog& d) {
+            if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
+                auto* entry = Page<TYdXsJbxxManForm>(16);
+                return entry->cdsBj.Locate(QStringLiteral("NJM"), chosenGrade) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            }
+            ++modals;
+            return onOther ? onOther(d) : int(QDialog::Rejected);
+        });
+    }
+    template <class T>
+    T* OpenList(int page)
+    {
+        OpenFunction(kFunction33, U("学籍变更"));
+        Page<TYdSelectForm>(0)->OpenKind(page);
+        ChooseNode(SchoolNode());
+        return Page<T>(page);
+    }
+    // Add on the list, then the class of the chosen grade on the entry page.
+    TYdXsJbxxManForm* NewEntry(TYdQTZJManForm& list)
+    {
+        list.UpdateActions();
+        EXPECT_TRUE(list.actInsert->isEnabled());
+        list.actInsert->trigger();
+        EXPECT_EQ(panel->ActivePageIndex, 16);
+        auto* entry = Page<TYdXsJbxxManForm>(16);
+        entry->actSelBj->trigger();
+        return entry;
+    }
+    static void Set(TClientDataSet& ds, const char* field, const QString& value)
+    {
+        if (ds.State() != dsEdit && ds.State() != dsInsert)
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+    void FillNewPupil(TYdXsJbxxManForm& entry, const QString& name, const QString& number)
+    {
+        TClientDataSet& ds = entry.cdsXsJBXX;
+        Set(ds, "XM", name);
+        Set(ds, "XBM", QStringLiteral("0"));
+        Set(ds, "CSRQ", QStringLiteral("2016-05-20"));
+        Set(ds, "SFZ", number);
+        Set(ds, "MZM", QStringLiteral("01"));
+        entry.cedtYBJ->setText(U("外县希望小学三年级"));
+        entry.cedtYY->setText(U("随父母迁入"));
+    }
+    QVariant Server(const QString& sql, const QVariantList& params = {}) { return gateway->Db().Scalar(sql, params); }
+};
+
+TEST_F(IncreasePages, ANewOtherIncreaseWaitsWithItsPhotoAndTheListShowsIt)
+{
+    auto* list = OpenList<TYdQTZJManForm>(12);
+    EXPECT_TRUE(list->cdsPending->Locate(QStringLiteral("XM"), U("林晓雨"))) << "the demo's waiting registration";
+    list->pgcMain->setCurrentIndex(1);
+    list->UpdateActions();
+    EXPECT_FALSE(list->actInsert->isEnabled()) << "only on the pending page";
+    list->pgcMain->setCurrentIndex(0);
+
+    list->UpdateActions();
+    list->actInsert->trigger();
+    auto* entry = Page<TYdXsJbxxManForm>(16);
+    EXPECT_EQ(entry->cedtXBJ->text(), U("请先选择要编入的班级"));
+    entry->UpdateActions();
+    EXPECT_FALSE(entry->actScan->isEnabled());
+    EXPECT_FALSE(entry->actRestore->isEnabled());
+
+    entry->actSelBj->trigger();
+    ASSERT_TRUE(entry->cdsXsJBXX.Active());
+    EXPECT_EQ(entry->GradeCode, chosenGrade);
+    EXPECT_TRUE(entry->cedtXBJ->text().startsWith(kSchoolName));
+    EXPECT_FALSE(entry->Edit("cdbeXM")->ReadOnly());
+    EXPECT_TRUE(entry->cedtYSXM->isReadOnly()) << "an other increase has no source county";
+    FillNewPupil(*entry, U("王小新"), NewNumber());
+
+    // The capture dialog leaves its picture in its result file.
+    onOther = [](QDialog& d) {
+        if (!qobject_cast<TXsJbxxScanForm*>(&d))
+            return int(QDialog::Rejected);
+        const QByteArray rgb(120 * 160 * 3, char(100));
+        QFile file(TXsJbxxScanForm::ResultJpgFile());
+        if (!file.open(QIODevice::WriteOnly))
+            return int(QDialog::Rejected);
+        file.write(EncodeJpegRgb(reinterpret_cast<const unsigned char*>(rgb.constData()), 120, 160, 120 * 3, 80));
+        return int(QDialog::Accepted);
+    };
+    entry->UpdateActions();
+    ASSERT_TRUE(entry->actScan->isEnabled());
+    entry->actScan->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    const QString guid = entry->YdData.RecordGuid;
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX_ZP WHERE GUID_ID = ?"), {guid}).toInt(), 1);
+
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.contains(U("您确实要增加学生王小新吗? 执行该操作后有可能不能恢复."))) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.contains(U("已保存其它增加登记, 本次学籍变更需要经过上级部门审核才能正式完成!")));
+    EXPECT_EQ(panel->ActivePageIndex, 16) << "waiting: the page stays on the saved student";
+    EXPECT_TRUE(entry->YdData.IsModify);
+    EXPECT_TRUE(entry->Edit("cdbeXM")->ReadOnly());
+    EXPECT_EQ(Server(QStringLiteral("SELECT XM FROM XS_YD_QTZJ_TMP WHERE GUID_ID = ?"), {guid}).toString(), U("王小新"));
+
+    // A further save resends the record under the same registration.
+    Set(entry->cdsXsJBXX, "JTDZ", U("城关镇新华路8号"));
+    messages.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Server(QStringLiteral("SELECT JTDZ FROM XS_YD_JBXX WHERE GUID_ID = ?"), {guid}).toString(), U("城关镇新华路8号"));
+
+    entry->actReturn->trigger();
+    EXPECT_EQ(panel->ActivePageIndex, 12);
+    EXPECT_TRUE(list->cdsPending->Locate(QStringLiteral("GUID_ID"), guid)) << "the list reloaded";
+    list->UpdateActions();
+    EXPECT_TRUE(list->actModify->isEnabled());
+}
+
+TEST_F(IncreasePages, ATransferInFromACountyOfTheProvinceIsRefusedBeforeAnythingIsSent)
+{
+    auto* list = OpenList<TYdZrSwManForm>(11);
+    auto* entry = NewEntry(*list);
+    EXPECT_FALSE(entry->cedtYSXM->isReadOnly());
+    EXPECT_EQ(entry->cedtYSXM->EditLabel()->Caption(), U("*来源省县"));
+    FillNewPupil(*entry, U("赵远"), NewNumber());
+    QString county;
+    MBDataModule->CodeToText(QStringLiteral("SX"), QStringLiteral("SXM"), county, QStringLiteral("SXSM"), QStringLiteral("470103"));
+    ASSERT_FALSE(county.isEmpty());
+    entry->cedtYSXM->setText(county);
+    const int registered = Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")).toInt();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("泓屿省内的学生转学请使用网上转入")});
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")).toInt(), registered);
+}
+
+TEST_F(IncreasePages, AnArchiveFoundByNameComesBackUnderItsNumber)
+{
+    const auto leaver = gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX s WHERE NJM = '13' AND XSZT IN ('03', '06') AND NOT EXISTS "
+                                                          "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH AND r.YDM IN ('52', '62')) ORDER BY XH"));
+    ASSERT_FALSE(leaver.isEmpty());
+    const QString xh = leaver[0][0].toString(), name = leaver[0][1].toString();
+    auto* list = OpenList<TYdQTZJManForm>(12);
+    auto* entry = NewEntry(*list);
+    onOther = [&](QDialog& d) {
+        auto* search = qobject_cast<TYdQtzjSearchForm*>(&d);
+        if (!search)
+            return int(QDialog::Rejected);
+        search->rabXM->setChecked(true);
+        search->cedtXM->setText(name);
+        search->actSearch->trigger();
+        return search->cdsXS->Locate(QStringLiteral("XH"), xh) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    answers = {QMessageBox::Yes};
+    entry->actRestore->trigger();
+    EXPECT_EQ(entry->cdsXsJBXX.FieldByName(QStringLiteral("XH"))->AsString(), xh);
+    EXPECT_EQ(entry->cdsXsJBXX.FieldByName(QStringLiteral("XM"))->AsString(), name);
+    EXPECT_TRUE(entry->Edit("cdbeXM")->ReadOnly());
+    EXPECT_TRUE(entry->cedtYBJ->isReadOnly());
+    entry->UpdateActions();
+    EXPECT_FALSE(entry->actSelBj->isEnabled()) << "the archive's grade fixes the class";
+
+    entry->cedtYY->setText(U("其他"));
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(Server(QStringLiteral("SELECT XH FROM XS_YD_QTZJ_TMP WHERE GUID_ID = ?"), {entry->YdData.RecordGuid}).toString(), xh)
+        << messages.join('|').toStdString();
+}
+
+TEST_F(IncreasePages, TheSearchBringsBackOnlyAnArchiveOfTheClasssGrade)
+{
+    const QString name =
+        Server(QStringLiteral("SELECT MIN(XM) FROM XS_JBXX WHERE NJM = '13' AND XSZT IN ('03', '05', '06')")).toString();
+    TYdQtzjSearchForm search(QStringLiteral("14"), kSchool);
+    search.UpdateActions();
+    EXPECT_FALSE(search.actSearch->isEnabled()) << "nothing typed";
+    search.rabXM->setChecked(true);
+    search.cedtXM->setText(name);
+    search.actSearchExecute();
+    ASSERT_GT(search.cdsXS->RecordCount(), 0);
+    try {
+        search.actOkExecute();
+        ADD_FAILURE() << "a pupil of grade 13 into grade 14";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), U("学生%1以前就读过的年级与当前要编入的班级不符，只能恢复到同年级的班里！").arg(name));
+    }
+}
+
+TEST_F(IncreasePages, AHeldNumberShowsItsHoldersAndSendsNothing)
+{
+    const QString shared = Server(QStringLiteral("SELECT SFZ FROM XS_JBXX GROUP BY SFZ HAVING COUNT(DISTINCT XXDM) > 1")).toString();
+    auto* list = OpenList<TYdQTZJManForm>(12);
+    auto* entry = NewEntry(*list);
+    FillNewPupil(*entry, U("钱多"), shared);
+    // The holder's sex and birth date, so that only the number's holders stop the save.
+    const auto holder = gateway->Db().Rows(QStringLiteral("SELECT XBM, CSRQ FROM XS_JBXX WHERE SFZ = ?"), {shared});
+    Set(entry->cdsXsJBXX, "XBM", holder[0][0].toString());
+    Set(entry->cdsXsJBXX, "CSRQ", holder[0][1].toString().left(10));
+    int holders = -1;
+    onOther = [&](QDialog& d) {
+        if (auto* dup = qobject_cast<TShowMultiSfzForm*>(&d))
+            holders = dup->cdsMulti->RecordCount();
+        return int(QDialog::Rejected);
+    };
+    const int registered = Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")).toInt();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(holders, 2) << failures.join('|').toStdString();
+    EXPECT_EQ(failures.join(QString()), QString()) << "a silent abort, no message";
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")).toInt(), registered);
+}
+
+TEST_F(IncreasePages, AWithdrawalAsksAndReloadsTheList)
+{
+    auto* list = OpenList<TYdQTZJManForm>(12);
+    ASSERT_TRUE(list->cdsPending->Locate(QStringLiteral("XM"), U("林晓雨")));
+    const QString guid = list->cdsPending->FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_TRUE(messages.contains(U("确实要删除学生林晓雨的学籍增加申请吗?"))) << messages.join('|').toStdString();
+    EXPECT_FALSE(list->cdsPending->Locate(QStringLiteral("GUID_ID"), guid));
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toInt(), 0);
+}
+
+} // namespace
