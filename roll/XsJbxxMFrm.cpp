@@ -113,7 +113,9 @@ const teqa::PageDesc kJbxx = {
                {"PY", "", ftString, 6, ffHidden, -1},
                {"NJM", "", ftString, 2, ffHidden, -1},
                {"XXDM", "", ftString, 6, ffHidden, -1},
-               {"XSZT", "", ftString, 2, ffHidden, -1}},
+               {"XSZT", "", ftString, 2, ffHidden, -1},
+               // Carried by the record's packet, bound by no edit and changed by no sheet.
+               {"SFSBJD", "", ftString, 2, ffHidden, -1}},
     .Edits = {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 1, 0},
               {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 1, 1},
               {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 2, 0},

@@ -80,6 +80,20 @@ protected:
     }
 };
 
+TEST_F(BatchSheet, TheRecordsEditableFieldsAreOfferedInTheirOrder)
+{
+    TXsJbxxModForm form;
+    form.StudentDataSet = page->StudentFields();
+    form.ListModifiableFields();
+    QStringList offered;
+    for (int i = 0; i < form.lbxOffered->count(); ++i)
+        offered << form.lbxOffered->item(i)->data(Qt::UserRole).toString().toUpper();
+    // A field only the packet carries is not among them.
+    EXPECT_EQ(offered, QStringLiteral("SFZ CYM XBM CSRQ HKLBM HKSXM XZSM HKSZDSM HKBZ BNBH XJFH XNBH ZZMMM MZM FQ FQDW MQ MQDW JHR "
+                                      "JHRSJ JHRGXSM JTDZ JTYM JTDH JTXZSM JTHKSZDSM SXM TJM GATQM YBYXX RXFSSM SXZF SFZS SFXQJY TC BZ2")
+                           .split(QLatin1Char(' ')));
+}
+
 TEST_F(BatchSheet, APastedBadDateIsCaughtBeforeAnythingIsSaved)
 {
     TXsJbxxModForm form;
