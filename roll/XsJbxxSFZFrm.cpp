@@ -237,6 +237,8 @@ void TXsJbxxSFZForm::actCheckExecute()
     {
         const auto done = qScopeGuard([this] {
             cdsResult.First();
+            // Columns as wide as what they hold, so that the fault beside the school is in sight.
+            dbgResult->FitColumnsToContents();
             Progress2Form->ProgressHide();
         });
         if (Mode == 0) {

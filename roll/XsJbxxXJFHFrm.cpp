@@ -125,6 +125,8 @@ void TXsJbxxXJFHForm::actCheckExecute()
         const auto done = qScopeGuard([this] {
             cdsResult.First();
             ckbShowErrorClick();
+            // Columns as wide as what they hold, so that the fault beside the school is in sight.
+            dbgResult->FitColumnsToContents();
             Progress2Form->ProgressHide();
         });
         if (Mode == 0) {

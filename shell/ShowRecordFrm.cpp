@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 TShowRecordForm::TShowRecordForm(QWidget* parent) : TDialogForm(parent)
 {
@@ -29,7 +30,9 @@ TShowRecordForm::TShowRecordForm(QWidget* parent) : TDialogForm(parent)
     BodyLayout()->addWidget(dbgResult, 1);
 
     actOk->setText(QStringLiteral("关闭"));
+    // The cancel button carries no caption: its picture says what it does.
     bbtnCancel->setText(QString());
+    bbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     connect(actOk, &QAction::triggered, this, [this] { actOkExecute(); });
 }
 
