@@ -5,6 +5,7 @@
 // and applies as a replacement; the record server's library runs in-process over the demo county
 // (SQLite; no sockets). The floor reads the same files and decodes each JPEG with libjpeg-turbo,
 // and nothing else. The target: the import at most 3x the floor.
+#include "bench/InTurn.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "core/widgets/JpegCodec.h"
@@ -17,8 +18,6 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -139,25 +138,11 @@ void BM_DecodeThousandPhotosAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeThousandPhotosAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Both passes in turn, so that a busy machine slows both alike: the time is the import's, the
-// counters give the floor's time of the same iterations and the ratio.
+// The import and its floor in turn.
 void BM_ImportAgainstDecodeInTurn(benchmark::State& state)
 {
     Import& r = Fixture();
-    double importSeconds = 0, decodeSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        r.ImportPass();
-        const auto t1 = std::chrono::steady_clock::now();
-        DecodePass(r);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double import = std::chrono::duration<double>(t1 - t0).count();
-        importSeconds += import;
-        decodeSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(import);
-    }
-    state.counters["floor_ms"] = decodeSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = importSeconds / decodeSeconds;
+    bench::RunInTurn(state, [&] { r.ImportPass(); }, [&] { DecodePass(r); });
 }
 BENCHMARK(BM_ImportAgainstDecodeInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 

@@ -3,6 +3,7 @@
 // server's library in-process over the demo county (SQLite, no sockets), appends the answers and
 // prepares the report. The floor prepares the same pages from a ready packet of the same rows
 // with the bare engine. The target: the whole run under 2 s; the ratio to the floor is recorded.
+#include "bench/InTurn.h"
 #include "shell/tests/pick_fixture.h"
 
 #include "core/MBDM.h"
@@ -14,8 +15,6 @@
 #include "server/host/DemoTemplates.h"
 
 #include <QApplication>
-
-#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -125,25 +124,11 @@ void BM_PrepareReadyPacket(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareReadyPacket)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Both in turn, so that a busy machine slows both alike: the time is the print's, the counters
-// give the floor's time of the same iterations and the ratio.
+// The print and its floor in turn.
 void BM_PrintAgainstFloorInTurn(benchmark::State& state)
 {
     Printing& p = Fixture();
-    double printSeconds = 0, floorSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        PrintPass(p);
-        const auto t1 = std::chrono::steady_clock::now();
-        FloorPass(p);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double print = std::chrono::duration<double>(t1 - t0).count();
-        printSeconds += print;
-        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(print);
-    }
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = printSeconds / floorSeconds;
+    bench::RunInTurn(state, [&] { PrintPass(p); }, [&] { FloorPass(p); });
     state.counters["target_s"] = 2.0;
 }
 BENCHMARK(BM_PrintAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();

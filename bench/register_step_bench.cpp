@@ -4,6 +4,7 @@
 // in-process over the demo county (SQLite; no sockets), fills its edits and shows the photo, and
 // the page is painted (offscreen platform). The floor is the same 120 calls through the same data
 // module plus decoding the 60 photos, and nothing else. The target: the page at most 1.5x the floor.
+#include "bench/InTurn.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "core/ProcCall.h"
@@ -18,8 +19,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-
-#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -169,25 +168,11 @@ void BM_CallsAndDecodesAlone(benchmark::State& state)
 }
 BENCHMARK(BM_CallsAndDecodesAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Both passes in turn, so that a busy machine slows both alike: the time is the page's, the
-// counters give the floor's time of the same iterations and the ratio.
+// The page and its floor in turn.
 void BM_PageAgainstFloorInTurn(benchmark::State& state)
 {
     Register& r = Fixture();
-    double pageSeconds = 0, floorSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        PagePass(r);
-        auto t1 = std::chrono::steady_clock::now();
-        FloorPass(r);
-        auto t2 = std::chrono::steady_clock::now();
-        const double page = std::chrono::duration<double>(t1 - t0).count();
-        pageSeconds += page;
-        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(page);
-    }
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = pageSeconds / floorSeconds;
+    bench::RunInTurn(state, [&] { PagePass(r); }, [&] { FloorPass(r); });
 }
 BENCHMARK(BM_PageAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 
