@@ -146,6 +146,23 @@ ProcedureDef& ProcedureDef::FromOtherCounty(std::initializer_list<int> ops)
     return *this;
 }
 
+ProcedureDef& ProcedureDef::OpRight(std::initializer_list<int> ops, const QString& requiredRight)
+{
+    for (int op : ops) {
+        auto it = std::find_if(Ops.begin(), Ops.end(), [op](const OpDef& d) { return d.Op == op; });
+        if (it == Ops.end())
+            throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(Name).arg(op));
+        it->RequiredRight = requiredRight;
+    }
+    return *this;
+}
+
+const QString& ProcedureDef::RightOf(int op) const
+{
+    const OpDef* d = FindOp(op);
+    return d && !d->RequiredRight.isEmpty() ? d->RequiredRight : RequiredRight;
+}
+
 ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout)
 {
     ProcedureDef def;

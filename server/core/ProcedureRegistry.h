@@ -88,6 +88,7 @@ struct OpDef {
     bool Writes = false; // runs in one transaction
     ProcHandler Handler;
     bool FromOtherCounty = false; // users of another county may call this op
+    QString RequiredRight;        // when set, the gate checks it in place of the procedure's
 };
 
 struct ProcedureDef {
@@ -116,6 +117,11 @@ struct ProcedureDef {
     ProcedureDef& FromOtherCounty();
     // Only these ops of it (already in the table) through a delegation ticket.
     ProcedureDef& FromOtherCounty(std::initializer_list<int> ops);
+    // These ops (already in the table) need this right in place of the procedure's: one list
+    // procedure may serve several functions.
+    ProcedureDef& OpRight(std::initializer_list<int> ops, const QString& requiredRight);
+    // The right the gate checks for the op.
+    const QString& RightOf(int op) const;
 };
 
 // A procedure with the standard layout [op, kind, id, county, ...] and the right its callers need.

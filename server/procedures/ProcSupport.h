@@ -123,6 +123,16 @@ QString Setting(Store& db, const QString& key);
 // Several settings in one read; a key not set is absent.
 QHash<QString, QString> Settings(Store& db, const QStringList& keys);
 
+// The bureau's largest number of pupils of the school's grade in the year (-1: no limit) and,
+// when that many pupils in school plus the ones adding would exceed it, the refusal's text
+// (limit 0: the grade takes nobody). A senior vocational class counts against the vocational limit.
+struct StudentLimit {
+    int Limit = -1;
+    QString Message;
+};
+StudentLimit CheckStudentLimit(Store& db, const QString& xxdm, const QString& njm, const QString& xn, const QString& xq,
+                               const QString& bjbh, int adding);
+
 // The refusal of an identity-card number that other students of the county hold.
 QString SfzCountText(int count, const QString& sfz);
 

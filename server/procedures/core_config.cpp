@@ -15,6 +15,17 @@ namespace procs {
 
 namespace {
 
+constexpr int kClassAdjustmentNode = 32;
+
+// A school of this server's county that keeps a roll (not a kindergarten).
+bool IsCountySchool(Store& db, const QString& xxdm)
+{
+    return !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ? AND JYJSXM = ? AND COALESCE(SFYEB, '') <> '是'")
+                          .arg(QLatin1String(core::kSchoolTable)),
+                      {xxdm, Setting(db, QLatin1String(core::kCfgCounty))})
+                .isNull();
+}
+
 constexpr int kMaxKeyLength = 50;
 constexpr int kMaxValueLength = 2000;
 
@@ -95,50 +106,18 @@ RowsQuery SystemFiles()
 }
 
 // "pub_return_max_stu": [school, grade, year, term, class, pupils to add] -> [maximum, message].
-// The school's limit for the grade and year (-1 or none: no limit; 0: no entries); a senior
-// vocational class counts against the vocational limit. A non-empty message refuses. Only a
-// school within the caller's scope is answered.
+// A non-empty message refuses. A school within the caller's scope is answered, and the school a
+// class adjustment may move a class into (function 32 moves classes between schools).
 ProcResult MaxStudents(const ProcCall& call)
 {
     const QString xxdm = call.Text(0).trimmed();
-    const QString njm = call.Text(1).trimmed();
-    const QString xn = call.Text(2).trimmed();
-    const QString xq = call.Text(3).trimmed();
-    const QString bjbh = call.Text(4).trimmed();
     const int adding = call.Int(5);
-    rights::RequireSchoolScope(call, xxdm);
-
-    bool vocational = false;
-    if (njm.startsWith(u'3')) {
-        const QVariant type = call.Db.Scalar(
-            QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq});
-        const QString t = type.toString();
-        vocational = type.isValid() && t != QLatin1String("01") && t != QLatin1String("02") && t != QLatin1String("03");
-    }
-    const QVariant limitValue = call.Db.Scalar(
-        QStringLiteral("SELECT %1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?")
-            .arg(vocational ? QStringLiteral("MAXZG") : QStringLiteral("MaxStu")),
-        {xxdm, njm, xn});
-    const int limit = limitValue.isNull() ? -1 : limitValue.toInt();
-    if (limit < 0)
-        return ProcResult::FromStrings({QStringLiteral("-1"), QString()});
-    if (limit == 0)
-        return ProcResult::FromStrings({QStringLiteral("0"), QStringLiteral("教育局已禁止该年级录入或转入学生")});
-
-    // Pupils in school in the grade (for senior grades: in classes of the same kind).
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX S WHERE S.XXDM = ? AND S.NJM = ? AND S.XSZT = '01'");
-    QVariantList binds{xxdm, njm};
-    if (njm.startsWith(u'3')) {
-        sql += QStringLiteral(" AND %1 (SELECT 1 FROM XX_BJ B WHERE B.XXDM = S.XXDM AND B.BJBH = S.BJBH AND B.XN = ? AND B.XQ = ?"
-                              " AND B.BJLXM NOT IN ('01', '02', '03'))")
-                   .arg(vocational ? QStringLiteral("EXISTS") : QStringLiteral("NOT EXISTS"));
-        binds += {xn, xq};
-    }
-    const int current = call.Db.Scalar(sql, binds).toInt();
-    QString message;
-    if (current + adding > limit)
-        message = QStringLiteral("该年级现有%1名学生，再增加%2名将超过教育局设定的最大学生数(%3名)").arg(current).arg(adding).arg(limit);
-    return ProcResult::FromStrings({QString::number(limit), message});
+    if (!rights::InSchoolScope(call.Db, call.Session, xxdm)
+        && !(rights::HoldsAnyFunction(call.Db, call.Session, {kClassAdjustmentNode}) && IsCountySchool(call.Db, xxdm)))
+        rights::RequireSchoolScope(call, xxdm);
+    const StudentLimit l = CheckStudentLimit(call.Db, xxdm, call.Text(1).trimmed(), call.Text(2).trimmed(), call.Text(3).trimmed(),
+                                             call.Text(4).trimmed(), adding);
+    return ProcResult::FromStrings({QString::number(l.Limit), l.Message});
 }
 
 // "pub_return_check_sxm": [county, application id, year, term]. Raises unless this server is the
@@ -193,6 +172,44 @@ ProcedureDef SaveConfigProcedure()
 }
 
 } // namespace
+
+StudentLimit CheckStudentLimit(Store& db, const QString& xxdm, const QString& njm, const QString& xn, const QString& xq,
+                               const QString& bjbh, int adding)
+{
+    bool vocational = false;
+    if (njm.startsWith(u'3')) {
+        const QVariant type =
+            db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq});
+        const QString t = type.toString();
+        vocational = type.isValid() && t != QLatin1String("01") && t != QLatin1String("02") && t != QLatin1String("03");
+    }
+    const QVariant limitValue = db.Scalar(QStringLiteral("SELECT %1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?")
+                                              .arg(vocational ? QStringLiteral("MAXZG") : QStringLiteral("MaxStu")),
+                                          {xxdm, njm, xn});
+    StudentLimit l;
+    l.Limit = limitValue.isNull() ? -1 : limitValue.toInt();
+    if (l.Limit < 0) {
+        l.Limit = -1;
+        return l;
+    }
+    if (l.Limit == 0) {
+        l.Message = QStringLiteral("教育局已禁止该年级录入或转入学生");
+        return l;
+    }
+    // Pupils in school in the grade (for senior grades: in classes of the same kind).
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX S WHERE S.XXDM = ? AND S.NJM = ? AND S.XSZT = '01'");
+    QVariantList binds{xxdm, njm};
+    if (njm.startsWith(u'3')) {
+        sql += QStringLiteral(" AND %1 (SELECT 1 FROM XX_BJ B WHERE B.XXDM = S.XXDM AND B.BJBH = S.BJBH AND B.XN = ? AND B.XQ = ?"
+                              " AND B.BJLXM NOT IN ('01', '02', '03'))")
+                   .arg(vocational ? QStringLiteral("EXISTS") : QStringLiteral("NOT EXISTS"));
+        binds += {xn, xq};
+    }
+    const int current = db.Scalar(sql, binds).toInt();
+    if (current + adding > l.Limit)
+        l.Message = QStringLiteral("该年级现有%1名学生，再增加%2名将超过教育局设定的最大学生数(%3名)").arg(current).arg(adding).arg(l.Limit);
+    return l;
+}
 
 void AddConfigProcedures(ProcedureRegistry& registry)
 {

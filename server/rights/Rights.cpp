@@ -390,7 +390,12 @@ QStringList InvalidRequiredRights(const ProcedureRegistry& registry)
     QStringList names;
     for (const QString& name : registry.Names()) {
         const ProcedureDef* def = registry.Find(name);
-        if (def && !ParseRight(def->RequiredRight).Valid)
+        if (!def)
+            continue;
+        bool valid = ParseRight(def->RequiredRight).Valid;
+        for (const OpDef& op : def->Ops)
+            valid = valid && (op.RequiredRight.isEmpty() || ParseRight(op.RequiredRight).Valid);
+        if (!valid)
             names.append(name);
     }
     return names;
@@ -719,7 +724,7 @@ void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
     if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) != 0)
         RequirePasswordChanged(call.Db, call.Session);
-    CheckRight(call.Db, call.Session, def.RequiredRight, QStringLiteral("过程") + def.Name);
+    CheckRight(call.Db, call.Session, def.RightOf(call.OpCode), QStringLiteral("过程") + def.Name);
 }
 
 void AddRightsProcedures(ProcedureRegistry& registry)

@@ -21,6 +21,9 @@ struct ImportTarget {
     int Node;
 };
 const QList<ImportTarget>& ImportTargets();
+// The status-change function, whose class change imports a sheet of new classes.
+inline constexpr int kClassChangeNode = 33;
+// The functions whose wizards may search students: the targets' and the class change.
 QList<int> ImportNodes();
 
 // "SELECT TOP 0  * FROM <t>" (exactly so) for an import target: the table's empty packet, for

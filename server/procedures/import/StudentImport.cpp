@@ -1,5 +1,5 @@
 // The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
-// belongs to (op 1), lists a school's classes (op 11) and the schools the caller may import into
+// belongs to (op 1), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
 // (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
 //
 // A row's search condition comes from the client: it is read by the condition grammar over the
@@ -32,7 +32,8 @@ const QList<ImportTarget>& ImportTargets()
 
 QList<int> ImportNodes()
 {
-    QList<int> nodes;
+    // The class change's import moves students through its own procedure and writes no table.
+    QList<int> nodes{kClassChangeNode};
     for (const ImportTarget& t : ImportTargets())
         if (!nodes.contains(t.Node)) nodes << t.Node;
     return nodes;
@@ -89,7 +90,7 @@ const ColumnCatalogue& KeyColumns()
 {
     static const ColumnCatalogue c = [] {
         ColumnCatalogue k;
-        for (const char* name : {"XM", "BJBH", "SFZ", "XJFH", "XNBH", "BNBH", "XXDM"})
+        for (const char* name : {"XM", "BJBH", "SFZ", "XJFH", "XNBH", "BNBH", "XXDM", "NJM"})
             k.Add(QLatin1String(name), QStringLiteral("S.") + QLatin1String(name), ColumnKind::Text);
         return k;
     }();
@@ -170,15 +171,20 @@ ProcResult FindStudents(const ProcCall& call)
                                                       where.Binds));
 }
 
-// op 11: the classes of a school of the caller's, this term.
+// op 11: the classes of a school of the caller's, this term; op 12: those of one grade ([7]).
 ProcResult SchoolClasses(const ProcCall& call)
 {
     CheckCaller(call);
     const QString school = call.Text(pSchool).trimmed();
     rights::RequireSchoolScope(call, school);
+    QVariantList binds{school, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))};
+    QString grade;
+    if (call.Int(pOp) == 12) {
+        grade = QStringLiteral(" AND NJM = ?");
+        binds.append(call.Text(pSpare).trimmed());
+    }
     return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"),
-        {school, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))}));
+        QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ?%1 ORDER BY BJBH").arg(grade), binds));
 }
 
 // op 21: the schools the caller may import into.
@@ -212,7 +218,8 @@ void AddImportProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
         switch (call.Int(pOp)) {
         case 1: return FindStudents(call);
-        case 11: return SchoolClasses(call);
+        case 11:
+        case 12: return SchoolClasses(call);
         case 21: return ImportSchools(call);
         default: throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text(pOp)));
         }

@@ -27,6 +27,7 @@ namespace yd {
 
 inline constexpr int kRegisterNode = 33; // "学籍变更登记"
 inline constexpr int kApprovalNode = 40; // "学籍变更审批"
+inline constexpr int kClassAdjustmentNode = 32; // "班级调整"
 
 inline constexpr const char* kRegister = "XS_YD_SP_TMP";   // one row per registration in approval
 inline constexpr const char* kDecisionLog = "XS_YD_SP_RZ"; // one row per decided position
@@ -104,6 +105,15 @@ QString ApplyDecision(Store& db, const SessionContext& s, const QString& guid, c
 // change's record and the change log.
 void Complete(Store& db, const SessionContext& s, const QString& guid);
 
+// A student's place: school, class and grade, with his auxiliary number.
+struct ClassPlace {
+    QString Xxdm, Bjbh, Bjmc, Njm, Xjfh;
+};
+// Moves the student's record from his place into the class (a new auxiliary number when asked
+// and the school's numbering allows one), logs the change and moves him in the classes' pupil
+// counts of the current term. Answers the new auxiliary number ("" when it was kept).
+QString MoveToClass(Store& db, const SessionContext& s, const QString& xh, const ClassPlace& from, const ClassPlace& to, bool newNumber);
+
 // The classes a repeat (the grade below) or a grade skip (the grade above) may go to: BJBH, BJMC.
 QList<QVariantList> TargetClasses(Store& db, const QString& xxdm, const QString& njm, bool repeat);
 
@@ -147,6 +157,11 @@ void SeedIncreaseDemo(Store& db);
 QStringList FreeStudents(Store& db, const QString& xxdm, const QString& njm, int count);
 
 void AddListProcedures(ProcedureRegistry& registry);
+void AddClassMoveTables(Schema& schema);
+void AddClassMoveProcedures(ProcedureRegistry& registry);
+// A grade maximum that one class moved into the second primary school exceeds, and five
+// adjustments and five class changes in the history.
+void SeedClassMoveDemo(Store& db);
 void AddRegistrationProcedures(ProcedureRegistry& registry);
 void AddApprovalProcedures(ProcedureRegistry& registry);
 

@@ -316,28 +316,13 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
         throw AppError(QStringLiteral("学生%1已不在校，该%2不能完成").arg(st.isEmpty() ? Shown(xh) : st[0][6].toString(), QString::fromUtf8(kind->Word)));
     const QVariantList& old = st[0];
 
-    QList<ChangeLogEntry> log;
     QString content = QString::fromUtf8(kind->Word);
-    if (*kind->State)
-        log.append({QStringLiteral("XSZT"), old[0], QString::fromLatin1(kind->State)});
     if (kind->ToClass || !*kind->State) {
         const TargetClass to = RequireTargetClass(db, guid, *kind);
-        const QString xjfh = roll::NewClassAuxiliaryNumber(db, to.Xxdm, to.Njm);
-        if (to.Xxdm != old[1].toString())
-            log.append({QStringLiteral("XXDM"), old[1], to.Xxdm});
-        log.append({QStringLiteral("BJBH"), old[2], to.Bjbh});
-        log.append({QStringLiteral("BJMC"), old[3], to.Bjmc});
-        log.append({QStringLiteral("NJM"), old[4], to.Njm});
-        if (!xjfh.isEmpty())
-            log.append({QStringLiteral("XJFH"), old[5], xjfh});
+        const QString xjfh = MoveToClass(db, s, xh, {old[1].toString(), old[2].toString(), old[3].toString(), old[4].toString(), old[5].toString()},
+                                         {to.Xxdm, to.Bjbh, to.Bjmc, to.Njm}, true);
         db.ExecCount(QStringLiteral("UPDATE %1 SET XJFH2 = ? WHERE GUID_ID = ?").arg(QLatin1String(kind->Table)),
                      {xjfh.isEmpty() ? old[5] : QVariant(xjfh), guid});
-        // The classes' pupil counts follow the student.
-        const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), term = Setting(db, QLatin1String(core::kCfgTerm));
-        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
-                     {old[1], old[2], year, term});
-        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                     {to.Xxdm, to.Bjbh, year, term});
         content = QStringLiteral("%1：%2→%3").arg(content, old[3].toString(), to.Bjmc);
         if (QLatin1String(kind->Ydm) == QLatin1String("21"))
             DropRepeatedGrades(db, s, xh);
@@ -346,15 +331,10 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
             db.ExecCount(QStringLiteral("UPDATE XS_YD_XX_TMP SET SFFX = ? WHERE GUID_ID = (SELECT GUID_XX FROM XS_YD_FX_TMP WHERE GUID_ID = ?)"),
                          {Yes(), guid});
     }
-    QStringList sets;
-    QVariantList binds;
-    for (const ChangeLogEntry& e : log) {
-        sets.append(e.Field + QStringLiteral(" = ?"));
-        binds.append(e.New);
+    if (*kind->State) {
+        db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = ? WHERE XH = ?"), {QString::fromLatin1(kind->State), xh});
+        WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), {{QStringLiteral("XSZT"), old[0], QString::fromLatin1(kind->State)}});
     }
-    binds.append(xh);
-    db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET %1 WHERE XH = ?").arg(sets.join(QStringLiteral(", "))), binds);
-    WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), log);
 
     RecordCompletedChange(db, s, guid, reg[0], content);
 }

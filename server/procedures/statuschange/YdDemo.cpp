@@ -222,6 +222,7 @@ void SeedStatusChangeDemo(Store& db)
     SeedApprovalSettings(db);
     SeedRegistrations(db);
     SeedIncreaseDemo(db);
+    SeedClassMoveDemo(db);
 }
 
 } // namespace server::procs

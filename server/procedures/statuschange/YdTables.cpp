@@ -213,6 +213,8 @@ void AddStatusChangeTables(Schema& schema)
         .DateTime(QStringLiteral("SHRQ"))
         .Unique({QStringLiteral("GUID_ID"), QStringLiteral("WZ")});
 
+    AddClassMoveTables(schema);
+
     SettingsTable(schema, kSettings, "YDM");
     SettingsTable(schema, kTransferSettings, "ZXLXM");
 
@@ -230,6 +232,7 @@ void AddStatusChangeProcedures(ProcedureRegistry& registry)
     AddRegistrationProcedures(registry);
     AddApprovalProcedures(registry);
     AddIncreaseProcedures(registry);
+    AddClassMoveProcedures(registry);
     for (const char* table : {"XS_YD_XX_TMP", "XS_YD_TX_TMP", "XS_YD_SW_TMP", "XS_YD_QTJS_TMP", kTransfers, kRegister})
         rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
 }

@@ -42,19 +42,6 @@ QString OwnTurn(bool sending, bool own)
            + (own ? QStringLiteral("=") : QStringLiteral("<>")) + QStringLiteral(" '1'");
 }
 
-// Op 14: the other schools of the county a student may move to.
-ProcResult Schools(const ProcCall& call)
-{
-    const QString xxdm = call.Text(QStringLiteral("school")).trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    using T = ColumnType;
-    return ProcResult::FromPacket(SelectPacket(
-        call.Db,
-        {{"XXDM", "XXDM", T::Text, 10}, {"XXMC", "XXMC", T::Text, 60}, {"XXJC", "PY", T::Text, 30}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
-         {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}},
-        QStringLiteral("FROM XX_XX WHERE XXDM <> ? AND SFYEB <> '是' ORDER BY XXDM"), {xxdm}));
-}
-
 // ---- The transfer-in dialog's search: [op, 1-3, 4 school, 5 grade, 6, 7, 8 year, 9 term, 10 text]
 
 // Op 77's school filter: the flag terms the dialog builds from the receiving school's stages,
@@ -327,7 +314,6 @@ QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, c
 void AddCountyMoveProcedures(ProcedureRegistry& registry)
 {
     registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(14, Schools)
         .Open(51, Rows(Moves(true, OwnTurn(true, false), false)))
         .Open(52, Rows(Moves(true, OwnTurn(true, true), false)))
         .Open(53, Rows(Moves(true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
