@@ -786,15 +786,21 @@ bool TImportBaseForm::TrySaveRow(TClientDataSet& DataSet, TClientDataSet& Studen
     } catch (const SilentAbort&) {
         throw;
     } catch (const AppError& e) {
-        if (ProgressForm) ProgressForm->ProgressHide();
-        if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2").arg(Name, e.message()),
-                                CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            throw SilentAbort();
-        // The refused row is listed, never lost; the next row starts from an empty packet.
-        AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
+        ReportRowFailure(Name, Row, e.message());
+        // The next row starts from an empty packet.
         DataSet.CancelUpdates();
         return false;
     }
+}
+
+void TImportBaseForm::ReportRowFailure(const QString& Name, int Row, const QString& Message)
+{
+    if (ProgressForm) ProgressForm->ProgressHide();
+    if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2").arg(Name, Message),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        throw SilentAbort();
+    // The refused row is listed, never lost.
+    AddImportError(*cdsNotFind, Name, Row, Message, -1, ImportFirstRow, ImportFirstCol);
 }
 
 void TImportBaseForm::ApplyRow(TClientDataSet& DataSet, TClientDataSet& Student)

@@ -3,7 +3,9 @@
 #include "shell/ManBase3Frm.h"
 #include "shell/ManBaseNormalFrm.h"
 #include "shell/PageRegistry.h"
+#include "statuschange/YdBjtzMFrm.h"
 #include "statuschange/YdFxMFrm.h"
+#include "statuschange/YdHbMFrm.h"
 #include "statuschange/YdLjMFrm.h"
 #include "statuschange/YdQtjsMFrm.h"
 #include "statuschange/YdQtzjMFrm.h"
@@ -40,4 +42,6 @@ void registerStatusChangePages(PageRegistry& registry)
     registry.registerPage<TYdXsJbxxManForm, TManBaseNormalForm>(QStringLiteral("TYdXsJbxxManForm"));
     registry.registerPage<TYdZcSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSnManForm"));
     registry.registerPage<TYdZrSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSnManForm"));
+    registry.registerPage<TYdBjtzManForm, TManBaseNormalForm>(QStringLiteral("TYdBjtzManForm"));
+    registry.registerPage<TYdHBManForm, TManBaseNormalForm>(QStringLiteral("TYdHBManForm"));
 }

@@ -1,0 +1,93 @@
+#include "statuschange/ImportHBFrm.h"
+
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace ImportItems;
+
+TImportHBForm::TImportHBForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
+                             const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId)
+    : TImportBaseForm(AOwner, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId)
+{
+    // The students are looked for in the page's school only.
+    ckbXX->setChecked(false);
+    ckbXX->hide();
+}
+
+void TImportHBForm::BuildSearchCondition(int Row, QString& Cond)
+{
+    TImportBaseForm::BuildSearchCondition(Row, Cond);
+    Cond += QStringLiteral(" AND (NJM='%1')").arg(QString(GradeCode).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+void TImportHBForm::CheckParams()
+{
+    TImportBaseForm::CheckParams();
+    QStringList keys;
+    for (int i = 0; i < KeyCount && i < KeyBoxes.size(); ++i)
+        if (KeyBoxes[i]->isChecked()) keys << KeyTable[0][i];
+    // Row first, then column, as the wizard's other texts say.
+    const QString text = QStringLiteral("您要导入换班学生的Excel数据信息：\r\n\r\n数据存放：从(%1,%2)开始，最大记录数是%3。\r\n"
+                                        "检索方法：按\"%4\"字段到学生档案库中匹配。\r\n\r\n您是否确定？")
+                             .arg(cedtStartRow->text(), cedtStartCol->text(), cedtCount->text(), keys.join(QLatin1Char(',')));
+    if (UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        throw SilentAbort();
+}
+
+bool TImportHBForm::IsRequiredField(const QString&) { return true; }
+
+void TImportHBForm::LoadClasses(const QString& School, const QString& UserType)
+{
+    if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School) return;
+    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
+        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
+        SysInfo.AppId, QString()));
+}
+
+void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
+{
+    for (int c = 0; c < Excel().ColCount(); ++c) {
+        const TFieldItem* item = Excel().ColItem(c);
+        if (!item || item->Kind == -1 || item->IsKey || item->FieldName.compare(QLatin1String("NewBJBH"), Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            ChangeClassByImport(Student, Excel().Cell(Row, c));
+        } catch (const AppError& e) {
+            ReportRowFailure(Name, Row, e.message());
+            return;
+        }
+    }
+    AddClassCount(*cdsSuc, ClassName, 1);
+}
+
+void TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode)
+{
+    const auto text = [&Student](const char* f) { return Student.FieldByName(QLatin1String(f))->AsString(); };
+    if (text("BJBH") == NewClassCode) return;
+    const QVariant name = cdsClass->Active() ? cdsClass->Lookup(QStringLiteral("BJBH"), NewClassCode, QStringLiteral("BJMC")) : QVariant();
+    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
+                   {SchoolCode, SchoolName, text("XM"), text("XH"), SysInfo.XN, SysInfo.XQ, GradeCode, SysInfo.ServerDate, SysInfo.ServerDate,
+                    SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SchoolCode, text("BJBH"), text("BJMC"), NewClassCode,
+                    name.isValid() ? name.toString() : QString(), NewGuidString()});
+    Moved = true;
+}
+
+bool ShowImportHBForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                      TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, const QString& GradeCode,
+                      const QString& GradeName, int NavId)
+{
+    TImportHBForm form(nullptr, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId);
+    form.setWindowTitle(form.windowTitle() + Caption + QLatin1Char('(') + SchoolName + GradeName + QLatin1Char(')'));
+    form.SchoolName = SchoolName;
+    form.GradeCode = GradeCode;
+    UiSeams::ExecModal(form);
+    return form.Moved;
+}

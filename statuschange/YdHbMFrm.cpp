@@ -1,0 +1,399 @@
+#include "statuschange/YdHbMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "shell/ControlFrm.h"
+#include "statuschange/ImportHBFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QString Text(const TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.Active() ? ds.FindField(QLatin1String(name)) : nullptr;
+    return field ? field->AsString() : QString();
+}
+
+bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
+const QString kTitle = QStringLiteral("学生换班");
+
+// A student list: the tick column (the only one the user edits) and the student's numbers.
+TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget* parent)
+{
+    auto* grid = new TDBGridEhVorendEx(parent);
+    grid->setObjectName(QLatin1String(name));
+    const struct {
+        const char* Field;
+        const char* Caption;
+    } columns[] = {{"SELECT", "选择"}, {"BNBH", "班内编号"}, {"XM", "姓名"}, {"XBLook", "性别"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}};
+    for (const auto& c : columns) {
+        TColumnEh* column = grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+        column->ReadOnly = qstrcmp(c.Field, "SELECT") != 0;
+    }
+    grid->SetFrozenCols(1);
+    grid->SetDataSource(source);
+    return grid;
+}
+
+// "0" is shown as 男 and "1" as 女.
+void CalcSex(TClientDataSet& ds)
+{
+    const QString xbm = Text(ds, "XBM");
+    ds.FieldByName(QStringLiteral("XBLook"))->SetAsString(xbm == QLatin1String("0") ? U("男") : xbm == QLatin1String("1") ? U("女") : QString());
+}
+
+// A row without a student is not kept.
+void DropBlankRow(TClientDataSet& ds)
+{
+    if (Text(ds, "XH").isEmpty())
+        ds.Cancel();
+}
+
+void PrepareList(TClientDataSet& ds, const char* name)
+{
+    ds.SetName(QLatin1String(name));
+    ds.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    ds.AddField(QStringLiteral("XBLook"), ftString, 2, fkCalculated)->SetDisplayLabel(U("性别"));
+    ds.OnCalcFields = CalcSex;
+    ds.AfterInsert = DropBlankRow;
+}
+
+} // namespace
+
+TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), cdsXsSrc(std::make_unique<TClientDataSet>()),
+      cdsXsDst(std::make_unique<TClientDataSet>()), cdsBJ(std::make_unique<TClientDataSet>()), cdsXsHB(std::make_unique<TClientDataSet>()),
+      dsXsSrc(std::make_unique<TDataSource>(cdsXsSrc.get())), dsXsDst(std::make_unique<TDataSource>(cdsXsDst.get()))
+{
+    setWindowTitle(kTitle);
+    DataLevels = nlClass;
+    ReloadScope = rsEveryNode;
+    PrepareList(*cdsXsSrc, "cdsXsSrc");
+    PrepareList(*cdsXsDst, "cdsXsDst");
+    // The import's single target column: the new class, a class column of the import.
+    cdsXsHB->SetName(QStringLiteral("cdsXsHB"));
+    cdsXsHB->FieldDefs().Add(QStringLiteral("NewBJBH"), ftString, 20);
+    cdsXsHB->CreateDataSet();
+    cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetDisplayLabel(U("新班级"));
+    cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetTag(9);
+    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave, bbtnClose})
+        b->hide();
+
+    auto action = [this](const char* caption, const char* hint, auto handler) {
+        auto* a = new QAction(U(caption), this);
+        a->setToolTip(U(hint));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { handler(); }); });
+        return a;
+    };
+    actReturn = action("返回", "返回前一窗体", [this] { actReturnExecute(); });
+    actPutOut = action("换出->", "将本班学生换到其他班去", [this] { actPutOutExecute(); });
+    actGetIn = action("<-换进", "将其他班学生换进本班来", [this] { actGetInExecute(); });
+    actImport = action("导入", "", [this] { actImportExecute(); });
+    actSrcAll = action("全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); });
+    actSrcNoAll = action("全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    actDstAll = action("全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); });
+    actDstNoAll = action("全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); });
+
+    splitter = new QSplitter(Qt::Horizontal, pnlMain);
+    splitter->setChildrenCollapsible(false);
+    auto* left = new QWidget(splitter);
+    auto* src = new QVBoxLayout(left);
+    src->setContentsMargins(0, 0, 0, 0);
+    auto* srcHead = new QHBoxLayout;
+    srcHead->addWidget(new QLabel(U("本班名称:"), left));
+    lblYBJ = new QLabel(left);
+    lblYBJ->setObjectName(QStringLiteral("lblYBJ"));
+    srcHead->addWidget(lblYBJ, 1);
+    srcHead->addWidget(new QLabel(U("人数:"), left));
+    lblYCount = new QLabel(QStringLiteral("0"), left);
+    lblYCount->setObjectName(QStringLiteral("lblYCount"));
+    srcHead->addWidget(lblYCount);
+    src->addLayout(srcHead);
+    dbgSrcBJ = NewStudentGrid("dbgSrcBJ", dsXsSrc.get(), left);
+    src->addWidget(dbgSrcBJ, 1);
+    auto* srcFoot = new QHBoxLayout;
+    srcFoot->addWidget(ActionButton(actSrcAll, left));
+    srcFoot->addWidget(ActionButton(actSrcNoAll, left));
+    srcFoot->addStretch(1);
+    src->addLayout(srcFoot);
+
+    auto* rest = new QWidget(splitter);
+    auto* restLayout = new QHBoxLayout(rest);
+    restLayout->setContentsMargins(0, 0, 0, 0);
+    pnlButtons = new QWidget(rest);
+    auto* buttons = new QVBoxLayout(pnlButtons);
+    buttons->addStretch(1);
+    for (QAction* a : {actReturn, actPutOut, actGetIn, actImport})
+        buttons->addWidget(ActionButton(a, pnlButtons));
+    buttons->addStretch(1);
+    restLayout->addWidget(pnlButtons);
+    auto* dst = new QVBoxLayout;
+    auto* dstHead = new QHBoxLayout;
+    dstHead->addWidget(new QLabel(U("班级名称:"), rest));
+    cobBJ = new QComboBox(rest);
+    cobBJ->setObjectName(QStringLiteral("cobBJ"));
+    dstHead->addWidget(cobBJ, 1);
+    dstHead->addWidget(new QLabel(U("人数:"), rest));
+    lblXCount = new QLabel(QStringLiteral("0"), rest);
+    lblXCount->setObjectName(QStringLiteral("lblXCount"));
+    dstHead->addWidget(lblXCount);
+    dst->addLayout(dstHead);
+    dbgDstBJ = NewStudentGrid("dbgDstBJ", dsXsDst.get(), rest);
+    dst->addWidget(dbgDstBJ, 1);
+    auto* dstFoot = new QHBoxLayout;
+    dstFoot->addStretch(1);
+    dstFoot->addWidget(ActionButton(actDstNoAll, rest));
+    dstFoot->addWidget(ActionButton(actDstAll, rest));
+    dst->addLayout(dstFoot);
+    restLayout->addLayout(dst, 1);
+    pnlMain->layout()->addWidget(splitter);
+
+    connect(cobBJ, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobBJSelect(); }); });
+    cdsXsDst->AfterScroll = [this](TClientDataSet&) { UpdateTargetCount(); };
+    UpdateActions();
+}
+
+TYdHBManForm::~TYdHBManForm()
+{
+    cdsXsDst->AfterScroll = nullptr;
+    for (TDBGridEhVorendEx* grid : {dbgSrcBJ, dbgDstBJ})
+        grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+void TYdHBManForm::AfterOpen()
+{
+    TableName = QStringLiteral("XS_YD_ZX_HB");
+    UsesIndex = true;
+    TManBaseNormalForm::AfterOpen();
+}
+
+void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0)
+        return;
+    if (AParam)
+        YdData = *static_cast<const TXSYDData*>(AParam);
+    CloseLists();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    SetDataSource(dsXsSrc.get());
+    IndexLevels.NaviLevel1 = 101;
+    IndexLevels.NaviLevel2 = 201;
+    IndexLevels.NaviLevel3 = 301;
+    IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    SetPanelCaption(kTitle);
+}
+
+QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
+{
+    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+                          {GetLevel1Code(), CurNode.GradeCode, AClassCode, GetLevel2Name(), SysInfo.XN, SysInfo.XQ, QString()});
+}
+
+QString TYdHBManForm::ChosenClassCode() const
+{
+    return cobBJ->currentIndex() < 0 ? QString() : cobBJ->currentData().toString();
+}
+
+void TYdHBManForm::CloseLists()
+{
+    for (TClientDataSet* ds : {cdsXsSrc.get(), cdsXsDst.get()})
+        if (ds->Active())
+            ds->Close();
+    cobBJ->clear();
+    UpdateSourceCount();
+    UpdateTargetCount();
+}
+
+void TYdHBManForm::ApplyNode()
+{
+    CloseLists();
+    TManBaseNormalForm::ApplyNode();
+}
+
+void TYdHBManForm::LoadNode()
+{
+    lblYBJ->setText(GetLevel2Name());
+    LoadClassList();
+    LoadData();
+}
+
+QString TYdHBManForm::NodePanelCaption() const
+{
+    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(kTitle, GetLevel1Name()) : kTitle;
+}
+
+void TYdHBManForm::LoadClassList()
+{
+    TClientDataSet& classes = *cdsBJ;
+    classes.SetData(OpenYdData(28, GetLevel2Code()));
+    cobBJ->clear();
+    for (classes.First(); !classes.Eof(); classes.Next())
+        cobBJ->addItem(Text(classes, "BJMC"), Text(classes, "BJBH"));
+    cobBJ->setCurrentIndex(-1);
+}
+
+void TYdHBManForm::LoadData()
+{
+    cdsXsSrc->SetData(OpenYdData(27, GetLevel2Code()));
+    SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0"));
+    cdsXsSrc->First();
+    UpdateSourceCount();
+    cobBJSelect();
+}
+
+void TYdHBManForm::cobBJSelect()
+{
+    const QString code = ChosenClassCode();
+    if (code.isEmpty())
+        return;
+    cdsXsDst->SetData(OpenYdData(27, code));
+    SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0"));
+    cdsXsDst->First();
+    UpdateTargetCount();
+    UpdateActions();
+}
+
+void TYdHBManForm::DataSetCalcFields(TClientDataSet& DataSet)
+{
+    TManBaseNormalForm::DataSetCalcFields(DataSet);
+    CalcSex(DataSet);
+}
+
+void TYdHBManForm::DataSetAfterInsert(TClientDataSet& DataSet) { DropBlankRow(DataSet); }
+
+void TYdHBManForm::ShowDataSetState(TClientDataSet* DataSet)
+{
+    TManBaseNormalForm::ShowDataSetState(DataSet);
+    if (lblYCount && DataSet == cdsXsSrc.get())
+        UpdateSourceCount();
+}
+
+void TYdHBManForm::UpdateSourceCount() { lblYCount->setText(QString::number(cdsXsSrc->Active() ? cdsXsSrc->RecordCount() : 0)); }
+
+void TYdHBManForm::UpdateTargetCount() { lblXCount->setText(QString::number(cdsXsDst->Active() ? cdsXsDst->RecordCount() : 0)); }
+
+void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCode, const QString& AOldClassName, const QString& ANewClassCode,
+                               const QString& ANewClassName)
+{
+    // Both lists show what the server holds afterwards, also when a student failed.
+    struct Reload {
+        TYdHBManForm* Form;
+        ~Reload()
+        {
+            UiSeams::Guard([this] { Form->LoadData(); });
+            if (ProgressForm)
+                ProgressForm->ProgressHide();
+        }
+    } reload{this};
+    if (ProgressForm)
+        ProgressForm->ProgressStart(AList.RecordCount(), false);
+    int row = 0;
+    for (AList.First(); !AList.Eof(); AList.Next()) {
+        ++row;
+        if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+            continue;
+        if (ProgressForm)
+            ProgressForm->ProgressStep(row, QStringLiteral("正在进行%1同学的换班操作!").arg(Text(AList, "XM")));
+        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
+                       {GetLevel1Code(), GetLevel1Name(), Text(AList, "XM"), Text(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
+                        SysInfo.ServerDate, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, GetLevel1Code(),
+                        AOldClassCode, AOldClassName, ANewClassCode, ANewClassName, NewGuidString()});
+    }
+}
+
+void TYdHBManForm::actPutOutExecute()
+{
+    RequireSelection(*cdsXsSrc, U("请在左边选择要换班的学生!"));
+    if (UiSeams::MessageDlg(QStringLiteral("您确实要将%1所选学生换班到%2吗? ").arg(GetLevel2Name(), cobBJ->currentText()), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    ChangeClass(*cdsXsSrc, GetLevel2Code(), GetLevel2Name(), ChosenClassCode(), cobBJ->currentText());
+    UiSeams::MessageDlg(U("换班操作成功!"), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void TYdHBManForm::actGetInExecute()
+{
+    RequireSelection(*cdsXsDst, U("请在右边选择要换班的学生!"));
+    if (UiSeams::MessageDlg(QStringLiteral("您确实要将%1所选学生换班到%2吗? ").arg(cobBJ->currentText(), GetLevel2Name()), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    ChangeClass(*cdsXsDst, ChosenClassCode(), cobBJ->currentText(), GetLevel2Code(), GetLevel2Name());
+    UiSeams::MessageDlg(U("换班操作成功!"), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void TYdHBManForm::actImportExecute()
+{
+    QString gradeName;
+    if (MBDataModule)
+        MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), gradeName, QStringLiteral("NJSM"), CurNode.GradeCode);
+    if (!ShowImportHBForm(ImeName, kTitle, QString(), QStringLiteral("xsimport3.xls"), cdsXsHB.get(), GetLevel1Code(), GetLevel1Name(),
+                          CurNode.GradeCode, gradeName, NodeId))
+        return;
+    // Reloaded as for a newly chosen node, keeping the chosen class on the right.
+    const QString chosen = ChosenClassCode();
+    ApplyNode();
+    cobBJ->setCurrentIndex(cobBJ->findData(chosen));
+    cobBJSelect();
+}
+
+void TYdHBManForm::actReturnExecute()
+{
+    if (!AskSave())
+        return;
+    SetCurNode(nullptr);
+    TargetPage = 0;
+    SwitchPage();
+}
+
+void TYdHBManForm::UpdateActions()
+{
+    TManBaseNormalForm::UpdateActions();
+    if (!actPutOut)
+        return;
+    const bool idle = !ProgressShown();
+    const bool onClass = CurNode.Level == 2 && idle;
+    actPutOut->setEnabled(onClass && HasRows(*cdsXsSrc) && cdsXsDst->Active());
+    actGetIn->setEnabled(onClass && HasRows(*cdsXsDst) && cdsXsSrc->Active());
+    actImport->setEnabled(onClass && HasRows(*cdsXsSrc));
+    for (QAction* a : {actSrcAll, actSrcNoAll})
+        a->setEnabled(onClass && HasRows(*cdsXsSrc));
+    for (QAction* a : {actDstAll, actDstNoAll})
+        a->setEnabled(onClass && HasRows(*cdsXsDst));
+    actReturn->setEnabled(idle);
+}
+
+void TYdHBManForm::resizeEvent(QResizeEvent* event)
+{
+    TManBaseNormalForm::resizeEvent(event);
+    // The two lists share the width evenly around the button column.
+    const int total = splitter->width();
+    const int left = total / 2 - pnlButtons->sizeHint().width() / 2;
+    splitter->setSizes({left, total - left});
+}

@@ -1,0 +1,319 @@
+// The class adjustment and the class change against the demo county's server in-process, driven
+// as the school administrator would: the grade's lists and the offered schools, the bureau's
+// maximum before anyone moves, a failure in the middle of a class, ticked students moving across,
+// and the class-change sheet over .xlsx and .xls with every kind of row.
+#include "statuschange/tests/statuschange_fixture.h"
+
+#include "exchange/ImportChangeFrm.h"
+#include "platform/office/OfficeUi.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "statuschange/ImportHBFrm.h"
+#include "statuschange/YdBjtzMFrm.h"
+#include "statuschange/YdHbMFrm.h"
+#include "statuschange/YdSelectFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace managetest;
+using namespace yctest;
+
+namespace {
+
+const QString kSchool5 = QString::fromLatin1(server::demo::kSchool5);
+const QString kSchool5Name = QString::fromUtf8(server::demo::kSchool5Name);
+
+TNaviNode GradeNode(const QString& njm = QStringLiteral("11"), const QString& name = U("一年级"))
+{
+    TNaviNode n = SchoolNode();
+    n.Level = 2;
+    n.Level2Code = njm;
+    n.Level2Name = name;
+    return n;
+}
+
+class ClassMoves : public StatusChangeTest {
+protected:
+    int Count(const QString& sql, const QVariantList& binds = {}) { return gateway->Db().Scalar(sql, binds).toInt(); }
+    QString Class(const QString& xh) { return gateway->Db().Scalar(QStringLiteral("SELECT BJBH FROM XS_JBXX WHERE XH = ?"), {xh}).toString(); }
+    QStringList Pupils(const QString& bjbh, const QString& xxdm = kSchool)
+    {
+        QStringList out;
+        for (const QVariantList& r : gateway->Db().Rows(
+                 QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {xxdm, bjbh}))
+            out << r[0].toString();
+        return out;
+    }
+    // The server refuses to move this student, as a failing store would.
+    void FailOn(const QString& xh)
+    {
+        gateway->Db().Exec(QStringLiteral("CREATE TRIGGER fail_move BEFORE UPDATE OF BJBH ON XS_JBXX WHEN OLD.XH = '%1' "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                               .arg(xh));
+    }
+    TYdBjtzManForm* OpenAdjustment()
+    {
+        OpenFunction({"TYdBjtzManForm"}, U("班级调整"));
+        auto* page = Page<TYdBjtzManForm>(0);
+        ChooseNode(GradeNode());
+        return page;
+    }
+    void ChooseSchool(TYdBjtzManForm& page, const QString& xxdm)
+    {
+        page.cobXX->setCurrentIndex(page.cobXX->findData(xxdm));
+        page.cobXXSelect();
+    }
+    TYdHBManForm* OpenClassChange(const QString& bjbh = QStringLiteral("20241102"))
+    {
+        OpenFunction(kFunction33, U("学籍变更"));
+        Page<TYdSelectForm>(0)->OpenKind(13);
+        auto* page = Page<TYdHBManForm>(13);
+        TNaviNode node = ClassNode(bjbh);
+        node.Level2Name = U("一年级(2)班");
+        ChooseNode(node);
+        return page;
+    }
+};
+
+TEST_F(ClassMoves, OnlyAGradeShowsTheListsAndSeveralSchoolsWaitForAChoice)
+{
+    OpenFunction({"TYdBjtzManForm"}, U("班级调整"));
+    auto* page = Page<TYdBjtzManForm>(0);
+    ChooseNode(SchoolNode());
+    EXPECT_EQ(page->lblYXX->text(), U("请先在左边选择年级"));
+    EXPECT_FALSE(page->cdsXxSRC->Active());
+    EXPECT_FALSE(page->actPutOut->isEnabled());
+
+    ChooseNode(GradeNode());
+    EXPECT_EQ(page->lblYXX->text(), kSchoolName);
+    EXPECT_EQ(page->cdsXxSRC->RecordCount(), 3);
+    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("1/3"));
+    // The own school and the second primary school: none chosen, the right list empty.
+    ASSERT_EQ(page->cobXX->count(), 2);
+    EXPECT_EQ(page->cobXX->currentIndex(), -1);
+    EXPECT_FALSE(page->cdsXxDST->Active());
+    page->UpdateActions();
+    EXPECT_FALSE(page->actPutOut->isEnabled());
+
+    ChooseSchool(*page, kSchool5);
+    ASSERT_TRUE(page->cdsXxDST->Active());
+    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("1/%1").arg(page->cdsXxDST->RecordCount()));
+    page->UpdateActions();
+    EXPECT_TRUE(page->actPutOut->isEnabled());
+
+    // A click on a pupil count lists that class.
+    page->cdsXxSRC->RecNo();
+    page->actSrcXsXX->trigger();
+    EXPECT_EQ(page->cdsXsXX->RecordCount(), page->cdsXxSRC->FieldByName(QStringLiteral("XSS"))->AsInteger());
+    EXPECT_EQ(page->cdsXsXX->FieldByName(QStringLiteral("XBLOOK"))->AsString().isEmpty(), false);
+}
+
+TEST_F(ClassMoves, TheMaximumStopsAWholeClassBeforeAnyoneMovesAndAMoveInsideTheSchoolGoesThrough)
+{
+    auto* page = OpenAdjustment();
+    // The demo's maximum there leaves room for ten.
+    const int pupils5 = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '11' AND XSZT = '01'"), {kSchool5});
+    ASSERT_TRUE(page->cdsXxSRC->Locate(QStringLiteral("BJBH"), QStringLiteral("20241102")));
+    ChooseSchool(*page, kSchool5);
+    const QStringList moving = Pupils(QStringLiteral("20241102"));
+    failures.clear();
+    page->actPutOut->trigger();
+    EXPECT_EQ(failures, QStringList{U("操作失败！%1一年级的学生数将超过教育局设定的最大学生数设置(%2名)! 请查看系统设置里的学生人数控制。")
+                                        .arg(kSchool5Name)
+                                        .arg(pupils5 + 10)});
+    EXPECT_EQ(Pupils(QStringLiteral("20241102")), moving);
+
+    // Into class 3 of the own school: the grade gains nobody.
+    ChooseSchool(*page, kSchool);
+    ASSERT_TRUE(page->cdsXxDST->Locate(QStringLiteral("BJBH"), QStringLiteral("20241103")));
+    const int history = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_BJTZ"));
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->actPutOut->trigger();
+    EXPECT_EQ(messages, (QStringList{U("您确实同意%1一年级(2)班的所有学生调整到%1一年级(3)班吗? 执行该操作后不能恢复!").arg(kSchoolName),
+                                     U("已成功将%1一年级(2)班%2位学生转到%1一年级(3)班!").arg(kSchoolName).arg(moving.size())}));
+    EXPECT_TRUE(Pupils(QStringLiteral("20241102")).isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_BJTZ")), history + moving.size());
+    // Both lists show the new numbers; the emptied class cannot move.
+    ASSERT_TRUE(page->cdsXxSRC->Locate(QStringLiteral("BJBH"), QStringLiteral("20241102")));
+    EXPECT_EQ(page->cdsXxSRC->FieldByName(QStringLiteral("XSS"))->AsInteger(), 0);
+    page->UpdateActions();
+    EXPECT_FALSE(page->actPutOut->isEnabled());
+    ASSERT_TRUE(page->cdsXxDST->Locate(QStringLiteral("BJBH"), QStringLiteral("20241103")));
+    EXPECT_EQ(page->cdsXxDST->FieldByName(QStringLiteral("XSS"))->AsInteger(), int(Pupils(QStringLiteral("20241103")).size()));
+
+    page->actQuery->trigger();
+    EXPECT_GE(page->cdsQuery->RecordCount(), moving.size());
+}
+
+TEST_F(ClassMoves, AFailureInTheMiddleOfAClassKeepsTheMovesBeforeItAndReloadsBothLists)
+{
+    // No maximum: the whole class fits into the other school.
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ?"), {kSchool5});
+    auto* page = OpenAdjustment();
+    ASSERT_TRUE(page->cdsXxSRC->Locate(QStringLiteral("BJBH"), QStringLiteral("20241103")));
+    ChooseSchool(*page, kSchool5);
+    const QStringList moving = Pupils(QStringLiteral("20241103"));
+    FailOn(moving[2]);
+    const int before5 = page->cdsXxDST->FieldByName(QStringLiteral("XSS"))->AsInteger();
+    messages.clear();
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    page->actPutOut->trigger();
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(messages.size(), 1) << "no success message";
+    EXPECT_EQ(Class(moving[0]), Class(moving[1]));
+    EXPECT_NE(Class(moving[0]), QStringLiteral("20241103"));
+    for (int i = 2; i < moving.size(); ++i)
+        EXPECT_EQ(Class(moving[i]), QStringLiteral("20241103"));
+    // The lists hold what the server holds now.
+    ASSERT_TRUE(page->cdsXxSRC->Locate(QStringLiteral("BJBH"), QStringLiteral("20241103")));
+    EXPECT_EQ(page->cdsXxSRC->FieldByName(QStringLiteral("XSS"))->AsInteger(), moving.size() - 2);
+    page->cdsXxDST->First();
+    EXPECT_EQ(page->cdsXxDST->FieldByName(QStringLiteral("XSS"))->AsInteger(), before5 + 2);
+}
+
+TEST_F(ClassMoves, TickedStudentsChangeClassAndBothListsComeBackUnticked)
+{
+    auto* page = OpenClassChange();
+    const int left = page->cdsXsSrc->RecordCount();
+    ASSERT_GT(left, 3);
+    EXPECT_EQ(page->cobBJ->currentIndex(), -1);
+    EXPECT_EQ(page->cobBJ->findData(QStringLiteral("20241102")), -1) << "its own class is not offered";
+    page->UpdateActions();
+    EXPECT_FALSE(page->actPutOut->isEnabled());
+    page->cobBJ->setCurrentIndex(page->cobBJ->findData(QStringLiteral("20241103")));
+    page->cobBJSelect();
+    const int right = page->cdsXsDst->RecordCount();
+
+    failures.clear();
+    page->actPutOut->trigger();
+    EXPECT_EQ(failures, QStringList{U("请在左边选择要换班的学生!")});
+
+    QStringList ticked;
+    TClientDataSet& src = *page->cdsXsSrc;
+    src.First();
+    for (int i = 0; i < 3; ++i, src.Next()) {
+        src.Edit();
+        src.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        src.Post();
+        ticked << src.FieldByName(QStringLiteral("XH"))->AsString();
+    }
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    page->actPutOut->trigger();
+    EXPECT_EQ(messages, (QStringList{U("您确实要将一年级(2)班所选学生换班到一年级(3)班吗? "), U("换班操作成功!")}));
+    for (const QString& xh : ticked)
+        EXPECT_EQ(Class(xh), QStringLiteral("20241103"));
+    EXPECT_EQ(page->cdsXsSrc->RecordCount(), left - 3);
+    EXPECT_EQ(page->cdsXsDst->RecordCount(), right + 3);
+    EXPECT_EQ(page->lblXCount->text(), QString::number(right + 3));
+    for (TClientDataSet* ds : {page->cdsXsSrc.get(), page->cdsXsDst.get()})
+        for (ds->First(); !ds->Eof(); ds->Next())
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECT"))->AsInteger(), 0);
+    EXPECT_FALSE(page->IsModified()) << "ticking is no change to save";
+}
+
+// ---- The class-change sheet
+
+class ClassChangeSheet : public ClassMoves {
+protected:
+    QString Sheet(const char* ext)
+    {
+        return qEnvironmentVariable("TEQA_SOURCE_DIR") + QStringLiteral("/resources/import/换班名单.") + QLatin1String(ext);
+    }
+    QString Named(const char* name)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND NJM = '11' AND XM = ?"), {kSchool, U(name)}).toString();
+    }
+    // Opens the sheet in the page's wizard and runs "保存数据"; the unknown class is converted to
+    // the grade's first class, or the conversion ends the run.
+    void Import(TYdHBManForm& page, const QString& file, bool convertUnknown)
+    {
+        page.SetNodeId(33);
+        // The template as the server's file service hands it out (the in-process server has none).
+        TOfficeUi files;
+        files.GetSystemFile = [](const QString&, const QString& name, const QString& local) {
+            QDir().mkpath(QFileInfo(local).absolutePath());
+            QFile::remove(local);
+            QFile::copy(qEnvironmentVariable("TEQA_SOURCE_DIR") + QStringLiteral("/resources/report/") + name, local);
+        };
+        TOfficeUi::Set(files);
+        UiSeams::SetModalHook([&](QDialog& d) {
+            if (auto* wizard = qobject_cast<TImportHBForm*>(&d)) {
+                wizard->cedtStartRow->setText(QStringLiteral("2"));
+                wizard->cedtCount->setText(QStringLiteral("10"));
+                answers = {QMessageBox::Yes};
+                UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+                UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return file; });
+                UiSeams::Guard([&] { wizard->actOkExecute(); });
+                UiSeams::SetFileDialogHook({});
+                UiSeams::Guard([&] { wizard->actSaveExecute(); });
+                found = wizard->cdsSuc->Active() ? wizard->cdsSuc->RecordCount() : 0;
+                notFound = wizard->cdsNotFind->RecordCount();
+                duplicates = wizard->cdsDup->RecordCount();
+                return int(QDialog::Rejected);
+            }
+            if (auto* change = qobject_cast<TImportChangeForm*>(&d)) {
+                ++conversions;
+                change->dbgNew->DataSet()->First();
+                return convertUnknown ? int(mrOk) : int(mrAbort);
+            }
+            return int(QDialog::Rejected);
+        });
+        page.actImportExecute();
+    }
+    void TearDown() override
+    {
+        TOfficeUi::Set(TOfficeUi::Defaults());
+        ClassMoves::TearDown();
+    }
+    void ExpectSheetRun(const char* ext);
+    int found = 0, notFound = 0, duplicates = 0, conversions = 0;
+};
+
+// The sample sheet (resources/import/make_class_changes.py): 张诗涵 to class 3, nobody called 查无此人,
+// 谢嘉 twice in the grade, 马国 to his own class, 马怡 to a class 9 nobody has (converted to the
+// grade's first class), 李雨 to class 2 by its code.
+void ClassChangeSheet::ExpectSheetRun(const char* ext)
+{
+    const QString zhang = Named("张诗涵"), ma = Named("马国"), maYi = Named("马怡"), li = Named("李雨");
+    ASSERT_FALSE(zhang.isEmpty() || ma.isEmpty() || maYi.isEmpty() || li.isEmpty());
+    auto* page = OpenClassChange();
+    const int changes = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB"));
+
+    Import(*page, Sheet(ext), true);
+    EXPECT_EQ(conversions, 1) << failures.join('|').toStdString() << " / " << messages.join('|').toStdString();
+    EXPECT_EQ(Class(zhang), QStringLiteral("20241103"));
+    EXPECT_EQ(Class(maYi), QStringLiteral("20241101"));
+    EXPECT_EQ(Class(li), QStringLiteral("20241102"));
+    EXPECT_EQ(Class(ma), QStringLiteral("20241102"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB")), changes + 3) << "the student already in his class needs no call";
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(duplicates, 1);
+    // The page shows the class after the moves.
+    EXPECT_EQ(page->cdsXsSrc->RecordCount(), int(Pupils(QStringLiteral("20241102")).size()));
+}
+
+TEST_F(ClassChangeSheet, AnXlsxSheetMovesExactlyTheStudentsFoundOnce) { ExpectSheetRun("xlsx"); }
+
+TEST_F(ClassChangeSheet, AnXlsSheetMovesExactlyTheStudentsFoundOnce) { ExpectSheetRun("xls"); }
+
+TEST_F(ClassChangeSheet, AClassNobodyKnowsEndsTheRunBeforeAnyoneMoves)
+{
+    const QString zhang = Named("张诗涵");
+    auto* page = OpenClassChange();
+    const int changes = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB"));
+    Import(*page, Sheet("xlsx"), false);
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(Class(zhang), QStringLiteral("20241102"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB")), changes);
+}
+
+} // namespace
