@@ -88,7 +88,7 @@ struct OpDef {
     bool Writes = false; // runs in one transaction
     ProcHandler Handler;
     bool FromOtherCounty = false; // users of another county may call this op
-    QString RequiredRight;        // when set, the gate checks it in place of the procedure's
+    QString RequiredRight = {};   // when set, the gate checks it in place of the procedure's
 };
 
 struct ProcedureDef {

@@ -107,7 +107,8 @@ void Complete(Store& db, const SessionContext& s, const QString& guid);
 
 // A student's place: school, class and grade, with his auxiliary number.
 struct ClassPlace {
-    QString Xxdm, Bjbh, Bjmc, Njm, Xjfh;
+    QString Xxdm, Bjbh, Bjmc, Njm;
+    QString Xjfh = {}; // the one he leaves with
 };
 // Moves the student's record from his place into the class (a new auxiliary number when asked
 // and the school's numbering allows one), logs the change and moves him in the classes' pupil
