@@ -55,7 +55,7 @@ public:
     QString OtherCountyAddress(TClientDataSet& ARow) const;
     QString PostOtherCountyDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion);
     void MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress);
-    // The archive from the sending to the receiving server, then both sides closed (the other
+    // The archive from the sending to the receiving server, then both sides closed (the sending
     // county's first); "数据迁移未完成！" when the migration did not end whole.
     void MigrateRow(TClientDataSet& ARow, bool& ANotWait);
     // "继续迁移": the approved rows of "待对方县转学审批" whose archive has not moved.
