@@ -82,6 +82,12 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
       StudentState(AStudentState), StudentXH(AStudentXH), ClassCode(AClassCode), ClassName(AClassName),
       NavId(ANavId), dsZX(&cdsZX), dsLX(&cdsLX), dsBY(&cdsBY)
 {
+    TField* schoolType = cdsXX.AddField(QStringLiteral("XXLXLook"), ftString, 20, fkLookup);
+    schoolType->SetDisplayLabel(U("学校类型"));
+    schoolType->SetKeyFields(QStringLiteral("XXLXM"));
+    schoolType->SetLookupDataSet(&cdsMbXXLX);
+    schoolType->SetLookupKeyFields(QStringLiteral("XXLXM"));
+    schoolType->SetLookupResultField(QStringLiteral("XXLXSM"));
     // The input method named by the caller has no meaning on this platform.
     setWindowTitle(Title + U("打印选择"));
     resize(640, 480);
@@ -240,6 +246,17 @@ void TPrintConfigBaseForm::OpenPrintSelect(int Operation, const QString& ASchool
     Data.SetData(teqa::openProc(QStringLiteral("pub_open_print_select"), Operation,
                                 {ASchoolCode, AClassCode, SysInfo.XN, SysInfo.XQ, Stage, Vocational,
                                  QString::fromLatin1(ReportNames[PrintKind]), NavId, Condition}));
+    // The school and class picks show these columns by their titles; the school type by its text.
+    static const char* const titles[][2] = {{"XXDM", "学校代码"}, {"XXMC", "学校名称"}, {"BJBH", "班级编号"},
+                                            {"BJMC", "班级名称"}, {"BZRM", "班主任名"}};
+    for (const auto& t : titles)
+        if (TField* f = Data.FindField(QLatin1String(t[0])))
+            f->SetDisplayLabel(U(t[1]));
+    if (&Data == &cdsXX) {
+        if (TField* type = cdsXX.FindField(QStringLiteral("XXLXM")))
+            type->SetVisible(false);
+        cdsXX.FieldByName(QStringLiteral("XXLXLook"))->SetIndex(cdsXX.FieldCount() - 1);
+    }
 }
 
 void TPrintConfigBaseForm::QueryStudents()

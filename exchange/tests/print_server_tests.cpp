@@ -226,6 +226,33 @@ TEST_F(PrintServer, PrintSelectTextsAndScope)
     EXPECT_THROW(form.OpenPrintSelect(11, QString::fromLatin1(server::demo::kSchool2), QString(), answer), AppError);
 }
 
+// Opened for no school, the dialog offers a central-school administrator his schools only; the
+// school and class picks show their columns by title and the school type as its text.
+TEST_F(PrintServer, SchoolAndClassPicksOfACentralSchool)
+{
+    SignIn(server::demo::kCentralSchoolAdmin);
+    TPrintXxkConfigForm form(nullptr, 1, U("学生基本信息"), QString(), QStringLiteral("%"), QStringLiteral("%"), 20,
+                             QString(), QString(), QString(), QString(), QString());
+    form.FormShow();
+    QStringList schools, shown;
+    for (form.cdsXX.First(); !form.cdsXX.Eof(); form.cdsXX.Next())
+        schools << form.cdsXX.FieldByName(QStringLiteral("XXDM"))->AsString();
+    const QStringList own = {QString::fromLatin1(server::demo::kSchool1), QString::fromLatin1(server::demo::kSchool4),
+                             QString::fromLatin1(server::demo::kSchool5)};
+    EXPECT_EQ(schools, own);
+    EXPECT_TRUE(form.actSelectXX->isEnabled());
+    for (int i = 0; i < form.cdsXX.FieldCount(); ++i)
+        if (form.cdsXX.Fields(i)->Visible())
+            shown << form.cdsXX.Fields(i)->DisplayLabel();
+    EXPECT_EQ(shown, (QStringList{U("学校代码"), U("学校名称"), U("学校类型")}));
+    form.cdsXX.First();
+    EXPECT_FALSE(form.cdsXX.FieldByName(QStringLiteral("XXLXLook"))->AsString().isEmpty());
+
+    form.OpenPrintSelect(2, QString::fromLatin1(server::demo::kSchool1), QString(), form.cdsBJ);
+    EXPECT_EQ(form.cdsBJ.FieldByName(QStringLiteral("BJMC"))->DisplayLabel(), U("班级名称"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
 // The server names the template; the client brings it from the server's folder into its cache.
 TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
 {
