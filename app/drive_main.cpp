@@ -16,14 +16,14 @@
 // a dialog makes the following steps work that dialog until "end" or until it closes:
 //   act:NAME        triggers an action (object name or caption) of the dialog, else of the page
 //   click:NAME      clicks a button (object name or caption)
-//   set:NAME=VALUE  types into an edit, chooses a combo box item, sets a check box (1/0) or spin box
+//   set:NAME=VALUE  types into an edit, chooses a combo box item or a tab, sets a check box (1/0) or spin box
 //   pick:VIEW=TEXT  makes the row of a list or grid holding TEXT current and alone selected
 //   tick:VIEW=TEXT  ticks that row's check box
 //   cell:VIEW=R,C=VALUE  types VALUE into the cell (row and column from 0)
 //   find:TEXT       chooses a class or student in the index tree, as "查找" does
 //   file:PATH       the answer of the file dialog the step before opened
 //   answer:no       answers the next question No (questions are answered Yes)
-//   dump:NAME       prints a list's or grid's rows, or a label's or edit's text
+//   dump:NAME       prints a list's or grid's rows, a label's, edit's or spin box's text, or the tabs shown
 //   shot:FILE.png   saves a picture of the dialog (or the main window)
 //   end             closes the dialog (cancelled when a step has not closed it)
 //
@@ -56,6 +56,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -344,6 +345,11 @@ void RunStep(const QString& step)
                 button->click();
         } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
             spin->setValue(value.toInt());
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && Plain(tabs->tabText(i)) == value)
+                    return tabs->setCurrentIndex(i);
+            return Print(QStringLiteral("  (no tab %1)").arg(value));
         } else {
             return missing();
         }
@@ -388,7 +394,15 @@ void RunStep(const QString& step)
             Print(QStringLiteral("  %1").arg(label->text()));
         else if (auto* edit = qobject_cast<QLineEdit*>(widget))
             Print(QStringLiteral("  %1").arg(edit->text()));
-        else
+        else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+            Print(QStringLiteral("  %1").arg(spin->value()));
+        else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            QStringList shown;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    shown << Plain(tabs->tabText(i));
+            Print(QStringLiteral("  %1").arg(shown.join(QStringLiteral(", "))));
+        } else
             missing();
     } else if (kind == QLatin1String("shot")) {
         QWidget* window = Scopes().value(0);
