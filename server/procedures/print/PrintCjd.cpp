@@ -249,12 +249,16 @@ void SeedCjdDemo(Store& db)
     const QString end = winter ? QStringLiteral("%1/01/18").arg(first + 1) : QStringLiteral("%1/07/10").arg(first + 1);
     const QString back = winter ? QStringLiteral("%1/02/14").arg(first + 1) : QStringLiteral("%1/08/30").arg(first + 1);
     const QString lessons = winter ? QStringLiteral("%1/02/17").arg(first + 1) : QStringLiteral("%1/09/01").arg(first + 1);
+    // The holiday runs until the day before the report days, which take two days.
+    const QDate backDate = QDate::fromString(back, QStringLiteral("yyyy/MM/dd"));
+    const QString holidayEnd = backDate.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    const QString backEnd = backDate.addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
     const QVariant entered = db.ToDb(ColumnType::DateTime, QDateTime(QDate(first, 9, 1), QTime(8, 0)));
     const QString by = QStringLiteral("系统");
     db.Exec(QStringLiteral("INSERT INTO %1 (XXDM, XN, XQ, XZXM, JWZR, XQZTS, FJSRQ, FJERQ, BDSRQ, BDERQ, SKRQ, BKRQ, SZCOUNT, CJCOUNT, LRR, LRRQ) "
                            "SELECT XXDM, ?, ?, '周文华', '孙立新', '95', ?, ?, ?, ?, ?, ?, 15, 10, ?, ? FROM %2 WHERE XXDM <> ?")
                 .arg(QLatin1String(kSchoolSettings), QLatin1String(core::kSchoolTable)),
-            {year, term, end, end, back, back, lessons, back, by, entered, QLatin1String(core::kBureauSchoolCode)});
+            {year, term, end, holidayEnd, back, backEnd, lessons, back, by, entered, QLatin1String(core::kBureauSchoolCode)});
     // Primary and junior classes pay no tuition; every class the same fees.
     db.Exec(QStringLiteral("INSERT INTO %1 (XXDM, BJBH, XN, XQ, BZRM, XF, ZF, DGF, DBF, ZSF, LRR, LRRQ) "
                            "SELECT XXDM, BJBH, XN, XQ, BZRM, CASE WHEN NJM LIKE '3%' THEN '800' ELSE '0' END, '120', '50', '30', '0', ?, ? "
