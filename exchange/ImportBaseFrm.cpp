@@ -227,6 +227,13 @@ void TImportBaseForm::BuildPages()
     connect(fbtnThirdPrior, &QPushButton::clicked, this, guarded(&TImportBaseForm::actThirdPriorExecute));
     connect(dbgNotFind, &QTableView::doubleClicked, this, guarded(&TImportBaseForm::dbgNotFindDblClick));
     connect(dbgDup, &QTableView::doubleClicked, this, [this] { UiSeams::Guard([this] { ShowResultCell(*cdsDup); }); });
+    // Named as the form names them, so that a script can work the wizard as a user would.
+    cedtStartRow->setObjectName(QStringLiteral("cedtStartRow"));
+    cedtStartCol->setObjectName(QStringLiteral("cedtStartCol"));
+    cedtCount->setObjectName(QStringLiteral("cedtCount"));
+    dbgSuc->setObjectName(QStringLiteral("dbgSuc"));
+    dbgNotFind->setObjectName(QStringLiteral("dbgNotFind"));
+    dbgDup->setObjectName(QStringLiteral("dbgDup"));
     resize(760, 560);
 }
 

@@ -68,6 +68,7 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     searchLayout->addWidget(bbtnSearch, 0, 2, 2, 1);
 
     auto* buttons = new QHBoxLayout;
+    dbgNew->setObjectName(QStringLiteral("dbgNew"));
     bbtnChange = new QPushButton(QStringLiteral("转换"), Body());
     bbtnOk2 = new QPushButton(QStringLiteral("全部转换"), Body());
     bbtnCancel2 = new QPushButton(QStringLiteral("不转换"), Body());

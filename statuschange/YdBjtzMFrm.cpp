@@ -71,19 +71,20 @@ public:
     }
 };
 
-struct TCol {
+struct TClassCol {
     const char* Field;
     const char* Caption;
+    int Width;
 };
-const TCol kClassColumns[] = {{"BJMC", "班级名称"}, {"XSS", "学生数"}, {"BZRM", "班主任"}};
+const TClassCol kClassColumns[] = {{"BJMC", "班级名称", 120}, {"XSS", "学生数", 70}, {"BZRM", "班主任", 90}};
 
 TDBGridEhVorendEx* NewClassGrid(const char* name, TDataSource* source, QWidget* parent)
 {
     auto* grid = new TDBGridEhVorendEx(parent);
     grid->setObjectName(QLatin1String(name));
     grid->SetReadOnly(true);
-    for (const TCol& c : kClassColumns)
-        grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+    for (const TClassCol& c : kClassColumns)
+        grid->AddColumn(QLatin1String(c.Field), U(c.Caption), c.Width);
     grid->setItemDelegateForColumn(1, new TLinkDelegate(grid));
     grid->SetDataSource(source);
     return grid;
@@ -112,8 +113,10 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     sex->SetLookupKeyFields(QStringLiteral("XBM"));
     sex->SetLookupResultField(QStringLiteral("XBSM"));
     sex->SetDisplayLabel(U("性别"));
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
-        b->hide();
+    // Nothing is edited here: the inherited editing actions are hidden with their buttons.
+    for (QAction* a : {actInsert, actDelete, actCancel, actSave})
+        a->setVisible(false);
+    lblInfo->clear();
 
     auto action = [this](const char* caption, const char* hint, void (TYdBjtzManForm::*handler)()) {
         auto* a = new QAction(U(caption), this);
@@ -317,7 +320,10 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
         {
             if (ProgressForm)
                 ProgressForm->ProgressHide();
-            UiSeams::Guard([this] { Form->LoadData(); });
+            UiSeams::Guard([this] {
+                Form->LoadData();
+                Form->UpdateActions();
+            });
         }
     } reload{this};
     if (ProgressForm)

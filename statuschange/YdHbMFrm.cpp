@@ -45,9 +45,10 @@ TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget
     const struct {
         const char* Field;
         const char* Caption;
-    } columns[] = {{"SELECT", "选择"}, {"BNBH", "班内编号"}, {"XM", "姓名"}, {"XBLook", "性别"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}};
+        int Width;
+    } columns[] = {{"SELECT", "选择", 40}, {"BNBH", "班内编号", 64}, {"XM", "姓名", 70}, {"XBLook", "性别", 40}, {"SFZ", "学籍主号", 150}, {"XJFH", "学籍辅号", 140}};
     for (const auto& c : columns) {
-        TColumnEh* column = grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+        TColumnEh* column = grid->AddColumn(QLatin1String(c.Field), U(c.Caption), c.Width);
         column->ReadOnly = qstrcmp(c.Field, "SELECT") != 0;
     }
     grid->SetFrozenCols(1);
@@ -96,8 +97,11 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsHB->CreateDataSet();
     cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetDisplayLabel(U("新班级"));
     cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetTag(9);
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave, bbtnClose})
-        b->hide();
+    // Nothing is edited here: the inherited editing actions are hidden with their buttons.
+    // "返回" leaves the page in place of the close button.
+    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
+        a->setVisible(false);
+    lblInfo->clear();
 
     auto action = [this](const char* caption, const char* hint, auto handler) {
         auto* a = new QAction(U(caption), this);
@@ -305,9 +309,12 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
         TYdHBManForm* Form;
         ~Reload()
         {
-            UiSeams::Guard([this] { Form->LoadData(); });
             if (ProgressForm)
                 ProgressForm->ProgressHide();
+            UiSeams::Guard([this] {
+                Form->LoadData();
+                Form->UpdateActions();
+            });
         }
     } reload{this};
     if (ProgressForm)
