@@ -108,8 +108,11 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         auto* e = new TCcDBEdit(pnlData);
         e->setObjectName(QLatin1String(name));
         e->SetDataField(QLatin1String(field));
-        e->EditLabel()->SetCaption(caption);
-        detail->addWidget(new QLabel(caption, pnlData), row, column * 2);
+        // The grid's own label column carries the caption.
+        e->EditLabel()->SetCaption(QString());
+        auto* label = new QLabel(caption, pnlData);
+        label->setObjectName(QStringLiteral("lbl") + QLatin1String(name).mid(4));
+        detail->addWidget(label, row, column * 2);
         detail->addWidget(e, row, column * 2 + 1);
         return e;
     };
@@ -261,7 +264,7 @@ void TYdQTZJManForm::LoadData()
         dbgResult->ColumnsChanged();
         cdbeXH->SetDataField(field.toUpper());
         if (!caption.isEmpty())
-            cdbeXH->EditLabel()->SetCaption(caption);
+            findChild<QLabel*>(QStringLiteral("lblXH"))->setText(caption);
     }
     ActiveList().SetData(teqa::openProc(QStringLiteral("open_xs_yd"), pendingPage ? Kind.PendingOp : Kind.CompletedOp,
                                         {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));

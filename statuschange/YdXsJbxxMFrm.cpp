@@ -46,7 +46,7 @@ const teqa::PageDesc kEntry = {
               {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 4, 1},
               {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 5, 0},
               {"cdbeXJFH", "XJFH", "原学籍辅号", EditKind::Text, "", 5, 1},
-              {"cdbeCSRQ", "CSRQ", "*出生日期", EditKind::Date, "", 6, 0},
+              {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date, "", 6, 0},
               {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 6, 1},
               {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 7, 0},
               {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ", 7, 1},
@@ -198,6 +198,7 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     const QPoint photo = CellAt(4, 2);
     dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
     dbiZP->SetDataField(QStringLiteral("ZP"));
+    dbiZP->setStyleSheet(QStringLiteral("border: 1px solid gray"));
     pnlRecord->resize(CellAt(0, 3).x() + 20, CellAt(25, 0).y());
 
     Edit("cdbeXNBH")->setToolTip(U("义务段如果不填，系统将产生缺省编号"));

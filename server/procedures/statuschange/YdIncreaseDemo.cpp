@@ -82,8 +82,8 @@ QStringList SeedLeavers(Store& db, const SessionContext& system)
         } else {
             r.Reason = QStringLiteral("随父母外出务工");
             r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XBJ", "ZXYY"};
-            r.Values = {ydm, QLatin1String(kind.Zxlxm), system.SXM, QStringLiteral("440305"), QStringLiteral("深圳市南山区第二实验学校"), r.Reason};
-            r.Xsxm = QStringLiteral("440305");
+            r.Values = {ydm, QLatin1String(kind.Zxlxm), system.SXM, QStringLiteral("110101"), QStringLiteral("北京市东城区史家胡同小学"), r.Reason};
+            r.Xsxm = QStringLiteral("110101");
         }
         WriteRegistration(db, system, kind, r);
     }
@@ -110,10 +110,10 @@ void SeedIncreases(Store& db, const SessionContext& system, const QStringList& l
         {true, demo::kSchool5, "14", "周子墨", "0", 2015, "出国(境)返回", "新加坡圣安德烈小学", "", -1},
         {true, demo::kSchool1, "14", "", "", 0, "其他", "", "", 12},  // a drop-out back
         {true, demo::kSchool5, "13", "", "", 0, "出国(境)返回", "", "", 1}, // an other decrease back
-        {false, demo::kSchool1, "13", "何雨桐", "1", 2016, "随父母工作调动", "广州市越秀区东风路小学三(2)班", "440104", -1},
-        {false, demo::kSchool5, "14", "马俊杰", "0", 2015, "回户籍地就读", "杭州市西湖区学军小学四(1)班", "330106", -1},
-        {false, demo::kSchool1, "13", "", "", 0, "随父母工作调动", "", "440305", 2},
-        {false, demo::kSchool5, "14", "", "", 0, "回户籍地就读", "", "440305", 11},
+        {false, demo::kSchool1, "13", "何雨桐", "1", 2016, "随父母工作调动", "广州市荔湾区逢源路小学三(2)班", "440103", -1},
+        {false, demo::kSchool5, "14", "马俊杰", "0", 2015, "回户籍地就读", "上海市黄浦区北京东路小学四(1)班", "310101", -1},
+        {false, demo::kSchool1, "13", "", "", 0, "随父母工作调动", "", "110101", 2},
+        {false, demo::kSchool5, "14", "", "", 0, "回户籍地就读", "", "110101", 11},
     };
     const QString county = system.SXM;
     int n = 0;
