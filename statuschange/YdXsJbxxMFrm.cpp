@@ -254,10 +254,11 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 TYdXsJbxxManForm::~TYdXsJbxxManForm()
 {
-    ClearCodeFilters();
+    // The code tables' sources live for the run: the filters this page set go with it.
+    if (m_filtered)
+        ClearCodeFilters();
     dbiZP->SetDataSource(nullptr);
     BindDataSource(pnlRecord, nullptr);
-    SetDataSource(nullptr);
 }
 
 TCcDBEdit* TYdXsJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
@@ -377,6 +378,7 @@ void TYdXsJbxxManForm::OpenStudentRecord()
 void TYdXsJbxxManForm::ApplyClassFilters()
 {
     if (MBDataModule) {
+        m_filtered = true;
         FilterTjmByClassType(Source("dsTJ")->DataSet(), ClassType);
         FilterRxfsByStage(Source("dsRXFS")->DataSet(), GradeCode);
         FilterZzmmByStage(Source("dsZZMM")->DataSet(), GradeCode);

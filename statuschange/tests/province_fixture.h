@@ -135,11 +135,7 @@ protected:
     template <class T>
     T* OpenKind(int page)
     {
-        // The student-entry page stays a placeholder here: it fails while the pages are cleared
-        // on a change of function, which these tests make between sign-ins.
-        QStringList classes = kFunction33;
-        classes[16] = QStringLiteral("TPlaceholderEntryPage");
-        OpenFresh(classes, U("学籍变更"));
+        OpenFresh(kFunction33, U("学籍变更"));
         Page<TYdSelectForm>(0)->OpenKind(page);
         return Page<T>(page);
     }
