@@ -5,8 +5,10 @@
 //
 //   teqa-import --table XS_JL|XS_CF|XS_PY|XS_KQ|XS_RZQK|XS_KNBZ|XS_ZHSJ_YJXXX|XS_ZHSJ_SQFW|XS_ZHSJ_SHSJ [--user NAME --password TEXT]
 //   teqa-import --table XS_JBXX --grade 11 [--class-type 01] [--user NAME --password TEXT]
-// --school CODE imports for another school than the signed-in user's (bureau accounts).
+// --school CODE imports for another school than the signed-in user's (bureau accounts). --do STEP
+// (repeated) works the wizard as a user would (the steps of teqa-client-drive, app/DriveSteps.h).
 #include "app/ClientStartup.h"
+#include "app/DriveSteps.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -18,6 +20,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,12 +36,7 @@ QString Argument(const QStringList& args, const QString& name)
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
 }
 
-void Print(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using drivesteps::Print;
 
 bool OpenWizard(const TImportTarget& target, const QStringList& args)
 {
@@ -47,6 +45,8 @@ bool OpenWizard(const TImportTarget& target, const QStringList& args)
     const QString school = Argument(args, QStringLiteral("--school")).isEmpty() ? SchoolInfo.XXDM : Argument(args, QStringLiteral("--school"));
     QString schoolName;
     MBDataModule->CodeToText(QStringLiteral("XX"), QStringLiteral("XXDM"), schoolName, QStringLiteral("XXMC"), school);
+    if (schoolName.isEmpty() && school == SchoolInfo.XXDM)
+        schoolName = SchoolInfo.XXMC; // the bureau is no school of the code table
     const QString caption = QString::fromUtf8(target.Caption);
     const QString table = QString::fromLatin1(target.Table);
     if (table == QLatin1String("XS_JBXX")) {
@@ -71,12 +71,15 @@ int main(int argc, char** argv)
     const TImportTarget* target = FindImportTarget(Argument(args, QStringLiteral("--table")));
     if (!target) {
         std::fputs("usage: teqa-import --table XS_JL|XS_CF|XS_PY|XS_KQ|XS_RZQK|XS_KNBZ|XS_JBXX [--grade NJM] [--class-type BJLXM]"
-                   " [--school XXDM] [--user NAME --password TEXT]\n",
+                   " [--school XXDM] [--user NAME --password TEXT] [--do STEP ...]\n",
                    stderr);
         return 2;
     }
     const QString user = Argument(args, QStringLiteral("--user"));
     const QString password = Argument(args, QStringLiteral("--password"));
+    drivesteps::Take(args);
+    if (drivesteps::Given())
+        drivesteps::Install([](QDialog& login) { return login.exec(); });
     TStartupSeams seams;
     if (!user.isEmpty())
         seams.BeforeLogin = [user, password](TLoginForm& login) {

@@ -234,6 +234,8 @@ void TImportBaseForm::BuildPages()
     dbgSuc->setObjectName(QStringLiteral("dbgSuc"));
     dbgNotFind->setObjectName(QStringLiteral("dbgNotFind"));
     dbgDup->setObjectName(QStringLiteral("dbgDup"));
+    SheetView->setObjectName(QStringLiteral("SheetView"));
+    pgcResult->setObjectName(QStringLiteral("pgcResult"));
     resize(760, 560);
 }
 

@@ -1,0 +1,348 @@
+// The steps of "--do": see DriveSteps.h.
+#include "app/DriveSteps.h"
+
+#include "core/forms/LoginFrm.h"
+#include "core/forms/UiSeams.h"
+#include "shell/ControlFrm.h"
+#include "shell/MainFrm.h"
+#include "shell/NaviFrm.h"
+#include "shell/NormalFrm.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace drivesteps {
+
+void Print(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+namespace {
+
+struct TStepRun {
+    QStringList List;
+    int Next = 0;
+    QList<QPointer<QDialog>> Dialogs; // the dialogs being worked, innermost last
+    bool AnswerNo = false;
+    TMainForm* Main = nullptr;
+};
+
+TStepRun& Run()
+{
+    static TStepRun run;
+    return run;
+}
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).trimmed(); }
+
+// Where a step looks: the innermost dialog being worked, else the open page, then the main window.
+QList<QWidget*> Scopes()
+{
+    for (qsizetype i = Run().Dialogs.size() - 1; i >= 0; --i)
+        if (Run().Dialogs.at(i))
+            return {Run().Dialogs.at(i).data()};
+    QList<QWidget*> scopes;
+    if (ControlForm && ControlForm->ActivePageIndex >= 0 && ControlForm->ActivePageIndex < ControlForm->PageCount())
+        scopes << ControlForm->PageForm(ControlForm->ActivePageIndex);
+    if (Run().Main)
+        scopes << Run().Main;
+    return scopes;
+}
+
+template <class T>
+T* Named(const QString& name, const std::function<QString(T*)>& caption = {})
+{
+    for (QWidget* scope : Scopes()) {
+        QList<T*> found = scope->template findChildren<T*>();
+        if constexpr (std::is_base_of_v<QWidget, T>)
+            if (auto* self = qobject_cast<T*>(scope))
+                found.prepend(self);
+        for (T* candidate : found)
+            if (candidate->objectName() == name || (caption && Plain(caption(candidate)) == name))
+                return candidate;
+    }
+    return nullptr;
+}
+
+// The row of a list or grid with a cell showing text (-1: none).
+int RowWith(QAbstractItemView& view, const QString& text)
+{
+    QAbstractItemModel* model = view.model();
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->index(r, c).data(Qt::DisplayRole).toString().trimmed() == text)
+                return r;
+    return -1;
+}
+
+void DumpView(QAbstractItemView& view)
+{
+    QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    const auto* table = qobject_cast<QTableView*>(&view);
+    QList<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!table || !table->isColumnHidden(c))
+            columns << c;
+    QStringList titles;
+    for (int c : columns)
+        titles << model->headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char('/'));
+    Print(QStringLiteral("  %1 rows: %2").arg(model->rowCount()).arg(titles.join(QStringLiteral(" | "))));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c : columns) {
+            const QModelIndex at = model->index(r, c);
+            const QVariant check = at.data(Qt::CheckStateRole);
+            cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"))
+                                      : at.data(Qt::DisplayRole).toString());
+        }
+        Print(QStringLiteral("  %1").arg(cells.join(QStringLiteral(" | "))));
+    }
+}
+
+void RunStep(const QString& step)
+{
+    const qsizetype colon = step.indexOf(QLatin1Char(':'));
+    const QString kind = step.left(colon);
+    const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
+    const qsizetype eq = arg.indexOf(QLatin1Char('='));
+    const QString name = eq < 0 ? arg : arg.left(eq);
+    const QString value = eq < 0 ? QString() : arg.mid(eq + 1);
+    Print(QStringLiteral("do %1").arg(step));
+    const auto missing = [&] { Print(QStringLiteral("  (%1 not found)").arg(name)); };
+    if (kind == QLatin1String("act")) {
+        QAction* action = Named<QAction>(name, [](QAction* a) { return a->text(); });
+        if (!action)
+            return missing();
+        if (!action->isEnabled())
+            return Print(QStringLiteral("  (disabled)"));
+        action->trigger();
+    } else if (kind == QLatin1String("click")) {
+        QAbstractButton* button = Named<QAbstractButton>(name, [](QAbstractButton* b) { return b->text(); });
+        if (!button)
+            return missing();
+        if (!button->isEnabled())
+            return Print(QStringLiteral("  (disabled)"));
+        button->click();
+    } else if (kind == QLatin1String("set")) {
+        QWidget* widget = Named<QWidget>(name, [](QWidget* w) {
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            return b ? b->text() : QString();
+        });
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (edit->isReadOnly() || !edit->isEnabled())
+                return Print(QStringLiteral("  (read-only)"));
+            // Typed key by key over the old text, then left: the code edits look up what is typed
+            // and the data-aware edits store on leaving.
+            edit->window()->activateWindow();
+            edit->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            edit->selectAll();
+            for (const QChar ch : value) {
+                if (ch.unicode() >= 0x80) {
+                    // Chinese comes from the input method, not from keys.
+                    QInputMethodEvent commit;
+                    commit.setCommitString(QString(ch));
+                    QCoreApplication::sendEvent(edit, &commit);
+                    continue;
+                }
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &release);
+            }
+            QCoreApplication::processEvents();
+            Q_EMIT edit->editingFinished();
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(edit, &out);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            const int at = combo->findText(value);
+            if (at < 0)
+                return Print(QStringLiteral("  (no item %1)").arg(value));
+            combo->setCurrentIndex(at);
+            Q_EMIT combo->activated(at);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            // Clicked as a user would, so that what listens to the click runs.
+            if (button->isChecked() != (value != QLatin1String("0")))
+                button->click();
+        } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+            spin->setValue(value.toInt());
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && Plain(tabs->tabText(i)) == value)
+                    return tabs->setCurrentIndex(i);
+            return Print(QStringLiteral("  (no tab %1)").arg(value));
+        } else {
+            return missing();
+        }
+    } else if (kind == QLatin1String("pick") || kind == QLatin1String("tick")) {
+        auto* view = Named<QAbstractItemView>(name);
+        if (!view)
+            return missing();
+        const int row = RowWith(*view, value);
+        if (row < 0)
+            return Print(QStringLiteral("  (no row %1)").arg(value));
+        QAbstractItemModel* model = view->model();
+        if (kind == QLatin1String("pick")) {
+            view->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->flags(model->index(row, c)) & Qt::ItemIsUserCheckable) {
+                model->setData(model->index(row, c), Qt::Checked, Qt::CheckStateRole);
+                return;
+            }
+        Print(QStringLiteral("  (no check box in row %1)").arg(row));
+    } else if (kind == QLatin1String("cell")) {
+        auto* view = Named<QAbstractItemView>(name);
+        const QStringList at = value.section(QLatin1Char('='), 0, 0).split(QLatin1Char(','));
+        if (!view || at.size() != 2)
+            return missing();
+        const QModelIndex index = view->model()->index(at[0].toInt(), at[1].toInt());
+        view->setCurrentIndex(index);
+        if (!view->model()->setData(index, value.section(QLatin1Char('='), 1), Qt::EditRole))
+            Print(QStringLiteral("  (cell refused)"));
+    } else if (kind == QLatin1String("find")) {
+        const bool found = Run().Main && Run().Main->Navi && Run().Main->Navi->SearchIndex(arg);
+        QTreeWidgetItem* item = found ? Run().Main->Navi->tvTreeData->currentItem() : nullptr;
+        Print(QStringLiteral("  index node: %1").arg(item ? item->text(0) : QStringLiteral("(not found)")));
+    } else if (kind == QLatin1String("answer")) {
+        Run().AnswerNo = arg.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
+    } else if (kind == QLatin1String("dump")) {
+        QWidget* widget = Named<QWidget>(name);
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            DumpView(*view);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            Print(QStringLiteral("  %1").arg(label->text()));
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            Print(QStringLiteral("  %1").arg(edit->text()));
+        else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+            Print(QStringLiteral("  %1").arg(spin->value()));
+        else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            QStringList shown;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    shown << Plain(tabs->tabText(i));
+            Print(QStringLiteral("  %1").arg(shown.join(QStringLiteral(", "))));
+        } else
+            missing();
+    } else if (kind == QLatin1String("shot")) {
+        QWidget* window = Scopes().value(0);
+        if (window && !qobject_cast<QDialog*>(window))
+            window = Run().Main;
+        QCoreApplication::processEvents();
+        Print(QStringLiteral("  %1").arg(window && window->grab().save(arg) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    } else {
+        Print(QStringLiteral("  (unknown step)"));
+    }
+}
+
+// Runs the steps until they end, or, working a dialog, until "end" or until the dialog closed.
+void RunSteps(QDialog* dialog)
+{
+    TStepRun& run = Run();
+    while (run.Next < run.List.size()) {
+        const QString step = run.List.at(run.Next++);
+        if (step == QLatin1String("end")) {
+            if (dialog)
+                return;
+            Print(QStringLiteral("do end: no dialog open"));
+            continue;
+        }
+        RunStep(step);
+        QCoreApplication::processEvents();
+        if (dialog && !dialog->isVisible())
+            return;
+    }
+}
+
+// A dialog opened by a step: shown and worked by the next steps.
+int WorkDialog(QDialog& dialog)
+{
+    Print(QStringLiteral("window: %1").arg(dialog.windowTitle()));
+    if (Run().Next >= Run().List.size())
+        return int(QDialog::Rejected);
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    QCoreApplication::processEvents();
+    Run().Dialogs.append(&dialog);
+    RunSteps(&dialog);
+    Run().Dialogs.removeLast();
+    if (dialog.isVisible())
+        dialog.reject();
+    Print(QStringLiteral("closed: %1").arg(dialog.windowTitle()));
+    return dialog.result();
+}
+
+// The answer of a file dialog: the next step when it is "file:".
+QString AnswerFileDialog(const UiSeams::TFileDialogRequest& request)
+{
+    TStepRun& run = Run();
+    QString path;
+    if (run.Next < run.List.size() && run.List.at(run.Next).startsWith(QLatin1String("file:")))
+        path = run.List.at(run.Next++).mid(5);
+    Print(QStringLiteral("file dialog: %1 -> %2").arg(request.Caption, path.isEmpty() ? QStringLiteral("(cancelled)") : path));
+    return path;
+}
+
+} // namespace
+
+void Take(const QStringList& args)
+{
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args.at(i) == QLatin1String("--do"))
+            Run().List << args.at(++i);
+}
+
+bool Given() { return !Run().List.isEmpty(); }
+
+void Install(std::function<int(QDialog&)> login)
+{
+    UiSeams::SetMessageHook([](const UiSeams::TMessageRequest& request) {
+        Print(QStringLiteral("message: %1").arg(QString(request.Text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        if (!(request.Buttons & QMessageBox::Yes))
+            return QMessageBox::Ok;
+        const bool no = std::exchange(Run().AnswerNo, false) && (request.Buttons & QMessageBox::No);
+        return no ? QMessageBox::No : QMessageBox::Yes;
+    });
+    UiSeams::SetFileDialogHook(AnswerFileDialog);
+    UiSeams::SetModalHook([login = std::move(login)](QDialog& dialog) {
+        if (qobject_cast<TLoginForm*>(&dialog))
+            return login(dialog);
+        return WorkDialog(dialog);
+    });
+}
+
+void RunOnPage(TMainForm* main)
+{
+    Run().Main = main;
+    RunSteps(nullptr);
+}
+
+} // namespace drivesteps

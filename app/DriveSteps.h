@@ -1,0 +1,37 @@
+#pragma once
+// The steps of "--do" with which teqa-client-drive and teqa-import work the client as a user
+// would; a step that opens a dialog makes the following steps work that dialog until "end" or
+// until it closes:
+//   act:NAME        triggers an action (object name or caption) of the dialog, else of the page
+//   click:NAME      clicks a button (object name or caption)
+//   set:NAME=VALUE  types into an edit, chooses a combo box item or a tab, sets a check box (1/0) or spin box
+//   pick:VIEW=TEXT  makes the row of a list or grid holding TEXT current and alone selected
+//   tick:VIEW=TEXT  ticks that row's check box
+//   cell:VIEW=R,C=VALUE  types VALUE into the cell (row and column from 0)
+//   find:TEXT       chooses a class or student in the index tree, as "查找" does
+//   file:PATH       the answer of the file dialog the step before opened
+//   answer:no       answers the next question No (questions are answered Yes)
+//   dump:NAME       prints a list's or grid's rows, a label's, edit's or spin box's text, or the tabs shown
+//   shot:FILE.png   saves a picture of the dialog (or the main window)
+//   end             closes the dialog (cancelled when a step has not closed it)
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class TMainForm;
+
+namespace drivesteps {
+
+void Print(const QString& line);
+// The steps given on the command line (each after "--do"), in order.
+void Take(const QStringList& args);
+bool Given();
+// Every message is printed and a question answered Yes (No after "answer:no"); a file dialog is
+// answered by "file:"; a dialog is worked by the steps, the login dialog by login.
+void Install(std::function<int(QDialog&)> login);
+// Runs the steps left on the open page (main for "find:" and pictures; may be null).
+void RunOnPage(TMainForm* main);
+
+} // namespace drivesteps
