@@ -14,6 +14,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ShowRecordFrm.h"
+#include "statuschange/YdListUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,12 +108,8 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsXxDST->SetName(QStringLiteral("cdsXxDST"));
     cdsXsXX->SetName(QStringLiteral("cdsXsXX"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
-    TField* sex = cdsXsXX->AddField(QStringLiteral("XBLOOK"), ftString, 10, fkLookup);
-    sex->SetKeyFields(QStringLiteral("XBM"));
-    sex->SetLookupDataSet(cdsXB.get());
-    sex->SetLookupKeyFields(QStringLiteral("XBM"));
-    sex->SetLookupResultField(QStringLiteral("XBSM"));
-    sex->SetDisplayLabel(U("性别"));
+    AddYdLookup(*cdsXsXX, "XBLOOK", "XBM", cdsXB.get(), "XBM", "XBSM");
+    cdsXsXX->FieldByName(QStringLiteral("XBLOOK"))->SetDisplayLabel(U("性别"));
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
     for (QAction* a : {actInsert, actDelete, actCancel, actSave})
         a->setVisible(false);
