@@ -565,38 +565,44 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
     if (IsMainland(TextOf(record, "GATQM")))
         roll::RequireUniqueMainlandNumber(db, TextOf(record, "SFZ"), xh);
 
-    // The roll's numbers for the class; a school without a numbering base keeps the record's.
-    QString xjfh = roll::NewClassAuxiliaryNumber(db, xxdm, cls.Njm);
-    if (xjfh.isEmpty())
-        xjfh = restore ? old[0][5].toString() : TextOf(record, "XJFH");
-    QString xnbh = TextOf(record, "XNBH");
-    if (xnbh.isEmpty())
-        xnbh = roll::CardNumberFor(cls.Njm, xjfh);
     const QDate today = QDate::currentDate();
-    record.insert(QStringLiteral("XXDM"), xxdm);
-    record.insert(QStringLiteral("NJM"), cls.Njm);
-    record.insert(QStringLiteral("BJBH"), bjbh);
-    record.insert(QStringLiteral("BJMC"), cls.Bjmc);
     record.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
-    record.insert(QStringLiteral("XJFH"), xjfh.isEmpty() ? QVariant() : QVariant(xjfh));
-    record.insert(QStringLiteral("XNBH"), xnbh.isEmpty() ? QVariant() : QVariant(xnbh));
     record.insert(QStringLiteral("XGR"), s.FullName);
     record.insert(QStringLiteral("XGRQ"), db.ToDb(ColumnType::Date, today));
     record.insert(QStringLiteral("BS"), QStringLiteral("1"));
+    record.remove(QStringLiteral("XH"));
+    QString xjfh;
     if (restore) {
-        // The archive keeps its own row: its XH, GUID_ID, first recorder and county.
-        for (const char* kept : {"GUID_ID", "LRR", "LRRQ", "JYJSXM"})
+        // The archive keeps its own row (its XH, GUID_ID, first recorder and county) and moves
+        // from the class it kept into this one, with the class's auxiliary number.
+        for (const char* kept : {"GUID_ID", "LRR", "LRRQ", "JYJSXM", "XXDM", "NJM", "BJBH", "BJMC", "XJFH"})
             record.remove(QLatin1String(kept));
+        const QVariantList& o = old[0];
+        xjfh = MoveToClass(db, s, xh, {o[1].toString(), o[2].toString(), o[3].toString(), o[4].toString(), o[5].toString()},
+                           {xxdm, bjbh, cls.Bjmc, cls.Njm}, true);
+        if (xjfh.isEmpty())
+            xjfh = o[5].toString();
     } else {
+        // The roll's numbers for the class; a school without a numbering base keeps the record's.
+        xjfh = roll::NewClassAuxiliaryNumber(db, xxdm, cls.Njm);
+        if (xjfh.isEmpty())
+            xjfh = TextOf(record, "XJFH");
+        record.insert(QStringLiteral("XXDM"), xxdm);
+        record.insert(QStringLiteral("NJM"), cls.Njm);
+        record.insert(QStringLiteral("BJBH"), bjbh);
+        record.insert(QStringLiteral("BJMC"), cls.Bjmc);
+        record.insert(QStringLiteral("XJFH"), xjfh.isEmpty() ? QVariant() : QVariant(xjfh));
         record.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         record.insert(QStringLiteral("LRR"), s.FullName);
         record.insert(QStringLiteral("LRRQ"), db.ToDb(ColumnType::Date, today));
     }
-    record.remove(QStringLiteral("XH"));
+    QString xnbh = TextOf(record, "XNBH");
+    if (xnbh.isEmpty())
+        xnbh = roll::CardNumberFor(cls.Njm, xjfh);
+    record.insert(QStringLiteral("XNBH"), xnbh.isEmpty() ? QVariant() : QVariant(xnbh));
 
     QStringList assignments, columns, marks;
     QVariantList binds;
-    QList<ChangeLogEntry> log;
     for (auto it = record.cbegin(); it != record.cend(); ++it) {
         assignments << it.key() + QStringLiteral(" = ?");
         columns << it.key();
@@ -604,12 +610,9 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         binds << it.value();
     }
     if (restore) {
-        const QVariantList& o = old[0];
-        log = {{QStringLiteral("XSZT"), o[0], QStringLiteral("01")}, {QStringLiteral("XXDM"), o[1], xxdm}, {QStringLiteral("BJBH"), o[2], bjbh},
-               {QStringLiteral("BJMC"), o[3], cls.Bjmc}, {QStringLiteral("NJM"), o[4], cls.Njm}, {QStringLiteral("XJFH"), o[5], record.value(QStringLiteral("XJFH"))}};
         binds << xh;
         db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET %1 WHERE XH = ?").arg(assignments.join(QStringLiteral(", "))), binds);
-        WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), log);
+        WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("U"), {{QStringLiteral("XSZT"), old[0][0], QStringLiteral("01")}});
     } else {
         columns << QStringLiteral("XH");
         marks << QStringLiteral("?");
@@ -618,6 +621,8 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(QLatin1String(roll::kIssuedNumbers)), {xh});
         WriteChangeLog(db, s, QStringLiteral("XS_JBXX"), xh, QStringLiteral("I"),
                        {{QStringLiteral("XM"), QVariant(), xm}, {QStringLiteral("BJBH"), QVariant(), bjbh}, {QStringLiteral("XJFH"), QVariant(), xjfh}});
+        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                     {xxdm, bjbh, CurrentYear(db), CurrentTerm(db)});
     }
 
     // The registration's photo becomes the student's.
@@ -627,12 +632,6 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS, NJM, LRR, LRRQ, GUID_ID) VALUES (?, ?, '1', ?, ?, ?, ?)"),
                      {xh, photo[0][0], cls.Njm, s.FullName, db.ToDb(ColumnType::Date, today), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
     }
-    // The classes' pupil counts follow the student (a restored archive leaves the class it kept).
-    if (restore)
-        db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"),
-                     {old[0][1], old[0][2], CurrentYear(db), CurrentTerm(db)});
-    db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                 {xxdm, bjbh, CurrentYear(db), CurrentTerm(db)});
     db.ExecCount(QStringLiteral("UPDATE %1 SET XJFH2 = ? WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)),
                  {xjfh.isEmpty() ? QVariant() : QVariant(xjfh), guid});
     return QStringLiteral("%1：编入%2").arg(QString::fromUtf8(kind.Word), cls.Bjmc);
