@@ -25,6 +25,18 @@ QString Text(const TClientDataSet& ds, const char* name)
 
 void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
 
+// The pick list shows these columns under these titles, the others hidden.
+void ShowColumns(TClientDataSet& ds, std::initializer_list<std::pair<const char*, const char*>> shown)
+{
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        ds.Fields(i)->SetVisible(false);
+    for (const auto& [name, title] : shown)
+        if (TField* field = ds.FindField(QLatin1String(name))) {
+            field->SetDisplayLabel(QString::fromUtf8(title));
+            field->SetVisible(true);
+        }
+}
+
 } // namespace
 
 TYdZcSnManForm::TYdZcSnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -33,15 +45,16 @@ TYdZcSnManForm::TYdZcSnManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeYBJ = AddEdit("cdbeYBJ", "YBJ", "所在班级", 1, 0);
     cdbeZWSX = AddEdit("cdbeZWSX", "XSXMLook", "*转往县区", 2, 1);
     cdbeZWXX = AddEdit("cdbeZWXX", "XBJ", "*转往学校", 3, 0);
-    const auto pick = [this](QAction*& action, TCcDBEdit* edit, void (TYdZcSnManForm::*handler)()) {
+    const auto pick = [this](QAction*& action, const char* name, TCcDBEdit* edit, void (TYdZcSnManForm::*handler)()) {
         action = new QAction(QStringLiteral("选择"), this);
+        action->setObjectName(QLatin1String(name));
         addAction(action);
         connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
         QPushButton* button = ActionButton(action, pnlData);
         button->setGeometry(edit->geometry().right() + 2, edit->y(), 40, edit->height());
     };
-    pick(actSelSX, cdbeZWSX, &TYdZcSnManForm::actSelSXExecute);
-    pick(actSelXX, cdbeZWXX, &TYdZcSnManForm::actSelXXExecute);
+    pick(actSelSX, "actSelSX", cdbeZWSX, &TYdZcSnManForm::actSelSXExecute);
+    pick(actSelXX, "actSelXX", cdbeZWXX, &TYdZcSnManForm::actSelXXExecute);
     AddPrintItems(12, "", 15);
     UpdateActions();
 }
@@ -58,6 +71,7 @@ void TYdZcSnManForm::actSelSXExecute()
 {
     cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 68,
                                     {QString(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
+    ShowColumns(*cdsPick, {{"SXM", "省县码"}, {"SXSM2", "省县说明"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;
     if (SelectOne(cdsPick.get(), QStringLiteral("选择转往县区"), QStringLiteral("请选择学生要转往的省内教育局，选中后按确定或双击返回。"), false,
                   text, key, QStringLiteral("SXSM2"), QStringLiteral("SXM"))
@@ -80,6 +94,7 @@ void TYdZcSnManForm::actSelXXExecute()
                                     {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, SysInfo.XN, SysInfo.XQ,
                                      Text(ds, "XSXM")},
                                     OtherAddress(ds)));
+    ShowColumns(*cdsPick, {{"XXDM", "学校编号"}, {"XXMC", "学校名称"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;
     if (SelectOne(cdsPick.get(), QStringLiteral("选择转往学校"), QStringLiteral("请选择学生要转往的学校,选中后按确定或双击返回。"), false, text, key,
                   QStringLiteral("XXMC"), QStringLiteral("XXDM"))
