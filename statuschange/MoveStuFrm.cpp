@@ -183,6 +183,15 @@ void TMoveStuForm::RunMigration()
                                                {"SFSUB_XNXQ", ftString, 2}, {"TotalCount", ftInteger, 0}})
             cdsTable->FieldDefs().Add(QLatin1String(name), type, size);
         cdsTable->CreateDataSet();
+        // The state and the counts stay in sight beside the table's name; the errors take the rest.
+        for (int c = 0; c < dbgResult->ColumnCount(); ++c) {
+            const QString field = dbgResult->Column(c)->FieldName;
+            dbgResult->setColumnWidth(c, field == QLatin1String("MoveError")    ? 200
+                                         : field == QLatin1String("BZ")         ? 150
+                                         : field == QLatin1String("TotalCount") ? 120
+                                         : field == QLatin1String("ID")         ? 50
+                                                                                 : 80);
+        }
         for (list.First(); !list.Eof(); list.Next()) {
             cdsTable->Append();
             for (const char* f : {"ID", "BZ", "TableName", "DstTableName", "TableKey", "SFSUB", "SFSUB_XNXQ"})
