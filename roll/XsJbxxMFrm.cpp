@@ -584,6 +584,11 @@ void TXsJbxxManForm::MarkStageRequired()
         found = StageRequired.Active() && StageRequired.Locate(keys, pair);
     }
     const QString list = found ? FieldText(StageRequired, "REQFIELDSM").toUpper() : QString();
+    // Students of one stage share the marks: they are set again only when the list changes.
+    if (m_requiredMarked && list == m_markedRequired)
+        return;
+    m_requiredMarked = true;
+    m_markedRequired = list;
     // The birth date keeps the mark of its design; the text edits take the stage's.
     for (QObject* child : pnlJbxx->children())
         if (auto* edit = qobject_cast<TCcDBEdit*>(child)) {

@@ -176,6 +176,8 @@ private:
     // The record's fields as described, for the required marks before the first packet came.
     TClientDataSet m_layout;
     TDataSource m_layoutSource{&m_layout};
+    QString m_markedRequired; // the required fields the edits' captions show
+    bool m_requiredMarked = false;
     bool m_nodeTextsChanged = false;
     bool m_switching = false;
     int m_sheet = 0;

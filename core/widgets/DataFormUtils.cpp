@@ -40,7 +40,13 @@ QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
 
 void SetControlColor(QWidget* control, const QColor& color)
 {
-    QPalette palette = control->palette();
+    // A page sets its edits' colours on every record it shows: working out a widget's palette
+    // anew costs far more than the comparison, so an edit that already has the colour is left.
+    const QPalette& current = control->palette();
+    if (control->testAttribute(Qt::WA_SetPalette) && current.color(QPalette::Active, QPalette::Base) == color
+        && current.color(QPalette::Inactive, QPalette::Base) == color && current.color(QPalette::Disabled, QPalette::Base) == color)
+        return;
+    QPalette palette = current;
     palette.setColor(QPalette::Base, color);
     control->setPalette(palette);
 }
