@@ -36,7 +36,7 @@ constexpr int kBasicTab = 0;
 constexpr int kClassTab = 1;
 
 // The child's record: the student record's fields a kindergarten keeps, its entry date, health
-// and kindergarten grade and state. The rows leave room for the section headers (0, 6 and 8).
+// and kindergarten grade and state. Its sections take rows of their own.
 const teqa::PageDesc kChild = {
     .DataSet = "cdsYeJBXX",
     .TableName = "YE_JBXX",
@@ -104,6 +104,7 @@ const teqa::PageDesc kChild = {
               {"cdbeJHRSJ", "JHRSJ", "父母/监护人手机", EditKind::Text, "", 13, 2},
               {"dmoBZ2", "BZ2", "备注", EditKind::Memo, "", 14, 0, 3},
               {"dmoBZ", "BZ", "入园出园备注", EditKind::Memo, "", 16, 0, 3}},
+    .Sections = {{"常用", 0}, {"户籍", 6}, {"家庭", 8}},
     .Caption = "幼儿基本信息登记",
     .Info = "提示: 输入幼儿前请在左边索引栏中选择班级。幼儿以班内编号排序，位数不足请在前加'0'。",
 };
@@ -162,14 +163,6 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlJbxx->setObjectName(QStringLiteral("pnlJbxx"));
     tabJBXX->layout()->addWidget(pnlJbxx);
     BuildDescribedPanel(pnlJbxx, 0, nullptr);
-    const std::pair<const char*, int> sections[] = {{"常用", 0}, {"户籍", 6}, {"家庭", 8}};
-    for (const auto& [caption, row] : sections) {
-        auto* header = new QLabel(U(caption), pnlJbxx);
-        QFont font = header->font();
-        font.setBold(true);
-        header->setFont(font);
-        header->move(CellAt(row, 0) - QPoint(kLeft - 8, -4));
-    }
     // The notes beside the number edits; the auxiliary number stands a column further right to
     // leave the first note its room.
     for (const auto& [edit, note] : {std::pair{"cdbeSFZ", "(请输入身份证号)"}, std::pair{"cdbeXJFH", "(由系统自动生成)"}}) {

@@ -54,8 +54,7 @@ constexpr int kBasicTab = 0;
 constexpr int kHistoryTab = 1;
 
 // The student record. The import kind (the field's Tag) is what the student import and the batch
-// modification check a column by. The rows of the edits leave room for the section headers
-// (rows 0, 9, 12 and 18).
+// modification check a column by.
 const teqa::PageDesc kJbxx = {
     .DataSet = "cdsXsJBXX",
     .TableName = "XS_JBXX",
@@ -154,6 +153,7 @@ const teqa::PageDesc kJbxx = {
               {"cdbeTC", "TC", "特长", EditKind::Text, "", 19, 0, 3},
               {"dmoBZ2", "BZ2", "备注", EditKind::Memo, "", 20, 0, 3},
               {"dmoBZ", "BZ", "学籍变更备注", EditKind::Memo, "", 22, 0, 3}},
+    .Sections = {{"常用", 0}, {"户籍", 9}, {"家庭", 12}, {"其它", 18}},
     .Caption = "学生基本信息登记",
     .Info = "提示: 输入学生前请在左边索引栏中选择班级。学生以班内编号排序，位数不足请在前加'0'。",
 };
@@ -303,15 +303,6 @@ void TXsJbxxManForm::BuildBasicTab()
     BuildDescribedPanel(pnlJbxx, 0, nullptr);
     const int panelHeight = pnlJbxx->minimumHeight() + kRowHeight;
 
-    // Section headers.
-    const std::pair<const char*, int> sections[] = {{"常用", 0}, {"户籍", 9}, {"家庭", 12}, {"其它", 18}};
-    for (const auto& [caption, row] : sections) {
-        auto* header = new QLabel(U(caption), pnlJbxx);
-        QFont font = header->font();
-        font.setBold(true);
-        header->setFont(font);
-        header->move(CellAt(row, 0) - QPoint(kLeft - 8, -4));
-    }
     Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));
     Edit("cdbeXJFH")->setToolTip(U("系统按照规则自动生成"));

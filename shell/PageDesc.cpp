@@ -8,6 +8,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "core/widgets/DataFormUtils.h"
 
+#include <QLabel>
 #include <QSet>
 #include <QWidget>
 
@@ -191,6 +192,15 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
         }
         }
         bottom = std::max(bottom, made->geometry().bottom() + kTop);
+    }
+    for (const SectionDesc& s : desc.Sections) {
+        auto* header = Reuse<QLabel>(panel, QStringLiteral("lblSection%1").arg(s.Row).toLatin1().constData());
+        header->setText(Utf8(s.Caption));
+        QFont font = header->font();
+        font.setBold(true);
+        header->setFont(font);
+        header->adjustSize();
+        header->move(8, kTop + (firstRow + s.Row) * kRowHeight + 4);
     }
     panel->setMinimumHeight(bottom);
     return bottom;

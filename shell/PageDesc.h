@@ -73,6 +73,12 @@ struct EditDesc {
     int Span = 1;           // columns the edit covers
 };
 
+// A bold caption over a group of the entry panel's edits, in the label column of its own row.
+struct SectionDesc {
+    const char* Caption;
+    int Row;
+};
+
 struct ColumnDesc {
     const char* Field;
     const char* Caption = ""; // empty: the field's label
@@ -103,6 +109,7 @@ struct PageDesc {
     const char* TableName = ""; // the change sets' table
     std::vector<FieldDesc> Fields = {};
     std::vector<EditDesc> Edits = {};
+    std::vector<SectionDesc> Sections = {};
     std::vector<ColumnDesc> Columns = {};      // the entry grid; empty: every field not hidden
     std::vector<ColumnDesc> QueryColumns = {}; // the query sheet's grid; empty: as Columns
     OpenDesc Open = {};
@@ -121,8 +128,8 @@ void addDescribedFields(const PageDesc& desc, TClientDataSet& dataSet,
 void applyFieldDesc(const PageDesc& desc, TClientDataSet& dataSet);
 // The code tables the description names (lookups and code edits), each once.
 QStringList describedCodeTables(const PageDesc& desc);
-// The entry panel's edits in panel, their grid starting firstRow rows down; returns the panel's
-// height.
+// The entry panel's edits and section captions in panel, their grid starting firstRow rows down;
+// returns the panel's height.
 int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow);
 // Binds the code and code-help edits of panel to the page's own code tables (the ones its lookups
 // read, so an edit and a lookup never disagree) and their help window.

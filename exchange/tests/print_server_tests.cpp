@@ -9,6 +9,9 @@
 #include "exchange/RecordTabs.h"
 #include "exchange/XsZHQueryDm.h"
 #include "exchange/XsZHQueryFrm.h"
+#include "core/widgets/CcDBImage.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "server/core/Store.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace managetest;
 
@@ -97,8 +101,60 @@ TEST_F(PrintServer, RecordViewTabsByClass)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
-// Each tab's grid shows the server's columns with every code lookup in its place beside the
-// code it resolves ("^" the first column), titled in words.
+// The basic tab shows a student's record in its edits, codes as their texts, with his photo; a
+// class node leaves them empty; the edits take no typing.
+TEST_F(PrintServer, RecordViewBasicTabEdits)
+{
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("TXsZHQueryForm")}, U("学生综合查询"));
+    auto* page = Page<TXsZHQueryForm>(0);
+    // The school's first student, who has a photo.
+    const TNaviNode student = Student(QString::fromLatin1(server::demo::kSchool1), QStringLiteral("%"), QStringLiteral("1"));
+    ChooseNode(student);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    const QVariantList r = gateway->Db().Rows(QStringLiteral("SELECT s.SFZ, s.XBM, s.MZM, s.JTDZ, s.BJMC, x.XXMC FROM XS_JBXX s "
+                                                             "JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"),
+                                              {student.Level3Code})
+                               .value(0);
+    ASSERT_EQ(r.size(), 6);
+    auto text = [page](const char* name) {
+        auto* edit = page->RecordTabs.pnlJbxx->findChild<QLineEdit*>(QLatin1String(name));
+        return edit ? edit->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text("cdbeXM"), student.Level3Name);
+    EXPECT_EQ(text("cdbeSFZ"), r[0].toString());
+    EXPECT_EQ(text("cdbeXB"), r[1].toString() == QLatin1String("1") ? U("女") : U("男"));
+    EXPECT_FALSE(text("cdbeMZ").isEmpty());
+    EXPECT_NE(text("cdbeMZ"), r[2].toString());
+    EXPECT_EQ(text("cdbeJTDZ"), r[3].toString());
+    EXPECT_EQ(text("cdbeBJ"), r[4].toString());
+    EXPECT_EQ(text("cdbeXX"), r[5].toString());
+    EXPECT_EQ(text("cdbeXSZT"), U("在校"));
+    EXPECT_TRUE(text("cdbeCSRQ").contains(QLatin1Char('/')));
+    EXPECT_FALSE(page->RecordTabs.dbiZP->Picture().isNull());
+
+    // Typing changes nothing, and every edit has the read-only colour.
+    auto* xm = page->RecordTabs.pnlJbxx->findChild<TCcDBEdit*>(QStringLiteral("cdbeXM"));
+    QTest::keyClicks(xm, QStringLiteral("x"));
+    TClientDataSet& basic = page->DataModule()->TabData(TRecordTabs::TabMain);
+    EXPECT_EQ(basic.State(), dsBrowse);
+    EXPECT_EQ(basic.FieldByName(QStringLiteral("XM"))->AsString(), student.Level3Name);
+    EXPECT_EQ(xm->text(), student.Level3Name);
+    for (TCcDBEdit* e : page->RecordTabs.pnlJbxx->findChildren<TCcDBEdit*>()) {
+        EXPECT_TRUE(e->ReadOnly()) << e->objectName().toStdString();
+        EXPECT_EQ(e->palette().color(QPalette::Base), BtnFaceColor()) << e->objectName().toStdString();
+    }
+
+    TNaviNode classNode = student;
+    classNode.Level = 2;
+    ChooseNode(classNode);
+    EXPECT_EQ(text("cdbeXM"), QString());
+    EXPECT_EQ(text("cdbeXB"), QString());
+    EXPECT_TRUE(page->RecordTabs.dbiZP->Picture().isNull());
+}
+
+// Each tab's grid (the basic tab has edits) shows the server's columns with every code lookup in
+// its place beside the code it resolves ("^" the first column), titled in words.
 TEST_F(PrintServer, RecordViewLookupsInPlace)
 {
     SignIn(server::demo::kBureauAdmin);
@@ -110,7 +166,6 @@ TEST_F(PrintServer, RecordViewLookupsInPlace)
         int Tab;
         const char* Run;
     } runs[] = {
-        {0, "BS MZLook XBLook ZZMMLook HKLBLook SXLook TJLook GATQLook HKSXLook XSZTLook XXMC"},
         {history, "^ NJLook NJM XN"},
         {1, "^ NJLook NJM XN"},
         {1, "YDM YDLook NR"},
@@ -154,12 +209,10 @@ TEST_F(PrintServer, RecordViewLookupsInPlace)
         const char* Field;
         const char* Caption;
     } captions[] = {
-        {0, "MZLook", "民族"},      {0, "HKSXLook", "户籍省县"}, {0, "XSZTLook", "学生状态"}, {1, "NJLook", "年级"},
-        {1, "YDLook", "变更类型"},  {2, "JLJBLook", "奖励级别"}, {3, "CJLXLook", "成绩类型"}, {5, "XDLook", "学段"},
-        {14, "PJFLGZLook", "评价项目"},
-        // The data columns carry titles too, on the basic tab as on the others.
-        {0, "XM", "姓名"},          {0, "JTDZ", "家庭地址"},    {0, "XXMC", "学校名称"},  {2, "JLNRSM", "奖励内容"},
-        {10, "M50_FZ", "50米跑分值"}, {11, "SJ", "事假"},
+        {1, "NJLook", "年级"},       {1, "YDLook", "变更类型"},    {2, "JLJBLook", "奖励级别"},
+        {3, "CJLXLook", "成绩类型"}, {5, "XDLook", "学段"},        {14, "PJFLGZLook", "评价项目"},
+        // The data columns carry titles too.
+        {2, "JLNRSM", "奖励内容"},   {10, "M50_FZ", "50米跑分值"}, {11, "SJ", "事假"},
     };
     for (const auto& c : captions) {
         TDBGridEh* grid = page->RecordTabs.Grids[c.Tab];
