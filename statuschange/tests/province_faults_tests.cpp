@@ -19,6 +19,9 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace managetest;
 using namespace yctest;
 
@@ -35,6 +38,8 @@ struct CountyProcess {
 
     bool Start()
     {
+        // A test that dies leaves no server behind.
+        Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         Process.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../server/app/teqa-server")).absolutePath(),
                       {QStringLiteral("--db"), Db, QStringLiteral("--demo"), QStringLiteral("--demo-county"), County,
                        QStringLiteral("--demo-password"), kPassword, QStringLiteral("--bind"), Address, QStringLiteral("--port"),
