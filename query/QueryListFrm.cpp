@@ -94,6 +94,11 @@ void TQueryListForm::PageActivated(const void* AParam, int APrevPage)
         data->SetFiltered(false);
     }
     SetDataSource(QueryData.DataSource);
+    // Each result brings its own columns (a statistic's in the order its fields were chosen), sized
+    // by its fields; the grid kept the last result's as its own.
+    dbgResult->Model()->ClearColumns();
+    for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+        dbgResult->Column(i)->Width = 0;
     dbgResult->PrepareColumns();
 }
 

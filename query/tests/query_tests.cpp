@@ -7,6 +7,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "query/QryItems.h"
 #include "query/Query3Frm.h"
 #include "query/QueryDomains.h"
@@ -431,6 +432,11 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
         if (rows->Fields(i)->Visible())
             shown << rows->Fields(i)->DisplayLabel();
     EXPECT_EQ(shown, (QStringList{U("学校名称"), U("性别"), U("记录数")}));
+    // The grid shows them so too, though it showed the query's columns before.
+    QStringList titles;
+    for (int c : list->dbgResult->ShownColumns())
+        titles << list->dbgResult->Column(c)->Title.Caption;
+    EXPECT_EQ(titles, shown);
     EXPECT_FALSE(list->actDetail->isEnabled());
 }
 
