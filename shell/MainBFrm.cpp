@@ -37,6 +37,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,6 +126,11 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
     pnlNavi->layout()->addWidget(Navigator);
 
     ControlForm = new TControlForm(pgcDock);
+    tabDock = new QTabBar(pgcDock);
+    tabDock->setObjectName(QStringLiteral("tabDock"));
+    tabDock->addTab(ControlForm->windowTitle());
+    connect(ControlForm, &QWidget::windowTitleChanged, tabDock, [this](const QString& title) { tabDock->setTabText(0, title); });
+    pgcDock->layout()->addWidget(tabDock);
     pgcDock->layout()->addWidget(ControlForm);
     ControlForm->hide();
     ControlForm->NodePathSource = [](int id) { return NaviDataModule ? NaviDataModule->GetNodePath(id) : QString(); };

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QTabBar;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -57,6 +58,8 @@ public:
     QWidget* pnlClose = nullptr;
     QToolButton* imgClose = nullptr;
     QWidget* pgcDock = nullptr;
+    // The docked panel's caption (the function, or with its chosen class or student) on its tab.
+    QTabBar* tabDock = nullptr;
     QWidget* pnlInfo = nullptr;
     QTabWidget* pgcNews = nullptr;
     QWidget* tshNews = nullptr;

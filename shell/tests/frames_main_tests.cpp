@@ -11,6 +11,7 @@
 #include "core/forms/UiSeams.h"
 
 #include <QCoreApplication>
+#include <QTabBar>
 #include <QDate>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ TEST_F(MainWindow, ShowDockAndNaviPaneSwitchTheRightSide)
     SendToMainWindow(WM_SHOW_DOCK, 1);
     EXPECT_FALSE(main->InfoPaneShown());
     EXPECT_FALSE(main->pgcDock->isHidden());
+    // The pages' caption shows on the dock's tab.
+    ControlForm->setWindowTitle(QStringLiteral("查询结果-学生基本信息查询"));
+    EXPECT_EQ(main->tabDock->tabText(0), QStringLiteral("查询结果-学生基本信息查询"));
     SendToMainWindow(WM_SHOW_DOCK, 0);
     EXPECT_TRUE(main->InfoPaneShown());
     SendToMainWindow(WM_NAVI_PANE, 0); // an index node was applied: the pages come to the front
