@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -279,6 +281,13 @@ void RunSteps(QDialog* dialog)
         QCoreApplication::processEvents();
         if (dialog && !dialog->isVisible())
             return;
+        if (!dialog) {
+            // A user's pause on the page: the timers that bring its actions up to date (after a
+            // progress window was hidden, say) run before the next step.
+            QEventLoop pause;
+            QTimer::singleShot(300, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
     }
 }
 
