@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace ImportItems;
@@ -158,53 +160,116 @@ TXsJbxxModForm::TXsJbxxModForm(QWidget* parent) : TDialogForm(parent)
         return b;
     };
 
+    // Each step's page carries its title; only the current step shows.
+    const auto stepPage = [this](const char* title) {
+        auto* page = new QWidget(pgcStep);
+        auto* layout = new QVBoxLayout(page);
+        auto* caption = new QLabel(U(title), page);
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        layout->addWidget(caption);
+        return std::pair{page, layout};
+    };
+
     // Step 1: the fields.
-    auto* step1 = new QWidget(pgcStep);
-    auto* l1 = new QHBoxLayout(step1);
-    lbxOffered = new QListWidget(step1);
-    lbxOffered->setObjectName(QStringLiteral("lbxOffered"));
-    lbxOffered->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lbxChosen = new QListWidget(step1);
-    lbxChosen->setObjectName(QStringLiteral("lbxChosen"));
-    lbxChosen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto [step1, l1] = stepPage("第1/3步：选择要修改的字段");
+    auto* lists = new QHBoxLayout;
+    l1->addLayout(lists, 1);
+    const auto listColumn = [&](const char* name, const char* title) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(U(title), step1));
+        auto* list = new QListWidget(step1);
+        list->setObjectName(QLatin1String(name));
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        column->addWidget(list, 1);
+        return std::pair{list, column};
+    };
+    auto [src, srcColumn] = listColumn("lstSrcField", "待选字段");
+    auto [dst, dstColumn] = listColumn("lstDstField", "已选字段");
+    lstSrcField = src;
+    lstDstField = dst;
     auto* moves = new QVBoxLayout;
     const auto move = [](QListWidget* from, QListWidget* to, bool all) {
         const QList<QListWidgetItem*> items = all ? from->findItems(QStringLiteral("*"), Qt::MatchWildcard) : from->selectedItems();
         for (QListWidgetItem* item : items)
             to->addItem(from->takeItem(from->row(item)));
     };
-    l1->addWidget(lbxOffered, 1);
-    l1->addLayout(moves);
-    l1->addWidget(lbxChosen, 1);
-    button(step1, moves, "btnAdd", ">", [=] { move(lbxOffered, lbxChosen, false); });
-    button(step1, moves, "btnAddAll", ">>", [=] { move(lbxOffered, lbxChosen, true); });
-    button(step1, moves, "btnRemove", "<", [=] { move(lbxChosen, lbxOffered, false); });
-    button(step1, moves, "btnRemoveAll", "<<", [=] { move(lbxChosen, lbxOffered, true); });
-    button(step1, moves, "btnStep1Next", "下一步", [this] {
-        CheckAndRaise(lbxChosen->count() == 0, U("请选择要修改的字段"), lbxOffered);
+    // Up and down move the chosen field, and with it the sheet's column.
+    const auto shift = [this](int by) {
+        const int row = lstDstField->currentRow();
+        if (row < 0 || row + by < 0 || row + by >= lstDstField->count())
+            return;
+        lstDstField->insertItem(row + by, lstDstField->takeItem(row));
+        lstDstField->setCurrentRow(row + by);
+    };
+    lists->addLayout(srcColumn, 1);
+    lists->addLayout(moves);
+    lists->addLayout(dstColumn, 1);
+    auto* order = new QVBoxLayout;
+    lists->addLayout(order);
+    moves->addStretch();
+    button(step1, moves, "btnAdd", "选择->", [this, move] { move(lstSrcField, lstDstField, false); });
+    button(step1, moves, "btnAddAll", "全选->>", [this, move] { move(lstSrcField, lstDstField, true); });
+    button(step1, moves, "btnRemove", "<-不选", [this, move] { move(lstDstField, lstSrcField, false); });
+    button(step1, moves, "btnRemoveAll", "<<-全不选", [this, move] { move(lstDstField, lstSrcField, true); });
+    moves->addStretch();
+    order->addStretch();
+    for (const auto& [name, arrow, by] : {std::tuple{"btnUp", Qt::UpArrow, -1}, std::tuple{"btnDown", Qt::DownArrow, 1}}) {
+        auto* b = new QToolButton(step1);
+        b->setObjectName(QLatin1String(name));
+        b->setArrowType(arrow);
+        order->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [shift, by = by] { shift(by); });
+    }
+    order->addStretch();
+    // A double click moves one item across.
+    connect(lstSrcField, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        lstDstField->addItem(lstSrcField->takeItem(lstSrcField->row(item)));
+    });
+    connect(lstDstField, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        lstSrcField->addItem(lstDstField->takeItem(lstDstField->row(item)));
+    });
+    auto* note1 = new QLabel(U("提示：只能修改管理员允许修改的字段，部分字段之间具有关联关系(如户籍省县、镇街和社区)，建议同时选择。按住Ctrl键可选择多列。"),
+                             step1);
+    note1->setWordWrap(true);
+    l1->addWidget(note1);
+    auto* row1 = new QHBoxLayout;
+    l1->addLayout(row1);
+    row1->addStretch();
+    button(step1, row1, "btnStep1Next", "下一步", [this] {
+        CheckAndRaise(lstDstField->count() == 0, U("请选择要修改的字段"), lstSrcField);
         pgcStep->setCurrentIndex(1);
     });
     pgcStep->addWidget(step1);
 
     // Step 2: the classes.
-    auto* step2 = new QWidget(pgcStep);
-    auto* l2 = new QVBoxLayout(step2);
+    auto [step2, l2] = stepPage("第2/3步：选择班级");
     dbgClass = new QTableWidget(step2);
     dbgClass->setObjectName(QStringLiteral("dbgClass"));
     dbgClass->setColumnCount(5);
     dbgClass->setHorizontalHeaderLabels({U("选择"), U("班级名称"), U("班主任名"), U("班级类型"), U("学生数")});
     dbgClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    l2->addWidget(new QLabel(U("提示：每个学生都要检查并保存，如果太慢，请少选择一些字段和班级。"), step2));
     l2->addWidget(dbgClass, 1);
+    auto* note2 = new QLabel(U("提示：一次只能修改同年级同类型的班级，如果操作速度过慢，请尝试减少字段和班级选择。"), step2);
+    note2->setWordWrap(true);
+    l2->addWidget(note2);
     auto* row2 = new QHBoxLayout;
     l2->addLayout(row2);
+    const auto tickAll = [this](Qt::CheckState state) {
+        for (int r = 0; r < dbgClass->rowCount(); ++r)
+            if (QTableWidgetItem* pick = dbgClass->item(r, 0))
+                pick->setCheckState(state);
+    };
+    button(step2, row2, "btnSelectAll", "全选", [tickAll] { tickAll(Qt::Checked); });
+    button(step2, row2, "btnSelectNo", "全不选", [tickAll] { tickAll(Qt::Unchecked); });
+    row2->addStretch();
     button(step2, row2, "btnStep2Back", "上一步", [this] { pgcStep->setCurrentIndex(0); });
     button(step2, row2, "btnStep2Next", "下一步", [this] { GoStep3(); });
     pgcStep->addWidget(step2);
 
     // Step 3: the sheet.
-    auto* step3 = new QWidget(pgcStep);
-    auto* l3 = new QVBoxLayout(step3);
+    auto [step3, l3] = stepPage("第3/3步：批量修改信息");
     auto* row3 = new QHBoxLayout;
     l3->addLayout(row3);
     button(step3, row3, "btnCheck", "检查", [this] { actCheckExecute(); });
@@ -222,7 +287,7 @@ TXsJbxxModForm::TXsJbxxModForm(QWidget* parent) : TDialogForm(parent)
     tool("根据身份证初始化出生日期", [this] { actInitBirthExecute(); });
     tool("设置外地省县、镇街和社区", [this] { actInitPlacesExecute(); });
     connect(init, &QPushButton::clicked, this, [tools, init] { tools->popup(init->mapToGlobal(QPoint(60, -60))); });
-    button(step3, row3, "btnStep3Back", "上一步", [this] { BackToStep2(); });
+    button(step3, row3, "btnStep3Back", "上一步", [this] { BackToStep2(); })->setToolTip(U("返回上一窗体"));
     row3->addStretch();
     sheet = new QTableView(step3);
     sheet->setObjectName(QStringLiteral("sheet"));
@@ -289,8 +354,8 @@ bool TXsJbxxModForm::IsRequiredModifyField(const QString& AFieldName) const
 
 void TXsJbxxModForm::ListModifiableFields()
 {
-    lbxOffered->clear();
-    lbxChosen->clear();
+    lstSrcField->clear();
+    lstDstField->clear();
     if (!StudentDataSet)
         return;
     for (int i = 0; i < StudentDataSet->FieldCount(); ++i) {
@@ -300,11 +365,11 @@ void TXsJbxxModForm::ListModifiableFields()
             continue;
         if ((f->Tag() == -1 || f->Tag() == 110) && name != QLatin1String("XJFH") && name != QLatin1String("XNBH"))
             continue;
-        auto* item = new QListWidgetItem(f->DisplayLabel(), lbxOffered);
+        auto* item = new QListWidgetItem(f->DisplayLabel(), lstSrcField);
         item->setData(Qt::UserRole, f->FieldName());
     }
-    if (lbxOffered->count() > 0)
-        lbxOffered->setCurrentRow(0);
+    if (lstSrcField->count() > 0)
+        lstSrcField->setCurrentRow(0);
 }
 
 void TXsJbxxModForm::LoadClasses()
@@ -367,8 +432,8 @@ void TXsJbxxModForm::GoStep3()
     Sheet.Columns.Clear();
     Sheet.Columns.Add(QStringLiteral("BJMC"), U("班级"), QString(), ikNone, 20, true, false, false);
     Sheet.Columns.Add(QStringLiteral("XM"), U("姓名"), QString(), ikNone, 30, true, false, false);
-    for (int i = 0; i < lbxChosen->count(); ++i) {
-        const QString name = lbxChosen->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < lstDstField->count(); ++i) {
+        const QString name = lstDstField->item(i)->data(Qt::UserRole).toString();
         const TField* f = StudentDataSet->FieldByName(name);
         Sheet.Columns.Add(name, f->DisplayLabel(), QString(), f->Tag(), f->Size(), IsRequiredModifyField(name), false, CanEditField(name));
     }

@@ -68,8 +68,8 @@ public:
 
     // ---- Layout
     QStackedWidget* pgcStep = nullptr;
-    QListWidget* lbxOffered = nullptr;
-    QListWidget* lbxChosen = nullptr;
+    QListWidget* lstSrcField = nullptr;
+    QListWidget* lstDstField = nullptr;
     QTableWidget* dbgClass = nullptr;
     QTableView* sheet = nullptr;
 

@@ -56,9 +56,9 @@ protected:
         form.RequiredFields = &page->StageRequired;
         form.ListModifiableFields();
         for (const QString& f : fields) {
-            for (int i = 0; i < form.lbxOffered->count(); ++i) {
-                if (form.lbxOffered->item(i)->data(Qt::UserRole).toString() == f) {
-                    form.lbxChosen->addItem(form.lbxOffered->takeItem(i));
+            for (int i = 0; i < form.lstSrcField->count(); ++i) {
+                if (form.lstSrcField->item(i)->data(Qt::UserRole).toString() == f) {
+                    form.lstDstField->addItem(form.lstSrcField->takeItem(i));
                     break;
                 }
             }
@@ -86,8 +86,8 @@ TEST_F(BatchSheet, TheRecordsEditableFieldsAreOfferedInTheirOrder)
     form.StudentDataSet = page->StudentFields();
     form.ListModifiableFields();
     QStringList offered;
-    for (int i = 0; i < form.lbxOffered->count(); ++i)
-        offered << form.lbxOffered->item(i)->data(Qt::UserRole).toString().toUpper();
+    for (int i = 0; i < form.lstSrcField->count(); ++i)
+        offered << form.lstSrcField->item(i)->data(Qt::UserRole).toString().toUpper();
     // A field only the packet carries is not among them.
     EXPECT_EQ(offered, QStringLiteral("SFZ CYM XBM CSRQ HKLBM HKSXM XZSM HKSZDSM HKBZ BNBH XJFH XNBH ZZMMM MZM FQ FQDW MQ MQDW JHR "
                                       "JHRSJ JHRGXSM JTDZ JTYM JTDH JTXZSM JTHKSZDSM SXM TJM GATQM YBYXX RXFSSM SXZF SFZS SFXQJY TC BZ2")
