@@ -84,9 +84,20 @@ T* Named(const QString& name, const std::function<QString(T*)>& caption = {})
         if constexpr (std::is_base_of_v<QWidget, T>)
             if (auto* self = qobject_cast<T*>(scope))
                 found.prepend(self);
-        for (T* candidate : found)
-            if (candidate->objectName() == name || (caption && Plain(caption(candidate)) == name))
-                return candidate;
+        // What a user can see comes first: a hidden step's "下一步" is not the one he clicks.
+        T* hidden = nullptr;
+        for (T* candidate : found) {
+            if (candidate->objectName() != name && !(caption && Plain(caption(candidate)) == name))
+                continue;
+            if constexpr (std::is_base_of_v<QWidget, T>)
+                if (candidate != scope && !candidate->isVisibleTo(scope)) {
+                    hidden = hidden ? hidden : candidate;
+                    continue;
+                }
+            return candidate;
+        }
+        if (hidden)
+            return hidden;
     }
     return nullptr;
 }
