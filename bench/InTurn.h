@@ -1,13 +1,16 @@
 #pragma once
-// A measured pass and its floor timed in turn within each iteration, so that a busy machine slows
-// both alike: the benchmark's time is the measured pass's; the counters give the floor's time of
-// the same iterations ("floor_ms") and the ratio of the two.
+// The benchmarks' shared measuring loops.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
+#include <type_traits>
 
 namespace bench {
 
+// A measured pass and its floor timed in turn within each iteration, so that a busy machine slows
+// both alike: the benchmark's time is the measured pass's; the counters give the floor's time of
+// the same iterations ("floor_ms") and the ratio of the two.
 template <class Measured, class Floor>
 void RunInTurn(benchmark::State& state, Measured&& measured, Floor&& floor)
 {
@@ -25,6 +28,24 @@ void RunInTurn(benchmark::State& state, Measured&& measured, Floor&& floor)
     }
     state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
     state.counters["ratio"] = measuredSeconds / floorSeconds;
+}
+
+// Each iteration times `measured` alone on what `make` prepares for it (a fresh copy of a county,
+// a renewed sheet); preparing, `check` afterwards and letting the prepared go are untimed, since
+// copying a database would swamp what is measured.
+template <class Make, class Measured, class Check>
+void RunOnFresh(benchmark::State& state, Make&& make, Measured&& measured, Check&& check)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<std::invoke_result_t<Make&>> fixture{make()};
+        state.ResumeTiming();
+        measured(*fixture);
+        state.PauseTiming();
+        check(*fixture);
+        fixture.reset();
+        state.ResumeTiming();
+    }
 }
 
 } // namespace bench

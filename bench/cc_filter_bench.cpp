@@ -17,6 +17,8 @@
 #include "server/core/Store.h"
 #include "server/procedures/Procedures.h"
 
+#include "bench/BenchMain.h"
+
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QSet>
@@ -151,11 +153,5 @@ int main(int argc, char** argv)
 {
     QTemporaryDir clientDir; // the settings of the home province are read from here
     qputenv("TEQA_CLIENT_DIR", clientDir.path().toUtf8());
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

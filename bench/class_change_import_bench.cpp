@@ -12,6 +12,9 @@
 #include "server/core/Store.h"
 #include "statuschange/ImportHBFrm.h"
 
+#include "bench/BenchMain.h"
+#include "bench/InTurn.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -106,29 +109,24 @@ private:
     }
 };
 
-Import& Fixture()
-{
-    static Import* fixture = [] {
-        auto* r = new Import;
-        r->Start();
-        return r;
-    }();
-    return *fixture;
-}
+Import& Fixture() { return bench::Started<Import>(); }
 
 void BM_ClassChangeImport1000(benchmark::State& state)
 {
     Import& r = Fixture();
     int moved = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        r.Renew();
-        state.ResumeTiming();
-        moved = r.RunImport();
-    }
+    bench::RunOnFresh(
+        state,
+        [&] {
+            r.Renew();
+            return &r;
+        },
+        [&](Import* import) { moved = import->RunImport(); },
+        [&](Import* import) {
+            if (moved != kRows)
+                state.SkipWithError(QStringLiteral("%1 of %2 moved: %3").arg(moved).arg(kRows).arg(import->Failures()).toUtf8().constData());
+        });
     state.counters["moved"] = moved;
-    if (moved != kRows)
-        state.SkipWithError(QStringLiteral("%1 of %2 moved: %3").arg(moved).arg(kRows).arg(r.Failures()).toUtf8().constData());
 }
 BENCHMARK(BM_ClassChangeImport1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -148,10 +146,5 @@ BENCHMARK(BM_ReadTheSheetAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -15,11 +15,12 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
 
+#include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QUuid>
 
 #include <memory>
@@ -51,13 +52,16 @@ const QString& TemplateFile()
 
 struct County : bench::DemoCounty {
     SessionContext school;
-    County() : DemoCounty(TemplateFile()), school(bench::DemoSession(*db, demo::kSchool1Admin)) {}
-    QList<QVariantList> Pupils()
+    QList<QVariantList> pupils; // the class to move, as the fresh copy holds it
+    County()
+        : DemoCounty(TemplateFile()), school(bench::DemoSession(*db, demo::kSchool1Admin)),
+          pupils(db->Rows(QStringLiteral("SELECT XH, XM, XJFH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY XH"),
+                          {QLatin1String(demo::kSchool1), kFrom}))
     {
-        return db->Rows(QStringLiteral("SELECT XH, XM, XJFH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY XH"),
-                        {QLatin1String(demo::kSchool1), kFrom});
     }
 };
+
+std::unique_ptr<County> FreshCounty() { return std::make_unique<County>(); }
 
 QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -65,25 +69,22 @@ QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).to
 void MoveClass(benchmark::State& state, const QString& toXxdm, const QString& toBjbh)
 {
     int moved = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const auto pupils = county->Pupils();
-        const SessionContext& s = county->school;
-        state.ResumeTiming();
-        for (const QVariantList& p : pupils) {
-            const QVariantList params{0, s.UserKind, s.UserId, s.SXM, p[0], QLatin1String(demo::kSchool1), kFrom, QStringLiteral("一年级(2)班"),
-                                      toXxdm, toBjbh, QStringLiteral("一年级"), QLatin1String(demo::kSchoolYear),
-                                      QString::fromUtf8(demo::kTerm), QStringLiteral("11"), s.FullName, QStringLiteral("2024-10-08"), NewGuid()};
-            benchmark::DoNotOptimize(county->registry.Call(*county->db, s, QStringLiteral("open_xs_yd_bjtz_insert"), params, CallKind::Exec));
-        }
-        state.PauseTiming();
-        moved = county->db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND BJBH = ?"), {toXxdm, toBjbh}).toInt();
-        if (pupils.size() != kPupils)
-            state.SkipWithError("the class does not hold 40");
-        county.reset();
-        state.ResumeTiming();
-    }
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [&](std::unique_ptr<County>& county) {
+            const SessionContext& s = county->school;
+            for (const QVariantList& p : county->pupils) {
+                const QVariantList params{0, s.UserKind, s.UserId, s.SXM, p[0], QLatin1String(demo::kSchool1), kFrom, QStringLiteral("一年级(2)班"),
+                                          toXxdm, toBjbh, QStringLiteral("一年级"), QLatin1String(demo::kSchoolYear),
+                                          QString::fromUtf8(demo::kTerm), QStringLiteral("11"), s.FullName, QStringLiteral("2024-10-08"), NewGuid()};
+                benchmark::DoNotOptimize(county->registry.Call(*county->db, s, QStringLiteral("open_xs_yd_bjtz_insert"), params, CallKind::Exec));
+            }
+        },
+        [&](std::unique_ptr<County>& county) {
+            moved = county->db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND BJBH = ?"), {toXxdm, toBjbh}).toInt();
+            if (county->pupils.size() != kPupils)
+                state.SkipWithError("the class does not hold 40");
+        });
     state.counters["in_target"] = moved;
 }
 
@@ -94,28 +95,24 @@ void BM_MoveClass40InsideSchool(benchmark::State& state) { MoveClass(state, QLat
 
 void BM_PlainSqlMoveClass40(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const auto pupils = county->Pupils();
-        state.ResumeTiming();
-        Store& db = *county->db;
-        const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
-        const QString xn = QLatin1String(demo::kSchoolYear), xq = QString::fromUtf8(demo::kTerm);
-        Transaction tx(db);
-        for (const QVariantList& p : pupils) {
-            db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, BJBH = ?, BJMC = '一年级(1)班' WHERE XH = ?"), {s5, kTo, p[0]});
-            db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"), {s1, kFrom, xn, xq});
-            db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {s5, kTo, xn, xq});
-            db.ExecCount(QStringLiteral("INSERT INTO XS_YD_BJTZ (XH, XM, XJFH, YXXDM, YBJBH, YBJ, XXXDM, XBJBH, XBJ, NJM, XN, XQ, LRR, GUID_ID) "
-                                        "VALUES (?, ?, ?, ?, ?, '一年级(2)班', ?, ?, '一年级(1)班', '11', ?, ?, 'bench', ?)"),
-                         {p[0], p[1], p[2], s1, kFrom, s5, kTo, xn, xq, NewGuid()});
-        }
-        tx.Commit();
-        state.PauseTiming();
-        county.reset();
-        state.ResumeTiming();
-    }
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [](std::unique_ptr<County>& county) {
+            Store& db = *county->db;
+            const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
+            const QString xn = QLatin1String(demo::kSchoolYear), xq = QString::fromUtf8(demo::kTerm);
+            Transaction tx(db);
+            for (const QVariantList& p : county->pupils) {
+                db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, BJBH = ?, BJMC = '一年级(1)班' WHERE XH = ?"), {s5, kTo, p[0]});
+                db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS - 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ? AND XSS > 0"), {s1, kFrom, xn, xq});
+                db.ExecCount(QStringLiteral("UPDATE XX_BJ SET XSS = XSS + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {s5, kTo, xn, xq});
+                db.ExecCount(QStringLiteral("INSERT INTO XS_YD_BJTZ (XH, XM, XJFH, YXXDM, YBJBH, YBJ, XXXDM, XBJBH, XBJ, NJM, XN, XQ, LRR, GUID_ID) "
+                                            "VALUES (?, ?, ?, ?, ?, '一年级(2)班', ?, ?, '一年级(1)班', '11', ?, ?, 'bench', ?)"),
+                             {p[0], p[1], p[2], s1, kFrom, s5, kTo, xn, xq, NewGuid()});
+            }
+            tx.Commit();
+        },
+        [](std::unique_ptr<County>&) {});
     state.counters["pupils"] = kPupils;
 }
 
@@ -127,9 +124,5 @@ BENCHMARK(BM_PlainSqlMoveClass40)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

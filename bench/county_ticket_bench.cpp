@@ -11,7 +11,8 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
-#include <QCoreApplication>
+#include "bench/BenchMain.h"
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -113,9 +114,5 @@ BENCHMARK(BM_RemoteCallFreshTicket)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -12,6 +12,9 @@
 #include "platform/office/ExcelFiles.h"
 #include "server/core/Store.h"
 
+#include "bench/BenchMain.h"
+#include "bench/InTurn.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -147,35 +150,30 @@ private:
     }
 };
 
-Import& Fixture()
-{
-    static Import* fixture = [] {
-        auto* r = new Import;
-        r->Start();
-        return r;
-    }();
-    return *fixture;
-}
+Import& Fixture() { return bench::Started<Import>(); }
 
 void BM_ImportStudents2000x30(benchmark::State& state)
 {
     Import& r = Fixture();
     int saved = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        r.Renew();
-        state.ResumeTiming();
-        saved = r.RunImport();
-    }
-    if (saved != kRows)
-        state.SkipWithError(QStringLiteral("%1 of %2 saved (%4 in the database, %5 duplicates): %3")
-                                .arg(saved)
-                                .arg(kRows)
-                                .arg(r.FirstFailure())
-                                .arg(r.inDb)
-                                .arg(r.cdsDup)
-                                .toUtf8()
-                                .constData());
+    bench::RunOnFresh(
+        state,
+        [&] {
+            r.Renew();
+            return &r;
+        },
+        [&](Import* import) { saved = import->RunImport(); },
+        [&](Import* import) {
+            if (saved != kRows)
+                state.SkipWithError(QStringLiteral("%1 of %2 saved (%4 in the database, %5 duplicates): %3")
+                                        .arg(saved)
+                                        .arg(kRows)
+                                        .arg(import->FirstFailure())
+                                        .arg(import->inDb)
+                                        .arg(import->cdsDup)
+                                        .toUtf8()
+                                        .constData());
+        });
 }
 BENCHMARK(BM_ImportStudents2000x30)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -195,10 +193,5 @@ BENCHMARK(BM_ReadTheWorkbookAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 // both sides approved and whose archive has not moved: each pass moves every table of his in
 // key-ordered batches of 10 (the target clears his rows first, so every pass moves them all).
 // The floor copies the same rows of the same tables with INSERT ... SELECT in 470102's database.
+#include "bench/BenchMain.h"
 #include "bench/InTurn.h"
 
 #include "core/RmtSvrDm.h"
@@ -156,10 +157,5 @@ BENCHMARK(BM_MigrateAgainstCopyInTurn)->Unit(benchmark::kMillisecond)->MinTime(3
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -6,6 +6,8 @@
 
 #include "server/core/Store.h"
 
+#include "bench/BenchMain.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -61,11 +63,5 @@ BENCHMARK(BM_ExpandClassOf50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include "shell/PageDesc.h"
 #include "termrecords/XSJLManFrm.h"
 
+#include "bench/BenchMain.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -172,11 +174,5 @@ BENCHMARK(BM_OpenAwardsPageDescribed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

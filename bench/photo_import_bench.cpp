@@ -5,6 +5,7 @@
 // and applies as a replacement; the record server's library runs in-process over the demo county
 // (SQLite; no sockets). The floor reads the same files and decodes each JPEG with libjpeg-turbo,
 // and nothing else. The target: the import at most 3x the floor.
+#include "bench/BenchMain.h"
 #include "bench/InTurn.h"
 #include "shell/tests/manage_fixture.h"
 
@@ -94,15 +95,7 @@ private:
     }
 };
 
-Import& Fixture()
-{
-    static Import* fixture = [] {
-        auto* r = new Import;
-        r->Start();
-        return r;
-    }();
-    return *fixture;
-}
+Import& Fixture() { return bench::Started<Import>(); }
 
 // The floor: every file of the folder read and decoded.
 int DecodePass(Import& r)
@@ -150,10 +143,5 @@ BENCHMARK(BM_ImportAgainstDecodeInTurn)->Unit(benchmark::kMillisecond)->MinTime(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // server's library in-process over the demo county (SQLite, no sockets), appends the answers and
 // prepares the report. The floor prepares the same pages from a ready packet of the same rows
 // with the bare engine. The target: the whole run under 2 s; the ratio to the floor is recorded.
+#include "bench/BenchMain.h"
 #include "bench/InTurn.h"
 #include "shell/tests/pick_fixture.h"
 
@@ -66,15 +67,7 @@ public:
     }
 };
 
-Printing& Fixture()
-{
-    static Printing* fixture = [] {
-        auto* p = new Printing;
-        p->Start();
-        return p;
-    }();
-    return *fixture;
-}
+Printing& Fixture() { return bench::Started<Printing>(); }
 
 // Prepares the report as the preview would, without showing it.
 int Prepare(const QList<TClientDataSet*>& sets, const QString& file)
@@ -137,10 +130,5 @@ BENCHMARK(BM_PrintAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -22,11 +22,11 @@
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
 
+#include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -238,9 +238,5 @@ BENCHMARK(BM_JumpBureau)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // in-process over the demo county (SQLite; no sockets), fills its edits and shows the photo, and
 // the page is painted (offscreen platform). The floor is the same 120 calls through the same data
 // module plus decoding the 60 photos, and nothing else. The target: the page at most 1.5x the floor.
+#include "bench/BenchMain.h"
 #include "bench/InTurn.h"
 #include "shell/tests/manage_fixture.h"
 
@@ -103,15 +104,7 @@ private:
     }
 };
 
-Register& Fixture()
-{
-    static Register* fixture = [] {
-        auto* r = new Register;
-        r->Start();
-        return r;
-    }();
-    return *fixture;
-}
+Register& Fixture() { return bench::Started<Register>(); }
 
 // One pass through the class on the page: the photos shown.
 int PagePass(Register& r)
@@ -180,10 +173,5 @@ BENCHMARK(BM_PageAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

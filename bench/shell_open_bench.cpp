@@ -7,6 +7,8 @@
 #include "shell/MainFrm.h"
 #include "shell/ShellHub.h"
 
+#include "bench/BenchMain.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -47,11 +49,5 @@ BENCHMARK(BM_ChooseFunctionWith8Pages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -18,11 +18,12 @@
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
 
+#include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,58 +70,51 @@ const QString& TemplateFile()
 
 struct County : bench::DemoCounty {
     SessionContext bureau;
-    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)) {}
-    QStringList Guids()
+    QStringList guids; // the pending changes, as the fresh copy holds them
+    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin))
     {
-        QStringList g;
         for (const QVariantList& r : db->Rows(QStringLiteral("SELECT GUID_ID FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' ORDER BY GUID_ID")))
-            g.append(r[0].toString());
-        return g;
+            guids.append(r[0].toString());
     }
 };
 
+std::unique_ptr<County> FreshCounty() { return std::make_unique<County>(); }
+
 void BM_AgreeRun500(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const QStringList guids = county->Guids();
-        state.ResumeTiming();
-        for (const QString& guid : guids) {
-            const QVariantList params{3, county->bureau.UserKind, county->bureau.UserId, county->bureau.SXM, guid, QStringLiteral("01"),
-                                      QStringLiteral("33130000"), QString(), QString(), QString(), QString(), QString(), QString(), QString()};
-            benchmark::DoNotOptimize(county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), params,
-                                                          CallKind::Exec));
-        }
-        state.PauseTiming();
-        if (county->db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' AND SPLXM = '33330000'")).toInt()
-            != guids.size())
-            state.SkipWithError("not every change was approved");
-        county.reset();
-        state.ResumeTiming();
-    }
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [](std::unique_ptr<County>& county) {
+            for (const QString& guid : county->guids) {
+                const QVariantList params{3, county->bureau.UserKind, county->bureau.UserId, county->bureau.SXM, guid, QStringLiteral("01"),
+                                          QStringLiteral("33130000"), QString(), QString(), QString(), QString(), QString(), QString(), QString()};
+                benchmark::DoNotOptimize(county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xs_yd_sp_tmp_upate_local"),
+                                                              params, CallKind::Exec));
+            }
+        },
+        [&](std::unique_ptr<County>& county) {
+            if (county->db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' AND SPLXM = '33330000'")).toInt()
+                != county->guids.size())
+                state.SkipWithError("not every change was approved");
+        });
     state.counters["changes"] = kChanges;
 }
 
 void BM_PlainSqlApprove500(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const QStringList guids = county->Guids();
-        state.ResumeTiming();
-        Store& db = *county->db;
-        Transaction tx(db);
-        for (const QString& guid : guids) {
-            db.ExecCount(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
-            db.ExecCount(QStringLiteral("UPDATE XS_YD_XX_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
-            db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = '02' WHERE XH = (SELECT XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?)"), {guid});
-        }
-        tx.Commit();
-        state.PauseTiming();
-        county.reset();
-        state.ResumeTiming();
-    }
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [](std::unique_ptr<County>& county) {
+            Store& db = *county->db;
+            Transaction tx(db);
+            for (const QString& guid : county->guids) {
+                db.ExecCount(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
+                db.ExecCount(QStringLiteral("UPDATE XS_YD_XX_TMP SET SPLXM = '33330000' WHERE GUID_ID = ?"), {guid});
+                db.ExecCount(QStringLiteral("UPDATE XS_JBXX SET XSZT = '02' WHERE XH = (SELECT XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?)"), {guid});
+            }
+            tx.Commit();
+        },
+        [](std::unique_ptr<County>&) {});
     state.counters["changes"] = kChanges;
 }
 
@@ -131,9 +125,5 @@ BENCHMARK(BM_PlainSqlApprove500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }
