@@ -15,18 +15,16 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ShowRecordFrm.h"
 #include "statuschange/YdListUtils.h"
+#include "statuschange/YdTwoLists.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -128,54 +126,18 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     actDstXsXX = action("现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute);
     actQuery = action("查看历史记录", "", &TYdBjtzManForm::actQueryExecute);
 
-    splitter = new QSplitter(Qt::Horizontal, pnlMain);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setChildrenCollapsible(false);
-    pnlSrc = new QWidget(splitter);
-    pnlSrc->setObjectName(QStringLiteral("pnlSrc"));
-    auto* src = new QVBoxLayout(pnlSrc);
-    src->setContentsMargins(0, 0, 0, 0);
-    auto* srcHead = new QHBoxLayout;
-    srcHead->addWidget(new QLabel(U("当前学校:"), pnlSrc));
-    lblYXX = new QLabel(U("请先在左边选择年级"), pnlSrc);
-    lblYXX->setObjectName(QStringLiteral("lblYXX"));
-    srcHead->addWidget(lblYXX, 1);
-    srcHead->addWidget(new QLabel(U("班级数:"), pnlSrc));
-    lblYCount = new QLabel(QStringLiteral("0"), pnlSrc);
-    lblYCount->setObjectName(QStringLiteral("lblYCount"));
-    srcHead->addWidget(lblYCount);
-    src->addLayout(srcHead);
-    dbgSrcBJ = NewClassGrid("dbgSrcBJ", dsXxSRC.get(), pnlSrc);
-    src->addWidget(dbgSrcBJ, 1);
-
-    auto* rest = new QWidget(splitter);
-    auto* restLayout = new QHBoxLayout(rest);
-    restLayout->setContentsMargins(0, 0, 0, 0);
-    pnlButtons = new QWidget(rest);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    auto* buttons = new QVBoxLayout(pnlButtons);
-    buttons->addStretch(1);
-    bbtnClose->setParent(pnlButtons);
-    buttons->addWidget(bbtnClose);
-    for (QAction* a : {actPutOut, actGetIn, actQuery})
-        buttons->addWidget(ActionButton(a, pnlButtons));
-    buttons->addStretch(1);
-    restLayout->addWidget(pnlButtons);
-    auto* dst = new QVBoxLayout;
-    auto* dstHead = new QHBoxLayout;
-    dstHead->addWidget(new QLabel(U("学校名称:"), rest));
-    cobXX = new QComboBox(rest);
-    cobXX->setObjectName(QStringLiteral("cobXX"));
-    dstHead->addWidget(cobXX, 1);
-    dstHead->addWidget(new QLabel(U("班级数:"), rest));
-    lblXCount = new QLabel(QStringLiteral("0"), rest);
-    lblXCount->setObjectName(QStringLiteral("lblXCount"));
-    dstHead->addWidget(lblXCount);
-    dst->addLayout(dstHead);
-    dbgDstBJ = NewClassGrid("dbgDstBJ", dsXxDST.get(), rest);
-    dst->addWidget(dbgDstBJ, 1);
-    restLayout->addLayout(dst, 1);
-    pnlMain->layout()->addWidget(splitter);
+    Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"当前学校:", "lblYXX", "学校名称:", "cobXX", "班级数:"});
+    lblYXX = Lists->SourceName;
+    lblYXX->setText(U("请先在左边选择年级"));
+    lblYCount = Lists->SourceCount;
+    cobXX = Lists->Pick;
+    lblXCount = Lists->TargetCount;
+    dbgSrcBJ = NewClassGrid("dbgSrcBJ", dsXxSRC.get(), Lists->SourcePanel);
+    Lists->Source->addWidget(dbgSrcBJ, 1);
+    Lists->AddButtons({bbtnClose, ActionButton(actPutOut, Lists->Buttons), ActionButton(actGetIn, Lists->Buttons),
+                       ActionButton(actQuery, Lists->Buttons)});
+    dbgDstBJ = NewClassGrid("dbgDstBJ", dsXxDST.get(), Lists->TargetPanel);
+    Lists->Target->addWidget(dbgDstBJ, 1);
 
     connect(cobXX, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobXXSelect(); }); });
     // A click on a pupil count opens that class's roster.
@@ -216,10 +178,7 @@ QByteArray TYdBjtzManForm::OpenYdData(int AOp, const QString& ASchoolCode, const
                           {ASchoolCode, CurNode.Level2Code, AClassCode, AClassName, SysInfo.XN, SysInfo.XQ, QString()});
 }
 
-QString TYdBjtzManForm::ChosenSchoolCode() const
-{
-    return cobXX->currentIndex() < 0 ? QString() : cobXX->currentData().toString();
-}
+QString TYdBjtzManForm::ChosenSchoolCode() const { return Lists->PickedCode(); }
 
 void TYdBjtzManForm::CloseLists()
 {
@@ -412,13 +371,5 @@ void TYdBjtzManForm::UpdateActions()
 void TYdBjtzManForm::resizeEvent(QResizeEvent* event)
 {
     TManBaseNormalForm::resizeEvent(event);
-    FormResize();
-}
-
-void TYdBjtzManForm::FormResize()
-{
-    // The two lists share the width evenly around the button column.
-    const int total = splitter->width();
-    const int left = total / 2 - pnlButtons->sizeHint().width() / 2;
-    splitter->setSizes({left, total - left});
+    Lists->Spread();
 }

@@ -11,9 +11,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QSplitter;
 class TCcClientDataSet;
 class TDBGridEhVorendEx;
+struct TYdTwoLists;
 
 class TYdBjtzManForm : public TManBaseNormalForm {
     Q_OBJECT
@@ -26,9 +26,7 @@ public:
     // list of the students being moved).
     std::unique_ptr<TClientDataSet> cdsXxSRC, cdsXxDST, cdsXsXX, cdsQuery, cdsXX;
     std::unique_ptr<TDataSource> dsXxSRC, dsXxDST, dsXsXX, dsQuery;
-    QWidget* pnlSrc = nullptr;
-    QWidget* pnlButtons = nullptr;
-    QSplitter* splitter = nullptr;
+    std::unique_ptr<TYdTwoLists> Lists;
     QLabel* lblYXX = nullptr;
     QLabel* lblYCount = nullptr;
     QLabel* lblXCount = nullptr;
@@ -74,6 +72,5 @@ protected:
 
 private:
     void CloseLists();
-    void FormResize();
     QString ChosenSchoolCode() const;
 };

@@ -13,14 +13,13 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "statuschange/ImportHBFrm.h"
+#include "statuschange/YdTwoLists.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,59 +118,27 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actDstAll = action("全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); });
     actDstNoAll = action("全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); });
 
-    splitter = new QSplitter(Qt::Horizontal, pnlMain);
-    splitter->setChildrenCollapsible(false);
-    auto* left = new QWidget(splitter);
-    auto* src = new QVBoxLayout(left);
-    src->setContentsMargins(0, 0, 0, 0);
-    auto* srcHead = new QHBoxLayout;
-    srcHead->addWidget(new QLabel(U("本班名称:"), left));
-    lblYBJ = new QLabel(left);
-    lblYBJ->setObjectName(QStringLiteral("lblYBJ"));
-    srcHead->addWidget(lblYBJ, 1);
-    srcHead->addWidget(new QLabel(U("人数:"), left));
-    lblYCount = new QLabel(QStringLiteral("0"), left);
-    lblYCount->setObjectName(QStringLiteral("lblYCount"));
-    srcHead->addWidget(lblYCount);
-    src->addLayout(srcHead);
-    dbgSrcBJ = NewStudentGrid("dbgSrcBJ", dsXsSrc.get(), left);
-    src->addWidget(dbgSrcBJ, 1);
+    Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"本班名称:", "lblYBJ", "班级名称:", "cobBJ", "人数:"});
+    lblYBJ = Lists->SourceName;
+    lblYCount = Lists->SourceCount;
+    cobBJ = Lists->Pick;
+    lblXCount = Lists->TargetCount;
+    dbgSrcBJ = NewStudentGrid("dbgSrcBJ", dsXsSrc.get(), Lists->SourcePanel);
+    Lists->Source->addWidget(dbgSrcBJ, 1);
     auto* srcFoot = new QHBoxLayout;
-    srcFoot->addWidget(ActionButton(actSrcAll, left));
-    srcFoot->addWidget(ActionButton(actSrcNoAll, left));
+    srcFoot->addWidget(ActionButton(actSrcAll, Lists->SourcePanel));
+    srcFoot->addWidget(ActionButton(actSrcNoAll, Lists->SourcePanel));
     srcFoot->addStretch(1);
-    src->addLayout(srcFoot);
-
-    auto* rest = new QWidget(splitter);
-    auto* restLayout = new QHBoxLayout(rest);
-    restLayout->setContentsMargins(0, 0, 0, 0);
-    pnlButtons = new QWidget(rest);
-    auto* buttons = new QVBoxLayout(pnlButtons);
-    buttons->addStretch(1);
-    for (QAction* a : {actReturn, actPutOut, actGetIn, actImport})
-        buttons->addWidget(ActionButton(a, pnlButtons));
-    buttons->addStretch(1);
-    restLayout->addWidget(pnlButtons);
-    auto* dst = new QVBoxLayout;
-    auto* dstHead = new QHBoxLayout;
-    dstHead->addWidget(new QLabel(U("班级名称:"), rest));
-    cobBJ = new QComboBox(rest);
-    cobBJ->setObjectName(QStringLiteral("cobBJ"));
-    dstHead->addWidget(cobBJ, 1);
-    dstHead->addWidget(new QLabel(U("人数:"), rest));
-    lblXCount = new QLabel(QStringLiteral("0"), rest);
-    lblXCount->setObjectName(QStringLiteral("lblXCount"));
-    dstHead->addWidget(lblXCount);
-    dst->addLayout(dstHead);
-    dbgDstBJ = NewStudentGrid("dbgDstBJ", dsXsDst.get(), rest);
-    dst->addWidget(dbgDstBJ, 1);
+    Lists->Source->addLayout(srcFoot);
+    Lists->AddButtons({ActionButton(actReturn, Lists->Buttons), ActionButton(actPutOut, Lists->Buttons), ActionButton(actGetIn, Lists->Buttons),
+                       ActionButton(actImport, Lists->Buttons)});
+    dbgDstBJ = NewStudentGrid("dbgDstBJ", dsXsDst.get(), Lists->TargetPanel);
+    Lists->Target->addWidget(dbgDstBJ, 1);
     auto* dstFoot = new QHBoxLayout;
     dstFoot->addStretch(1);
-    dstFoot->addWidget(ActionButton(actDstNoAll, rest));
-    dstFoot->addWidget(ActionButton(actDstAll, rest));
-    dst->addLayout(dstFoot);
-    restLayout->addLayout(dst, 1);
-    pnlMain->layout()->addWidget(splitter);
+    dstFoot->addWidget(ActionButton(actDstNoAll, Lists->TargetPanel));
+    dstFoot->addWidget(ActionButton(actDstAll, Lists->TargetPanel));
+    Lists->Target->addLayout(dstFoot);
 
     connect(cobBJ, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobBJSelect(); }); });
     cdsXsDst->AfterScroll = [this](TClientDataSet&) { UpdateTargetCount(); };
@@ -218,10 +185,7 @@ QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
                           {GetLevel1Code(), CurNode.GradeCode, AClassCode, GetLevel2Name(), SysInfo.XN, SysInfo.XQ, QString()});
 }
 
-QString TYdHBManForm::ChosenClassCode() const
-{
-    return cobBJ->currentIndex() < 0 ? QString() : cobBJ->currentData().toString();
-}
+QString TYdHBManForm::ChosenClassCode() const { return Lists->PickedCode(); }
 
 void TYdHBManForm::CloseLists()
 {
@@ -399,8 +363,5 @@ void TYdHBManForm::UpdateActions()
 void TYdHBManForm::resizeEvent(QResizeEvent* event)
 {
     TManBaseNormalForm::resizeEvent(event);
-    // The two lists share the width evenly around the button column.
-    const int total = splitter->width();
-    const int left = total / 2 - pnlButtons->sizeHint().width() / 2;
-    splitter->setSizes({left, total - left});
+    Lists->Spread();
 }

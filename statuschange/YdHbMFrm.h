@@ -11,8 +11,8 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QSplitter;
 class TDBGridEhVorendEx;
+struct TYdTwoLists;
 
 class TYdHBManForm : public TManBaseNormalForm {
     Q_OBJECT
@@ -23,8 +23,7 @@ public:
     TXSYDData YdData;
     std::unique_ptr<TClientDataSet> cdsXsSrc, cdsXsDst, cdsBJ, cdsXsHB;
     std::unique_ptr<TDataSource> dsXsSrc, dsXsDst;
-    QSplitter* splitter = nullptr;
-    QWidget* pnlButtons = nullptr;
+    std::unique_ptr<TYdTwoLists> Lists;
     QLabel* lblYBJ = nullptr;
     QLabel* lblYCount = nullptr;
     QLabel* lblXCount = nullptr;
