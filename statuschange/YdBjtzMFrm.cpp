@@ -7,7 +7,6 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -270,24 +269,13 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     cdsXX->SetData(OpenYdData(13, AFromSchoolCode, fromCode, QString()));
     TClientDataSet& students = *cdsXX;
     // Both lists show what the server holds afterwards, also when a student failed.
-    struct Reload {
-        TYdBjtzManForm* Form;
-        ~Reload()
-        {
-            if (ProgressForm)
-                ProgressForm->ProgressHide();
-            UiSeams::Guard([this] {
-                Form->LoadData();
-                Form->UpdateActions();
-            });
-        }
-    } reload{this};
-    if (ProgressForm)
-        ProgressForm->ProgressStart(students.RecordCount(), false);
+    const TYdMoveRun run(students.RecordCount(), [this] {
+        LoadData();
+        UpdateActions();
+    });
     int row = 0;
     for (students.First(); !students.Eof(); students.Next()) {
-        if (ProgressForm)
-            ProgressForm->ProgressStep(++row, QStringLiteral("正在转移学生数据(%1)!").arg(Text(students, "XM")));
+        run.Step(++row, QStringLiteral("正在转移学生数据(%1)!").arg(Text(students, "XM")));
         teqa::execProc(QStringLiteral("open_xs_yd_bjtz_insert"), 0,
                        {Text(students, "XH"), AFromSchoolCode, fromCode, fromName, AToSchoolCode, toCode, toName, SysInfo.XN, SysInfo.XQ,
                         grade, SysInfo.UserName, SysInfo.ServerDate, NewGuidString()});

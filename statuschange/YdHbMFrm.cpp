@@ -5,7 +5,6 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -269,27 +268,16 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
                                const QString& ANewClassName)
 {
     // Both lists show what the server holds afterwards, also when a student failed.
-    struct Reload {
-        TYdHBManForm* Form;
-        ~Reload()
-        {
-            if (ProgressForm)
-                ProgressForm->ProgressHide();
-            UiSeams::Guard([this] {
-                Form->LoadData();
-                Form->UpdateActions();
-            });
-        }
-    } reload{this};
-    if (ProgressForm)
-        ProgressForm->ProgressStart(AList.RecordCount(), false);
+    const TYdMoveRun run(AList.RecordCount(), [this] {
+        LoadData();
+        UpdateActions();
+    });
     int row = 0;
     for (AList.First(); !AList.Eof(); AList.Next()) {
         ++row;
         if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
             continue;
-        if (ProgressForm)
-            ProgressForm->ProgressStep(row, QStringLiteral("正在进行%1同学的换班操作!").arg(Text(AList, "XM")));
+        run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(Text(AList, "XM")));
         teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
                        {GetLevel1Code(), GetLevel1Name(), Text(AList, "XM"), Text(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
                         SysInfo.ServerDate, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, GetLevel1Code(),

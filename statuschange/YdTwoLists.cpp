@@ -1,5 +1,8 @@
 #include "statuschange/YdTwoLists.h"
 
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,4 +84,23 @@ void TYdTwoLists::Spread() const
     const int total = Splitter->width();
     const int left = total / 2 - Buttons->sizeHint().width() / 2;
     Splitter->setSizes({left, total - left});
+}
+
+TYdMoveRun::TYdMoveRun(int ACount, std::function<void()> AReload) : m_reload(std::move(AReload))
+{
+    if (ProgressForm)
+        ProgressForm->ProgressStart(ACount, false);
+}
+
+TYdMoveRun::~TYdMoveRun()
+{
+    if (ProgressForm)
+        ProgressForm->ProgressHide();
+    UiSeams::Guard(m_reload);
+}
+
+void TYdMoveRun::Step(int ARow, const QString& AText) const
+{
+    if (ProgressForm)
+        ProgressForm->ProgressStep(ARow, AText);
 }
