@@ -9,7 +9,6 @@
 
 #include "platform/dataset/AppError.h"
 
-#include <QUuid>
 
 using namespace server;
 using namespace server::test;
@@ -34,9 +33,6 @@ protected:
         s1 = Session(QLatin1String(demo::kSchool1Admin));
         s5 = Session(QLatin1String(demo::kSchool5Admin));
     }
-    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
-    static QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
     QStringList Classes(const QString& xxdm, const QString& njm)
     {

@@ -31,7 +31,6 @@ protected:
     SessionContext BureauUser() { return Session(QLatin1String(demo::kBureauUser)); }
     SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
     SessionContext YeAdmin() { return Session(QLatin1String(demo::kKindergartenAdmin)); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
     void Set(const QString& key, const QString& value)
     {
         if (Db().ExecCount(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?"), {value, key}) == 0)

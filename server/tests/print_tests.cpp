@@ -29,7 +29,6 @@ protected:
     {
         return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = ?"), {xxdm, njm}).toString();
     }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
 
     // "pub_open_print_template": [name, kind, id, county, school, NJM, stage, XN, XQ, D, C, V, VT, B, K]
     QVariantList TemplateRequest(const SessionContext& s, const QString& name, const QString& school, const QString& d,

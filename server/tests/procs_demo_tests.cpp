@@ -15,10 +15,7 @@ using namespace server::test;
 
 namespace {
 
-class DemoCountyTest : public ProcsTest {
-protected:
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
-};
+class DemoCountyTest : public ProcsTest {};
 
 TEST(IdCardCheckChar, GivesTheCheckCharacterOfTheStandard)
 {

@@ -8,6 +8,7 @@
 #include "platform/dataset/AppError.h"
 
 #include <QFile>
+#include <QUuid>
 
 namespace server::test {
 
@@ -95,6 +96,8 @@ SessionContext ProcsTest::Session(const QString& loginName)
 {
     return DemoSession(*m_db, loginName);
 }
+
+QString ProcsTest::NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QVariantList ProcsTest::Std(const SessionContext& s, int op, const QVariantList& values)
 {

@@ -52,6 +52,11 @@ protected:
     QStringList Exec(const SessionContext& s, const QString& name, const QVariantList& params);
     // The message of the AppError a call raises; fails the test when it raises none.
     QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params);
+    // The single value a query of the database gives, as a number or as a text.
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
+    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
+    // A fresh record key as the client makes one.
+    static QString NewGuid();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

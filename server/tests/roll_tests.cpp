@@ -47,7 +47,6 @@ protected:
     SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
     SessionContext User() { return Session(QLatin1String(demo::kSchool1User)); }
     SessionContext Bureau() { return Session(QLatin1String(demo::kBureauAdmin)); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
     QString FirstOf(const QString& bjbh)
     {
         return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString();

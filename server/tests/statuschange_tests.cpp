@@ -29,8 +29,6 @@ protected:
         bureau = Session(QLatin1String(demo::kBureauAdmin));
         bureauUser = Session(QLatin1String(demo::kBureauUser));
     }
-    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
 
     // A student in school of the school and grade whom no registration names yet.
     QString FreeStudent(const QString& xxdm, const QString& njm)

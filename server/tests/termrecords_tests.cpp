@@ -24,7 +24,6 @@ protected:
     {
         return Std(s, op, {xxdm, bjbh, year, term, QString()});
     }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
     // The class of a student of another class of the first school.
     QString OtherClass()
     {

@@ -7,7 +7,6 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
-#include <QUuid>
 
 using namespace server;
 using namespace server::test;
@@ -34,9 +33,6 @@ protected:
         central = Session(QLatin1String(demo::kCentralSchoolAdmin));
         bureau = Session(QLatin1String(demo::kBureauAdmin));
     }
-    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
-    static QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
     QStringList GuidsOf(const SessionContext& s, const QString& xxdm, int op, const QString& year = QLatin1String(demo::kSchoolYear),
                         const QString& grade = {})
