@@ -132,6 +132,11 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     cdsXsZP.SetName(QStringLiteral("cdsXsZP"));
     cdsBj.SetName(QStringLiteral("cdsBj"));
     WorkData.SetName(QStringLiteral("WorkData"));
+    // Only the page's own buttons: the inherited close, insert, delete and cancel do nothing here.
+    for (QAction* a : {actClose, actInsert, actDelete, actCancel}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
     for (QPushButton* b : {bbtnClose, bbtnInsert, bbtnDelete, bbtnCancel})
         b->hide();
 
@@ -198,6 +203,7 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     const QPoint photo = CellAt(4, 2);
     dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
     dbiZP->SetDataField(QStringLiteral("ZP"));
+    dbiZP->setAttribute(Qt::WA_StyledBackground);
     dbiZP->setStyleSheet(QStringLiteral("border: 1px solid gray"));
     pnlRecord->resize(CellAt(0, 3).x() + 20, CellAt(25, 0).y());
 
@@ -425,6 +431,11 @@ void TYdXsJbxxManForm::UpdatePanelState()
 void TYdXsJbxxManForm::actSelBjExecute()
 {
     cdsBj.SetData(OpenYdData(105, QString()));
+    cdsBj.FieldByName(QStringLiteral("BJBH"))->SetDisplayLabel(QStringLiteral("班级编号"));
+    cdsBj.FieldByName(QStringLiteral("BJMC"))->SetDisplayLabel(QStringLiteral("班级名称"));
+    cdsBj.FieldByName(QStringLiteral("BJMC"))->SetDisplayWidth(15);
+    for (const char* hidden : {"NJM", "BJLXM"})
+        cdsBj.FieldByName(QLatin1String(hidden))->SetVisible(false);
     QString name, code;
     if (SelectOne(&cdsBj, QStringLiteral("班级选择"), QStringLiteral("请选择将学生编入到哪个班级。"), true, name, code, QStringLiteral("BJMC"),
                   QStringLiteral("BJBH"))
@@ -556,6 +567,7 @@ void TYdXsJbxxManForm::SaveData()
     p << YesText << YdData.RecordGuid << FieldText(cdsXsJBXX, "SXM");
     WorkData.SetData(teqa::openProc(other ? QStringLiteral("open_xs_yd_qtzj_insert") : QStringLiteral("open_xs_yd_zx_insert_sw_zr"), 1, p));
     cdsXsJBXX.MergeChangeLog();
+    ShowDataSetState(&cdsXsJBXX);
     if (YdData.IsModify)
         return;
     UiSeams::MessageDlg(FieldText(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
@@ -721,6 +733,12 @@ bool TYdXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 // ---- Actions
 
 void TYdXsJbxxManForm::actSaveUpdate() { actSave->setEnabled(!ProgressShown() && IsModified()); }
+
+void TYdXsJbxxManForm::actInsertUpdate() { actInsert->setEnabled(false); }
+
+void TYdXsJbxxManForm::actDeleteUpdate() { actDelete->setEnabled(false); }
+
+void TYdXsJbxxManForm::actCancelUpdate() { actCancel->setEnabled(false); }
 
 void TYdXsJbxxManForm::UpdateActions()
 {

@@ -81,6 +81,9 @@ public:
     void UpdatePanelState() override;
     void UpdateActions() override;
     void actSaveUpdate() override;
+    void actInsertUpdate() override;
+    void actDeleteUpdate() override;
+    void actCancelUpdate() override;
 
 protected:
     QWidget* DataPanel() const override { return pnlRecord; }
