@@ -19,6 +19,7 @@
 #include "shell/ControlFrm.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/NaviDm.h"
+#include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 
@@ -121,17 +122,9 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeYBJ = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeYBJ"));
     cdbeSPM = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeSPM"));
 
-    auto action = [this](const char* caption, const char* hint, void (TYdBaseManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        if (handler)
-            connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    actSPLX = action("...", "查看审核状态", &TYdBaseManForm::actSPLXExecute);
-    actRefresh = action("刷新", "", nullptr);
-    actReturn = action("返回", "返回前一窗体", nullptr);
+    actSPLX = NewYdAction(this, "...", "查看审核状态", &TYdBaseManForm::actSPLXExecute);
+    actRefresh = NewYdAction(this, "刷新", "", nullptr);
+    actReturn = NewYdAction(this, "返回", "返回前一窗体", nullptr);
     connect(actReturn, &QAction::triggered, this, [this] {
         UiSeams::Guard([this] {
             if (!AskSave())
@@ -141,8 +134,8 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             SwitchPage();
         });
     });
-    actSPView = action("查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute);
-    actHistrory = action("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistroryExecute);
+    actSPView = NewYdAction(this, "查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute);
+    actHistrory = NewYdAction(this, "查看学生", "查看学生历史数据", &TYdBaseManForm::actHistroryExecute);
     if (cdbeSPM) {
         QPushButton* more = ActionButton(actSPLX, pnlData);
         more->setObjectName(QStringLiteral("btnSPLX"));

@@ -112,18 +112,11 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         a->setVisible(false);
     lblInfo->clear();
 
-    auto action = [this](const char* caption, const char* hint, void (TYdBjtzManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    actPutOut = action("转出->", "将本班学生换到其他班去", &TYdBjtzManForm::actPutOutExecute);
-    actGetIn = action("<-转进", "将其他班学生换进本班来", &TYdBjtzManForm::actGetInExecute);
-    actSrcXsXX = action("原班级学生", "原班级学生信息", &TYdBjtzManForm::actSrcXsXXExecute);
-    actDstXsXX = action("现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute);
-    actQuery = action("查看历史记录", "", &TYdBjtzManForm::actQueryExecute);
+    actPutOut = NewYdAction(this, "转出->", "将本班学生换到其他班去", &TYdBjtzManForm::actPutOutExecute);
+    actGetIn = NewYdAction(this, "<-转进", "将其他班学生换进本班来", &TYdBjtzManForm::actGetInExecute);
+    actSrcXsXX = NewYdAction(this, "原班级学生", "原班级学生信息", &TYdBjtzManForm::actSrcXsXXExecute);
+    actDstXsXX = NewYdAction(this, "现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute);
+    actQuery = NewYdAction(this, "查看历史记录", "", &TYdBjtzManForm::actQueryExecute);
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"当前学校:", "lblYXX", "学校名称:", "cobXX", "班级数:"});
     lblYXX = Lists->SourceName;

@@ -12,6 +12,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpViewFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
 
@@ -115,14 +116,7 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cobXN->setObjectName(QStringLiteral("cobXN"));
     bar->addWidget(cobXN);
 
-    auto action = [this](const char* caption, const char* hint, void (TYdFxManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    actQuery = action("查询", "", &TYdFxManForm::actQueryExecute);
+    actQuery = NewYdAction(this, "查询", "", &TYdFxManForm::actQueryExecute);
     bar->addWidget(ActionButton(actQuery, queryBar));
     bar->addStretch(1);
     completed->layout()->addWidget(queryBar);
@@ -130,10 +124,10 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     completed->layout()->addWidget(dbgQuery);
 
     AddReturnAction();
-    actFX = action("复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute);
-    actNoFx = action("取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute);
-    actSPView = action("审核设置查看", "", &TYdFxManForm::actSPViewExecute);
-    actHistory = action("查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute);
+    actFX = NewYdAction(this, "复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute);
+    actNoFx = NewYdAction(this, "取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute);
+    actSPView = NewYdAction(this, "审核设置查看", "", &TYdFxManForm::actSPViewExecute);
+    actHistory = NewYdAction(this, "查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute);
     for (QAction* a : {actFX, actNoFx, actSPView, actHistory}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);

@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "statuschange/ImportHBFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
 
 #include <QAction>
@@ -101,21 +102,14 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         a->setVisible(false);
     lblInfo->clear();
 
-    auto action = [this](const char* caption, const char* hint, auto handler) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { handler(); }); });
-        return a;
-    };
-    actReturn = action("返回", "返回前一窗体", [this] { actReturnExecute(); });
-    actPutOut = action("换出->", "将本班学生换到其他班去", [this] { actPutOutExecute(); });
-    actGetIn = action("<-换进", "将其他班学生换进本班来", [this] { actGetInExecute(); });
-    actImport = action("导入", "", [this] { actImportExecute(); });
-    actSrcAll = action("全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    actSrcNoAll = action("全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); });
-    actDstAll = action("全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    actDstNoAll = action("全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    actReturn = NewYdAction(this, "返回", "返回前一窗体", [this] { actReturnExecute(); });
+    actPutOut = NewYdAction(this, "换出->", "将本班学生换到其他班去", [this] { actPutOutExecute(); });
+    actGetIn = NewYdAction(this, "<-换进", "将其他班学生换进本班来", [this] { actGetInExecute(); });
+    actImport = NewYdAction(this, "导入", "", [this] { actImportExecute(); });
+    actSrcAll = NewYdAction(this, "全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); });
+    actSrcNoAll = NewYdAction(this, "全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    actDstAll = NewYdAction(this, "全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); });
+    actDstNoAll = NewYdAction(this, "全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); });
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"本班名称:", "lblYBJ", "班级名称:", "cobBJ", "人数:"});
     lblYBJ = Lists->SourceName;

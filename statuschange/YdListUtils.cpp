@@ -1,9 +1,12 @@
 #include "statuschange/YdListUtils.h"
 
+#include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 
+#include <QAction>
 #include <QList>
+#include <QWidget>
 
 TDBGridEhVorendEx* NewYdGrid(const char* AName, const QList<TYdColumn>& AColumns, TDataSource* ASource)
 {
@@ -30,4 +33,14 @@ void AddYdLookup(TClientDataSet& ADataSet, const char* AName, const char* AKeyFi
     f->SetLookupDataSet(ATable);
     f->SetLookupKeyFields(QLatin1String(ACodeField));
     f->SetLookupResultField(QLatin1String(ATextField));
+}
+
+QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler)
+{
+    auto* a = new QAction(QString::fromUtf8(ACaption), AOwner);
+    a->setToolTip(QString::fromUtf8(AHint));
+    AOwner->addAction(a);
+    if (AHandler)
+        QObject::connect(a, &QAction::triggered, AOwner, [handler = std::move(AHandler)] { UiSeams::Guard(handler); });
+    return a;
 }

@@ -1,9 +1,14 @@
 #pragma once
-// What the increases' list pages and dialogs share: a read-only grid of given columns and a
-// lookup field that shows a code's text.
+// What the status changes' pages and dialogs share: a read-only grid of given columns, a lookup
+// field that shows a code's text, and an action whose trigger is guarded.
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
+#include <type_traits>
+
+class QAction;
+class QWidget;
 
 class TClientDataSet;
 class TDataSource;
@@ -20,3 +25,13 @@ TDBGridEhVorendEx* NewYdGrid(const char* AName, const QList<TYdColumn>& AColumns
 // AName shows ATextField of ATable's row whose ACodeField equals the row's AKeyField.
 void AddYdLookup(TClientDataSet& ADataSet, const char* AName, const char* AKeyField, TClientDataSet* ATable, const char* ACodeField,
                  const char* ATextField);
+
+// An action of AOwner (added to it) with a caption and a hint, whose trigger runs AHandler under the
+// central error handler; without a handler its page connects it itself.
+QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler);
+template <class Owner>
+QAction* NewYdAction(Owner* AOwner, const char* ACaption, const char* AHint, std::type_identity_t<void (Owner::*)()> AHandler)
+{
+    return NewYdAction(static_cast<QWidget*>(AOwner), ACaption, AHint,
+                       AHandler ? std::function<void()>([AOwner, AHandler] { (AOwner->*AHandler)(); }) : std::function<void()>());
+}

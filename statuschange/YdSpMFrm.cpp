@@ -17,6 +17,7 @@
 #include "shell/ControlFrm.h"
 #include "shell/SortFrm.h"
 #include "statuschange/MoveStuFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
 
@@ -142,21 +143,14 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pnlData->hide();
     dbgResult->hide();
 
-    auto action = [this](const char* caption, const char* hint, void (TYdSpManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    actOrder = action("排序", "", &TYdSpManForm::actOrderExecute);
-    actSearch = action("查找", "", &TYdSpManForm::actSearchExecute);
-    actDetail = action("查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick);
-    actSelAll = action("全选", "全部选择", &TYdSpManForm::actSelAllExecute);
-    actSelNo = action("全不选", "", &TYdSpManForm::actSelNoExecute);
-    actLook = action("搜索", "", &TYdSpManForm::actLookExecute);
-    actDeleteNO = action("删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute);
-    actContinueMove = action("继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute);
+    actOrder = NewYdAction(this, "排序", "", &TYdSpManForm::actOrderExecute);
+    actSearch = NewYdAction(this, "查找", "", &TYdSpManForm::actSearchExecute);
+    actDetail = NewYdAction(this, "查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick);
+    actSelAll = NewYdAction(this, "全选", "全部选择", &TYdSpManForm::actSelAllExecute);
+    actSelNo = NewYdAction(this, "全不选", "", &TYdSpManForm::actSelNoExecute);
+    actLook = NewYdAction(this, "搜索", "", &TYdSpManForm::actLookExecute);
+    actDeleteNO = NewYdAction(this, "删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute);
+    actContinueMove = NewYdAction(this, "继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute);
     for (QAction* a : {actOrder, actSearch, actDetail, actSelAll, actSelNo}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);

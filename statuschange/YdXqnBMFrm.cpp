@@ -22,6 +22,7 @@
 #include "platform/remoting/RemoteChannel.h"
 #include "shell/ControlFrm.h"
 #include "statuschange/MoveStuFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 
@@ -144,14 +145,6 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     const char* const dataNames[2][4] = {{"cdsXsZCXQN", "cdsZcSH", "cdsShNO", "cdsQuery"}, {"cdsXsZrXQN", "cdsZrSH", "cdsShNO", "cdsQuery"}};
     const char* const sheetNames[] = {"tabMain", "tabSH", "tabShNo", "tabQuery"};
     const char* const gridNames[] = {"dbgResult", "dbgSH", "dbgShNo", "dbgQuery"};
-    auto action = [this](const char* caption, const char* hint, void (TYdXqnBaseManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        if (handler)
-            connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
     for (int page = 0; page < 4; ++page) {
         auto list = std::make_unique<TList>();
         list->Data.SetName(QLatin1String(dataNames[Sending ? 0 : 1][page]));
@@ -195,7 +188,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
             cobXN = new QComboBox(bar);
             cobXN->setObjectName(QStringLiteral("cobXN"));
             row->addWidget(cobXN);
-            actQuery = action("查询", "", &TYdXqnBaseManForm::actQueryExecute);
+            actQuery = NewYdAction(this, "查询", "", &TYdXqnBaseManForm::actQueryExecute);
             row->addWidget(ActionButton(actQuery, bar));
             row->addStretch(1);
             column->addWidget(bar);
@@ -225,14 +218,14 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         auto* label = new QLabel(U(caption), pnlData);
         label->setGeometry(x, memoTop, 70, 20);
     }
-    actSPLX = action("...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute);
+    actSPLX = NewYdAction(this, "...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute);
     QPushButton* state = ActionButton(actSPLX, pnlData);
     state->setObjectName(QStringLiteral("bbtnXZ"));
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
     bbtnClose->hide();
     actClose->setEnabled(false);
-    actRefresh = action("刷新", "", nullptr);
+    actRefresh = NewYdAction(this, "刷新", "", nullptr);
     actRefresh->setEnabled(false);
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
@@ -242,9 +235,9 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         UpdateActions();
         ppmPrint->popup(bbtnReport->mapToGlobal(QPoint(0, 22)));
     });
-    actReturn = action("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
-    actSPView = action("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute);
-    actHistroy = action("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute);
+    actReturn = NewYdAction(this, "返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
+    actSPView = NewYdAction(this, "查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute);
+    actHistroy = NewYdAction(this, "查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute);
     QLayout* buttons = pnlFunc->layout();
     buttons->addWidget(ActionButton(actRefresh, pnlFunc));
     buttons->addWidget(bbtnReport);
