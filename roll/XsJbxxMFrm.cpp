@@ -16,6 +16,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/JbxxEditUtil.h"
 #include "exchange/ImportXsFrm.h"
+#include "exchange/JbxxEntryRules.h"
 #include "exchange/XsJbxxClassFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -814,55 +815,13 @@ bool TXsJbxxManForm::PlacePickerEnabled(const char* AEdit, const QString& AMode)
     return BasicTabShown() && AMode != YesText && !Edit(AEdit)->ReadOnly() && cdsXsJBXX.Active() && !ProgressShown();
 }
 
-void TXsJbxxManForm::StorePicked(const char* AField, const QString& AText)
-{
-    EditIfBrowsing(cdsXsJBXX);
-    cdsXsJBXX.FieldByName(QLatin1String(AField))->SetAsString(AText);
-}
+void TXsJbxxManForm::actSelXZExecute() { teqa::PickHouseholdTown(*this, pnlJbxx, cdsXsJBXX); }
 
-void TXsJbxxManForm::actSelXZExecute()
-{
-    const QString county = FieldText(cdsXsJBXX, "HKSXM");
-    Check(county.isEmpty(), U("请先设置好户籍省县！"), nullptr);
-    QString town;
-    if (SelectXz(QString(), SysInfo.AppId, U("户籍所在乡镇/街道选择(%1)").arg(Edit("cdbeHKSX")->text()), town, county)
-        == QDialog::Accepted)
-        StorePicked("XZSM", town);
-}
+void TXsJbxxManForm::actSelHKSZDExecute() { teqa::PickHouseholdCommunity(*this, pnlJbxx, cdsXsJBXX); }
 
-void TXsJbxxManForm::actSelHKSZDExecute()
-{
-    const QString townText = FieldText(cdsXsJBXX, "XZSM");
-    Check(townText.isEmpty(), U("请先设置好户籍所在镇/街！"), nullptr);
-    const QString countyText = Edit("cdbeHKSX")->text();
-    const QString suffix = countyText.isEmpty() ? QString() : QLatin1Char('(') + countyText + QLatin1Char(')');
-    QString place;
-    if (SelectHkszd(QString(), SysInfo.AppId, U("户籍所在村/居委会选择%1").arg(suffix), place,
-                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText),
-                    FieldText(cdsXsJBXX, "HKSXM"))
-        == QDialog::Accepted)
-        StorePicked("HKSZDSM", place);
-}
+void TXsJbxxManForm::actSelJTXZExecute() { teqa::PickFamilyTown(cdsXsJBXX); }
 
-void TXsJbxxManForm::actSelJTXZExecute()
-{
-    QString town;
-    if (SelectXz(QString(), SysInfo.AppId, U("家庭所在乡镇/街道选择(%1)").arg(SysInfo.UnitName), town, SysInfo.SXM)
-        == QDialog::Accepted)
-        StorePicked("JTXZSM", town);
-}
-
-void TXsJbxxManForm::actSelJTHKSZDExecute()
-{
-    const QString townText = FieldText(cdsXsJBXX, "JTXZSM");
-    Check(townText.isEmpty(), U("请先设置好家庭所在乡镇/街道！"), nullptr);
-    QString place;
-    if (SelectHkszd(QString(), SysInfo.AppId, U("家庭所在社区/村居委会选择(%1)").arg(SysInfo.UnitName), place,
-                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText),
-                    SysInfo.SXM)
-        == QDialog::Accepted)
-        StorePicked("JTHKSZDSM", place);
-}
+void TXsJbxxManForm::actSelJTHKSZDExecute() { teqa::PickFamilyCommunity(*this, cdsXsJBXX); }
 
 void TXsJbxxManForm::actBZRExecute()
 {
@@ -995,27 +954,7 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
                          compareSexBirth ? DateFieldText(DataSet, "CSRQ") : QString(),
                          compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
           message, Edit("cdbeSFZ"));
-    Check(!CheckEntryScore(Edit("cdbeSXZF")->text(), name, message), message, Edit("cdbeSXZF"));
-    const QString postcode = Edit("cdbeJTYM")->text();
-    Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
-
-    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
-          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
-    const QString native = Edit("cdbeJG")->text();
-    if (!native.isEmpty()) {
-        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
-        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), native);
-        Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
-    }
-    const QString hksxm = FieldText(DataSet, "HKSXM");
-    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, true) : THkCodes();
-    Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
-    Check(!CheckLocalEntryMode(node.GradeCode, hksxm, FieldText(DataSet, "RXFSSM"), message, name), message, nullptr);
-    Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
-    Check(!CheckStudentKindForClass(node.ClassKindCode, FieldText(DataSet, "TJM"), message), message, Edit("cdbeTJ"));
-
-    if (DataSet.State() == dsInsert || ValueChanged(DataSet, "XM", name))
-        DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(name, 6));
+    teqa::CheckStudentRecordEntry(*this, pnlJbxx, DataSet, node.GradeCode, node.ClassKindCode, XzSelectMode, HkszdSelectMode);
     if (DataSet.State() == dsInsert) {
         // The server makes the numbers; nothing is sent without them.
         WorkData.SetData(OpenJbxx(3, node.Level3Code, sfz, QString(), QString(), node.Level2Code));

@@ -169,7 +169,6 @@ private:
     void SheetRequested(int AIndex);
     bool PhotoBoxEnabled() const;
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
-    void StorePicked(const char* AField, const QString& AText);
     TDataSource* CodeSource(const QString& AName) const;
     void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
 

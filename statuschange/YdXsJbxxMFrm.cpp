@@ -13,6 +13,7 @@
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/JbxxEditUtil.h"
+#include "exchange/JbxxEntryRules.h"
 #include "exchange/XsJbxxScanFrm.h"
 #include "platform/dataset/AppError.h"
 #include "shell/PageDesc.h"
@@ -513,28 +514,7 @@ void TYdXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const QString zzmm = FieldText(DataSet, "ZZMMM");
     Check(!zzmm.isEmpty() && !inTable("dsZZMM", "ZZMMM", zzmm), QStringLiteral("请在代码表中选择学生政治面貌"), Edit("cdbeZZMM"));
     Check(!YdData.IsOtherIncrease && SourceCountyCode().startsWith(QStringLiteral("47")), QStringLiteral("泓屿省内的学生转学请使用网上转入"), cedtYSXM);
-    const QString name = Edit("cdbeXM")->text();
-    QString message;
-    Check(!CheckEntryScore(Edit("cdbeSXZF")->text(), name, message), message, Edit("cdbeSXZF"));
-    const QString postcode = Edit("cdbeJTYM")->text();
-    Check(!postcode.isEmpty() && postcode.size() != 6, QStringLiteral("邮政编码长度应为6位"), Edit("cdbeJTYM"));
-    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
-          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
-    const QString native = Edit("cdbeJG")->text();
-    if (!native.isEmpty()) {
-        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
-        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), native);
-        Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
-    }
-    const QString hksxm = FieldText(DataSet, "HKSXM");
-    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, true) : THkCodes();
-    Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
-    Check(!CheckLocalEntryMode(GradeCode, hksxm, rxfs, message, name), message, nullptr);
-    Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
-    Check(!CheckStudentKindForClass(ClassType, tjm, message), message, Edit("cdbeTJ"));
-    TField* old = DataSet.FindField(QStringLiteral("XM"));
-    if (DataSet.State() == dsInsert || (old && old->OldValue().toString() != name))
-        DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(name, 6));
+    teqa::CheckStudentRecordEntry(*this, pnlRecord, DataSet, GradeCode, ClassType, XzSelectMode, HkszdSelectMode);
 }
 
 void TYdXsJbxxManForm::SaveData()
@@ -674,51 +654,13 @@ bool TYdXsJbxxManForm::PickerEnabled(const char* AEdit, const QString& AMode) co
     return cdsXsJBXX.Active() && AMode != YesText && !Edit(AEdit)->ReadOnly() && !ProgressShown();
 }
 
-void TYdXsJbxxManForm::StorePicked(const char* AField, const QString& AText)
-{
-    EditIfBrowsing(cdsXsJBXX);
-    cdsXsJBXX.FieldByName(QLatin1String(AField))->SetAsString(AText);
-}
+void TYdXsJbxxManForm::actSelXZExecute() { teqa::PickHouseholdTown(*this, pnlRecord, cdsXsJBXX); }
 
-void TYdXsJbxxManForm::actSelXZExecute()
-{
-    const QString county = FieldText(cdsXsJBXX, "HKSXM");
-    Check(county.isEmpty(), QStringLiteral("请先设置好户籍省县！"), nullptr);
-    QString town;
-    if (SelectXz(QString(), SysInfo.AppId, QStringLiteral("户籍所在乡镇/街道选择(%1)").arg(Edit("cdbeHKSX")->text()), town, county) == QDialog::Accepted)
-        StorePicked("XZSM", town);
-}
+void TYdXsJbxxManForm::actSelHKSZDExecute() { teqa::PickHouseholdCommunity(*this, pnlRecord, cdsXsJBXX); }
 
-void TYdXsJbxxManForm::actSelHKSZDExecute()
-{
-    const QString townText = FieldText(cdsXsJBXX, "XZSM");
-    Check(townText.isEmpty(), QStringLiteral("请先设置好户籍所在镇/街！"), nullptr);
-    const QString countyText = Edit("cdbeHKSX")->text();
-    QString place;
-    if (SelectHkszd(QString(), SysInfo.AppId,
-                    QStringLiteral("户籍所在村/居委会选择%1").arg(countyText.isEmpty() ? QString() : QLatin1Char('(') + countyText + QLatin1Char(')')),
-                    place, CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText), FieldText(cdsXsJBXX, "HKSXM"))
-        == QDialog::Accepted)
-        StorePicked("HKSZDSM", place);
-}
+void TYdXsJbxxManForm::actSelJTXZExecute() { teqa::PickFamilyTown(cdsXsJBXX); }
 
-void TYdXsJbxxManForm::actSelJTXZExecute()
-{
-    QString town;
-    if (SelectXz(QString(), SysInfo.AppId, QStringLiteral("家庭所在乡镇/街道选择(%1)").arg(SysInfo.UnitName), town, SysInfo.SXM) == QDialog::Accepted)
-        StorePicked("JTXZSM", town);
-}
-
-void TYdXsJbxxManForm::actSelJTHKSZDExecute()
-{
-    const QString townText = FieldText(cdsXsJBXX, "JTXZSM");
-    Check(townText.isEmpty(), QStringLiteral("请先设置好家庭所在乡镇/街道！"), nullptr);
-    QString place;
-    if (SelectHkszd(QString(), SysInfo.AppId, QStringLiteral("家庭所在社区/村居委会选择(%1)").arg(SysInfo.UnitName), place,
-                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText), SysInfo.SXM)
-        == QDialog::Accepted)
-        StorePicked("JTHKSZDSM", place);
-}
+void TYdXsJbxxManForm::actSelJTHKSZDExecute() { teqa::PickFamilyCommunity(*this, cdsXsJBXX); }
 
 bool TYdXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {

@@ -92,7 +92,6 @@ protected:
 
 private:
     void ClearCodeFilters();
-    void StorePicked(const char* AField, const QString& AText);
     bool PickerEnabled(const char* AEdit, const QString& AMode) const;
     bool m_copying = false; // a restore copies the archive: no checks, no stamps
     bool m_filtered = false; // the page has narrowed the shared code tables

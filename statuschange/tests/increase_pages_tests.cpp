@@ -47,7 +47,7 @@ protected:
     {
         StatusChangeTest::SetUp();
         UiSeams::SetModalHook([this](QDialog& d) {
-            if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
+            if (qobject_cast<TSelectOneForm*>(&d)) {
                 auto* entry = Page<TYdXsJbxxManForm>(16);
                 return entry->cdsBj.Locate(QStringLiteral("NJM"), chosenGrade) ? int(QDialog::Accepted) : int(QDialog::Rejected);
             }
