@@ -3,8 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <optional>
-#include <type_traits>
 
 namespace bench {
 
@@ -38,12 +36,13 @@ void RunOnFresh(benchmark::State& state, Make&& make, Measured&& measured, Check
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::optional<std::invoke_result_t<Make&>> fixture{make()};
-        state.ResumeTiming();
-        measured(*fixture);
-        state.PauseTiming();
-        check(*fixture);
-        fixture.reset();
+        {
+            auto fixture = make();
+            state.ResumeTiming();
+            measured(fixture);
+            state.PauseTiming();
+            check(fixture);
+        }
         state.ResumeTiming();
     }
 }

@@ -15,6 +15,7 @@
 #include "server/rights/Rights.h"
 
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,28 +109,34 @@ Template& TheTemplate()
 }
 
 struct County : bench::DemoCounty {
-    County() : DemoCounty(TheTemplate().county.Path()) {}
-
-    SessionContext Bureau() { return bench::DemoSession(*db, demo::kBureauAdmin); }
+    SessionContext bureau;
+    QVariantList deleteSchool; // "open_xx_xx" op 11 on the school, as the bureau's page sends it
+    County()
+        : DemoCounty(TheTemplate().county.Path()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)),
+          deleteSchool{11, bureau.UserKind, bureau.UserId, bureau.SXM, kSchool, QString(), QString()}
+    {
+    }
 
     int Left() { return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {kSchool}).toInt(); }
 };
 
+std::unique_ptr<County> FreshCounty() { return std::make_unique<County>(); }
+
+// Every student of the school is gone.
+void CheckGone(benchmark::State& state, County& county)
+{
+    if (county.Left() != 0)
+        state.SkipWithError("the school's students are still there");
+}
+
 void BM_DeleteSchoolOp11(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const SessionContext s = county->Bureau();
-        const QVariantList params{11, s.UserKind, s.UserId, s.SXM, kSchool, QString(), QString()};
-        state.ResumeTiming();
-        county->registry.Call(*county->db, s, QStringLiteral("open_xx_xx"), params);
-        state.PauseTiming();
-        if (county->Left() != 0)
-            state.SkipWithError("the school's students are still there");
-        county.reset();
-        state.ResumeTiming();
-    }
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [](std::unique_ptr<County>& county) {
+            county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xx_xx"), county->deleteSchool);
+        },
+        [&](std::unique_ptr<County>& county) { CheckGone(state, *county); });
     state.counters["students"] = kStudents;
 }
 BENCHMARK(BM_DeleteSchoolOp11)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -137,22 +144,15 @@ BENCHMARK(BM_DeleteSchoolOp11)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_FloorPlainDeletes(benchmark::State& state)
 {
     const QStringList deletes = TheTemplate().deletes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        state.ResumeTiming();
-        {
+    bench::RunOnFresh(
+        state, FreshCounty,
+        [&](std::unique_ptr<County>& county) {
             Transaction tx(*county->db);
             for (const QString& sql : deletes)
                 county->db->Exec(sql, {kSchool});
             tx.Commit();
-        }
-        state.PauseTiming();
-        if (county->Left() != 0)
-            state.SkipWithError("the school's students are still there");
-        county.reset();
-        state.ResumeTiming();
-    }
+        },
+        [&](std::unique_ptr<County>& county) { CheckGone(state, *county); });
     state.counters["tables"] = double(deletes.size());
 }
 BENCHMARK(BM_FloorPlainDeletes)->Unit(benchmark::kMillisecond)->MinTime(3.0);

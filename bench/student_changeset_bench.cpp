@@ -18,6 +18,7 @@
 #include "server/rights/Rights.h"
 
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,29 +80,44 @@ struct County : bench::DemoCounty {
     }
 };
 
+// A fresh county with round's sheet changes made on it.
+struct Round {
+    std::unique_ptr<County> county;
+    QStringList keys;
+    QByteArray delta;
+};
+
+Round NewRound(int round)
+{
+    Round r{std::make_unique<County>(), {}, {}};
+    r.delta = r.county->SheetDelta(round, r.keys);
+    return r;
+}
+
 void BM_ApplySheetChangeSet(benchmark::State& state)
 {
     int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        const SessionContext s = county->Bureau();
-        QStringList keys;
-        const QByteArray delta = county->SheetDelta(++round, keys);
-        if (keys.size() != kStudents)
-            state.SkipWithError("the demo county has too few students");
-        state.ResumeTiming();
-        const TApplyAnswer answer = DecodeApplyAnswer(county->resolver->Apply(s, QStringLiteral("XS_JBXX"), delta, false));
-        state.PauseTiming();
-        for (const TRowOutcome& r : answer.Rows) {
-            if (!r.Applied) {
-                state.SkipWithError(("a row was refused: " + r.Message.toStdString()).c_str());
-                break;
+    SessionContext s;
+    TApplyAnswer answer;
+    bench::RunOnFresh(
+        state,
+        [&] {
+            Round r = NewRound(++round);
+            s = r.county->Bureau();
+            if (r.keys.size() != kStudents)
+                state.SkipWithError("the demo county has too few students");
+            return r;
+        },
+        [&](Round& r) { answer = DecodeApplyAnswer(r.county->resolver->Apply(s, QStringLiteral("XS_JBXX"), r.delta, false)); },
+        [&](Round&) {
+            for (const TRowOutcome& row : answer.Rows) {
+                if (!row.Applied) {
+                    state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
+                    break;
+                }
             }
-        }
-        county.reset();
-        state.ResumeTiming();
-    }
+            answer = {};
+        });
     state.counters["students"] = kStudents;
 }
 BENCHMARK(BM_ApplySheetChangeSet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -109,24 +125,17 @@ BENCHMARK(BM_ApplySheetChangeSet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_FloorPlainUpdate(benchmark::State& state)
 {
     int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto county = std::make_unique<County>();
-        QStringList keys;
-        county->SheetDelta(++round, keys);
-        state.ResumeTiming();
-        {
-            Transaction tx(*county->db);
-            QSqlQuery update = county->db->Prepare(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ? WHERE XH = ?"));
-            for (int n = 0; n < keys.size(); ++n)
-                county->db->Run(update, {QStringLiteral("139%1").arg(round * 10000 + n, 8, 10, QLatin1Char('0')),
-                                         QStringLiteral("示范县城关镇新华路 %1 号").arg(n + round), keys[n]});
+    bench::RunOnFresh(
+        state, [&] { return NewRound(++round); },
+        [&](Round& r) {
+            Transaction tx(*r.county->db);
+            QSqlQuery update = r.county->db->Prepare(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ? WHERE XH = ?"));
+            for (int n = 0; n < r.keys.size(); ++n)
+                r.county->db->Run(update, {QStringLiteral("139%1").arg(round * 10000 + n, 8, 10, QLatin1Char('0')),
+                                           QStringLiteral("示范县城关镇新华路 %1 号").arg(n + round), r.keys[n]});
             tx.Commit();
-        }
-        state.PauseTiming();
-        county.reset();
-        state.ResumeTiming();
-    }
+        },
+        [](Round&) {});
     state.counters["students"] = kStudents;
 }
 BENCHMARK(BM_FloorPlainUpdate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
