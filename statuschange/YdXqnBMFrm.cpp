@@ -140,7 +140,9 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
 {
     setWindowTitle(Caption());
     DataLevels = ASending ? nlSchool | nlClass | nlStudent : nlSchool;
-    ReloadScope = rsSchool;
+    // The lists between counties are asked for the node's class as well, so another class of the
+    // same school loads them again.
+    ReloadScope = AProvince ? rsClass : rsSchool;
     pgcMain = AddPageControl();
     const char* const dataNames[2][4] = {{"cdsXsZCXQN", "cdsZcSH", "cdsShNO", "cdsQuery"}, {"cdsXsZrXQN", "cdsZrSH", "cdsShNO", "cdsQuery"}};
     const char* const sheetNames[] = {"tabMain", "tabSH", "tabShNo", "tabQuery"};
@@ -369,8 +371,7 @@ void TYdXqnBaseManForm::NodeChanged(const TNaviNode* ANode, int AParam)
 void TYdXqnBaseManForm::ApplyNode()
 {
     if (ShowsData()) {
-        TClientDataSet& ds = List(Page());
-        if (!ds.Active() || CurNode.Level1Code != LoadedNode.Level1Code)
+        if (NeedsLoad(&List(Page())))
             OpenRecords();
     } else {
         CloseLists();

@@ -6,8 +6,10 @@
 // a registration the own server refuses is withdrawn on the other again.
 #include "statuschange/tests/province_fixture.h"
 
+#include "core/CcClientDataSet.h"
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
+#include "statuschange/YdZcXqnMFrm.h"
 
 using namespace managetest;
 using namespace yctest;
@@ -179,4 +181,33 @@ TEST_F(ProvinceMoves, ARegistrationTheOwnServerRefusesIsWithdrawnOnTheOther)
     EXPECT_TRUE(Move(s_home, st.Xh, "GUID_ID").isEmpty()) << "withdrawn on the sending server";
     EXPECT_TRUE(Move(s_other, st.Xh, "GUID_ID").isEmpty());
     EXPECT_TRUE(in->HasUnsavedChanges()) << "the row stays to be corrected";
+}
+
+TEST_F(ProvinceMoves, AnotherClassOfTheSchoolLoadsTheWaitingListAgainOnlyBetweenCounties)
+{
+    // The lists between counties are asked for the node's class; those within the county only
+    // for its school, so another class of the same school keeps them.
+    const auto classes = s_home->db().Rows(QStringLiteral("SELECT BJBH, NJM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH LIMIT 2"),
+                                           {kSchool, kYear, kTerm});
+    ASSERT_EQ(classes.size(), 2);
+    const QString changed = U("家长工作调动（改）");
+    const struct {
+        int Page;
+        bool Reloads;
+    } cases[] = {{5, false}, {6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Page);
+        SignInAt(false, server::demo::kSchool1Admin);
+        TYdXqnBaseManForm* out = c.Page == 6 ? static_cast<TYdXqnBaseManForm*>(OpenKind<TYdZcSnManForm>(6)) : OpenKind<TYdZcXqnManForm>(5);
+        ChooseNode(ClassNode(classes[0][0].toString(), classes[0][1].toString()));
+        TClientDataSet& list = out->List(TYdXqnBaseManForm::pgMain);
+        ASSERT_TRUE(list.Active() && list.RecordCount() > 0);
+        const QString guid = list.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+        const QString reason = list.FieldByName(QStringLiteral("ZXYY"))->AsString();
+        s_home->db().Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET ZXYY = ? WHERE GUID_ID = ?"), {changed, guid});
+        ChooseNode(ClassNode(classes[1][0].toString(), classes[1][1].toString()));
+        s_home->db().Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET ZXYY = ? WHERE GUID_ID = ?"), {reason, guid});
+        ASSERT_TRUE(list.Locate(QStringLiteral("GUID_ID"), guid));
+        EXPECT_EQ(list.FieldByName(QStringLiteral("ZXYY"))->AsString() == changed, c.Reloads);
+    }
 }
