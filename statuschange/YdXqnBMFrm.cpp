@@ -109,20 +109,33 @@ std::vector<TCol> ProvinceColumnsOf(bool sending, int page)
                                            {"ZXYY", "转学原因"}, {"XBJ", "欲转入班级"}, {"LRRQ", "录入日期"}, {"LRR", "录入人"},
                                            {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
     case TYdXqnBaseManForm::pgSH:
-        return {{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
-                {"XBJ", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"BZ", "备注"},
-                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
-                {"SFZ", "学籍主号"}};
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
+                                           {"XBJ", "转往学校班级"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"BZ", "备注"},
+                                           {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"}, {"XGR", "审核人"},
+                                           {"XGRQ", "审核日期"}, {"SFZ", "学籍主号"}}
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
+                                           {"XBJ", "欲转入学校"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"SPBZ", "审核情况"},
+                                           {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"},
+                                           {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
     case TYdXqnBaseManForm::pgShNo:
-        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, sending ? TCol{"XBJ", "欲转往学校班级"} : county,
-                sending ? TCol{"XSXMLook", "欲转往县区"} : TCol{"XBJ", "欲转入学校班级"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"},
-                {"YDRQ", "转学日期"}, {"SPLXLook", "转学状态"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
-                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校班级"},
+                                           {"XSXMLook", "欲转往县区"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"YDRQ", "转学日期"},
+                                           {"SPLXLook", "转学状态"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                                           {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}}
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "欲转入学校班级"},
+                                           {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"SPLXLook", "转学状态"}, {"BZ", "备注"},
+                                           {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
+                                           {"SFZ", "学籍主号"}};
     default:
-        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, sending ? TCol{"XBJ", "现学校班级"} : county,
-                sending ? TCol{"XSXMLook", "现所在县区"} : TCol{"XBJ", "现学校班级"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"},
-                {"YDRQ", "转学日期"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
-                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"SFZ", "学籍主号"}};
+        // The new auxiliary number is given on the receiving server only.
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "现学校班级"},
+                                           {"XSXMLook", "现所在县区"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"YDRQ", "转学日期"},
+                                           {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                                           {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"SFZ", "学籍主号"}}
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "现学校班级"},
+                                           {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"},
+                                           {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
+                                           {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"SFZ", "学籍主号"}};
     }
 }
 
@@ -154,7 +167,8 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         AddLookup(list->Data, "XXXDMLooK", "XXXDM", cdsLookXX.get(), "XXDM", "XXMC");
         AddLookup(list->Data, "YXXDMLook", "YXXDM", cdsLookXX.get(), "XXDM", "XXMC");
         AddLookup(list->Data, "XSXMLook", "XSXM", cdsKVSX.get(), "SXM", "SXSM");
-        AddLookup(list->Data, "YSXMLook", "YSXM", cdsKVSX.get(), "SXM", "SXSM");
+        // The moves waiting for this school name the sending county by the county list's second text.
+        AddLookup(list->Data, "YSXMLook", "YSXM", cdsKVSX.get(), "SXM", Province && !Sending && page == pgSH ? "SXSM2" : "SXSM");
         list->Grid = new TDBGridEhVorendEx;
         list->Grid->setObjectName(QLatin1String(gridNames[page]));
         list->Grid->SetShowRecNo(true);

@@ -211,3 +211,23 @@ TEST_F(ProvinceMoves, AnotherClassOfTheSchoolLoadsTheWaitingListAgainOnlyBetween
         EXPECT_EQ(list.FieldByName(QStringLiteral("ZXYY"))->AsString() == changed, c.Reloads);
     }
 }
+
+TEST_F(ProvinceMoves, TheReceivingSchoolsDecisionPageNamesTheSendingCountyByTheCountyListsSecondText)
+{
+    // The county list's two texts made to differ, so that the columns show which they read.
+    const QString second = U("示范市示范县");
+    s_other->db().Exec(QStringLiteral("UPDATE MB_KVSX SET SXSM2 = ? WHERE SXM = ?"), {second, kHomeCounty});
+    auto* in = OpenIn();
+    s_other->db().Exec(QStringLiteral("UPDATE MB_KVSX SET SXSM2 = SXSM WHERE SXM = ?"), {kHomeCounty});
+    const QString first = in->cdsKVSX->Locate(QStringLiteral("SXM"), kHomeCounty)
+                              ? in->cdsKVSX->FieldByName(QStringLiteral("SXSM"))->AsString()
+                              : QString();
+    ASSERT_FALSE(first.isEmpty());
+    for (const auto& [page, text] : {std::pair{int(TYdXqnBaseManForm::pgMain), first}, std::pair{int(TYdXqnBaseManForm::pgSH), second}}) {
+        SCOPED_TRACE(page);
+        in->pgcMain->setCurrentIndex(page);
+        TClientDataSet& list = in->List(page);
+        ASSERT_TRUE(list.Locate(QStringLiteral("YSXM"), kHomeCounty));
+        EXPECT_EQ(list.FieldByName(QStringLiteral("YSXMLook"))->AsString(), text);
+    }
+}
