@@ -149,14 +149,7 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cobXN = new QComboBox(queryBar);
     cobXN->setObjectName(QStringLiteral("cobXN"));
     bar->addWidget(cobXN);
-    auto action = [this](const char* caption, const char* hint, void (TYdQTZJManForm::*handler)()) {
-        auto* a = new QAction(U(caption), this);
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        return a;
-    };
-    actQuery = action("查询", "", &TYdQTZJManForm::actQueryExecute);
+    actQuery = NewYdAction(this, "查询", "", &TYdQTZJManForm::actQueryExecute);
     bar->addWidget(ActionButton(actQuery, queryBar));
     bar->addStretch(1);
     completed->layout()->addWidget(queryBar);
@@ -164,9 +157,9 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     completed->layout()->addWidget(dbgQuery);
 
     bbtnClose->setEnabled(false);
-    QAction* back = action("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
-    actModify = action(Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料", &TYdQTZJManForm::actModifyExecute);
-    actSPView = action("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute);
+    QAction* back = NewYdAction(this, "返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
+    actModify = NewYdAction(this, Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料", &TYdQTZJManForm::actModifyExecute);
+    actSPView = NewYdAction(this, "审核设置查看", "", &TYdQTZJManForm::actSPViewExecute);
     for (QAction* a : {back, actModify, actSPView}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);

@@ -41,8 +41,6 @@ protected:
         bureau = Session(QLatin1String(demo::kBureauAdmin));
         bjbh = Text(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1});
     }
-    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
 
     struct Request {
         bool Other = true;
@@ -131,8 +129,9 @@ TEST_F(IncreaseTest, RefusalsWriteNothing)
         Request r;
         c.Change(r);
         const QString refusal = Refusal(school, r.Other ? kOther : kOutside, Params(r));
-        if (!c.Refusal.isEmpty())
+        if (!c.Refusal.isEmpty()) {
             EXPECT_EQ(refusal, c.Refusal);
+        }
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")), registered);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX WHERE GUID_ID = ?"), {r.Guid}), 0);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_NEWXH")), issued);

@@ -55,15 +55,6 @@ QString OthersTurn(bool sending)
     return QStringLiteral("%1 AND substr(r.SPLXM, %2, 1) <> '1'").arg(Pending(), QLatin1String(sending ? "1" : "5"));
 }
 
-// A school's own call, or another county's user for a move whose other side is that county.
-void RequireSideCaller(const ProcCall& call, const QString& ownSchool, const QString& otherCounty)
-{
-    if (call.Session.Delegated())
-        RequireOtherSide(call, otherCounty);
-    else
-        rights::RequireSchoolScope(call, ownSchool);
-}
-
 // The school acting through another county's server is the school of the ticket's user.
 void RequireActingSchool(const ProcCall& call, const QString& school, const QString& county)
 {
