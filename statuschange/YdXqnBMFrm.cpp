@@ -239,8 +239,8 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     state->setObjectName(QStringLiteral("bbtnXZ"));
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
-    bbtnClose->hide();
-    actClose->setEnabled(false);
+    // Hidden through its action: its button follows the action's visibility whenever it changes.
+    actClose->setVisible(false);
     actRefresh = NewYdAction(this, "刷新", "", nullptr);
     actRefresh->setEnabled(false);
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
@@ -371,6 +371,9 @@ void TYdXqnBaseManForm::OpenRecords()
             cdbeXH->EditLabel()->SetCaption(caption);
         }
     }
+    // Sized by what they show: the fields' widths (a name of 30, a looked-up text of 100) would
+    // push the later columns off the page.
+    Lists[size_t(page)]->Grid->FitColumnsToContents();
     SetDataSource(&Lists[size_t(page)]->Source);
 }
 

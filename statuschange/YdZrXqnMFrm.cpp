@@ -41,13 +41,13 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
 {
     cdbeYXX = AddEdit("cdbeYXX", "YBJ", Province ? "*对方学校" : "对方学校", 1, 0);
     cdbeXBJ = Province ? AddEdit("cdbeXBJ", "XBJ", "*转入班级", 3, 0) : AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
-    actSelBj = new QAction(QStringLiteral("..."), this);
-    actSelBj->setToolTip(QStringLiteral("选择要转入的班级"));
+    // Named as its button: the button takes the action's caption whenever the action changes.
+    actSelBj = new QAction(QStringLiteral("选择"), this);
+    actSelBj->setToolTip(Province ? QStringLiteral("选择转入班级") : QStringLiteral("选择要转入的班级"));
     addAction(actSelBj);
     connect(actSelBj, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelBjExecute(); }); });
     QPushButton* pick = ActionButton(actSelBj, pnlData);
     pick->setObjectName(QStringLiteral("bbtnBJ"));
-    pick->setText(QStringLiteral("选择"));
     pick->setGeometry(cdbeXBJ->geometry().right() + 2, cdbeXBJ->y(), 40, cdbeXBJ->height());
     // The approval form of a move between counties is kind 12.
     AddPrintItems(Province ? 12 : 11, Province ? "打印选中学生的转学审批表" : "打印选中学生的 转学审批表");

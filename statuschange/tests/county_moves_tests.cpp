@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace managetest;
@@ -207,3 +208,18 @@ TEST_F(CountyMoves, EachFormWithdrawsOnlyItsOwnType)
 }
 
 } // namespace
+
+TEST_F(CountyMoves, ThePagesButtonsKeepTheirLookWhenTheirActionsChange)
+{
+    // A button follows its action on every change: the hidden close button and the class
+    // choice's caption must hold through the updates a chosen node brings.
+    for (int kind : {5, 6, 9, 10}) {
+        SCOPED_TRACE(kind);
+        auto* page = OpenKind<TYdXqnBaseManForm>(kind);
+        ChooseNode(SchoolNode());
+        page->UpdateActions();
+        EXPECT_FALSE(page->bbtnClose->isVisibleTo(page));
+        if (auto* in = qobject_cast<TYdZrXqnManForm*>(page))
+            EXPECT_EQ(in->findChild<QPushButton*>(QStringLiteral("bbtnBJ"))->text(), U("选择"));
+    }
+}
