@@ -43,6 +43,38 @@ bool IsNullValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+QString LogInsertSql(int rows)
+{
+    return QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
+        .arg(QLatin1String(kChangeLogTable), QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(rows).chopped(2));
+}
+
+constexpr int kLogColumns = 10;
+
+// The values of one change-log row, in LogInsertSql's order.
+void AppendLogRow(QVariantList& binds, const SessionContext& session, const QString& table, const QString& key,
+                  const QString& operation, const ChangeLogEntry& e, const QVariant& time)
+{
+    const QString oldText = LogText(e.Old);
+    const QString newText = LogText(e.New);
+    binds << table << key << operation << e.Field << (oldText.isNull() ? QVariant() : QVariant(oldText))
+          << (newText.isNull() ? QVariant() : QVariant(newText)) << session.UserId << session.LoginName << time
+          << session.PeerAddress;
+}
+
+RowFailure FailureOf(const DbError& e, const TableDef& table)
+{
+    if (e.IsUniqueViolation())
+        return RowFailure{kReconcileDuplicate, QStringLiteral("数据表%1中已存在相同的记录").arg(table.Name)};
+    return RowFailure{kReconcileFailed, e.message()};
+}
+
+// A failure of the change set: the row it belongs to and why.
+struct SetFailure {
+    int Row;
+    RowFailure Failure;
+};
+
 // One change set in progress: the table, the delta's columns, prepared statements and the log.
 class Applier {
 public:
@@ -56,6 +88,11 @@ public:
                 throw AppError(QStringLiteral("数据表%1没有字段%2，保存被拒绝").arg(table.Name, f.Name));
             m_cols.append(c);
         }
+        // The check's maps are built in key order, so each value goes in at the end.
+        for (int i = 0; i < m_cols.size(); ++i)
+            m_byName.append(i);
+        std::stable_sort(m_byName.begin(), m_byName.end(),
+                         [this](int a, int b) { return m_cols[a]->Name < m_cols[b]->Name; });
         m_now = QDateTime::currentDateTime();
         m_enteredBy = table.Column(QLatin1String(kAuditEnteredBy));
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
@@ -63,7 +100,10 @@ public:
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
     }
 
-    TRowOutcome ApplyRow(const TDeltaRow& row);
+    // The row at index `row` of the delta; RowFailure refuses it.
+    TRowOutcome ApplyRow(int row);
+    // Writes the change-log rows still waiting; SetFailure names the row whose log failed.
+    void FlushLog();
 
 private:
     struct Assignment {
@@ -95,19 +135,26 @@ private:
             it = m_statements.emplace(sql, m_db.Prepare(sql)).first;
         return it->second;
     }
-    void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds) const;
+    // shape, when given, gets one byte a column: whether the original value is NULL.
+    void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape = nullptr) const;
     QString KeyText(const QVariantList& values, const QVariantMap& extra) const;
     using LogEntry = ChangeLogEntry;
-    // Writes the log rows of one record with a single statement.
+    // Queues the log rows of one record; full chunks of rows go in one statement each.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
+    // Asked for the same few columns (key, audit stamps) on every row: found once.
     int FieldIndex(const QString& column) const
     {
-        for (int i = 0; i < m_cols.size(); ++i) {
+        const auto known = m_fieldIndex.constFind(column);
+        if (known != m_fieldIndex.cend())
+            return *known;
+        int found = -1;
+        for (int i = 0; i < m_cols.size() && found < 0; ++i) {
             if (m_cols[i]->Name.compare(column, Qt::CaseInsensitive) == 0)
-                return i;
+                found = i;
         }
-        return -1;
+        m_fieldIndex.insert(column, found);
+        return found;
     }
     void AddRefreshed(TRowOutcome& outcome, const ColumnDef& column, const QVariant& value) const
     {
@@ -134,37 +181,48 @@ private:
     const ColumnDef* m_modifiedBy;
     const ColumnDef* m_modifiedOn;
     std::unordered_map<QString, QSqlQuery> m_statements; // node-based: references stay valid
+    // A modified row's UPDATE depends only on the columns it writes and which originals are NULL.
+    QHash<QByteArray, QSqlQuery*> m_updates;
+    QList<int> m_byName; // column indexes in name order
+    mutable QHash<QString, int> m_fieldIndex;
+    mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
+    int m_row = -1; // the row being applied
     QVariant m_logTime;
+    // Change-log rows waiting for one statement of many rows, with the delta row of each.
+    QVariantList m_logBinds;
+    QList<int> m_logRows;
 };
 
 ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
 {
     ChangeRow change;
     change.Kind = row.UpdateKind;
-    for (int i = 0; i < m_cols.size(); ++i) {
+    change.Memo = &m_memo;
+    for (int i : m_byName) {
         if (i < row.OldValues.size())
-            change.OldValues.insert(m_cols[i]->Name, row.OldValues[i]);
+            change.OldValues.insert(change.OldValues.cend(), m_cols[i]->Name, row.OldValues[i]);
         if (i < row.NewValues.size())
-            change.NewValues.insert(m_cols[i]->Name, row.NewValues[i]);
+            change.NewValues.insert(change.NewValues.cend(), m_cols[i]->Name, row.NewValues[i]);
     }
     return change;
 }
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
 // equality (which keeps the key columns usable by indexes).
-void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds) const
+void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape) const
 {
     for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
         const ColumnDef& c = *m_cols[i];
         const QVariant v = Db(c, oldValues[i]);
-        if (IsNullValue(v)) {
-            terms.append(c.Name + QStringLiteral(" IS NULL"));
-        } else {
-            terms.append(c.Name + QStringLiteral(" = ?"));
+        const bool null = IsNullValue(v);
+        if (shape)
+            shape->append(null ? 'n' : 'v');
+        else
+            terms.append(c.Name + (null ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?")));
+        if (!null)
             binds.append(v);
-        }
     }
-    if (terms.isEmpty())
+    if (shape ? shape->isEmpty() : terms.isEmpty())
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
 }
 
@@ -182,17 +240,63 @@ QString Applier::KeyText(const QVariantList& values, const QVariantMap& extra) c
     return parts.join(QLatin1Char('|'));
 }
 
+// Log rows a statement takes while the change set runs (ten values each).
+constexpr int kLogChunk = 64;
+
 void Applier::Log(const QString& key, const QString& operation, const QList<LogEntry>& entries)
 {
     if (!m_table.Logged || entries.isEmpty())
         return;
     if (!m_logTime.isValid())
         m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
-    WriteChangeLog(m_db, m_session, m_table.Name, key, operation, entries, m_logTime);
+    for (const LogEntry& e : entries) {
+        AppendLogRow(m_logBinds, m_session, m_table.Name, key, operation, e, m_logTime);
+        m_logRows.append(m_row);
+    }
+    if (m_logRows.size() < kLogChunk)
+        return;
+    QSqlQuery& q = Statement(LogInsertSql(kLogChunk));
+    int done = 0;
+    while (m_logRows.size() - done >= kLogChunk) {
+        const QVariantList binds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
+        try {
+            m_db.Run(q, binds);
+        } catch (const DbError& e) {
+            // The failed statement wrote nothing: its records again one by one name the row.
+            m_logBinds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
+            m_logRows = m_logRows.mid(done, kLogChunk);
+            FlushLog();
+            throw SetFailure{m_logRows.isEmpty() ? m_row : m_logRows.last(), FailureOf(e, m_table)};
+        }
+        done += kLogChunk;
+    }
+    m_logBinds.remove(0, done * kLogColumns);
+    m_logRows.remove(0, done);
 }
 
-TRowOutcome Applier::ApplyRow(const TDeltaRow& row)
+void Applier::FlushLog()
 {
+    // One statement a record, so that a failure falls on its own row.
+    const int wide = int(m_logRows.size());
+    for (int first = 0; first < wide;) {
+        int end = first;
+        while (end < wide && m_logRows[end] == m_logRows[first])
+            ++end;
+        try {
+            m_db.ExecCount(LogInsertSql(end - first), m_logBinds.mid(first * kLogColumns, (end - first) * kLogColumns));
+        } catch (const DbError& e) {
+            throw SetFailure{m_logRows[first], FailureOf(e, m_table)};
+        }
+        first = end;
+    }
+    m_logBinds.clear();
+    m_logRows.clear();
+}
+
+TRowOutcome Applier::ApplyRow(int index)
+{
+    m_row = index;
+    const TDeltaRow& row = m_delta.Rows[index];
     if (m_check) {
         try {
             m_check(m_session, m_table, MakeChangeRow(row));
@@ -207,9 +311,7 @@ TRowOutcome Applier::ApplyRow(const TDeltaRow& row)
         case ukDelete: return Delete(row);
         }
     } catch (const DbError& e) {
-        if (e.IsUniqueViolation())
-            throw RowFailure{kReconcileDuplicate, QStringLiteral("数据表%1中已存在相同的记录").arg(m_table.Name)};
-        throw RowFailure{kReconcileFailed, e.message()};
+        throw FailureOf(e, m_table);
     }
     throw RowFailure{kReconcileFailed, QStringLiteral("未知的修改类型")};
 }
@@ -343,27 +445,39 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
 
     QStringList terms;
     QVariantList whereBinds;
-    Where(row.OldValues, terms, whereBinds);
-    const QString where = terms.join(QStringLiteral(" AND "));
+    QByteArray shape;
+    Where(row.OldValues, terms, whereBinds, &shape);
 
     int affected = 0;
     if (assignments.isEmpty()) {
         // Nothing the server writes changed: still confirm that the row is unchanged.
-        const QVariant n = m_db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_table.Name, where),
+        terms.clear();
+        whereBinds.clear();
+        Where(row.OldValues, terms, whereBinds);
+        const QVariant n = m_db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                           .arg(m_table.Name, terms.join(QStringLiteral(" AND "))),
                                        whereBinds);
         affected = n.toInt();
     } else {
-        QStringList sets;
         QVariantList binds;
+        binds.reserve(assignments.size() + whereBinds.size());
         for (const Assignment& a : assignments) {
-            sets.append(a.Column->Name + QStringLiteral(" = ?"));
             binds.append(Db(*a.Column, a.Value));
+            shape.append(reinterpret_cast<const char*>(&a.Column), sizeof(a.Column));
         }
         binds.append(whereBinds);
-        QSqlQuery& q = Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                     .arg(m_table.Name, sets.join(QStringLiteral(", ")), where));
-        m_db.Run(q, binds);
-        affected = q.numRowsAffected();
+        QSqlQuery*& q = m_updates[shape];
+        if (!q) {
+            QVariantList unused;
+            Where(row.OldValues, terms, unused);
+            QStringList sets;
+            for (const Assignment& a : assignments)
+                sets.append(a.Column->Name + QStringLiteral(" = ?"));
+            q = &Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(m_table.Name, sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))));
+        }
+        m_db.Run(*q, binds);
+        affected = q->numRowsAffected();
     }
     if (affected == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
@@ -416,20 +530,46 @@ void WriteChangeLog(Store& db, const SessionContext& session, const QString& tab
     if (entries.isEmpty())
         return;
     const QVariant time = when.isValid() ? when : db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
-    QStringList rows;
     QVariantList binds;
-    binds.reserve(entries.size() * 10);
-    for (const ChangeLogEntry& e : entries) {
-        rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const QString oldText = LogText(e.Old);
-        const QString newText = LogText(e.New);
-        binds << table << key << operation << e.Field << (oldText.isNull() ? QVariant() : QVariant(oldText))
-              << (newText.isNull() ? QVariant() : QVariant(newText)) << session.UserId << session.LoginName << time
-              << session.PeerAddress;
+    binds.reserve(entries.size() * kLogColumns);
+    for (const ChangeLogEntry& e : entries)
+        AppendLogRow(binds, session, table, key, operation, e, time);
+    db.ExecCount(LogInsertSql(int(entries.size())), binds);
+}
+
+ChangeSetMemo::ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns)
+    : m_db(db), m_delta(delta), m_columns(columns)
+{
+}
+
+QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column) const
+{
+    QList<RowTexts> texts;
+    // The last of a repeated column, as the check's maps hold it.
+    int i = int(m_columns.size()) - 1;
+    while (i >= 0 && m_columns[i]->Name != column)
+        --i;
+    if (i < 0)
+        return texts;
+    const auto text = [](const QVariantList& values, int i) {
+        return i < values.size() && !values[i].isNull() ? values[i].toString().trimmed() : QString();
+    };
+    texts.reserve(m_delta.Rows.size());
+    for (const TDeltaRow& row : m_delta.Rows) {
+        RowTexts t;
+        t.Kind = row.UpdateKind;
+        if (row.UpdateKind != ukInsert)
+            t.Old = text(row.OldValues, i);
+        if (row.UpdateKind != ukDelete)
+            t.New = text(row.NewValues, i);
+        texts.append(t);
     }
-    db.ExecCount(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %2")
-                     .arg(QLatin1String(kChangeLogTable), rows.join(QStringLiteral(", "))),
-                 binds);
+    return texts;
+}
+
+quint64 MemoGeneration(Store& db, const QStringList& tables)
+{
+    return db.TablesGeneration(tables);
 }
 
 ChangeSetResolver::ChangeSetResolver(Store& db) : m_db(db) {}
@@ -462,14 +602,18 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
     Transaction tx(m_db);
     int failedAt = -1;
     RowFailure failure{0, QString()};
-    for (int i = 0; i < delta.Rows.size(); ++i) {
-        try {
-            answer.Rows.append(applier.ApplyRow(delta.Rows[i]));
-        } catch (const RowFailure& f) {
-            failedAt = i;
-            failure = f;
-            break;
+    try {
+        for (int i = 0; i < delta.Rows.size(); ++i) {
+            try {
+                answer.Rows.append(applier.ApplyRow(i));
+            } catch (const RowFailure& f) {
+                throw SetFailure{i, f};
+            }
         }
+        applier.FlushLog();
+    } catch (const SetFailure& f) {
+        failedAt = f.Row;
+        failure = f.Failure;
     }
     if (failedAt < 0) {
         tx.Commit();

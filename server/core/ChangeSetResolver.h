@@ -31,11 +31,15 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <any>
+#include <initializer_list>
 #include <functional>
+#include <unordered_map>
 
 namespace server {
 
 class Store;
+struct ColumnDef;
 struct TableDef;
 
 // Reconcile codes (the client shows its own text for each).
@@ -52,13 +56,93 @@ inline constexpr int kDefaultMaxChangeSetRows = 10000;
 inline constexpr const char* kRecordChangedMessage = "记录没有找到或被其它用户更改了.";
 inline constexpr const char* kNotAppliedMessage = "同批的其它记录保存失败，本记录未保存.";
 
+// What the row checks of one change set read over and over (settings, rights, classes): a value
+// is kept for the rest of the change set while the tables it came from are not written through
+// the store, so a check reads it once a change set instead of once a row. It also shows the
+// change set's own values, so that a check can read what all its rows need at once.
+class ChangeSetMemo {
+public:
+    ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns);
+
+    // compute()'s value, computed again only after a write to one of tables (none: only after a
+    // write the store cannot place).
+    template <typename T, typename F>
+    T Get(const QString& key, const QStringList& tables, F&& compute);
+    // A check's own state for the change set, default-made on first use.
+    template <typename T>
+    T& State(const QString& key);
+
+    // The trimmed texts of a declared column in every row of the change set: the old side of
+    // modified and deleted rows and the new side of inserted and modified rows ("" where a side
+    // has no value); empty when the change set lacks the column.
+    struct RowTexts {
+        TUpdateKind Kind = ukModify;
+        QString Old;
+        QString New;
+    };
+    QList<RowTexts> ColumnTexts(const QString& column) const;
+
+private:
+    struct Entry {
+        std::any Value;
+        quint64 Generation = 0;
+    };
+    Store& m_db;
+    const TDeltaPacket& m_delta;
+    const QList<const ColumnDef*>& m_columns;
+    std::unordered_map<QString, Entry> m_values;
+    std::unordered_map<QString, std::any> m_states;
+};
+
 // A row of a change set as a check sees it: old values (modified and deleted rows) and new
 // values (modified and inserted rows, the full row) by declared column name.
 struct ChangeRow {
     TUpdateKind Kind = ukModify;
     QVariantMap OldValues;
     QVariantMap NewValues;
+    // The change set's memo while the resolver applies it; nullptr for a row checked alone.
+    ChangeSetMemo* Memo = nullptr;
 };
+
+quint64 MemoGeneration(Store& db, const QStringList& tables);
+
+template <typename T, typename F>
+T ChangeSetMemo::Get(const QString& key, const QStringList& tables, F&& compute)
+{
+    const quint64 generation = MemoGeneration(m_db, tables);
+    const auto it = m_values.find(key);
+    if (it != m_values.end() && it->second.Generation == generation)
+        return std::any_cast<const T&>(it->second.Value);
+    T value = compute();
+    m_values.insert_or_assign(key, Entry{std::any(value), generation});
+    return value;
+}
+
+template <typename T>
+T& ChangeSetMemo::State(const QString& key)
+{
+    auto it = m_states.find(key);
+    if (it == m_states.end())
+        it = m_states.emplace(key, std::any(T())).first;
+    return std::any_cast<T&>(it->second);
+}
+
+// A memo key of several parts; each part's length goes first, so that no two lists of parts
+// make the same key.
+inline QString MemoKey(std::initializer_list<QString> parts)
+{
+    QString key;
+    for (const QString& p : parts)
+        key += QString::number(p.size()) + QLatin1Char(':') + p;
+    return key;
+}
+
+// The memo's value where a row comes with one, else compute()'s.
+template <typename T, typename F>
+T Remembered(const ChangeRow& row, const QString& key, const QStringList& tables, F&& compute)
+{
+    return row.Memo ? row.Memo->Get<T>(key, tables, std::forward<F>(compute)) : compute();
+}
 
 // Checks one row before it is applied (scope, review locks ...); raises AppError to refuse it.
 // The refusal fails the change set with code kReconcileFailed and the error's message.

@@ -113,14 +113,19 @@ void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
 }
 
-// An account that still holds the password it was created with does nothing before changing it.
-void RequirePasswordChanged(Store& db, const SessionContext& s)
+bool HoldsInitialPassword(Store& db, const SessionContext& s)
 {
     const TableDef* users = db.GetSchema().Table(QLatin1String(core::kUserTable));
     if (s.UserId.isEmpty() || !users || !users->Column(QStringLiteral("SFCSMM")))
-        return;
-    if (Text(db.Scalar(QStringLiteral("SELECT SFCSMM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {s.UserId}))
-        == QStringLiteral("是"))
+        return false;
+    return Text(db.Scalar(QStringLiteral("SELECT SFCSMM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {s.UserId}))
+        == QStringLiteral("是");
+}
+
+// An account that still holds the password it was created with does nothing before changing it.
+void RequirePasswordChanged(Store& db, const SessionContext& s)
+{
+    if (HoldsInitialPassword(db, s))
         throw AppError(QString::fromUtf8(kInitialPassword));
 }
 
@@ -171,8 +176,24 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     TableRegistration reg;
     if (!FindRegistration(table.Name, reg))
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
-    RequirePasswordChanged(db, s);
+    // What a change set's rows share (the account, its schools and classes) is asked once a
+    // change set, again only after a write to the tables it comes from.
+    if (Remembered<bool>(row, QStringLiteral("rights:initial-password"), {QLatin1String(core::kUserTable)},
+                         [&] { return HoldsInitialPassword(db, s); }))
+        throw AppError(QString::fromUtf8(kInitialPassword));
     CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
+    const auto inSchool = [&](const QString& xxdm) {
+        return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}),
+                                {QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)},
+                                [&] { return InSchoolScope(db, s, xxdm); });
+    };
+    const auto inClass = [&](const QString& bjbh) {
+        static const QStringList tables{QLatin1String(kRightClassTable), QLatin1String(kGroupUserTable),
+                                        QLatin1String(kGroupTable),      QLatin1String(kRightFuncTable),
+                                        QLatin1String(kAdminFuncTable),  QLatin1String(core::kUserTable)};
+        return Remembered<bool>(row, MemoKey({QStringLiteral("rights:class"), reg.Right, bjbh}), tables,
+                                [&] { return InClassScope(db, s, reg.Right, bjbh); });
+    };
 
     // Old values place the row that is changed or deleted; new values place it afterwards. A
     // place already checked on the old side is not asked again.
@@ -191,12 +212,12 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         }
         if (!reg.Scope.School.isEmpty()) {
             const QString xxdm = ScopeValue(table, *values, reg.Scope.School, "学校代码");
-            if (unchecked(school, xxdm) && !InSchoolScope(db, s, xxdm))
+            if (unchecked(school, xxdm) && !inSchool(xxdm))
                 throw AppError(QString::fromUtf8(kOtherSchool));
         }
         if (!reg.Scope.Class.isEmpty() && s.UserKind == kKindSchoolUser) {
             const QString bjbh = ScopeValue(table, *values, reg.Scope.Class, "班级编号");
-            if (unchecked(cls, bjbh) && !InClassScope(db, s, reg.Right, bjbh))
+            if (unchecked(cls, bjbh) && !inClass(bjbh))
                 throw AppError(QString::fromUtf8(kOtherClass));
         }
     }

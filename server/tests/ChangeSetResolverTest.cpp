@@ -316,6 +316,68 @@ TEST_P(ResolverTest, RowCheckRefusalFailsTheChangeSet)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }
 
+// A large change set logs every written field of every row, in the rows' order; a row that fails
+// after many rows were logged takes all of it back.
+TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)
+{
+    const auto rows = [](const QString& prefix) {
+        QList<TDeltaRow> inserts;
+        for (int i = 0; i < 40; ++i)
+            inserts.append(Insert(quint32(i + 1), {prefix + QString::number(i), QStringLiteral("学生"), QStringLiteral("1"), QVariant(),
+                                                   QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
+        return inserts;
+    };
+    TDeltaPacket delta = TestDelta();
+    delta.Rows = rows(QStringLiteral("N"));
+    delta.Rows.append(Modify(41, kRowA, {{QStringLiteral("XM"), QStringLiteral("李四四")}}));
+    const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta);
+    ASSERT_EQ(answer.Rows.size(), 41);
+    EXPECT_TRUE(answer.Rows[40].Applied) << answer.Rows[40].Message.toStdString();
+
+    // Each new row: its three values and the four stamps; the changed row: the name and two stamps.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i)
+        expected += QStringList(7, QStringLiteral("N") + QString::number(i));
+    expected += QStringList(3, QStringLiteral("A"));
+    QStringList logged;
+    for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT JLZJ FROM SYS_XGRZ ORDER BY RZID")))
+        logged.append(r[0].toString());
+    EXPECT_EQ(logged, expected);
+
+    delta.Rows = rows(QStringLiteral("M"));
+    delta.Rows.append(Modify(41, kRowA, {{QStringLiteral("XM"), QStringLiteral("又改")}})); // A's name is no longer 李四
+    const TApplyAnswer stale = Apply(QStringLiteral("XS_TEST"), delta);
+    ASSERT_EQ(stale.Rows.size(), 41);
+    EXPECT_EQ(stale.Rows[40].ErrorCode, kReconcileChanged);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), int(expected.size()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID LIKE 'M%'")), 0);
+}
+
+// What a check remembers for the change set is asked again once a row wrote the tables it comes
+// from, and only then.
+TEST_P(ResolverTest, ACheckRemembersOnlyWhatTheRowsDoNotChange)
+{
+    ChangeSetResolver resolver(Db());
+    int settingsRead = 0;
+    QList<int> rowsSeen;
+    resolver.SetRowCheck([&](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        Remembered<QString>(row, QStringLiteral("setting"), {QStringLiteral("SYS_CONFIG")}, [&] {
+            ++settingsRead;
+            return QString();
+        });
+        rowsSeen.append(Remembered<int>(row, QStringLiteral("rows"), {QStringLiteral("xs_test")}, [&] {
+            return Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST"));
+        }));
+    });
+    TDeltaPacket delta = TestDelta();
+    for (int i = 0; i < 3; ++i)
+        delta.Rows.append(Insert(quint32(i + 1), {QStringLiteral("N") + QString::number(i), QStringLiteral("学生"), QVariant(),
+                                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
+    ASSERT_TRUE(resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false).Rows.value(2).Applied);
+    EXPECT_EQ(settingsRead, 1);
+    EXPECT_EQ(rowsSeen, (QList<int>{2, 3, 4}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ResolverTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto& info) {
                              return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");

@@ -348,6 +348,34 @@ TEST_F(RollTest, MainlandNumbersAreUniqueInTheCounty)
     EXPECT_TRUE(again.Applied) << again.Message.toStdString();
 }
 
+// A student changed twice in one change set is checked against his record as the first change
+// left it: no longer a mainland student, he may take a number a mainland student holds.
+TEST_F(RollTest, ASecondChangeOfAStudentIsCheckedAgainstTheFirst)
+{
+    const SessionContext admin = Admin();
+    const QString xh = FirstOf(kSecondGrade);
+    const QString held = Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {FirstOf(kJunior)}).toString();
+    // The stamps the first row writes are stored already, so the second row's originals are exact.
+    ASSERT_TRUE(Modify(admin, xh, {{"BZ2", QStringLiteral("第一次")}}).Applied);
+    const Answer page = Open(Bureau(), kProc, Params(Bureau(), 1, xh, QString(), QString()));
+    TDeltaPacket delta;
+    for (const QString& f : page.Fields)
+        delta.Fields.append(TFieldDef{f, ftString, 800});
+    const auto change = [&](TDeltaRow& row, const char* field, const QVariant& value) {
+        const int i = int(page.Fields.indexOf(QLatin1String(field)));
+        row.NewValues[i] = value;
+        row.ChangedFields.append(i);
+    };
+    TDeltaRow first{1, ukModify, page.Rows.value(0), page.Rows.value(0), {}};
+    change(first, "GATQM", QStringLiteral("1"));
+    TDeltaRow second{2, ukModify, first.NewValues, first.NewValues, {}};
+    change(second, "SFZ", held);
+    delta.Rows = {first, second};
+    for (const TRowOutcome& r : Resolver().Apply(admin, QStringLiteral("XS_JBXX"), delta, false).Rows)
+        EXPECT_TRUE(r.Applied) << r.Message.toStdString();
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {xh}).toString(), held);
+}
+
 TEST_F(RollTest, RequiredFieldsFollowTheSettingsPerStage)
 {
     const SessionContext admin = Admin();

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace server::procs::roll {
 
@@ -179,10 +180,18 @@ bool SameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+const QString kSettingsTable = QLatin1String(core::kConfigTable);
+
 // The required fields of the stage that are empty in the record (only those in `only` when given).
-void RequireFields(Store& db, const QString& njm, const QString& bjlxm, const QVariantMap& record, const QSet<QString>* only)
+void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QString& bjlxm, const QVariantMap& record,
+                   const QSet<QString>* only)
 {
-    const QStringList required = RequiredFields(db, njm.left(1), IsVocationalClass(njm, bjlxm)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString stage = njm.left(1);
+    const bool vocational = IsVocationalClass(njm, bjlxm);
+    const QStringList required =
+        Remembered<QString>(row, MemoKey({QStringLiteral("roll:required"), stage, vocational ? Yes() : QString()}), {kSettingsTable},
+                            [&] { return RequiredFields(db, stage, vocational); })
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& field : required) {
         if ((!only || only->contains(field)) && TextOf(record.value(field)).isEmpty())
             throw AppError(QStringLiteral("%1不能为空!").arg(FieldLabel(field)));
@@ -190,9 +199,11 @@ void RequireFields(Store& db, const QString& njm, const QString& bjlxm, const QV
 }
 
 // The number check of the record, with sex and birth date when the county asks for them.
-void RequireValidNumber(Store& db, const QVariantMap& record)
+void RequireValidNumber(Store& db, const ChangeRow& row, const QVariantMap& record)
 {
-    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+    const bool withSexBirth = Remembered<bool>(row, QStringLiteral("roll:sfz-sex-birth"), {kSettingsTable}, [&] {
+        return Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+    });
     const IdCardVerdict verdict =
         CheckIdCardNumber(Value(record, "GATQM"), Value(record, "SFZ"), Value(record, "XM"),
                           withSexBirth ? Value(record, "XBM") : QString(),
@@ -201,14 +212,22 @@ void RequireValidNumber(Store& db, const QVariantMap& record)
         throw AppError(verdict.Message);
 }
 
-void CheckInsert(Store& db, const SessionContext& s, const QVariantMap& row)
+// The grade's add right, asked once a change set for each school and grade.
+bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xxdm, const QString& njm)
 {
+    return Remembered<bool>(row, MemoKey({QStringLiteral("roll:grade-add"), xxdm, njm}), {QStringLiteral("XS_JBXX_CONFIG_ADDDEL")},
+                            [&] { return GradeAllows(db, s, xxdm, njm, GradeAction::Add); });
+}
+
+void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
+{
+    const QVariantMap& row = change.NewValues;
     const QString xh = Value(row, "XH");
     const QString xxdm = Value(row, "XXDM");
     const ClassInfo cls = RequireClass(db, xxdm, Value(row, "BJBH"));
     if (Value(row, "NJM") != cls.Njm || Value(row, "BJMC") != cls.Bjmc)
         throw AppError(QStringLiteral("新学生的年级和班级名称必须与所在班级相同"));
-    if (!GradeAllows(db, s, xxdm, cls.Njm, GradeAction::Add))
+    if (!GradeAddAllowed(db, s, change, xxdm, cls.Njm))
         throw AppError(kNoAddRight);
 
     const QList<QVariantList> issued =
@@ -228,22 +247,87 @@ void CheckInsert(Store& db, const SessionContext& s, const QVariantMap& row)
         || (!county.isEmpty() && county != s.SXM))
         throw AppError(QStringLiteral("新学生的学生状态、是否转入或建档县区不正确，保存被拒绝"));
 
-    RequireFields(db, cls.Njm, cls.Bjlxm, row, nullptr);
-    RequireValidNumber(db, row);
+    RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
+    RequireValidNumber(db, change, row);
     if (IsMainland(Value(row, "GATQM")))
         RequireUniqueMainland(db, Value(row, "SFZ"), xh);
     // The number is used from now on.
     db.Exec(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
 }
 
+// The stored values a modified record's checks read.
+const QStringList& StoredColumns()
+{
+    static const QStringList c{QStringLiteral("XXDM"), QStringLiteral("NJM"),   QStringLiteral("BJBH"),
+                               QStringLiteral("XM"),   QStringLiteral("XBM"),   QStringLiteral("CSRQ"),
+                               QStringLiteral("SFZ"),  QStringLiteral("GATQM"), QStringLiteral("XZSM"),
+                               QStringLiteral("JHRSJ"), QStringLiteral("RXFSSM")};
+    return c;
+}
+
+using StoredAhead = std::optional<QHash<QString, QVariantList>>;
+
+// The stored records of the change set's modified students, read in a few queries before the
+// first is checked. Only a student no other row of the change set names is read ahead: no row
+// before his own can have changed his record.
+QHash<QString, QVariantList> ReadAhead(Store& db, const ChangeSetMemo& memo)
+{
+    const QList<ChangeSetMemo::RowTexts> keys = memo.ColumnTexts(QStringLiteral("XH"));
+    QHash<QString, int> rowsNaming; // folded: a key the engine might match in another spelling counts too
+    for (const ChangeSetMemo::RowTexts& k : keys) {
+        const QString o = k.Old.toUpper(), n = k.New.toUpper();
+        if (!o.isEmpty())
+            ++rowsNaming[o];
+        if (!n.isEmpty() && n != o)
+            ++rowsNaming[n];
+    }
+    QStringList wanted;
+    for (const ChangeSetMemo::RowTexts& k : keys) {
+        if (k.Kind == ukModify && !k.Old.isEmpty() && rowsNaming.value(k.Old.toUpper()) == 1)
+            wanted.append(k.Old);
+    }
+    QHash<QString, QVariantList> records;
+    records.reserve(wanted.size());
+    constexpr int kChunk = 500;
+    const QString columns = StoredColumns().join(QStringLiteral(", "));
+    for (qsizetype first = 0; first < wanted.size(); first += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, wanted.size() - first);
+        QVariantList binds;
+        binds.reserve(n);
+        for (qsizetype i = first; i < first + n; ++i)
+            binds.append(wanted[i]);
+        for (QVariantList& r : db.Rows(QStringLiteral("SELECT XH, %1 FROM XS_JBXX WHERE XH IN (%2)")
+                                           .arg(columns, QStringLiteral("?, ").repeated(n).chopped(2)),
+                                       binds)) {
+            const QString xh = r.takeFirst().toString();
+            records.insert(xh, std::move(r));
+        }
+    }
+    return records;
+}
+
+// The stored record of a modified student (no rows when there is none).
+QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString& xh)
+{
+    if (row.Memo) {
+        StoredAhead& ahead = row.Memo->State<StoredAhead>(QStringLiteral("roll:stored-ahead"));
+        if (!ahead)
+            ahead = ReadAhead(db, *row.Memo);
+        // Taken once: the record is the row's own.
+        if (auto it = ahead->find(xh); it != ahead->end()) {
+            QList<QVariantList> rows{std::move(it.value())};
+            ahead->erase(it);
+            return rows;
+        }
+    }
+    return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(StoredColumns().join(QStringLiteral(", "))), {xh});
+}
+
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
-    const QStringList stored{QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH"), QStringLiteral("XM"),
-                             QStringLiteral("XBM"), QStringLiteral("CSRQ"), QStringLiteral("SFZ"), QStringLiteral("GATQM"),
-                             QStringLiteral("XZSM"), QStringLiteral("JHRSJ"), QStringLiteral("RXFSSM")};
-    const QList<QVariantList> rows =
-        db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(stored.join(QStringLiteral(", "))), {xh});
+    const QStringList& stored = StoredColumns();
+    const QList<QVariantList> rows = StoredRecord(db, row, xh);
     if (rows.isEmpty())
         return; // the update finds no row and reports it
     QVariantMap record;
@@ -252,10 +336,11 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
                                                                                              : rows[0][i]);
 
     // What the row would write: the audit stamps are the server's and never taken.
-    const TableDef* table = db.GetSchema().Table(QLatin1String(kStudents));
+    const TableDef* table = Remembered<const TableDef*>(row, QStringLiteral("roll:table"), {},
+                                                        [&] { return db.GetSchema().Table(QLatin1String(kStudents)); });
     QSet<QString> changed;
     for (auto it = row.NewValues.constBegin(); it != row.NewValues.constEnd(); ++it) {
-        if (table->IsWritable(it.key()) && !SameValue(it.value(), row.OldValues.value(it.key()))) {
+        if (!SameValue(it.value(), row.OldValues.value(it.key())) && table->IsWritable(it.key())) {
             changed.insert(it.key());
             record.insert(it.key(), it.value());
         }
@@ -269,26 +354,32 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 
     const QString xxdm = TextOf(rows[0][0]);
     const QString njm = TextOf(rows[0][1]);
-    if (!GradeAllows(db, s, xxdm, njm, GradeAction::Add)) {
+    if (!GradeAddAllowed(db, s, row, xxdm, njm)) {
         for (const QString& column : changed) {
             if (column == QLatin1String("BS") || column == QLatin1String("ISSEND"))
                 continue; // the client's own row flags
             // The pinyin initials follow the name.
             const QString governing = column == QLatin1String("PY") ? QStringLiteral("XM") : column;
             const QString label = FieldLabel(governing);
-            if (label == governing || !FieldAllows(db, s, xxdm, njm, governing))
+            if (label == governing
+                || !Remembered<bool>(row, MemoKey({QStringLiteral("roll:field"), xxdm, njm, governing}),
+                                     {QStringLiteral("XS_JBXX_CONFIG_EDIT")},
+                                     [&] { return FieldAllows(db, s, xxdm, njm, governing); }))
                 throw AppError(QStringLiteral("您没有修改该年级学生%1的权限").arg(label));
         }
     }
 
-    const QHash<QString, QString> term = Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
-    const QString bjlxm = TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                                           {xxdm, TextOf(rows[0][2]), term.value(QLatin1String(core::kCfgSchoolYear)),
-                                            term.value(QLatin1String(core::kCfgTerm))}));
-    RequireFields(db, njm, bjlxm, record, &changed);
+    const QString bjbh = TextOf(rows[0][2]);
+    const QString bjlxm = Remembered<QString>(row, MemoKey({QStringLiteral("roll:class-type"), xxdm, bjbh}),
+                                              {kSettingsTable, QStringLiteral("XX_BJ")}, [&] {
+        const QHash<QString, QString> term = Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
+        return TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                {xxdm, bjbh, term.value(QLatin1String(core::kCfgSchoolYear)), term.value(QLatin1String(core::kCfgTerm))}));
+    });
+    RequireFields(db, row, njm, bjlxm, record, &changed);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ")))
-        RequireValidNumber(db, record);
+        RequireValidNumber(db, row, record);
     if ((changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM"))) && IsMainland(Value(record, "GATQM")))
         RequireUniqueMainland(db, Value(record, "SFZ"), xh);
 }
@@ -304,7 +395,7 @@ void LogDeletion(Store& db, const SessionContext& s, const QString& xh, const QS
 void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     switch (row.Kind) {
-    case ukInsert: CheckInsert(db, s, row.NewValues); return;
+    case ukInsert: CheckInsert(db, s, row); return;
     case ukModify: CheckModify(db, s, row); return;
     case ukDelete: break;
     }
@@ -453,7 +544,10 @@ ProcResult ImportStudent(const ProcCall& call)
     call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
                  {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
                   call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
-    CheckInsert(call.Db, s, row);
+    ChangeRow change;
+    change.Kind = ukInsert;
+    change.NewValues = row;
+    CheckInsert(call.Db, s, change);
 
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);

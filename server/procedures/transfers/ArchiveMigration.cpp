@@ -230,6 +230,10 @@ ProcResult ReadSource(const ProcCall& call)
 // approved and not done, from the other county of the move or from the receiving school.
 bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
+    // Only new rows are admitted, and a caller of this county is otherwise left to the table's
+    // own checks: his changes of stored rows pass by without a look at the tables.
+    if (row.Kind != ukInsert && !s.Delegated())
+        return false;
     if (!FindMovedTable(db, table.Name))
         return false;
     const QString xh = row.NewValues.value(QStringLiteral("XH")).toString().trimmed();
