@@ -211,6 +211,9 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
 // equality (which keeps the key columns usable by indexes).
 void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape) const
 {
+    binds.reserve(binds.size() + m_cols.size());
+    if (shape)
+        shape->reserve(m_cols.size() + 8 * 8);
     for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
         const ColumnDef& c = *m_cols[i];
         const QVariant v = Db(c, oldValues[i]);
