@@ -281,6 +281,13 @@ TCcDBEdit* TYdXqnBaseManForm::AddEdit(const char* AName, const char* AField, con
     return edit;
 }
 
+void TYdXqnBaseManForm::ShowLookups()
+{
+    for (TCcDBEdit* edit : pnlData->findChildren<TCcDBEdit*>())
+        if (edit->FieldLink().Field() && edit->FieldLink().Field()->FieldKind() == fkLookup)
+            edit->FieldLink().Reset();
+}
+
 QString TYdXqnBaseManForm::Caption() const
 {
     if (Province)

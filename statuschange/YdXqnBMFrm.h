@@ -140,6 +140,9 @@ public:
     void UpdateActions() override;
 
 protected:
+    // The panel's looked-up texts shown again after their key fields were written: an edit is told
+    // only of its own field's change.
+    void ShowLookups();
     // The page-1 panel's edits of the side and its own choice button.
     TCcDBEdit* AddEdit(const char* AName, const char* AField, const char* ACaption, int ARow, int ACol);
     void CloseLists(int AExcept = -1);

@@ -84,6 +84,7 @@ void TYdZcSnManForm::actSelSXExecute()
     Set(ds, "XSXM", key);
     Set(ds, "XBJ", QString());
     Set(ds, "XXXDM", QString());
+    ShowLookups();
 }
 
 void TYdZcSnManForm::actSelXXExecute()

@@ -73,6 +73,7 @@ void TYdZrXqnManForm::actInsertExecute()
     for (const char* name : {"XH", "XJFH", "SFZ", "XM", "NJM", "YSXM", "YXXDM", "YBJBH", "YBJ"})
         if (TField* field = row.FindField(QLatin1String(name)))
             field->SetAsString(Text(found, name));
+    ShowLookups();
     if (cdbeXBJ->isEnabled() && cdbeXBJ->isVisible())
         cdbeXBJ->setFocus();
 }

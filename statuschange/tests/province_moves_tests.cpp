@@ -7,6 +7,7 @@
 #include "statuschange/tests/province_fixture.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/widgets/CcEdit.h"
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
 #include "statuschange/YdZcXqnMFrm.h"
@@ -84,7 +85,11 @@ server::ServerRuntime* ProvinceMoves::s_other = nullptr;
 TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
 {
     const TMover st = FreeStudent(0);
-    RegisterOut(st);
+    auto* out = OpenOut(st);
+    // The chosen county shows in its edit, a lookup of the county code the choice wrote.
+    EXPECT_EQ(out->cdbeZWSX->text(), U("南湖区"));
+    answers = {QMessageBox::Yes};
+    out->SaveData();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     // One row on each server under one key, the sending one "72", the receiving one "42", both
     // waiting for the receiving school only.
@@ -166,6 +171,7 @@ TEST_F(ProvinceMoves, ARegistrationTheOwnServerRefusesIsWithdrawnOnTheOther)
     TClientDataSet& row = in->List(TYdXqnBaseManForm::pgMain);
     ASSERT_EQ(row.FieldByName(QStringLiteral("XH"))->AsString(), st.Xh);
     EXPECT_EQ(row.FieldByName(QStringLiteral("YSXM"))->AsString(), kHomeCounty);
+    EXPECT_EQ(in->cdbeZWSX->text(), U("示范县"));
     row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(QStringLiteral("随父母搬迁"));
     // A class that is not one of the grade's (gone since it was chosen): the own server refuses
     // the row after the sending server accepted its own.
