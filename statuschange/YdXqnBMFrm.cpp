@@ -443,6 +443,9 @@ void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     SetGridEnabled(Lists[pgMain]->Grid, false);
     cdbeZXYY->SetReadOnly(false);
     dmoMemo->SetReadOnly(false);
+    // In the editable colour, so that the two fields to fill stand out from the read-only panel.
+    for (QWidget* edit : {static_cast<QWidget*>(cdbeZXYY), static_cast<QWidget*>(dmoMemo)})
+        SetControlColor(edit, WindowColor());
 }
 
 void TYdXqnBaseManForm::DataSetBeforePost(TClientDataSet&) { CheckRequired(pnlData); }

@@ -8,7 +8,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
-#include "shell/ManBase2Frm.h"
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
@@ -64,7 +63,9 @@ TYdZcSnManForm::~TYdZcSnManForm() = default;
 void TYdZcSnManForm::actInsertExecute()
 {
     TManBaseNormalForm::actInsertExecute();
-    TManBase2Form::FocusStudentName(cdbeZWSX);
+    // The county comes first: the schools to choose from are that county's.
+    if (cdbeZWSX->isVisible())
+        cdbeZWSX->setFocus();
 }
 
 void TYdZcSnManForm::actSelSXExecute()
