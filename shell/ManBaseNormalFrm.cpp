@@ -291,7 +291,8 @@ QAction* TManBaseNormalForm::AddReturnAction()
             SwitchPage();
         });
     });
-    bbtnClose->hide();
+    // Hidden through its action: the button follows the action's visibility on every change.
+    actClose->setVisible(false);
     pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
     return action;
 }

@@ -143,8 +143,7 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     }
 
     // The inherited close button gives way to "返回".
-    bbtnClose->hide();
-    actClose->setEnabled(false);
+    actClose->setVisible(false);
     bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     bbtnReport->setToolTip(U(Kind.PrintHint));

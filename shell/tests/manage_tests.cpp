@@ -58,6 +58,7 @@ public:
     TDataSource& dsXsGlbz = *DescribedSource();
     TCcDBEdit* cdbeXH = nullptr;
     TCcDBEdit* cdbeBZ = nullptr;
+    using TManBaseNormalForm::AddReturnAction;
     TDBGridEhVorendEx* dbgResult = nullptr;
     int Loads = 0;
 
@@ -509,6 +510,21 @@ TEST_F(ManageForms, ActionsFollowTheDataAndAreOffWhileAProgressWindowIsShown)
     EXPECT_TRUE(page->actCancel->isEnabled());
     EXPECT_EQ(page->actInsert->text(), U("增加(I)"));
     EXPECT_EQ(page->actInsert->toolTip(), U("增加一条记录(Ctrl+I)"));
+}
+
+// A page that offers "返回" keeps its close button hidden, however often the close action changes.
+TEST_F(ManageForms, TheCloseButtonStaysHiddenBehindReturn)
+{
+    TNotesPage* page = OpenNotes();
+    page->AddReturnAction();
+    ChooseNode(ClassNode());
+    CreateProgressForms();
+    ProgressForm->show();
+    page->UpdateActions(); // the close action goes off ...
+    ProgressForm->hide();
+    FreeProgressForms();
+    page->UpdateActions(); // ... and on again
+    EXPECT_FALSE(page->bbtnClose->isVisibleTo(page));
 }
 
 // However long the hint and however narrow the page, the hint line shows all its text beside the
