@@ -127,13 +127,20 @@ T& ChangeSetMemo::State(const QString& key)
     return std::any_cast<T&>(it->second);
 }
 
-// A memo key of several parts; each part's length goes first, so that no two lists of parts
-// make the same key.
+// A memo key of several parts; each part's length goes first (as two UTF-16 units), so that no
+// two lists of parts make the same key.
 inline QString MemoKey(std::initializer_list<QString> parts)
 {
-    QString key;
+    qsizetype size = 0;
     for (const QString& p : parts)
-        key += QString::number(p.size()) + QLatin1Char(':') + p;
+        size += p.size() + 2;
+    QString key;
+    key.reserve(size);
+    for (const QString& p : parts) {
+        key += QChar(char16_t(p.size() & 0xFFFF));
+        key += QChar(char16_t((p.size() >> 16) & 0xFFFF));
+        key += p;
+    }
     return key;
 }
 

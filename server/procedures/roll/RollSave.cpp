@@ -372,7 +372,9 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     const QString bjbh = TextOf(rows[0][2]);
     const QString bjlxm = Remembered<QString>(row, MemoKey({QStringLiteral("roll:class-type"), xxdm, bjbh}),
                                               {kSettingsTable, QStringLiteral("XX_BJ")}, [&] {
-        const QHash<QString, QString> term = Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
+        const QHash<QString, QString> term = Remembered<QHash<QString, QString>>(row, QStringLiteral("roll:term"), {kSettingsTable}, [&] {
+            return Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
+        });
         return TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
                                 {xxdm, bjbh, term.value(QLatin1String(core::kCfgSchoolYear)), term.value(QLatin1String(core::kCfgTerm))}));
     });
