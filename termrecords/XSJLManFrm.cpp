@@ -75,7 +75,7 @@ const teqa::PageDesc kAwards = {
 } // namespace
 
 TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBase4Form(AControlForm, AIndex, ASheet, &kAwards), cdsXsJl(*DescribedData())
+    : TTermRecordForm(AControlForm, AIndex, ASheet, &kAwards, QStringLiteral("学生奖励"), 3), cdsXsJl(*DescribedData())
 {
     const QString schoolOwn = QStringLiteral("每个学校有独立的奖励内容代码表");
     actSelect = new QAction(QStringLiteral("选择"), this);
@@ -121,9 +121,20 @@ void TXSJLManForm::actDeleteUpdate()
     actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty() && !QuerySheetShown());
 }
 
+void TXSJLManForm::actHistroyUpdate() { actHistroy->setEnabled(!ProgressShown() && CurNode.Level == 3); }
+
+bool TXSJLManForm::ViewedStudent(QString& AXh, QString& AName) const
+{
+    if (CurNode.Level != 3)
+        return false;
+    AXh = GetLevel3Code();
+    AName = GetLevel3Name();
+    return true;
+}
+
 void TXSJLManForm::UpdateActions()
 {
-    TManBase4Form::UpdateActions();
+    TTermRecordForm::UpdateActions();
     // Only once this form's constructor made its actions.
     if (actSelect)
         actSelectUpdate();

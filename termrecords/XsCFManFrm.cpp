@@ -82,7 +82,7 @@ QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLat
 } // namespace
 
 TXsCFManForm::TXsCFManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBase4Form(AControlForm, AIndex, ASheet, &kPunishments), cdsXsCF(*DescribedData())
+    : TTermRecordForm(AControlForm, AIndex, ASheet, &kPunishments, QStringLiteral("学生处分"), 4), cdsXsCF(*DescribedData())
 {
     StudentList.SetName(QStringLiteral("StudentList"));
     // School, class and student nodes show the school's rows, loaded again only for another school.
@@ -226,4 +226,21 @@ void TXsCFManForm::actCancelExecute()
 {
     TManBase4Form::actCancelExecute();
     SetGridEnabled(dbgResult, true);
+}
+
+void TXsCFManForm::actHistroyUpdate()
+{
+    TClientDataSet* ds = EditDataSet();
+    actHistroy->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
+}
+
+bool TXsCFManForm::ViewedStudent(QString& AXh, QString& AName) const
+{
+    TClientDataSet* ds = EditDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return false;
+    AXh = Text(*ds, "XH");
+    // The query sheet's rows carry the name; the entry sheet's take it from the student list.
+    AName = Text(*ds, QuerySheetShown() ? "XM" : "XMCalc");
+    return true;
 }

@@ -3,12 +3,12 @@
 // the current term's punishments and cancels earlier ones (a cancellation date, confirmed, marks
 // the row cancelled); a punishment is deleted only in its own term. The rows are loaded again
 // only for another school, and the name and number columns come from the page's own list of the
-// school's or class's students.
-#include "shell/ManBase4Frm.h"
+// school's or class's students. "查看学生" shows the student of the current row.
+#include "termrecords/TermRecordFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
-class TXsCFManForm : public TManBase4Form {
+class TXsCFManForm : public TTermRecordForm {
     Q_OBJECT
 public:
     TXsCFManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
@@ -27,9 +27,11 @@ public:
     void actInsertUpdate() override;
     void actDeleteExecute() override;
     void actCancelExecute() override;
+    void actHistroyUpdate() override;
 
 protected:
     void LoadNode() override;
     void FilterNode(TClientDataSet* ADataSet) override;
     QString NodePanelCaption() const override;
+    bool ViewedStudent(QString& AXh, QString& AName) const override;
 };

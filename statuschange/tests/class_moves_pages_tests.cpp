@@ -5,7 +5,7 @@
 #include "statuschange/tests/statuschange_fixture.h"
 
 #include "exchange/ImportChangeFrm.h"
-#include "platform/office/OfficeUi.h"
+#include "exchange/tests/report_templates.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "statuschange/ImportHBFrm.h"
@@ -15,9 +15,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -237,14 +234,6 @@ protected:
     void Import(TYdHBManForm& page, const QString& file, bool convertUnknown)
     {
         page.SetNodeId(33);
-        // The template as the server's file service hands it out (the in-process server has none).
-        TOfficeUi files;
-        files.GetSystemFile = [](const QString&, const QString& name, const QString& local) {
-            QDir().mkpath(QFileInfo(local).absolutePath());
-            QFile::remove(local);
-            QFile::copy(qEnvironmentVariable("TEQA_SOURCE_DIR") + QStringLiteral("/resources/report/") + name, local);
-        };
-        TOfficeUi::Set(files);
         UiSeams::SetModalHook([&](QDialog& d) {
             if (auto* wizard = qobject_cast<TImportHBForm*>(&d)) {
                 wizard->cedtStartRow->setText(QStringLiteral("2"));
@@ -269,13 +258,9 @@ protected:
         });
         page.actImportExecute();
     }
-    void TearDown() override
-    {
-        TOfficeUi::Set(TOfficeUi::Defaults());
-        ClassMoves::TearDown();
-    }
     void ExpectSheetRun(const char* ext);
     int found = 0, notFound = 0, duplicates = 0, conversions = 0;
+    TReportTemplates templates;
 };
 
 // The sample sheet (resources/import/make_class_changes.py): 张诗涵 to class 3, nobody called 查无此人,

@@ -2,7 +2,8 @@
 // the selector page's links, awards loaded at a class node, entered for a student with the
 // required check, saved and loaded again, the query sheet; punishments' date checks, a
 // cancellation with its question, deletion only in the punishment's own term, the reload only for
-// another school; and a head teacher's award that the school's administrator then sees.
+// another school; a head teacher's award that the school's administrator then sees; and both
+// pages' "导入" (the wizard driven as a user would, the page loaded again) and "查看学生".
 #include "shell/tests/manage_fixture.h"
 
 #include "core/widgets/CcEdit.h"
@@ -14,12 +15,19 @@
 #include "termrecords/XsCFManFrm.h"
 #include "termrecords/XsJLCFSelectFrm.h"
 
+#include "exchange/ImportStuFrm.h"
+#include "exchange/XsInfoFrm.h"
+#include "exchange/tests/report_templates.h"
+#include "platform/office/ExcelFiles.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace managetest;
@@ -339,6 +347,179 @@ TEST_F(TermRecords, AHeadTeachersAwardIsSeenByTheSchoolsAdministrator)
     ChooseNode(ClassNode());
     ASSERT_TRUE(page->cdsXsJl.Locate(QStringLiteral("GUID_ID"), guid));
     EXPECT_EQ(page->cdsXsJl.FieldByName(QStringLiteral("JLNRSM"))->AsString(), U("文明学生"));
+}
+
+// ---- "导入" and "查看学生"
+
+class ImportAndView : public TermRecords {
+protected:
+    TReportTemplates templates;
+    QTemporaryDir files;
+    // Of the wizard's run: its caption and the template's title row.
+    QString wizardTitle;
+    QStringList titles;
+    // Of the record view: the student, the tab shown first and the caption.
+    QString viewedXh, viewedTab, viewedTitle;
+    int views = 0;
+
+    void SetUp() override
+    {
+        TermRecords::SetUp();
+        UiSeams::SetModalHook([this](QDialog& d) {
+            if (auto* view = qobject_cast<TXsInfoForm*>(&d)) {
+                ++views;
+                viewedXh = view->StudentNo;
+                viewedTab = view->pgcInfo->tabText(view->pgcInfo->currentIndex());
+                viewedTitle = view->windowTitle();
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    QString Workbook(const QList<QStringList>& rows)
+    {
+        TXlsxBook book;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
+        const QString path = files.filePath(QStringLiteral("records.xlsx"));
+        book.SaveAs(path);
+        return path;
+    }
+    // The page's "导入" with the sheet, keyed by name in the page's school, through "保存数据".
+    void Import(TTermRecordForm& page, const QString& sheet)
+    {
+        page.SetNodeId(21);
+        UiSeams::SetModalHook([this, sheet](QDialog& d) {
+            auto* wizard = qobject_cast<TImportStuForm*>(&d);
+            if (!wizard)
+                return int(QDialog::Rejected);
+            wizardTitle = wizard->windowTitle();
+            wizard->cedtCount->setText(QStringLiteral("10"));
+            answers = {QMessageBox::Yes};
+            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+            UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return sheet; });
+            UiSeams::Guard([&] { wizard->actOkExecute(); });
+            UiSeams::SetFileDialogHook({});
+            for (int c = 1; !wizard->Template.Cell(3, c).isEmpty(); ++c)
+                titles << wizard->Template.Cell(3, c);
+            UiSeams::Guard([&] { wizard->actSaveExecute(); });
+            return int(QDialog::Rejected);
+        });
+        page.actImport->trigger();
+    }
+};
+
+struct TImportCase {
+    const char* Name;
+    int Page;
+    const char* Caption;        // the kind as the wizard's caption names it
+    const char* Titles;         // the template's title row, "|" between the columns
+    const char* Row;            // a sheet row after the name, "|" between the cells
+    const char* Field;          // a column of the page that shows the imported text
+};
+
+class ImportedRows : public ImportAndView, public testing::WithParamInterface<TImportCase> {};
+
+// Two students' rows go in at a class node: the page lists them at once, without a node change.
+TEST_P(ImportedRows, AreListedOnThePageAfterTheImport)
+{
+    const TImportCase& c = GetParam();
+    auto* page = c.Page == 1 ? static_cast<TTermRecordForm*>(OpenPage<TXSJLManForm>(1))
+                             : static_cast<TTermRecordForm*>(OpenPage<TXsCFManForm>(2));
+    ChooseNode(ClassNode());
+    TClientDataSet& ds = *page->DescribedData();
+    ASSERT_TRUE(ds.Active());
+    const int before = ds.RecordCount();
+    const QString content = U(c.Row).section(QLatin1Char('|'), 0, 0);
+    ASSERT_EQ(Column(ds, c.Field).count(content), 0);
+
+    const QStringList cells = U(c.Row).split(QLatin1Char('|'));
+    Import(*page, Workbook({QStringList{names[0]} + cells, QStringList{names[1]} + cells}));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString() << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(wizardTitle, U("从Excel中导入%1(%2)").arg(U(c.Caption), kSchoolName));
+    EXPECT_EQ(titles.join(QLatin1Char('|')), U(c.Titles));
+
+    EXPECT_EQ(page->EditDataSet(), &ds);
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), before + 2);
+    EXPECT_EQ(Column(ds, c.Field).count(content), 2);
+    EXPECT_FALSE(page->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ImportedRows,
+    testing::Values(TImportCase{"Awards", 1, "学生奖励", "*姓名|奖励内容|奖励级别|获奖名次|奖励类型|奖励日期|颁奖单位|备注",
+                                "科技创新奖||||2024/10/09||", "JLNRSM"},
+                    TImportCase{"Punishments", 2, "学生处分", "*姓名|处分类型|处分原因|处分日期|到期日期|备注",
+                                "严重警告|考试作弊|2024/10/09||", "XSCFSM"}),
+    [](const testing::TestParamInfo<TImportCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(ImportAndView, AwardsImportWithNothingUnsavedOnTheEntrySheetAndViewTheNodesStudent)
+{
+    auto* page = OpenPage<TXSJLManForm>(1);
+    ChooseNode(ClassNode());
+    page->UpdateActions();
+    EXPECT_TRUE(page->actImport->isEnabled());
+    EXPECT_FALSE(page->actHistroy->isEnabled()); // whose record would it be?
+    EXPECT_EQ(page->actHistroy->toolTip(), U("查看历史数据"));
+
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    page->UpdateActions();
+    EXPECT_FALSE(page->actImport->isEnabled()); // the reload after it would drop the new row
+    EXPECT_TRUE(page->actHistroy->isEnabled());
+    ShortCut(Qt::Key_F);
+    page->UpdateActions();
+    EXPECT_TRUE(page->actImport->isEnabled());
+
+    page->pgcMain->setCurrentIndex(1);
+    ChooseNode(Student(0));
+    page->UpdateActions();
+    EXPECT_FALSE(page->actImport->isEnabled());
+    ASSERT_TRUE(page->actHistroy->isEnabled());
+    page->actHistroy->trigger();
+    ASSERT_EQ(views, 1);
+    EXPECT_EQ(viewedXh, students[0]);
+    EXPECT_EQ(viewedTab, U("奖励"));
+    EXPECT_EQ(viewedTitle, U("学生详细信息(%1)").arg(names[0]));
+}
+
+TEST_F(ImportAndView, PunishmentsViewTheStudentOfTheCurrentRowOnEitherSheet)
+{
+    Punishment(QStringLiteral("cf-view"), students[1], kYear, kTerm, QStringLiteral("2024/10/01"));
+    auto* page = OpenPage<TXsCFManForm>(2);
+    TClientDataSet& ds = page->cdsXsCF;
+    ChooseNode(ClassNode());
+    page->UpdateActions();
+    EXPECT_TRUE(page->actImport->isEnabled());
+    ASSERT_TRUE(page->actHistroy->isEnabled()); // at a class node too
+    ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-view")));
+    page->actHistroy->trigger();
+    ASSERT_EQ(views, 1);
+    EXPECT_EQ(viewedXh, students[1]);
+    EXPECT_EQ(viewedTab, U("处分"));
+    EXPECT_EQ(viewedTitle, U("学生详细信息(%1)").arg(names[1]));
+
+    // The query sheet's rows carry the name themselves.
+    page->pgcMain->setCurrentIndex(1);
+    TClientDataSet& query = *page->DescribedQuery();
+    ASSERT_TRUE(query.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-view")));
+    page->UpdateActions();
+    EXPECT_FALSE(page->actImport->isEnabled());
+    page->actHistroy->trigger();
+    ASSERT_EQ(views, 2);
+    EXPECT_EQ(viewedXh, students[1]);
+    EXPECT_EQ(viewedTitle, U("学生详细信息(%1)").arg(names[1]));
+
+    // Above the schools nothing is loaded, so there is no row to view.
+    page->pgcMain->setCurrentIndex(0);
+    TNaviNode county;
+    county.Level = 0;
+    county.Level0Code = QString::fromLatin1(server::demo::kCounty);
+    ChooseNode(county);
+    page->UpdateActions();
+    EXPECT_FALSE(page->actHistroy->isEnabled());
+    EXPECT_FALSE(page->actImport->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// TTermRecordForm: a manage form of one kind of per-term student record (awards, punishments, ...)
+// with the two actions every such page offers: "导入" reads records of the kind from a workbook
+// through the import wizard and loads the page again when it saved any, "查看学生" opens the
+// student's complete record on the tab of the kind.
+#include "shell/ManBase4Frm.h"
+
+class TTermRecordForm : public TManBase4Form {
+    Q_OBJECT
+public:
+    QAction* actImport = nullptr;
+    QAction* actHistroy = nullptr;
+
+    void actImportExecute();
+    // On the entry sheet while its records are loaded and nothing is unsaved: the wizard saves on
+    // the server itself, and the reload after it would drop unsaved rows.
+    virtual void actImportUpdate();
+    void actHistroyExecute();
+    virtual void actHistroyUpdate() = 0;
+    void UpdateActions() override;
+
+protected:
+    // AImportCaption: the kind of record as the wizard's caption names it; ADetailPage: the
+    // record view's page code of the kind.
+    TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                    const QString& AImportCaption, int ADetailPage);
+    // The student "查看学生" shows; false when there is none.
+    virtual bool ViewedStudent(QString& AXh, QString& AName) const = 0;
+
+private:
+    QString m_importCaption;
+    int m_detailPage = 0;
+};
