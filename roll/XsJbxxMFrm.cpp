@@ -285,7 +285,14 @@ TXsJbxxManForm::~TXsJbxxManForm()
 
 // ---- Layout
 
-TCcDBEdit* TXsJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
+TCcDBEdit* TXsJbxxManForm::Edit(const char* AName) const
+{
+    // The page asks for its edits by name on every record: each is searched for once.
+    QPointer<TCcDBEdit>& edit = m_edits[QByteArray(AName)];
+    if (!edit)
+        edit = findChild<TCcDBEdit*>(QLatin1String(AName));
+    return edit;
+}
 
 TCcDBDateEdit* TXsJbxxManForm::DateEdit(const char* AName) const
 {
@@ -537,9 +544,14 @@ bool TXsJbxxManForm::CanEditField(const QString& AGrade, const QString& AField)
     return FieldText(FieldRights, "CanEdit") == QLatin1String("1");
 }
 
-void TXsJbxxManForm::ApplyFieldRights(const QString& AGrade)
+void TXsJbxxManForm::ApplyFieldRights(const QString& AGrade, const QList<QWidget*>& AKept)
 {
+    // Without field rights every field may be edited, as the panel pass has just made them.
+    if (AddAllowed || !FieldRights.Active())
+        return;
     for (QObject* child : pnlJbxx->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && AKept.contains(widget))
+            continue;
         QString field;
         if (auto* edit = qobject_cast<TCcDBEdit*>(child))
             field = edit->DataField();
@@ -613,9 +625,15 @@ TDataSource* TXsJbxxManForm::CodeSource(const QString& AName) const
 
 void TXsJbxxManForm::NodeArriving()
 {
-    cdsXsJBXX.Close();
+    // From one student to the next the record and photo stay until the next student's replace
+    // them, so that every edit changes once instead of emptying first; ApplyNode drops them
+    // when the new ones do not come.
+    m_recordStale = CurNode.Level == 3 && BasicTabShown() && cdsXsJBXX.Active() && cdsXsJBXX.State() == dsBrowse;
+    if (!m_recordStale) {
+        cdsXsJBXX.Close();
+        cdsXsZP.Close();
+    }
     cdsXsGRJL.Close();
-    cdsXsZP.Close();
 }
 
 void TXsJbxxManForm::LoadPage()
@@ -623,6 +641,7 @@ void TXsJbxxManForm::LoadPage()
     if (BasicTabShown()) {
         cdsXsJBXX.SetData(OpenJbxx(1, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
         teqa::applyFieldDesc(kJbxx, cdsXsJBXX);
+        m_recordStale = false;
         SetDataSource(&dsXsJBXX);
         actShowPhotoExecute();
     } else {
@@ -634,6 +653,14 @@ void TXsJbxxManForm::LoadPage()
 
 void TXsJbxxManForm::ApplyNode()
 {
+    // The previous student's record is never left under this node.
+    const auto dropStale = qScopeGuard([this] {
+        if (!m_recordStale)
+            return;
+        m_recordStale = false;
+        cdsXsJBXX.Close();
+        cdsXsZP.Close();
+    });
     const int level = CurNode.Level;
     if (level == 2 || level == 3) {
         LoadGradeRights();
@@ -651,7 +678,7 @@ void TXsJbxxManForm::ApplyNode()
         edtXXJLSFZ->setText(NaviDataModule ? NaviDataModule->GetStudentSfz(CurNode.Level3Code) : QString());
         edtXXJLXM->setText(CurNode.Level3Name);
         TClientDataSet* ds = EditDataSet();
-        if (!ds || !ds->Active())
+        if (!ds || !ds->Active() || m_recordStale)
             LoadPage();
     } else if (level != 2) {
         cdsXsJBXX.Close();
@@ -721,20 +748,22 @@ void TXsJbxxManForm::UpdatePanelState()
         edtXXJLXM->setReadOnly(true);
         return;
     }
+    // The numbers are the server's: always read-only, so the panel passes leave them out
+    // rather than switch their colour back and forth on every record.
+    const QList<QWidget*> numbers{Edit("cdbeXJFH"), Edit("cdbeXNBH")};
     const bool inserting = cdsXsJBXX.Active() && cdsXsJBXX.State() == dsInsert;
     if (inserting) {
-        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor());
+        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor(), numbers);
     } else if (!cdsXsJBXX.Active() || cdsXsJBXX.IsEmpty() || (CurNode.Level != 3 && !IsModified())) {
-        SetContainerReadOnly(pnlJbxx, true, BtnFaceColor());
+        SetContainerReadOnly(pnlJbxx, true, BtnFaceColor(), numbers);
     } else {
-        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor());
-        ApplyFieldRights(CurNode.GradeCode);
+        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor(), numbers);
+        ApplyFieldRights(CurNode.GradeCode, numbers);
     }
     chkShowPhoto->setEnabled(PhotoBoxEnabled());
-    // The numbers are the server's.
-    for (const char* number : {"cdbeXJFH", "cdbeXNBH"}) {
-        Edit(number)->SetReadOnly(true);
-        SetControlColor(Edit(number), BtnFaceColor());
+    for (QWidget* number : numbers) {
+        static_cast<TCcDBEdit*>(number)->SetReadOnly(true);
+        SetControlColor(number, BtnFaceColor());
     }
 }
 
@@ -1007,9 +1036,14 @@ void TXsJbxxManForm::RefreshStudentNode(const QString& AXH, const QString& AXM, 
 
 void TXsJbxxManForm::actShowPhotoExecute()
 {
-    cdsXsZP.Close();
-    if (chkShowPhoto->isChecked() && PhotoBoxEnabled())
-        cdsXsZP.SetData(OpenJbxx(21, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+    if (!chkShowPhoto->isChecked() || !PhotoBoxEnabled()) {
+        cdsXsZP.Close();
+        return;
+    }
+    // The photo shown may be the previous student's: it goes when this one's does not come.
+    auto closeOnFailure = qScopeGuard([this] { cdsXsZP.Close(); });
+    cdsXsZP.SetData(OpenJbxx(21, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+    closeOnFailure.dismiss();
 }
 
 void TXsJbxxManForm::actInsertExecute()

@@ -9,6 +9,9 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
 class QCheckBox;
@@ -102,7 +105,8 @@ public:
     void MarkStageRequired();
     void ApplyPlaceEntryModes();
     bool CanEditField(const QString& AGrade, const QString& AField);
-    void ApplyFieldRights(const QString& AGrade);
+    // AKept: edits the caller sets itself.
+    void ApplyFieldRights(const QString& AGrade, const QList<QWidget*>& AKept);
     // The shown tab's data of the current node.
     void LoadPage();
     void ApplyNode() override;
@@ -173,11 +177,14 @@ private:
     void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
 
     // The record's fields as described, for the required marks before the first packet came.
+    mutable QHash<QByteArray, QPointer<TCcDBEdit>> m_edits;
     TClientDataSet m_layout;
     TDataSource m_layoutSource{&m_layout};
     QString m_markedRequired; // the required fields the edits' captions show
     bool m_requiredMarked = false;
     bool m_nodeTextsChanged = false;
+    // The record and photo shown are still the previous student's (NodeArriving to LoadPage).
+    bool m_recordStale = false;
     bool m_switching = false;
     int m_sheet = 0;
 };

@@ -741,22 +741,33 @@ void TCcDBEdit::DataChange()
         return;
     TField* field = m_fieldLink.Field();
     if (field == nullptr) {
-        setText(QString());
+        ShowText(QString());
         return;
     }
     SetEditLength(IsTextType(field->DataType()) ? field->Size() : 0);
     TClientDataSet* table = CodeTable();
     if (table == nullptr) {
-        setText(field->AsString());
+        ShowText(field->AsString());
         return;
     }
     table->SetFiltered(false);
     if (LocateCode(field->AsString(), false))
-        setText(TextField()->AsString());
+        ShowText(TextField()->AsString());
     else
-        setText(field->AsString());
+        ShowText(field->AsString());
     if (MustFilter())
         table->SetFiltered(true);
+}
+
+void TCcDBEdit::ShowText(const QString& value)
+{
+    // Stepping through records shows many fields unchanged: setting the same text would only
+    // lay it out again. An edit at rest (cursor at the end, nothing selected, nothing to undo)
+    // is left as it is, which is all setText would make of it.
+    if (value == text() && cursorPosition() == text().size() && !hasSelectedText() && !isUndoAvailable()
+        && !isRedoAvailable() && !isModified())
+        return;
+    setText(value);
 }
 
 void TCcDBEdit::UpdateData()

@@ -237,6 +237,7 @@ protected:
 
 private:
     void DataChange();
+    void ShowText(const QString& value);
     void UpdateData();
     void ApplyLengthRule();
 

@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 
 // ---- TDBMemo
 
@@ -13,8 +15,11 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     QPlainTextEdit::setReadOnly(true);
     m_link.OnDataChange = [this] {
+        const QString text = m_link.Field() != nullptr ? m_link.Field()->AsString() : QString();
+        if (ShowsAtRest(text))
+            return;
         m_settingText = true;
-        setPlainText(m_link.Field() != nullptr ? m_link.Field()->AsString() : QString());
+        setPlainText(text);
         m_settingText = false;
     };
     m_link.OnEditingChange = [this] { QPlainTextEdit::setReadOnly(!m_link.Editing()); };
@@ -23,6 +28,23 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
         if (!m_settingText)
             m_link.Modified();
     });
+}
+
+bool TDBMemo::ShowsAtRest(const QString& text) const
+{
+    // Setting the same text again builds a new document; a memo at rest (at its top, cursor at
+    // the start, nothing to undo) already shows all that would make. The raw text keeps the
+    // paragraph marks, so that equal means the same document.
+    const QTextDocument* doc = document();
+    if (doc->isUndoAvailable() || doc->isRedoAvailable() || doc->isModified())
+        return false;
+    const QTextCursor cursor = textCursor();
+    if (cursor.position() != 0 || cursor.hasSelection() || verticalScrollBar()->value() != 0
+        || horizontalScrollBar()->value() != 0)
+        return false;
+    QString raw = text;
+    raw.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+    return doc->toRawText() == raw;
 }
 
 void TDBMemo::SetReadOnly(bool readOnly)

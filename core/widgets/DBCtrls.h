@@ -30,6 +30,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool ShowsAtRest(const QString& text) const;
+
     TFieldDataLink m_link;
     bool m_settingText = false;
 };

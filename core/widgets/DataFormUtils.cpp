@@ -127,12 +127,14 @@ void FocusEditByTabOrder(QWidget* panel, int tabOrder)
     }
 }
 
-void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor)
+void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor, const QList<QWidget*>& kept)
 {
     if (container == nullptr)
         return;
     const QColor color = readOnly ? readOnlyColor : WindowColor();
     for (QWidget* child : ChildWidgets(container)) {
+        if (kept.contains(child))
+            continue;
         if (auto* edit = qobject_cast<TCcDBEdit*>(child)) {
             edit->SetReadOnly(readOnly);
             SetControlColor(child, color);
@@ -162,7 +164,7 @@ void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readO
         } else if (qobject_cast<QToolButton*>(child) != nullptr || qobject_cast<QAbstractSpinBox*>(child) != nullptr) {
             child->setEnabled(!readOnly);
         } else if (qobject_cast<QLineEdit*>(child) == nullptr && HasChildWidgets(child)) {
-            SetContainerReadOnly(child, readOnly, BtnFaceColor());
+            SetContainerReadOnly(child, readOnly, BtnFaceColor(), kept);
         }
     }
 }

@@ -39,7 +39,9 @@ void SetControlsReadOnly(const QList<QObject*>& controls, bool readOnly);
 void BindCodeSource(TCcCustomEdit* edit, TDataSource* source);
 // Focuses the direct child Cc data edit of panel that stands at tabOrder in the tab order.
 void FocusEditByTabOrder(QWidget* panel, int tabOrder);
-// Switches the children of container between read-only and editable by their class.
-void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor);
+// Switches the children of container between read-only and editable by their class; the controls
+// in kept are left to the caller, which sets them itself.
+void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readOnlyColor,
+                          const QList<QWidget*>& kept = {});
 // Puts "*" in front of the label of a Cc data edit (once).
 void MarkRequiredEdit(QWidget* edit);

@@ -214,7 +214,15 @@ void TClientDataSet::Impl::BindAndOpen(LoadedData&& data)
         if (fields[i]->m_kind != fkData && findColumn(fields[i]->m_name) >= 0)
             throw AppError(QStringLiteral("字段“%1”重复").arg(fields[i]->m_name));
 
-    if (active) q->Close();
+    // The controls hear of the new rows once, when they are open: told of a closed dataset in
+    // between, every bound edit would empty itself only to be filled again.
+    if (active) {
+        Fire(q->BeforeClose);
+        CloseRows();
+        active = false;
+        state = dsInactive;
+        Fire(q->AfterClose);
+    }
 
     std::vector<std::unique_ptr<TField>> kept;
     std::vector<int> keptCol;

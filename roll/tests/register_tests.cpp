@@ -363,6 +363,41 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
 
 INSTANTIATE_TEST_SUITE_P(SexAndBirth, RegisterChecks, ::testing::Values("是", "否"));
 
+TEST_F(Register, AStudentWhoseRecordOrPhotoDoesNotComeShowsNothingOfThePreviousOne)
+{
+    // From student to student the shown record stays until the next one's replaces it: when
+    // that fails, the previous student's record or photo must not stay under the new node.
+    const TNaviNode first = Student(0);
+    const TNaviNode second = Student(1);
+    QImage picture(30, 42, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {first.Level3Code});
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, NJM, BS, GUID_ID) VALUES (?, ?, '11', '0', ?)"),
+                       {first.Level3Code, jpeg, QStringLiteral("4d3c7f2e-0000-4000-8000-000000000002")});
+    auto* page = Open();
+    ChooseNode(first);
+    ASSERT_FALSE(page->dbiZP->Picture().isNull());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE XS_JBXX_ZP RENAME TO XS_JBXX_ZP_AWAY"));
+    EXPECT_ANY_THROW(ChooseNode(second));
+    EXPECT_EQ(page->Edit("cdbeXM")->text(), second.Level3Name);
+    EXPECT_FALSE(page->cdsXsZP.Active());
+    EXPECT_TRUE(page->dbiZP->Picture().isNull());
+
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE XS_JBXX_ZP_AWAY RENAME TO XS_JBXX_ZP"));
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE XS_JBXX RENAME TO XS_JBXX_AWAY"));
+    EXPECT_ANY_THROW(ChooseNode(first));
+    EXPECT_FALSE(page->cdsXsJBXX.Active());
+    EXPECT_TRUE(page->Edit("cdbeXM")->text().isEmpty());
+    EXPECT_FALSE(page->cdsXsZP.Active());
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE XS_JBXX_AWAY RENAME TO XS_JBXX"));
+}
+
 TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
 {
     auto* page = Open();

@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -128,6 +130,48 @@ TEST(DataForm, DataControlsWriteTheirValueIntoTheRecord)
     EXPECT_TRUE(check->isChecked()) << "a read-only check box does not toggle";
 }
 
+TEST(DataForm, AFieldShownAgainResetsTheUsersTypingEvenToTheSameText)
+{
+    // Unchanged text is not set again, but an edit the user typed in is no longer at rest: showing
+    // the field must still clear its undo history and put the cursor where setting the text does.
+    Record r;
+    QWidget form;
+    auto* edit = new TCcDBEdit(&form);
+    edit->SetDataField("XM");
+    edit->SetDataSource(&r.source);
+    auto* memo = new TDBMemo(&form);
+    memo->SetDataField("BZ");
+    memo->SetDataSource(&r.source);
+    ASSERT_EQ(edit->text(), "张三");
+    ASSERT_EQ(memo->toPlainText(), "好学生");
+
+    edit->setCursorPosition(0);
+    edit->insert("李");
+    edit->setCursorPosition(0);
+    edit->del();
+    memo->moveCursor(QTextCursor::End);
+    memo->insertPlainText("!");
+    memo->textCursor().deletePreviousChar();
+    ASSERT_EQ(edit->text(), "张三");
+    ASSERT_EQ(memo->toPlainText(), "好学生");
+    ASSERT_TRUE(edit->isUndoAvailable());
+    ASSERT_TRUE(memo->document()->isUndoAvailable());
+
+    edit->FieldLink().Reset();
+    memo->FieldLink().Reset();
+    EXPECT_FALSE(edit->isUndoAvailable());
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    EXPECT_FALSE(memo->document()->isUndoAvailable());
+    EXPECT_EQ(memo->textCursor().position(), 0);
+
+    // A memo's lines are compared as lines: another break is another text.
+    r.dataSet.Edit();
+    r.dataSet.FieldByName("BZ")->SetAsString("好\n学生");
+    EXPECT_EQ(memo->document()->blockCount(), 2);
+    r.dataSet.FieldByName("BZ")->SetAsString("好学\n生");
+    EXPECT_EQ(memo->toPlainText(), "好学\n生");
+}
+
 TEST(DataForm, SetControlsReadOnlyUsesThePropertyAndLeavesOthersAlone)
 {
     Record r;
@@ -185,6 +229,12 @@ TEST(DataForm, SetContainerReadOnlySwitchesChildrenByClass)
     EXPECT_TRUE(spin->isEnabled());
     EXPECT_FALSE(innerEdit->isReadOnly());
     EXPECT_EQ(BaseOf(ccEdit), WindowColor());
+    // The kept controls are the caller's, in nested containers too.
+    SetContainerReadOnly(&form, true, BtnFaceColor(), {ccEdit, innerEdit});
+    EXPECT_TRUE(dbEdit->ReadOnly());
+    EXPECT_FALSE(ccEdit->isReadOnly());
+    EXPECT_FALSE(innerEdit->isReadOnly());
+    EXPECT_EQ(BaseOf(innerEdit), WindowColor());
 }
 
 TEST(DataForm, RequiredMarkBindingAndFocusByTabOrder)

@@ -477,6 +477,26 @@ TEST(DataSource, ObserversSeeEveryChangeOnceControlsAreEnabled)
     ds->Next();
     EXPECT_EQ(dataChanges, 1);
 
+    // New rows for an open dataset: the controls hear once, with the rows there, and never see
+    // it closed in between (they would empty themselves only to be filled again).
+    source.OnDataChange = nullptr;
+    const QByteArray packet = MakeStudents()->Data();
+    struct : TDataLink {
+        QList<bool> seenOpen;
+        void ActiveChanged() override { seenOpen << Active(); }
+    } opens;
+    opens.SetDataSource(&source);
+    opens.seenOpen.clear();
+    QStringList closes;
+    ds->BeforeClose = [&](TClientDataSet&) { closes << "BeforeClose"; };
+    ds->AfterClose = [&](TClientDataSet&) { closes << "AfterClose"; };
+    ds->SetData(packet);
+    EXPECT_EQ(opens.seenOpen, QList<bool>({true}));
+    EXPECT_EQ(closes, QStringList({"BeforeClose", "AfterClose"}));
+    EXPECT_EQ(ds->RecordCount(), MakeStudents()->RecordCount());
+    ds->Close();
+    EXPECT_EQ(opens.seenOpen, QList<bool>({true, false}));
+
     // Whichever goes first, the others forget it.
     ds.reset();
     EXPECT_EQ(source.DataSet(), nullptr);
