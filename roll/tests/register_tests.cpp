@@ -95,6 +95,19 @@ protected:
         n.Level3Name = rows.at(i).value(1).toString();
         return n;
     }
+    // A small photo of the student, as a capture would have stored it; n makes its row's id.
+    void StorePhoto(const QString& xh, int n)
+    {
+        QImage picture(30, 42, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+        gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {xh});
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, NJM, BS, GUID_ID) VALUES (?, ?, '11', '0', ?)"),
+                           {xh, jpeg, QStringLiteral("4d3c7f2e-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))});
+    }
     QVariant ServerValue(const char* column, const QString& xh)
     {
         return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(QLatin1String(column)), {xh});
@@ -129,17 +142,8 @@ QString IdNumber(const QString& birth, const QString& sequence, bool rightCheck 
 
 TEST_F(Register, NodesLoadWhatTheirLevelShows)
 {
-    // A photo of the first student, as a capture would have stored it.
     const TNaviNode student = Student(0);
-    QImage picture(30, 42, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {student.Level3Code});
-    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, NJM, BS, GUID_ID) VALUES (?, ?, '11', '0', ?)"),
-                       {student.Level3Code, jpeg, QStringLiteral("4d3c7f2e-0000-4000-8000-000000000001")});
+    StorePhoto(student.Level3Code, 1);
 
     auto* page = Open();
     EXPECT_EQ(page->TableName, QStringLiteral("XS_JBXX"));
@@ -369,15 +373,7 @@ TEST_F(Register, AStudentWhoseRecordOrPhotoDoesNotComeShowsNothingOfThePreviousO
     // that fails, the previous student's record or photo must not stay under the new node.
     const TNaviNode first = Student(0);
     const TNaviNode second = Student(1);
-    QImage picture(30, 42, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {first.Level3Code});
-    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, NJM, BS, GUID_ID) VALUES (?, ?, '11', '0', ?)"),
-                       {first.Level3Code, jpeg, QStringLiteral("4d3c7f2e-0000-4000-8000-000000000002")});
+    StorePhoto(first.Level3Code, 2);
     auto* page = Open();
     ChooseNode(first);
     ASSERT_FALSE(page->dbiZP->Picture().isNull());
