@@ -44,12 +44,6 @@ const char* const kBaseEdits[] = {"cdbeXH", "cdbeXM", "cdbeYBJ", "cdbeSPM", "dmo
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QString Text(TClientDataSet& DataSet, const char* AName)
-{
-    TField* field = DataSet.FindField(QLatin1String(AName));
-    return field ? field->AsString() : QString();
-}
-
 void SetText(TClientDataSet& DataSet, const char* AName, const QString& AValue)
 {
     if (TField* field = DataSet.FindField(QLatin1String(AName))) {

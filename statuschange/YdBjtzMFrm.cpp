@@ -37,8 +37,6 @@ QString Text(const TClientDataSet& ds, const char* name)
 
 int Count(const TClientDataSet& ds, const char* name) { return Text(ds, name).toInt(); }
 
-bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
-
 // The pupil count drawn as a link with a small "..." button: a click opens the class's roster.
 class TLinkDelegate : public QStyledItemDelegate {
 public:

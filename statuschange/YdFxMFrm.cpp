@@ -31,14 +31,6 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
-
-bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
-
 const QString kTitle = QStringLiteral("学生复学登记");
 
 struct TCol {

@@ -32,8 +32,6 @@ QString Text(const TClientDataSet& ds, const char* name)
     return field ? field->AsString() : QString();
 }
 
-bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
-
 const QString kTitle = QStringLiteral("学生换班");
 
 // A student list: the tick column (the only one the user edits) and the student's numbers.

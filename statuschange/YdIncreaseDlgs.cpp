@@ -29,12 +29,6 @@ void LoadCodes(TClientDataSet& ds, const char* code)
         MBDataModule->LoadShownCodeTable(ds, QLatin1String(code));
 }
 
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
 } // namespace
 
 // ---- The duplicate dialog

@@ -35,6 +35,14 @@ void AddYdLookup(TClientDataSet& ADataSet, const char* AName, const char* AKeyFi
     f->SetLookupResultField(QLatin1String(ATextField));
 }
 
+QString Text(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
 QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler)
 {
     auto* a = new QAction(QString::fromUtf8(ACaption), AOwner);

@@ -1,6 +1,7 @@
 #pragma once
-// What the status changes' pages and dialogs share: a read-only grid of given columns, a lookup
-// field that shows a code's text, and an action whose trigger is guarded.
+// What the status changes' pages and dialogs share: a field's text and a list's having rows, a
+// read-only grid of given columns, a lookup field that shows a code's text, and an action whose
+// trigger is guarded.
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,11 @@ struct TYdColumn {
     const char* Field;
     const char* Caption;
 };
+
+// The named field's text in the current row, "" when the dataset has no such field.
+QString Text(TClientDataSet& ds, const char* name);
+// Open and holding at least one row.
+bool HasRows(const TClientDataSet& ds);
 
 // A read-only grid named AName over ASource with the columns in order.
 TDBGridEhVorendEx* NewYdGrid(const char* AName, std::initializer_list<TYdColumn> AColumns, TDataSource* ASource);

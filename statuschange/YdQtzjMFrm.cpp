@@ -34,14 +34,6 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
-
-bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
-
 const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加登记", "已增加查询", "XS_YD_QTZJ_TMP", 41, 42,
                                        "open_xs_yd_qtzj_delete", 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
 

@@ -111,12 +111,6 @@ void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientD
     field->SetLookupResultField(QLatin1String(code) + QStringLiteral("SM"));
 }
 
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
-
 bool IsBureau() { return SysInfo.IsBureauUser; }
 
 // The hourglass while a list loads.

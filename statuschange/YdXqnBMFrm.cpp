@@ -42,14 +42,6 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
-
-bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
-
 void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientDataSet* table, const char* tableKey, const char* text)
 {
     TField* field = data.AddField(QLatin1String(name), ftString, 100, fkLookup);

@@ -1,4 +1,5 @@
 #include "statuschange/YdXsJbxxMFrm.h"
+#include "statuschange/YdListUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
@@ -90,12 +91,6 @@ constexpr int kRowHeight = 32;
 constexpr int kEditWidth = 160;
 
 QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 // A field as the registration call sends it: dates as "yyyy-MM-dd".
 QString SentText(TClientDataSet& ds, const char* name)
@@ -326,8 +321,8 @@ void TYdXsJbxxManForm::PageActivated(const void* AParam, int APrevPage)
     ApplyEntryMode();
     if (YdData.IsModify) {
         WorkData.SetData(OpenYdData(104, QString()));
-        GradeCode = FieldText(WorkData, "NJM");
-        ClassType = FieldText(WorkData, "BJLXM");
+        GradeCode = Text(WorkData, "NJM");
+        ClassType = Text(WorkData, "BJLXM");
         OpenStudentRecord();
         ApplyClassFilters();
         UpdatePanelState();
@@ -391,7 +386,7 @@ void TYdXsJbxxManForm::ApplyClassFilters()
         FilterZzmmByStage(Source("dsZZMM")->DataSet(), GradeCode);
     }
     WorkData.SetData(OpenYdData(107, QString()));
-    const QString required = FieldText(WorkData, "REQFIELDSM").toUpper();
+    const QString required = Text(WorkData, "REQFIELDSM").toUpper();
     for (TCcDBEdit* edit : pnlRecord->findChildren<TCcDBEdit*>()) {
         const QString caption = edit->EditLabel()->Caption();
         if (caption.startsWith(QLatin1Char('*')))
@@ -442,8 +437,8 @@ void TYdXsJbxxManForm::actSelBjExecute()
                   QStringLiteral("BJBH"))
         != QDialog::Accepted)
         return;
-    GradeCode = FieldText(cdsBj, "NJM");
-    ClassType = FieldText(cdsBj, "BJLXM");
+    GradeCode = Text(cdsBj, "NJM");
+    ClassType = Text(cdsBj, "BJLXM");
     ClassCode = code;
     ClassName = name;
     cedtXBJ->setText(YdData.SchoolName + ClassName);
@@ -474,11 +469,11 @@ void TYdXsJbxxManForm::CheckIdCard(bool AAnnounce)
     const QString name = Edit("cdbeXM")->text();
     int code = -1;
     QString message;
-    Check(!CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, name, code, message, compare ? DateFieldText(cdsXsJBXX, "CSRQ") : QString(),
-                         compare ? FieldText(cdsXsJBXX, "XBM") : QString()),
+    Check(!CheckIdCardNo(Text(cdsXsJBXX, "GATQM"), sfz, name, code, message, compare ? DateFieldText(cdsXsJBXX, "CSRQ") : QString(),
+                         compare ? Text(cdsXsJBXX, "XBM") : QString()),
           message, Edit("cdbeSFZ"));
     QString text;
-    if (RemoteServerDataModule->GetSfzCount(FieldText(cdsXsJBXX, "XH"), sfz, text) > 0) {
+    if (RemoteServerDataModule->GetSfzCount(Text(cdsXsJBXX, "XH"), sfz, text) > 0) {
         QApplication::beep();
         ShowMultiSfzForm(true, GradeCode, sfz);
         throw SilentAbort();
@@ -507,11 +502,11 @@ void TYdXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
         TDataSource* s = Source(source);
         return !s || !s->DataSet() || LocateCodeValue(s->DataSet(), QLatin1String(field), value);
     };
-    const QString tjm = FieldText(DataSet, "TJM");
+    const QString tjm = Text(DataSet, "TJM");
     Check(!tjm.isEmpty() && !inTable("dsTJ", "TJM", tjm), QStringLiteral("请在代码表中选择学生类型"), Edit("cdbeTJ"));
-    const QString rxfs = FieldText(DataSet, "RXFSSM");
+    const QString rxfs = Text(DataSet, "RXFSSM");
     Check(!rxfs.isEmpty() && !inTable("dsRXFS", "RXFSSM", rxfs), QStringLiteral("请在代码表中选择入学方式"), Edit("cdbeRXFS"));
-    const QString zzmm = FieldText(DataSet, "ZZMMM");
+    const QString zzmm = Text(DataSet, "ZZMMM");
     Check(!zzmm.isEmpty() && !inTable("dsZZMM", "ZZMMM", zzmm), QStringLiteral("请在代码表中选择学生政治面貌"), Edit("cdbeZZMM"));
     Check(!YdData.IsOtherIncrease && SourceCountyCode().startsWith(QStringLiteral("47")), QStringLiteral("泓屿省内的学生转学请使用网上转入"), cedtYSXM);
     teqa::CheckStudentRecordEntry(*this, pnlRecord, DataSet, GradeCode, ClassType, XzSelectMode, HkszdSelectMode);
@@ -533,9 +528,9 @@ void TYdXsJbxxManForm::SaveData()
     // [4 school .. 63 GUID, 64 native] of the other increase; the transfer in has four more
     // before the record.
     const bool other = YdData.IsOtherIncrease;
-    QVariantList p{YdData.SchoolCode, YdData.SchoolName, name, FieldText(cdsXsJBXX, "XH"), SysInfo.XN, SysInfo.XQ,
-                   other ? FieldText(cdsXsJBXX, "NJM") : GradeCode, SysInfo.ServerDate, SentText(cdsXsJBXX, "LRRQ"),
-                   FieldText(cdsXsJBXX, "LRR"), SentText(cdsXsJBXX, "XGRQ"), FieldText(cdsXsJBXX, "XGR")};
+    QVariantList p{YdData.SchoolCode, YdData.SchoolName, name, Text(cdsXsJBXX, "XH"), SysInfo.XN, SysInfo.XQ,
+                   other ? Text(cdsXsJBXX, "NJM") : GradeCode, SysInfo.ServerDate, SentText(cdsXsJBXX, "LRRQ"),
+                   Text(cdsXsJBXX, "LRR"), SentText(cdsXsJBXX, "XGRQ"), Text(cdsXsJBXX, "XGR")};
     if (other)
         p << YdData.SchoolCode << ClassCode << cedtXBJ->text() << ClassName << cedtYBJ->text() << cedtYY->text();
     else
@@ -544,14 +539,14 @@ void TYdXsJbxxManForm::SaveData()
     // Two values between the record's are the server's: the county of the signed-in unit and the state.
     for (int i = 0; i < int(std::size(kRecordOrder)); ++i)
         p << (kRecordOrder[i] ? SentText(cdsXsJBXX, kRecordOrder[i]) : i == 15 ? SysInfo.SXM : QStringLiteral("01"));
-    p << YesText << YdData.RecordGuid << FieldText(cdsXsJBXX, "SXM");
+    p << YesText << YdData.RecordGuid << Text(cdsXsJBXX, "SXM");
     WorkData.SetData(teqa::openProc(other ? QStringLiteral("open_xs_yd_qtzj_insert") : QStringLiteral("open_xs_yd_zx_insert_sw_zr"), 1, p));
     cdsXsJBXX.MergeChangeLog();
     ShowDataSetState(&cdsXsJBXX);
     if (YdData.IsModify)
         return;
-    UiSeams::MessageDlg(FieldText(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
-    const QString state = FieldText(WorkData, "SPLXM");
+    UiSeams::MessageDlg(Text(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
+    const QString state = Text(WorkData, "SPLXM");
     if (state == QLatin1String("33330000") || state == QLatin1String("33333333")) {
         TargetPage = YdData.ReturnPage;
         PageParam = nullptr;
@@ -588,7 +583,7 @@ void TYdXsJbxxManForm::actScanExecute()
     for (const auto& [field, value] :
          {std::pair{"SFQTZJ", YdData.IsOtherIncrease ? YesText : NoText}, std::pair{"LRR", SysInfo.UserName},
           std::pair{"GUID_ID", YdData.RecordGuid}, std::pair{"XXDM", YdData.SchoolCode}, std::pair{"NJM", GradeCode},
-          std::pair{"XH", FieldText(cdsXsJBXX, "XH")}, std::pair{"BS", QStringLiteral("1")}})
+          std::pair{"XH", Text(cdsXsJBXX, "XH")}, std::pair{"BS", QStringLiteral("1")}})
         cdsXsZP.FieldByName(QLatin1String(field))->SetAsString(value);
     cdsXsZP.Post();
     RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_YD_JBXX_ZP"), cdsXsZP, SysInfo.AppId, false, QString());
@@ -620,8 +615,8 @@ void TYdXsJbxxManForm::actRestoreExecute()
     SetControlsReadOnly({Edit("cdbeXM"), cedtYBJ, Edit("cdbeXB"), DateEdit("cdbeCSRQ")}, true);
     int code = -1;
     QString message;
-    const QString sfz = FieldText(cdsXsJBXX, "SFZ");
-    if (!sfz.isEmpty() && CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, FieldText(cdsXsJBXX, "XM"), code, message))
+    const QString sfz = Text(cdsXsJBXX, "SFZ");
+    if (!sfz.isEmpty() && CheckIdCardNo(Text(cdsXsJBXX, "GATQM"), sfz, Text(cdsXsJBXX, "XM"), code, message))
         SetControlsReadOnly({Edit("cdbeSFZ")}, true);
     UpdateActions();
 }

@@ -1,4 +1,5 @@
 #include "statuschange/YdZcXqnMFrm.h"
+#include "statuschange/YdListUtils.h"
 
 #include "core/NaviNode.h"
 #include "core/ProcCall.h"
@@ -16,12 +17,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 } // namespace
 

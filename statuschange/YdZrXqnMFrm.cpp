@@ -1,4 +1,5 @@
 #include "statuschange/YdZrXqnMFrm.h"
+#include "statuschange/YdListUtils.h"
 
 #include "core/MBDM.h"
 #include "core/NaviNode.h"
@@ -19,12 +20,6 @@
 #include <tuple>
 
 namespace {
-
-QString Text(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
 
