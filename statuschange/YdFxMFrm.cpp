@@ -101,17 +101,8 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgResult->installEventFilter(this);
     pending->layout()->addWidget(dbgResult);
     QWidget* completed = AddSheet(pgcMain, "tabQuery", QStringLiteral("已复学查询"));
-    auto* queryBar = new QWidget(completed);
-    auto* bar = new QHBoxLayout(queryBar);
-    bar->addWidget(new QLabel(QStringLiteral("学年"), queryBar));
-    cobXN = new QComboBox(queryBar);
-    cobXN->setObjectName(QStringLiteral("cobXN"));
-    bar->addWidget(cobXN);
-
     actQuery = NewYdAction(this, "查询", "", &TYdFxManForm::actQueryExecute);
-    bar->addWidget(ActionButton(actQuery, queryBar));
-    bar->addStretch(1);
-    completed->layout()->addWidget(queryBar);
+    completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
     dbgQuery = NewGrid("dbgQuery", kCompletedColumns, dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 

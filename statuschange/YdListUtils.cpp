@@ -5,6 +5,9 @@
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QList>
 #include <QWidget>
 
@@ -42,6 +45,19 @@ QString Text(TClientDataSet& ds, const char* name)
 }
 
 bool HasRows(const TClientDataSet& ds) { return ds.Active() && ds.RecordCount() > 0; }
+
+QWidget* NewYdYearBar(QWidget* AParent, QWidget* AQueryButton, QComboBox*& AYears)
+{
+    auto* bar = new QWidget(AParent);
+    auto* row = new QHBoxLayout(bar);
+    row->addWidget(new QLabel(QStringLiteral("学年"), bar));
+    AYears = new QComboBox(bar);
+    AYears->setObjectName(QStringLiteral("cobXN"));
+    row->addWidget(AYears);
+    row->addWidget(AQueryButton);
+    row->addStretch(1);
+    return bar;
+}
 
 QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler)
 {

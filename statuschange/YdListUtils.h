@@ -9,6 +9,7 @@
 #include <type_traits>
 
 class QAction;
+class QComboBox;
 class QWidget;
 
 class TClientDataSet;
@@ -31,6 +32,10 @@ TDBGridEhVorendEx* NewYdGrid(const char* AName, const QList<TYdColumn>& AColumns
 // AName shows ATextField of ATable's row whose ACodeField equals the row's AKeyField.
 void AddYdLookup(TClientDataSet& ADataSet, const char* AName, const char* AKeyField, TClientDataSet* ATable, const char* ACodeField,
                  const char* ATextField);
+
+// The bar above a list of completed changes: "学年", the year choice (named cobXN, handed back in
+// AYears) and the page's query button.
+QWidget* NewYdYearBar(QWidget* AParent, QWidget* AQueryButton, QComboBox*& AYears);
 
 // An action of AOwner (added to it) with a caption and a hint, whose trigger runs AHandler under the
 // central error handler; without a handler its page connects it itself.

@@ -135,16 +135,8 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pending->layout()->addWidget(dbgResult);
 
     QWidget* completed = AddSheet(pgcMain, "tabQuery", U(Kind.CompletedCaption));
-    auto* queryBar = new QWidget(completed);
-    auto* bar = new QHBoxLayout(queryBar);
-    bar->addWidget(new QLabel(QStringLiteral("学年"), queryBar));
-    cobXN = new QComboBox(queryBar);
-    cobXN->setObjectName(QStringLiteral("cobXN"));
-    bar->addWidget(cobXN);
     actQuery = NewYdAction(this, "查询", "", &TYdQTZJManForm::actQueryExecute);
-    bar->addWidget(ActionButton(actQuery, queryBar));
-    bar->addStretch(1);
-    completed->layout()->addWidget(queryBar);
+    completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
     dbgQuery = NewYdGrid("dbgQuery", CompletedColumns(Kind), dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 

@@ -190,16 +190,8 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
             }
             column->addWidget(bar);
         } else if (page == pgQuery) {
-            auto* bar = new QWidget(sheet);
-            auto* row = new QHBoxLayout(bar);
-            row->addWidget(new QLabel(QStringLiteral("学年"), bar));
-            cobXN = new QComboBox(bar);
-            cobXN->setObjectName(QStringLiteral("cobXN"));
-            row->addWidget(cobXN);
             actQuery = NewYdAction(this, "查询", "", &TYdXqnBaseManForm::actQueryExecute);
-            row->addWidget(ActionButton(actQuery, bar));
-            row->addStretch(1);
-            column->addWidget(bar);
+            column->addWidget(NewYdYearBar(sheet, ActionButton(actQuery, sheet), cobXN));
         }
         column->addWidget(list->Grid, 1);
         Lists[size_t(page)] = std::move(list);
