@@ -80,14 +80,14 @@ QDateTime TDateTime::ToDateTime() const
     return QDateTime(kBase.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-QString TDateTime::DateText() const { return ToDate().toString(QStringLiteral("yyyy/MM/dd")); }
+QString TDateTime::DateText() const { return DayText(ToDate(), '/'); }
 QString TDateTime::TimeText() const { return ToTime().toString(QStringLiteral("hh:mm:ss")); }
 
 QString TDateTime::DateTimeText() const
 {
     qint64 days, ms;
     if (!Split(m_value, days, ms)) return QString();
-    QString text = kBase.addDays(days).toString(QStringLiteral("yyyy/MM/dd"));
+    QString text = DayText(kBase.addDays(days), '/');
     if (ms != 0)
         text += QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));
     return text;
@@ -120,4 +120,15 @@ bool TDateTime::TryParse(const QString& text, TDateTime& result)
         return false;
     result = TDateTime(Join(days, ms));
     return true;
+}
+
+QString DayText(const QDate& date, char separator)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1 || y > 9999)
+        return date.toString(QStringLiteral("yyyy%1MM%1dd").arg(QLatin1Char(separator)));
+    const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), separator,
+                           char('0' + m / 10),   char('0' + m % 10),       separator,              char('0' + d / 10), char('0' + d % 10)};
+    return QString::fromLatin1(text, 10);
 }

@@ -40,3 +40,7 @@ public:
 private:
     double m_value = 0.0;
 };
+
+// "yyyy" + separator + "MM" + separator + "dd" of a date of the years 1 to 9999 (else as
+// QDate::toString makes it), without the locale machinery: servers format many dates a call.
+QString DayText(const QDate& date, char separator);

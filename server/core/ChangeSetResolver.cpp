@@ -4,6 +4,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/DateTime.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -28,7 +29,7 @@ QString LogText(const QVariant& value)
         return QString();
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return DayText(value.toDate(), '/');
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     case QMetaType::QByteArray:
@@ -88,12 +89,21 @@ public:
                 throw AppError(QStringLiteral("数据表%1没有字段%2，保存被拒绝").arg(table.Name, f.Name));
             m_cols.append(c);
         }
-        // The check's maps are built in key order, so each value goes in at the end.
+        // The checks see the row's values by name; a repeated column shows its last value.
+        QList<int> byName;
         for (int i = 0; i < m_cols.size(); ++i)
-            m_byName.append(i);
-        std::stable_sort(m_byName.begin(), m_byName.end(),
-                         [this](int a, int b) { return m_cols[a]->Name < m_cols[b]->Name; });
+            byName.append(i);
+        std::stable_sort(byName.begin(), byName.end(), [this](int a, int b) { return m_cols[a]->Name < m_cols[b]->Name; });
+        for (int i : byName) {
+            if (!m_layout.Names.isEmpty() && m_layout.Names.last() == m_cols[i]->Name) {
+                m_layout.Index.last() = i;
+                continue;
+            }
+            m_layout.Names.append(m_cols[i]->Name);
+            m_layout.Index.append(i);
+        }
         m_now = QDateTime::currentDateTime();
+        m_today = DayText(m_now.date(), '/');
         m_enteredBy = table.Column(QLatin1String(kAuditEnteredBy));
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
         m_modifiedBy = table.Column(QLatin1String(kAuditModifiedBy));
@@ -125,7 +135,7 @@ private:
         switch (c.Type) {
         case ColumnType::Date: return m_now.date();
         case ColumnType::DateTime: return m_now;
-        default: return m_now.date().toString(QStringLiteral("yyyy/MM/dd"));
+        default: return m_today;
         }
     }
     QSqlQuery& Statement(const QString& sql)
@@ -176,6 +186,7 @@ private:
     const RowCheck& m_check;
     QList<const ColumnDef*> m_cols;
     QDateTime m_now;
+    QString m_today; // as a text column keeps it
     const ColumnDef* m_enteredBy;
     const ColumnDef* m_enteredOn;
     const ColumnDef* m_modifiedBy;
@@ -183,7 +194,7 @@ private:
     std::unordered_map<QString, QSqlQuery> m_statements; // node-based: references stay valid
     // A modified row's UPDATE depends only on the columns it writes and which originals are NULL.
     QHash<QByteArray, QSqlQuery*> m_updates;
-    QList<int> m_byName; // column indexes in name order
+    RowValues::Layout m_layout; // the checks' view of a row
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -198,12 +209,19 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
     ChangeRow change;
     change.Kind = row.UpdateKind;
     change.Memo = &m_memo;
-    for (int i : m_byName) {
-        if (i < row.OldValues.size())
-            change.OldValues.insert(change.OldValues.cend(), m_cols[i]->Name, row.OldValues[i]);
-        if (i < row.NewValues.size())
-            change.NewValues.insert(change.NewValues.cend(), m_cols[i]->Name, row.NewValues[i]);
-    }
+    const auto side = [this](const QVariantList& values) {
+        if (values.isEmpty() || values.size() >= m_cols.size())
+            return RowValues(&m_layout, &values);
+        // A short row (never from a decoded packet) shows the values it has.
+        QVariantMap map;
+        for (qsizetype i = 0; i < m_layout.Names.size(); ++i) {
+            if (m_layout.Index[i] < values.size())
+                map.insert(m_layout.Names[i], values[m_layout.Index[i]]);
+        }
+        return RowValues(map);
+    };
+    change.OldValues = side(row.OldValues);
+    change.NewValues = side(row.NewValues);
     return change;
 }
 
@@ -479,8 +497,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
             q = &Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                .arg(m_table.Name, sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))));
         }
-        m_db.Run(*q, binds);
-        affected = q->numRowsAffected();
+        affected = m_db.Run(*q, binds);
     }
     if (affected == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
@@ -506,8 +523,7 @@ TRowOutcome Applier::Delete(const TDeltaRow& row)
     QVariantList binds;
     Where(row.OldValues, terms, binds);
     QSqlQuery& q = Statement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.Name, terms.join(QStringLiteral(" AND "))));
-    m_db.Run(q, binds);
-    const int affected = q.numRowsAffected();
+    const int affected = m_db.Run(q, binds);
     if (affected == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
     if (affected > 1)
@@ -538,6 +554,46 @@ void WriteChangeLog(Store& db, const SessionContext& session, const QString& tab
     for (const ChangeLogEntry& e : entries)
         AppendLogRow(binds, session, table, key, operation, e, time);
     db.ExecCount(LogInsertSql(int(entries.size())), binds);
+}
+
+RowValues::RowValues(const QVariantMap& values)
+{
+    *this = values;
+}
+
+RowValues& RowValues::operator=(const QVariantMap& values)
+{
+    auto own = std::make_shared<Own>();
+    own->Names.Names = values.keys();
+    own->Values = values.values();
+    for (int i = 0; i < own->Values.size(); ++i)
+        own->Names.Index.append(i);
+    m_layout = &own->Names;
+    m_values = &own->Values;
+    m_own = std::move(own);
+    return *this;
+}
+
+RowValues::RowValues(const Layout* layout, const QVariantList* values) : m_layout(layout), m_values(values) {}
+
+qsizetype RowValues::size() const
+{
+    return m_values && !m_values->isEmpty() ? m_layout->Names.size() : 0;
+}
+
+qsizetype RowValues::Find(const QString& column) const
+{
+    if (size() == 0)
+        return -1;
+    const QStringList& names = m_layout->Names;
+    const auto it = std::lower_bound(names.cbegin(), names.cend(), column);
+    return it != names.cend() && *it == column ? it - names.cbegin() : -1;
+}
+
+QVariant RowValues::value(const QString& column) const
+{
+    const qsizetype i = Find(column);
+    return i < 0 ? QVariant() : valueAt(i);
 }
 
 ChangeSetMemo::ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns)

@@ -28,11 +28,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <any>
 #include <initializer_list>
+#include <memory>
 #include <functional>
 #include <unordered_map>
 
@@ -94,12 +96,68 @@ private:
     std::unordered_map<QString, std::any> m_states;
 };
 
+// One side of a change-set row: values by declared column name, in name order. While the resolver
+// applies a change set it is a view of the delta row's values (a check reads a few of some 60
+// columns, so copying all of them into a map per row cost more than the checks); made from a map
+// it keeps its own copy.
+class RowValues {
+public:
+    // The names of a view in name order, each with its index in the viewed values (the last
+    // index where a name repeats).
+    struct Layout {
+        QStringList Names;
+        QList<int> Index;
+    };
+
+    RowValues() = default;
+    RowValues(const QVariantMap& values); // NOLINT: a map is the plain way to make one
+    RowValues& operator=(const QVariantMap& values);
+    // A view: layout and values must outlive it; empty values make an empty side.
+    RowValues(const Layout* layout, const QVariantList* values);
+
+    // Invalid when the column is not there.
+    QVariant value(const QString& column) const;
+    bool contains(const QString& column) const { return Find(column) >= 0; }
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    const QString& keyAt(qsizetype i) const { return m_layout->Names[i]; }
+    const QVariant& valueAt(qsizetype i) const { return (*m_values)[m_layout->Index[i]]; }
+    // Both sides name the same columns at the same positions (the resolver's two sides of a row).
+    bool SameNames(const RowValues& other) const { return m_layout == other.m_layout && size() == other.size(); }
+
+    class const_iterator {
+    public:
+        const_iterator(const RowValues* values, qsizetype i) : m_v(values), m_i(i) {}
+        const QString& key() const { return m_v->keyAt(m_i); }
+        const QVariant& value() const { return m_v->valueAt(m_i); }
+        const_iterator& operator++() { ++m_i; return *this; }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const RowValues* m_v;
+        qsizetype m_i;
+    };
+    const_iterator constBegin() const { return {this, 0}; }
+    const_iterator constEnd() const { return {this, size()}; }
+
+private:
+    qsizetype Find(const QString& column) const;
+    struct Own {
+        Layout Names;
+        QVariantList Values;
+    };
+    std::shared_ptr<const Own> m_own;
+    const Layout* m_layout = nullptr;
+    const QVariantList* m_values = nullptr;
+};
+
 // A row of a change set as a check sees it: old values (modified and deleted rows) and new
 // values (modified and inserted rows, the full row) by declared column name.
 struct ChangeRow {
     TUpdateKind Kind = ukModify;
-    QVariantMap OldValues;
-    QVariantMap NewValues;
+    RowValues OldValues;
+    RowValues NewValues;
     // The change set's memo while the resolver applies it; nullptr for a row checked alone.
     ChangeSetMemo* Memo = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QTime>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -122,7 +123,6 @@ void RefuseNul(const QVariantList& binds)
             throw AppError(QString::fromUtf8(kNulInTextText));
 }
 
-const char* kDateFormat = "yyyy-MM-dd";
 const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
 
 bool ToDate(const QVariant& value, QDate& result)
@@ -499,18 +499,125 @@ quint64 Store::TablesGeneration(const QStringList& tables) const
     return sum;
 }
 
-void Store::Run(QSqlQuery& query, const QVariantList& binds)
+namespace {
+
+sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
+{
+    return q.result() ? SqliteHandle<sqlite3_stmt>(q.result()->handle(), "sqlite3_stmt*") : nullptr;
+}
+
+// A value Qt's driver would bind as NULL.
+bool BindsNull(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
+    case QMetaType::QDate: return !static_cast<const QDate*>(v.constData())->isValid();
+    case QMetaType::QTime: return !static_cast<const QTime*>(v.constData())->isValid();
+    default: return false;
+    }
+}
+
+int BindText(sqlite3_stmt* stmt, int i, const QString& text, void (*lifetime)(void*))
+{
+    // The length is given: the text needs no terminating zero (utf16() would copy to add one).
+    return sqlite3_bind_text16(stmt, i, text.constData(), int(text.size() * sizeof(QChar)), lifetime);
+}
+
+// Binds one value as Qt's SQLite driver does (so that the engine compares and stores the same),
+// without the driver's per-value naming of positional placeholders, which cost a change set of
+// many rows about a fifth of its time.
+int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
+{
+    if (BindsNull(v))
+        return sqlite3_bind_null(stmt, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(stmt, i, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, i, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, i, v.toLongLong());
+    case QMetaType::QDateTime:
+        return BindText(stmt, i, v.toDateTime().toString(Qt::ISODateWithMs), SQLITE_TRANSIENT);
+    case QMetaType::QTime:
+        return BindText(stmt, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), SQLITE_TRANSIENT);
+    case QMetaType::QString:
+        return BindText(stmt, i, *static_cast<const QString*>(v.constData()), SQLITE_STATIC);
+    default:
+        return BindText(stmt, i, v.toString(), SQLITE_TRANSIENT);
+    }
+}
+
+[[noreturn]] void FailSqlite(sqlite3* db, int rc, const QString& sql)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
+}
+
+// Runs a prepared statement that returns no rows to its end on the engine itself.
+void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+{
+    sqlite3* db = sqlite3_db_handle(stmt);
+    sqlite3_reset(stmt); // a failure of the previous run was reported then
+    if (sqlite3_bind_parameter_count(stmt) != binds.size())
+        Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
+    for (int i = 0; i < binds.size(); ++i) {
+        if (const int rc = BindSqlite(stmt, i + 1, binds[i]); rc != SQLITE_OK) {
+            sqlite3_clear_bindings(stmt);
+            FailSqlite(db, rc, sql);
+        }
+    }
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db);
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
+    }
+    // Rows affected stay the connection's until its next write; the values bound without a copy
+    // must not outlive this call.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+} // namespace
+
+int Store::Run(QSqlQuery& query, const QVariantList& binds)
 {
     RefuseNul(binds);
-    for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds[i]);
-    if (!OnlyReads(query.lastQuery()))
+    const bool writes = !OnlyReads(query.lastQuery());
+    if (writes)
         d->NoteWrite(query.lastQuery());
-    if (!query.exec())
-        Fail(query.lastError(), query.lastQuery());
+    sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
+    int affected = -1;
+    if (raw && sqlite3_column_count(raw) == 0) {
+        StepSqlite(raw, binds, query.lastQuery());
+        affected = sqlite3_changes(sqlite3_db_handle(raw));
+    } else {
+        for (int i = 0; i < binds.size(); ++i)
+            query.bindValue(i, binds[i]);
+        if (!query.exec())
+            Fail(query.lastError(), query.lastQuery());
+        affected = query.numRowsAffected();
+    }
     // Outside a transaction the write is seen now: a reader that cached meanwhile reads again.
-    if (d->State().Depth == 0 && !OnlyReads(query.lastQuery()))
+    if (d->State().Depth == 0 && writes)
         d->NoteWrite(query.lastQuery());
+    return writes ? affected : -1;
 }
 
 quint64 Store::WriteGeneration() const
@@ -545,10 +652,14 @@ bool Store::Cacheable(const QString& sql, const QVariantList& binds) const
     return !binds.isEmpty() || (d->Engine == DbEngine::SQLite && !ChangesSchema(sql));
 }
 
-QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds)
+QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds, int* affected)
 {
-    if (!Cacheable(sql, binds))
-        return Exec(sql, binds);
+    if (!Cacheable(sql, binds)) {
+        QSqlQuery q = Exec(sql, binds);
+        if (affected)
+            *affected = q.numRowsAffected();
+        return q;
+    }
     ThreadState& state = d->State();
     const quint64 generation = d->SchemaGeneration.load();
     if (state.SchemaGeneration != generation) {
@@ -558,12 +669,16 @@ QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds)
     const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
     if (kept == state.Statements.end()) {
         QSqlQuery q = Prepare(sql);
-        Run(q, binds);
+        const int n = Run(q, binds);
+        if (affected)
+            *affected = n;
         return q;
     }
     QSqlQuery q = std::move(*kept);
     state.Statements.erase(kept);
-    Run(q, binds);
+    const int n = Run(q, binds);
+    if (affected)
+        *affected = n;
     return q;
 }
 
@@ -582,8 +697,8 @@ void Store::Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& qu
 
 int Store::ExecCount(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = ExecCached(sql, binds);
-    const int count = q.numRowsAffected();
+    int count = -1;
+    QSqlQuery q = ExecCached(sql, binds, &count);
     Recycle(sql, binds, q);
     return count;
 }
@@ -615,10 +730,6 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 }
 
 namespace {
-sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
-{
-    return q.result() ? SqliteHandle<sqlite3_stmt>(q.result()->handle(), "sqlite3_stmt*") : nullptr;
-}
 
 // One value of the current row, given the packet as the driver would have read it: integers
 // as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
@@ -756,13 +867,18 @@ QVariant Store::ToDb(ColumnType type, const QVariant& value) const
     auto bad = [&value]() {
         return AppError(QStringLiteral("数据值%1的类型不符").arg(value.toString()));
     };
+    if (type == ColumnType::Text || type == ColumnType::Memo) {
+        switch (value.typeId()) {
+        case QMetaType::QString: return value;
+        case QMetaType::QDate: return DayText(value.toDate(), '/');
+        default: return value.toString();
+        }
+    }
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-        return value.toString();
+        break;
     case ColumnType::Integer: {
         if (emptyText)
             return QVariant();
@@ -798,7 +914,7 @@ QVariant Store::ToDb(ColumnType type, const QVariant& value) const
         if (!ToDate(value, date))
             throw bad();
         // ISO text in both engines: SQLite keeps it as text, PostgreSQL casts it to DATE.
-        return date.toString(QLatin1String(kDateFormat));
+        return DayText(date, '-');
     }
     case ColumnType::DateTime: {
         if (emptyText)

@@ -92,9 +92,11 @@ public:
     // the table it names; any other writing statement counts for every table).
     quint64 TablesGeneration(const QStringList& tables) const;
 
-    // A prepared statement for many runs with different values (Run binds and executes it).
+    // A prepared statement for many runs with different values (Run binds and executes it and
+    // answers the rows an INSERT, UPDATE or DELETE affected, else -1). On SQLite a statement that
+    // returns no rows runs on the engine itself: its query's own numRowsAffected() is not kept.
     QSqlQuery Prepare(const QString& sql);
-    void Run(QSqlQuery& query, const QVariantList& binds);
+    int Run(QSqlQuery& query, const QVariantList& binds);
     // All rows, each as its column values in order.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
     // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a
@@ -119,7 +121,7 @@ private:
     // Rows, Scalar, ExecCount and QueryPacket run their statement from the calling thread's
     // cache of prepared statements and hand it back when done.
     bool Cacheable(const QString& sql, const QVariantList& binds) const;
-    QSqlQuery ExecCached(const QString& sql, const QVariantList& binds);
+    QSqlQuery ExecCached(const QString& sql, const QVariantList& binds, int* affected = nullptr);
     void Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query);
     struct Impl;
     std::unique_ptr<Impl> d;

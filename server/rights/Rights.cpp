@@ -131,7 +131,7 @@ void RequirePasswordChanged(Store& db, const SessionContext& s)
 
 // The value of a scope column in old or new values; refuses a change set that leaves it out,
 // since the row could not be placed otherwise.
-QString ScopeValue(const TableDef& table, const QVariantMap& values, const QString& column, const char* label)
+QString ScopeValue(const TableDef& table, const RowValues& values, const QString& column, const char* label)
 {
     const ColumnDef* c = table.Column(column);
     if (!c || !values.contains(c->Name))
@@ -139,9 +139,9 @@ QString ScopeValue(const TableDef& table, const QVariantMap& values, const QStri
     return Text(values.value(c->Name)).trimmed();
 }
 
-QList<const QVariantMap*> Sides(const ChangeRow& row)
+QList<const RowValues*> Sides(const ChangeRow& row)
 {
-    QList<const QVariantMap*> sides;
+    QList<const RowValues*> sides;
     if (row.Kind != ukInsert)
         sides.append(&row.OldValues);
     if (row.Kind != ukDelete)
@@ -204,7 +204,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         checked = value;
         return true;
     };
-    for (const QVariantMap* values : Sides(row)) {
+    for (const RowValues* values : Sides(row)) {
         if (!reg.Scope.Student.isEmpty()) {
             const QString xh = ScopeValue(table, *values, reg.Scope.Student, "学号");
             if (unchecked(student, xh))
@@ -227,7 +227,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
 
 // ---- Checks of the rights tables' own rows
 
-QString Value(const QVariantMap& values, const char* column)
+QString Value(const RowValues& values, const char* column)
 {
     return Text(values.value(QLatin1String(column))).trimmed();
 }
@@ -260,7 +260,7 @@ void RequireGroupInScope(Store& db, const SessionContext& s, const QString& grou
 }
 
 // Every side of a grant row names a target (user or group) the caller administers.
-void CheckGrantTarget(Store& db, const SessionContext& s, const QVariantMap& values, bool usersOnly)
+void CheckGrantTarget(Store& db, const SessionContext& s, const RowValues& values, bool usersOnly)
 {
     const QString id = Value(values, "GROUP_USER_ID");
     const QString isUser = values.contains(QStringLiteral("SFUSER")) ? Value(values, "SFUSER") : kYes;
@@ -272,7 +272,7 @@ void CheckGrantTarget(Store& db, const SessionContext& s, const QVariantMap& val
         throw AppError(QStringLiteral("授权对象不正确"));
 }
 
-void RequireKnownFunction(const QVariantMap& values)
+void RequireKnownFunction(const RowValues& values)
 {
     if (!FindFunction(Value(values, "CPN_ID").toInt()))
         throw AppError(QStringLiteral("功能%1不存在").arg(Value(values, "CPN_ID")));
@@ -283,7 +283,7 @@ void RequireKnownFunction(const QVariantMap& values)
 
 void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    for (const QVariantMap* values : Sides(row))
+    for (const RowValues* values : Sides(row))
         CheckGrantTarget(db, s, *values, false);
     if (row.Kind == ukDelete)
         return;
@@ -303,7 +303,7 @@ void CheckAdminFunction(Store&, const SessionContext& s, const ChangeRow& row)
 void CheckManagedSchool(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     RequireBureauAdministrator(s);
-    for (const QVariantMap* values : Sides(row)) {
+    for (const RowValues* values : Sides(row)) {
         CheckGrantTarget(db, s, *values, true);
         const QVariant kind = db.Scalar(
             QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
@@ -315,7 +315,7 @@ void CheckManagedSchool(Store& db, const SessionContext& s, const ChangeRow& row
 
 void CheckUserGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    for (const QVariantMap* values : Sides(row))
+    for (const RowValues* values : Sides(row))
         CheckGrantTarget(db, s, *values, true);
 }
 

@@ -69,7 +69,7 @@ bool PhotoAllows(Store& db, const SessionContext& s, const QString& xxdm, const 
 
 void CheckPhotoRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    const QVariantMap& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
+    const RowValues& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
     const QString xh = TextOf(values.value(QStringLiteral("XH")));
     if (row.Kind == ukModify && TextOf(row.OldValues.value(QStringLiteral("XH"))) != xh)
         throw AppError(QStringLiteral("照片所属的学生不能修改"));

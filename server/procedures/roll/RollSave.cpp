@@ -32,7 +32,9 @@ QString TextOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-QString Value(const QVariantMap& row, const char* column)
+// A row side of a change set or a record put together from one.
+template <typename Values>
+QString Value(const Values& row, const char* column)
 {
     return TextOf(row.value(QLatin1String(column)));
 }
@@ -183,8 +185,9 @@ bool SameValue(const QVariant& a, const QVariant& b)
 const QString kSettingsTable = QLatin1String(core::kConfigTable);
 
 // The required fields of the stage that are empty in the record (only those in `only` when given).
-void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QString& bjlxm, const QVariantMap& record,
-                   const QSet<QString>* only)
+template <typename Values>
+void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QString& bjlxm, const Values& record,
+                   const QStringList* only)
 {
     const QString stage = njm.left(1);
     const bool vocational = IsVocationalClass(njm, bjlxm);
@@ -199,7 +202,8 @@ void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QS
 }
 
 // The number check of the record, with sex and birth date when the county asks for them.
-void RequireValidNumber(Store& db, const ChangeRow& row, const QVariantMap& record)
+template <typename Values>
+void RequireValidNumber(Store& db, const ChangeRow& row, const Values& record)
 {
     const bool withSexBirth = Remembered<bool>(row, QStringLiteral("roll:sfz-sex-birth"), {kSettingsTable}, [&] {
         return Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
@@ -221,7 +225,7 @@ bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, c
 
 void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
 {
-    const QVariantMap& row = change.NewValues;
+    const RowValues& row = change.NewValues;
     const QString xh = Value(row, "XH");
     const QString xxdm = Value(row, "XXDM");
     const ClassInfo cls = RequireClass(db, xxdm, Value(row, "BJBH"));
@@ -330,20 +334,17 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     const QList<QVariantList> rows = StoredRecord(db, row, xh);
     if (rows.isEmpty())
         return; // the update finds no row and reports it
-    QVariantMap record;
-    for (int i = 0; i < stored.size(); ++i)
-        record.insert(stored[i], stored[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
-                                                                                             : rows[0][i]);
 
     // What the row would write: the audit stamps are the server's and never taken.
     const TableDef* table = Remembered<const TableDef*>(row, QStringLiteral("roll:table"), {},
                                                         [&] { return db.GetSchema().Table(QLatin1String(kStudents)); });
-    QSet<QString> changed;
-    for (auto it = row.NewValues.constBegin(); it != row.NewValues.constEnd(); ++it) {
-        if (!SameValue(it.value(), row.OldValues.value(it.key())) && table->IsWritable(it.key())) {
-            changed.insert(it.key());
-            record.insert(it.key(), it.value());
-        }
+    QStringList changed;
+    const bool sameNames = row.NewValues.SameNames(row.OldValues);
+    for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
+        const QString& column = row.NewValues.keyAt(i);
+        const QVariant old = sameNames ? row.OldValues.valueAt(i) : row.OldValues.value(column);
+        if (!SameValue(row.NewValues.valueAt(i), old) && table->IsWritable(column))
+            changed.append(column);
     }
     if (changed.isEmpty())
         return;
@@ -351,6 +352,16 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         if (changed.contains(QLatin1String(column)))
             throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(label)));
     }
+    // The record as it would be stored, for the checks that read fields the row may not change.
+    const auto record = [&] {
+        QVariantMap r;
+        for (int i = 0; i < stored.size(); ++i)
+            r.insert(stored[i], stored[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
+                                                                                          : rows[0][i]);
+        for (const QString& column : changed)
+            r.insert(column, row.NewValues.value(column));
+        return r;
+    };
 
     const QString xxdm = TextOf(rows[0][0]);
     const QString njm = TextOf(rows[0][1]);
@@ -378,12 +389,15 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         return TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
                                 {xxdm, bjbh, term.value(QLatin1String(core::kCfgSchoolYear)), term.value(QLatin1String(core::kCfgTerm))}));
     });
-    RequireFields(db, row, njm, bjlxm, record, &changed);
+    // Only changed fields are asked for, and those the record takes from the row.
+    RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
-        || changed.contains(QStringLiteral("CSRQ")))
-        RequireValidNumber(db, row, record);
-    if ((changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM"))) && IsMainland(Value(record, "GATQM")))
-        RequireUniqueMainland(db, Value(record, "SFZ"), xh);
+        || changed.contains(QStringLiteral("CSRQ"))) {
+        const QVariantMap r = record();
+        RequireValidNumber(db, row, r);
+        if ((changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM"))) && IsMainland(Value(r, "GATQM")))
+            RequireUniqueMainland(db, Value(r, "SFZ"), xh);
+    }
 }
 
 // One entry of the change log for a deletion made outside a change set.

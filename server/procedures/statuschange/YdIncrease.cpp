@@ -512,7 +512,7 @@ ProcResult NumberHolders(const ProcCall& call)
 // picture the roll would take.
 void CheckPhotoRow(Store& db, const SessionContext&, const ChangeRow& row)
 {
-    const QVariantMap& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
+    const RowValues& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
     const QString guid = values.value(QStringLiteral("GUID_ID")).toString().trimmed();
     if (row.Kind == ukModify && row.OldValues.value(QStringLiteral("GUID_ID")).toString().trimmed() != guid)
         throw AppError(QStringLiteral("照片所属的登记不能修改"));
