@@ -22,7 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -139,6 +142,103 @@ void BM_FloorPlainUpdate(benchmark::State& state)
     state.counters["students"] = kStudents;
 }
 BENCHMARK(BM_FloorPlainUpdate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What the change set must write, as plain SQL with every value made ahead: each student's UPDATE
+// of the two fields and the audit stamps whose WHERE compares every original value the sheet sent
+// (NULL as IS NULL), and the change log's four rows of him, 64 log rows a statement. No decoding,
+// no checks, no answer: the engine's share of the apply.
+struct Writes {
+    QList<QString> Sql;        // the UPDATE of each row (a few shapes)
+    QList<QVariantList> Binds; // its values
+    QVariantList LogBinds;     // ten values a log row
+};
+
+Writes RequiredWrites(Store& db, const QByteArray& packet)
+{
+    const TDeltaPacket delta = DecodeDelta(packet);
+    const TableDef* table = db.GetSchema().Table(QStringLiteral("XS_JBXX"));
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    Writes w;
+    for (const TDeltaRow& row : delta.Rows) {
+        QStringList where;
+        QVariantList binds;
+        QString xh;
+        for (qsizetype i = 0; i < delta.Fields.size(); ++i) {
+            const ColumnDef* c = table->Column(delta.Fields[i].Name);
+            const QVariant v = db.ToDb(c->Type, row.OldValues[i]);
+            if (c->Name == QLatin1String("XH"))
+                xh = v.toString();
+            if (!v.isValid() || v.isNull()) {
+                where.append(c->Name + QStringLiteral(" IS NULL"));
+            } else {
+                where.append(c->Name + QStringLiteral(" = ?"));
+                binds.append(v);
+            }
+        }
+        QVariantList values;
+        QList<QPair<QString, QVariant>> logged;
+        for (int f : row.ChangedFields) {
+            values.append(db.ToDb(table->Column(delta.Fields[f].Name)->Type, row.NewValues[f]));
+            logged.append({delta.Fields[f].Name, row.OldValues[f]});
+        }
+        values << QStringLiteral("管理员") << today;
+        w.Sql.append(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ?, XGR = ?, XGRQ = ? WHERE ") + where.join(QStringLiteral(" AND ")));
+        w.Binds.append(values + binds);
+        logged << QPair<QString, QVariant>{QStringLiteral("XGR"), QVariant()} << QPair<QString, QVariant>{QStringLiteral("XGRQ"), QVariant()};
+        for (qsizetype k = 0; k < logged.size(); ++k)
+            w.LogBinds << QStringLiteral("XS_JBXX") << xh << QStringLiteral("U") << logged[k].first << logged[k].second.toString()
+                       << values[k].toString() << QStringLiteral("user-id") << QStringLiteral("jyjadmin") << now
+                       << QStringLiteral("127.0.0.1");
+    }
+    return w;
+}
+
+void BM_FloorRequiredWrites(benchmark::State& state)
+{
+    int round = 0;
+    struct Fixture {
+        Round R;
+        Writes W;
+    };
+    bench::RunOnFresh(
+        state,
+        [&] {
+            Fixture f{NewRound(++round), {}};
+            f.W = RequiredWrites(*f.R.county->db, f.R.delta);
+            return f;
+        },
+        [&](Fixture& f) {
+            Store& db = *f.R.county->db;
+            Transaction tx(db);
+            QHash<QString, QSqlQuery> updates;
+            constexpr int kChunk = 64;
+            QSqlQuery log = db.Prepare(
+                QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
+                    .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(kChunk).chopped(2)));
+            const qsizetype chunkValues = kChunk * 10;
+            qsizetype logged = 0;
+            for (qsizetype i = 0; i < f.W.Sql.size(); ++i) {
+                auto it = updates.find(f.W.Sql[i]);
+                if (it == updates.end())
+                    it = updates.insert(f.W.Sql[i], db.Prepare(f.W.Sql[i]));
+                if (db.Run(*it, f.W.Binds[i]) != 1)
+                    state.SkipWithError("a student was not updated");
+                while ((i + 1) * 40 - logged >= chunkValues) {
+                    db.Run(log, f.W.LogBinds.mid(logged, chunkValues));
+                    logged += chunkValues;
+                }
+            }
+            for (; logged < f.W.LogBinds.size(); logged += 10)
+                db.ExecCount(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES "
+                                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             f.W.LogBinds.mid(logged, 10));
+            tx.Commit();
+        },
+        [](Fixture&) {});
+    state.counters["students"] = kStudents;
+}
+BENCHMARK(BM_FloorRequiredWrites)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

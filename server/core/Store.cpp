@@ -46,6 +46,9 @@ struct ThreadState {
     bool RollbackOnly = false;
     QHash<QString, QSqlQuery> Statements;
     quint64 SchemaGeneration = 0;
+    // The table each statement text writes, found once (a change set runs its few statements
+    // thousands of times).
+    QHash<QString, QString> WriteTargets;
     // What the open transaction wrote: its end counts as another write of those tables.
     QSet<QString> WrittenTables;
     bool WroteUnknown = false;
@@ -119,7 +122,7 @@ bool OnlyReads(const QString& sql)
 void RefuseNul(const QVariantList& binds)
 {
     for (const QVariant& v : binds)
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+        if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->contains(QChar(0)))
             throw AppError(QString::fromUtf8(kNulInTextText));
 }
 
@@ -460,7 +463,13 @@ void Store::Impl::NoteWrite(const QString& sql)
 {
     ++WriteGeneration;
     ThreadState& state = State();
-    const QString table = WriteTarget(sql);
+    auto known = state.WriteTargets.constFind(sql);
+    if (known == state.WriteTargets.cend()) {
+        if (state.WriteTargets.size() >= 4 * kMaxCachedStatements)
+            state.WriteTargets.clear();
+        known = state.WriteTargets.insert(sql, WriteTarget(sql));
+    }
+    const QString table = *known;
     if (table.isEmpty()) {
         ++UnknownWrites;
         if (state.Depth > 0)

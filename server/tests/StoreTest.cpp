@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <thread>
 
@@ -218,6 +221,53 @@ INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::SQLite, E
                          [](const auto& info) {
                              return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
                          });
+
+// A statement prepared once and run many times goes to SQLite itself: it must store every kind of
+// value as Qt's driver stores it, answer the rows it affected, and fail as the driver's path fails.
+TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
+{
+    auto t = TestDatabase::Create(Engine::SQLite);
+    Store& db = t->Db();
+    db.Exec(QStringLiteral("CREATE TABLE T_BIND (K INTEGER, V)"));
+    const QVariantList values{QStringLiteral("文本 text"), QString(), QStringLiteral(""), QVariant(), 42, true, 2.5,
+                              qlonglong(1) << 40, QByteArray("a\0b", 3), QByteArray(""),
+                              QDateTime(QDate(2024, 9, 1), QTime(8, 30, 15, 250)), QDate(2024, 9, 1), QDateTime(),
+                              QVariant::fromValue(QStringList{QStringLiteral("x")})};
+    QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO T_BIND (K, V) VALUES (?, ?)"));
+    QSqlQuery driver(db.Connection());
+    ASSERT_TRUE(driver.prepare(QStringLiteral("INSERT INTO T_BIND (K, V) VALUES (?, ?)")));
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(db.Run(insert, {i, values[i]}), 1);
+        driver.bindValue(0, -1 - i);
+        driver.bindValue(1, values[i]);
+        ASSERT_TRUE(driver.exec());
+    }
+    const QString stored = QStringLiteral("SELECT typeof(V), quote(V) FROM T_BIND WHERE K = ?");
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(db.Rows(stored, {i}), db.Rows(stored, {-1 - i})) << "value " << i;
+
+    QSqlQuery update = db.Prepare(QStringLiteral("UPDATE T_BIND SET V = ? WHERE K >= ?"));
+    EXPECT_EQ(db.Run(update, {QStringLiteral("x"), 1000}), 0);
+    EXPECT_EQ(db.Run(update, {QStringLiteral("x"), values.size() - 1}), 1);
+    EXPECT_EQ(db.Run(update, {QStringLiteral("y"), values.size() - 2}), 2);
+    EXPECT_EQ(db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K < ?"), {0}), values.size());
+    QSqlQuery read = db.Prepare(QStringLiteral("SELECT V FROM T_BIND WHERE K = ?"));
+    EXPECT_EQ(db.Run(read, {0}), -1);
+    ASSERT_TRUE(read.next());
+    EXPECT_EQ(read.value(0).toString(), values[0].toString());
+
+    db.Exec(QStringLiteral("CREATE UNIQUE INDEX T_BIND_K ON T_BIND (K)"));
+    try {
+        db.Run(insert, {0, QStringLiteral("again")});
+        FAIL() << "a duplicate key was stored";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation()) << e.NativeCode().toStdString();
+        EXPECT_EQ(e.message(), QString::fromUtf8(kDbFailedText));
+    }
+    EXPECT_THROW(db.Run(insert, {1000}), DbError); // a value short
+    EXPECT_EQ(db.Run(insert, {1000, QStringLiteral("after")}), 1); // the statement still runs
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT V FROM T_BIND WHERE K = 1000")).toString(), QStringLiteral("after"));
+}
 
 // Writers on two threads, each with its own connection: BEGIN IMMEDIATE and the busy timeout
 // make them wait for each other instead of failing with "database is locked".

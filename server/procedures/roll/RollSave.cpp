@@ -173,10 +173,15 @@ const QList<QPair<const char*, const char*>>& FixedColumns()
     return c;
 }
 
+bool EmptyValue(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty());
+}
+
 bool SameValue(const QVariant& a, const QVariant& b)
 {
-    const bool emptyA = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
-    const bool emptyB = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    const bool emptyA = EmptyValue(a);
+    const bool emptyB = EmptyValue(b);
     if (emptyA || emptyB)
         return emptyA == emptyB;
     return a == b;
@@ -342,8 +347,8 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     const bool sameNames = row.NewValues.SameNames(row.OldValues);
     for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
         const QString& column = row.NewValues.keyAt(i);
-        const QVariant old = sameNames ? row.OldValues.valueAt(i) : row.OldValues.value(column);
-        if (!SameValue(row.NewValues.valueAt(i), old) && table->IsWritable(column))
+        if (!SameValue(row.NewValues.valueAt(i), sameNames ? row.OldValues.valueAt(i) : row.OldValues.value(column))
+            && table->IsWritable(column))
             changed.append(column);
     }
     if (changed.isEmpty())
