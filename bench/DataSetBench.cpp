@@ -1,7 +1,8 @@
 // Dataset engine benchmarks on a student-roll packet of 100,000 rows x 20 fields:
 //   - decoding the packet into a dataset, against msgpack-cxx's own unpack of the same bytes;
 //   - the region filter over the loaded rows;
-//   - the heap the loaded dataset holds, against the packet's size.
+//   - the heap the loaded dataset holds, against the packet's size;
+//   - decoding a change set of 1,500 modified students of 60 fields as the record server does.
 #include "platform/dataset/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
@@ -82,15 +83,16 @@ void BM_DecodeIntoDataSet(benchmark::State& state)
 BENCHMARK(BM_DecodeIntoDataSet)->Unit(benchmark::kMillisecond);
 
 // The floor: msgpack-cxx's generic unpack of the same bytes into its object tree.
-void BM_MsgpackCxxUnpack(benchmark::State& state)
+void MsgpackCxxUnpack(benchmark::State& state, const QByteArray& packet)
 {
-    const QByteArray& packet = Packet();
     for (auto _ : state) {
         msgpack::object_handle handle = msgpack::unpack(packet.constData(), size_t(packet.size()));
         benchmark::DoNotOptimize(handle.get().type);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * packet.size());
 }
+
+void BM_MsgpackCxxUnpack(benchmark::State& state) { MsgpackCxxUnpack(state, Packet()); }
 BENCHMARK(BM_MsgpackCxxUnpack)->Unit(benchmark::kMillisecond);
 
 // Compiling the filter and evaluating it over every row (the view is rebuilt each time).
@@ -136,6 +138,82 @@ void BM_LoadedMemory(benchmark::State& state)
     state.counters["held_per_packet_byte"] = ratio;
 }
 BENCHMARK(BM_LoadedMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A change set as the batch sheet sends it: 1,500 students of 60 fields (texts, dates and
+// numbers, some empty), each with three fields changed, built by a client dataset.
+constexpr int kDeltaRows = 1500;
+
+QByteArray BuildSheetDelta()
+{
+    TClientDataSet ds;
+    struct Def { QString name; TFieldType type; int size; };
+    QList<Def> defs = {{"XH", ftString, 20}, {"XM", ftString, 10}, {"CSRQ", ftDate, 0},
+                       {"SFZ", ftString, 18}, {"JTDZ", ftString, 60}, {"JHRSJ", ftString, 20},
+                       {"RXRQ", ftDate, 0}, {"BJH", ftInteger, 0}, {"CJ", ftFloat, 0}};
+    defs.reserve(60);
+    for (int i = 0; defs.size() < 60; ++i) {
+        static const char* const names[] = {"XXDM", "NJM", "XBM", "MZM", "JG", "HKXZ", "LRR", "BZ"};
+        const int k = i % 10;
+        const QString name = QString::fromLatin1(names[i % 8]) + QString::number(i);
+        if (k == 7) defs.append({name, ftDate, 0});
+        else if (k == 8) defs.append({name, ftInteger, 0});
+        else if (k == 9) defs.append({name, ftFloat, 0});
+        else defs.append({name, ftString, k < 3 ? 2 : 30});
+    }
+    for (const Def& d : defs) ds.FieldDefs().Add(d.name, d.type, d.size);
+    ds.CreateDataSet();
+    std::mt19937 rng(20261214);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int r = 0; r < kDeltaRows; ++r) {
+        ds.Append();
+        for (int c = 0; c < int(defs.size()); ++c) {
+            TField* f = ds.Fields(c);
+            if (c > 8 && pick(5) == 0) continue; // left empty
+            switch (defs[c].type) {
+            case ftDate: f->SetValue(QDate(2005, 1, 1).addDays(pick(7000))); break;
+            case ftInteger: f->SetAsInteger(pick(100)); break;
+            case ftFloat: f->SetValue(double(pick(1000)) / 10.0); break;
+            default:
+                f->SetAsString(defs[c].size <= 2 ? QString::number(pick(90) + 10)
+                                                 : QString::fromUtf8(kPlaces[pick(5)]) + QString::number(r * 7 + c));
+            }
+        }
+        ds.Post();
+    }
+    ds.MergeChangeLog();
+    ds.First();
+    for (int r = 0; r < kDeltaRows; ++r, ds.Next()) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("JHRSJ"))->SetAsString(QStringLiteral("139%1").arg(r, 8, 10, QLatin1Char('0')));
+        ds.FieldByName(QStringLiteral("JTDZ"))->SetAsString(QStringLiteral("示范县城关镇新华路 %1 号").arg(r));
+        ds.FieldByName(QStringLiteral("RXRQ"))->SetValue(QDate(2024, 9, 1));
+        ds.Post();
+    }
+    return ds.Delta();
+}
+
+const QByteArray& SheetDelta()
+{
+    static const QByteArray delta = BuildSheetDelta();
+    return delta;
+}
+
+// Decoding the change set and freeing the decoded rows, as one apply of the server does.
+void BM_DecodeSheetDelta(benchmark::State& state)
+{
+    const QByteArray& delta = SheetDelta();
+    for (auto _ : state) {
+        TDeltaPacket packet = DecodeDelta(delta);
+        benchmark::DoNotOptimize(packet.Rows.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * delta.size());
+    state.counters["rows"] = kDeltaRows;
+}
+BENCHMARK(BM_DecodeSheetDelta)->Unit(benchmark::kMicrosecond);
+
+// The floor: msgpack-cxx's generic unpack of the same change set.
+void BM_MsgpackCxxUnpackSheetDelta(benchmark::State& state) { MsgpackCxxUnpack(state, SheetDelta()); }
+BENCHMARK(BM_MsgpackCxxUnpackSheetDelta)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

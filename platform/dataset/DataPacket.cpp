@@ -3,6 +3,8 @@
 
 #include <QSet>
 #include <QStringEncoder>
+#include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 namespace {
@@ -144,25 +146,50 @@ void WriteFieldDefs(msgpk::Writer& w, const std::vector<ColumnMeta>& cols, const
     }
 }
 
-void ReadCell(msgpk::Reader& r, RecordStore& store, uint32_t rec, int col, const TPacketLimits& limits)
+namespace {
+// Reads the value of a non-null cell of a column of this kind, with the column's checks, and
+// hands it to take as a std::string_view (bytes), int64_t (integers), double or bool.
+template <class Take>
+auto ReadCellValue(msgpk::Reader& r, StoreKind kind, const TPacketLimits& limits, Take&& take)
 {
-    if (r.TryNil()) return; // cells start null
-    switch (store.Kind(col)) {
-    case StoreKind::Bytes: {
-        const std::string_view v = r.ReadBytes(uint64_t(limits.MaxValueBytes));
-        store.SetBytes(rec, col, v.data(), v.size());
-        break;
-    }
+    switch (kind) {
+    case StoreKind::Bytes: return take(r.ReadBytes(uint64_t(limits.MaxValueBytes)));
     case StoreKind::Int32: {
         const int64_t v = r.ReadInt();
         if (v < INT32_MIN || v > INT32_MAX) msgpk::Fail("整数超出字段范围");
-        store.SetInt(rec, col, v);
-        break;
+        return take(v);
     }
-    case StoreKind::Int64: store.SetInt(rec, col, r.ReadInt()); break;
-    case StoreKind::Float64: store.SetFloat(rec, col, r.ReadNumber()); break;
-    case StoreKind::Bool: store.SetBool(rec, col, r.ReadBool()); break;
+    case StoreKind::Int64: return take(r.ReadInt());
+    case StoreKind::Float64: return take(r.ReadNumber());
+    case StoreKind::Bool: break;
     }
+    return take(r.ReadBool());
+}
+
+// A cell read straight into the value CellToVariant gives for it once stored.
+QVariant ReadCellVariant(msgpk::Reader& r, StoreKind kind, TFieldType type, const TPacketLimits& limits)
+{
+    if (r.TryNil()) return QVariant();
+    return ReadCellValue(r, kind, limits, [&](auto v) -> QVariant {
+        using T = decltype(v);
+        if constexpr (std::is_same_v<T, std::string_view>) return BytesCellToVariant(v, type);
+        else if constexpr (std::is_same_v<T, double>) return FloatCellToVariant(v, type);
+        else if constexpr (std::is_same_v<T, bool>) return QVariant(v);
+        else return kind == StoreKind::Int32 ? QVariant(int(v)) : QVariant(qlonglong(v));
+    });
+}
+} // namespace
+
+void ReadCell(msgpk::Reader& r, RecordStore& store, uint32_t rec, int col, const TPacketLimits& limits)
+{
+    if (r.TryNil()) return; // cells start null
+    ReadCellValue(r, store.Kind(col), limits, [&](auto v) {
+        using T = decltype(v);
+        if constexpr (std::is_same_v<T, std::string_view>) store.SetBytes(rec, col, v.data(), v.size());
+        else if constexpr (std::is_same_v<T, double>) store.SetFloat(rec, col, v);
+        else if constexpr (std::is_same_v<T, bool>) store.SetBool(rec, col, v);
+        else store.SetInt(rec, col, v);
+    });
 }
 
 void WriteCell(msgpk::Writer& w, const RecordStore& store, uint32_t rec, int col)
@@ -312,20 +339,36 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
         out.Fields.append(def);
     }
     std::vector<StoreKind> kinds;
+    kinds.reserve(size_t(n));
     for (const ColumnMeta& c : cols) kinds.push_back(StoreKindOf(c.type));
-    RecordStore store;
-    store.Init(kinds);
-    store.Resize(1);
+    // The last value read fresh in each column and its bytes in the packet. The same bytes decode
+    // to the same value, so a cell that repeats them shares that QVariant instead of building and
+    // later freeing its own: a modified row repeats most of its old values, and codes repeat from
+    // row to row. The shared value stays in place: every list is reserved for all its fields
+    // before its first cell, and moving a row keeps its lists' storage.
+    struct Seen {
+        std::string_view bytes;
+        const QVariant* value = nullptr;
+    };
+    std::vector<Seen> seen(static_cast<size_t>(n));
     auto readValues = [&](QVariantList& values) {
         if (r.ReadArrayHeader() != uint32_t(n)) msgpk::Fail("行的值个数与字段数不符");
-        store.Clear();
-        store.Resize(1);
-        for (int c = 0; c < n; ++c) ReadCell(r, store, 0, c, limits);
         values.reserve(n);
-        for (int c = 0; c < n; ++c) values.append(CellToVariant(store, 0, c, cols[size_t(c)].type));
+        for (int c = 0; c < n; ++c) {
+            Seen& last = seen[size_t(c)];
+            if (last.value && r.TrySkipBytes(last.bytes)) {
+                values.append(*last.value);
+                continue;
+            }
+            const char* at = r.Position();
+            values.append(ReadCellVariant(r, kinds[size_t(c)], cols[size_t(c)].type, limits));
+            last = {std::string_view(at, size_t(r.Position() - at)), &values.constLast()};
+        }
     };
     const uint32_t count = r.ReadArrayHeader();
     if (qint64(count) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    // A row takes at least six bytes (its header and five elements).
+    out.Rows.reserve(qsizetype(std::min<size_t>(count, r.Remaining() / 6)));
     std::unordered_set<uint32_t> ids;
     for (uint32_t i = 0; i < count; ++i) {
         if (r.ReadArrayHeader() < 5) msgpk::Fail("变更行不完整");

@@ -73,6 +73,9 @@ QByteArray WriterBytes(msgpk::Writer& writer);
 void SetCellFromVariant(RecordStore& store, uint32_t rec, int col, TFieldType type, const QVariant& value,
                         const QString& fieldName);
 QVariant CellToVariant(const RecordStore& store, uint32_t rec, int col, TFieldType type);
+// The value of a non-null cell of the bytes or float kind, as CellToVariant gives it.
+QVariant BytesCellToVariant(std::string_view bytes, TFieldType type);
+QVariant FloatCellToVariant(double value, TFieldType type);
 QString CellToString(const RecordStore& store, uint32_t rec, int col, TFieldType type);
 QString FormatFloat(double value);
 

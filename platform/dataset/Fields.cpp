@@ -270,27 +270,31 @@ void SetCellFromVariant(RecordStore& store, uint32_t rec, int col, TFieldType ty
     }
 }
 
+QVariant BytesCellToVariant(std::string_view v, TFieldType type)
+{
+    if (IsTextType(type)) return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    return QByteArray(v.data(), qsizetype(v.size()));
+}
+
+QVariant FloatCellToVariant(double d, TFieldType type)
+{
+    switch (type) {
+    case ftDate: return TDateTime(d).ToDate();
+    case ftTime: return TDateTime(d).ToTime();
+    case ftDateTime: case ftTimeStamp: return TDateTime(d).ToDateTime();
+    default: return d;
+    }
+}
+
 QVariant CellToVariant(const RecordStore& store, uint32_t rec, int col, TFieldType type)
 {
     if (rec == NoRec || store.IsNull(rec, col)) return QVariant();
     switch (store.Kind(col)) {
-    case StoreKind::Bytes: {
-        const std::string_view v = store.Bytes(rec, col);
-        if (IsTextType(type)) return QString::fromUtf8(v.data(), qsizetype(v.size()));
-        return QByteArray(v.data(), qsizetype(v.size()));
-    }
+    case StoreKind::Bytes: return BytesCellToVariant(store.Bytes(rec, col), type);
     case StoreKind::Int32: return QVariant(int(store.Int(rec, col)));
     case StoreKind::Int64: return QVariant(qlonglong(store.Int(rec, col)));
     case StoreKind::Bool: return QVariant(store.Bool(rec, col));
-    case StoreKind::Float64: {
-        const double d = store.Float(rec, col);
-        switch (type) {
-        case ftDate: return TDateTime(d).ToDate();
-        case ftTime: return TDateTime(d).ToTime();
-        case ftDateTime: case ftTimeStamp: return TDateTime(d).ToDateTime();
-        default: return d;
-        }
-    }
+    case StoreKind::Float64: return FloatCellToVariant(store.Float(rec, col), type);
     }
     return QVariant();
 }

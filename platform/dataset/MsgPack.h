@@ -21,6 +21,14 @@ public:
         m_end(reinterpret_cast<const uint8_t*>(data) + size) {}
 
     size_t Remaining() const { return size_t(m_end - m_p); }
+    const char* Position() const { return reinterpret_cast<const char*>(m_p); }
+    // True, and past them, when the next bytes are exactly these.
+    bool TrySkipBytes(std::string_view bytes)
+    {
+        if (Remaining() < bytes.size() || std::memcmp(m_p, bytes.data(), bytes.size()) != 0) return false;
+        m_p += bytes.size();
+        return true;
+    }
     bool AtEnd() const { return m_p == m_end; }
     uint8_t Peek() const { Need(1); return *m_p; }
 

@@ -279,3 +279,47 @@ TEST(Packet, DamagedPacketsAreRejected)
     EXPECT_THROW(DecodeDelta(good), AppError);      // a data packet is not a delta
     EXPECT_THROW(DecodeApplyAnswer(good), AppError);
 }
+
+// A cell whose bytes repeat those of an earlier cell of its column shares that value; every cell
+// must still be its own value, of its column's type, with its own nullness.
+TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
+{
+    // Fields S text, I integer, F float, D date, P blob; two modified rows. The second row's old
+    // values are the bytes of the first row's new ones.
+    const QByteArray delta = Hex(
+        "95a45451445301 01"
+        "95 94a153010a00 94a149030000 94a146060000 94a144090000 94a1500f0000"
+        "92"
+        " 95 01 00 95 a0 05 05 c0 c40178"                    // old: "", 5, 5, null, bin "x"
+        "          95 c0 05 cb4014000000000000 cdafc8 a178"  // new: null, 5, 5.0, 45000, str "x"
+        "          92 00 03"
+        " 95 02 00 95 c0 05 cb4014000000000000 cdafc8 a178"
+        "          95 a0 06 05 c0 c40178"                    // new: "", 6, 5, null, bin "x"
+        "          c0");
+    const TDeltaPacket p = DecodeDelta(delta);
+    ASSERT_EQ(p.Rows.size(), 2);
+    const QVariant null;
+    const QVariant text = QString(), five = 5, fiveF = 5.0, date = QDate(2023, 3, 15), x = QByteArray("x");
+    const QVariantList expected[2][2] = {
+        {{text, five, fiveF, null, x}, {null, five, fiveF, date, x}},
+        {{null, five, fiveF, date, x}, {text, 6, fiveF, null, x}},
+    };
+    for (int r = 0; r < 2; ++r) {
+        const QVariantList* got[2] = {&p.Rows[r].OldValues, &p.Rows[r].NewValues};
+        for (int side = 0; side < 2; ++side) {
+            ASSERT_EQ(got[side]->size(), 5);
+            for (int c = 0; c < 5; ++c) {
+                const QVariant& v = got[side]->at(c);
+                const QVariant& want = expected[r][side][c];
+                EXPECT_EQ(v.metaType(), want.metaType()) << "row " << r << " side " << side << " field " << c;
+                EXPECT_EQ(v, want) << "row " << r << " side " << side << " field " << c;
+            }
+        }
+    }
+    EXPECT_EQ(p.Rows[0].OldValues[0].toString(), "");
+    EXPECT_EQ(p.Rows[0].ChangedFields, QList<int>({0, 3}));
+
+    // A repeat cut short by the end of the packet is damage, as any truncation is.
+    for (int n = 1; n < delta.size(); ++n)
+        EXPECT_THROW(DecodeDelta(delta.left(n)), AppError) << n;
+}
