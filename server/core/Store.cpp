@@ -574,33 +574,60 @@ int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
     Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
 }
 
-// Runs a prepared statement that returns no rows to its end on the engine itself.
-void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+// Binds a run's values to a statement made ready for it.
+void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
 {
-    sqlite3* db = sqlite3_db_handle(stmt);
     sqlite3_reset(stmt); // a failure of the previous run was reported then
     if (sqlite3_bind_parameter_count(stmt) != binds.size())
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
     for (int i = 0; i < binds.size(); ++i) {
         if (const int rc = BindSqlite(stmt, i + 1, binds[i]); rc != SQLITE_OK) {
             sqlite3_clear_bindings(stmt);
-            FailSqlite(db, rc, sql);
+            FailSqlite(sqlite3_db_handle(stmt), rc, sql);
         }
     }
-    int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW)
-        rc = sqlite3_step(stmt);
+}
+
+// Ends a run: the statement lets go of what it read and of the values bound without a copy.
+void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
+{
     if (rc != SQLITE_DONE) {
+        sqlite3* db = sqlite3_db_handle(stmt);
         const int code = sqlite3_extended_errcode(db);
         const QString text = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
     }
-    // Rows affected stay the connection's until its next write; the values bound without a copy
-    // must not outlive this call.
+    // Rows affected stay the connection's until its next write.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+}
+
+// Runs a prepared statement that returns no rows to its end on the engine itself.
+void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+{
+    BindAllSqlite(stmt, binds, sql);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    EndSqlite(stmt, rc, sql);
+}
+
+// One value of the current row as Qt's driver reads it (NULL as an invalid QVariant).
+QVariant SqliteValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+        return QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar)));
+    }
+    }
 }
 
 } // namespace
@@ -661,6 +688,22 @@ bool Store::Cacheable(const QString& sql, const QVariantList& binds) const
     return !binds.isEmpty() || (d->Engine == DbEngine::SQLite && !ChangesSchema(sql));
 }
 
+QSqlQuery Store::TakeCached(const QString& sql)
+{
+    ThreadState& state = d->State();
+    const quint64 generation = d->SchemaGeneration.load();
+    if (state.SchemaGeneration != generation) {
+        state.Statements.clear();
+        state.SchemaGeneration = generation;
+    }
+    const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
+    if (kept == state.Statements.end())
+        return Prepare(sql);
+    QSqlQuery q = std::move(*kept);
+    state.Statements.erase(kept);
+    return q;
+}
+
 QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds, int* affected)
 {
     if (!Cacheable(sql, binds)) {
@@ -669,22 +712,7 @@ QSqlQuery Store::ExecCached(const QString& sql, const QVariantList& binds, int* 
             *affected = q.numRowsAffected();
         return q;
     }
-    ThreadState& state = d->State();
-    const quint64 generation = d->SchemaGeneration.load();
-    if (state.SchemaGeneration != generation) {
-        state.Statements.clear();
-        state.SchemaGeneration = generation;
-    }
-    const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
-    if (kept == state.Statements.end()) {
-        QSqlQuery q = Prepare(sql);
-        const int n = Run(q, binds);
-        if (affected)
-            *affected = n;
-        return q;
-    }
-    QSqlQuery q = std::move(*kept);
-    state.Statements.erase(kept);
+    QSqlQuery q = TakeCached(sql);
     const int n = Run(q, binds);
     if (affected)
         *affected = n;
@@ -724,8 +752,29 @@ QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 
 QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = ExecCached(sql, binds);
     QList<QVariantList> rows;
+    if (d->Engine == DbEngine::SQLite && Cacheable(sql, binds) && OnlyReads(sql)) {
+        // Read on the engine itself: the driver names every bound value anew and copies every
+        // row into its own cache first.
+        QSqlQuery q = TakeCached(sql);
+        if (sqlite3_stmt* stmt = SqliteStatement(q)) {
+            RefuseNul(binds);
+            BindAllSqlite(stmt, binds, sql);
+            const int columns = sqlite3_column_count(stmt);
+            int rc = sqlite3_step(stmt);
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i)
+                    row.append(SqliteValue(stmt, i));
+                rows.append(std::move(row));
+            }
+            EndSqlite(stmt, rc, sql);
+            Recycle(sql, binds, q);
+            return rows;
+        }
+    }
+    QSqlQuery q = ExecCached(sql, binds);
     const int columns = q.record().count();
     while (q.next()) {
         QVariantList row;

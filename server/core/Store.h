@@ -122,6 +122,8 @@ private:
     // cache of prepared statements and hand it back when done.
     bool Cacheable(const QString& sql, const QVariantList& binds) const;
     QSqlQuery ExecCached(const QString& sql, const QVariantList& binds, int* affected = nullptr);
+    // The calling thread's prepared statement of the text (prepared now when there is none).
+    QSqlQuery TakeCached(const QString& sql);
     void Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query);
     struct Impl;
     std::unique_ptr<Impl> d;

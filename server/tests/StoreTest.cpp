@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <thread>
@@ -267,6 +268,46 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
     EXPECT_THROW(db.Run(insert, {1000}), DbError); // a value short
     EXPECT_EQ(db.Run(insert, {1000, QStringLiteral("after")}), 1); // the statement still runs
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT V FROM T_BIND WHERE K = 1000")).toString(), QStringLiteral("after"));
+}
+
+// Rows are read on SQLite itself too: every declared type and stored kind of value comes back as
+// the driver's own reading gives it.
+TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
+{
+    auto t = TestDatabase::Create(Engine::SQLite);
+    Store& db = t->Db();
+    db.Exec(QStringLiteral("CREATE TABLE T_READ (K INTEGER, I INTEGER, R REAL, T TEXT, B BLOB, D DATE, DT DATETIME, F BOOLEAN, "
+                           "N NUMERIC, V VARCHAR(10), X)"));
+    const QVariantList stored{7, 2.5, QStringLiteral("文本"), QByteArray("a\0b", 3), QStringLiteral("2024-09-01"),
+                              QStringLiteral("2024-09-01 08:30:15.250"), 1, QStringLiteral("12.50"), QStringLiteral("07"), QVariant()};
+    db.Exec(QStringLiteral("INSERT INTO T_READ VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), stored);
+    db.Exec(QStringLiteral("INSERT INTO T_READ (K, T, X) VALUES (2, '', ?)"), {QByteArray()});
+    db.Exec(QStringLiteral("INSERT INTO T_READ (K, I, R, X) VALUES (3, 'text in a number', 4, 5.0)"));
+    const QString sql = QStringLiteral("SELECT * FROM T_READ WHERE K >= ? ORDER BY K");
+    QSqlQuery driver(db.Connection());
+    ASSERT_TRUE(driver.prepare(sql));
+    driver.bindValue(0, 1);
+    ASSERT_TRUE(driver.exec());
+    QList<QVariantList> expected;
+    while (driver.next()) {
+        QVariantList row;
+        for (int i = 0; i < driver.record().count(); ++i)
+            row.append(driver.value(i).isNull() ? QVariant() : driver.value(i));
+        expected.append(row);
+    }
+    for (int pass = 0; pass < 2; ++pass) { // the second run takes the kept statement
+        const QList<QVariantList> rows = db.Rows(sql, {1});
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (qsizetype c = 0; c < rows[r].size(); ++c) {
+                EXPECT_EQ(rows[r][c], expected[r][c]) << "row " << r << " column " << c;
+                EXPECT_EQ(rows[r][c].typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
+            }
+        }
+    }
+    EXPECT_TRUE(db.Rows(sql, {100}).isEmpty());
+    EXPECT_THROW(db.Rows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
+    EXPECT_THROW(db.Rows(sql, {}), DbError); // a value short
 }
 
 // Writers on two threads, each with its own connection: BEGIN IMMEDIATE and the busy timeout

@@ -347,8 +347,9 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     const bool sameNames = row.NewValues.SameNames(row.OldValues);
     for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
         const QString& column = row.NewValues.keyAt(i);
-        if (!SameValue(row.NewValues.valueAt(i), sameNames ? row.OldValues.valueAt(i) : row.OldValues.value(column))
-            && table->IsWritable(column))
+        const bool same = sameNames ? SameValue(row.NewValues.valueAt(i), row.OldValues.valueAt(i))
+                                    : SameValue(row.NewValues.valueAt(i), row.OldValues.value(column));
+        if (!same && table->IsWritable(column))
             changed.append(column);
     }
     if (changed.isEmpty())
