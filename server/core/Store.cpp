@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -567,11 +568,12 @@ int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
     }
 }
 
-[[noreturn]] void FailSqlite(sqlite3* db, int rc, const QString& sql)
+// The engine's last failure on the statement's connection, as the driver reports one.
+QSqlError SqliteError(sqlite3_stmt* stmt)
 {
-    const int code = db ? sqlite3_extended_errcode(db) : rc;
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
+    sqlite3* db = sqlite3_db_handle(stmt);
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(db)));
 }
 
 // Binds a run's values to a statement made ready for it.
@@ -581,9 +583,10 @@ void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString&
     if (sqlite3_bind_parameter_count(stmt) != binds.size())
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
     for (int i = 0; i < binds.size(); ++i) {
-        if (const int rc = BindSqlite(stmt, i + 1, binds[i]); rc != SQLITE_OK) {
+        if (BindSqlite(stmt, i + 1, binds[i]) != SQLITE_OK) {
+            const QSqlError error = SqliteError(stmt);
             sqlite3_clear_bindings(stmt);
-            FailSqlite(sqlite3_db_handle(stmt), rc, sql);
+            Fail(error, sql);
         }
     }
 }
@@ -592,12 +595,10 @@ void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString&
 void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
 {
     if (rc != SQLITE_DONE) {
-        sqlite3* db = sqlite3_db_handle(stmt);
-        const int code = sqlite3_extended_errcode(db);
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        const QSqlError error = SqliteError(stmt); // before the reset, which may clear it
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        Fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)), sql);
+        Fail(error, sql);
     }
     // Rows affected stay the connection's until its next write.
     sqlite3_reset(stmt);
@@ -740,8 +741,32 @@ int Store::ExecCount(const QString& sql, const QVariantList& binds)
     return count;
 }
 
+bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const std::function<bool(sqlite3_stmt*)>& eachRow)
+{
+    if (d->Engine != DbEngine::SQLite || !Cacheable(sql, binds) || !OnlyReads(sql))
+        return false;
+    QSqlQuery q = TakeCached(sql);
+    sqlite3_stmt* stmt = SqliteStatement(q);
+    if (!stmt)
+        return false;
+    RefuseNul(binds);
+    BindAllSqlite(stmt, binds, sql);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW && eachRow(stmt))
+        rc = sqlite3_step(stmt);
+    EndSqlite(stmt, rc == SQLITE_ROW ? SQLITE_DONE : rc, sql); // a reader that stopped early is done
+    Recycle(sql, binds, q);
+    return true;
+}
+
 QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 {
+    QVariant value;
+    if (ReadOnEngine(sql, binds, [&value](sqlite3_stmt* stmt) {
+            value = SqliteValue(stmt, 0);
+            return false;
+        }))
+        return value;
     QSqlQuery q = ExecCached(sql, binds);
     QVariant result;
     if (q.next() && !q.value(0).isNull())
@@ -753,27 +778,16 @@ QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 {
     QList<QVariantList> rows;
-    if (d->Engine == DbEngine::SQLite && Cacheable(sql, binds) && OnlyReads(sql)) {
-        // Read on the engine itself: the driver names every bound value anew and copies every
-        // row into its own cache first.
-        QSqlQuery q = TakeCached(sql);
-        if (sqlite3_stmt* stmt = SqliteStatement(q)) {
-            RefuseNul(binds);
-            BindAllSqlite(stmt, binds, sql);
+    if (ReadOnEngine(sql, binds, [&rows](sqlite3_stmt* stmt) {
             const int columns = sqlite3_column_count(stmt);
-            int rc = sqlite3_step(stmt);
-            for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-                QVariantList row;
-                row.reserve(columns);
-                for (int i = 0; i < columns; ++i)
-                    row.append(SqliteValue(stmt, i));
-                rows.append(std::move(row));
-            }
-            EndSqlite(stmt, rc, sql);
-            Recycle(sql, binds, q);
-            return rows;
-        }
-    }
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.append(SqliteValue(stmt, i));
+            rows.append(std::move(row));
+            return true;
+        }))
+        return rows;
     QSqlQuery q = ExecCached(sql, binds);
     const int columns = q.record().count();
     while (q.next()) {
@@ -882,9 +896,7 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                 writer->EndRow();
             }
             if (rc != SQLITE_DONE)
-                Fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
-                               QSqlError::StatementError, QString::number(rc)),
-                     sql);
+                Fail(SqliteError(stmt), sql);
             Recycle(sql, binds, q);
             return writer->Packet();
         }

@@ -26,7 +26,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+
+struct sqlite3_stmt;
 
 namespace server {
 
@@ -124,6 +127,11 @@ private:
     QSqlQuery ExecCached(const QString& sql, const QVariantList& binds, int* affected = nullptr);
     // The calling thread's prepared statement of the text (prepared now when there is none).
     QSqlQuery TakeCached(const QString& sql);
+    // A read on SQLite bound and stepped on the engine itself, as the driver would: the driver
+    // names every bound value anew and copies every row into its own cache first. eachRow gets
+    // the statement on each row and answers whether to go on. False (nothing run) on another
+    // engine, for a statement that may write, or one not kept prepared.
+    bool ReadOnEngine(const QString& sql, const QVariantList& binds, const std::function<bool(sqlite3_stmt*)>& eachRow);
     void Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query);
     struct Impl;
     std::unique_ptr<Impl> d;

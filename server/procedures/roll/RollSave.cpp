@@ -190,8 +190,7 @@ bool SameValue(const QVariant& a, const QVariant& b)
 const QString kSettingsTable = QLatin1String(core::kConfigTable);
 
 // The required fields of the stage that are empty in the record (only those in `only` when given).
-template <typename Values>
-void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QString& bjlxm, const Values& record,
+void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QString& bjlxm, const RowValues& record,
                    const QStringList* only)
 {
     const QString stage = njm.left(1);
@@ -207,8 +206,7 @@ void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QS
 }
 
 // The number check of the record, with sex and birth date when the county asks for them.
-template <typename Values>
-void RequireValidNumber(Store& db, const ChangeRow& row, const Values& record)
+void RequireValidNumber(Store& db, const ChangeRow& row, const RowValues& record)
 {
     const bool withSexBirth = Remembered<bool>(row, QStringLiteral("roll:sfz-sex-birth"), {kSettingsTable}, [&] {
         return Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
@@ -335,7 +333,7 @@ QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString&
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
-    const QStringList& stored = StoredColumns();
+    const QStringList& columns = StoredColumns();
     const QList<QVariantList> rows = StoredRecord(db, row, xh);
     if (rows.isEmpty())
         return; // the update finds no row and reports it
@@ -358,17 +356,6 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         if (changed.contains(QLatin1String(column)))
             throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(label)));
     }
-    // The record as it would be stored, for the checks that read fields the row may not change.
-    const auto record = [&] {
-        QVariantMap r;
-        for (int i = 0; i < stored.size(); ++i)
-            r.insert(stored[i], stored[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
-                                                                                          : rows[0][i]);
-        for (const QString& column : changed)
-            r.insert(column, row.NewValues.value(column));
-        return r;
-    };
-
     const QString xxdm = TextOf(rows[0][0]);
     const QString njm = TextOf(rows[0][1]);
     if (!GradeAddAllowed(db, s, row, xxdm, njm)) {
@@ -399,7 +386,14 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
-        const QVariantMap r = record();
+        // The record as it would be stored: the number check reads fields the row may not change.
+        QVariantMap stored;
+        for (int i = 0; i < columns.size(); ++i)
+            stored.insert(columns[i], columns[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
+                                                                                                : rows[0][i]);
+        for (const QString& column : changed)
+            stored.insert(column, row.NewValues.value(column));
+        const RowValues r(stored);
         RequireValidNumber(db, row, r);
         if ((changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM"))) && IsMainland(Value(r, "GATQM")))
             RequireUniqueMainland(db, Value(r, "SFZ"), xh);
