@@ -14,6 +14,7 @@ using namespace server;
 DemoCountyFile::DemoCountyFile(const std::function<void(Store&)>& grow)
 {
     m_file = m_dir.filePath(QStringLiteral("county.db"));
+    // The build's prepared county when there is one (a copy), else generated.
     auto db = Store::Open(m_file, ServerSchema());
     BuildServerDemo(*db, QStringLiteral("bench-pass"));
     if (grow)

@@ -1,5 +1,6 @@
-// The demo county as the server benchmarks use it: its SQLite file built once per process, and
-// fresh copies of it with every procedure and the rights installed.
+// The demo county as the server benchmarks use it: its SQLite file made once per process (a copy
+// of the build's prepared county), and fresh copies of it with every procedure and the rights
+// installed.
 #pragma once
 
 #include "server/core/ChangeSetResolver.h"

@@ -7,8 +7,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh >/dev/null
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
+if [[ -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+  # A configured tree: bring only the programs and the demo databases up to date (the build
+  # configures again by itself when a CMakeLists.txt changed).
+  cmake --build "$BUILD_DIR" -j "${TEQA_JOBS:-$(nproc)}" --target teqa-server teqa-client teqa-client-drive \
+    teqa_demo_databases >/dev/null
+else
+  # A new tree is made with Ninja where it is installed: its builds and its checks are faster.
+  if command -v ninja >/dev/null; then export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"; fi
+  bash scripts/build.sh >/dev/null
+fi
 
 SERVER="$BUILD_DIR/server/app/teqa-server"
 CLIENT="$BUILD_DIR/app/teqa-client"
@@ -47,10 +56,10 @@ echo "\$ teqa-server --db $DATA/teqa.db --demo --port $PORT --http-port $HTTP_PO
 "$SERVER" --db "$DATA/teqa.db" --demo --port "$PORT" --http-port "$HTTP_PORT" --bind 127.0.0.1 \
   >"$DATA/server.out" 2>&1 &
 SERVER_PID=$!
-for _ in $(seq 1 600); do
+for _ in $(seq 1 3000); do
   grep -q '^ready$' "$DATA/server.out" 2>/dev/null && break
   kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
+  sleep 0.02
 done
 if ! grep -q '^ready$' "$DATA/server.out"; then
   cat "$DATA/server.out"

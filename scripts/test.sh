@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# A new build tree is made with Ninja where it is installed: it keeps every core busy to the end
+# of the build and starts each step without make's own checks.
+if [[ ! -f "${TEQA_BUILD_DIR:-build}/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
+  export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
+fi
 # The tests need no debug information: without it the build takes a fraction of the disk
 # (a full build with it filled a small CI disk) and links faster.
 bash scripts/build.sh -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"

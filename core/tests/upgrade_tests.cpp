@@ -11,6 +11,7 @@
 #include "server/core/Store.h"
 #include "server/host/LoginTokens.h"
 #include "server/host/UpgradeSigner.h"
+#include "testdata/DemoCounty.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -128,6 +129,7 @@ TEST(RememberToken, SavedLoginSignsInWithATokenThatCanBeReplacedAndRevoked)
     TInProcessServerOptions options;
     options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
     options.DemoPassword = QStringLiteral("demo-pass");
+    testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
     auto gateway = std::make_unique<TInProcessGateway>(options);
     server::Store& db = gateway->Db();
     TRemoteServerDataModule module;
@@ -279,6 +281,7 @@ TEST(Upgrade, InstallPutsOnlyTheOfferedClientInPlaceAndTheTokenServesOnce)
     options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
     options.FilesDir = dir.filePath(QStringLiteral("files"));
     options.DemoPassword = QStringLiteral("demo-pass");
+    testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
     TRemoteServerDataModule module;
     module.SetGateway(std::make_unique<TInProcessGateway>(options));
     const QByteArray package("#!/bin/sh\necho new client\n");

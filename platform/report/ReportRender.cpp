@@ -2,6 +2,7 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
@@ -13,11 +14,23 @@
 
 namespace {
 
+// The faces Chinese text is drawn with, in this order. The first is the one the dependencies install
+// (fonts-wqy-microhei). The Noto CJK faces come last: they draw an ideograph and the radical of the
+// same shape with one glyph, and a PDF then maps that glyph back to the radical ("⽯" for "石"), so
+// that copying or searching the PDF finds nothing.
 const QStringList& CjkFallbacks()
 {
-    static const QStringList families = {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                                         QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")};
+    static const QStringList families = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+                                         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
     return families;
+}
+
+// A template's face is used only where it is installed under that name: "宋体" and "黑体" are
+// otherwise matched by the system's substitutes, which may be any CJK face.
+bool Installed(const QString& family)
+{
+    static const QStringList installed = QFontDatabase::families();
+    return installed.contains(family, Qt::CaseInsensitive);
 }
 
 QString FontKey(const TReportFont& f)
@@ -139,7 +152,9 @@ QPageLayout LayoutOf(const TPreparedPage& page)
 QFont ReportQFont(const TReportFont& font, double deviceDpi)
 {
     QFont f;
-    QStringList families{font.Family};
+    QStringList families;
+    if (Installed(font.Family))
+        families << font.Family;
     families << CjkFallbacks();
     f.setFamilies(families);
     f.setPointSizeF(font.Size * 254.0 / deviceDpi);

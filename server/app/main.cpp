@@ -1,6 +1,9 @@
 // teqa-server: the record server. Serves until SIGINT or SIGTERM.
 #include "server/host/ServerRuntime.h"
 
+#include "server/core/DemoData.h"
+#include "server/core/Store.h"
+
 #include "platform/dataset/AppError.h"
 
 #include <QCoreApplication>
@@ -72,6 +75,12 @@ int main(int argc, char** argv)
             runtime.purge();
         }
         runtime.stop();
+        // What the WAL still holds goes into the database file, so that a stopped server leaves
+        // one file to copy or back up.
+        if (!options.db.startsWith(QLatin1String("postgres"))) {
+            const auto db = server::Store::Open(options.db);
+            server::CheckpointDatabase(*db);
+        }
         printLine(QStringLiteral("stopped"));
     } catch (const AppError& e) {
         std::fprintf(stderr, "teqa-server: %s\n", e.message().toUtf8().constData());

@@ -6,9 +6,24 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace server {
 
@@ -607,7 +622,193 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
     }
 }
 
+// Each login's hash of its digest with the password, the logins spread over the machine's cores.
+QStringList HashPasswords(const QStringList& logins, const QString& password)
+{
+    QStringList hashes;
+    hashes.resize(logins.size());
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto work = [&]() {
+        for (int i = next++; i < logins.size(); i = next++) {
+            try {
+                hashes[i] = HashPasswordDigest(LoginDigest(logins[i], password));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                failure = std::current_exception();
+            }
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, int(logins.size()));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return hashes;
+}
+
+// What a prepared file must have been made for: the schema's tables, columns, keys and indexes and
+// the county, as a 31-bit number (SQLite's user_version).
+int PreparedStamp(const Schema& schema, const QString& county)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(county.toUtf8());
+    for (const TableDef& t : schema.Tables()) {
+        QString text = QLatin1Char('\n') + t.Name;
+        for (const ColumnDef& c : t.Columns)
+            text += QStringLiteral("|%1:%2:%3:%4:%5").arg(c.Name).arg(int(c.Type)).arg(c.Size).arg(c.NotNull).arg(c.Default.toString());
+        text += u'|' + t.PrimaryKey.join(u',');
+        for (const QStringList& u : t.UniqueKeys)
+            text += QStringLiteral("|U") + u.join(u',');
+        for (const QStringList& x : t.Indexes)
+            text += QStringLiteral("|X") + x.join(u',');
+        hash.addData(text.toUtf8());
+    }
+    const QByteArray digest = hash.result();
+    return int((quint32(quint8(digest[0])) << 24 | quint32(quint8(digest[1])) << 16 | quint32(quint8(digest[2])) << 8
+                | quint32(quint8(digest[3])))
+               & 0x7fffffffU);
+}
+
+sqlite3* SqliteOf(Store& db)
+{
+    const QVariant handle = db.Connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// One integer pragma of an open SQLite file.
+int PragmaValue(sqlite3* db, const char* pragma)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// True when no table of the store holds a row.
+bool AllTablesEmpty(Store& db)
+{
+    const QList<QVariantList> tables =
+        db.Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    for (const QVariantList& t : tables) {
+        if (db.Rows(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t.value(0).toString())).size() > 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void SetDemoPasswords(Store& db, const QString& password)
+{
+    if (password.isEmpty())
+        throw AppError(QStringLiteral("演示数据的密码不能为空"));
+    const QList<QVariantList> accounts =
+        db.Rows(QStringLiteral("SELECT USER_ID, USER_NM FROM %1 ORDER BY USER_ID").arg(QLatin1String(core::kUserTable)));
+    QStringList logins;
+    for (const QVariantList& a : accounts)
+        logins.append(a.value(1).toString());
+    const QStringList hashes = HashPasswords(logins, password);
+    Transaction tx(db);
+    QSqlQuery update =
+        db.Prepare(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)));
+    for (int i = 0; i < accounts.size(); ++i)
+        db.Run(update, {hashes[i], accounts[i].value(0)});
+    tx.Commit();
+}
+
+QString PreparedDemoFile(const QString& county)
+{
+    if (!IsDemoCounty(county))
+        return QString();
+    const QString name = QStringLiteral("/demo/%1.db").arg(county);
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders.append(QCoreApplication::applicationDirPath());
+#ifdef TEQA_BUILD_DIR
+    folders.append(QString::fromUtf8(TEQA_BUILD_DIR));
+#endif
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder + name).isFile())
+            return folder + name;
+    }
+    return QString();
+}
+
+void CheckpointDatabase(Store& db)
+{
+    if (db.Engine() == DbEngine::SQLite)
+        db.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void SealPreparedDemo(Store& db, const QString& county)
+{
+    if (db.Engine() != DbEngine::SQLite)
+        throw AppError(QStringLiteral("只有SQLite数据库可以作为演示数据的模板"));
+    db.Exec(QStringLiteral("PRAGMA user_version = %1").arg(PreparedStamp(db.GetSchema(), county)));
+    db.Exec(QStringLiteral("PRAGMA application_id = %1").arg(QDate::currentDate().toJulianDay()));
+    CheckpointDatabase(db);
+    // A copy is one file: readers of the template need no WAL or shared-memory file beside it.
+    db.Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password)
+{
+    if (password.isEmpty())
+        throw AppError(QStringLiteral("演示数据的密码不能为空"));
+    if (file.isEmpty() || !IsDemoCounty(county) || db.Engine() != DbEngine::SQLite)
+        return false;
+    sqlite3* target = SqliteOf(db);
+    if (!target || !AllTablesEmpty(db))
+        return false;
+    sqlite3* source = nullptr;
+    const auto closeSource = qScopeGuard([&source] { sqlite3_close(source); });
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    if (PragmaValue(source, "PRAGMA user_version") != PreparedStamp(db.GetSchema(), county))
+        return false; // made for another schema or county: generate instead
+    const QDate madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
+
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup)
+        return false;
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+        qWarning("demo: the prepared database %s was not copied: %s", qPrintable(file), sqlite3_errmsg(target));
+        return false;
+    }
+    db.Exec(QStringLiteral("PRAGMA user_version = 0"));
+    db.Exec(QStringLiteral("PRAGMA application_id = 0"));
+
+    // The generator stamps rows with the day it runs: a file made on another day says today, as a
+    // county generated now would.
+    const QDate today = QDate::currentDate();
+    if (madeOn.isValid() && madeOn != today) {
+        Transaction tx(db);
+        const QVariant from = db.ToDb(ColumnType::Date, madeOn);
+        const QVariant to = db.ToDb(ColumnType::Date, today);
+        for (const TableDef& t : db.GetSchema().Tables()) {
+            for (const ColumnDef& c : t.Columns) {
+                if (c.Type == ColumnType::Date)
+                    db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t.Name, c.Name), {to, from});
+            }
+        }
+        tx.Commit();
+    }
+    SetDemoPasswords(db, password);
+    CheckpointDatabase(db);
+    return true;
+}
 
 QList<DemoStudent> DemoRoll(const QString& county)
 {
@@ -664,14 +865,12 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed,
 
     const CountyPlan plan = PlanOf(county);
     // Hash before the write transaction, each account once: Argon2id is slow on purpose.
-    const auto hashesOf = [&](const QList<PlannedAccount>& accounts) {
-        QStringList hashes;
-        for (const PlannedAccount& a : accounts)
-            hashes.append(HashPasswordDigest(LoginDigest(a.LoginName, password)));
-        return hashes;
-    };
-    const QStringList hashes = hashesOf(plan.Accounts);
-    const QStringList lateHashes = hashesOf(plan.Late);
+    QStringList logins;
+    for (const PlannedAccount& a : plan.Accounts + plan.Late)
+        logins.append(a.LoginName);
+    const QStringList allHashes = HashPasswords(logins, password);
+    const QStringList hashes = allHashes.mid(0, plan.Accounts.size());
+    const QStringList lateHashes = allHashes.mid(plan.Accounts.size());
 
     // The identity-card numbers of the counties built before this one are never given again: the
     // neighbour county walks the home county's generator first.
@@ -722,6 +921,7 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed,
     if (seed)
         seed(db);
     tx.Commit();
+    CheckpointDatabase(db);
     return true;
 }
 

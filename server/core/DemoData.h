@@ -81,6 +81,26 @@ bool IsDemoCounty(const QString& county);
 bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed = DemoSeeder(),
                      const QString& county = QLatin1String(demo::kCounty));
 
+// Each account's password hash for the password (a hash of its own login digest), written anew.
+// The hashes are made on as many threads as the machine has: Argon2id is slow on purpose.
+void SetDemoPasswords(Store& db, const QString& password);
+
+// A demo county made once by the build (teqa-demo-db) and copied from then on: generating it
+// takes seconds, copying the file milliseconds. The file is found in "demo/" beside the program,
+// else in the build tree's "demo/"; empty when there is none.
+QString PreparedDemoFile(const QString& county);
+// Marks a demo database just generated as prepared for its store's schema, its county and today,
+// and leaves it as one self-contained file (no WAL) that may be copied.
+void SealPreparedDemo(Store& db, const QString& county);
+// Fills an empty SQLite store with a copy of a prepared file (a page copy of the file), sets every
+// account's password, moves the dates of the day the file was made to today and checkpoints. False,
+// with nothing changed, when the store is not an empty SQLite database or the file was not prepared
+// for the store's schema and this county; the caller then generates the county.
+bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password);
+// Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):
+// a demo county written in one transaction would otherwise leave a WAL as large as the file.
+void CheckpointDatabase(Store& db);
+
 // A student of a demo county as its build writes him, with his school's name.
 struct DemoStudent {
     QString Xh, Xm, Sfz, Xxdm, Xxmc, Njm, Bjbh, Bjmc, Xjfh;

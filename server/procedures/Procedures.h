@@ -49,7 +49,11 @@ void RegisterSettingsProcedures(ProcedureRegistry& registry);
 // BuildDemoCounty with the rights' groups and grants: every account in the groups of its kind,
 // the head teacher's class, the schools of the bureau user and the central school. county: one of
 // the demo counties (470102 or 470103).
+// An empty SQLite database gets a copy of the build's prepared county (PreparedDemoFile) when
+// there is one made for this schema; otherwise, and on PostgreSQL, the county is generated.
 bool BuildServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
+// Always generates the county (the build's own step, and the check that a copy is the same).
+bool GenerateServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
 
 // Every area's demo files in a server's file area.
 void WriteAreaDemoFiles(const QString& filesRoot);

@@ -11,6 +11,13 @@ namespace server {
 
 bool BuildServerDemo(Store& db, const QString& password, const QString& county)
 {
+    if (CopyPreparedDemo(db, PreparedDemoFile(county), county, password))
+        return true;
+    return GenerateServerDemo(db, password, county);
+}
+
+bool GenerateServerDemo(Store& db, const QString& password, const QString& county)
+{
     return BuildDemoCounty(db, password, [](Store& store) {
         if (!store.GetSchema().Table(QLatin1String(rights::kGroupTable)))
             return; // a server without the rights model

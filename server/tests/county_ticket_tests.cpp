@@ -13,8 +13,10 @@
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "testdata/DemoCounty.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -29,12 +31,15 @@ using namespace remoting;
 namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
-const QString kPassword = QStringLiteral("county-Pass-1");
+const QString kPassword = testdata::DemoPassword();
 const QString kHome = QLatin1String(demo::kCounty);
 const QString kOther = QLatin1String(demo::kNeighbourCounty);
 
 std::unique_ptr<ServerRuntime> StartCounty(const QTemporaryDir& dir, const QString& county)
 {
+    // The tests' copy of the county: --demo finds it filled and hashes no password.
+    QDir().mkpath(dir.filePath(county));
+    testdata::CopyDemoCounty(dir.filePath(county) + QStringLiteral("/county.db"), county);
     auto runtime = std::make_unique<ServerRuntime>(demoCountyOptions(dir.filePath(county), county, kLocal, 0, kPassword));
     runtime->start();
     return runtime;

@@ -139,7 +139,7 @@ TEST(DemoCounty, IsDeterministic)
     for (int i = 0; i < 2; ++i) {
         QTemporaryDir dir;
         auto db = Store::Open(dir.filePath(QStringLiteral("demo.db")), ServerSchema());
-        ASSERT_TRUE(BuildServerDemo(*db, QStringLiteral("pass")));
+        ASSERT_TRUE(GenerateServerDemo(*db, QStringLiteral("pass")));
         EXPECT_FALSE(BuildServerDemo(*db, QStringLiteral("pass"))) << "a filled database stays as it is";
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (const QVariantList& row : db->Rows(QStringLiteral("SELECT XH, XM, SFZ, BJBH, XJFH FROM XS_JBXX ORDER BY XH")))

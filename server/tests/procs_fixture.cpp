@@ -4,6 +4,7 @@
 #include "server/core/CoreTables.h"
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
+#include "testdata/DemoCounty.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -11,25 +12,6 @@
 #include <QUuid>
 
 namespace server::test {
-
-namespace {
-
-// The demo county is built once (hashing the accounts' passwords is slow on purpose); every test
-// works on its own copy of the file.
-QString DemoTemplate()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("demo.db"));
-        auto db = Store::Open(file, ServerSchema());
-        if (!BuildServerDemo(*db, QStringLiteral("demo-pass")))
-            throw AppError(QStringLiteral("demo county not built"));
-        return file;
-    }();
-    return path;
-}
-
-} // namespace
 
 QVariant Answer::Value(int row, const QString& field) const
 {
@@ -57,10 +39,9 @@ Answer Decode(const QByteArray& packet)
 
 void ProcsTest::SetUp()
 {
-    const QString source = DemoTemplate();
     m_dir = std::make_unique<QTemporaryDir>();
     const QString target = m_dir->filePath(QStringLiteral("test.db"));
-    ASSERT_TRUE(QFile::copy(source, target));
+    ASSERT_TRUE(testdata::CopyDemoCounty(target));
     m_db = Store::Open(target, ServerSchema());
     RegisterAllProcedures(m_registry);
     m_resolver = std::make_unique<ChangeSetResolver>(*m_db);

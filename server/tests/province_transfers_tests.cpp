@@ -9,6 +9,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
+#include "testdata/DemoCounty.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -26,20 +27,6 @@ const QString kSchoolA = QLatin1String(demo::kSchool1);
 const QString kSchoolB = QLatin1String(demo::kNeighbourSchool1);
 const QString kChanged = QStringLiteral("该学籍变更的审批状态已改变，请刷新后再审批!");
 
-QString CountyTemplate(const QString& county)
-{
-    static QTemporaryDir dir;
-    static QMap<QString, QString> built;
-    if (!built.contains(county)) {
-        const QString file = dir.filePath(county + QStringLiteral(".db"));
-        auto db = Store::Open(file, ServerSchema());
-        if (!BuildServerDemo(*db, QStringLiteral("demo-pass"), county))
-            throw AppError(QStringLiteral("demo county not built"));
-        built.insert(county, file);
-    }
-    return built.value(county);
-}
-
 // One county's server: its database, procedures and change sets behind the rights.
 struct CountyServer {
     QTemporaryDir Dir;
@@ -50,7 +37,7 @@ struct CountyServer {
     explicit CountyServer(const QString& county)
     {
         const QString file = Dir.filePath(QStringLiteral("county.db"));
-        QFile::copy(CountyTemplate(county), file);
+        testdata::CopyDemoCounty(file, county);
         Db = Store::Open(file, ServerSchema());
         RegisterAllProcedures(Registry);
         Resolver = std::make_unique<ChangeSetResolver>(*Db);

@@ -14,6 +14,7 @@
 #include "server/rights/Rights.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
+#include "testdata/DemoCounty.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@
 
 namespace navitest {
 
-inline constexpr const char* kPassword = "navi-demo";
+inline const QString kPassword = testdata::DemoPassword();
 
 // Forwards to the in-process server; counts the procedure calls, lets a test answer a procedure
 // itself and run something while a call is in progress.
@@ -84,7 +85,7 @@ private:
     TInProcessGateway& m_inner;
 };
 
-// The demo county, built once for the run.
+// The demo county: a copy of the build's, once for the run.
 struct DemoServer {
     QTemporaryDir Dir;
     std::unique_ptr<TInProcessGateway> Gateway;
@@ -93,7 +94,7 @@ struct DemoServer {
         qputenv("TEQA_CLIENT_DIR", Dir.path().toUtf8());
         TInProcessServerOptions options;
         options.DatabaseFile = Dir.filePath(QStringLiteral("county.db"));
-        options.DemoPassword = QLatin1String(kPassword);
+        testdata::CopyDemoCounty(options.DatabaseFile);
         // The record server's whole library with the function tree of the rights model.
         options.Library = TProcedureLibrary{server::ServerSchema(), [](server::ProcedureRegistry& registry) {
                                                 server::RegisterAllProcedures(registry);
@@ -193,7 +194,7 @@ public:
         Module->SetGateway(std::move(gateway));
         RemoteServerDataModule = Module.get();
         const QString name = QLatin1String(user);
-        Module->ServerLogin(name, server::LoginDigest(name, QLatin1String(kPassword)), 212, QStringLiteral("127.0.0.1"));
+        Module->ServerLogin(name, server::LoginDigest(name, kPassword), 212, QStringLiteral("127.0.0.1"));
         SetHubReceiver(THubTarget::ControlPanel,
                        [this](int m, qintptr w, qintptr l) { Panel.Receive(m, w, l); });
         // The main window forwards the navigator's messages unchanged.

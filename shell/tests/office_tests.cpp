@@ -22,6 +22,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/core/Store.h"
+#include "testdata/DemoCounty.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,19 +46,12 @@ namespace demo = server::demo;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("demo-pass");
+const QString kDemoPassword = testdata::DemoPassword();
 
-// The demo county is built once per run (password hashing is slow on purpose); each test copies it.
+// The build's demo county; each test copies it.
 QString DemoDatabase()
 {
-    static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString path = dir.filePath(QStringLiteral("demo.db"));
-        auto db = server::Store::Open(path, server::ServerSchema());
-        server::BuildServerDemo(*db, kDemoPassword);
-        return path;
-    }();
-    return file;
+    return testdata::DemoCountyFile();
 }
 
 // Receives the files the desktop would open.

@@ -1,5 +1,5 @@
 #pragma once
-// The pick dialogs' fixture: the demo county's server in-process (built once, copied per test),
+// The pick dialogs' fixture: the demo county's server in-process (a copy of the build's per test),
 // the server data module signed in as a demo account, and every modal dialog, message box and
 // failure answered by the test.
 #include "localdb/AdoDm.h"
@@ -10,6 +10,7 @@
 #include "core/StdGlbal.h"
 #include "server/core/Store.h"
 #include "core/forms/UiSeams.h"
+#include "testdata/DemoCounty.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -25,22 +26,14 @@
 
 inline const QString& PickDemoPassword()
 {
-    static const QString password = QStringLiteral("Pick-Demo-1");
+    static const QString password = testdata::DemoPassword();
     return password;
 }
 
-// The demo county with every area's tables and rights, built once for the test binary.
+// The demo county with every area's tables and rights, as the build prepared it.
 inline QString PickDemoDatabase()
 {
-    static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString path = dir.filePath(QStringLiteral("demo.db"));
-        auto db = server::Store::Open(path, server::ServerSchema());
-        if (!server::BuildServerDemo(*db, PickDemoPassword()))
-            throw AppError(QStringLiteral("demo county not built"));
-        return path;
-    }();
-    return file;
+    return testdata::DemoCountyFile();
 }
 
 class PickTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include "server/core/DemoData.h"
 #include "server/host/ServerRuntime.h"
+#include "testdata/DemoCounty.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,7 @@
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-const QString kPassword = QStringLiteral("session-demo");
+const QString kPassword = testdata::DemoPassword();
 constexpr int kStudentFunction = 20; // 学生基本信息登记: county, school, classes, students
 constexpr int kMarkRole = Qt::UserRole + 77;
 
@@ -45,6 +46,7 @@ protected:
         SysInfo = TSysInfo();
         SchoolInfo = TSchoolInfo();
         options.db = serverDir.filePath(QStringLiteral("county.db"));
+        ASSERT_TRUE(testdata::CopyDemoCounty(options.db));
         options.demo = true;
         options.demoPassword = kPassword;
         options.bindAddress = kLoopback;

@@ -11,6 +11,7 @@
 
 #include "server/procedures/Procedures.h"
 #include "statuschange/YdSpMFrm.h"
+#include "testdata/DemoCounty.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ using namespace yctest;
 
 namespace {
 
-const QString kPassword = QStringLiteral("Faults-Pass-5");
+const QString kPassword = testdata::DemoPassword();
 
 // A county's teqa-server process over its database file.
 struct CountyProcess {
@@ -163,6 +164,7 @@ protected:
             c->County = county;
             c->Address = QLatin1String(address);
             c->Db = dir.filePath(county + QStringLiteral(".db"));
+            ASSERT_TRUE(testdata::CopyDemoCounty(c->Db, county)); // --demo finds it filled: nothing to hash
             c->Port = port;
             ASSERT_TRUE(c->Start()) << county.toStdString();
         }

@@ -11,16 +11,22 @@
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
 #include "statuschange/YdZcXqnMFrm.h"
+#include "testdata/DemoCounty.h"
+
+#include <QDir>
 
 using namespace managetest;
 using namespace yctest;
 
 namespace {
 
-const QString kPassword = QStringLiteral("Province-Pass-4");
+const QString kPassword = testdata::DemoPassword();
 
 server::ServerRuntime* StartCounty(const QTemporaryDir& dir, const QString& county, const QString& address, int port)
 {
+    // The tests' copy of the county: --demo finds it filled and hashes no password.
+    QDir().mkpath(dir.filePath(county));
+    testdata::CopyDemoCounty(dir.filePath(county) + QStringLiteral("/county.db"), county);
     auto* runtime = new server::ServerRuntime(server::demoCountyOptions(dir.filePath(county), county, address, port, kPassword),
                                               [](const QString&) {});
     runtime->start();

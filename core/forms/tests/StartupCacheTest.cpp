@@ -9,6 +9,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
+#include "testdata/DemoCounty.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -43,6 +44,7 @@ protected:
         TInProcessServerOptions options;
         options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
         options.DemoPassword = QStringLiteral("demo-pass");
+        testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
         auto g = std::make_unique<CountingGateway>(options);
         server = g.get();
         RemoteServerDataModule->SetGateway(std::move(g));

@@ -10,6 +10,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/host/FileArea.h"
 #include "server/host/UpgradeSigner.h"
+#include "testdata/DemoCounty.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -184,6 +185,7 @@ TEST_F(UpgradeTest, UpgradeNowHandsAOneTimeTokenToTheCheckedProgramOnly)
     options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
     options.FilesDir = dir.filePath(QStringLiteral("files"));
     options.DemoPassword = QStringLiteral("demo-pass");
+    testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
     const QByteArray program("#!/bin/sh\nexit 0\n");
     const QByteArray client("#!/bin/sh\necho new\n");
     WriteFile(options.FilesDir + QStringLiteral("/Docs/VoDezedOre"), program);

@@ -1,0 +1,158 @@
+// The build's prepared demo county: a copy of it is the county a fresh generation makes (the same
+// rows in every table, the same answers of the procedures, every account signing in with the
+// password of the copy), and it is copied only into an empty SQLite database of its own schema.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/Schema.h"
+#include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
+
+#include <QTemporaryDir>
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Copy-Pass-7");
+
+// A county's server over a database the callback fills.
+struct County {
+    std::unique_ptr<Store> Db;
+    ProcedureRegistry Registry;
+    std::unique_ptr<ChangeSetResolver> Resolver;
+
+    County(const QString& file, const std::function<bool(Store&)>& fill)
+    {
+        Db = Store::Open(file, ServerSchema());
+        CreateSchema(*Db, Db->GetSchema());
+        Filled = fill(*Db);
+        RegisterAllProcedures(Registry);
+        Resolver = std::make_unique<ChangeSetResolver>(*Db);
+        rights::InstallRights(*Db, Registry, *Resolver);
+    }
+    bool Filled = false;
+
+    Answer Open(const char* login, const QString& proc, int op, const QVariantList& values)
+    {
+        const SessionContext s = DemoSession(*Db, QLatin1String(login));
+        QVariantList params{op, s.UserKind, s.UserId, s.SXM};
+        return Decode(Registry.Call(*Db, s, proc, params + values).Data);
+    }
+    // Every row of a table as text in a fixed order, the password hashes left out (salted anew
+    // each time).
+    QStringList Rows(const TableDef& t)
+    {
+        QStringList columns;
+        for (const ColumnDef& c : t.Columns) {
+            if (c.Name != QLatin1String("USER_PWD_HASH"))
+                columns.append(c.Name);
+        }
+        const QString list = columns.join(QStringLiteral(", "));
+        QStringList rows;
+        for (const QVariantList& r : Db->Rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(list, t.Name))) {
+            QStringList values;
+            for (const QVariant& v : r)
+                values.append(v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString());
+            rows.append(values.join(u'|'));
+        }
+        return rows;
+    }
+};
+
+// One county per test: generating one takes seconds.
+class PreparedDemoCounty : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
+{
+    const QString county = QLatin1String(GetParam());
+    const QString prepared = PreparedDemoFile(county);
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
+    QTemporaryDir dir;
+    County generated(dir.filePath(QStringLiteral("generated.db")),
+                     [&](Store& db) { return GenerateServerDemo(db, kPassword, county); });
+    County copied(dir.filePath(QStringLiteral("copied.db")),
+                  [&](Store& db) { return CopyPreparedDemo(db, prepared, county, kPassword); });
+    ASSERT_TRUE(generated.Filled);
+    ASSERT_TRUE(copied.Filled);
+
+    // Rows of these tables carry keys drawn by QUuid or times of the clock, which two fresh
+    // generations do not share either: they are compared by their number.
+    static const QStringList kDrawn{
+        QStringLiteral("SYS_XGRZ"),        QStringLiteral("SYS_GROUP"),         QStringLiteral("SYS_GROUP_USER"),
+        QStringLiteral("SYS_RIGHT_FUNC"),  QStringLiteral("SYS_GLYFUNC"),       QStringLiteral("SYS_RIGHT_SCHOOL"),
+        QStringLiteral("SYS_RIGHT_CLASS"), QStringLiteral("OA_MSG"),            QStringLiteral("OA_MSG_USER"),
+        QStringLiteral("SYS_NEWS"),        QStringLiteral("XS_JBXX_ZP"),        QStringLiteral("XS_JBXX_NEWXH"),
+        QStringLiteral("XS_YD_SP_TMP"),    QStringLiteral("XS_YD_SP_RZ")};
+    QStringList differing;
+    int filled = 0;
+    for (const TableDef& t : ServerSchema()->Tables()) {
+        const QStringList a = copied.Rows(t);
+        const QStringList b = generated.Rows(t);
+        filled += a.isEmpty() ? 0 : 1;
+        if (a.size() != b.size() || (a != b && !kDrawn.contains(t.Name)))
+            differing.append(t.Name);
+    }
+    EXPECT_EQ(differing.join(u' ').toStdString(), std::string());
+    EXPECT_GT(filled, 40) << "tables with rows";
+
+    const QString school = county + QStringLiteral("0001");
+    const QString year = QLatin1String(demo::kSchoolYear);
+    const QString term = QString::fromUtf8(demo::kTerm);
+    const struct {
+        const char* Login;
+        const char* Proc;
+        int Op;
+        QVariantList Values;
+    } calls[] = {
+        {demo::kBureauAdmin, "open_xx_xx", 2, {school, QString(), QString()}},
+        {demo::kSchool1Admin, "open_xs_jl", 1, {school, QString(), year, term, QString()}},
+        {demo::kSchool1Admin, "open_xs_jbxx", 121, {QString(), school, QString(), QStringLiteral("11"), QString(), QString(),
+                                                    QString(), QString(), QString(), QString(), QString(), QString()}},
+    };
+    for (const auto& c : calls) {
+        const Answer a = copied.Open(c.Login, QLatin1String(c.Proc), c.Op, c.Values);
+        const Answer b = generated.Open(c.Login, QLatin1String(c.Proc), c.Op, c.Values);
+        EXPECT_EQ(a.Fields, b.Fields) << c.Proc;
+        EXPECT_EQ(a.Rows, b.Rows) << c.Proc;
+    }
+
+    for (const QVariantList& account :
+         copied.Db->Rows(QStringLiteral("SELECT USER_NM, USER_PWD_HASH FROM %1").arg(QLatin1String(core::kUserTable))))
+        EXPECT_TRUE(VerifyPasswordDigest(account[1].toString(), LoginDigest(account[0].toString(), kPassword)))
+            << account[0].toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCounties, PreparedDemoCounty, ::testing::Values(demo::kCounty, demo::kNeighbourCounty));
+
+TEST(PreparedDemoCountyCopy, IsCopiedOnlyIntoAnEmptyDatabaseOfItsSchema)
+{
+    const QString county = QLatin1String(demo::kCounty);
+    const QString prepared = PreparedDemoFile(county);
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
+    QTemporaryDir dir;
+
+    auto core = Store::Open(dir.filePath(QStringLiteral("core.db")), CoreSchema());
+    CreateSchema(*core, core->GetSchema());
+    EXPECT_FALSE(CopyPreparedDemo(*core, prepared, county, kPassword)) << "another schema";
+    EXPECT_FALSE(core->TableExists(QStringLiteral("XS_JBXX")));
+
+    auto used = Store::Open(dir.filePath(QStringLiteral("used.db")), ServerSchema());
+    CreateSchema(*used, used->GetSchema());
+    used->Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES ('k', 'v')").arg(QLatin1String(core::kConfigTable)));
+    EXPECT_FALSE(CopyPreparedDemo(*used, prepared, county, kPassword)) << "a database with rows";
+    EXPECT_EQ(used->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), 0);
+
+    auto other = Store::Open(dir.filePath(QStringLiteral("other.db")), ServerSchema());
+    CreateSchema(*other, other->GetSchema());
+    EXPECT_FALSE(CopyPreparedDemo(*other, prepared, QLatin1String(demo::kNeighbourCounty), kPassword)) << "another county";
+    EXPECT_TRUE(CopyPreparedDemo(*other, prepared, county, kPassword));
+    EXPECT_EQ(other->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount);
+}
+
+} // namespace
