@@ -3,16 +3,14 @@
 #include "platform/remoting/Certificates.h"
 #include "platform/remoting/ServiceInterface.h"
 
-#include <QAuthenticator>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUuid>
 
@@ -105,19 +103,169 @@ namespace {
 
 using Kind = ChannelError::Kind;
 
-Kind kindOfNetworkError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError: return Kind::Timeout;
-    case QNetworkReply::SslHandshakeFailedError: return Kind::TlsFailure;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError: return Kind::ProxyFailure;
-    default: return Kind::ConnectionFailed;
+constexpr qsizetype kMaxAnswerHead = 64 * 1024;
+
+// Reads one HTTP/1.1 answer as its bytes arrive: the status, then a body framed by
+// Content-Length, by chunks, or by the connection's end.
+class AnswerReader {
+public:
+    enum class State { Head, Body, Done, Bad };
+
+    State feed(const QByteArray& bytes)
+    {
+        m_buffer += bytes;
+        if (m_state == State::Head)
+            readHead();
+        if (m_state == State::Body)
+            readBody();
+        return m_state;
     }
+
+    // The peer closed the connection: a body framed by that end is complete.
+    State closed()
+    {
+        if (m_state == State::Body && m_length < 0 && !m_chunked) {
+            m_body = m_buffer;
+            m_buffer.clear();
+            m_state = State::Done;
+        }
+        return m_state;
+    }
+
+    State state() const { return m_state; }
+    bool started() const { return m_started; }
+    int status() const { return m_status; }
+    bool keepAlive() const { return m_keepAlive; }
+    QByteArray takeBody() { return std::move(m_body); }
+
+private:
+    void readHead()
+    {
+        if (!m_buffer.isEmpty())
+            m_started = true;
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_buffer.size() > kMaxAnswerHead)
+                m_state = State::Bad;
+            return;
+        }
+        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+        const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+        bool ok = false;
+        if (statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1."))
+            m_status = statusLine[1].toInt(&ok);
+        if (!ok) {
+            m_state = State::Bad;
+            return;
+        }
+        m_keepAlive = statusLine[0] == "HTTP/1.1";
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                m_length = value.toLongLong(&ok);
+                if (!ok || m_length < 0) {
+                    m_state = State::Bad;
+                    return;
+                }
+            } else if (name == "transfer-encoding") {
+                m_chunked = value.toLower().contains("chunked");
+            } else if (name == "connection") {
+                const QByteArray v = value.toLower();
+                if (v.contains("close"))
+                    m_keepAlive = false;
+                else if (v.contains("keep-alive"))
+                    m_keepAlive = true;
+            }
+        }
+        if (m_chunked)
+            m_length = -1;
+        else if (m_length < 0)
+            m_keepAlive = false;  // the body ends with the connection
+        m_buffer.remove(0, end + 4);
+        m_state = State::Body;
+    }
+
+    void readBody()
+    {
+        if (!m_chunked) {
+            if (m_length >= 0 && m_buffer.size() >= m_length) {
+                m_body = m_buffer.left(m_length);
+                m_buffer.clear();
+                m_state = State::Done;
+            }
+            return;
+        }
+        while (m_state == State::Body) {
+            const qsizetype eol = m_buffer.indexOf("\r\n", m_pos);
+            if (eol < 0)
+                return;
+            bool ok = false;
+            const QByteArray sizeText = m_buffer.mid(m_pos, eol - m_pos).split(';').first().trimmed();
+            const qlonglong size = sizeText.toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                m_state = State::Bad;
+                return;
+            }
+            if (size == 0) {
+                // The last chunk; trailer fields, if any, end with an empty line.
+                if (m_buffer.mid(eol + 2, 2) != "\r\n" && m_buffer.indexOf("\r\n\r\n", eol) < 0)
+                    return;
+                m_buffer.clear();
+                m_state = State::Done;
+                return;
+            }
+            if (m_buffer.size() < eol + 2 + size + 2)
+                return;
+            m_body += m_buffer.mid(eol + 2, size);
+            m_pos = eol + 2 + size + 2;
+        }
+    }
+
+    QByteArray m_buffer;
+    QByteArray m_body;
+    State m_state = State::Head;
+    bool m_started = false;
+    int m_status = 0;
+    qlonglong m_length = -1;
+    bool m_chunked = false;
+    bool m_keepAlive = true;
+    qsizetype m_pos = 0;  // the next chunk's size line
+};
+
+QByteArray authority(const QString& host, quint16 port)
+{
+    const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return (h + QLatin1Char(':') + QString::number(port)).toUtf8();
+}
+
+// The whole request in one write, so that it leaves in as few segments as its size needs.
+QByteArray httpRequest(const ChannelSettings& s, const QString& host, const QByteArray& body, bool plainViaProxy)
+{
+    const QByteArray hostPort = authority(host, s.port);
+    QByteArray out;
+    out.reserve(body.size() + 256);
+    out += "POST ";
+    out += plainViaProxy ? "http://" + hostPort + "/bin" : QByteArray("/bin");
+    out += " HTTP/1.1\r\nHost: " + hostPort + "\r\n";
+    out += "Content-Type: application/x-msgpack\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n";
+    if (plainViaProxy && s.proxyAuth)
+        out += "Proxy-Authorization: Basic " + (s.proxyUser + QLatin1Char(':') + s.proxyPassword).toUtf8().toBase64()
+               + "\r\n";
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+QString fingerprintOf(const QSslSocket& socket)
+{
+    return QString::fromLatin1(socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -127,7 +275,7 @@ Channel::Channel(CertificatePins& pins, ClientContext* context, QObject* parent)
 {
 }
 
-Channel::~Channel() = default;
+Channel::~Channel() { dropConnection(); }
 
 void Channel::setSettings(const ChannelSettings& settings)
 {
@@ -155,17 +303,22 @@ void Channel::setTarget(const QString& host, quint16 port)
 
 void Channel::disconnectAll()
 {
-    // A fresh manager forgets pooled connections and cached proxy credentials. A call in
-    // flight keeps its manager (and its reply) until it ends.
+    // A call in flight keeps its connection until it ends.
     if (m_busy) {
         m_resetPending = true;
         return;
     }
     m_resetPending = false;
-    if (m_manager) {
-        m_manager->deleteLater();
-        m_manager = nullptr;
-    }
+    dropConnection();
+}
+
+void Channel::dropConnection()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket.reset();
 }
 
 Response Channel::call(Request request)
@@ -205,163 +358,209 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
     const ChannelSettings s = m_settings;
     const bool viaProxy = s.route == Route::HttpProxy;
     const bool plain = viaProxy && s.allowPlainHttp;
+    const QByteArray request = httpRequest(s, host, body, plain);
 
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
-        if (viaProxy)
-            m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, s.proxyHost, s.proxyPort,
-                                              s.proxyAuth ? s.proxyUser : QString(),
-                                              s.proxyAuth ? s.proxyPassword : QString()));
-        else
-            m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
-    QNetworkAccessManager* manager = m_manager;
-
-    QUrl url;
-    url.setScheme(plain ? QStringLiteral("http") : QStringLiteral("https"));
-    url.setHost(host);
-    url.setPort(s.port);
-    url.setPath(QStringLiteral("/bin"));
-
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-msgpack"));
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-    if (!plain) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        if (!s.caFile.isEmpty()) {
-            const QList<QSslCertificate> cas = QSslCertificate::fromPath(s.caFile, QSsl::Pem);
-            if (cas.isEmpty())
-                throw ChannelError(Kind::TlsFailure, QStringLiteral("CA file %1 holds no certificate").arg(s.caFile))
-                    .withAddress(host);
-            tls.setCaCertificates(cas);
-            tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        } else {
-            // The pinned fingerprint decides, checked when the handshake is done.
-            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        }
-        req.setSslConfiguration(tls);
-    }
-
-    QNetworkReply* reply = manager->post(req, body);
-    // The manager owns the reply too; whoever goes first, the reply is freed once.
-    const QPointer<QNetworkReply> guarded(reply);
-    const auto cleanup = qScopeGuard([guarded] {
-        if (guarded) {
-            guarded->disconnect(guarded.data());  // the handlers below refer to this frame
-            guarded->deleteLater();
-        }
-    });
-
-    std::optional<ChannelError> trustFailure;
-    QStringList sslErrorTexts;
-    bool timedOut = false;
-
-    bool encrypted = false;
-    connect(
-        reply, &QNetworkReply::encrypted, reply,
-        [&, reply] {
-            encrypted = true;
-            if (!s.caFile.isEmpty())
-                return;  // verified against the CA file already
-            const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-            const QString actual = QString::fromLatin1(peer.digest(QCryptographicHash::Sha256).toHex());
-            const QString pinned = m_pins.fingerprint(host);
-            if (pinned.isEmpty())
-                trustFailure.emplace(Kind::UnknownCertificate,
-                                     QStringLiteral("the certificate of %1 is not trusted yet").arg(host));
-            else if (pinned != actual)
-                trustFailure.emplace(Kind::CertificateMismatch,
-                                     QStringLiteral("the certificate of %1 differs from the pinned one").arg(host));
-            if (trustFailure) {
-                trustFailure->withAddress(host).withFingerprint(actual);
-                reply->abort();
-            }
-        },
-        Qt::DirectConnection);
-    // Asked again means the proxy turned the given credentials (or none) down; leaving the
-    // authenticator empty ends the attempt.
-    bool proxyAuthRejected = false;
-    const QMetaObject::Connection proxyAuth = connect(
-        manager, &QNetworkAccessManager::proxyAuthenticationRequired, reply,
-        [&](const QNetworkProxy&, QAuthenticator*) { proxyAuthRejected = true; }, Qt::DirectConnection);
-    const auto disconnectProxyAuth = qScopeGuard([proxyAuth] { QObject::disconnect(proxyAuth); });
-    connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            sslErrorTexts.append(e.errorString());
-    });
-
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(std::max(1, s.timeoutMs));
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-
-    if (trustFailure)
-        throw *trustFailure;
-    if (timedOut)
-        throw ChannelError(Kind::Timeout, QStringLiteral("no answer from %1 within %2 ms").arg(host).arg(s.timeoutMs))
-            .withAddress(host);
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray answer = reply->readAll();
-    const QNetworkReply::NetworkError error = reply->error();
-
-    if (status == 0) {
-        // No HTTP answer at all: the transport failed.
-        QString text = reply->errorString();
-        if (!sslErrorTexts.isEmpty())
-            text += QStringLiteral(" (") + sslErrorTexts.join(QStringLiteral("; ")) + QLatin1Char(')');
-        // Before the tunnel stands, an unspecific failure is the proxy's answer to CONNECT
-        // (credentials refused, port not allowed, server not reachable from the proxy).
-        const bool proxyRefused =
-            proxyAuthRejected || (viaProxy && !plain && !encrypted && error == QNetworkReply::UnknownNetworkError);
-        const Kind kind = proxyRefused ? Kind::ProxyFailure
-                          : error == QNetworkReply::NoError ? Kind::ConnectionFailed
-                                                            : kindOfNetworkError(error);
-        throw ChannelError(kind, text).withAddress(host);
-    }
-
-    // A pooled connection was checked when it was opened; a pin changed since then still counts.
-    if (!plain && s.caFile.isEmpty()) {
-        const QString actual = QString::fromLatin1(
-            reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256).toHex());
-        const QString pinned = m_pins.fingerprint(host);
-        if (actual != pinned) {
-            disconnectAll();
-            throw ChannelError(pinned.isEmpty() ? Kind::UnknownCertificate : Kind::CertificateMismatch,
-                               QStringLiteral("the certificate of %1 is not the pinned one").arg(host))
-                .withAddress(host)
-                .withFingerprint(actual);
-        }
-    }
-
-    // An error status may still carry an error answer (the body cap does).
-    std::optional<Response> decoded;
-    try {
-        decoded = decodeResponse(answer);
-    } catch (const MessageError& e) {
-        if (status == 200)
-            throw ChannelError(Kind::BadAnswer,
-                               QStringLiteral("unreadable answer from %1: %2").arg(host, QString::fromUtf8(e.what())))
+    QList<QSslCertificate> cas;
+    if (!plain && !s.caFile.isEmpty()) {
+        cas = QSslCertificate::fromPath(s.caFile, QSsl::Pem);
+        if (cas.isEmpty())
+            throw ChannelError(Kind::TlsFailure, QStringLiteral("CA file %1 holds no certificate").arg(s.caFile))
                 .withAddress(host);
     }
-    if (viaProxy && status == 407)
-        throw ChannelError(Kind::ProxyFailure, QStringLiteral("the proxy requires other credentials")).withAddress(host);
-    if (status != 200 && !(decoded && decoded->isError()))
-        throw ChannelError(Kind::HttpError, QStringLiteral("HTTP %1 from %2").arg(status).arg(host))
-            .withAddress(host)
-            .withHttpStatus(status);
-    return *decoded;
+
+    // The time-out covers the whole call: connecting, the handshake, sending and the answer.
+    QElapsedTimer clock;
+    clock.start();
+    const int timeoutMs = std::max(1, s.timeoutMs);
+
+    for (int attempt = 0;; ++attempt) {
+        // Bytes no call asked for mean the connection is out of step: a new one.
+        const bool reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+        if (!reused) {
+            dropConnection();
+            if (plain) {
+                m_socket = std::make_unique<QTcpSocket>();
+            } else {
+                auto tls = std::make_unique<QSslSocket>();
+                QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+                if (!cas.isEmpty()) {
+                    config.setCaCertificates(cas);
+                    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+                } else {
+                    // The pinned fingerprint decides, checked when the handshake is done.
+                    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+                }
+                tls->setSslConfiguration(config);
+                m_socket = std::move(tls);
+            }
+            m_socket->setProxy(viaProxy && !plain ? QNetworkProxy(QNetworkProxy::HttpProxy, s.proxyHost, s.proxyPort,
+                                                                  s.proxyAuth ? s.proxyUser : QString(),
+                                                                  s.proxyAuth ? s.proxyPassword : QString())
+                                                  : QNetworkProxy(QNetworkProxy::NoProxy));
+        }
+        QTcpSocket* socket = m_socket.get();
+        QSslSocket* tls = plain ? nullptr : static_cast<QSslSocket*>(socket);
+
+        std::optional<ChannelError> trustFailure;
+        QStringList sslErrorTexts;
+        bool timedOut = false;
+        bool connected = reused;  // the TCP connection stands (through the proxy: the tunnel)
+        bool ready = reused;      // and the handshake is done: the request may go
+        bool failed = false;
+        bool closed = false;
+        AnswerReader answer;
+        QEventLoop loop;
+
+        // A connection is trusted once per handshake; a kept one again on every call, since the
+        // pin may have changed meanwhile.
+        auto checkPin = [&]() -> bool {
+            if (!tls || !s.caFile.isEmpty())
+                return true;
+            const QString actual = fingerprintOf(*tls);
+            const QString pinned = m_pins.fingerprint(host);
+            if (pinned == actual)
+                return true;
+            trustFailure.emplace(pinned.isEmpty() ? Kind::UnknownCertificate : Kind::CertificateMismatch,
+                                 pinned.isEmpty() ? QStringLiteral("the certificate of %1 is not trusted yet").arg(host)
+                                                  : QStringLiteral("the certificate of %1 differs from the pinned one")
+                                                        .arg(host));
+            trustFailure->withAddress(host).withFingerprint(actual);
+            return false;
+        };
+        auto send = [&] {
+            ready = true;
+            if (!checkPin()) {
+                loop.quit();
+                return;
+            }
+            socket->write(request);
+        };
+
+        QList<QMetaObject::Connection> links;
+        const auto unlink = qScopeGuard([&links] {
+            for (const QMetaObject::Connection& c : links)
+                QObject::disconnect(c);
+        });
+        links << connect(socket, &QAbstractSocket::connected, this, [&] {
+            connected = true;
+            // Nagle's wait on a request of several segments, against the server's delayed
+            // acknowledgement, costs tens of milliseconds a call.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+            if (!tls)
+                send();
+        });
+        if (tls) {
+            links << connect(tls, &QSslSocket::encrypted, this, send);
+            links << connect(tls, &QSslSocket::sslErrors, this, [&](const QList<QSslError>& errors) {
+                for (const QSslError& e : errors)
+                    sslErrorTexts.append(e.errorString());
+            });
+        }
+        links << connect(socket, &QIODevice::readyRead, this, [&] {
+            const AnswerReader::State state = answer.feed(socket->readAll());
+            if (state == AnswerReader::State::Done || state == AnswerReader::State::Bad)
+                loop.quit();
+        });
+        links << connect(socket, &QAbstractSocket::errorOccurred, this, [&](QAbstractSocket::SocketError) {
+            failed = true;
+            loop.quit();
+        });
+        links << connect(socket, &QAbstractSocket::disconnected, this, [&] {
+            closed = true;
+            loop.quit();
+        });
+        QTimer timer;
+        timer.setSingleShot(true);
+        links << connect(&timer, &QTimer::timeout, this, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        timer.start(std::max(1, timeoutMs - int(clock.elapsed())));
+
+        if (reused)
+            send();
+        else if (tls)
+            tls->connectToHostEncrypted(host, s.port);
+        else
+            socket->connectToHost(s.proxyHost, s.proxyPort);
+
+        auto waiting = [&] {
+            if (trustFailure || timedOut)
+                return false;
+            const AnswerReader::State state = answer.state();
+            if (state == AnswerReader::State::Done || state == AnswerReader::State::Bad)
+                return false;
+            return !failed && !closed;
+        };
+        while (waiting())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        timer.stop();
+        // Bytes that came with the close.
+        if (socket->bytesAvailable() > 0)
+            answer.feed(socket->readAll());
+        if ((closed || failed) && answer.state() == AnswerReader::State::Body)
+            answer.closed();
+
+        if (trustFailure) {
+            dropConnection();
+            throw *trustFailure;
+        }
+        if (timedOut) {
+            dropConnection();
+            throw ChannelError(Kind::Timeout, QStringLiteral("no answer from %1 within %2 ms").arg(host).arg(s.timeoutMs))
+                .withAddress(host);
+        }
+        if (answer.state() == AnswerReader::State::Bad) {
+            dropConnection();
+            throw ChannelError(Kind::BadAnswer, QStringLiteral("%1 did not answer in HTTP").arg(host)).withAddress(host);
+        }
+        if (answer.state() != AnswerReader::State::Done) {
+            // A kept connection the server closed while it was idle: once more on a new one.
+            if (reused && !answer.started() && attempt == 0) {
+                dropConnection();
+                continue;
+            }
+            QString text = socket->errorString();
+            if (!sslErrorTexts.isEmpty())
+                text += QStringLiteral(" (") + sslErrorTexts.join(QStringLiteral("; ")) + QLatin1Char(')');
+            const QAbstractSocket::SocketError error = socket->error();
+            // Before the tunnel stands, a failure is the proxy's: unreachable, credentials
+            // refused, port not allowed, server not reachable from the proxy.
+            const bool proxyRefused = viaProxy && !connected;
+            const Kind kind = proxyRefused ? Kind::ProxyFailure
+                              : (error == QAbstractSocket::SslHandshakeFailedError
+                                 || error == QAbstractSocket::SslInternalError
+                                 || error == QAbstractSocket::SslInvalidUserDataError || (tls && !ready && connected))
+                                  ? Kind::TlsFailure
+                                  : Kind::ConnectionFailed;
+            dropConnection();
+            throw ChannelError(kind, text).withAddress(host);
+        }
+
+        const int status = answer.status();
+        const QByteArray bytes = answer.takeBody();
+        if (!answer.keepAlive() || closed || failed)
+            dropConnection();
+
+        // An error status may still carry an error answer (the body cap does).
+        std::optional<Response> decoded;
+        try {
+            decoded = decodeResponse(bytes);
+        } catch (const MessageError& e) {
+            if (status == 200)
+                throw ChannelError(Kind::BadAnswer,
+                                   QStringLiteral("unreadable answer from %1: %2").arg(host, QString::fromUtf8(e.what())))
+                    .withAddress(host);
+        }
+        if (viaProxy && status == 407)
+            throw ChannelError(Kind::ProxyFailure, QStringLiteral("the proxy requires other credentials")).withAddress(host);
+        if (status != 200 && !(decoded && decoded->isError()))
+            throw ChannelError(Kind::HttpError, QStringLiteral("HTTP %1 from %2").arg(status).arg(host))
+                .withAddress(host)
+                .withHttpStatus(status);
+        return *decoded;
+    }
 }
 
 } // namespace remoting

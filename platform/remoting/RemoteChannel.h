@@ -1,7 +1,8 @@
 #pragma once
 // The client end of the road: a channel POSTs a request to "/bin" of one server over HTTPS,
 // directly (port 212) or through an HTTP proxy with CONNECT (port 213), and waits for the answer
-// in a nested event loop that leaves user input alone. One call at a time per channel.
+// in a nested event loop that leaves user input alone. One call at a time per channel, on one
+// kept connection that sends without delay.
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/RemoteMessage.h"
 
@@ -9,7 +10,9 @@
 #include <QMutex>
 #include <QObject>
 
-class QNetworkAccessManager;
+#include <memory>
+
+class QTcpSocket;
 class QSettings;
 
 namespace remoting {
@@ -136,11 +139,12 @@ public:
 
 private:
     Response callOnce(const QByteArray& body, const QString& host);
+    void dropConnection();
 
     CertificatePins& m_pins;
     ClientContext& m_context;
     ChannelSettings m_settings;
-    QNetworkAccessManager* m_manager = nullptr;
+    std::unique_ptr<QTcpSocket> m_socket;  // the kept connection (TLS, or plain to the proxy)
     bool m_busy = false;
     bool m_resetPending = false;  // disconnectAll() asked for while a call was in flight
 };

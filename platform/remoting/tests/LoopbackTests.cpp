@@ -129,9 +129,10 @@ protected:
         channel.setSettings(s);
     }
 
-    std::unique_ptr<ServerHost> startHost(bool tls)
+    std::unique_ptr<ServerHost> startHost(bool tls, int idleTimeoutSeconds = 15)
     {
         HostSettings hs;
+        hs.idleTimeoutSeconds = idleTimeoutSeconds;
         hs.bindAddress = kLocal;
         hs.port = 0;
         hs.tls = tls;
@@ -258,6 +259,26 @@ TEST_F(Loopback, MalformedAndOversizedMessagesAreAnsweredAndServingGoesOn)
     EXPECT_EQ(e.errorClass(), QLatin1String(errorclass::MessageTooLarge));
 
     EXPECT_EQ(DBService(channel).OpenMidasProc(QStringLiteral("still"), Value()), QByteArray("still"));
+}
+
+TEST_F(Loopback, CallsShareOneConnectionAndOneTheServerClosedWhileIdleIsOpenedAgain)
+{
+    std::unique_ptr<ServerHost> quick = startHost(true, 1);
+    channel.setTarget(kLocal, quick->port());
+    login();
+    DBService db(channel);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(db.SaveMidasDataV(QStringLiteral("T"), QByteArray(100 * 1024, char('a' + i)), false),
+                  Value(QByteArray(100 * 1024, char('a' + i))));
+    EXPECT_EQ(quick->connectionCount(), 1);
+
+    // The server drops the idle connection while the client's events are not handled: the
+    // request finds it closed and goes once more on a new one, and is answered once.
+    QThread::msleep(2500);
+    const int before = handled.load();
+    EXPECT_EQ(db.OpenMidasProc(QStringLiteral("again"), Value()), QByteArray("again"));
+    EXPECT_EQ(handled.load(), before + 1);
+    EXPECT_EQ(quick->connectionCount(), 1);
 }
 
 TEST_F(Loopback, CertificateTrustIsPinnedPerAddress)
