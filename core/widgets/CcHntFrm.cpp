@@ -11,7 +11,9 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -34,6 +36,11 @@ void TClickLabel::Click()
         CcUi::Guard(OnClick);
 }
 
+namespace {
+// The window's height as designed; less only where the screen is lower.
+constexpr int kDesignedHeight = 468;
+} // namespace
+
 // ---- THintForm
 
 THintForm::THintForm(QWidget* parent)
@@ -41,7 +48,7 @@ THintForm::THintForm(QWidget* parent)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("代码表提示"));
-    resize(250, 468);
+    resize(250, kDesignedHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -103,28 +110,33 @@ void THintForm::PlaceBeside(const QRect& controlRect, const QRect& formRect)
 void THintForm::Reposition()
 {
     const int w = RequiredWidth();
-    const QRect& f = m_formRect;
     const QRect& c = m_controlRect;
-    const int fLeft = f.x(), fTop = f.y(), fRight = f.x() + f.width(), fBottom = f.y() + f.height();
-    int left, top, right, bottom;
-    if (fRight - w >= c.x() + c.width() / 4) {
-        left = fRight - w, top = fTop, right = fRight, bottom = fBottom;
-    } else if (c.x() >= fLeft + w) {
-        left = fLeft, top = fTop, right = fLeft + w, bottom = fBottom;
-    } else {
-        const int h = f.height() / 2;
-        left = fRight - w, right = fRight;
-        if (fTop + h < c.y())
-            top = fTop, bottom = fTop + h;
-        else
-            top = fBottom - h + c.height(), bottom = fBottom;
-    }
+    // Beside the edit and inside the form, never off the screen: at the form's edge it covered
+    // the page's buttons, and its top could leave the screen.
+    QScreen* screen = QGuiApplication::screenAt(c.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect area = m_formRect;
+    if (screen)
+        area = area.isValid() && area.intersects(screen->availableGeometry()) ? area & screen->availableGeometry()
+                                                                              : screen->availableGeometry();
+    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    int left;
+    if (c.x() + c.width() + w <= areaRight)
+        left = c.x() + c.width();
+    else if (c.x() - w >= area.x())
+        left = c.x() - w;
+    else
+        left = qMax(area.x(), areaRight - w);
+    const int h = qMin(kDesignedHeight, area.height());
+    int top = qMin(c.y(), areaBottom - h);
+    top = qMax(top, area.y());
     // The rectangle is the window's outer frame; the frame's own margins come off the client area.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     const int dl = client.x() - frame.x(), dt = client.y() - frame.y();
     const int dw = frame.width() - client.width(), dh = frame.height() - client.height();
-    setGeometry(left + dl, top + dt, qMax(1, right - left - dw), qMax(1, bottom - top - dh));
+    setGeometry(left + dl, top + dt, qMax(1, w - dw), qMax(1, h - dh));
 }
 
 QString THintForm::TableCode() const

@@ -9,6 +9,8 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -95,23 +97,24 @@ void AnswerAddDialog(const QString& code, const QString& text, bool ok = true)
 
 } // namespace
 
-TEST(HintForm, PlacementBesideTheEditFollowsTheFormsSpace)
+TEST(HintForm, PlacementBesideTheEditStaysOnTheScreen)
 {
     FakeCodeTables tables;
     HintOver hint(tables.CodeTableSource("dsMZ"));
     hint.form.PlaceBeside(QRect(0, 0, 10, 10), QRect(0, 0, 800, 600));
     const int w = hint.form.RequiredWidth(); // the frame counts once the window is shown
     ASSERT_GT(w, 60);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.height(), 468);
     struct Case {
         const char* name;
         QRect form, control, expected;
     } cases[] = {
-        {"room at the right", QRect(0, 0, 800, 600), QRect(100, 50, 120, 24), QRect(800 - w, 0, w, 600)},
-        {"edit near the right edge", QRect(0, 0, 800, 600), QRect(700, 50, 80, 24), QRect(0, 0, w, 600)},
-        {"narrow form, edit in the upper half", QRect(10, 20, w, 600), QRect(15, 60, w - 10, 24),
-         QRect(10, 20 + 600 - 300 + 24, w, 300 - 24)},
-        {"narrow form, edit in the lower half", QRect(10, 20, w, 600), QRect(15, 400, w - 10, 24),
-         QRect(10, 20, w, 300)},
+        {"room at the right", QRect(0, 0, 800, 600), QRect(100, 50, 120, 24), QRect(220, 50, w, 468)},
+        {"edit near the right edge", QRect(0, 0, 800, 600), QRect(700, 50, 80, 24), QRect(700 - w, 50, w, 468)},
+        {"edit low in the form", QRect(0, 0, 800, 600), QRect(100, 560, 120, 24), QRect(220, 600 - 468, w, 468)},
+        {"form above the screen's top", QRect(0, -300, 800, 600), QRect(100, -280, 120, 24), QRect(220, 0, w, 300)},
+        {"no room beside the edit", QRect(10, 20, w, 600), QRect(15, 60, w - 10, 24), QRect(10, 60, w, 468)},
     };
     for (const Case& c : cases) {
         hint.form.PlaceBeside(c.control, c.form);
