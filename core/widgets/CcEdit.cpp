@@ -5,6 +5,12 @@
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/StdCtrlUtils.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QToolTip>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -25,6 +31,43 @@ public:
     }
 
 private:
+    const int* m_maxLength;
+};
+
+// The validator refuses a paste that would pass the limit as a whole; without a word it looked as
+// if nothing happened. Watches the paste key and the context menu's paste, and names the limit.
+class TPasteWatch : public QObject {
+public:
+    TPasteWatch(QLineEdit* edit, const int* maxLength) : QObject(edit), m_edit(edit), m_maxLength(maxLength)
+    {
+        edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            TellIfTooLong();
+        } else if (event->type() == QEvent::ContextMenu) {
+            QMenu* menu = m_edit->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
+                QObject::connect(paste, &QAction::triggered, this, [this] { TellIfTooLong(); });
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void TellIfTooLong()
+    {
+        if (*m_maxLength <= 0 || m_edit->isReadOnly())
+            return;
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (m_edit->text().size() - m_edit->selectedText().size() + pasted.size() <= *m_maxLength)
+            return;
+        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), QStringLiteral("最多%1字").arg(*m_maxLength), m_edit);
+    }
+    QLineEdit* m_edit;
     const int* m_maxLength;
 };
 
@@ -155,6 +198,7 @@ void TCcEditDataLink::ActiveChanged()
 TCcCustomEdit::TCcCustomEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this)), m_mbLink(this)
 {
     setValidator(new TMaxLengthValidator(&m_maxLength, this));
+    new TPasteWatch(this, &m_maxLength);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 

@@ -8,7 +8,10 @@
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -441,6 +444,23 @@ TEST(CcEdit, EnterShiftEnterArrowsAndFullFieldMoveTheFocus)
     b->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(b, "d");
     EXPECT_EQ(b->text(), "abc") << "a full field takes no more";
+}
+
+TEST(CcEdit, APasteOverTheLimitIsRefusedWithTheLimitNamed)
+{
+    QWidget form;
+    TCcEdit* edit = new TCcEdit(&form);
+    edit->SetMaxLength(6);
+    ShowActive(form);
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit, "ab");
+    QGuiApplication::clipboard()->setText(QStringLiteral("呼和浩特路8"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多6字"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("8号"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("ab8号"));
 }
 
 TEST(CcEdit, FreeTextModeLooksTheTextUp)
