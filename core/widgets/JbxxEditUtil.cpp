@@ -1,5 +1,7 @@
 #include "core/widgets/JbxxEditUtil.h"
 
+#include <algorithm>
+
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -201,7 +203,9 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
         if (!TDateTime::TryParse(birth, date) || !date.ToDate().isValid())
             return;
         // Both values are checked before either is written, so a failure changes nothing.
-        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq);
+        // A date edit with nothing typed shows only its separators ("//").
+        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq)
+                               || std::none_of(csrq.begin(), csrq.end(), [](QChar c) { return c.isDigit(); });
         const bool writeSex = xbm.isEmpty() && !sex.isEmpty();
         TField* dateField = writeDate ? dataSet->FieldByName(QStringLiteral("CSRQ")) : nullptr;
         TField* sexField = writeSex ? dataSet->FieldByName(QStringLiteral("XBM")) : nullptr;

@@ -6,6 +6,8 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 struct Session {
@@ -100,6 +102,7 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
         {"11010519491231002X", "", "", "", "1", "1949/12/31"},
         {"110105491231001", "", "", "", "0", "1949/12/31"},
         {"110105050101001", "无", "", "    /  /  ", "0", "2005/01/01"},
+        {"110105050101001", "", "", "//", "0", "2005/01/01"}, // an empty masked date edit's text
         {"11010519491231002X", "", "0", "2001/01/01", "0", "2001/01/01"}, // entered values stay
         {"11010519491231002X", "香港同胞", "", "", "", ""},                // not a mainland student
         {"110105194913310021", "", "", "", "", ""},                        // month 13: nothing at all
@@ -108,7 +111,7 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
     for (const Case& c : cases) {
         students.Edit();
         students.FieldByName("XBM")->SetAsString(c.xbm);
-        if (QString(c.csrq).trimmed().startsWith('/') || !*c.csrq)
+        if (!QString(c.csrq).contains(QRegularExpression(QStringLiteral("\\d"))))
             students.FieldByName("CSRQ")->Clear(); // nothing entered yet (an empty date mask)
         else
             students.FieldByName("CSRQ")->SetAsString(c.csrq);
