@@ -93,7 +93,8 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   client_open() {
     local pid
     for pid in $(pgrep -x teqa-client); do
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "TEQA_CLIENT_DIR=$TEQA_CLIENT_DIR" && return 0
+      # A client that is just ending refuses the read ("No such process"): it is not open.
+      { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "TEQA_CLIENT_DIR=$TEQA_CLIENT_DIR" && return 0
     done
     return 1
   }
