@@ -199,6 +199,9 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("007"))).isEmpty());
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("007"), {"SFXXB"})).isEmpty());
     Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("006"), {"SFXXB", "SFCZB"}));
+    // A primary school with no stage would leave its administrator no grade to set up.
+    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("006"), {"SFMRB"})),
+              QStringLiteral("请至少选择一类附设基础教育类型(小学班、职初班、职高班)，否则该校无法设置年级和班级!"));
     // Only the bureau's accounts keep the school list.
     EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, QStringLiteral("4701020007"), QString())).isEmpty());
 
