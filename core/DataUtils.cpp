@@ -1,9 +1,8 @@
 #include "core/DataUtils.h"
 
+#include "core/WaitCursor.h"
 #include "platform/dataset/AppError.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QLocale>
 
 #include <charconv>
@@ -28,27 +27,6 @@ TField* WritableTarget(TClientDataSet& target, const QString& name)
         return nullptr;
     return (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) ? field : nullptr;
 }
-
-// The hourglass while a loop walks a dataset; only where a GUI application runs.
-class TWaitCursor {
-public:
-    TWaitCursor()
-        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TWaitCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-    bool m_shown;
-};
 
 // Enables the dataset's controls again on every path out of a walk.
 class TControlsDisabled {
@@ -182,7 +160,7 @@ void SetFieldForAll(TClientDataSet& dataSet, const QString& fieldName, const QSt
 {
     if (!dataSet.Active())
         return;
-    TWaitCursor wait;
+    teqa::WaitCursor wait; // the hourglass while the loop walks the dataset
     TControlsDisabled disabled(dataSet);
     const TBookmark bookmark = SaveBookmark(dataSet);
     try {

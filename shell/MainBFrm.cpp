@@ -18,6 +18,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcTab.h"
 #include "core/forms/LoginBFrm.h"
+#include "core/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,13 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
         Dispatch(message, wParam, lParam);
     });
     UiSeams::SetSessionLostHandler([this] { UiSeams::Guard([this] { SessionLost(); }); });
+    // The core's long routines show the hourglass through this.
+    teqa::setWaitCursorSeam([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     if (Navi) {
         const int at = int(ScreenImeNames().indexOf(QString::fromUtf8(kDefaultImeName)));

@@ -1,6 +1,7 @@
 #include "core/DataUtils.h"
 
 #include "platform/dataset/AppError.h"
+#include "core/WaitCursor.h"
 #include "core/tests/DataSetFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +46,17 @@ TEST_F(DataUtilsTest, SetFieldForAllWritesEveryRowAndKeepsTheCurrentRow)
     EXPECT_FALSE(students.ControlsDisabled());
 }
 
+QList<bool> g_waitCursor; // what the installed seam was told
+
 TEST_F(DataUtilsTest, SetFieldForAllGoesBackAndEnablesControlsWhenARowFails)
 {
+    teqa::setWaitCursorSeam([](bool busy) { g_waitCursor.append(busy); });
     ASSERT_TRUE(students.Locate(XH, QStringLiteral("2")));
     EXPECT_THROW(SetFieldForAll(students, NL, QStringLiteral("abc")), AppError);
+    teqa::setWaitCursorSeam(nullptr);
     EXPECT_EQ(Current(students, XH), QStringLiteral("2"));
     EXPECT_FALSE(students.ControlsDisabled());
+    EXPECT_EQ(g_waitCursor, (QList<bool>{true, false})) << "the hourglass shown and taken away again";
 }
 
 TEST_F(DataUtilsTest, RequireSelection)
