@@ -13,13 +13,11 @@
 
 QString CertificateQuestionText(const QString& Address, const QString& Fingerprint)
 {
-    // Grouped in pairs so it can be read out and compared with the administrator's copy.
+    // Written as the server prints it, so that it is compared character by character with the
+    // administrator's copy; only broken into lines of 32.
     QString grouped;
-    for (int i = 0; i < Fingerprint.size(); i += 2) {
-        if (i > 0)
-            grouped += (i % 32 == 0) ? QStringLiteral("\n") : QStringLiteral(":");
-        grouped += Fingerprint.mid(i, 2).toUpper();
-    }
+    for (int i = 0; i < Fingerprint.size(); i += 32)
+        grouped += (i > 0 ? QStringLiteral("\n") : QString()) + Fingerprint.mid(i, 32);
     return QStringLiteral("第一次连接服务器%1，它的证书尚未被信任。\n\n证书指纹(SHA-256)：\n%2\n\n"
                           "请与教育局管理员核对以上指纹，一致时才信任该服务器。\n是否信任该服务器的证书?")
         .arg(Address, grouped);

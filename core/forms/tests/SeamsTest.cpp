@@ -2,6 +2,7 @@
 #include "core/forms/tests/SeamAnswers.h"
 
 #include "platform/dataset/AppError.h"
+#include "core/forms/ClientUi.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include <QLabel>
@@ -96,4 +97,12 @@ TEST(PlatformSeams, TheFileDialogsListShowsWholeDatesInTheSystemsForm)
     const QString text = date.data().toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(text).hasMatch()) << text.toStdString();
     QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(text));
+}
+
+// The fingerprint reads as the server and the run script print it: one format to compare.
+TEST(PlatformSeams, TheCertificateQuestionShowsTheFingerprintAsTheServerPrintsIt)
+{
+    const QString fingerprint = QStringLiteral("4b581c2d") + QString(56, QLatin1Char('a'));
+    const QString text = CertificateQuestionText(QStringLiteral("127.0.0.1"), fingerprint);
+    EXPECT_TRUE(text.contains(fingerprint.left(32) + QLatin1Char('\n') + fingerprint.mid(32))) << text.toStdString();
 }
