@@ -13,6 +13,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -168,6 +169,22 @@ QStringList TXxXXCodeManForm::AllowedClassTypes(const QString& AType)
     return allowed;
 }
 
+QStringList TXxXXCodeManForm::NeededClassTypes(const QString& AType)
+{
+    for (const char* own : {"71", "72", "73", "74", "81", "99"})
+        if (AType == QLatin1String(own))
+            return {};
+    const QStringList allowed = AllowedClassTypes(AType);
+    if (allowed.contains(QStringLiteral("SFYEB")))
+        return allowed;
+    // The grade page offers only the stages of these.
+    QStringList stages;
+    for (const QString& f : allowed)
+        if (QStringList{"SFXXB", "SFCZB", "SFZCB", "SFGZB", "SFZGB"}.contains(f))
+            stages << f;
+    return stages;
+}
+
 void TXxXXCodeManForm::UpdateClassTypeBoxes()
 {
     const QString type = cdsXxXxCode.Active() && !cdsXxXxCode.IsEmpty()
@@ -238,6 +255,16 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     Check(t == QLatin1String("99") && !any, QStringLiteral("其他办学机构至少必须附设有一类基础教育类型!"), nullptr);
     const int special = int(is("SFMRB")) + int(is("SFLYB")) + int(is("SFRZB"));
     Check(t == QLatin1String("74") && special < 2, QStringLiteral("其他特教学校必须有两类以上的特教班!"), nullptr);
+    // Without one of them the school's administrator is stopped at the grades.
+    const QStringList needed = NeededClassTypes(t);
+    QStringList captions;
+    bool has = needed.isEmpty();
+    for (const QString& f : needed) {
+        has = has || is(f.toLatin1().constData());
+        captions << findChild<QAbstractButton*>(QStringLiteral("dck") + f.mid(2))->text();
+    }
+    Check(!has, QStringLiteral("请至少选择一类附设基础教育类型(%1)，否则该校无法设置年级和班级!").arg(captions.join(QStringLiteral("、"))),
+          nullptr);
 }
 
 void TXxXXCodeManForm::SaveSchoolCode(int AOp)
