@@ -1,5 +1,7 @@
 #include "platform/remoting/RemoteMessage.h"
 
+#include <QHash>
+
 #include <QStringDecoder>
 
 #include <msgpack.hpp>
@@ -311,8 +313,10 @@ void checkShape(const QByteArray& data, const DecodeLimits& limits)
             }
         }
         if (container) {
+            // Every item takes at least a byte: a container that declares more than the bytes
+            // left is a cut or forged message, not a large one.
             if (items > n - pos)
-                tooLarge("container declares more items than the message holds");
+                malformed("container declares more items than the message holds");
             if (open.size() > static_cast<std::size_t>(limits.maxDepth) + 4)
                 tooLarge("nesting too deep");
             open.push_back(items);
@@ -466,7 +470,11 @@ Response decodeResponse(const QByteArray& data, const DecodeLimits& limits)
     });
 }
 
-std::optional<RequestIds> peekRequestIds(QByteArrayView prefix)
+namespace {
+
+// The short string or small integer values of the top-level map's first entries, by key, until
+// every wanted key was seen or anything else comes (the parameters come last).
+QHash<QByteArray, QByteArrayView> peekHead(QByteArrayView prefix, std::initializer_list<const char*> wanted)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
     const auto n = static_cast<std::size_t>(prefix.size());
@@ -494,23 +502,38 @@ std::optional<RequestIds> peekRequestIds(QByteArrayView prefix)
         pos += head + len;
         return true;
     };
+    QHash<QByteArray, QByteArrayView> found;
     if (n == 0 || (p[0] & 0xf0u) != 0x80u)
-        return std::nullopt;
+        return found;
     const unsigned entries = p[0] & 0x0fu;
     pos = 1;
-    std::optional<QByteArrayView> cid, sid;
-    for (unsigned i = 0; i < entries && !(cid && sid); ++i) {
+    for (unsigned i = 0; i < entries && found.size() < qsizetype(wanted.size()); ++i) {
         QByteArrayView key, value;
         if (!scalar(&key) || !scalar(&value))
             break;
-        if (key == "cid")
-            cid = value;
-        else if (key == "sid")
-            sid = value;
+        for (const char* w : wanted)
+            if (key == w)
+                found.insert(QByteArray(w), value);
     }
-    if (!cid || !sid)
+    return found;
+}
+
+} // namespace
+
+std::optional<RequestIds> peekRequestIds(QByteArrayView prefix)
+{
+    const auto head = peekHead(prefix, {"cid", "sid"});
+    if (head.size() != 2)
         return std::nullopt;
-    return RequestIds{QString::fromUtf8(*cid), QString::fromUtf8(*sid)};
+    return RequestIds{QString::fromUtf8(head.value("cid")), QString::fromUtf8(head.value("sid"))};
+}
+
+std::optional<QString> peekOperation(QByteArrayView prefix)
+{
+    const auto head = peekHead(prefix, {"svc", "op"});
+    if (head.size() != 2)
+        return std::nullopt;
+    return QString::fromUtf8(head.value("svc")) + u'.' + QString::fromUtf8(head.value("op"));
 }
 
 const Value* findParam(const ParamList& params, const QString& name)

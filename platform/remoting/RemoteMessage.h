@@ -73,6 +73,9 @@ struct RequestIds {
     QString session;
 };
 std::optional<RequestIds> peekRequestIds(QByteArrayView prefix);
+// "Service.Operation" of a request from its first bytes (they come before the parameters);
+// nothing when the prefix does not show them.
+std::optional<QString> peekOperation(QByteArrayView prefix);
 
 // The parameter of that name, or nullptr.
 const Value* findParam(const ParamList& params, const QString& name);

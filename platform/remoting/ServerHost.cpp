@@ -45,6 +45,7 @@ constexpr int kLingerSeconds = 2;
 
 using Answer = http::response<http::span_body<const char>>;
 
+
 } // namespace
 
 // Open connections, per address and in total; the excess is refused at accept.
@@ -91,8 +92,10 @@ struct HostCore {
     HostSettings settings;
     RequestHandler handler;
     BodyGate gate;
+    LaneSelector slow;
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<asio::thread_pool> workers;
+    std::unique_ptr<asio::thread_pool> slowLane;
     std::optional<ssl::context> tls;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> ioThreads;
@@ -213,7 +216,9 @@ private:
         m_keepAlive = m_parser->get().keep_alive();
         m_body = std::move(m_parser->get().body());
         m_parser.reset();
-        asio::post(*m_host.workers, [self = this->shared_from_this()] {
+        const QByteArrayView request(m_body.data(), static_cast<qsizetype>(m_body.size()));
+        const bool slow = m_host.slowLane && m_host.slow(request);
+        asio::post(slow ? *m_host.slowLane : *m_host.workers, [self = this->shared_from_this()] {
             QByteArray answer;
             int status = 200;
             try {
@@ -358,11 +363,13 @@ void HostCore::serve(tcp::socket socket)
         std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(address), port, std::move(socket))->start();
 }
 
-ServerHost::ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate) : d(std::make_unique<Impl>())
+ServerHost::ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate, LaneSelector slow)
+    : d(std::make_unique<Impl>())
 {
     d->settings = std::move(settings);
     d->handler = std::move(handler);
     d->gate = std::move(gate);
+    d->slow = std::move(slow);
 }
 
 ServerHost::~ServerHost()
@@ -425,6 +432,8 @@ void ServerHost::start()
     d->ports[1] = s.secondPort >= 0 ? bind(s.secondPort) : 0;
 
     d->workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(resolvedThreads(s.workerThreads, cores)));
+    if (s.slowLaneThreads > 0 && d->slow)
+        d->slowLane = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(s.slowLaneThreads));
     for (auto& acceptor : d->acceptors)
         d->accept(*acceptor);
     const int ioThreads = resolvedThreads(s.ioThreads, std::min(4, cores / 4));
@@ -458,10 +467,13 @@ void ServerHost::stop()
     d->ioThreads.clear();
     // Procedures under way finish; their answers go nowhere.
     d->workers->join();
+    if (d->slowLane)
+        d->slowLane->join();
     d->acceptors.clear();
     // Connections still waiting are freed with the pending operations that hold them.
     d->io.reset();
     d->workers.reset();
+    d->slowLane.reset();
 }
 
 bool ServerHost::isRunning() const

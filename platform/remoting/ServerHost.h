@@ -23,6 +23,10 @@ using RequestHandler = std::function<QByteArray(const QByteArray& request, const
 // Asked once when a body grows beyond HostSettings::maxAnonymousBytes, with the bytes read so
 // far: may this request go on up to maxPayloadBytes (a signed-in caller)? No gate: it may.
 using BodyGate = std::function<bool(QByteArrayView prefix, const PeerInfo& peer)>;
+// Whether a complete request runs on the slow lane (HostSettings::slowLaneThreads) instead of
+// the workers: work that holds a core and much memory for long (a password check) then never
+// makes the other calls wait.
+using LaneSelector = std::function<bool(QByteArrayView request)>;
 
 struct HostSettings {
     QString bindAddress = QStringLiteral("0.0.0.0");
@@ -43,12 +47,13 @@ struct HostSettings {
     int maxConnectionsPerAddress = 256;
     int workerThreads = 0;         // 0: one per core the process may run on
     int ioThreads = 0;             // 0: one per four such cores, at least one
+    int slowLaneThreads = 0;       // threads of the slow lane; 0: no lane, every request on the workers
 };
 
 class ServerHost {
 public:
     // The handler runs on worker threads, several at once; it must not throw.
-    ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate = {});
+    ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate = {}, LaneSelector slow = {});
     ~ServerHost();  // stops
     ServerHost(const ServerHost&) = delete;
     ServerHost& operator=(const ServerHost&) = delete;

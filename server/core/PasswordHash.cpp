@@ -5,6 +5,13 @@
 #include <openssl/evp.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace server {
 
 namespace {
@@ -13,6 +20,53 @@ bool SodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
+}
+
+// The slots of the Argon2id computations.
+class HashSlots {
+public:
+    void setCount(int n)
+    {
+        std::lock_guard lock(m_mutex);
+        m_count = std::max(1, n);
+        m_free.notify_all();
+    }
+    void acquire()
+    {
+        std::unique_lock lock(m_mutex);
+        m_free.wait(lock, [this] { return m_busy < m_count; });
+        ++m_busy;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        --m_busy;
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    int m_count = 2;
+    int m_busy = 0;
+};
+
+HashSlots& Slots()
+{
+    static HashSlots shared;
+    return shared;
+}
+
+// The recent time of one check (a moving average, in microseconds); 0 before the first.
+std::atomic<qint64> g_checkMicros{0};
+
+template <class F> auto InSlot(F&& compute)
+{
+    Slots().acquire();
+    struct Release {
+        ~Release() { Slots().release(); }
+    } release;
+    return compute();
 }
 
 QString AsciiLower(const QString& text)
@@ -43,9 +97,13 @@ QString HashPasswordDigest(const QString& digest)
         throw AppError(QStringLiteral("密码库初始化失败"));
     const QByteArray input = digest.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, input.constData(), size_t(input.size()),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+    // t=2, 64 MiB, one lane: above the commonly advised minimum for Argon2id (t=2, 19 MiB).
+    static_assert(crypto_pwhash_OPSLIMIT_INTERACTIVE >= 2 && qsizetype(crypto_pwhash_MEMLIMIT_INTERACTIVE) == kPasswordHashMemory);
+    const int result = InSlot([&] {
+        return crypto_pwhash_str_alg(out, input.constData(), size_t(input.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+    });
+    if (result != 0)
         throw AppError(QStringLiteral("密码保存失败：服务器内存不足"));
     return QString::fromLatin1(out);
 }
@@ -58,7 +116,31 @@ bool VerifyPasswordDigest(const QString& storedHash, const QString& digest)
     if (hash.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     const QByteArray input = digest.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), input.constData(), size_t(input.size())) == 0;
+    return InSlot([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = crypto_pwhash_str_verify(hash.constData(), input.constData(), size_t(input.size())) == 0;
+        const qint64 took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const qint64 before = g_checkMicros.load();
+        g_checkMicros.store(before == 0 ? took : (before * 7 + took) / 8);
+        return ok;
+    });
+}
+
+void SetPasswordHashSlots(int count)
+{
+    Slots().setCount(count);
+}
+
+void WaitAsLongAsAPasswordCheck()
+{
+    qint64 micros = g_checkMicros.load();
+    if (micros == 0) {
+        // No check yet to go by: one of a hash of our own, once.
+        static const QString sample = HashPasswordDigest(QStringLiteral("0"));
+        VerifyPasswordDigest(sample, QStringLiteral("1"));
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 } // namespace server

@@ -11,6 +11,16 @@ QString LoginDigest(const QString& userName, const QString& password);
 // A new salted Argon2id hash string of the digest. Raises AppError when hashing fails (out of memory).
 QString HashPasswordDigest(const QString& digest);
 // True when the digest matches the stored hash; false for a wrong digest or a malformed hash.
+// The stored hash names its own parameters, so hashes made with other ones keep verifying.
 bool VerifyPasswordDigest(const QString& storedHash, const QString& digest);
+
+// Each Argon2id computation takes kPasswordHashMemory bytes and a core for a moment: at most this
+// many run at once in the process (the others wait), so that memory stays bounded however many
+// sign in together. At least one.
+inline constexpr qsizetype kPasswordHashMemory = 64 * 1024 * 1024;
+void SetPasswordHashSlots(int count);
+// Waits as long as a password check takes lately, without computing one (nor taking a slot):
+// the answer for an unknown name comes no sooner than for a wrong password.
+void WaitAsLongAsAPasswordCheck();
 
 } // namespace server

@@ -8,6 +8,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/RemoteMessage.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -69,14 +70,6 @@ QVariant fromValue(const Value& v)
     }
     }
     return QVariant();
-}
-
-// A hash to verify against when the account does not exist, so that an unknown name costs as
-// much time as a wrong password.
-const QString& decoyHash()
-{
-    static const QString hash = HashPasswordDigest(QUuid::createUuid().toString(QUuid::Id128));
-    return hash;
 }
 
 struct AccountRow {
@@ -260,7 +253,12 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
                        QString::fromLatin1(hosterror::LoginThrottled));
 
     const std::optional<AccountRow> account = findAccount(d.db, name);
-    const bool verified = VerifyPasswordDigest(account ? account->hash : decoyHash(), digest);
+    // An unknown name is answered after as long as a check takes, without computing one.
+    bool verified = false;
+    if (account)
+        verified = VerifyPasswordDigest(account->hash, digest);
+    else
+        WaitAsLongAsAPasswordCheck();
     const QString computer = plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100));
     SessionContext attempt;
     attempt.LoginName = plainText(name);
@@ -366,6 +364,12 @@ FileCaller fileCaller(const HostDeps& d, const CallContext& ctx)
 }
 
 } // namespace
+
+bool isSignInRequest(QByteArrayView request)
+{
+    const std::optional<QString> operation = remoting::peekOperation(request.first(std::min<qsizetype>(request.size(), 512)));
+    return operation && *operation == QLatin1String("LoginService.ServerLogin");
+}
 
 bool isCountyAdministrator(const QString& userKind)
 {

@@ -10,6 +10,7 @@
 // resolver.
 #include "server/core/SessionContext.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -70,6 +71,10 @@ inline constexpr int kLoginResultItems = 36;
 
 // Registers every operation above. deps must outlive the dispatcher's use.
 void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps);
+
+// A sign-in with a password: it runs on the server's slow lane, so that its password check never
+// makes other calls wait (the request's first bytes are enough to tell).
+bool isSignInRequest(QByteArrayView request);
 
 // The county-wide writes (system settings, the shared template and program folders) belong to
 // the bureau administrator; the rights issue refines this.

@@ -1,5 +1,6 @@
 #include "server/host/LoginThrottle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace server {
@@ -16,6 +17,11 @@ TimePoint LoginThrottle::now() const
     return m_clock ? m_clock() : std::chrono::steady_clock::now();
 }
 
+QString LoginThrottle::pairKey(const QString& account, const QString& address)
+{
+    return account.toLower() + u'\n' + address;
+}
+
 int LoginThrottle::remaining(QHash<QString, Entry>& table, const QString& key, TimePoint t)
 {
     const auto it = table.constFind(key);
@@ -29,29 +35,30 @@ int LoginThrottle::lockedSeconds(const QString& account, const QString& address)
 {
     QMutexLocker lock(&m_mutex);
     const TimePoint t = now();
-    return std::max(remaining(m_accounts, account.toLower(), t), remaining(m_addresses, address, t));
-}
-
-void LoginThrottle::fail(QHash<QString, Entry>& table, const QString& key, int limit, TimePoint t)
-{
-    Entry& e = table[key];
-    if (e.failures == 0 || t - e.windowStart >= m_settings.window) {
-        e.failures = 0;
-        e.windowStart = t;
-    }
-    if (++e.failures >= limit) {
-        e.lockedUntil = t + m_settings.lockout;
-        e.failures = 0;
-        e.windowStart = t;
-    }
+    return std::max(remaining(m_pairs, pairKey(account, address), t), remaining(m_addresses, address, t));
 }
 
 void LoginThrottle::recordFailure(const QString& account, const QString& address)
 {
     QMutexLocker lock(&m_mutex);
     const TimePoint t = now();
-    fail(m_accounts, account.toLower(), m_settings.accountLimit, t);
-    fail(m_addresses, address, m_settings.addressLimit, t);
+    const auto count = [&](Entry& e) {
+        if (t - e.last >= m_settings.window && e.lockedUntil <= t)
+            e.failures = 0;
+        e.last = t;
+        return ++e.failures;
+    };
+    // The pair waits longer with every failure beyond the limit.
+    const int beyond = count(m_pairs[pairKey(account, address)]) - m_settings.accountLimit;
+    if (beyond >= 0) {
+        const auto delay = std::min<std::chrono::seconds>(m_settings.maxDelay, m_settings.firstDelay * (1LL << std::min(beyond, 20)));
+        m_pairs[pairKey(account, address)].lockedUntil = t + delay;
+    }
+    Entry& a = m_addresses[address];
+    if (count(a) >= m_settings.addressLimit) {
+        a.lockedUntil = t + m_settings.lockout;
+        a.failures = 0;
+    }
     // Names tried by a guesser must not pile up for ever.
     if (++m_sincePrune >= 1000) {
         m_sincePrune = 0;
@@ -62,15 +69,16 @@ void LoginThrottle::recordFailure(const QString& account, const QString& address
 void LoginThrottle::recordSuccess(const QString& account, const QString& address)
 {
     QMutexLocker lock(&m_mutex);
-    m_accounts.remove(account.toLower());
-    Q_UNUSED(address);  // other accounts' failures from that address still count
+    // Only this address's failures at the account go: a guesser elsewhere keeps waiting, and the
+    // address's failures at other accounts still count.
+    m_pairs.remove(pairKey(account, address));
 }
 
 void LoginThrottle::prune(TimePoint t)
 {
-    for (auto* table : {&m_accounts, &m_addresses})
+    for (auto* table : {&m_pairs, &m_addresses})
         for (auto it = table->begin(); it != table->end();)
-            if (it->lockedUntil <= t && t - it->windowStart >= m_settings.window)
+            if (it->lockedUntil <= t && t - it->last >= m_settings.window)
                 it = table->erase(it);
             else
                 ++it;

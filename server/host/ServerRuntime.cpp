@@ -16,6 +16,7 @@
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
@@ -27,6 +28,8 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace server {
 
@@ -266,7 +269,10 @@ void ServerRuntime::Impl::listen()
     s.maxPayloadBytes = options.maxPayloadBytes;
     s.idleTimeoutSeconds = options.idleTimeoutSeconds;
     s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
-    host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate());
+    s.slowLaneThreads = std::max(1, options.signInThreads);
+    // The checks leave most cores to the calls.
+    SetPasswordHashSlots(options.passwordChecks > 0 ? options.passwordChecks : std::max(1, remoting::usableCores() / 4));
+    host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate(), isSignInRequest);
     host->start();
 }
 

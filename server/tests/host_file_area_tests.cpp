@@ -302,41 +302,50 @@ TEST_F(FileAreaTest, UpgradeManifest)
     EXPECT_EQ(area.upgradeInfo(QStringLiteral("3")).first(), QStringLiteral("0"));
 }
 
-TEST(LoginThrottleTest, LocksAccountsAndAddressesAfterRepeatedFailures)
+TEST(LoginThrottleTest, DelaysGrowPerAccountAndAddressAndAnAddressTryingManyAccountsWaits)
 {
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     ThrottleSettings s;
     s.accountLimit = 3;
-    s.addressLimit = 5;
+    s.addressLimit = 8;
     s.window = std::chrono::minutes(10);
+    s.firstDelay = std::chrono::seconds(30);
+    s.maxDelay = std::chrono::minutes(2);
     s.lockout = std::chrono::minutes(5);
     LoginThrottle t(s, [&] { return now; });
-    const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
+    const QString owner = QStringLiteral("10.0.0.1"), stranger = QStringLiteral("10.0.0.2");
 
-    // Failures far apart do not add up; a success clears the account's count.
-    t.recordFailure(QStringLiteral("u1"), a);
-    t.recordFailure(QStringLiteral("u1"), a);
+    // Failures far apart do not add up; a success clears the count.
+    t.recordFailure(QStringLiteral("u1"), owner);
+    t.recordFailure(QStringLiteral("u1"), owner);
     now += std::chrono::minutes(11);
-    t.recordFailure(QStringLiteral("u1"), a);
-    t.recordSuccess(QStringLiteral("u1"), a);
-    t.recordFailure(QStringLiteral("u1"), a);
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), a), 0);
+    t.recordFailure(QStringLiteral("u1"), owner);
+    t.recordSuccess(QStringLiteral("u1"), owner);
+    t.recordFailure(QStringLiteral("u1"), owner);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), owner), 0);
 
-    // The account limit locks the account from every address, names compared without case.
-    t.recordFailure(QStringLiteral("U1"), b);
-    t.recordFailure(QStringLiteral("u1"), b);
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), QStringLiteral("10.9.9.9")), 300);
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u2"), QStringLiteral("10.9.9.9")), 0);
-    now += std::chrono::minutes(5);
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), QStringLiteral("10.9.9.9")), 0);
+    // A stranger's guesses (names compared without case) make him wait longer each time, up to the
+    // cap; the owner's address never waits for them, nor does his success end the stranger's wait.
+    const int waits[] = {0, 0, 30, 60, 120, 120};
+    for (int wait : waits) {
+        t.recordFailure(QStringLiteral("U1"), stranger);
+        EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), stranger), wait);
+        EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), owner), 0);
+        now += std::chrono::seconds(wait);
+    }
+    t.recordSuccess(QStringLiteral("u1"), owner);
+    t.recordFailure(QStringLiteral("u1"), stranger);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u1"), stranger), 120);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("u2"), stranger), 0);
 
-    // The address limit catches one address trying many accounts.
-    for (int i = 0; i < 4; ++i)
-        t.recordFailure(QStringLiteral("guess%1").arg(i), QStringLiteral("10.6.6.6"));
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), QStringLiteral("10.6.6.6")), 0);
-    t.recordFailure(QStringLiteral("guess9"), QStringLiteral("10.6.6.6"));
-    EXPECT_GT(t.lockedSeconds(QStringLiteral("other"), QStringLiteral("10.6.6.6")), 0);
-    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), a), 0);
+    // The address limit catches one address trying many accounts, and only that address.
+    const QString guesser = QStringLiteral("10.6.6.6");
+    for (int i = 0; i < 7; ++i)
+        t.recordFailure(QStringLiteral("guess%1").arg(i), guesser);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), guesser), 0);
+    t.recordFailure(QStringLiteral("guess9"), guesser);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), guesser), 300);
+    EXPECT_EQ(t.lockedSeconds(QStringLiteral("other"), owner), 0);
 }
 
 } // namespace

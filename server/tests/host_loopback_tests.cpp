@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace server;
 using namespace remoting;
 using Kind = ChannelError::Kind;
@@ -239,6 +242,71 @@ TEST(HostLoopback, IdentityComesFromTheSessionOnly)
     EXPECT_EQ(schoolAdmin.config(QStringLiteral("HOST_TEST_KEY")), QStringLiteral("是"));
 }
 
+ParamList signInParams(const QString& user, const QString& password)
+{
+    return {{QStringLiteral("AAppId"), Value(QStringLiteral("2"))},
+            {QStringLiteral("AUSER_NM"), Value(user)},
+            {QStringLiteral("AUSER_PASSWD"), Value(digestOf(user, password))},
+            {QStringLiteral("ACompute"), Value(QStringLiteral("pc"))}};
+}
+
+// A stranger's wrong guesses delay his own address only: the account's owner signs in from his,
+// and the stranger keeps waiting even after the owner did.
+TEST(HostLoopback, AStrangersGuessesDoNotLockTheOwnerOut)
+{
+    const QString account = QLatin1String(demo::kSchool5Admin);
+    const auto signIn = [&](const QString& from, const QString& password) {
+        WireClient c(kLocal, server().runtime->port(), from);
+        return c.call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"), signInParams(account, password)).errorClass;
+    };
+    const QString stranger = QStringLiteral("127.0.0.3"), owner = QStringLiteral("127.0.0.4");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(signIn(stranger, QStringLiteral("guess%1").arg(i)), QLatin1String(hosterror::LoginFailed)) << i;
+    EXPECT_EQ(signIn(stranger, kPassword), QLatin1String(hosterror::LoginThrottled));
+    EXPECT_EQ(signIn(owner, kPassword), QString());
+    EXPECT_EQ(signIn(stranger, kPassword), QLatin1String(hosterror::LoginThrottled));
+}
+
+// Password checks run on a lane of their own, a few at a time: a call made while many sign-ins
+// wait is answered before most of them, and the lane takes only password sign-ins.
+TEST(HostLoopback, CallsAreAnsweredWhileSignInsWait)
+{
+    const struct {
+        const char* Operation;
+        bool SignIn;
+    } requests[] = {{"ServerLogin", true}, {"ServerLoginToken", false}, {"ServerLoginTicket", false}, {"GetUpgradeInfo", false}};
+    for (const auto& r : requests) {
+        Request q;
+        q.library = QLatin1String(kLibraryName);
+        q.service = QStringLiteral("LoginService");
+        q.operation = QLatin1String(r.Operation);
+        q.params = signInParams(QStringLiteral("xxuser"), kPassword);
+        EXPECT_EQ(isSignInRequest(encodeRequest(q)), r.SignIn) << r.Operation;
+    }
+    EXPECT_FALSE(isSignInRequest(QByteArrayView("ServerLogin")));
+
+    Client caller("xxuser");
+    constexpr int kSignIns = 16;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> signIns;
+    for (int i = 0; i < kSignIns; ++i)
+        signIns.emplace_back([&] {
+            WireClient c(kLocal, server().runtime->port());
+            c.call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"), signInParams(QStringLiteral("xxuser"), kPassword));
+            ++answered;
+        });
+    // Once the first sign-in is answered the others wait for their checks; the call then must not
+    // queue behind them.
+    while (answered.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(caller.config(QLatin1String(core::kCfgTerm)), QString::fromUtf8(demo::kTerm));
+    const int before = answered.load();
+    for (std::thread& t : signIns)
+        t.join();
+    EXPECT_LT(before, kSignIns / 2);
+    EXPECT_EQ(answered.load(), kSignIns);
+}
+
 TEST(HostLoopback, AReplayedTokenIsRefusedAndCannotSignTheOwnerOut)
 {
     Client owner("xxadmin");
@@ -418,6 +486,17 @@ TEST(HostLoopback, MalformedAndOversizedMessagesAreAnsweredAndServingGoesOn)
 {
     EXPECT_EQ(rawPost("not a message").errorClass, QLatin1String(errorclass::MalformedMessage));
     EXPECT_EQ(rawPost(QByteArray(2 * 1024 * 1024, 'x')).errorClass, QLatin1String(errorclass::MessageTooLarge));
+
+    // A sign-in cut inside its envelope, its parameter list or a parameter is malformed, not large.
+    Request signIn;
+    signIn.library = QLatin1String(kLibraryName);
+    signIn.service = QStringLiteral("LoginService");
+    signIn.operation = QStringLiteral("ServerLogin");
+    signIn.params = signInParams(QStringLiteral("xxuser"), kPassword);
+    const QByteArray whole = encodeRequest(signIn);
+    const qsizetype params = whole.indexOf("params") + 6;
+    for (const qsizetype cut : {qsizetype(1), params + 1, params + 3, whole.indexOf("AUSER_NM") + 4, whole.size() - 1})
+        EXPECT_EQ(rawPost(whole.left(cut)).errorClass, QLatin1String(errorclass::MalformedMessage)) << cut;
 
     Request r;
     r.library = QLatin1String(kLibraryName);

@@ -127,9 +127,9 @@ TEST(Message, HostileBytesAreRefused)
         {"unknown extension", requestWithRawValue([](auto& pk) { pk.pack_ext(1, 42); pk.pack_ext_body("x", 1); }), R::Malformed},
         {"short Int64", requestWithRawValue([](auto& pk) { pk.pack_ext(4, 1); pk.pack_ext_body("abcd", 4); }), R::Malformed},
         {"map as value", requestWithRawValue([](auto& pk) { pk.pack_map(0); }), R::Malformed},
-        {"huge declared array", requestWithRawValue([](auto& pk) { pk.pack_array(0xffffffffu); }), R::TooLarge},
+        {"huge declared array", requestWithRawValue([](auto& pk) { pk.pack_array(0xffffffffu); }), R::Malformed},
         {"more items declared than bytes left", requestWithRawValue([](auto& pk) { pk.pack_array(100); pk.pack_nil(); }),
-         R::TooLarge},
+         R::Malformed},
         // One byte each on the wire, far more each once decoded.
         {"a million empty arrays", requestWithRawValue([](auto& pk) {
              pk.pack_array(1000000);
