@@ -19,6 +19,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <memory>
 
 namespace server::procs {
@@ -200,6 +202,19 @@ SqlCondition Where(const ProcCall& call, const QueryView& view, const QString& t
     return AndScope(CallerScope(call, view), condition);
 }
 
+// A column list of more items than the view has columns (and the fixed aggregates) asks for
+// nothing the view can answer: it is refused before any item is looked at.
+void RequireColumnCount(const QString& text, const QueryView& view, const QString& list, qsizetype extra)
+{
+    const qsizetype items = list.count(u',') + 1;
+    if (items > view.Columns.size() + extra)
+        throw AppError(QStringLiteral("查询的列数(%1)超过查询视图%2的列数(%3)：%4")
+                           .arg(items)
+                           .arg(view.Names.first())
+                           .arg(view.Columns.size())
+                           .arg(Shown(text)));
+}
+
 // "pub_open_query_page": [view, columns ("*" or a comma list), key column, page size, page (from
 // 1), reserved, condition] -> the page's rows, each with PageIndex = the page number first.
 // Paged by the view's own key (the client's usual key), a page is read from the key's index after
@@ -216,6 +231,7 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
                 columns.append(&c);
         }
     } else {
+        RequireColumnCount(list, view, list, 0);
         for (const QString& part : list.split(u',')) {
             const QueryColumn* c = view.Column(part.trimmed());
             if (!c || c->CallerId)
@@ -357,21 +373,92 @@ QString AggregateSql(const ProcCall& call, const QueryView& view, const QString&
     return QStringLiteral("%1(%2)").arg(fn, arg);
 }
 
-// Where a keyword stands outside quoted texts, from the end (-1 when absent).
-int KeywordOutsideQuotes(const QString& text, const QRegularExpression& keyword)
+bool IsBlank(QChar c)
 {
-    int found = -1;
+    return c.isSpace();
+}
+
+bool IsNameStart(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool IsNameChar(QChar c)
+{
+    return IsNameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+// Whether the word (upper case) stands at i, case aside.
+bool WordAt(const QString& text, qsizetype i, QLatin1String word)
+{
+    return QStringView(text).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0 && i + word.size() <= text.size();
+}
+
+// Where the last "GROUP BY" that starts a word outside quoted texts stands (-1 when absent), in
+// one pass.
+qsizetype GroupByOutsideQuotes(const QString& text)
+{
+    qsizetype found = -1;
     bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
         if (text[i] == u'\'') {
             quoted = !quoted;
             continue;
         }
-        if (!quoted && (i == 0 || text[i - 1].isSpace()) && keyword.match(text, i, QRegularExpression::NormalMatch,
-                                                                         QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+        if (quoted || (i > 0 && !IsBlank(text[i - 1])) || !WordAt(text, i, QLatin1String("GROUP")))
+            continue;
+        qsizetype j = i + 5;
+        const qsizetype blanks = j;
+        while (j < n && IsBlank(text[j]))
+            ++j;
+        if (j > blanks && WordAt(text, j, QLatin1String("BY")) && j + 2 < n && IsBlank(text[j + 2]))
             found = i;
+        i = j - 1;
     }
     return found;
+}
+
+// The parts of "SELECT <columns> FROM <view>[ <rest>]" as the statement's shape reads them, in
+// one pass: the columns end before the first blank run followed by FROM, blanks and a name that
+// ends the text or a blank. Empty when the text has another shape.
+struct StatementParts {
+    QString Columns, View, Rest;
+};
+std::optional<StatementParts> SplitStatement(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    if (!WordAt(text, i, QLatin1String("SELECT")) || i + 6 >= n || !IsBlank(text[i + 6]))
+        return std::nullopt;
+    i += 6;
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    const qsizetype columns = i;
+    // Each blank run is tried once, from its start.
+    for (qsizetype k = columns + 1; k < n; ++k) {
+        if (!IsBlank(text[k]) || IsBlank(text[k - 1]))
+            continue;
+        qsizetype j = k;
+        while (j < n && IsBlank(text[j]))
+            ++j;
+        if (!WordAt(text, j, QLatin1String("FROM")) || j + 4 >= n || !IsBlank(text[j + 4]))
+            continue;
+        qsizetype v = j + 4;
+        while (v < n && IsBlank(text[v]))
+            ++v;
+        if (v >= n || !IsNameStart(text[v]))
+            continue;
+        qsizetype e = v;
+        while (e < n && IsNameChar(text[e]))
+            ++e;
+        if (e < n && !IsBlank(text[e]))
+            continue;
+        return StatementParts{text.mid(columns, k - columns), text.mid(v, e - v), text.mid(e)};
+    }
+    return std::nullopt;
 }
 
 const QueryColumn& ViewColumn(const QueryView& view, const QString& text, const QString& name)
@@ -387,32 +474,31 @@ const QueryColumn& ViewColumn(const QueryView& view, const QString& text, const 
 
 std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QString& text)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+([A-Za-z_][A-Za-z0-9_]*)(\\s+.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const auto m = shape.match(text);
-    if (!m.hasMatch())
+    // The length first: nothing beyond a condition's limit and room for the columns is read.
+    const int limit = 2 * ConditionLimits().MaxLength;
+    if (text.size() > limit)
+        throw AppError(QStringLiteral("查询语句长度超过%1个字符，服务器不执行：%2").arg(limit).arg(Shown(text)));
+    const std::optional<StatementParts> m = SplitStatement(text);
+    if (!m)
         return std::nullopt;
-    const QueryView* found = FindQueryView(m.captured(2));
+    const QueryView* found = FindQueryView(m->View);
     if (!found) {
         // Not a query view: the registered code-table queries decide; a name that looks like one is told so.
-        if (m.captured(2).startsWith(QLatin1String("VQ_"), Qt::CaseInsensitive))
+        if (m->View.startsWith(QLatin1String("VQ_"), Qt::CaseInsensitive))
             RefuseStatement(text, QStringLiteral("查询视图不存在"));
         return std::nullopt;
     }
-    const QueryView& view = RequireView(call, m.captured(2));
+    const QueryView& view = RequireView(call, m->View);
     // The rest: [WHERE <condition>] [GROUP BY <columns>], the keywords outside quoted texts.
-    QString rest = m.captured(3).trimmed();
+    QString rest = m->Rest.trimmed();
     QString condition, groupBy;
-    static const QRegularExpression groupWord(QStringLiteral("GROUP\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whereWord(QStringLiteral("^WHERE\\s"), QRegularExpression::CaseInsensitiveOption);
-    const int group = KeywordOutsideQuotes(rest + u' ', groupWord);
+    const qsizetype group = GroupByOutsideQuotes(rest + u' ');
     if (group >= 0) {
         groupBy = rest.mid(group).section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
         rest = rest.left(group).trimmed();
     }
     if (!rest.isEmpty()) {
-        if (!whereWord.match(rest + u' ').hasMatch())
+        if (!WordAt(rest, 0, QLatin1String("WHERE")) || rest.size() < 6 || !IsBlank(rest[5]))
             RefuseStatement(text, QStringLiteral("只能跟查询条件或分组"));
         condition = rest.mid(5).trimmed();
         if (condition.isEmpty())
@@ -422,7 +508,10 @@ std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QStri
     QList<AnswerColumn> columns;
     QStringList plain;
     static const QRegularExpression pageIndex(QStringLiteral("^\\*\\s*,\\s*1\\s+AS\\s+PAGEINDEX$"), QRegularExpression::CaseInsensitiveOption);
-    const bool rows = pageIndex.match(m.captured(1).trimmed()).hasMatch();
+    const bool rows = pageIndex.match(m->Columns.trimmed()).hasMatch();
+    RequireColumnCount(text, view, m->Columns, qsizetype(std::size(kAggregates)));
+    if (!groupBy.isEmpty())
+        RequireColumnCount(text, view, groupBy, 0);
     if (rows) {
         // The unpaged query: every row of the view, page 1.
         if (!groupBy.isEmpty())
@@ -435,7 +524,7 @@ std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QStri
     } else {
         // The statistic: grouping columns and the fixed aggregates.
         bool aggregates = false;
-        for (const QString& item : m.captured(1).split(u',')) {
+        for (const QString& item : m->Columns.split(u',')) {
             if (const Aggregate* a = FindAggregate(item)) {
                 const bool count = QLatin1String(a->Arg) == QLatin1String("*");
                 const QueryColumn* arg = count ? nullptr : view.Column(QLatin1String(a->Arg));

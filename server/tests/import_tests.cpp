@@ -69,6 +69,22 @@ TEST_F(ImportTest, AnythingButKeyEqualitiesJoinedByAndIsRefused)
     EXPECT_EQ(Open(admin, kProc, Params(admin, 1, QString(), "XM='OR 1=1'")).Count(), 0); // inside a literal
 }
 
+// A condition beyond the grammar's limit is refused by its length before it is read at all (a
+// 640,000-character one once took two minutes of a worker), whatever it is made of.
+TEST_F(ImportTest, ALongConditionIsRefusedByItsLengthFirst)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1Admin));
+    for (const QString& condition : {QStringLiteral("XM='a' AND ").repeated(58182), QString(640000, u' ') + QStringLiteral("XM='a'"),
+                                     QStringLiteral("XM='") + QString(640000, u'a') + u'\'',
+                                     QStringLiteral("Replace(XM,'　','')").repeated(40000)}) {
+        EXPECT_EQ(Refusal(user, kProc, Params(user, 1, QString(), condition)), QStringLiteral("查找条件不正确：条件长度超过8000个字符"))
+            << condition.left(20).toStdString();
+    }
+    // Just within the limit the text is read and answered.
+    const QString padded = QString(7990 - 6, u' ') + QStringLiteral("XM='a'");
+    EXPECT_EQ(Open(user, kProc, Params(user, 1, QString(), padded)).Count(), 0);
+}
+
 TEST_F(ImportTest, TheCallerMustBeTheSessionAndHoldAnImportingFunction)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));

@@ -135,6 +135,46 @@ TEST_F(QueryStatementTest, OtherTextsAreRefused)
     EXPECT_GT(Direct(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), 0);
 }
 
+// Texts far beyond what any page sends are refused by their length or their number of columns
+// before anything reads them word by word (they once held a worker for minutes); the refusal
+// names the limit. The query pages' own calls take the same limits.
+TEST_F(QueryStatementTest, LongTextsAndColumnListsAreRefusedByTheirSizeFirst)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QString where = QStringLiteral("XM = 'a' AND ").repeated(50000) + QStringLiteral("XM = 'a'");
+    const QString names = QStringLiteral("XM,").repeated(13000);
+    const struct {
+        const char* What;
+        QString Proc;
+        QVariantList Params;
+        const char* Refusal;
+    } cases[] = {
+        {"a statement with a 640,000-character condition", kExecSql,
+         Std(user, 1, {QStringLiteral("SELECT *,1 AS PAGEINDEX FROM VQ_XS_JBXX WHERE ") + where}), "查询语句长度超过16000个字符"},
+        {"a statement of blanks without FROM", kExecSql, Std(user, 1, {QStringLiteral("SELECT a") + QString(100000, u' ') + u'b'}),
+         "查询语句长度超过16000个字符"},
+        {"a statement of 13,000 columns", kExecSql,
+         Std(user, 1, {QStringLiteral("SELECT ") + names + QStringLiteral("COUNT(*) AS STATRESULT FROM VQ_XS_JBXX GROUP BY XM")}),
+         "查询语句长度超过16000个字符"},
+        {"a statement of more columns than the view", kExecSql,
+         Std(user, 1, {QStringLiteral("SELECT ") + QStringLiteral("XM,").repeated(3000) + QStringLiteral("COUNT(*) AS STATRESULT FROM VQ_XS_JBXX GROUP BY XM")}),
+         "查询的列数(3001)超过查询视图"},
+        {"a grouping of more columns than the view", kExecSql,
+         Std(user, 1, {QStringLiteral("SELECT XM, COUNT(*) AS STATRESULT FROM VQ_XS_JBXX GROUP BY ") + QStringLiteral("XM,").repeated(3000) + u'X'}),
+         "查询的列数(3001)超过查询视图"},
+        {"a page of 13,000 columns", QStringLiteral("pub_open_query_page"),
+         {QStringLiteral("VQ_XS_JBXX"), names + u'X', QStringLiteral("XH2"), 10, 1, 0, QString()}, "查询的列数(13001)超过查询视图"},
+        {"a page with a 640,000-character condition", QStringLiteral("pub_open_query_page"),
+         {QStringLiteral("VQ_XS_JBXX"), QStringLiteral("*"), QStringLiteral("XH2"), 10, 1, 0, where}, "条件长度超过8000个字符"},
+        {"a count with a 640,000-character condition", QStringLiteral("pub_open_query_page_count"), {QStringLiteral("VQ_XS_JBXX"), where},
+         "条件长度超过8000个字符"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(Refusal(user, c.Proc, c.Params).contains(QString::fromUtf8(c.Refusal))) << c.What;
+    // Within the limits the same shapes still answer.
+    EXPECT_GT(Run(user, QStringLiteral("SELECT XM, XBM, COUNT(*) AS STATRESULT FROM VQ_XS_JBXX GROUP BY XM, XBM")).Count(), 0);
+}
+
 TEST_F(QueryStatementTest, AValueTypedIntoANameStaysOneLiteral)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));

@@ -97,41 +97,83 @@ const ColumnCatalogue& KeyColumns()
     return c;
 }
 
+bool IsWordStart(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool IsWordChar(QChar c)
+{
+    return IsWordStart(c) || (c >= u'0' && c <= u'9');
+}
+
+// Where Replace(XM,'　','') ends when its arguments follow at `at` (just after the word), else -1.
+int ReplaceFormEnd(const QString& text, int at)
+{
+    int i = at;
+    const auto blanks = [&] {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+    };
+    const auto take = [&](QStringView part) {
+        blanks();
+        if (QStringView(text).mid(i, part.size()).compare(part, Qt::CaseInsensitive) != 0)
+            return false;
+        i += int(part.size());
+        return true;
+    };
+    if (!take(u"(") || !take(u"XM") || (i < text.size() && IsWordChar(text[i])) || !take(u",") || !take(u"'\u3000'")
+        || !take(u",") || !take(u"''") || !take(u")"))
+        return -1;
+    return i;
+}
+
 // Only "=" comparisons joined by AND, and Replace(XM,'　','') for the name: the grammar reads
-// more than that, so the text is first checked word by word with its literals taken out.
+// more than that, so the text is first read once, word by word, with its literals skipped. The
+// length comes first, so that nothing long is read at all.
 void RequireKeyCondition(const QString& text)
 {
-    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
-    static const QRegularExpression replaceForm(
-        QStringLiteral("^REPLACE\\s*\\(\\s*XM\\s*,\\s*'\\x{3000}'\\s*,\\s*''\\s*\\)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression token(QStringLiteral("\\s*([A-Za-z_][A-Za-z0-9_]*|\\?|=|\\(|\\)|\\S)"));
-    // The name form first, whole, then every literal becomes "?".
-    QString rest = text;
-    QString reduced;
-    for (int i = 0; i < rest.size();) {
-        const QRegularExpressionMatch r = replaceForm.match(QStringView(rest).mid(i));
-        if (r.hasMatch()) {
-            reduced += QStringLiteral(" XM ");
-            i += int(r.capturedLength());
+    const int limit = ConditionLimits().MaxLength;
+    if (text.size() > limit)
+        throw AppError(QStringLiteral("查找条件不正确：条件长度超过%1个字符").arg(limit));
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u'=' || c == u'(' || c == u')' || c == u'?') {
+            ++i;
             continue;
         }
-        if (rest[i] == QLatin1Char('\'')) {
-            const QRegularExpressionMatch l = literal.match(rest, i, QRegularExpression::NormalMatch,
-                                                           QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!l.hasMatch()) throw AppError(QStringLiteral("查找条件不正确：引号不成对"));
-            reduced += QStringLiteral(" ? ");
-            i += int(l.capturedLength());
+        if (c == u'\'') {
+            int j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    throw AppError(QStringLiteral("查找条件不正确：引号不成对"));
+                if (text[j] == u'\'') {
+                    if (j + 1 < n && text[j + 1] == u'\'') {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = j + 1;
             continue;
         }
-        reduced += rest[i++];
-    }
-    auto it = token.globalMatch(reduced);
-    while (it.hasNext()) {
-        const QString t = it.next().captured(1);
-        if (t == QLatin1String("?") || t == QLatin1String("=") || t == QLatin1String("(") || t == QLatin1String(")") ||
-            t.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 || KeyColumns().Find(t))
-            continue;
-        throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(Shown(t)));
+        if (!IsWordStart(c))
+            throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(c));
+        int j = i;
+        while (j < n && IsWordChar(text[j]))
+            ++j;
+        const QString word = text.mid(i, j - i);
+        if (word.compare(QLatin1String("REPLACE"), Qt::CaseInsensitive) == 0) {
+            if (const int end = ReplaceFormEnd(text, j); end > 0) {
+                i = end;
+                continue;
+            }
+        }
+        if (word.compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0 && !KeyColumns().Find(word))
+            throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(Shown(word)));
+        i = j;
     }
 }
 
