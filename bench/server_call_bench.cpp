@@ -30,10 +30,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace server;
 using namespace remoting;
@@ -365,6 +369,110 @@ void BM_LoginWithIdleConnections(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LoginWithIdleConnections)->Arg(0)->Arg(2000)->Arg(0)->UseRealTime()->MinTime(3.0);
+
+// 50 clients at a server of their own (pinned to two cores in a process of its own, as above),
+// each in a loop for kLoadSeconds: a sign-in with the password, then three calls. The floor: the
+// same 50 clients, signed in once, making only the three calls for as long, in the same run. The
+// counters: the calls' p99 under the sign-ins against the floor's p99 (target: at most 2x), the
+// sign-ins' p99, and the server's peak resident memory over the run (target: under 300 MB); the
+// argument is the number of idle TLS connections held open meanwhile (0 or 2,000).
+constexpr int kLoadClients = 50;
+constexpr int kLoadSeconds = 20;
+
+struct LoadTimes {
+    std::mutex lock;
+    std::vector<double> calls, signIns;  // milliseconds
+    int failed = 0;                      // requests without an answer
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size())))];
+}
+
+// The clients' loop for the time given, from threads of their own; signIn: a sign-in before
+// every three calls.
+void runLoad(std::array<std::unique_ptr<BenchClient>, kLoadClients>& clients, bool signIn, LoadTimes& times)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(kLoadSeconds);
+    std::vector<std::thread> threads;
+    for (auto& c : clients)
+        threads.emplace_back([&, client = c.get()] {
+            std::vector<double> calls, signIns;
+            int failed = 0;
+            const auto ms = [](Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); };
+            while (Clock::now() < end) {
+                // A request the client gave up on (no answer within its minute) counts and the loop goes on.
+                try {
+                    if (signIn) {
+                        const auto t = Clock::now();
+                        client->login(QStringLiteral("xxuser"));
+                        signIns.push_back(ms(t));
+                    }
+                    for (int i = 0; i < 3; ++i) {
+                        const auto t = Clock::now();
+                        benchmark::DoNotOptimize(client->openRows());
+                        calls.push_back(ms(t));
+                    }
+                } catch (const std::exception&) {
+                    ++failed;
+                }
+            }
+            std::lock_guard guard(times.lock);
+            times.failed += failed;
+            times.calls.insert(times.calls.end(), calls.begin(), calls.end());
+            times.signIns.insert(times.signIns.end(), signIns.begin(), signIns.end());
+        });
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void BM_SignInLoad(benchmark::State& state)
+{
+    static PinnedServer server;
+    static std::array<std::unique_ptr<BenchClient>, kLoadClients> clients;
+    for (auto& c : clients) {
+        if (!c) {
+            c = std::make_unique<BenchClient>(server.port);
+            c->login(QStringLiteral("xxuser"));
+        }
+    }
+    IdleConnections idle(server.port);
+    idle.open(static_cast<int>(state.range(0)));
+    const auto peakMb = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(server.process.processId()));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        return 0.0;
+    };
+    for (auto _ : state) {
+        LoadTimes floor, load;
+        runLoad(clients, false, floor);
+        // The peak from here on: the sign-ins' (and the idle connections', already open).
+        QFile reset(QStringLiteral("/proc/%1/clear_refs").arg(server.process.processId()));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        runLoad(clients, true, load);
+        const double p99 = percentile(load.calls, 0.99), floorP99 = percentile(floor.calls, 0.99);
+        state.counters["call_p99_ms"] = p99;
+        state.counters["floor_call_p99_ms"] = floorP99;
+        state.counters["ratio"] = floorP99 > 0 ? p99 / floorP99 : 0;
+        state.counters["sign_in_p99_ms"] = percentile(load.signIns, 0.99);
+        state.counters["sign_ins"] = double(load.signIns.size());
+        state.counters["calls"] = double(load.calls.size());
+        state.counters["floor_calls"] = double(floor.calls.size());
+        state.counters["peak_MB"] = peakMb();
+        state.counters["failed"] = double(load.failed + floor.failed);
+    }
+}
+BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Resident memory of a teqa-server process with the demo database, after its start and one
 // sign-in, while idle.
