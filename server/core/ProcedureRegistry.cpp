@@ -1,5 +1,6 @@
 #include "server/core/ProcedureRegistry.h"
 
+#include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
@@ -146,6 +147,17 @@ ProcedureDef& ProcedureDef::FromOtherCounty(std::initializer_list<int> ops)
     return *this;
 }
 
+ProcedureDef& ProcedureDef::ChosenCounty(std::initializer_list<int> ops)
+{
+    for (int op : ops) {
+        auto it = std::find_if(Ops.begin(), Ops.end(), [op](const OpDef& d) { return d.Op == op; });
+        if (it == Ops.end())
+            throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(Name).arg(op));
+        it->CountyChosen = true;
+    }
+    return *this;
+}
+
 ProcedureDef& ProcedureDef::OpRight(std::initializer_list<int> ops, const QString& requiredRight)
 {
     for (int op : ops) {
@@ -246,17 +258,28 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         throw AppError(QStringLiteral("服务器上没有过程：%1").arg(name));
 
     ProcCall call{db, session, def->Name, 0, params, def};
-    if (def->Layout == ParamLayout::Standard) {
+    const bool standard = def->Layout == ParamLayout::Standard;
+    if (standard) {
         if (params.size() < 4)
             throw AppError(QStringLiteral("过程%1的参数不完整").arg(def->Name));
         call.OpCode = call.Int(0);
-        // Identity comes from the session; a request that claims another one is refused.
-        if (call.Text(1) != session.UserKind || call.Text(2) != session.UserId || call.Text(3) != session.SXM)
+    }
+    const OpDef* op = def->Ops.isEmpty() ? nullptr : def->FindOp(call.OpCode);
+    if (standard) {
+        // Identity comes from the session; a request that claims another one is refused. A
+        // search of a chosen county names the county it searches, which only this server's own
+        // may stand for: the answer is this server's rows whatever the text says.
+        const QString county = call.Text(3);
+        const bool countyOk = county == session.SXM
+                              || (op && op->CountyChosen
+                                  && county == db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
+                                                             .arg(QLatin1String(core::kConfigTable)),
+                                                         {QLatin1String(core::kCfgCounty)})
+                                                   .toString());
+        if (call.Text(1) != session.UserKind || call.Text(2) != session.UserId || !countyOk)
             throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(def->Name));
     }
-    const OpDef* op = nullptr;
     if (!def->Ops.isEmpty()) {
-        op = def->FindOp(call.OpCode);
         if (!op)
             UnknownOperation(call);
         CheckKind(call, op->Kind, via);

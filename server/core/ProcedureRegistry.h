@@ -88,6 +88,7 @@ struct OpDef {
     bool Writes = false; // runs in one transaction
     ProcHandler Handler;
     bool FromOtherCounty = false; // users of another county may call this op
+    bool CountyChosen = false;    // position 3 names the county searched: the caller's or this server's
     QString RequiredRight = {};   // when set, the gate checks it in place of the procedure's
 };
 
@@ -117,6 +118,9 @@ struct ProcedureDef {
     ProcedureDef& FromOtherCounty();
     // Only these ops of it (already in the table) through a delegation ticket.
     ProcedureDef& FromOtherCounty(std::initializer_list<int> ops);
+    // These ops (already in the table) carry in position 3 the county the caller chose to search,
+    // which may be this server's county when the caller's is another.
+    ProcedureDef& ChosenCounty(std::initializer_list<int> ops);
     // These ops (already in the table) need this right in place of the procedure's: one list
     // procedure may serve several functions.
     ProcedureDef& OpRight(std::initializer_list<int> ops, const QString& requiredRight);

@@ -442,6 +442,31 @@ TEST_F(ProvinceTransfers, CallersAndChangeSetsTheMoveDoesNotCoverAreRefused)
     EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {m.Xh}), 0);
 }
 
+// The transfer-in search on the sending county's server names the county it searches: that
+// county's code stands in position 3 for ops 74 to 77, never a third one, and only there.
+TEST_F(ProvinceTransfers, TheTransferInSearchNamesTheSearchedCounty)
+{
+    const Move m = Student();
+    const QString sfz = a->Text(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {m.Xh});
+    const SessionContext caller = Delegated(schoolB);
+    const auto search = [&](int op, const QString& county, const QVariant& grade, const QString& text) {
+        QVariantList p{op, caller.UserKind, caller.UserId, county, kSchoolA, grade, QString(), QString(), QString(), QString(), text};
+        return p;
+    };
+    const Answer found = a->Open(caller, QStringLiteral("open_xs_yd"), search(74, A, QString(), sfz));
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found.Value(0, QStringLiteral("XH")).toString(), m.Xh);
+    const Answer byName = a->Open(caller, QStringLiteral("open_xs_yd"), search(76, A, m.Njm, m.Xm));
+    bool named = false;
+    for (int i = 0; i < byName.Count(); ++i)
+        named = named || byName.Value(i, QStringLiteral("XH")).toString() == m.Xh;
+    EXPECT_TRUE(named);
+    EXPECT_GT(a->Open(caller, QStringLiteral("open_xs_yd"), search(77, A, QString(), QStringLiteral("((SFXXB='是') or  (1<>1) )"))).Count(), 0);
+    const QString refused = QStringLiteral("调用过程open_xs_yd的用户身份与当前登录用户不符，操作被拒绝");
+    EXPECT_EQ(a->Refusal(caller, QStringLiteral("open_xs_yd"), search(74, QStringLiteral("470104"), QString(), sfz)), refused);
+    EXPECT_EQ(a->Refusal(caller, QStringLiteral("open_xs_yd"), search(78, A, QString(), QString())), refused);
+}
+
 } // namespace
 
 // The demo's moves between the two counties: every one on both servers under one key and in one

@@ -324,7 +324,8 @@ void AddCountyMoveProcedures(ProcedureRegistry& registry)
         .Open(58, Rows(Moves(false, QStringLiteral("r.SPLXM = '33333333'"), true)))
         .Open({74, 75, 76}, FoundStudents)
         .Open(77, FilteredSchools)
-        .Open(78, SchoolGrades);
+        .Open(78, SchoolGrades)
+        .ChosenCounty({74, 75, 76, 77});
     registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({5, 6}, Withdraw);
     const QString right = rights::Nodes({kRegisterNode});
     registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_xqn"), right).Exec({1, 2}, Insert));
