@@ -3,6 +3,7 @@
 // a school with everything recorded about it, the carrying over of a kindergarten's classes, and
 // the initial password of a new school's administrator.
 #include "server/tests/procs_fixture.h"
+#include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
@@ -370,6 +371,38 @@ TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemB
     Open(YeAdmin(), QStringLiteral("open_ye_bj"), ClassParams(12, xn, xq));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq}), 0);
     EXPECT_EQ(Snapshot({QStringLiteral("YE_JBXX")}), before);
+}
+
+// A child's identity-card number is one the county's pupils do not hold, and his telephone
+// fields hold numbers only, whatever the page sent.
+TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
+{
+    const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ? AND YEZT = '01'"), {KG}).toString();
+    const Answer child = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
+                              Std(YeAdmin(), 1, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()}));
+    ASSERT_EQ(child.Count(), 1);
+    const QList<QVariantList> pupil = Db().Rows(QStringLiteral("SELECT SFZ, XBM, CSRQ FROM XS_JBXX WHERE SFZ <> '' AND (GATQM IS NULL OR GATQM IN ('', '0')) "
+                                                               "ORDER BY XH LIMIT 1"));
+    ASSERT_EQ(pupil.size(), 1);
+    const QString held = pupil[0][0].toString();
+    const struct {
+        const char* What;
+        QVariantMap Changes;
+        QString Message;
+    } cases[] = {
+        {"a pupil's number", {{"SFZ", held}, {"XBM", pupil[0][1]}, {"CSRQ", pupil[0][2]}, {"GATQM", "0"}}, procs::SfzCountText(1, held)},
+        {"letters in the home telephone", {{"JTDH", QStringLiteral("0471-12345abc")}},
+         QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
+        {"a full-width comma in the mobile", {{"JHRSJ", QStringLiteral("13900001234，")}},
+         QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRowOutcome out = ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, c.Changes);
+        EXPECT_FALSE(out.Applied);
+        EXPECT_EQ(out.Message, c.Message);
+    }
+    EXPECT_TRUE(ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, {{"JTDH", QStringLiteral("0471-1234567,0471 7654321")}}).Applied);
 }
 
 TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrators)

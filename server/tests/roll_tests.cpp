@@ -8,6 +8,7 @@
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/rights/Rights.h"
 #include "testdata/IdCardNumberCases.h"
+#include "testdata/PhoneNumberCases.h"
 
 #include <QDate>
 
@@ -144,6 +145,12 @@ TEST(RollIdCardNumber, TheServerDecidesEachCaseAsTheRegisterDoes)
         EXPECT_EQ(v.Code, c.Code) << c.Number << " " << v.Message.toStdString();
         EXPECT_EQ(v.Passed(), c.Code == -1 || c.Code == 0 || c.Code == 10) << c.Number;
     }
+}
+
+TEST(RollPhoneNumbers, TheServerDecidesEachCaseAsTheRegisterDoes)
+{
+    for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
+        EXPECT_EQ(procs::PhoneNumberFault(QStringLiteral("家庭电话"), QString::fromUtf8(c.Text)).isEmpty(), c.Passes) << c.Text;
 }
 
 TEST_F(RollTest, TheRecordHistoryAndRosterWithinTheCallersScope)
@@ -338,6 +345,22 @@ TEST_F(RollTest, MainlandNumbersAreUniqueInTheCounty)
     EXPECT_EQ(insert.Message, refusal);
     const TRowOutcome change = Modify(admin, FirstOf(kSecondGrade), {{"SFZ", held}, {"CSRQ", birth}, {"XBM", sex}});
     EXPECT_EQ(change.Message, refusal);
+
+    // A child still in kindergarten holds his number as well.
+    const QList<QVariantList> child =
+        Db().Rows(QStringLiteral("SELECT SFZ, XBM, CSRQ FROM YE_JBXX WHERE YEZT = '01' AND SFZ <> '' ORDER BY XH LIMIT 1"));
+    ASSERT_EQ(child.size(), 1);
+    const QString childs = child[0][0].toString();
+    EXPECT_EQ(Modify(admin, FirstOf(kSecondGrade), {{"SFZ", childs}, {"CSRQ", child[0][2].toDate()}, {"XBM", child[0][1]}}).Message,
+              QStringLiteral("经检查，在本县区的幼儿园内已有1名幼儿使用身份证号码(%1)！").arg(childs));
+
+    // Telephone fields hold numbers only, on a new record and a changed one.
+    const auto [phoneXh, phoneXjfh] = NewNumbers(admin, kFirstGrade);
+    EXPECT_EQ(Insert(admin, kFirstGrade, phoneXh, phoneXjfh, {{"JTDH", QStringLiteral("0471-12345abc，")}}).Message,
+              QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
+    EXPECT_EQ(Modify(admin, FirstOf(kSecondGrade), {{"JHRSJ", QStringLiteral("13900001234s")}}).Message,
+              QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
+    EXPECT_TRUE(Modify(admin, FirstOf(kSecondGrade), {{"JTDH", QStringLiteral("0471-1234567,0471-7654321")}}).Applied);
 
     // Other students' documents are not identity-card numbers: two may share one.
     const QVariantMap passport{{"GATQM", "1"}, {"SFZ", "H1234567"}};

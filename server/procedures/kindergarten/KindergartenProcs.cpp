@@ -4,6 +4,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/roll/IdCardNumber.h"
+#include "server/procedures/roll/Roll.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -429,11 +430,19 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
                 throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
         }
     }
+    QStringList phones;
+    for (const char* column : {"JTDH", "JHRSJ"}) {
+        if (row.Kind == ukInsert || Changes(row, column))
+            phones.append(QLatin1String(column));
+    }
+    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
     const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != kNo;
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
                                                     withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());
     if (!verdict.Passed())
         throw AppError(verdict.Message);
+    if (IsMainland(v("GATQM")) && (row.Kind == ukInsert || Changes(row, "SFZ") || Changes(row, "GATQM")))
+        roll::RequireUniqueMainlandNumber(db, v("SFZ"), v("XH"), roll::Register::Children);
 }
 
 } // namespace

@@ -105,8 +105,11 @@ QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& n
 QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh);
 // The card number a compulsory-stage student gets with his auxiliary number (empty otherwise).
 QString CardNumberFor(const QString& njm, const QString& xjfh);
-// AppError when mainland students of the county other than exceptXh hold the number.
-void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh);
+// AppError when a mainland number is held in the county by a pupil or by a child in kindergarten
+// other than the record checked (exceptXh of the register it is in): one child, one number,
+// whichever register he is on.
+enum class Register { Pupils, Children };
+void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils);
 // AppError unless the value is a JPEG of at most 300 by 420 (RollPhotos.cpp).
 void RequirePhotoPicture(const QVariant& value);
 // The class's students in the order of their numbers within the class (op 1's layout), only

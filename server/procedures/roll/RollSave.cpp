@@ -64,10 +64,14 @@ QString EntryYear(Store& db, const QString& njm)
     return first > 0 && grade > 0 ? QString::number(first - grade + 1) : QString();
 }
 
-// Mainland students of the county (other than exceptXh) who hold the number.
-int MainlandHolders(Store& db, const QString& sfz, const QString& exceptXh)
+// Mainland holders of the number in one register of the county, other than exceptXh there:
+// every pupil the roll keeps, and the children still in kindergarten.
+int MainlandHolders(Store& db, const QString& sfz, const QString& exceptXh, Register in)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ IN (?, ?) AND (GATQM IS NULL OR GATQM IN ('', '0'))");
+    QString sql = in == Register::Pupils
+                      ? QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE SFZ IN (?, ?) AND (GATQM IS NULL OR GATQM IN ('', '0'))")
+                      : QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE SFZ IN (?, ?) AND (GATQM IS NULL OR GATQM IN ('', '0')) "
+                                       "AND YEZT = '01'");
     QVariantList binds{sfz.toUpper(), sfz.toLower()};
     if (!exceptXh.isEmpty()) {
         sql += QStringLiteral(" AND XH <> ?");
@@ -76,12 +80,14 @@ int MainlandHolders(Store& db, const QString& sfz, const QString& exceptXh)
     return db.Scalar(sql, binds).toInt();
 }
 
-void RequireUniqueMainland(Store& db, const QString& sfz, const QString& exceptXh)
+void RequireUniqueMainland(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils)
 {
     if (sfz.isEmpty())
         return;
-    if (const int count = MainlandHolders(db, sfz, exceptXh); count > 0)
+    if (const int count = MainlandHolders(db, sfz, in == Register::Pupils ? exceptXh : QString(), Register::Pupils); count > 0)
         throw AppError(SfzCountText(count, sfz));
+    if (const int count = MainlandHolders(db, sfz, in == Register::Children ? exceptXh : QString(), Register::Children); count > 0)
+        throw AppError(QStringLiteral("经检查，在本县区的幼儿园内已有%1名幼儿使用身份证号码(%2)！").arg(count).arg(Shown(sfz)));
 }
 
 // The next free number of prefix + digits serial in a column of the students and of the
@@ -255,6 +261,7 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
         throw AppError(QStringLiteral("新学生的学生状态、是否转入或建档县区不正确，保存被拒绝"));
 
     RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
+    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.value(c)); });
     RequireValidNumber(db, change, row);
     if (IsMainland(Value(row, "GATQM")))
         RequireUniqueMainland(db, Value(row, "SFZ"), xh);
@@ -384,6 +391,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     });
     // Only changed fields are asked for, and those the record takes from the row.
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
+    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &changed);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
         // The record as it would be stored: the number check reads fields the row may not change.
@@ -440,9 +448,9 @@ QString CardNumberFor(const QString& njm, const QString& xjfh)
     return CardNumberOf(njm, xjfh);
 }
 
-void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh)
+void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in)
 {
-    RequireUniqueMainland(db, sfz, exceptXh);
+    RequireUniqueMainland(db, sfz, exceptXh, in);
 }
 
 // Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.

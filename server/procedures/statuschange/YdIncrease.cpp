@@ -279,6 +279,7 @@ ProcHandler Register(const Layout& l)
                 throw AppError(QStringLiteral("登记的标识不正确"));
         }
         RequireNumber(db, record, guid, restored ? xh : QString());
+        RequirePhoneNumbers([&](const QString& c) { return TextOf(record, c.toLatin1().constData()); });
 
         // The native county: the trailing value when sent, else what the registration had.
         if (call.Has(l.Native())) {
