@@ -67,6 +67,8 @@ void Flags(QWidget* w)
     w->setWindowTitle(QString::fromUtf8(kCaption));
     w->setFont(QFont(QStringLiteral("宋体"), 9));
     w->setCursor(Qt::BusyCursor);
+    // Hidden before any message box or dialog, which it would cover (core/widgets/CcUi).
+    w->setProperty("HideBeforeModal", true);
 }
 
 } // namespace

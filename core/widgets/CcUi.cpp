@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
+#include <QWidget>
 
 namespace CcUi {
 namespace {
@@ -20,6 +21,16 @@ TModalHook& ModalHook()
 {
     static TModalHook hook;
     return hook;
+}
+
+// A progress window stays on top: a message or dialog shown while it is up would sit under it
+// and the client would look hung. Windows that mark themselves so are hidden first (the loop that
+// steps one shows it again).
+void BeforeModal()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property("HideBeforeModal").toBool())
+            w->hide();
 }
 
 TExceptionHook& ExceptionHook()
@@ -50,20 +61,33 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
     request.Caption = caption;
     request.Text = text;
     request.Buttons = buttons;
+    BeforeModal();
     if (MessageHook())
         return MessageHook()(request);
     // The window title is the product's name, not the program file's.
     const QString title = !caption.isEmpty()                                   ? caption
                           : !QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationDisplayName()
                                                                                : QApplication::applicationName();
-    QMessageBox box(IconOf(type), title, text, buttons, parent);
-    return QMessageBox::StandardButton(box.exec());
+    // A box that only tells something closes with "确定", whichever single button its caller
+    // named; the caller still hears the button it named.
+    const bool tellOnly = type == mtInformation && (buttons == QMessageBox::Yes || buttons == QMessageBox::Ok);
+    // A box without a parent was placed by the window manager, at the screen's corner, away from
+    // the window it speaks of: it belongs to the window the user works in.
+    if (!parent) {
+        parent = QApplication::activeModalWidget();
+        if (!parent)
+            parent = QApplication::activeWindow();
+    }
+    QMessageBox box(IconOf(type), title, text, tellOnly ? QMessageBox::Ok : buttons, parent);
+    const auto answer = QMessageBox::StandardButton(box.exec());
+    return tellOnly && answer == QMessageBox::Ok ? QMessageBox::StandardButton(int(buttons)) : answer;
 }
 
 void SetMessageHook(TMessageHook hook) { MessageHook() = std::move(hook); }
 
 int ExecModal(QDialog& dialog)
 {
+    BeforeModal();
     if (ModalHook())
         return ModalHook()(dialog);
     return dialog.exec();

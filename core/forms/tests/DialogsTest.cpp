@@ -5,6 +5,10 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
 
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -140,6 +144,62 @@ TEST_F(FormsTest, OtherWindowsTakeNoInputWhileAProgressWindowShows)
     EXPECT_TRUE(page.isEnabled());
     EXPECT_FALSE(alreadyDisabled.isEnabled()); // left as it was
     FreeProgressForms();
+}
+
+// A stay-on-top progress window would cover the box: the client would look hung.
+TEST_F(FormsTest, AProgressWindowHidesBeforeAMessageOrADialogShows)
+{
+    CreateProgressForms();
+    QStringList shownWith;
+    const auto progressState = [&shownWith] {
+        shownWith << QStringLiteral("%1%2").arg(ProgressForm->isVisible()).arg(Progress2Form->isVisible());
+    };
+    CcUi::SetMessageHook([&](const CcUi::TMessageRequest&) {
+        progressState();
+        return QMessageBox::Ok;
+    });
+    onModal = [&](QDialog&) {
+        progressState();
+        return int(QDialog::Rejected);
+    };
+    ProgressForm->ProgressStart(10, true);
+    ProgressForm->ProgressStep(1, QStringLiteral("x"));
+    UiSeams::MessageDlg(QStringLiteral("审核(批)操作成功!"), CcUi::mtInformation);
+    QWidget page;
+    page.show();
+    EXPECT_TRUE(page.isEnabled()); // the lock went with the window
+    Progress2Form->ProgressStart(10, false);
+    Progress2Form->ProgressStep(1, 1, QStringLiteral("x"));
+    QDialog dialog;
+    UiSeams::ExecModal(dialog);
+    EXPECT_EQ(shownWith, (QStringList{QStringLiteral("00"), QStringLiteral("00")}));
+    // The loop's next step shows it again.
+    EXPECT_FALSE(ProgressForm->ProgressStep(2, QStringLiteral("x")));
+    EXPECT_TRUE(ProgressForm->isVisible());
+    ProgressForm->ProgressHide();
+    FreeProgressForms();
+}
+
+// The real box: it belongs to the window the user works in (a box without a parent went to the
+// screen's corner), and one that only tells something closes with "确定".
+TEST(MessageBoxes, AParentlessBoxBelongsToTheActiveDialogAndATellingBoxClosesWithOk)
+{
+    QDialog login;
+    login.show();
+    QApplication::setActiveWindow(&login);
+    QWidget* parent = nullptr;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        for (QAbstractButton* b : box->buttons())
+            buttons << QString::number(int(box->standardButton(b)));
+        box->buttons().constFirst()->click();
+    });
+    EXPECT_EQ(UiSeams::MessageDlg(QStringLiteral("已保存"), CcUi::mtInformation, QMessageBox::Yes), QMessageBox::Yes);
+    EXPECT_EQ(parent, &login);
+    EXPECT_EQ(buttons, QStringList{QString::number(int(QMessageBox::Ok))});
 }
 
 // ---- dialog base
