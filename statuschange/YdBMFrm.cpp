@@ -259,6 +259,11 @@ void TYdBaseManForm::ApplyNode()
 {
     TManBase4Form::ApplyNode();
     SetGridEnabled(dbgResult, true);
+    // The list holds the whole school: the panel moves to the chosen student's registration
+    // rather than go on showing the one chosen before.
+    TClientDataSet* pending = DescribedData();
+    if (CurNode.Level == 3 && pgcMain->currentIndex() == 0 && pending && pending->Active() && pending->State() == dsBrowse)
+        pending->Locate(QStringLiteral("XH"), CurNode.Level3Code);
 }
 
 // ---- Registration

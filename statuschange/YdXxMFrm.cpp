@@ -1,6 +1,8 @@
 #include "statuschange/YdXxMFrm.h"
 
 #include "core/RmtSvrDm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 
 using teqa::EditKind;
@@ -56,11 +58,47 @@ QString Setting(QString& cached, const char* key)
     return cached;
 }
 
+
+// The sick-leave fields: the field, its setting, its name in messages, its control and its label.
+struct SickLeaveField {
+    const char* Field;
+    QString TYdXxManForm::*Setting;
+    const char* Caption;
+    const char* Control;
+    const char* Label;
+};
+const SickLeaveField kSickLeave[] = {{"BXBZ", &TYdXxManForm::SettingBXBZ, "病休病种", "cdbeBXBZ", "病休病种"},
+                                     {"BXJYYY", &TYdXxManForm::SettingBXJYYY, "病休就医医院", "cdbeBXJYYY", "就医医院"},
+                                     {"BXBS", &TYdXxManForm::SettingBXBS, "病休病史", "dmoBXBS", "病休病史"}};
+
+bool Ill(const QString& reason) { return reason == QStringLiteral("患病"); }
+
 } // namespace
 
 TYdXxManForm::TYdXxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TYdBaseManForm(AControlForm, AIndex, ASheet, &kXx)
 {
+    if (auto* reason = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeXXYY")))
+        connect(reason, &QLineEdit::textChanged, this, [this] { UiSeams::Guard([this] { MarkSickLeaveFields(); }); });
+}
+
+void TYdXxManForm::MarkSickLeaveFields()
+{
+    auto* reason = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeXXYY"));
+    const bool ill = reason && Ill(reason->text());
+    if (ill)
+        LoadXxSettings();
+    for (const SickLeaveField& f : kSickLeave) {
+        const QString caption = (ill && this->*f.Setting == QStringLiteral("是") ? QStringLiteral("*") : QString())
+                                + QString::fromUtf8(f.Label);
+        TBoundLabel* label = nullptr;
+        if (auto* edit = pnlData->findChild<TCcDBEdit*>(QLatin1String(f.Control)))
+            label = edit->EditLabel();
+        else
+            label = pnlData->findChild<TBoundLabel*>(QLatin1String(f.Control) + QStringLiteral("Label"));
+        if (label && label->Caption() != caption)
+            label->SetCaption(caption);
+    }
 }
 
 void TYdXxManForm::LoadXxSettings()
@@ -72,24 +110,20 @@ void TYdXxManForm::LoadXxSettings()
 
 void TYdXxManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
+    // Before the panel's marked fields: these messages name the fields in full.
+    CheckSickLeave(DataSet);
     TYdBaseManForm::DataSetBeforePost(DataSet);
+}
+
+void TYdXxManForm::CheckSickLeave(TClientDataSet& DataSet)
+{
     LoadXxSettings();
-    auto field = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name)); };
-    if (field("XXYYSM")->AsString() != QStringLiteral("患病")) {
-        for (const char* name : {"BXBZ", "BXJYYY", "BXBS"})
-            field(name)->SetAsString(QString());
+    if (!Ill(DataSet.FieldByName(QStringLiteral("XXYYSM"))->AsString())) {
+        for (const SickLeaveField& f : kSickLeave)
+            DataSet.FieldByName(QLatin1String(f.Field))->SetAsString(QString());
         return;
     }
-    const struct {
-        const char* Field;
-        const QString& Setting;
-        const char* Caption;
-        const char* Control;
-    } checks[] = {{"BXBZ", SettingBXBZ, "病休病种", "cdbeBXBZ"},
-                  {"BXJYYY", SettingBXJYYY, "病休就医医院", "cdbeBXJYYY"},
-                  {"BXBS", SettingBXBS, "病休病史", "dmoBXBS"}};
-    for (const auto& c : checks)
-        Check(field(c.Field)->AsString().isEmpty() && c.Setting == QStringLiteral("是"),
-              QStringLiteral("%1不能为空").arg(QString::fromUtf8(c.Caption)),
-              pnlData->findChild<QWidget*>(QLatin1String(c.Control)));
+    for (const SickLeaveField& f : kSickLeave)
+        Check(DataSet.FieldByName(QLatin1String(f.Field))->AsString().isEmpty() && this->*f.Setting == QStringLiteral("是"),
+              QStringLiteral("%1不能为空").arg(QString::fromUtf8(f.Caption)), pnlData->findChild<QWidget*>(QLatin1String(f.Control)));
 }

@@ -12,4 +12,10 @@ public:
     QString SettingBXBZ, SettingBXJYYY, SettingBXBS;
     void LoadXxSettings();
     void DataSetBeforePost(TClientDataSet& DataSet) override;
+    // The sick-leave edits carry the required mark "*" while the reason is "患病" and the setting
+    // asks for them.
+    void MarkSickLeaveFields();
+
+private:
+    void CheckSickLeave(TClientDataSet& DataSet);
 };

@@ -4,6 +4,7 @@
 // reload only for another school, the target class of a grade skip and the county check of a
 // transfer out of the province.
 #include "statuschange/tests/statuschange_fixture.h"
+#include "core/widgets/CcLabel.h"
 
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -145,6 +146,17 @@ TEST_F(Registration, SickLeaveFieldsAreCheckedInOrderAsTheSettingsAsk)
     failures.clear();
     ShortCut(Qt::Key_S);
     EXPECT_EQ(failures, QStringList{U("病休病史不能为空")});
+    // The fields asked for carry the mark while the reason is an illness.
+    const auto caption = [page](const char* name) {
+        auto* label = page->pnlData->findChild<TBoundLabel*>(QLatin1String(name));
+        if (auto* edit = page->pnlData->findChild<TCcDBEdit*>(QLatin1String(name)))
+            label = edit->EditLabel();
+        return label ? label->Caption() : QString();
+    };
+    EXPECT_EQ(caption("cdbeBXBZ"), U("病休病种"));
+    EXPECT_EQ(caption("dmoBXBSLabel"), U("*病休病史"));
+    Set(*page->EditDataSet(), "XXYYSM", U("家庭困难"));
+    EXPECT_EQ(caption("dmoBXBSLabel"), U("病休病史"));
 }
 
 TEST_F(Registration, ASuspensionNeedingApprovalStaysPendingAndAnotherReasonEmptiesTheSickLeaveFields)
@@ -167,6 +179,17 @@ TEST_F(Registration, ASuspensionNeedingApprovalStaysPendingAndAnotherReasonEmpti
     EXPECT_EQ(Server("SELECT COALESCE(BXBZ, '') || COALESCE(BXJYYY, '') FROM XS_YD_XX_TMP WHERE XH = ?", {students[0]}).toString(),
               QString());
     EXPECT_FALSE(page->IsModified());
+    // With a second student's registration in the list, choosing a student shows his own.
+    ChooseNode(Student(1));
+    ShortCut(Qt::Key_I);
+    Set(*page->EditDataSet(), "XXYYSM", U("家庭困难"));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    for (int i : {0, 1, 0}) {
+        ChooseNode(Student(i));
+        EXPECT_EQ(page->EditDataSet()->FieldByName(QStringLiteral("XH"))->AsString(), students[i]);
+    }
 
     // Withdrawn while it waits.
     messages.clear();
