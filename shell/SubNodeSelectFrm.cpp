@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -159,6 +160,12 @@ bool TSubNodeSelectForm::eventFilter(QObject* watched, QEvent* event)
             SetUnderline(link, false);
             if (TextColor(link) == kHoverColor)
                 SetTextColor(link, kLinkColor);
+        } else if (event->type() == QEvent::MouseButtonRelease
+                   && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && link->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            // A link that looks like one opens its function; posted, because opening it closes
+            // this page.
+            PostToMainWindow(WM_OPEN_FUNCTION_ID, link->property("Tag").toInt());
+            return true;
         }
     }
     return TNormalForm::eventFilter(watched, event);

@@ -63,10 +63,12 @@ protected:
         host->resize(800, 600);
         panel = new TControlForm(host.get());
         host->show();
-        SetMainWindowReceiver([this](int message, qintptr, qintptr lParam) {
+        SetMainWindowReceiver([this](int message, qintptr wParam, qintptr lParam) {
             if (message == WM_APPLY_SKIN)
                 return;
             toMain << message;
+            if (message == WM_OPEN_FUNCTION_ID)
+                openedId = int(wParam);
             if (message == WM_REQUEST_FORMS)
                 reinterpret_cast<TRequestObj*>(lParam)->CreatePages({QLatin1String(kSubNodeSelectForm)}, 0);
         });
@@ -92,6 +94,7 @@ protected:
     std::unique_ptr<QWidget> host;
     TControlForm* panel = nullptr;
     QList<int> toMain;
+    int openedId = 0;
 };
 
 QStringList Texts(const QList<QLabel*>& labels)
@@ -212,7 +215,7 @@ TEST_F(SubNodePage, ALongExplanationIsShownOnThreeLines)
     EXPECT_GT(page->Explains[0]->height(), 2 * page->Explains[0]->fontMetrics().height());
 }
 
-TEST_F(SubNodePage, HoverUnderlinesAndColoursAndTheClickOpensNothing)
+TEST_F(SubNodePage, HoverUnderlinesAndColoursAndTheClickOpensTheChildFunction)
 {
     FillRows(module.cdsMainNode, {{2, "学生管理", 0, QString()},
                                   {20, "学生基本信息登记", 2, QString()},
@@ -249,10 +252,12 @@ TEST_F(SubNodePage, HoverUnderlinesAndColoursAndTheClickOpensNothing)
     EXPECT_FALSE(maroon->font().underline());
     EXPECT_EQ(colour(maroon), QColor(128, 0, 0));
 
+    // The click asks the navigator for the child function.
     toMain.clear();
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_TRUE(toMain.isEmpty());
-    EXPECT_EQ(panel->PageCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toMain, (QList<int>{WM_OPEN_FUNCTION_ID}));
+    EXPECT_EQ(openedId, 20);
 }
 
 TEST(SubNodeNavigator, ChoosingAFolderOpensTheFolderPageWithItsChildren)
