@@ -121,7 +121,12 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
     ShortCut(Qt::Key_I);
     ASSERT_EQ(ds.State(), dsInsert);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("BJBH"))->AsString(), QString());
+    // The empty fields are named before the server is asked.
+    failures.clear();
+    ShortCut(Qt::Key_S);
     ds.FieldByName(QStringLiteral("BJMC"))->SetAsString(U("小班(3)班"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, (QStringList{U("班级名称不能为空!"), U("年级不能为空!")}));
     ds.FieldByName(QStringLiteral("YENJM"))->SetAsString(QStringLiteral("01"));
     ShortCut(Qt::Key_S);
     ASSERT_EQ(ds.RecordCount(), 7);
