@@ -8,7 +8,10 @@
 #include "core/StdGlbal.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -81,7 +84,27 @@ public:
     static constexpr int kDateColumn = 3;
 };
 
-QString RunFileDialog(const TFileDialogRequest& request)
+QString& LastFileFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where a dialog asked for a bare file name (or nothing) starts: in the folder of the last file
+// chosen, else in the user's documents; the program's working folder meant nothing to the user.
+QString FileDialogStartPath(const QString& directory)
+{
+    if (!directory.isEmpty() && QFileInfo(directory).isAbsolute())
+        return directory;
+    QString folder = LastFileFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return directory.isEmpty() ? folder : QDir(folder).filePath(directory);
+}
+
+QString AskFileDialog(const TFileDialogRequest& request)
 {
     if (FileDialogHook())
         return FileDialogHook()(request);
@@ -97,6 +120,15 @@ QString RunFileDialog(const TFileDialogRequest& request)
         return QString();
     return request.Save ? WithFilterSuffix(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter())
                         : dialog.selectedFiles().constFirst();
+}
+
+QString RunFileDialog(TFileDialogRequest request)
+{
+    request.Directory = FileDialogStartPath(request.Directory);
+    const QString chosen = AskFileDialog(request);
+    if (!chosen.isEmpty())
+        LastFileFolder() = request.Folder ? QFileInfo(chosen).absoluteFilePath() : QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QScreen>
@@ -329,9 +330,27 @@ void TPrintReportForm::spbOpenClick()
     UpdateButtons();
 }
 
+QString TPrintReportForm::DocumentName()
+{
+    // The template's file name meant nothing to the user: the pages are named after the student
+    // they are for.
+    const QString base = QFileInfo(TemplateCopyFile).completeBaseName();
+    TClientDataSet* master = cdsMaster();
+    TField* xm = master && master->Active() && !master->IsEmpty() ? master->FindField(QStringLiteral("XM")) : nullptr;
+    if (!xm)
+        return base;
+    const int count = master->RecordCount();
+    master->First();
+    QString name = xm->AsString().trimmed();
+    name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
+    if (name.isEmpty())
+        return base;
+    return count > 1 ? QStringLiteral("%1等%2人").arg(name).arg(count) : name;
+}
+
 void TPrintReportForm::spbSaveClick()
 {
-    const QString proposed = QFileInfo(TemplateCopyFile).completeBaseName() + QStringLiteral(".tqp");
+    const QString proposed = DocumentName() + QStringLiteral(".tqp");
     const QString file = TReportUi::Current().SaveFileName(this, QStringLiteral("保存报表文件"), kSaveFilter, proposed);
     if (file.isEmpty()) return;
     if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -357,7 +376,7 @@ void TPrintReportForm::spbPrintClick()
 void TPrintReportForm::spbExportClick()
 {
     if (m_prepared.PageCount() == 0) return;
-    const QString proposed = QFileInfo(TemplateCopyFile).completeBaseName() + QStringLiteral(".xlsx");
+    const QString proposed = DocumentName() + QStringLiteral(".xlsx");
     QString file = TReportUi::Current().SaveFileName(this, QStringLiteral("导出Excel"), QStringLiteral("Excel 文件 (*.xlsx)"), proposed);
     if (file.isEmpty()) return;
     file = WithSuffix(file, QStringLiteral(".xlsx"));

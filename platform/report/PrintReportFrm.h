@@ -66,6 +66,9 @@ public:
     void LinkDetail(TClientDataSet* dataSet, const QString& indexFieldNames, const QString& masterFields);
     void SetupLinks(const QList<TClientDataSet*>& dataSets, int kind, const QStringList& variables);
     void SetOverlayPrint();
+    // The name a saved or exported copy is offered under: the student's ("张三", "张三等40人"),
+    // else the template's.
+    QString DocumentName();
     // Copies the cached template to the temporary folder and loads the copy (AppError when it is
     // missing or not a template of ours).
     void LoadTemplate(const QString& cachedFile);

@@ -8,8 +8,10 @@
 #include <QLabel>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +99,28 @@ TEST(PlatformSeams, TheFileDialogsListShowsWholeDatesInTheSystemsForm)
     const QString text = date.data().toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(text).hasMatch()) << text.toStdString();
     QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(text));
+}
+
+// A bare file name started the dialog in the program's folder; it starts where the user last was.
+TEST(PlatformSeams, AFileDialogStartsInTheLastFolderChosen)
+{
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("导入结果.xlsx"));
+    QStringList starts;
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest& r) {
+        starts << r.Directory;
+        return chosen;
+    });
+    UiSeams::GetSaveFileName(nullptr, QStringLiteral("导出"), QStringLiteral("a.xlsx"));
+    UiSeams::GetSaveFileName(nullptr, QStringLiteral("保存"), QStringLiteral("张三.tqp"));
+    UiSeams::GetOpenFileName(nullptr, QStringLiteral("打开"));
+    UiSeams::GetOpenFileName(nullptr, QStringLiteral("打开"), QStringLiteral("/srv/x.xlsx"));
+    UiSeams::SetFileDialogHook({});
+    ASSERT_EQ(starts.size(), 4);
+    EXPECT_TRUE(QFileInfo(starts[0]).isAbsolute()) << starts[0].toStdString(); // documents or the last folder
+    EXPECT_EQ(starts[1], QDir(folder.path()).filePath(QStringLiteral("张三.tqp")));
+    EXPECT_EQ(starts[2], QDir(folder.path()).absolutePath());
+    EXPECT_EQ(starts[3], QStringLiteral("/srv/x.xlsx"));
 }
 
 // The fingerprint reads as the server and the run script print it: one format to compare.

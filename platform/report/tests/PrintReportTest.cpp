@@ -29,6 +29,7 @@ namespace {
 struct Seams {
     QStringList information, errors, warnings;
     QString saveAnswer, openAnswer;
+    QStringList proposedNames;
     bool warningAnswer = true;
     std::function<void(TPrintReportForm&)> onModal;
     std::function<void(const QString&)> designer;
@@ -44,7 +45,10 @@ struct Seams {
             warnings << text;
             return warningAnswer;
         };
-        ui.SaveFileName = [this](QWidget*, const QString&, const QString&, const QString&) { return saveAnswer; };
+        ui.SaveFileName = [this](QWidget*, const QString&, const QString&, const QString& proposed) {
+            proposedNames << proposed;
+            return saveAnswer;
+        };
         ui.OpenFileName = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
         ui.RunModal = [this](QDialog& dialog) {
             if (onModal) onModal(static_cast<TPrintReportForm&>(dialog));
@@ -315,6 +319,8 @@ TEST(PrintReportForm, SavedPreparedReportReloadsTheSamePages)
         ASSERT_GT(form.Prepared().ImageCount(), 1);
         seams.saveAnswer = saved;
         form.spbSave->click();
+        form.cdsMaster()->First();
+        EXPECT_EQ(seams.proposedNames, QStringList{form.cdsMaster()->FieldByName(QStringLiteral("XM"))->AsString() + QStringLiteral("等2人.tqp")});
         TPreparedReport reloaded;
         reloaded.LoadFromFile(saved + ".tqp");
         EXPECT_EQ(reloaded.SaveToData(), before);
