@@ -98,6 +98,9 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
     speZoom->setRange(1, 400);
     speZoom->setSingleStep(5);
     speZoom->setValue(100);
+    // A typed value is taken on Enter or on leaving the box: each keystroke re-rendered a large
+    // picture.
+    speZoom->setKeyboardTracking(false);
     zoomRow->addWidget(speZoom);
     side->addLayout(zoomRow);
 
@@ -171,7 +174,7 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
         UiSeams::Guard([this] {
             const QString file = UiSeams::GetOpenFileName(
                 this, U("打开照片文件"), QString(),
-                U("所有文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"));
+                U("照片文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"));
             if (!file.isEmpty())
                 OpenPicture(file);
         });
@@ -261,21 +264,25 @@ void TXsJbxxScanForm::OpenPicture(const QString& AFileName)
     BZDrag->hide();
     const auto busy = BusyCursor();
     const auto showFrame = qScopeGuard([this] { BZDrag->show(); });
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(U("文件打开失败"));
+    file.close();
     QImage picture;
     if (QFileInfo(AFileName).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
         picture = LoadBmp(AFileName);
-    } else {
-        QFile file(AFileName);
-        if (file.open(QIODevice::ReadOnly)) {
-            try {
-                picture = DecodeJpeg(file.readAll()).convertToFormat(QImage::Format_RGB888);
-            } catch (const AppError&) {
-                picture = QImage();
-            }
+    } else if (file.open(QIODevice::ReadOnly)) {
+        try {
+            picture = DecodeJpeg(file.readAll()).convertToFormat(QImage::Format_RGB888);
+        } catch (const AppError&) {
+            picture = QImage();
         }
     }
+    // A file that opens but is no picture of the two kinds read here says so.
+    if (picture.isNull())
+        throw AppError(U("%1不是BMP或JPEG图片，不能作为照片打开。").arg(QFileInfo(AFileName).fileName()));
     // Other bitmap depths are brought to 24 bits here, so the work copies and filters see one kind.
-    if (picture.isNull() || !SaveBmp(picture, ImageFile()) || !SaveBmp(picture, ImageBakFile()))
+    if (!SaveBmp(picture, ImageFile()) || !SaveBmp(picture, ImageBakFile()))
         throw AppError(U("文件打开失败"));
     m_size = picture.size();
     BZDrag->setGeometry(0, 0, std::min(kMaxWidth, picture.width()), std::min(kMaxHeight, picture.height()));

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 
 using namespace managetest;
@@ -110,6 +111,21 @@ TEST_F(Photos, CaptureDialogKeepsItsWorkFilesFrameAndZoom)
         EXPECT_EQ(form.Picture().size(), QSize(165, 66));
         form.speZoom->setValue(50);
         EXPECT_EQ(form.Picture().size(), QSize(100, 250));
+        // A typed value is taken on Enter, not keystroke by keystroke.
+        form.speZoom->selectAll();
+        QTest::keyClicks(form.speZoom, "25");
+        EXPECT_EQ(form.Picture().size(), QSize(100, 250));
+        QTest::keyClick(form.speZoom, Qt::Key_Return);
+        EXPECT_EQ(form.Picture().size(), QSize(50, 125));
+        // A file that is no picture says so, and the picture stays.
+        Write(folder.filePath("notes.jpg"), QByteArray("not a picture"));
+        try {
+            form.OpenPicture(folder.filePath("notes.jpg"));
+            ADD_FAILURE() << "a text file opened as a photo";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), U("notes.jpg不是BMP或JPEG图片，不能作为照片打开。"));
+        }
+        EXPECT_EQ(form.Picture().size(), QSize(50, 125));
         form.speZoom->setValue(100);
         form.BZDrag->setGeometry(-4, -4, 10, 10);
         form.actOkExecute(); // saves the cut-out, then OK
