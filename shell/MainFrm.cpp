@@ -5,15 +5,28 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 TMainForm::TMainForm(QWidget* parent, bool createNavigator) : TMainBaseForm(parent, createNavigator)
 {
-    setWindowTitle(MainCaption());
+    setWindowTitle(WindowCaption());
     // An HTML document: the desktop's browser shows it.
     HelpFileName = QStringLiteral("TeqaClientX.html");
     actContent->setText(QStringLiteral("帮助"));
     resize(1280, 800); // where no window manager maximises it
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QString TMainForm::WindowCaption()
+{
+    QString caption = MainCaption();
+    const QString app = QGuiApplication::applicationDisplayName();
+    if (!app.isEmpty() && caption.startsWith(app)) {
+        caption.remove(0, app.size());
+        if (caption.startsWith(QLatin1Char('-')))
+            caption.remove(0, 1);
+    }
+    return caption;
 }
 
 QString TMainForm::MainCaption()

@@ -10,6 +10,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QTabBar>
 #include <QDate>
@@ -196,6 +197,11 @@ TEST_F(MainWindow, CaptionEndsWithTheSchoolOrTheBureau)
     EXPECT_TRUE(TMainForm::MainCaption().endsWith(QStringLiteral("-东城区教育厅")));
     SysInfo.AppId = QStringLiteral("2");
     EXPECT_TRUE(TMainForm::MainCaption().endsWith(QStringLiteral("-东城区教育局")));
+    // The desktop appends the application's name to the window's title: the product once.
+    const QString app = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(TMainForm::MainCaption().section(QLatin1Char('-'), 0, 0));
+    EXPECT_EQ(TMainForm::WindowCaption(), QStringLiteral("东城区教育局"));
+    QGuiApplication::setApplicationDisplayName(app);
 }
 
 } // namespace
