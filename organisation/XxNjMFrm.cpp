@@ -41,6 +41,8 @@ const teqa::PageDesc kGrades = {
     .Open = {"open_xx_nj", {Arg::School, Arg::Empty, Arg::SchoolYear, Arg::Term}},
     .IndexLevels = {101, 201, 0, 0, 0},
     .Caption = "年级班级设置-年级设置",
+    // Its index ends at the schools.
+    .Info = "提示: 操作前请先在左边索引栏里选择学校。",
 };
 
 const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");

@@ -314,6 +314,8 @@ void TNaviBaseForm::BuildFunctionTree()
             node.ParentId = parentId;
             auto* item = new TFunctionItem(node);
             item->setText(0, TrimRight(node.NodeCaption));
+            // A narrow pane cuts long captions: the whole one shows on hovering.
+            item->setToolTip(0, item->text(0));
             if (parent)
                 parent->addChild(item);
             else
@@ -492,6 +494,7 @@ void TNaviBaseForm::LoadLevel0()
         SetLevel(node, 0, ds->Fields(0)->AsString(), ds->Fields(1)->AsString());
         auto* item = new TIndexItem(node);
         item->setText(0, node.Level0Name);
+        item->setToolTip(0, node.Level0Name);
         MarkLoadable(item, 0);
         tvTreeData->addTopLevelItem(item);
         SetIndexNodeImage(item);
@@ -530,6 +533,7 @@ bool TNaviBaseForm::LoadChildren(QTreeWidgetItem* item)
     if (!ds || !ds->Active())
         return true;
     item->setText(0, NameOf(parent) + QStringLiteral("-(") + QString::number(ds->RecordCount()) + u')');
+    item->setToolTip(0, item->text(0));
     TField* xbm = hasSex ? ds->FindField(QStringLiteral("XBM")) : nullptr;
     TField* bnbh = level == 3 && (kind == 401 || kind == 442) ? ds->FindField(QStringLiteral("BNBH")) : nullptr;
     QList<QTreeWidgetItem*> items;
@@ -540,6 +544,7 @@ bool TNaviBaseForm::LoadChildren(QTreeWidgetItem* item)
         const QString name = NameOf(node);
         const QString number = bnbh ? bnbh->AsString() : QString();
         child->setText(0, number.isEmpty() ? name : number + u'-' + name);
+        child->setToolTip(0, child->text(0));
         MarkLoadable(child, level);
         items.append(child);
         if (hasSex)
