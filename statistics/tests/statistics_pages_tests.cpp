@@ -285,6 +285,9 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
     EXPECT_FALSE(origin.FieldByName(QStringLiteral("X13"))->Visible());
     EXPECT_EQ(List()->Grid(QStringLiteral("12"))->DataSource()->DataSet()->FieldByName(QStringLiteral("X3"))->DisplayLabel(),
               QStringLiteral("班数|一|3"));
+    // Grade and measure, group and item are two levels of title, not one flat label.
+    EXPECT_EQ(List()->KVJ(QStringLiteral("31"))->FieldByName(QStringLiteral("X6"))->DisplayLabel(), QStringLiteral("一年级|女生人数"));
+    EXPECT_EQ(List()->KVJ(QStringLiteral("4"))->FieldByName(QStringLiteral("X3"))->DisplayLabel(), QStringLiteral("增加学生数|留级|3"));
 }
 
 } // namespace
