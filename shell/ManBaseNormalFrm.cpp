@@ -301,6 +301,8 @@ QTabWidget* TManBaseNormalForm::AddPageControl()
 {
     auto* pages = new QTabWidget(pnlMain);
     pages->setObjectName(QStringLiteral("pgcMain"));
+    // A page of one sheet showed an empty, untitled tab above it.
+    pages->setTabBarAutoHide(true);
     pnlMain->layout()->addWidget(pages);
     return pages;
 }
