@@ -1,5 +1,7 @@
 #include "exchange/ImportChangeFrm.h"
 
+#include "core/widgets/StdCtrlUtils.h"
+
 #include "core/DataUtils.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -88,6 +90,8 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     connect(bbtnCancel2, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(bbtnAbort, &QPushButton::clicked, this, [this] { done(mrAbort); });
     connect(bbtnSearch, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { bbtnSearch2Click(); }); });
+    SearchOnEnter(edtDM, bbtnSearch);
+    SearchOnEnter(edtSM, bbtnSearch);
     connect(rabSM, &QRadioButton::clicked, this, &TImportChangeForm::rabSMClick);
     connect(rabDM, &QRadioButton::clicked, this, &TImportChangeForm::rabDMClick);
     rabSM->setChecked(true);

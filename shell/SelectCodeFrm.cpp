@@ -1,4 +1,6 @@
 #include "shell/SelectCodeFrm.h"
+
+#include "core/widgets/StdCtrlUtils.h"
 #include "core/ProcCall.h"
 
 #include "core/widgets/CcEdit.h"
@@ -59,6 +61,8 @@ TSelectCodeForm::TSelectCodeForm(const QByteArray& Packet, const TSelectCodeOpti
     connect(rabDM, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { rabDMClick(); }); });
     connect(rabSM, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { rabSMClick(); }); });
     connect(bbtnSearch, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { bbtnSearchClick(); }); });
+    SearchOnEnter(edtDM, bbtnSearch);
+    SearchOnEnter(edtSM, bbtnSearch);
     connect(btnAdd, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actAddExecute(); }); });
     connect(btnDel, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actDelExecute(); }); });
     connect(dbgCode, &QAbstractItemView::doubleClicked, this, [this] {

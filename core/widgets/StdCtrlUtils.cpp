@@ -3,6 +3,8 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QPointer>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -181,6 +183,30 @@ void SendReturnKey(QWidget* control)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(control, &press);
 }
+
+namespace {
+
+class TSearchOnEnter : public QObject {
+public:
+    TSearchOnEnter(QLineEdit* edit, QAbstractButton* button) : QObject(edit), m_button(button) { edit->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !m_button || !m_button->isEnabled())
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
+} // namespace
+
+void SearchOnEnter(QLineEdit* edit, QAbstractButton* button) { new TSearchOnEnter(edit, button); }
 
 void FillSchoolYearCombo(const QString& xn, QComboBox* comboBox)
 {

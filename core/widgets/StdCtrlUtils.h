@@ -8,6 +8,7 @@
 
 class QKeyEvent;
 
+class QAbstractButton;
 class QComboBox;
 class TClientDataSet;
 class QLabel;
@@ -34,6 +35,9 @@ QLabel* NewPlacedLabel(QWidget* parent, const char* name, const QString& text, i
 void FocusAndSelectAll(QLineEdit* edit);
 // Sends the control an Enter key press, so that the form moves to the next field.
 void SendReturnKey(QWidget* control);
+// Enter in a search box presses its search button, instead of moving on or closing the dialog
+// through its default button.
+void SearchOnEnter(QLineEdit* edit, QAbstractButton* button);
 
 // Items y + "/" + (y + 1) for each year y from the first year of xn down to 2004; item 0 selected.
 void FillSchoolYearCombo(const QString& xn, QComboBox* comboBox);

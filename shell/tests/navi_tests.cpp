@@ -7,6 +7,8 @@
 
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <tuple>
@@ -435,9 +437,10 @@ TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
     EXPECT_EQ(client.Panel.Nodes.last().first.Level3Code, number);
     EXPECT_EQ(navi.LastNode, navi.tvTreeData->currentItem());
 
-    // By name, and a class by its name.
+    // By name, typed and Enter pressed, and a class by its name.
     navi.tvTreeData->setCurrentItem(school);
-    ASSERT_TRUE(navi.SearchIndex(name));
+    navi.edtSearch->setText(name);
+    QTest::keyClick(navi.edtSearch, Qt::Key_Return);
     EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level3Name, name);
     ASSERT_TRUE(navi.SearchIndex(className));
     EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level2Name, className);

@@ -71,8 +71,10 @@ TEST_F(CodePickTest, PicksAndSearchesTheList)
         f.rabSM->click();
         EXPECT_TRUE(f.edtDM->isReadOnly());
         f.edtSM->insert(QStringLiteral("山"));
-        f.bbtnSearch->click();
+        // Enter in the box searches; it neither closes the dialog nor moves on.
+        QTest::keyClick(f.edtSM, Qt::Key_Return);
         EXPECT_EQ(f.edtCodeSM->text(), QStringLiteral("西山乡"));
+        EXPECT_EQ(f.result(), 0);
         f.edtSM->setText(QStringLiteral("无此乡"));
         f.bbtnSearch->click();
         EXPECT_EQ(f.edtCodeSM->text(), QStringLiteral("西山乡")) << "nothing found keeps the row";
