@@ -45,6 +45,8 @@ TTjJJSelectForm::TTjJJSelectForm(TControlForm* AControlForm, int AIndex, QWidget
     rbByYear->setObjectName(QStringLiteral("rbByYear"));
     cobXN = new QComboBox(mode);
     cobXN->setObjectName(QStringLiteral("cobXN"));
+    // Filled after the page is first shown: sized to its items, not to the empty box.
+    cobXN->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rbLatest->setChecked(true);
     cobXN->setEnabled(false);
     modeLayout->addWidget(rbLatest);
@@ -82,7 +84,8 @@ void TTjJJSelectForm::AfterOpen()
 {
     TNormalForm::AfterOpen();
     UsesIndex = false;
-    m_caption = FunctionCaption() + QStringLiteral("-统计参数设置");
+    // The function's own caption: the panel's title is not set yet while the page opens.
+    m_caption = NodeCaption + QStringLiteral("-统计参数设置");
     setWindowTitle(m_caption);
     SetPanelCaption(m_caption);
     FillSchoolYearCombo(SysInfo.XN, cobXN);

@@ -118,7 +118,7 @@ TEST_F(Statistics, TheParameterPageOffersTheFunctionsReportsAndTheGradesOfTheSta
         numbers << r.Number;
     EXPECT_EQ(numbers, (QStringList{"31", "32", "33", "34"}));
     EXPECT_TRUE(Select()->Reports.first().Button->isChecked());
-    EXPECT_TRUE(panel->windowTitle().endsWith(QStringLiteral("-统计参数设置")));
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("学生情况统计-统计参数设置"));
     EXPECT_TRUE(Select()->cobNJ->isVisibleTo(Select()));
 
     const auto grades = [this] {
