@@ -13,6 +13,8 @@
 #include "roll/XsJbxxXJFHFrm.h"
 #include "shell/InputCodeFrm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDialog>
 #include <QEvent>
@@ -69,7 +71,10 @@ TXsJbxxNumberActs::TXsJbxxNumberActs(TXsJbxxManForm* APage) : QObject(APage), m_
         {&bbtnSFZ, "bbtnSFZ", "cdbeSFZ", "验"}, {&bbtnXJFH, "bbtnXJFH", "cdbeXJFH", ""}, {&btnYJKH, "btnYJKH", "cdbeXNBH", ""}};
     for (const auto& [button, name, edit, caption] : buttons) {
         TCcDBEdit* e = m_page->Edit(edit);
-        const int width = e->width();
+        int width = e->width();
+        // 学籍主号 shows its 18 digits whole; the edit and its button stay in their column.
+        if (e == m_page->Edit("cdbeSFZ"))
+            width = std::max(width, e->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('8'))) + 12 + 26);
         e->resize(width - 26, e->height());
         *button = new QPushButton(U(caption), e->parentWidget());
         (*button)->setObjectName(QLatin1String(name));

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -440,7 +441,13 @@ TEST_F(Register, EveryCaptionFitsBesideItsEdit)
         for (QLineEdit* edit : edits)
             if (edit->isVisible())
                 EXPECT_FALSE(text.intersects(rectIn(edit))) << label->text().toStdString();
+        if (auto* button = page->findChild<QPushButton*>(QStringLiteral("bbtnSFZ")))
+            EXPECT_FALSE(text.intersects(rectIn(button))) << label->text().toStdString();
     }
+    // 学籍主号 shows its 18 digits whole.
+    const QLineEdit* sfz = page->findChild<QLineEdit*>(QStringLiteral("cdbeSFZ"));
+    ASSERT_NE(sfz, nullptr);
+    EXPECT_GE(sfz->width(), sfz->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('8'))) + 10);
 }
 
 TEST_F(Register, AnEditedStudentIsCheckedForADuplicateNumberAndTheTreeFollowsOnlyItsOwnTexts)
