@@ -14,6 +14,11 @@
 // same page as the same plain SQL run directly on the store. BM_EveryPage*: every page of the
 // query in order, the worst page. BM_Jump*: the last page and the page past the end asked first,
 // with nothing of the query remembered (the client never jumps; for information).
+// BM_CountAndFirstPage*: what the user waits for after "查询": the count, then page 1, over
+// 100,000 and over 400,000 students, in turn with its floor: a plain sqlite3 read of the same rows
+// on a connection of its own (the count of the matching rows and page 1's rows with the school's
+// name and type, every value read), without the condition grammar, the rights, the kept keys and
+// the answer packet.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -27,9 +32,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/InTurn.h"
+#include "platform/dataset/ClientDataSet.h"
+
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
@@ -44,21 +55,21 @@ struct County {
     ProcedureRegistry registry;
     std::unique_ptr<ChangeSetResolver> resolver;
 
-    County()
+    explicit County(int students = kStudents)
     {
         db = Store::Open(dir.filePath(QStringLiteral("bench.db")), ServerSchema());
         BuildServerDemo(*db, QStringLiteral("bench-pass"));
         const int demo = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt();
         Transaction tx(*db);
         db->Exec(QStringLiteral(
-                     "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 70) "
+                     "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300) "
                      "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, XZSM, "
                      "HKSZDSM, SXM, GATQM, TJM, RXFSSM, FQ, MQ, JHR, JHRGXSM, JHRSJ, JTDZ, JTYM, SFZS, SFXQJY, BNBH, XJFH, "
                      "XNBH, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, GUID_ID, LRR, LRRQ) "
-                     "SELECT XH || printf('%02d', I), XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, "
+                     "SELECT XH || printf('%03d', I), XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, "
                      "XZSM, HKSZDSM, SXM, GATQM, TJM, RXFSSM, FQ, MQ, JHR, JHRGXSM, JHRSJ, JTDZ, JTYM, SFZS, SFXQJY, BNBH, "
                      "XJFH, XNBH, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, GUID_ID, LRR, LRRQ FROM XS_JBXX, N ORDER BY I, XH LIMIT ?"),
-                 {kStudents - demo});
+                 {students - demo});
         tx.Commit();
         db->Exec(QStringLiteral("ANALYZE"));
         RegisterAllProcedures(registry);
@@ -69,10 +80,13 @@ struct County {
     SessionContext Session(const char* loginName) { return bench::DemoSession(*db, loginName); }
 };
 
-County& TheCounty()
+County& TheCounty(int students = kStudents)
 {
-    static County county;
-    return county;
+    static std::map<int, std::unique_ptr<County>> counties;
+    std::unique_ptr<County>& county = counties[students];
+    if (!county)
+        county = std::make_unique<County>(students);
+    return *county;
 }
 
 struct PageCase {
@@ -215,6 +229,88 @@ void RunDirect(benchmark::State& state, const PageCase& c, Depth depth)
     }
 }
 
+// The floor of the count and page 1: plain sqlite3 on a connection of its own, mapped as the
+// store's are.
+class PlainReader {
+public:
+    explicit PlainReader(const QString& file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    }
+    ~PlainReader() { sqlite3_close(m_db); }
+
+    // Every value of every row read; the number of rows.
+    qint64 Read(const QString& sql, const QVariantList& binds, qint64* first = nullptr)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr);
+        for (int i = 0; i < binds.size(); ++i) {
+            const QByteArray text = binds[i].toString().toUtf8();
+            if (binds[i].typeId() == QMetaType::Int)
+                sqlite3_bind_int(st, i + 1, binds[i].toInt());
+            else
+                sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        qint64 rows = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (rows == 0 && first)
+                *first = sqlite3_column_int64(st, 0);
+            ++rows;
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+                sqlite3_column_text(st, c);
+                bytes += size_t(sqlite3_column_bytes(st, c));
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+        return rows;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// "查询" as the client sends it: the count, then page 1; checked against the floor's own count
+// and page.
+void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
+{
+    County& county = TheCounty(int(state.range(0)));
+    const SessionContext s = county.Session(c.Login);
+    PlainReader plain(county.dir.filePath(QStringLiteral("bench.db")));
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX A WHERE ") + c.DirectSql;
+    const QString pageSql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM "
+                                           "WHERE %1 ORDER BY A.XH LIMIT ?")
+                                .arg(c.DirectSql);
+    qint64 expected = 0;
+    plain.Read(countSql, c.DirectBinds, &expected);
+    qint64 counted = -1, shown = -1, floorShown = -1;
+    bench::RunInTurn(
+        state,
+        [&] {
+            const ProcResult n = county.registry.Call(*county.db, s, QStringLiteral("pub_open_query_page_count"),
+                                                      {QStringLiteral("VQ_XS_JBXX"), c.Where});
+            const ProcResult page = county.registry.Call(*county.db, s, QStringLiteral("pub_open_query_page"), PageParams(c, 1));
+            TClientDataSet answer;
+            answer.SetData(n.Data);
+            answer.First();
+            counted = answer.Fields(0)->Value().toLongLong();
+            answer.SetData(page.Data);
+            shown = answer.RecordCount();
+        },
+        [&] {
+            qint64 n = 0;
+            plain.Read(countSql, c.DirectBinds, &n);
+            floorShown = plain.Read(pageSql, c.DirectBinds + QVariantList{kPageSize});
+            benchmark::DoNotOptimize(n);
+        });
+    const qint64 pageRows = std::min<qint64>(expected, kPageSize);
+    if (counted != expected || shown != pageRows || floorShown != pageRows)
+        state.SkipWithError("the count or page 1 differs from the plain read");
+    state.counters["rows"] = double(expected);
+}
+
 void BM_QueryPageSchoolUser(benchmark::State& state) { RunPage(state, SchoolUser(), Depth(state.range(0))); }
 void BM_QueryPageBureau(benchmark::State& state) { RunPage(state, Bureau(), Depth(state.range(0))); }
 void BM_EveryPageSchoolUser(benchmark::State& state) { RunSweep(state, SchoolUser()); }
@@ -223,6 +319,13 @@ void BM_JumpSchoolUser(benchmark::State& state) { RunJump(state, SchoolUser(), D
 void BM_JumpBureau(benchmark::State& state) { RunJump(state, Bureau(), Depth(state.range(0))); }
 void BM_DirectSchoolUser(benchmark::State& state) { RunDirect(state, SchoolUser(), Depth(state.range(0))); }
 void BM_DirectBureau(benchmark::State& state) { RunDirect(state, Bureau(), Depth(state.range(0))); }
+
+void BM_CountAndFirstPageSchoolUser(benchmark::State& state) { RunCountAndFirstPage(state, SchoolUser()); }
+void BM_CountAndFirstPageBureau(benchmark::State& state) { RunCountAndFirstPage(state, Bureau()); }
+
+// Argument: the students of the county.
+BENCHMARK(BM_CountAndFirstPageSchoolUser)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_CountAndFirstPageBureau)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 // Argument: 0 page 1, 1 the last page, 2 the page past the end.
 BENCHMARK(BM_QueryPageSchoolUser)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);

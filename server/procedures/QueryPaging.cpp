@@ -190,8 +190,14 @@ QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const Keys
 int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query)
 {
     const QString id = Identity(db, query);
+    // The keys are found the way the engine finds the matching rows cheapest (the scope's index,
+    // or the table as it is stored) and sorted after. Asked in key order with a limit, SQLite
+    // walks the key's index over the whole table instead and looks up every row it passes; the
+    // "+" keeps the outer order out of the inner query's plan.
+    const QString order = db.Engine() == DbEngine::PostgreSQL ? QStringLiteral("K") : QStringLiteral("+K");
     QList<QVariantList> rows =
-        db.Rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT ?").arg(query.Key, query.From, query.Where.Where()),
+        db.Rows(QStringLiteral("SELECT K FROM (SELECT %1 AS K FROM %2%3 LIMIT ?) AS Q ORDER BY %4")
+                    .arg(query.Key, query.From, query.Where.Where(), order),
                 query.Where.Binds + QVariantList{PageBoundaries::kKeptKeys + 1});
     if (rows.size() <= PageBoundaries::kKeptKeys) {
         QVariantList keys;
