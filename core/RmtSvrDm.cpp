@@ -861,16 +861,20 @@ QByteArray TRemoteServerDataModule::OpenQueryPage(const QString& Address, const 
 }
 
 int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString& Where, const QString& AppId,
-                                            const QString& Address, int PageSize)
+                                            const QString& Address, int PageSize, qint64* RecordCount)
 {
     if (PageSize < 1)
         throw AppError(QStringLiteral("每页记录数必须大于0!"));
+    if (RecordCount)
+        *RecordCount = 0;
     TClientDataSet data;
     data.SetData(OpenServerProc(QStringLiteral("pub_open_query_page_count"), {Table, Where}, AppId, Address));
     if (!data.Active() || data.IsEmpty() || data.FieldCount() == 0)
         return 0;
     data.First();
     const qint64 count = data.Fields(0)->Value().toLongLong();
+    if (RecordCount)
+        *RecordCount = std::max<qint64>(count, 0);
     if (count <= 0)
         return 0;
     return int((count + PageSize - 1) / PageSize);

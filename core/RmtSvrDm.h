@@ -273,9 +273,10 @@ public:
     QByteArray OpenQueryPage(const QString& Address, const QString& Table, const QString& Where,
                              const QString& Columns, const QString& KeyField, const QString& AppId, int PageNo,
                              int Reserved, int PageSize);
-    // Pages of PageSize records; PageSize below 1 raises before any call.
+    // Pages of PageSize records; PageSize below 1 raises before any call. RecordCount, when
+    // given, receives the number of records the pages hold.
     int QueryPageCount(const QString& Table, const QString& Where, const QString& AppId, const QString& Address,
-                       int PageSize);
+                       int PageSize, qint64* RecordCount = nullptr);
     QString GetSysConfig(const QString& Key, const QString& Default);
     QStringList GetSysConfigs(const QStringList& Keys);
     void SaveSysConfigs(const QStringList& Keys, const QStringList& Values);

@@ -573,9 +573,11 @@ void TQuery3Form::ExecuteQuery()
     QueryData.PagesFetched = 1;
     m_result->Close();
     m_result->CreateDataSet();
+    QueryData.RecordCount = -1;
     if (Paged) {
         QueryData.PageCount = RemoteServerDataModule->QueryPageCount(QueryData.ViewName, QueryData.WhereText, QueryData.ServerAppId,
-                                                                     QueryData.ServerAddress, QueryData.PageSize);
+                                                                     QueryData.ServerAddress, QueryData.PageSize,
+                                                                     &QueryData.RecordCount);
         m_result->AppendData(RemoteServerDataModule->OpenQueryPage(QueryData.ServerAddress, QueryData.ViewName, QueryData.WhereText,
                                                                    QStringLiteral("*"), QueryData.KeyField, QueryData.ServerAppId, 1, 0,
                                                                    QueryData.PageSize));

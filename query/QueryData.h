@@ -19,4 +19,5 @@ struct TQueryData {
     int PagesFetched = 0;
     int PageSize = 100;
     int PageCount = 0;
+    qint64 RecordCount = -1; // the rows of a paged query, once counted; -1: not counted
 };

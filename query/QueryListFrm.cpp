@@ -1,6 +1,7 @@
 #include "query/QueryListFrm.h"
 
 #include "core/RmtSvrDm.h"
+#include "core/StdTypes.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
@@ -105,8 +106,13 @@ void TQueryListForm::PageActivated(const void* AParam, int APrevPage)
 void TQueryListForm::ShowDataSetState(TClientDataSet* DataSet)
 {
     TQueryListBaseForm::ShowDataSetState(DataSet);
-    if (ControlPanel && DataSet && DataSet->Active() && DataSet->FindField(QStringLiteral("PageIndex")) && QueryData.Mode == 0)
+    if (ControlPanel && DataSet && DataSet->Active() && DataSet->FindField(QStringLiteral("PageIndex")) && QueryData.Mode == 0) {
+        // The dataset holds only the pages fetched so far; the count tells the query's own total.
+        if (QueryData.RecordCount >= 0)
+            ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[2]), DataSet->IsEmpty() ? 0 : DataSet->RecNo(), 0,
+                           int(QueryData.RecordCount));
         ShowPageInfo(ControlPanel, QueryData.PageCount, DataSet->IsEmpty() ? 0 : DataSet->FieldByName(QStringLiteral("PageIndex"))->AsInteger());
+    }
 }
 
 void TQueryListForm::UpdateActions()

@@ -409,6 +409,9 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     TClientDataSet* rows = list->ResultData();
     EXPECT_EQ(rows->RecordCount(), 100);
     EXPECT_EQ(rows->FieldByName(QStringLiteral("XXMC"))->AsString(), kSchoolName);
+    // The status line counts the query's rows, not the page's.
+    EXPECT_EQ(panel->StatusText(1), U("共%1条，当前第1条").arg(expected));
+    EXPECT_EQ(panel->StatusText(2), U("共%1页,当前第1页").arg((expected + 99) / 100));
     list->actServer->trigger();
     EXPECT_EQ(rows->RecordCount(), expected);
 
