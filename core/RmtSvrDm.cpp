@@ -1,4 +1,5 @@
 #include "core/RmtSvrDm.h"
+#include "core/OpenFunction.h"
 #include "core/ProcCall.h"
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
@@ -96,12 +97,16 @@ bool YesFlag(TClientDataSet& ds, const char* field)
     return ds.FieldByName(QString::fromLatin1(field))->AsString() == YesText;
 }
 
+int g_openFunction = 0;
+
 // The function a call serves, as a ticket for another county's server names it: the index
 // loaders carry the function's node id in position 5; other calls serve the scope's function
-// (TFunctionScope), else none.
+// (TFunctionScope), else the open function's.
 int CallFunction(const QString& procName, const QVariantList& params, int scopeFunction)
 {
-    return procName.startsWith(QLatin1String("pub_open_data_"), Qt::CaseInsensitive) ? params.value(5).toInt() : scopeFunction;
+    if (procName.startsWith(QLatin1String("pub_open_data_"), Qt::CaseInsensitive))
+        return params.value(5).toInt();
+    return scopeFunction ? scopeFunction : g_openFunction;
 }
 
 int ToIntOrZero(const QString& text)
@@ -112,6 +117,16 @@ int ToIntOrZero(const QString& text)
 }
 
 } // namespace
+
+void teqa::setOpenFunction(int function)
+{
+    g_openFunction = function;
+}
+
+int teqa::openFunction()
+{
+    return g_openFunction;
+}
 
 // ---------------------------------------------------------------- parameters
 

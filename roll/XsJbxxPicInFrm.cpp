@@ -7,6 +7,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/widgets/UtilImage.h"
+#include "platform/image/JpegStream.h"
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -294,6 +295,10 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
     const QString stem = dot < 0 ? name : name.left(dot);
     if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg"))
         return AddFailure(QString(), AFile, U("导入的照片必须是JPG或JPGE文件"));
+    // The server refuses what is padded beyond the photo limit or cut short; so does the import,
+    // before anything is sent.
+    if (AFile.size() > kMaxPhotoBytes)
+        return AddFailure(QString(), AFile, U("照片文件过大(超过%1KB)").arg(kMaxPhotoBytes / 1024));
     int width = 0;
     int height = 0;
     if (!GetJpegSize(AFile.filePath(), width, height))
@@ -304,6 +309,12 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
         return AddFailure(QString(), AFile, U("照片尺寸不正确"));
     if (stem.trimmed().isEmpty())
         return AddFailure(QString(), AFile, U("文件名不正确"));
+    QFile file(AFile.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return AddFailure(QString(), AFile, U("照片保存错误！"));
+    const QByteArray picture = file.readAll();
+    if (!JpegStreamDecodes(picture))
+        return AddFailure(QString(), AFile, U("照片已损坏或不完整"));
 
     const QStringList& chosen = m_chosen;
     static const int ops[] = {92, 93, 94, 95};
@@ -337,10 +348,6 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
     if (!CanImportPhoto(xh, njm, bjbh))
         return AddFailure(xm, AFile, U("无导入照片权限！"));
 
-    QFile file(AFile.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return AddFailure(xm, AFile, U("照片保存错误！"));
-    const QByteArray picture = file.readAll();
     cdsZP.SetData(OpenPhotoProc(21, xh, m_school, bjbh, njm));
     if (!StorePhoto(cdsZP, xh, njm, picture, true))
         return AddFailure(xm, AFile, U("照片保存错误！"));

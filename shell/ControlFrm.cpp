@@ -1,5 +1,6 @@
 #include "shell/ControlFrm.h"
 
+#include "core/OpenFunction.h"
 #include "core/forms/FormMessages.h"
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
@@ -216,6 +217,8 @@ void TControlForm::SetStatusText(int panel, const QString& text)
 void TControlForm::AfterOpen()
 {
     TDockForm::AfterOpen();
+    // Calls to another county's server that name no function of their own serve this one.
+    teqa::setOpenFunction(NodeId);
     SendToMainWindow(WM_REQUEST_FORMS, NodeId, reinterpret_cast<qintptr>(&Request));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -5,6 +5,7 @@
 #include "platform/image/JpegErrors.h"
 
 #include <cstdlib>
+#include <vector>
 
 jpeg_error_mgr* InstallJpegErrors(JpegErrorManager* manager)
 {
@@ -39,6 +40,38 @@ bool ReadHeader(const unsigned char* data, unsigned long size, unsigned* width, 
     *height = cinfo.image_height;
     jpeg_destroy_decompress(&cinfo);
     return result == JPEG_HEADER_OK;
+}
+
+// Decodes every scanline into the one row buffer; false on an error or any warning.
+bool DecodeAll(const unsigned char* data, unsigned long size, unsigned char* row, size_t rowBytes)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = InstallJpegErrors(&errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+    if (ok) {
+        // Only completeness is asked, not the picture: the fastest transform will do.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        jpeg_start_decompress(&cinfo);
+        ok = size_t(cinfo.output_width) * size_t(cinfo.output_components) <= rowBytes;
+        while (ok && cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = {row};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+        if (ok)
+            jpeg_finish_decompress(&cinfo);
+        ok = ok && cinfo.err->num_warnings == 0;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
 }
 
 bool EncodeRaw(const unsigned char* rgb, unsigned width, unsigned height, size_t stride, int quality,
@@ -79,6 +112,16 @@ QSize JpegStreamSize(const QByteArray& data)
         || width == 0 || height == 0)
         return QSize();
     return QSize(int(width), int(height));
+}
+
+bool JpegStreamDecodes(const QByteArray& data)
+{
+    const QSize size = JpegStreamSize(data);
+    if (!size.isValid())
+        return false;
+    std::vector<unsigned char> row(size_t(size.width()) * 4);
+    return DecodeAll(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()), row.data(),
+                     row.size());
 }
 
 QByteArray EncodeJpegRgb(const unsigned char* rgb, int width, int height, qsizetype stride, int quality)

@@ -270,6 +270,8 @@ TEST_F(Photos, ImportListsEveryFileThatIsNotImportedWithItsReasonAndBacksItUp)
         {"picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8), "导入的照片必须是JPG或JPGE文件"},
         {".jpg", Jpeg(300, 420), "文件名不正确"},
         {sfz(5) + ".jpg", "not a picture", "获取文件尺寸失败"},
+        {sfz(7) + ".jpg", Jpeg(300, 420) + QByteArray(1024 * 1024, '\0'), "照片文件过大(超过1024KB)"},
+        {sfz(8) + ".jpg", Jpeg(300, 420, Qt::blue).left(Jpeg(300, 420, Qt::blue).size() / 2), "照片已损坏或不完整"},
         {otherSchool + ".jpg", Jpeg(300, 420), "数据库中找不到相应的学生"},
         {neighbour[0][1].toString() + ".jpg", Jpeg(300, 420), "不是所选班级的学生"},
     };

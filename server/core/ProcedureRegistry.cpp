@@ -136,13 +136,14 @@ ProcedureDef& ProcedureDef::FromOtherCounty()
     return *this;
 }
 
-ProcedureDef& ProcedureDef::FromOtherCounty(std::initializer_list<int> ops)
+ProcedureDef& ProcedureDef::FromOtherCounty(std::initializer_list<int> ops, std::initializer_list<int> functions)
 {
     for (int op : ops) {
         auto it = std::find_if(Ops.begin(), Ops.end(), [op](const OpDef& d) { return d.Op == op; });
-        if (it == Ops.end())
+        if (it == Ops.end() || functions.size() == 0)
             throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(Name).arg(op));
         it->FromOtherCounty = true;
+        it->TicketFunctions = QList<int>(functions);
     }
     return *this;
 }
@@ -285,8 +286,14 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         CheckKind(call, op->Kind, via);
     }
     if (session.Delegated()) {
-        if (!def->CallableFromOtherCounty && !(op && op->FromOtherCounty))
+        if (op && op->FromOtherCounty) {
+            // A ticket serves the function it names: a ticket for another (or for none) does not
+            // reach an op of this one.
+            if (!op->TicketFunctions.contains(session.DelegatedFunction))
+                throw AppError(QString::fromUtf8(kNoFunctionRightText));
+        } else if (!def->CallableFromOtherCounty) {
             throw AppError(QStringLiteral("过程%1不能由其他县区调用").arg(def->Name));
+        }
     } else if (m_gate) {
         m_gate(call, *def);
     }

@@ -14,8 +14,10 @@
 //      through "open") is refused here, before anything runs.
 //   4. The right gate (when set) sees the call and raises AppError to refuse it. A user of
 //      another county (a session opened with a delegation ticket) reaches only procedures
-//      registered as callable from another county, and these check that caller themselves: the
-//      gate's grants are the county's own users'.
+//      registered as callable from another county: an op registered with the functions it serves
+//      only with a ticket for one of them; a procedure open to other counties as a whole checks
+//      the ticket's function itself. Either checks that caller's kind and unit itself: the gate's
+//      grants are the county's own users'.
 //   5. The handler runs with the session and the parameters; it takes identity from the session.
 //      An operation that writes runs in one transaction: when it fails, nothing it wrote stays.
 #include "server/core/SessionContext.h"
@@ -89,6 +91,7 @@ struct OpDef {
     ProcHandler Handler;
     bool FromOtherCounty = false; // users of another county may call this op
     bool CountyChosen = false;    // position 3 names the county searched: the caller's or this server's
+    QList<int> TicketFunctions = {}; // ... with a ticket for one of these functions
     QString RequiredRight = {};   // when set, the gate checks it in place of the procedure's
 };
 
@@ -114,10 +117,12 @@ struct ProcedureDef {
     ProcedureDef& OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler);
     ProcedureDef& Exec(std::initializer_list<int> ops, const ProcHandler& handler);
     ProcedureDef& Named(const QStringList& params);
-    // Users of another county may call it through a delegation ticket.
+    // Users of another county may call it through a delegation ticket; its handlers check the
+    // ticket's function (or serve every signed-in user).
     ProcedureDef& FromOtherCounty();
-    // Only these ops of it (already in the table) through a delegation ticket.
-    ProcedureDef& FromOtherCounty(std::initializer_list<int> ops);
+    // Only these ops of it (already in the table) through a delegation ticket, and only with a
+    // ticket for one of the functions they serve.
+    ProcedureDef& FromOtherCounty(std::initializer_list<int> ops, std::initializer_list<int> functions);
     // These ops (already in the table) carry in position 3 the county the caller chose to search,
     // which may be this server's county when the caller's is another.
     ProcedureDef& ChosenCounty(std::initializer_list<int> ops);
@@ -138,6 +143,9 @@ QStringList StandardParamNames(const QStringList& more = {});
 
 // Sees every call after the layout check; raises AppError to refuse it.
 using RightGate = std::function<void(const ProcCall&, const ProcedureDef&)>;
+
+// The refusal of a call whose function the caller does not hold (or his ticket does not name).
+inline constexpr const char* kNoFunctionRightText = "您没有使用该功能的权限";
 
 class ProcedureRegistry {
 public:

@@ -77,6 +77,7 @@ struct TableRegistry {
     std::shared_mutex Lock;
     QHash<QString, TableRegistration> Tables; // key: upper-case table name
     QHash<QString, QString> StudentOnly;      // per-student tables without change sets: their student column
+    QHash<QString, ExtraRowCheck> Contents;   // what the rows must hold, whoever saves them
 };
 
 TableRegistry& Tables()
@@ -167,10 +168,26 @@ MigrationAdmission& Admission()
     return admit;
 }
 
+void CheckRowContent(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
+{
+    ExtraRowCheck check;
+    {
+        TableRegistry& r = Tables();
+        std::shared_lock lock(r.Lock);
+        check = r.Contents.value(table.Name.toUpper());
+    }
+    if (check && row.Kind != ukDelete)
+        check(db, s, row);
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
-    if (Admission() && Admission()(db, s, table, row))
+    // An archive that moves here skips the rights of the county's own users, never what its
+    // rows must hold.
+    if (Admission() && Admission()(db, s, table, row)) {
+        CheckRowContent(db, s, table, row);
         return;
+    }
     if (s.Delegated())
         throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
     TableRegistration reg;
@@ -223,6 +240,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     }
     if (reg.Extra)
         reg.Extra(db, s, row);
+    CheckRowContent(db, s, table, row);
 }
 
 // ---- Checks of the rights tables' own rows
@@ -703,6 +721,13 @@ void RegisterChangeSetTable(const QString& table, const QString& requiredRight, 
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.Tables.insert(table.toUpper(), TableRegistration{requiredRight, scope, std::move(extra)});
+}
+
+void RegisterRowContentCheck(const QString& table, ExtraRowCheck check)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.Contents.insert(table.toUpper(), std::move(check));
 }
 
 void RegisterStudentRecordTable(const QString& table, const QString& studentColumn)

@@ -99,7 +99,7 @@ inline constexpr const char* kExamSchools = "中考学校组";        // under �
 void AddRightsTables(Schema& schema);
 
 // ---- Messages
-inline constexpr const char* kNoFunctionRight = "您没有使用该功能的权限";
+inline constexpr const char* kNoFunctionRight = kNoFunctionRightText;
 inline constexpr const char* kOtherSchool = "您无权操作其它学校的数据";
 inline constexpr const char* kOtherClass = "您无权操作该班级的数据";
 inline constexpr const char* kAdminOnly = "只有管理员才能进行此操作";
@@ -169,6 +169,9 @@ using ExtraRowCheck = std::function<void(Store&, const SessionContext&, const Ch
 void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope = ScopeColumns(),
                             ExtraRowCheck extra = {});
 bool IsChangeSetTableRegistered(const QString& table);
+// What every new or changed row of the table must hold, whoever saves it: checked after the
+// table's extra check for the county's own users, and for the rows of an archive that moves here.
+void RegisterRowContentCheck(const QString& table, ExtraRowCheck check);
 // A per-student table whose change sets are not (or not yet) registered: its rows go with a
 // deleted student all the same.
 void RegisterStudentRecordTable(const QString& table, const QString& studentColumn);

@@ -193,6 +193,25 @@ TEST(RegistryDelegation, OtherCountyCallersReachOnlyMarkedProcedures)
     EXPECT_NO_THROW(registry.Call(db->Db(), own, QStringLiteral("pub_plain"), {QStringLiteral("470104")}));
     EXPECT_NO_THROW(registry.Call(db->Db(), own, QStringLiteral("pub_marked"), {QStringLiteral("470104")}));
     EXPECT_EQ(gateAsked, 2);
+
+    // An op marked with the functions it serves takes only a ticket for one of them; a ticket of
+    // no function reaches nothing that needs one.
+    registry.Add(Procedure(QStringLiteral("pub_served"), QStringLiteral("LOGIN"), ParamLayout::Free)
+                     .ExecReads(0, echo)
+                     .FromOtherCounty({0}, {33, 40}));
+    for (const auto& [function, reached] : {std::pair{33, true}, std::pair{40, true}, std::pair{0, false}, std::pair{20, false}}) {
+        visitor.DelegatedFunction = function;
+        if (reached) {
+            EXPECT_NO_THROW(registry.Call(db->Db(), visitor, QStringLiteral("pub_served"), {QStringLiteral("470102")})) << function;
+        } else {
+            try {
+                registry.Call(db->Db(), visitor, QStringLiteral("pub_served"), {QStringLiteral("470102")});
+                ADD_FAILURE() << function;
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(kNoFunctionRightText)) << function;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -67,11 +67,15 @@ QVariantList Std(const SessionContext& s, int op, const QVariantList& values = {
     return p + values;
 }
 
-// A user of one county as the other county's server sees him after his ticket's sign-in.
-SessionContext Delegated(SessionContext s)
+constexpr int kRegistration = 33, kApproval = 40;
+const QString kNoRight = QStringLiteral("您没有使用该功能的权限");
+
+// A user of one county as the other county's server sees him after the sign-in with a ticket for
+// the function (the schools' forms: registration; the approval page: approval).
+SessionContext Delegated(SessionContext s, int function = kRegistration)
 {
     s.DelegatedFrom = s.SXM;
-    s.DelegatedFunction = 33;
+    s.DelegatedFunction = function;
     return s;
 }
 
@@ -259,8 +263,8 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
          "31133313"},
         {"sending central school",
          [&] {
-             EXPECT_EQ(b->Call(Delegated(centralA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
-                               OtherDecisionParams(Delegated(centralA), 3, m, QStringLiteral("31133313"), B))
+             EXPECT_EQ(b->Call(Delegated(centralA, kApproval), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+                               OtherDecisionParams(Delegated(centralA, kApproval), 3, m, QStringLiteral("31133313"), B))
                            .Values.value(0),
                        QStringLiteral("33133313"));
              a->Call(centralA, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(centralA, 3, m, QStringLiteral("31133313")));
@@ -268,14 +272,14 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
          "33133313"},
         {"sending bureau",
          [&] {
-             b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), OtherDecisionParams(Delegated(bureauA), 3, m, QStringLiteral("33133313"), B));
+             b->Call(Delegated(bureauA, kApproval), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), OtherDecisionParams(Delegated(bureauA, kApproval), 3, m, QStringLiteral("33133313"), B));
              a->Call(bureauA, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(bureauA, 3, m, QStringLiteral("33133313")));
          },
          "33333313"},
         {"receiving bureau",
          [&] {
-             EXPECT_EQ(a->Call(Delegated(bureauB), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
-                               OtherDecisionParams(Delegated(bureauB), 3, m, QStringLiteral("33333313"), A))
+             EXPECT_EQ(a->Call(Delegated(bureauB, kApproval), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+                               OtherDecisionParams(Delegated(bureauB, kApproval), 3, m, QStringLiteral("33333313"), A))
                            .Values.value(0),
                        QStringLiteral("33333333"));
              b->Call(bureauB, QStringLiteral("open_xs_yd_sp_tmp_upate_local"), LocalDecisionParams(bureauB, 3, m, QStringLiteral("33333313")));
@@ -318,7 +322,7 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
     // The migration, twice (the second as after an interruption): nothing doubled.
     const int sourceRows = a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh});
     for (int run = 0; run < 2; ++run) {
-        const Migration done = Migrate(*a, bureauA, *b, Delegated(bureauA), m);
+        const Migration done = Migrate(*a, bureauA, *b, Delegated(bureauA, kApproval), m);
         EXPECT_EQ(done.Saved.value(QStringLiteral("XS_JBXX")), 1);
         EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {m.Xh}), 1);
         EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD WHERE XH = ?"), {m.Xh}), sourceRows);
@@ -329,7 +333,7 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
     for (int run = 0; run < 2; ++run) {
         a->Call(bureauA, QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(bureauA, 2, m));
         EXPECT_EQ(a->Open(bureauA, QStringLiteral("pub_open_move_stu"), MoveParams(bureauA, 1, m)).Count(), 0);
-        b->Call(Delegated(bureauA), QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(Delegated(bureauA), 2, m));
+        b->Call(Delegated(bureauA, kApproval), QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(Delegated(bureauA, kApproval), 2, m));
     }
     EXPECT_EQ(a->Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {m.Xh}), QStringLiteral("05"));
     const auto moved = b->Db->Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, XJFH FROM XS_JBXX WHERE XH = ?"), {m.Xh});
@@ -343,7 +347,7 @@ TEST_F(ProvinceTransfers, AMoveOutGoesStepByStepOnBothServersAndEachStepRepeats)
     EXPECT_TRUE(listed(*b, schoolB, kSchoolB, 73));
     EXPECT_FALSE(listed(*b, schoolB, kSchoolB, 72));
     // Moved: no more rows arrive for him.
-    EXPECT_FALSE(b->Refusal(Delegated(bureauA), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(bureauA), 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID")))
+    EXPECT_FALSE(b->Refusal(Delegated(bureauA, kApproval), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(bureauA, kApproval), 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID")))
                      .isEmpty());
 }
 
@@ -413,8 +417,8 @@ TEST_F(ProvinceTransfers, CallersAndChangeSetsTheMoveDoesNotCoverAreRefused)
         {"a third county's user decides", a.get(), third, QStringLiteral("open_xs_yd_zx_xxsp_sn"), SchoolDecisionParams(third, 2, true, m, state)},
         {"another school of the sending county decides for the receiving one", a.get(), otherSchool, QStringLiteral("open_xs_yd_zx_xxsp_sn"),
          SchoolDecisionParams(otherSchool, 2, true, m, state)},
-        {"the sending county's bureau decides the receiving side", b.get(), Delegated(bureauA), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
-         OtherDecisionParams(Delegated(bureauA), 3, m, state, B)},
+        {"the sending county's bureau decides the receiving side", b.get(), Delegated(bureauA, kApproval), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+         OtherDecisionParams(Delegated(bureauA, kApproval), 3, m, state, B)},
         {"an own user posts as the other county", a.get(), bureauA, QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
          OtherDecisionParams(bureauA, 3, m, state, A)},
         {"a procedure not open to other counties", a.get(), Delegated(bureauB), QStringLiteral("open_xs_yd_sp_tmp_upate_local"),
@@ -465,6 +469,134 @@ TEST_F(ProvinceTransfers, TheTransferInSearchNamesTheSearchedCounty)
     const QString refused = QStringLiteral("调用过程open_xs_yd的用户身份与当前登录用户不符，操作被拒绝");
     EXPECT_EQ(a->Refusal(caller, QStringLiteral("open_xs_yd"), search(74, QStringLiteral("470104"), QString(), sfz)), refused);
     EXPECT_EQ(a->Refusal(caller, QStringLiteral("open_xs_yd"), search(78, A, QString(), QString())), refused);
+}
+
+// A ticket reaches an operation only for the function that operation serves, and only a party
+// of the move acts there: what a ticket of no function (which the home server signs for anyone)
+// or of another function, or another school's user, tried at the sending server.
+TEST_F(ProvinceTransfers, ATicketCarriesOnlyItsFunctionAndOnlyTheMovesPartiesAct)
+{
+    const Move m = Student();
+    const QString state = QStringLiteral("31131313");
+    const SessionContext noRight = Delegated(DemoSession(*b->Db, QLatin1String(demo::kSchool2User)), 0);
+    const SessionContext otherSchoolB = Delegated(DemoSession(*b->Db, QLatin1String(demo::kSchool2Admin)));
+    const auto read = [&](const SessionContext& s) { return Std(s, 64, {QString(), QString(), QString(), QString(), QString(), QString(), m.Xh}); };
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        QString Proc;
+        QVariantList Params;
+        QString Refusal;
+    } before[] = {
+        {"a function-0 ticket registers a move of the county's pupil", noRight, QStringLiteral("open_xs_yd_zx_insert_sn"),
+         InsertParams(noRight, 2, m, QStringLiteral("13111313")), kNoRight},
+        {"an approval ticket registers", Delegated(schoolB, kApproval), QStringLiteral("open_xs_yd_zx_insert_sn"),
+         InsertParams(Delegated(schoolB, kApproval), 2, m, QStringLiteral("13111313")), kNoRight},
+        {"another school of the receiving county registers", otherSchoolB, QStringLiteral("open_xs_yd_zx_insert_sn"),
+         InsertParams(otherSchoolB, 2, m, QStringLiteral("13111313")), QStringLiteral("您无权操作其它学校的数据")},
+    };
+    for (const auto& c : before)
+        EXPECT_EQ(a->Refusal(c.Caller, c.Proc, c.Params), c.Refusal) << c.What;
+    EXPECT_EQ(a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}), 0);
+
+    EXPECT_EQ(Register(m), state);
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        QString Proc;
+        QVariantList Params;
+        QString Refusal; // empty: answered
+    } cases[] = {
+        {"a function-0 ticket reads the moving pupil's record", noRight, QStringLiteral("open_xs_yd"), read(noRight), kNoRight},
+        {"another school of the receiving county reads it", otherSchoolB, QStringLiteral("open_xs_yd"), read(otherSchoolB),
+         QStringLiteral("您无权操作其它学校的数据")},
+        {"a function-0 ticket agrees as the receiving school", noRight, QStringLiteral("open_xs_yd_zx_xxsp_sn"),
+         SchoolDecisionParams(noRight, 2, true, m, state), kNoRight},
+        {"an approval ticket agrees as the receiving school", Delegated(schoolB, kApproval), QStringLiteral("open_xs_yd_zx_xxsp_sn"),
+         SchoolDecisionParams(Delegated(schoolB, kApproval), 2, true, m, state), kNoRight},
+        {"a registration ticket decides for the receiving bureau", Delegated(bureauB), QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"),
+         OtherDecisionParams(Delegated(bureauB), 3, m, state, A), kNoRight},
+        {"a school closes the move as the approval page", Delegated(schoolB, kApproval), QStringLiteral("open_xs_yd_zx_update_sn_move"),
+         CloseParams(Delegated(schoolB, kApproval), 2, m), kNoRight},
+        {"a function-0 ticket withdraws", noRight, QStringLiteral("open_xs_yd_zx_delete"),
+         Std(noRight, 8, {kSchoolB, QString(), QString(), m.Xm, m.Xh, QString(), QString(), QString(), QString(), state, m.Guid}), kNoRight},
+        // The rightful paths.
+        {"the receiving school reads the record", Delegated(schoolB), QStringLiteral("open_xs_yd"), read(schoolB), QString()},
+        {"the receiving bureau reads the record", Delegated(bureauB), QStringLiteral("open_xs_yd"), read(bureauB), QString()},
+        {"the receiving school agrees", Delegated(schoolB), QStringLiteral("open_xs_yd_zx_xxsp_sn"),
+         SchoolDecisionParams(Delegated(schoolB), 2, true, m, state), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(a->Refusal(c.Caller, c.Proc, c.Params), c.Refusal) << c.What;
+    EXPECT_EQ(a->Text(QStringLiteral("SELECT SPLXM FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}), QStringLiteral("31133313"));
+    // Once he moved, his record is no longer the other county's to read.
+    a->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '33333333', SFQY = '是' WHERE GUID_ID = ?"), {m.Guid});
+    EXPECT_FALSE(a->Refusal(Delegated(schoolB), QStringLiteral("open_xs_yd"), read(schoolB)).isEmpty());
+}
+
+// The archive of an approved move is read and cleared only by the parties of that move (the
+// other side's school, bureau or central school, with a ticket of the schools' forms or the
+// approval page) and only while it has not moved; its rows arrive through the same row checks
+// as any change set of their table; a refusal's text arrives whole.
+TEST_F(ProvinceTransfers, OnlyTheMovesPartiesMoveItsArchiveAndItsRowsAreChecked)
+{
+    const Move m = Student();
+    Register(m);
+    for (CountyServer* c : {a.get(), b.get()})
+        c->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+    const SessionContext unrelatedB = Delegated(DemoSession(*b->Db, QLatin1String(demo::kSchool2User)));
+    const SessionContext unrelatedA = Delegated(DemoSession(*a->Db, QLatin1String(demo::kSchool2User)));
+    const QString otherSchool = QStringLiteral("您无权操作其它学校的数据");
+    const struct {
+        const char* What;
+        CountyServer* Server;
+        SessionContext Caller;
+        int Op;
+        QString Refusal; // empty: answered
+    } cases[] = {
+        {"an unrelated school of the receiving county reads the archive", a.get(), unrelatedB, 33, otherSchool},
+        {"an unrelated school of the sending county clears the rows", b.get(), unrelatedA, 21, otherSchool},
+        {"a function-0 ticket reads", a.get(), Delegated(schoolB, 0), 33, kNoRight},
+        {"a function-0 ticket clears", b.get(), Delegated(schoolA, 0), 21, kNoRight},
+        {"the receiving school reads", a.get(), Delegated(schoolB), 33, QString()},
+        {"the receiving bureau reads through the approval page", a.get(), Delegated(bureauB, kApproval), 33, QString()},
+        {"the sending school clears", b.get(), Delegated(schoolA), 21, QString()},
+        {"the sending bureau clears through the approval page", b.get(), Delegated(bureauA, kApproval), 21, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Server->Refusal(c.Caller, QStringLiteral("pub_open_move_stu"), MoveParams(c.Caller, c.Op, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))),
+                  c.Refusal)
+            << c.What;
+
+    // A photo row moves only as a whole JPEG, as any change set of the photo table takes it.
+    Migrate(*a, schoolA, *b, Delegated(schoolA), m);
+    const auto photo = [&](const QByteArray& picture) {
+        TClientDataSet container;
+        container.SetData(a->Call(schoolA, QStringLiteral("pub_open_move_stu"), MoveParams(schoolA, 32, m, QStringLiteral("XS_JBXX_ZP"), QStringLiteral("XH"))).Data);
+        container.Append();
+        container.FieldByName(QStringLiteral("XH"))->SetAsString(m.Xh);
+        container.FieldByName(QStringLiteral("ZP"))->SetValue(picture);
+        for (const char* flag : {"BS", "ISSEND"})
+            if (TField* f = container.FindField(QLatin1String(flag)))
+                f->SetAsString(QStringLiteral("1"));
+        if (TField* g = container.FindField(QStringLiteral("GUID_ID")))
+            g->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        container.Post();
+        b->Call(Delegated(schoolA), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(schoolA), 21, m, QStringLiteral("XS_JBXX_ZP"), QStringLiteral("XH")));
+        return container.Reconcile(b->Resolver->Apply(Delegated(schoolA), QStringLiteral("XS_JBXX_ZP"), container.Delta(), true));
+    };
+    EXPECT_FALSE(photo(QByteArray("GIF89a not a photo")));
+    EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_ZP WHERE XH = ?"), {m.Xh}), 0);
+
+    // The wrong server's refusal arrives as written.
+    EXPECT_EQ(b->Refusal(schoolB, QStringLiteral("pub_open_move_stu"), MoveParams(schoolB, 31, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))),
+              QStringLiteral("本服务器不是该学生档案迁移的源服务器"));
+    EXPECT_EQ(a->Refusal(schoolA, QStringLiteral("pub_open_move_stu"), MoveParams(schoolA, 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))),
+              QStringLiteral("本服务器不是该学生档案迁移的目标服务器"));
+
+    // Moved: nobody reads or clears it any more.
+    a->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SFQY = '是' WHERE GUID_ID = ?"), {m.Guid});
+    EXPECT_FALSE(a->Refusal(Delegated(schoolB), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(schoolB), 33, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))).isEmpty());
 }
 
 } // namespace

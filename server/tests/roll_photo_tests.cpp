@@ -87,7 +87,7 @@ TEST_F(RollPhotoTest, NewPhotoReplacesTheStoredRowKeepingItsFirstRecorderDateAnd
     EXPECT_EQ(second.RefreshedValues.value(QStringLiteral("LRR")).toString(), QStringLiteral("first"));
 }
 
-TEST_F(RollPhotoTest, OnlyJpegsOfAtMost300By420AreStoredAndARefusalKeepsTheOldPhoto)
+TEST_F(RollPhotoTest, OnlyWholeJpegsOfAtMost300By420And1MiBAreStoredAndARefusalKeepsTheOldPhoto)
 {
     const QString xh = Student(1);
     ASSERT_TRUE(Send(Admin(), xh, Jpeg(300, 420, 50)).Applied);
@@ -104,6 +104,9 @@ TEST_F(RollPhotoTest, OnlyJpegsOfAtMost300By420AreStoredAndARefusalKeepsTheOldPh
         {"png", png, "照片必须是JPG格式的图片"},
         {"empty", QByteArray(), "照片必须是JPG格式的图片"},
         {"truncated header", Jpeg(300, 420).left(20), "照片必须是JPG格式的图片"},
+        {"cut in half", Jpeg(300, 420, 70).left(Jpeg(300, 420, 70).size() / 2), "照片已损坏或不完整"},
+        {"padded beyond 1 MiB", Jpeg(300, 420, 90) + QByteArray(1024 * 1024, '\0'), "照片文件过大"},
+        {"padded within 1 MiB", Jpeg(300, 420, 90) + QByteArray(4096, '\0'), ""},
     };
     for (const auto& c : cases) {
         const QByteArray before = Stored(xh).value(0).value(4).toByteArray();

@@ -110,12 +110,14 @@ protected:
         PickTest::TearDown();
     }
 
-    // Opens a function with these page classes (registered by the caller); page 0 is shown.
-    void OpenFunction(const QStringList& classes, const QString& caption = QStringLiteral("学生备注"))
+    // Opens a function with these page classes (registered by the caller); page 0 is shown. A
+    // function whose pages call another county's server opens under its own node id, which the
+    // tickets for those calls name.
+    void OpenFunction(const QStringList& classes, const QString& caption = QStringLiteral("学生备注"), int nodeId = 9001)
     {
         opened = classes;
         TBaseTreeNode node;
-        node.NodeId = 9001;
+        node.NodeId = nodeId;
         node.ParentId = 2;
         node.NodeCaption = caption;
         node.NaviLevel1 = 101;

@@ -68,7 +68,7 @@ protected:
     }
     TYdHBManForm* OpenClassChange(const QString& bjbh = QStringLiteral("20241102"))
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(13);
         auto* page = Page<TYdHBManForm>(13);
         TNaviNode node = ClassNode(bjbh);

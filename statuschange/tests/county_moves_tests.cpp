@@ -59,7 +59,7 @@ protected:
     template <class T>
     T* OpenKind(int page)
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(page);
         return Page<T>(page);
     }

@@ -58,7 +58,7 @@ protected:
     template <class T>
     T* OpenList(int page)
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(page);
         ChooseNode(SchoolNode());
         return Page<T>(page);

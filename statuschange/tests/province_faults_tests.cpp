@@ -249,7 +249,7 @@ TEST_F(ProvinceFaults, AMoveInterruptedAtEachStepCompletesExactlyOnce)
     // The bureau of 470102 agrees on its approval page; its decision reaches 470103, then 470102 dies.
     const auto approval = [&] {
         SignInAt(false, server::demo::kBureauAdmin);
-        OpenFresh({QStringLiteral("TYdSpManForm")}, U("学籍变更审批"));
+        OpenFresh({QStringLiteral("TYdSpManForm")}, U("学籍变更审批"), 40);
         QWidget* shown = panel->PageForm(0);
         EXPECT_TRUE(shown && shown->inherits("TYdSpManForm")) << failures.join(QLatin1Char('\n')).toStdString();
         return qobject_cast<TYdSpManForm*>(shown);

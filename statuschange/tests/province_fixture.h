@@ -52,7 +52,6 @@ protected:
     QString password;
     remoting::ClientContext context;
     int signIns = 0;
-    int opens = 0;
     QStringList dialogs;
     QString pickKey, sfz;
 
@@ -115,8 +114,9 @@ protected:
         RemoteServerDataModule->ServerLogin(name, server::LoginDigest(name, password), int(port),
                                             other ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
     }
-    // Closes the open function and opens one, as the navigator does when another is chosen.
-    void OpenFresh(const QStringList& classes, const QString& caption)
+    // Closes the open function and opens the one of that node, as the navigator does when another
+    // is chosen (the tickets for the other county name it).
+    void OpenFresh(const QStringList& classes, const QString& caption, int nodeId)
     {
         if (panel->PageCount() > 0) {
             HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
@@ -126,7 +126,7 @@ protected:
         }
         opened = classes;
         TBaseTreeNode node;
-        node.NodeId = 9100 + ++opens;
+        node.NodeId = nodeId;
         node.ParentId = 2;
         node.NodeCaption = caption;
         node.NaviLevel1 = 101;
@@ -135,7 +135,7 @@ protected:
     template <class T>
     T* OpenKind(int page)
     {
-        OpenFresh(kFunction33, U("学籍变更"));
+        OpenFresh(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(page);
         return Page<T>(page);
     }

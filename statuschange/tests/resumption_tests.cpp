@@ -57,7 +57,7 @@ protected:
     }
     TYdFxManForm* OpenPage()
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(8);
         auto* page = Page<TYdFxManForm>(8);
         ChooseNode(SchoolNode());

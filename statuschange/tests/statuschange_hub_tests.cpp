@@ -26,7 +26,7 @@ class Hub : public StatusChangeTest {
 protected:
     TYdSelectForm* OpenHub()
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         return Page<TYdSelectForm>(0);
     }
     const TYdSelectForm::TKind& KindOf(TYdSelectForm* hub, int page)

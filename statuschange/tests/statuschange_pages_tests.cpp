@@ -63,7 +63,7 @@ protected:
     template <class T>
     T* OpenKind(int page)
     {
-        OpenFunction(kFunction33, U("学籍变更"));
+        OpenFunction(kFunction33, U("学籍变更"), 33);
         Page<TYdSelectForm>(0)->OpenKind(page);
         EXPECT_EQ(panel->ActivePageIndex, page);
         return Page<T>(page);
@@ -311,7 +311,7 @@ protected:
     TYdSpManForm* OpenApproval(const char* account)
     {
         SignIn(account);
-        OpenFunction({QStringLiteral("TYdSpManForm")}, U("学籍变更审批"));
+        OpenFunction({QStringLiteral("TYdSpManForm")}, U("学籍变更审批"), 40);
         return Page<TYdSpManForm>(0);
     }
     static bool SelectShown(TDBGridEh* grid)

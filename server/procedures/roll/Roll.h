@@ -73,6 +73,8 @@ StudentPlace RequireStudent(const ProcCall& call);
 bool PhotoAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& xh);
 // The checks of a photo row of a change set: the right and a JPEG of at most 300 by 420.
 void CheckPhotoRow(Store& db, const SessionContext& s, const ChangeRow& row);
+// What a stored photo must be, whoever saves it (the row content check of the photo tables).
+void CheckPhotoContent(Store& db, const SessionContext& s, const ChangeRow& row);
 // The photo's deletion, op 22 of "open_xs_jbxx".
 ProcedureDef& AddPhotoOps(ProcedureDef& procedure);
 inline constexpr int kMaxPhotoWidth = 300;
@@ -110,8 +112,6 @@ QString CardNumberFor(const QString& njm, const QString& xjfh);
 // whichever register he is on.
 enum class Register { Pupils, Children };
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils);
-// AppError unless the value is a JPEG of at most 300 by 420 (RollPhotos.cpp).
-void RequirePhotoPicture(const QVariant& value);
 // The class's students in the order of their numbers within the class (op 1's layout), only
 // those in school when inSchool.
 QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool = false);

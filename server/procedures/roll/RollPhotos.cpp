@@ -21,9 +21,14 @@ QString TextOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+// The bytes first (a padded photo is refused before anything reads it), then the header's size,
+// then the whole picture, so that a photo cut short is not stored.
 void RequirePicture(const QVariant& value)
 {
-    const QSize size = JpegStreamSize(value.toByteArray());
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.size() > kMaxPhotoBytes)
+        throw AppError(QStringLiteral("照片文件过大(%1KB)，照片文件最大为%2KB").arg((bytes.size() + 1023) / 1024).arg(kMaxPhotoBytes / 1024));
+    const QSize size = JpegStreamSize(bytes);
     if (!size.isValid())
         throw AppError(QStringLiteral("照片必须是JPG格式的图片"));
     if (size.width() > kMaxPhotoWidth || size.height() > kMaxPhotoHeight)
@@ -32,6 +37,8 @@ void RequirePicture(const QVariant& value)
                            .arg(size.height())
                            .arg(kMaxPhotoWidth)
                            .arg(kMaxPhotoHeight));
+    if (!JpegStreamDecodes(bytes))
+        throw AppError(QStringLiteral("照片已损坏或不完整，请重新拍摄或选择照片"));
 }
 
 AnswerColumn Text(const QString& expr, const QString& name, int size)
@@ -54,11 +61,6 @@ ProcResult DeletePhoto(const ProcCall& call)
 
 } // namespace
 
-void RequirePhotoPicture(const QVariant& value)
-{
-    RequirePicture(value);
-}
-
 bool PhotoAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& xh)
 {
     if (GradeAllows(db, s, xxdm, njm, GradeAction::Add))
@@ -78,8 +80,11 @@ void CheckPhotoRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
     if (!PhotoAllows(db, s, TextOf(student[0][0]), TextOf(student[0][1]), xh))
         throw AppError(kNoPhotoRight);
-    if (row.Kind != ukDelete)
-        RequirePicture(values.value(QStringLiteral("ZP")));
+}
+
+void CheckPhotoContent(Store&, const SessionContext&, const ChangeRow& row)
+{
+    RequirePicture(row.NewValues.value(QStringLiteral("ZP")));
 }
 
 ProcedureDef& AddPhotoOps(ProcedureDef& procedure)

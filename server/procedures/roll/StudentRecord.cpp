@@ -511,6 +511,7 @@ void AddRollProcedures(ProcedureRegistry& registry)
     byStudent.Student = QStringLiteral("XH");
     rights::RegisterChangeSetTable(QLatin1String(kHistory), Right(), byStudent);
     rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), byStudent, CheckPhotoRow);
+    rights::RegisterRowContentCheck(QLatin1String(kPhotos), CheckPhotoContent);
 }
 
 } // namespace server::procs

@@ -524,8 +524,6 @@ void CheckPhotoRow(Store& db, const SessionContext&, const ChangeRow& row)
         if (IsComplete(reg[0][1].toString()))
             throw AppError(QStringLiteral("该学籍变更已审批完成，照片不能修改"));
     }
-    if (row.Kind != ukDelete)
-        roll::RequirePhotoPicture(values.value(QStringLiteral("ZP")));
 }
 
 } // namespace
@@ -726,6 +724,7 @@ void AddIncreaseProcedures(ProcedureRegistry& registry)
     registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec(1, WithdrawIncrease(FromOutside()));
     registry.Add(Procedure(QStringLiteral("pub_open_stu_multisfz"), Right()).Open(1, NumberHolders));
     rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), rights::ScopeColumns(), CheckPhotoRow);
+    rights::RegisterRowContentCheck(QLatin1String(kPhotos), roll::CheckPhotoContent);
     for (const char* table : {kOtherIncreases})
         rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
 }

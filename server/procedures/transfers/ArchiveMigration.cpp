@@ -97,13 +97,13 @@ OpenMove RequireMigration(const ProcCall& call, bool source)
     const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
     const QString from = call.Text(4).trimmed(), to = call.Text(5).trimmed();
     if ((source ? from : to) != county)
-        throw AppError(QStringLiteral("本服务器不是该学生档案迁移的%1").arg(QLatin1String(source ? "源服务器" : "目标服务器")));
+        throw AppError(source ? QStringLiteral("本服务器不是该学生档案迁移的源服务器") : QStringLiteral("本服务器不是该学生档案迁移的目标服务器"));
     const QString xh = call.Text(6).trimmed();
     const OpenMove move = ApprovedMove(call.Db, xh, source);
     if (move.IsEmpty() || move.OtherCounty != (source ? to : from))
         throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转学申请").arg(Shown(xh)));
     if (call.Session.Delegated())
-        RequireOtherSide(call, move.OtherCounty);
+        RequireMoveParty(call.Session, move.OtherCounty, move.OtherXxdm, MoveParty::Either);
     else
         rights::RequireSchoolScope(call, move.Xxdm);
     return move;
@@ -125,13 +125,13 @@ QList<AnswerColumn> RowColumns(const TableDef& t, const QString& key)
 // after his whole archive arrived, so nothing is left to move.
 bool MovedAway(const ProcCall& call)
 {
-    const auto rows = call.Db.Rows(QStringLiteral("SELECT YXXDM FROM XS_YD_ZX_TMP WHERE XH = ? AND XSXM = ? AND YSXM = ? AND ZXLXM IN ('72', '73') "
+    const auto rows = call.Db.Rows(QStringLiteral("SELECT YXXDM, XXXDM FROM XS_YD_ZX_TMP WHERE XH = ? AND XSXM = ? AND YSXM = ? AND ZXLXM IN ('72', '73') "
                                                   "AND SPLXM = '33333333' AND SFQY = '是'"),
                                    {call.Text(6).trimmed(), call.Text(5).trimmed(), Setting(call.Db, QLatin1String(core::kCfgCounty))});
     if (rows.isEmpty() || call.Text(4).trimmed() != Setting(call.Db, QLatin1String(core::kCfgCounty)))
         return false;
     if (call.Session.Delegated())
-        RequireOtherSide(call, call.Text(5).trimmed());
+        RequireMoveParty(call.Session, call.Text(5).trimmed(), rows[0][1].toString(), MoveParty::Either);
     else
         rights::RequireSchoolScope(call, rows[0][0].toString());
     return true;
@@ -243,7 +243,9 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
             throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转入申请，不能接收其档案").arg(Shown(xh)));
         return false;
     }
-    if (s.Delegated() ? s.SXM != move.OtherCounty : !rights::InSchoolScope(db, s, move.Xxdm))
+    if (s.Delegated())
+        RequireMoveParty(s, move.OtherCounty, move.OtherXxdm, MoveParty::Either);
+    else if (!rights::InSchoolScope(db, s, move.Xxdm))
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
     for (const char* flag : {"BS", "ISSEND"})
         if (table.Column(QLatin1String(flag)) && row.NewValues.value(QLatin1String(flag)).toString() != QLatin1String("1"))
@@ -260,7 +262,7 @@ void AddArchiveMigration(ProcedureRegistry& registry)
                      .Open(11, TableExists)
                      .OpenWrites(21, ClearTarget)
                      .Open({31, 32, 33, 34}, ReadSource)
-                     .FromOtherCounty());
+                     .FromOtherCounty({1, 11, 21, 31, 32, 33, 34}, {yd::kRegisterNode, yd::kApprovalNode}));
     rights::SetMigrationAdmission(AdmitMigrationRow);
 }
 

@@ -58,9 +58,7 @@ QString OthersTurn(bool sending)
 // The school acting through another county's server is the school of the ticket's user.
 void RequireActingSchool(const ProcCall& call, const QString& school, const QString& county)
 {
-    RequireOtherSide(call, county);
-    if (call.Session.XXDM != school)
-        throw AppError(QString::fromUtf8(rights::kOtherSchool));
+    RequireMoveParty(call.Session, county, school, MoveParty::School);
 }
 
 // ---- "open_xs_yd": [op, 1-3, 4 school, 5 grade, 6 class, 7 class name, 8, 9, 10]
@@ -74,13 +72,16 @@ ProcResult StudentRecord(const ProcCall& call)
     if (st.isEmpty())
         throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
     if (call.Session.Delegated()) {
-        const QVariant other = db.Scalar(QStringLiteral("SELECT XSXM FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%1) AND r.SPLXM NOT LIKE '%2%' "
-                                                        "ORDER BY r.ID DESC LIMIT 1")
-                                             .arg(kOutTypes),
-                                         {xh});
-        if (other.isNull())
+        // Another county reads the record only while his move there is open, and only its
+        // receiving school and bureau.
+        const auto move = db.Rows(QStringLiteral("SELECT XSXM, XXXDM FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%1) AND r.SPLXM NOT LIKE '%2%' "
+                                                 "AND NOT ")
+                                          .arg(kOutTypes)
+                                      + Moved() + QStringLiteral(" ORDER BY r.ID DESC LIMIT 1"),
+                                  {xh});
+        if (move.isEmpty())
             throw AppError(QStringLiteral("学生%1没有转往县区%2的转学申请").arg(Shown(xh), call.Session.SXM));
-        RequireOtherSide(call, other.toString());
+        RequireMoveParty(call.Session, move[0][0].toString(), move[0][1].toString(), MoveParty::Either);
     } else {
         rights::RequireSchoolScope(call, st[0][0].toString());
     }
@@ -196,7 +197,7 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
     // The registering school acts on its own server as itself and on the other through a ticket.
     const bool ownSchoolActs = bySender == sendingSide;
     if (ownSchoolActs == call.Session.Delegated())
-        throw AppError(QStringLiteral("该转学登记应由%1学校提交").arg(QLatin1String(ownSchoolActs ? "本县区" : "对方县区")));
+        throw AppError(ownSchoolActs ? QStringLiteral("该转学登记应由本县区学校提交") : QStringLiteral("该转学登记应由对方县区学校提交"));
 
     NewRegistration r;
     r.Xh = xh;
@@ -278,6 +279,7 @@ struct MoveRow {
     bool SendingSide() const { return Type.startsWith(QLatin1Char('7')); }
     QString OtherCounty() const { return SendingSide() ? Xsxm : Ysxm; }
     QString OwnSchool() const { return SendingSide() ? Yxxdm : Xxxdm; }
+    QString OtherSchool() const { return SendingSide() ? Xxxdm : Yxxdm; }
 };
 
 std::optional<MoveRow> FindMove(Store& db, const QString& guid)
@@ -368,7 +370,7 @@ ProcResult OtherCountyDecision(const ProcCall& call)
     if (!s.Delegated())
         throw AppError(QStringLiteral("本县区的审批请在本县区的服务器上进行"));
     const MoveRow m = RequireMove(db, call.Text(7).trimmed());
-    RequireOtherSide(call, m.OtherCounty());
+    RequireMoveParty(s, m.OtherCounty(), m.OtherSchool(), MoveParty::Bureau);
     const QString sent = call.Text(9).trimmed();
     const int position = NextPosition(sent);
     // The caller's side: the positions of the county he comes from, at his level.
@@ -419,8 +421,9 @@ ProcResult CloseSide(const ProcCall& call)
 {
     Store& db = call.Db;
     const MoveRow m = RequireMove(db, call.Text(10).trimmed());
+    // Op 1 comes from the schools' forms, op 2 from the approval page.
     if (call.Session.Delegated())
-        RequireOtherSide(call, m.OtherCounty());
+        RequireMoveParty(call.Session, m.OtherCounty(), m.OtherSchool(), call.OpCode == 1 ? MoveParty::School : MoveParty::Bureau);
     else
         rights::RequireSchoolScope(call, m.OwnSchool());
     if (m.State != QLatin1String(kTwoSidedComplete))
@@ -497,14 +500,29 @@ QString SideLevels(Store& db, const QString& xxdm, const QString& zxlxm, const Q
 
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending)
 {
-    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, %1, %2 FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%3) AND r.SPLXM = '33333333' "
-                                             "AND NOT %4")
+    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, %1, %2, %3 FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%4) AND r.SPLXM = '33333333' "
+                                             "AND NOT %5")
                                   .arg(QLatin1String(sending ? "XSXM" : "YSXM"), QLatin1String(sending ? "YXXDM" : "XXXDM"),
-                                       sending ? kOutTypes : kInTypes, Moved()),
+                                       QLatin1String(sending ? "XXXDM" : "YXXDM"), sending ? kOutTypes : kInTypes, Moved()),
                               {xh});
     if (rows.isEmpty())
         return {};
-    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString()};
+    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString(), rows[0][3].toString()};
+}
+
+void RequireMoveParty(const SessionContext& s, const QString& otherCounty, const QString& otherSchool, MoveParty party)
+{
+    if (s.SXM != otherCounty)
+        throw AppError(QStringLiteral("县区%1的用户不能使用县区%2的记录").arg(s.SXM, Shown(otherCounty)));
+    const bool school = s.UserKind == QLatin1String("3") || s.UserKind == QLatin1String("4");
+    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2") || s.UserKind == QLatin1String("5");
+    if (school && party != MoveParty::Bureau) {
+        if (s.XXDM != otherSchool)
+            throw AppError(QString::fromUtf8(rights::kOtherSchool));
+        return;
+    }
+    if (!(bureau && party != MoveParty::School))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
 }
 
 void AddProvinceMoveProcedures(ProcedureRegistry& registry)
@@ -523,18 +541,26 @@ void AddProvinceMoveProcedures(ProcedureRegistry& registry)
         .Open(66, CountySchools)
         .Open(68, Counties)
         .Open(69, SchoolName)
-        .FromOtherCounty({64, 65, 66, 69, 74, 75, 76, 77, 78});
-    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({7, 8}, Withdraw).FromOtherCounty({7, 8});
+        .FromOtherCounty({64, 65, 66, 69, 74, 75, 76, 77, 78}, {kRegisterNode});
+    // The schools' forms serve the registration function, the bureaus' decisions the approval.
+    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({7, 8}, Withdraw).FromOtherCounty({7, 8}, {kRegisterNode});
     const QString right = rights::Nodes({kRegisterNode});
     const QString either = rights::Nodes({kRegisterNode, kApprovalNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_check_ydjs"), right, ParamLayout::Free).ExecReads(0, CheckTransferable).FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn"), right).Exec({1, 2}, RegisterOut).FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), right).Exec({1, 2}, RegisterIn).FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_xxsp_sn"), right).OpenWrites({1, 2}, SchoolDecision).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_check_ydjs"), right, ParamLayout::Free)
+                     .ExecReads(0, CheckTransferable)
+                     .FromOtherCounty({0}, {kRegisterNode}));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn"), right).Exec({1, 2}, RegisterOut).FromOtherCounty({1, 2}, {kRegisterNode}));
+    registry.Add(
+        Procedure(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), right).Exec({1, 2}, RegisterIn).FromOtherCounty({1, 2}, {kRegisterNode}));
+    registry.Add(
+        Procedure(QStringLiteral("open_xs_yd_zx_xxsp_sn"), right).OpenWrites({1, 2}, SchoolDecision).FromOtherCounty({1, 2}, {kRegisterNode}));
     registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), rights::Nodes({kApprovalNode}))
                      .Exec({2, 3}, OtherCountyDecision)
-                     .FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_update_sn_move"), either).Exec({1, 2}, CloseSide).FromOtherCounty());
+                     .FromOtherCounty({2, 3}, {kApprovalNode}));
+    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_update_sn_move"), either)
+                     .Exec({1, 2}, CloseSide)
+                     .FromOtherCounty({1}, {kRegisterNode})
+                     .FromOtherCounty({2}, {kApprovalNode}));
 }
 
 } // namespace server::procs::moves

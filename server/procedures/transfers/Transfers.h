@@ -46,10 +46,16 @@ QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, c
 // GUID_ID, the other county and the own side's school; empty when there is none. A sending
 // server's row ("72"/"73") when sending, else a receiving one's ("42"/"43").
 struct OpenMove {
-    QString Guid, OtherCounty, Xxdm;
+    QString Guid, OtherCounty, Xxdm, OtherXxdm;
     bool IsEmpty() const { return Guid.isEmpty(); }
 };
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending);
+
+// A user of the other county acts on a move between the counties only as a party to it: the
+// other side's school (its school kinds, by the ticket's unit) or, where the approval page acts
+// (bureaus), that county's bureau and central-school kinds. AppError otherwise.
+enum class MoveParty { School, Bureau, Either };
+void RequireMoveParty(const SessionContext& s, const QString& otherCounty, const QString& otherSchool, MoveParty party);
 
 // A move's type on one side: "72"/"42" within a city (the first four characters of both counties
 // agree), else "73"/"43".
