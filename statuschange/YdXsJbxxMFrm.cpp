@@ -15,6 +15,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/JbxxEditUtil.h"
 #include "exchange/JbxxEntryRules.h"
+#include "exchange/StudentRecordDesc.h"
 #include "exchange/XsJbxxScanFrm.h"
 #include "platform/dataset/AppError.h"
 #include "shell/PageDesc.h"
@@ -36,6 +37,9 @@ namespace {
 
 using teqa::EditKind;
 using teqa::ffRequired;
+using teqa::record::Holder;
+using teqa::record::HouseholdRows;
+namespace record = teqa::record;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -44,43 +48,30 @@ const teqa::PageDesc kEntry = {
     .DataSet = "cdsXsJBXX",
     .TableName = "XS_JBXX",
     .Fields = {{"CSRQ", "出生日期", ftDateTime, 0, ffRequired}},
-    .Edits = {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 4, 0},
-              {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 4, 1},
-              {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 5, 0},
-              {"cdbeXJFH", "XJFH", "原学籍辅号", EditKind::Text, "", 5, 1},
-              {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date, "", 6, 0},
-              {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 6, 1},
-              {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 7, 0},
-              {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ", 7, 1},
-              {"cdbeZZMM", "ZZMMM", "政治面貌", EditKind::Code, "ZZMM", 8, 0},
-              {"cdbeGATQ", "GATQM", "港澳台侨外", EditKind::Code, "GATQ", 8, 1},
-              {"cdbeRXFS", "RXFSSM", "入学方式", EditKind::CodeHelp, "RXFS", 9, 0},
-              {"cdbeSXZF", "SXZF", "入学总分", EditKind::Text, "", 9, 1},
-              {"cdbeYBYXX", "YBYXX", "原毕业学校", EditKind::Text, "", 9, 2},
-              {"cdbeBNBH", "BNBH", "班内编号", EditKind::Text, "", 10, 0},
-              {"cdbeXNBH", "XNBH", "义教卡号", EditKind::Text, "", 10, 1},
-              {"ckbSFZS", "SFZS", "住宿生", EditKind::Check, "", 10, 2},
-              {"ckbSFXQJY", "SFXQJY", "受过学前教育", EditKind::Check, "", 11, 0},
-              {"cdbeHKSX", "HKSXM", "户籍省县", EditKind::Code, "SX", 13, 0},
-              {"cdbeXZ", "XZSM", "户籍镇/街", EditKind::CodeHelp, "XZ", 13, 1},
-              {"cdbeHKBZ", "HKBZ", "户籍备注", EditKind::Text, "", 13, 2},
-              {"cdbeHKSZD", "HKSZDSM", "户籍社区/村", EditKind::CodeHelp, "HKSZD", 14, 0},
-              {"cdbeHKLB", "HKLBM", "户口类别", EditKind::Code, "HKLB", 14, 1},
-              {"cdbeJG", "SXM", "籍贯", EditKind::Code, "SX", 14, 2},
-              {"cdbeJTDZ", "JTDZ", "现居住地址", EditKind::Text, "", 16, 0, 2},
-              {"cdbeJTYM", "JTYM", "家庭邮编", EditKind::Text, "", 16, 2},
-              {"cdbeJTXZ", "JTXZSM", "家庭镇/街", EditKind::CodeHelp, "XZ", 17, 0},
-              {"cdbeJTHKSZD", "JTHKSZDSM", "家庭社区/村", EditKind::CodeHelp, "HKSZD", 17, 1},
-              {"cdbeJTDH", "JTDH", "家庭电话", EditKind::Text, "", 17, 2},
-              {"cdbeFQ", "FQ", "父亲", EditKind::Text, "", 18, 0},
-              {"cdbeFQDW", "FQDW", "父亲单位/职务", EditKind::Text, "", 18, 1, 2},
-              {"cdbeMQ", "MQ", "母亲", EditKind::Text, "", 19, 0},
-              {"cdbeMQDW", "MQDW", "母亲单位/职务", EditKind::Text, "", 19, 1, 2},
-              {"cdbeJHR", "JHR", "监护人", EditKind::Text, "", 20, 0},
-              {"cdbeJHRGX", "JHRGXSM", "学生与监护人关系", EditKind::CodeHelp, "JHRGX", 20, 1},
-              {"cdbeJHRSJ", "JHRSJ", "父母或监护人手机", EditKind::Text, "", 20, 2},
-              {"cdbeTC", "TC", "特长", EditKind::Text, "", 22, 0, 3},
-              {"dmoBZ2", "BZ2", "备注", EditKind::Memo, "", 23, 0, 3}},
+    .Edits = record::join<teqa::EditDesc>({
+        {{"cdbeXM", "XM", "姓名", EditKind::Text, "", 4, 0},
+         {"cdbeCYM", "CYM", "曾用名", EditKind::Text, "", 4, 1},
+         {"cdbeSFZ", "SFZ", "学籍主号", EditKind::Text, "", 5, 0},
+         {"cdbeXJFH", "XJFH", "原学籍辅号", EditKind::Text, "", 5, 1},
+         {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date, "", 6, 0},
+         {"cdbeXB", "XBM", "性别", EditKind::Code, "XB", 6, 1},
+         {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ", 7, 0},
+         {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ", 7, 1},
+         {"cdbeZZMM", "ZZMMM", "政治面貌", EditKind::Code, "ZZMM", 8, 0},
+         {"cdbeGATQ", "GATQM", "港澳台侨外", EditKind::Code, "GATQ", 8, 1},
+         {"cdbeRXFS", "RXFSSM", "入学方式", EditKind::CodeHelp, "RXFS", 9, 0},
+         {"cdbeSXZF", "SXZF", "入学总分", EditKind::Text, "", 9, 1},
+         {"cdbeYBYXX", "YBYXX", "原毕业学校", EditKind::Text, "", 9, 2},
+         {"cdbeBNBH", "BNBH", "班内编号", EditKind::Text, "", 10, 0},
+         {"cdbeXNBH", "XNBH", "义教卡号", EditKind::Text, "", 10, 1},
+         {"ckbSFZS", "SFZS", "住宿生", EditKind::Check, "", 10, 2},
+         {"ckbSFXQJY", "SFXQJY", "受过学前教育", EditKind::Check, "", 11, 0}},
+        record::householdEdits(13, HouseholdRows::RemarkBesideTown),
+        // This page's own caption of the parents' mobile numbers.
+        record::familyEdits(16, Holder::Pupil, "父母或监护人手机"),
+        {{"cdbeTC", "TC", "特长", EditKind::Text, "", 22, 0, 3}},
+        record::remarkEdits(23),
+    }),
 };
 
 // The panel grid of the described edits (PageDesc.cpp places them so).

@@ -4,6 +4,8 @@
 #include "shell/tests/manage_fixture.h"
 
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/DBCtrls.h"
 #include "kindergarten/KindergartenPages.h"
 #include "kindergarten/YeJbxxMFrm.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -133,6 +135,28 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     ShortCut(Qt::Key_D);
     EXPECT_TRUE(ds.IsEmpty());
     EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {xh}).isNull());
+}
+
+TEST_F(ChildRegister, EveryEditShowsAFieldOfTheChildsRecordAndTheParentsMobileKeepsItsCaption)
+{
+    // The household, family and remark edits are the student record's: a child's record lacks a
+    // pupil's household kind and remark and the family's township and community.
+    auto* page = Open();
+    ChooseNode(Child(0));
+    ASSERT_EQ(page->cdsYeJBXX.RecordCount(), 1);
+    QStringList bound;
+    for (QWidget* w : page->pnlJbxx->findChildren<QWidget*>()) {
+        if (auto* e = qobject_cast<TCcDBEdit*>(w))
+            bound << e->DataField();
+        else if (auto* d = qobject_cast<TCcDBDateEdit*>(w))
+            bound << d->DataField();
+        else if (auto* m = qobject_cast<TDBMemo*>(w))
+            bound << m->DataField();
+    }
+    EXPECT_EQ(bound.size(), 25);
+    for (const QString& field : bound)
+        EXPECT_NE(page->cdsYeJBXX.FindField(field), nullptr) << field.toStdString();
+    EXPECT_EQ(page->Edit("cdbeJHRSJ")->EditLabel()->Caption(), U("父母/监护人手机"));
 }
 
 TEST_F(ChildRegister, TheWholeClassStaysWhileTheNodeStaysInItsClass)

@@ -166,6 +166,8 @@ TEST_F(IncreasePages, ATransferInFromACountyOfTheProvinceIsRefusedBeforeAnything
     auto* entry = NewEntry(*list);
     EXPECT_FALSE(entry->cedtYSXM->isReadOnly());
     EXPECT_EQ(entry->cedtYSXM->EditLabel()->Caption(), U("*来源省县"));
+    // The entry page keeps its own caption of the shared guardian edits (the registers' differs).
+    EXPECT_TRUE(entry->Edit("cdbeJHRSJ")->EditLabel()->Caption().endsWith(U("父母或监护人手机")));
     FillNewPupil(*entry, U("赵远"), NewNumber());
     QString county;
     MBDataModule->CodeToText(QStringLiteral("SX"), QStringLiteral("SXM"), county, QStringLiteral("SXSM"), QStringLiteral("470103"));

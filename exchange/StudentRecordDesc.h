@@ -1,0 +1,52 @@
+#pragma once
+// The parts of the student record that the pages entering a record share: the household, the
+// family and guardian, and the remarks, each as fields and as entry-panel edits, declared once.
+// The student register, the increases' entry page and the kindergarten's register compose their
+// descriptions from them; a pupil's record carries a few more of these fields than a child's.
+#include "shell/PageDesc.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace teqa::record {
+
+// Which of the record's variants a block is for: a pupil's record (the register, the increases)
+// keeps the household kind, its remark and the family's township and community, and its fields
+// carry the import kinds the student import checks a column by; a child's record has none of that.
+enum class Holder { Pupil, Child };
+
+// HKLBM (pupils), HKSXM, XZSM, HKSZDSM, HKBZ (pupils).
+std::vector<FieldDesc> householdFields(Holder holder);
+// FQ, FQDW, MQ, MQDW, JHR, JHRSJ, JHRGXSM, JTDZ, JTYM, JTDH, and JTXZSM, JTHKSZDSM (pupils).
+std::vector<FieldDesc> familyFields(Holder holder);
+// BZ2 "备注" and BZ, the remark its page keeps on the record's changes (changeRemark).
+std::vector<FieldDesc> remarkFields(Holder holder, const char* changeRemark);
+
+// How the household edits stand in their rows.
+enum class HouseholdRows {
+    Places,          // county, township, community (a child's record)
+    PlacesThenKinds, // then household kind, household remark, native county (the register)
+    RemarkBesideTown // county, township, household remark; community, household kind, native county
+};
+
+// The household edits from row on (one row for Places, two otherwise), their "选" pickers' edits
+// being cdbeXZ and cdbeHKSZD.
+std::vector<EditDesc> householdEdits(int row, HouseholdRows rows);
+// The family and guardian edits in five rows from row on: the address and postcode; the family
+// township and community (pupils) and the telephone; father, mother, and the guardian with his
+// relation and the parents' mobile numbers under mobileCaption.
+std::vector<EditDesc> familyEdits(int row, Holder holder, const char* mobileCaption = "父母/监护人手机");
+// The memo "备注" at row, and the changes' remark memo two rows below when changeRemark is given.
+std::vector<EditDesc> remarkEdits(int row, const char* changeRemark = nullptr);
+
+// The parts joined in order, to fill one description's list.
+template <typename T>
+std::vector<T> join(std::initializer_list<std::vector<T>> parts)
+{
+    std::vector<T> all;
+    for (const std::vector<T>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace teqa::record
