@@ -6,6 +6,7 @@
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
 
+#include <QDate>
 #include <QUuid>
 
 namespace server::procs {
@@ -143,6 +144,16 @@ bool ChangesColumn(const ChangeRow& row, const QString& column)
 QString Shown(const QString& text)
 {
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+}
+
+QString TextOf(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString().trimmed();
+}
+
+QVariant Today(Store& db)
+{
+    return db.ToDb(ColumnType::Date, QDate::currentDate());
 }
 
 } // namespace server::procs

@@ -1,6 +1,6 @@
 #pragma once
-// What the procedure areas share: the registration functions of each area file, the answer
-// packets they build row by row, and the settings they read.
+// What the procedure areas share: the answer packets they build row by row, the settings they
+// read and the small conversions every area needs.
 #include "platform/dataset/Fields.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
@@ -19,63 +19,6 @@ class Store;
 struct ChangeRow;
 
 namespace procs {
-
-// ---- The client core's area (core_*.cpp)
-void AddCoreAreaTables(Schema& schema);
-void AddCodeProcedures(ProcedureRegistry& registry);
-void AddConfigProcedures(ProcedureRegistry& registry);
-void AddQueryProcedures(ProcedureRegistry& registry);
-// The query pages' two statement shapes that "pub_open_execsql" answers (an unpaged query and a
-// statistic over a query view), parsed and rebuilt by the server; nothing when the text has
-// neither shape.
-std::optional<QByteArray> QueryStatementPacket(const ProcCall& call, const QString& text);
-// "pub_open_mb_data" op 1 for a list of a query catalogue (FIELD_TYPE 5, named "<catalogue>.<column>"):
-// the column's distinct values within the caller's scope; nothing when the name is no such list.
-std::optional<QByteArray> QueryListPacket(const ProcCall& call, const QString& name);
-// A caller signed in with another county's delegation ticket may only query: his county's bureau
-// administrator (kind 1), with a ticket signed for a query function. AppError otherwise; nothing
-// for the county's own users.
-void RequireQueryVisitor(const ProcCall& call);
-// The schools a query, its lists and its pick dialogs cover: the caller's school scope, and for a
-// visitor from another county every school of this county.
-QStringList QuerySchoolScope(const ProcCall& call);
-// xxdm within QuerySchoolScope: the caller's school scope, or for a visitor this county.
-void RequireQuerySchool(const ProcCall& call, const QString& xxdm);
-// The code tables whose editors save them through change sets.
-void RegisterCodeTableChangeSets();
-
-// ---- The shell's index tree: the five level loaders ("pub_open_data_first" .. "pub_open_data_fifth") over a table of level kinds (shell_index.cpp)
-void AddShellIndexTables(Schema& schema);
-void AddShellIndexProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedShellIndexDemo(Store& db);
-
-// ---- The pick dialogs: the trees of "pub_open_query_tree" and the users of "pub_open_sys_group_user" (shell_pick.cpp)
-void AddPickTables(Schema& schema);
-void AddPickProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedPickDemo(Store& db);
-
-// ---- The main window's own services: account settings and password change, personal information, messages between users, the news board (shell_office.cpp)
-void AddOfficeTables(Schema& schema);
-void AddOfficeProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedOfficeDemo(Store& db);
-// The demo files of the area in a server's file area: the news archive "Docs/news.zip" and the
-// announcements' attachments in "News/". Files already there are left alone.
-void WriteOfficeDemoFiles(const QString& filesRoot);
-
-// ---- The manage-form bases: the "ReqField" code table and the tables their pages save through change sets (shell_manage.cpp)
-void AddManageTables(Schema& schema);
-void AddManageProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedManageDemo(Store& db);
-
-// ---- The printed documents: the status-change documents' data ("pub_open_print_yd") and the import templates the server serves (print_docs.cpp)
-void AddPrintDocsTables(Schema& schema);
-void AddPrintDocsProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedPrintDocsDemo(Store& db);
 
 // ---- Answer packets
 // One field of an answer: a column type of the schema turned into the packet's field type.
@@ -154,6 +97,17 @@ inline const QString& Yes()
     static const QString yes = QStringLiteral("是");
     return yes;
 }
+
+inline const QString& No()
+{
+    static const QString no = QStringLiteral("否");
+    return no;
+}
+
+// A stored or sent value as text: "" for null, surrounding blanks dropped.
+QString TextOf(const QVariant& value);
+// Today as the store keeps a date column.
+QVariant Today(Store& db);
 
 } // namespace procs
 } // namespace server

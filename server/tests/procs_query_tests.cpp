@@ -3,7 +3,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
-#include "server/procedures/QueryViews.h"
+#include "server/procedures/core/QueryViews.h"
 
 using namespace server;
 using namespace server::test;

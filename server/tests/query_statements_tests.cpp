@@ -6,7 +6,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
-#include "server/procedures/QueryViews.h"
+#include "server/procedures/core/QueryViews.h"
 #include "server/rights/Rights.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "server/core/DemoData.h"
 #include "server/host/LoginTokens.h"
 #include "server/core/PasswordHash.h"
-#include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
 
 #include <QDir>
 #include <QUuid>

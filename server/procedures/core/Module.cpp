@@ -1,13 +1,14 @@
 // The client core's area: code tables and their versions, registered code-table queries, system
 // files, query catalogues and paged query views, settings, school data and the checks of the
-// student record (the core_*.cpp files beside this folder).
+// student record.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/core/Core.h"
 #include "server/procedures/Procedures.h"
 
 namespace server {
 
 namespace procs {
-void SeedQueryDemo(Store& db); // core_query.cpp
+void SeedQueryDemo(Store& db); // Query.cpp
 }
 
 AreaModule CoreModule()

@@ -1,6 +1,7 @@
 // The exchange services' area: the status-change documents' data and the import templates
-// (print_docs.cpp beside this folder); the print data and templates are the print area's (print/).
+// (PrintDocs.cpp); the print data and templates are the print area's (print/).
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/exchange/Exchange.h"
 #include "server/procedures/Procedures.h"
 
 namespace server {

@@ -24,18 +24,6 @@ namespace {
 
 using namespace ye;
 
-const QString kNo = QStringLiteral("否");
-
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
-QVariant Today(Store& db)
-{
-    return db.ToDb(ColumnType::Date, QDate::currentDate());
-}
-
 bool Changes(const ChangeRow& row, const char* column)
 {
     return ChangesColumn(row, QLatin1String(column));
@@ -81,8 +69,8 @@ QString YesNoOf(const QString& value)
     const QString v = value.trimmed();
     if (v == Yes() || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return Yes();
-    if (v.isEmpty() || v == kNo || v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return kNo;
+    if (v.isEmpty() || v == No() || v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return No();
     throw AppError(QStringLiteral("是否毕业班的值不正确：%1").arg(Shown(v)));
 }
 
@@ -134,7 +122,7 @@ ProcResult SetupRows(const ProcCall& call)
         const QString name = TextOf(r[1]);
         QString next = grade;
         QString nextName = name;
-        QString graduating = TextOf(r[4]) == Yes() ? Yes() : kNo;
+        QString graduating = TextOf(r[4]) == Yes() ? Yes() : No();
         if (newYear) {
             if (graduating == Yes())
                 continue;
@@ -146,7 +134,7 @@ ProcResult SetupRows(const ProcCall& call)
             if (!gradeName.isEmpty())
                 nextName.replace(gradeName, nextGradeName);
             const bool top = call.Db.Scalar(QStringLiteral("SELECT 1 FROM MB_YENJ WHERE YENJM > ?"), {next}).isNull();
-            graduating = top ? Yes() : kNo;
+            graduating = top ? Yes() : No();
         }
         rows.append({grade, name, r[2], next, nextName, r[2], graduating, r[3], c.Xxdm});
     }
@@ -436,7 +424,7 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
             phones.append(QLatin1String(column));
     }
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
-    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != kNo;
+    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != No();
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
                                                     withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());
     if (!verdict.Passed())

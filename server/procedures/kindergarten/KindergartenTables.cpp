@@ -29,8 +29,6 @@ namespace {
 
 using namespace ye;
 
-const QString kNo = QStringLiteral("否");
-
 QString Guid(const QString& key)
 {
     return QUuid::createUuidV5(QUuid(), key).toString(QUuid::WithoutBraces);
@@ -51,7 +49,7 @@ void AddKindergartenTables(Schema& schema)
              {"JF_BZ", 200},  {"GZTYF", 30},    {"XMJF", 1000},     {"BS", 1},          {"ISSEND", 1},      {"GUID_ID", 36}})
         record.Text(QLatin1String(name), size);
     for (const char* flag : {"SFXQB", "SFYEB", "SFSSMMXX", "SS_WSD", "SS_WSHD", "SS_DWSYJ", "SS_ZZXYD"})
-        record.Text(QLatin1String(flag), 2, 0, kNo);
+        record.Text(QLatin1String(flag), 2, 0, No());
     for (const char* count : {"SS_BJHDSS", "SS_DGNHDSS", "SS_ZYHDSS", "SS_GXSS", "SS_BGSS", "SS_CFS", "SS_BJSS", "SS_HWHDQXS",
                               "SS_TYYDQJS", "SS_GQS", "SS_FQS", "SS_DZQS", "SS_YETSS", "SS_YEZZ", "SS_YEYZ", "SS_WJJS", "SS_LYJS",
                               "SS_CBJS", "SS_DSS", "SS_DNS", "SS_BXS", "SS_XDGS", "SS_HDJS", "SS_XYJS", "SS_YSSBS"})
@@ -73,8 +71,8 @@ void AddKindergartenTables(Schema& schema)
         .Text(QStringLiteral("BZRM"), 30)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Text(QStringLiteral("XQ"), 2, NotNull)
-        .Text(QStringLiteral("SFBYB"), 2, 0, kNo)
-        .Text(QStringLiteral("SFBY"), 2, 0, kNo)
+        .Text(QStringLiteral("SFBYB"), 2, 0, No())
+        .Text(QStringLiteral("SFBY"), 2, 0, No())
         .Text(QStringLiteral("BZ"), 200)
         .Text(QStringLiteral("BS"), 1)
         .Text(QStringLiteral("ISSEND"), 1)
@@ -166,7 +164,7 @@ void SeedKindergartenDemo(Store& db)
             const QString bjmc = QStringLiteral("%1(%2)班").arg(QString::fromUtf8(grades[g])).arg(n);
             const QString teacher = QString::fromUtf8(surnames[(g * 2 + n) % 10]) + QStringLiteral("老师");
             db.Run(cls, {Guid(QStringLiteral("YE_BJ:%1:%2").arg(bjbh, xn)), xxdm, yenjm, bjbh, bjmc, teacher, xn, xq,
-                         g == 2 ? Yes() : kNo, today});
+                         g == 2 ? Yes() : No(), today});
             // Last year's classes: this year's middle and top classes one grade lower, and the
             // classes that left for primary school.
             const QString lastBjbh = g == 0 ? QStringLiteral("%1%2%3").arg(first - 3).arg(QStringLiteral("01")).arg(n, 2, 10, QLatin1Char('0'))
@@ -174,7 +172,7 @@ void SeedKindergartenDemo(Store& db)
             const QString lastGrade = g == 0 ? QStringLiteral("03") : QStringLiteral("0%1").arg(g);
             const QString lastName = QStringLiteral("%1(%2)班").arg(QString::fromUtf8(grades[g == 0 ? 2 : g - 1])).arg(n);
             db.Run(cls, {Guid(QStringLiteral("YE_BJ:%1:%2").arg(lastBjbh, lastXn)), xxdm, lastGrade, lastBjbh, lastName, teacher,
-                         lastXn, lastXq, g == 0 ? Yes() : kNo, today});
+                         lastXn, lastXq, g == 0 ? Yes() : No(), today});
             for (int seat = 1; seat <= 25; ++seat) {
                 ++serial;
                 const bool male = seat % 2 == 1;

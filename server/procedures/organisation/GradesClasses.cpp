@@ -22,18 +22,6 @@ namespace {
 
 using namespace org;
 
-const QString kNo = QStringLiteral("否");
-
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
-QVariant Today(Store& db)
-{
-    return db.ToDb(ColumnType::Date, QDate::currentDate());
-}
-
 // ---- Grades
 
 // A grade with classes of the term or students in school cannot go.
@@ -107,7 +95,7 @@ ProcResult DeleteClass(const ProcCall& call)
 
 QString YesNo(const QString& value)
 {
-    return value.trimmed() == Yes() ? Yes() : kNo;
+    return value.trimmed() == Yes() ? Yes() : No();
 }
 
 // [0 op, kind, id, county, XXDM, NJM, XN, XQ, BJBH, BJMC, BJLXM, ZYM, SFZYB, BZRM, XZ, SFFSB, FSBLXM, BZ, user, date,
@@ -130,7 +118,7 @@ ProcResult SaveClass(const ProcCall& call)
     const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (!zym.isEmpty() && zysm.isNull())
         throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
-    const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : kNo;
+    const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : No();
     const QVariantList values{bjmc, call.Text(10).trimmed(), zym, zysm, YesNo(call.Text(12)), call.Text(13).trimmed(),
                               xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text(15)), call.Text(16).trimmed(),
                               call.Text(17).trimmed(), sfbyb};

@@ -11,8 +11,6 @@ namespace server::procs {
 
 namespace {
 
-const QString kNo = QStringLiteral("否");
-
 struct Code {
     const char* Code;
     const char* Text;
@@ -73,11 +71,6 @@ const QList<Major>& DemoMajors()
     return majors;
 }
 
-QVariant Today(Store& db)
-{
-    return db.ToDb(ColumnType::Date, QDate::currentDate());
-}
-
 QString DemoGuidOf(const QString& key)
 {
     return QUuid::createUuidV5(QUuid(), key).toString(QUuid::WithoutBraces);
@@ -99,7 +92,7 @@ void AddOrganisationTables(Schema& schema)
              {"XJGLY_DZYJ", 50}, {"WLGLY_XM", 30}, {"WLGLY_LXFS", 60}, {"WLGLY_DZYJ", 50}, {"GUID_ID", 36}})
         school.Text(QLatin1String(name), size);
     for (const char* flag : {"SFSSMZXX", "SFJSZ", "SFSFXX", "SFSYXX", "SFLDRKXX"})
-        school.Text(QLatin1String(flag), 2, 0, kNo);
+        school.Text(QLatin1String(flag), 2, 0, No());
     for (const char* number : {"JZGBZ", "BZZNXRS", "XXRXNL", "CZRXNL"})
         school.Integer(QLatin1String(number));
     school.Memo(QStringLiteral("BZ")).AllowChangeSets();
@@ -114,11 +107,11 @@ void AddOrganisationTables(Schema& schema)
              {"GUID_ID", 36}})
         bureau.Text(QLatin1String(name), size);
     for (const char* flag : {"SFMZZZX", "SFBJX", "SFDS", "SFPKX_SJ", "SFPKX_GJJ"})
-        bureau.Text(QLatin1String(flag), 2, 0, kNo);
+        bureau.Text(QLatin1String(flag), 2, 0, No());
     bureau.Key({QStringLiteral("SXM")}).AllowChangeSets();
 
     // Grades: whether the compulsory-education card numbers of the grade were renumbered.
-    schema.MutableTable(QStringLiteral("XX_NJ"))->Text(QStringLiteral("SFYJKHCB"), 2, 0, kNo).AllowChangeSets();
+    schema.MutableTable(QStringLiteral("XX_NJ"))->Text(QStringLiteral("SFYJKHCB"), 2, 0, No()).AllowChangeSets();
 
     for (const CodeTable& t : CodeTables())
         AddCodeTable(schema, QLatin1String(t.Table), t.CodeSize, t.TextSize);
@@ -177,7 +170,7 @@ void SeedOrganisationDemo(Store& db)
                            "VALUES (?, ?, '470100', ?, '0471-6600001', '0471-6600002', 'http://jyj.example.cn', '赵建国', '钱文华', "
                            "'孙立新', '李红', '周明', '2', '吴静', '0471-6600010', 'xj@jyj.example.cn', '郑凯', '0471-6600011', "
                            "'冯涛', '0471-6600012', ?, ?)"),
-            {county, bureauName + QStringLiteral("，人民路1号"), county + QStringLiteral("0"), kNo,
+            {county, bureauName + QStringLiteral("，人民路1号"), county + QStringLiteral("0"), No(),
              DemoGuidOf(QStringLiteral("SYS_XIANZB:") + county)});
 
     // The schools' records: sort numbers in code order, and what their pages check.
@@ -201,7 +194,7 @@ void SeedOrganisationDemo(Store& db)
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY IN (?, ?)").arg(QLatin1String(core::kConfigTable)),
             {QLatin1String(kLockSortNumbers), QLatin1String(kLockExamCodes)});
     db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?), (?, ?)").arg(QLatin1String(core::kConfigTable)),
-            {QLatin1String(kLockSortNumbers), kNo, QLatin1String(kLockExamCodes), kNo});
+            {QLatin1String(kLockSortNumbers), No(), QLatin1String(kLockExamCodes), No()});
 
     // The senior school teaches three of the majors; its vocational classes carry them.
     const QString senior = QLatin1String(demo::kSchool3);

@@ -136,13 +136,6 @@ namespace {
 
 using namespace org;
 
-const QString kNo = QStringLiteral("否");
-
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 // A modified row whose column the change set changes.
 bool Changes(const ChangeRow& row, const QString& column)
 {
@@ -255,9 +248,9 @@ bool IsDigits(const QString& text, int size)
 QString FlagValue(const QString& value)
 {
     const QString v = value.trimmed();
-    if (v != Yes() && v != kNo && !v.isEmpty())
+    if (v != Yes() && v != No() && !v.isEmpty())
         throw AppError(QStringLiteral("附设教育类型的值只能是“是”或“否”"));
-    return v == Yes() ? Yes() : kNo;
+    return v == Yes() ? Yes() : No();
 }
 
 // [0 op, kind, id, county, XXDM, XXLXM, XXMC, PXH, QTDM, SFXQB, SFYEB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB,

@@ -7,6 +7,7 @@
 // 12 to 29 the record's tabs in their order.
 #include "server/procedures/records_view/RecordView.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/core/Core.h"
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"

@@ -27,11 +27,6 @@ namespace {
 inline constexpr const char* kJobs = "XS_JBXX_CB_JOB";   // open renumbering jobs
 inline constexpr const char* kStaged = "XS_JBXX_CB";     // their students' new numbers
 
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 bool IsCompulsory(const QString& njm)
 {
     return njm.startsWith(QLatin1Char('1')) || njm.startsWith(QLatin1Char('2'));

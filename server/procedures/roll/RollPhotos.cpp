@@ -16,11 +16,6 @@ namespace {
 
 const QString kNoPhotoRight = QStringLiteral("您没有修改该学生照片的权限");
 
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 // The bytes first (a padded photo is refused before anything reads it), then the header's size,
 // then the whole picture, so that a photo cut short is not stored.
 void RequirePicture(const QVariant& value)

@@ -27,11 +27,6 @@ namespace {
 const QString kNoAddRight = QStringLiteral("您没有在该年级增加学生的权限");
 const QString kNoDeleteRight = QStringLiteral("您没有删除该年级学生的权限");
 
-QString TextOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 // A row side of a change set or a record put together from one.
 template <typename Values>
 QString Value(const Values& row, const char* column)

@@ -1,7 +1,7 @@
 // The shell's area: the index tree's level loaders, the pick dialogs, the main window's own
-// services (account, messages, news) and the manage bases' tables (the shell_*.cpp files beside
-// this folder).
+// services (account, messages, news) and the manage bases' tables.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
 #include "server/procedures/Procedures.h"
 
 namespace server {

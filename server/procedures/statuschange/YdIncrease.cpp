@@ -140,27 +140,22 @@ QVariantMap ReadRecord(const ProcCall& call, const Layout& l)
     return record;
 }
 
-QString TextOf(const QVariantMap& record, const char* column)
-{
-    const QVariant v = record.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
 
 // The number check of the record (sex and birth date when the county asks for them), and a
 // mainland number held by nobody else: no student of the county but the restored one, and no
 // other registration still waiting.
 void RequireNumber(Store& db, const QVariantMap& record, const QString& guid, const QString& restoredXh)
 {
-    const QString sfz = TextOf(record, "SFZ");
+    const QString sfz = TextOf(record.value(QStringLiteral("SFZ")));
     if (sfz.isEmpty())
         return;
     const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
-    const IdCardVerdict verdict = CheckIdCardNumber(TextOf(record, "GATQM"), sfz, TextOf(record, "XM"),
-                                                    withSexBirth ? TextOf(record, "XBM") : QString(),
+    const IdCardVerdict verdict = CheckIdCardNumber(TextOf(record.value(QStringLiteral("GATQM"))), sfz, TextOf(record.value(QStringLiteral("XM"))),
+                                                    withSexBirth ? TextOf(record.value(QStringLiteral("XBM"))) : QString(),
                                                     withSexBirth ? db.FromDb(ColumnType::Date, record.value(QStringLiteral("CSRQ"))).toDate() : QDate());
     if (!verdict.Passed())
         throw AppError(verdict.Message);
-    if (!IsMainland(TextOf(record, "GATQM")))
+    if (!IsMainland(TextOf(record.value(QStringLiteral("GATQM")))))
         return;
     roll::RequireUniqueMainlandNumber(db, sfz, restoredXh);
     const int waiting = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 j JOIN XS_YD_SP_TMP r ON r.GUID_ID = j.GUID_ID "
@@ -220,7 +215,7 @@ ProcHandler Register(const Layout& l)
         const QString bjbh = call.Text(l.Class).trimmed();
         const ClassRow cls = RequireClass(db, xxdm, bjbh, QStringLiteral("班级%1不是该学校本学期的班级"));
         QVariantMap record = ReadRecord(call, l);
-        const QString xm = TextOf(record, "XM");
+        const QString xm = TextOf(record.value(QStringLiteral("XM")));
         if (xm.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空!"));
         QString sourceCounty;
@@ -279,7 +274,7 @@ ProcHandler Register(const Layout& l)
                 throw AppError(QStringLiteral("登记的标识不正确"));
         }
         RequireNumber(db, record, guid, restored ? xh : QString());
-        RequirePhoneNumbers([&](const QString& c) { return TextOf(record, c.toLatin1().constData()); });
+        RequirePhoneNumbers([&](const QString& c) { return TextOf(record.value(c)); });
 
         // The native county: the trailing value when sent, else what the registration had.
         if (call.Has(l.Native())) {
@@ -558,11 +553,11 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
 
     const auto old = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, JYJSXM, GUID_ID, LRR, LRRQ FROM XS_JBXX WHERE XH = ?"), {xh});
     const bool restore = !old.isEmpty();
-    const QString xm = TextOf(record, "XM");
+    const QString xm = TextOf(record.value(QStringLiteral("XM")));
     if (restore && old[0][0].toString() == QLatin1String("01"))
         throw AppError(QStringLiteral("学生%1已在校，该%2不能完成").arg(xm, QString::fromUtf8(kind.Word)));
-    if (IsMainland(TextOf(record, "GATQM")))
-        roll::RequireUniqueMainlandNumber(db, TextOf(record, "SFZ"), xh);
+    if (IsMainland(TextOf(record.value(QStringLiteral("GATQM")))))
+        roll::RequireUniqueMainlandNumber(db, TextOf(record.value(QStringLiteral("SFZ"))), xh);
 
     const QDate today = QDate::currentDate();
     record.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
@@ -585,7 +580,7 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         // The roll's numbers for the class; a school without a numbering base keeps the record's.
         xjfh = roll::NewClassAuxiliaryNumber(db, xxdm, cls.Njm);
         if (xjfh.isEmpty())
-            xjfh = TextOf(record, "XJFH");
+            xjfh = TextOf(record.value(QStringLiteral("XJFH")));
         record.insert(QStringLiteral("XXDM"), xxdm);
         record.insert(QStringLiteral("NJM"), cls.Njm);
         record.insert(QStringLiteral("BJBH"), bjbh);
@@ -595,7 +590,7 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         record.insert(QStringLiteral("LRR"), s.FullName);
         record.insert(QStringLiteral("LRRQ"), db.ToDb(ColumnType::Date, today));
     }
-    QString xnbh = TextOf(record, "XNBH");
+    QString xnbh = TextOf(record.value(QStringLiteral("XNBH")));
     if (xnbh.isEmpty())
         xnbh = roll::CardNumberFor(cls.Njm, xjfh);
     record.insert(QStringLiteral("XNBH"), xnbh.isEmpty() ? QVariant() : QVariant(xnbh));

@@ -27,9 +27,6 @@ namespace {
 
 const QString kAwards = QStringLiteral("XS_JL");
 const QString kPunishments = QStringLiteral("XS_CF");
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
-
 // The function "学生奖励与处分登记".
 constexpr int kNode = 21;
 QString Right() { return rights::Nodes({kNode}); }
@@ -171,7 +168,7 @@ void AddTermRecordTables(Schema& schema)
                                 .Date(QStringLiteral("CFRQ"))
                                 .Date(QStringLiteral("DQRQ"))
                                 .Date(QStringLiteral("CXRQ"))
-                                .Text(QStringLiteral("SFCX"), 2, 0, kNo)
+                                .Text(QStringLiteral("SFCX"), 2, 0, No())
                                 .Text(QStringLiteral("BZ"), 200);
     AddTermRecordColumns(punishments);
 
@@ -275,7 +272,7 @@ void SeedTermRecordDemo(Store& db)
                 db.Run(punishment, {xh, QString::fromUtf8(kPunishmentKinds[(i / 37) % 3].Text),
                                     QString::fromUtf8(kReasons[(i / 37) % kReasons.size()].Text), db.ToDb(ColumnType::Date, on),
                                     db.ToDb(ColumnType::Date, on.addMonths(6)),
-                                    cancelled ? db.ToDb(ColumnType::Date, on.addMonths(3)) : QVariant(), cancelled ? kYes : kNo,
+                                    cancelled ? db.ToDb(ColumnType::Date, on.addMonths(3)) : QVariant(), cancelled ? Yes() : No(),
                                     term.Year, term.Term, gradeCode, county, enteredBy, entered,
                                     DemoGuid(QStringLiteral("CF:%1:%2").arg(xh).arg(t)), school});
             }

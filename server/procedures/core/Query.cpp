@@ -3,8 +3,9 @@
 // Conditions are parsed by the condition grammar over the view's columns and bound as values;
 // the caller's scope is ANDed outside the whole parsed condition.
 #include "server/procedures/ProcSupport.h"
-#include "server/procedures/QueryViews.h"
-#include "server/procedures/QueryPaging.h"
+#include "server/procedures/core/Core.h"
+#include "server/procedures/core/QueryViews.h"
+#include "server/procedures/core/QueryPaging.h"
 
 #include "server/conditions/ConditionParser.h"
 #include "server/rights/Rights.h"

@@ -3,6 +3,7 @@
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -34,8 +35,6 @@ const QString kSysNews = QStringLiteral("login_open_sys_news");
 const QString kMsgTable = QStringLiteral("OA_MSG");
 const QString kMsgUserTable = QStringLiteral("OA_MSG_USER");
 const QString kNewsTable = QStringLiteral("SYS_NEWS");
-
-const QString kNo = QStringLiteral("否");
 
 constexpr int kTitleSize = 50;
 constexpr int kContentSize = 4000;
@@ -79,7 +78,7 @@ ProcResult SavePassword(const ProcCall& call)
     Transaction tx(call.Db);
     // The account's initial password is gone with it.
     call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ?, SFCSMM = ? WHERE USER_ID = ?").arg(users),
-                 {newHash, kNo, call.Session.UserId});
+                 {newHash, No(), call.Session.UserId});
     rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改口令"));
     tx.Commit();
     return ProcResult::FromStrings({QStringLiteral("1")});
@@ -129,7 +128,7 @@ ProcResult LoginInfo(const ProcCall& call)
                                                  .arg(QLatin1String(core::kUserTable)),
                                              {user}))
             rows.append({r[0], r[1], KindName(r[2].toString()), QString(), QString(), QString(), QString(), QString(),
-                         QString(), QString(), kNo, QString()});
+                         QString(), QString(), No(), QString()});
         return ProcResult::FromPacket(TextPacket(db,
                                                  {"USER_NM", "USER_FULL_NM", "USERLXSM", "SJ", "EMAIL", "QQ", "MSN", "JSBH",
                                                   "XKSM", "NJSM", "SFMASTER", "USER_REMARK"},
@@ -290,7 +289,7 @@ void AddReceiver(Store& db, const QString& guid, const QString& userId, const QS
         return;
     db.Exec(QStringLiteral("INSERT INTO %1 (MSG_GUID, USER_ID, RECEIVER, SFREAD, SFREPLY, SFDEL) VALUES (?, ?, ?, ?, ?, ?)")
                 .arg(kMsgUserTable),
-            {guid, userId, name, kNo, kNo, kNo});
+            {guid, userId, name, No(), No(), No()});
 }
 
 void InsertMessage(const ProcCall& call, const QString& guid, const QString& title, const QString& text)
@@ -301,7 +300,7 @@ void InsertMessage(const ProcCall& call, const QString& guid, const QString& tit
                                 "SFSYS, SFDEL, SEND_IP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(kMsgTable),
                  {guid, title, text, call.Session.UserId, call.Session.FullName, UnitName(call.Db, call.Session.XXDM),
-                  Now(call.Db), xn, xq, kNo, kNo, call.Session.PeerAddress});
+                  Now(call.Db), xn, xq, No(), No(), call.Session.PeerAddress});
 }
 
 QString CheckedGuid(const ProcCall& call)
@@ -399,7 +398,7 @@ QByteArray OutboxPacket(const ProcCall& call)
                        "FROM %1 m WHERE m.SENDER_ID = ? AND m.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? "
                        "ORDER BY m.SendTime DESC, m.MSG_GUID")
             .arg(kMsgTable, kMsgUserTable),
-        {Yes(), call.Session.UserId, kNo, xn, xq, TitlePattern(call)});
+        {Yes(), call.Session.UserId, No(), xn, xq, TitlePattern(call)});
     return Packet(call.Db,
                   {Field(QStringLiteral("SELECT"), ColumnType::Integer), Field(QStringLiteral("TITLE"), ColumnType::Text, kTitleSize),
                    Field(QStringLiteral("COUNT_SEND"), ColumnType::Integer),
@@ -418,10 +417,10 @@ QByteArray InboxPacket(const ProcCall& call)
                                  "FROM %1 u JOIN %2 m ON m.MSG_GUID = u.MSG_GUID "
                                  "WHERE u.USER_ID = ? AND u.SFDEL = ? AND m.XN = ? AND m.XQ = ? AND m.TITLE LIKE ? AND m.SFSYS = ?")
                       .arg(kMsgUserTable, kMsgTable);
-    QVariantList binds{call.Session.UserId, kNo, xn, xq, TitlePattern(call), call.OpCode == 4 ? Yes() : kNo};
+    QVariantList binds{call.Session.UserId, No(), xn, xq, TitlePattern(call), call.OpCode == 4 ? Yes() : No()};
     if (call.OpCode == 3) {
         sql += QStringLiteral(" AND u.SFREAD = ?");
-        binds.append(kNo);
+        binds.append(No());
     }
     sql += QStringLiteral(" ORDER BY m.SendTime DESC, m.MSG_GUID");
     return Packet(call.Db,
@@ -442,7 +441,7 @@ QByteArray OneMessage(const ProcCall& call)
     const QString guid = call.Text(pGuid).trimmed();
     Transaction tx(call.Db);
     call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREAD = ?, READTIME = ? WHERE MSG_GUID = ? AND USER_ID = ? AND SFREAD = ?").arg(kMsgUserTable),
-                 {Yes(), Now(call.Db), guid, call.Session.UserId, kNo});
+                 {Yes(), Now(call.Db), guid, call.Session.UserId, No()});
     const auto rows = call.Db.Rows(QStringLiteral("SELECT Sender, TITLE, CONTENT, SENDER_ID FROM %1 WHERE MSG_GUID = ?").arg(kMsgTable), {guid});
     tx.Commit();
     return Packet(call.Db,
@@ -539,8 +538,8 @@ ProcResult SysNews(const ProcCall& call)
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 u JOIN %2 m ON m.MSG_GUID = u.MSG_GUID "
                                            "WHERE u.USER_ID = ? AND u.SFDEL = ? AND u.SFREAD = ? AND m.SFSYS = ?")
                                 .arg(kMsgUserTable, kMsgTable);
-        const int messages = db.Scalar(sql, {call.Session.UserId, kNo, kNo, kNo}).toInt();
-        const int system = db.Scalar(sql, {call.Session.UserId, kNo, kNo, Yes()}).toInt();
+        const int messages = db.Scalar(sql, {call.Session.UserId, No(), No(), No()}).toInt();
+        const int system = db.Scalar(sql, {call.Session.UserId, No(), No(), Yes()}).toInt();
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("MSG_COUNT"), ColumnType::Integer),
                                                   Field(QStringLiteral("MSG_SYS_COUNT"), ColumnType::Integer)},
                                              {ColumnType::Integer, ColumnType::Integer}, {{messages, system}}));
@@ -802,7 +801,7 @@ void SeedMessages(Store& db)
         const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         InsertRow(db, kMsgTable, {"MSG_GUID", "TITLE", "CONTENT", "SENDER_ID", "Sender", "SENDER_XXMC", "SendTime", "XN", "XQ", "SFSYS", "SFDEL", "SEND_IP"},
                   {guid, title, text, sender, who[0][0], UnitName(db, who[0][1].toString()),
-                   db.ToDb(ColumnType::DateTime, now.addSecs(-60 * (minutes += 37))), xn, xq, system ? Yes() : kNo, kNo,
+                   db.ToDb(ColumnType::DateTime, now.addSecs(-60 * (minutes += 37))), xn, xq, system ? Yes() : No(), No(),
                    QStringLiteral("127.0.0.1")});
         for (const char* r : to) {
             const QString id = DemoUserId(db, r);
@@ -834,8 +833,8 @@ void AddOfficeTables(Schema& schema)
         .DateTime(QStringLiteral("SendTime"))
         .Text(QStringLiteral("XN"), 9)
         .Text(QStringLiteral("XQ"), 2)
-        .Text(QStringLiteral("SFSYS"), 2, NotNull, kNo)
-        .Text(QStringLiteral("SFDEL"), 2, NotNull, kNo) // the sender deleted it from the outbox
+        .Text(QStringLiteral("SFSYS"), 2, NotNull, No())
+        .Text(QStringLiteral("SFDEL"), 2, NotNull, No()) // the sender deleted it from the outbox
         .Text(QStringLiteral("SEND_IP"), 45)            // the sender's address as the server saw it
         .Key({QStringLiteral("MSG_GUID")})
         .Index({QStringLiteral("SENDER_ID"), QStringLiteral("XN"), QStringLiteral("XQ")});
@@ -843,10 +842,10 @@ void AddOfficeTables(Schema& schema)
         .Text(QStringLiteral("MSG_GUID"), 38, NotNull)
         .Text(QStringLiteral("USER_ID"), 36, NotNull)
         .Text(QStringLiteral("RECEIVER"), 30)
-        .Text(QStringLiteral("SFREAD"), 2, NotNull, kNo)
+        .Text(QStringLiteral("SFREAD"), 2, NotNull, No())
         .DateTime(QStringLiteral("READTIME"))
-        .Text(QStringLiteral("SFREPLY"), 2, NotNull, kNo)
-        .Text(QStringLiteral("SFDEL"), 2, NotNull, kNo)
+        .Text(QStringLiteral("SFREPLY"), 2, NotNull, No())
+        .Text(QStringLiteral("SFDEL"), 2, NotNull, No())
         .Key({QStringLiteral("MSG_GUID"), QStringLiteral("USER_ID")})
         .Index({QStringLiteral("USER_ID")});
     schema.AddTable(kNewsTable)

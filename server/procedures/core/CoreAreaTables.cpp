@@ -3,14 +3,13 @@
 // the query views need, the pupil limits, school-level settings and the system-file list.
 // Later areas extend these tables with their own columns.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/core/Core.h"
 
 #include "server/core/Schema.h"
 
 namespace server::procs {
 
 namespace {
-
-const QString kNo = QStringLiteral("否");
 
 } // namespace
 
@@ -64,7 +63,7 @@ void AddCoreAreaTables(Schema& schema)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("NJZZ"), 8)
         .Text(QStringLiteral("BZ"), 200)
-        .Text(QStringLiteral("SFFHCB"), 2, 0, kNo)
+        .Text(QStringLiteral("SFFHCB"), 2, 0, No())
         .Text(QStringLiteral("BS"), 1)
         .Text(QStringLiteral("ISSEND"), 1)
         .Audit()
@@ -84,10 +83,10 @@ void AddCoreAreaTables(Schema& schema)
         .Text(QStringLiteral("ZYM"), 6)
         .Text(QStringLiteral("ZYSM"), 40)
         .Text(QStringLiteral("BZRM"), 30)
-        .Text(QStringLiteral("SFBYB"), 2, 0, kNo)
-        .Text(QStringLiteral("SFBY"), 2, 0, kNo)
-        .Text(QStringLiteral("SFFSB"), 2, 0, kNo)
-        .Text(QStringLiteral("SFZYB"), 2, 0, kNo)
+        .Text(QStringLiteral("SFBYB"), 2, 0, No())
+        .Text(QStringLiteral("SFBY"), 2, 0, No())
+        .Text(QStringLiteral("SFFSB"), 2, 0, No())
+        .Text(QStringLiteral("SFZYB"), 2, 0, No())
         .Text(QStringLiteral("FSBLXM"), 1)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Text(QStringLiteral("XQ"), 2, NotNull)
@@ -147,7 +146,7 @@ void AddCoreAreaTables(Schema& schema)
         .Text(QStringLiteral("BZ"), 800)
         .Text(QStringLiteral("RXNF"), 4)
         .Text(QStringLiteral("JYJSXM"), 6)
-        .Text(QStringLiteral("SFZR"), 2, 0, kNo)
+        .Text(QStringLiteral("SFZR"), 2, 0, No())
         .Text(QStringLiteral("XSZT"), 2, 0, QStringLiteral("01"))
         .Text(QStringLiteral("SFSBJD"), 2)
         .Text(QStringLiteral("BS"), 1)

@@ -5,6 +5,7 @@
 // registration: the certificates from his latest suspension, drop-out or transfer out of the
 // province (grade, class, month it began), the transfer forms from the registration of the GUID.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/exchange/Exchange.h"
 
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"

@@ -1,4 +1,4 @@
-#include "server/procedures/QueryPaging.h"
+#include "server/procedures/core/QueryPaging.h"
 
 #include "server/core/Store.h"
 

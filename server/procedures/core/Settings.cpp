@@ -2,6 +2,7 @@
 // "pub_save_sys_Config", "pub_open_sys_config_school", "pub_open_xx_xx", "pub_open_sys_file",
 // "pub_return_max_stu", "pub_return_check_sxm", "pub_return_sfz_count".
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/core/Core.h"
 #include "server/procedures/RowsQuery.h"
 
 #include "server/core/CoreTables.h"

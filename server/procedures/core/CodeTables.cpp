@@ -2,6 +2,7 @@
 // queries ("pub_open_execsql") and the code add / delete of the code hint window and the code
 // pick dialog ("pub_open_mb_data").
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/core/Core.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/import/Import.h"
 

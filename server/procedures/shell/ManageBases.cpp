@@ -2,6 +2,7 @@
 // dataset are required) and the student notes that the manage bases load and save through change
 // sets, each row within the caller's school and class scope.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
 #include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"

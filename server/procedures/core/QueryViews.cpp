@@ -1,4 +1,4 @@
-#include "server/procedures/QueryViews.h"
+#include "server/procedures/core/QueryViews.h"
 
 #include "server/procedures/Procedures.h"
 

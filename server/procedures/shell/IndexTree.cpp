@@ -5,6 +5,7 @@
 // Parameters of every loader: [kind, user id, user kind, county, school, function node id,
 // school year, term, level-0 code .. level-(n-1) code, ""]. Positions 1-3 must be the session's.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
 
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"

@@ -4,6 +4,8 @@
 // central schools the schools granted to them, the bureau administrator every school of the
 // county.
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/Shell.h"
+#include "server/procedures/core/Core.h"
 
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"
