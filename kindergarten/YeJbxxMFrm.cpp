@@ -104,11 +104,7 @@ const std::pair<const char*, const char*> kClassColumns[] = {
 
 constexpr int kLeft = 80;
 constexpr int kColumnWidth = 260;
-constexpr int kTop = 8;
 constexpr int kRowHeight = 32;
-constexpr int kEditWidth = 160;
-
-QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -118,94 +114,28 @@ QString FieldText(TClientDataSet& ds, const char* name)
     return field ? field->AsString() : QString();
 }
 
-void EditIfBrowsing(TClientDataSet& ds)
-{
-    if (ds.State() != dsEdit && ds.State() != dsInsert)
-        ds.Edit();
-}
-
 } // namespace
 
 TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet, &kChild, false), cdsYeJBXX(*DescribedData()),
-      dsYeJBXX(*DescribedSource())
+    : TJbxxManBaseForm(AControlForm, AIndex, ASheet, &kChild), cdsYeJBXX(RecordData), dsYeJBXX(RecordSource)
 {
     setWindowTitle(QStringLiteral("YeJbxxManForm"));
-    DataLevels = nlClass | nlStudent;
+    FilteredSources = {"dsXZ", "dsHKSZD"};
     cdsClass.SetName(QStringLiteral("cdsClass"));
-    WorkData.SetName(QStringLiteral("WorkData"));
-    PageSources[kBasicTab] = &dsYeJBXX;
     PageSources[kClassTab] = &dsClass;
     actInsert->setToolTip(U("一次增加一个学生记录(Ctrl+A)"));
 
-    pgcInfo = AddPageControl();
-    pgcInfo->setObjectName(QStringLiteral("pgcInfo"));
-    tabJBXX = AddSheet(pgcInfo, "tabJBXX", U("基本信息"));
     tabClass = AddSheet(pgcInfo, "tabClass", U("全班学生"));
-
-    pnlJbxx = new QWidget(tabJBXX);
-    pnlJbxx->setObjectName(QStringLiteral("pnlJbxx"));
     tabJBXX->layout()->addWidget(pnlJbxx);
-    BuildDescribedPanel(pnlJbxx, 0, nullptr);
+    BuildRecordPanel();
     // The notes beside the number edits; the auxiliary number stands a column further right to
     // leave the first note its room.
     for (const auto& [edit, note] : {std::pair{"cdbeSFZ", "(请输入身份证号)"}, std::pair{"cdbeXJFH", "(由系统自动生成)"}}) {
         auto* label = new QLabel(U(note), pnlJbxx);
         label->move(Edit(edit)->geometry().topRight() + QPoint(6, 4));
     }
-    Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     findChild<QWidget*>(QStringLiteral("cdbeRYRQ"))->setToolTip(U("幼儿进入幼儿园读书日期"));
-    Edit("cdbeJTYM")->SetKeySet(ksNumber);
-    Edit("cdbeHKSX")->SetKeyMode(kmSX);
-
-    // The place pickers ("选") at the right end of their edits.
-    const auto picker = [this](const char* edit, const char* hint, void (TYeJbxxManForm::*handler)()) {
-        auto* action = new QAction(U("选"), this);
-        action->setToolTip(U(hint));
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        TCcDBEdit* box = Edit(edit);
-        box->resize(kEditWidth - 26, box->height());
-        QPushButton* button = ActionButton(action, pnlJbxx);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(box->x() + kEditWidth - 24, box->y(), 24, box->height());
-        return action;
-    };
-    actSelXZ = picker("cdbeXZ", "选择户口所在乡镇或街道", &TYeJbxxManForm::actSelXZExecute);
-    actSelHKSZD = picker("cdbeHKSZD", "选择户口所在的社区或村", &TYeJbxxManForm::actSelHKSZDExecute);
-
-    // Entry reactions as in the student register.
-    Edit("cdbeSFZ")->OnExit = [this](QObject*) {
-        UiSeams::Guard([this] {
-            if (cdsYeJBXX.Active() && !Edit("cdbeXB")->ReadOnly())
-                FillBirthSexFromIdCard(&cdsYeJBXX, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
-                                       findChild<TCcDBDateEdit*>(QStringLiteral("cdbeCSRQ"))->text());
-        });
-    };
-    Edit("cdbeFQ")->OnAfterExit = [this](QObject*) {
-        UiSeams::Guard([this] {
-            if (cdsYeJBXX.Active() && !Edit("cdbeJHR")->ReadOnly())
-                SetDefaultGuardian(&cdsYeJBXX, Edit("cdbeFQ")->text(), Edit("cdbeJHR")->text(), Edit("cdbeJHRGX")->text());
-        });
-    };
-    Edit("cdbeHKSX")->OnAfterExit = [this](QObject*) {
-        UiSeams::Guard([this] {
-            if (cdsYeJBXX.Active() && !Edit("cdbeXZ")->ReadOnly())
-                SetOutsideHkTexts(&cdsYeJBXX, Edit("cdbeHKSX")->text(), Edit("cdbeXZ")->text(), XzSelectMode, HkszdSelectMode,
-                                  Edit("cdbeHKSZD")->text());
-        });
-    };
-    Edit("cdbeXZ")->OnBeforeEnter = [this](QObject*, bool&) {
-        if (Edit("cdbeXZ")->KeyMode() != kmNone)
-            FilterXzByCounty(Edit("cdbeHKSX"), Edit("cdbeXZ"));
-    };
-    Edit("cdbeHKSZD")->OnBeforeEnter = [this](QObject*, bool&) {
-        if (Edit("cdbeHKSZD")->KeyMode() != kmNone)
-            SetHkTownDefaults(Edit("cdbeHKSZD"), Edit("cdbeXZ"));
-    };
-    for (const char* name : {"cdbeSFZ", "cdbeXZ", "cdbeHKSZD", "cdbeJHRGX"})
-        Edit(name)->installEventFilter(this);
-    pnlJbxx->setMinimumSize(CellAt(0, 3).x() + 110, pnlJbxx->minimumHeight() + kRowHeight);
+    pnlJbxx->setMinimumSize(kLeft + 3 * kColumnWidth + 110, pnlJbxx->minimumHeight() + kRowHeight);
 
     dbgClass = new TDBGridEhVorendEx(tabClass);
     dbgClass->setObjectName(QStringLiteral("dbgClass"));
@@ -216,30 +146,7 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     tabClass->layout()->addWidget(dbgClass);
 
     pgcInfo->setCurrentIndex(kBasicTab);
-    connect(pgcInfo, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!m_switching)
-            UiSeams::Guard([this, index] { SheetRequested(index); });
-    });
     UpdateActions();
-}
-
-TYeJbxxManForm::~TYeJbxxManForm()
-{
-    if (MBDataModule)
-        for (const char* name : {"dsXZ", "dsHKSZD"}) {
-            try {
-                ClearDataSetFilter(MBDataModule->CodeTableSource(QLatin1String(name)));
-            } catch (...) {
-                // A source that cannot load has no filter of this page.
-            }
-        }
-}
-
-TCcDBEdit* TYeJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
-
-TDataSource* TYeJbxxManForm::CodeSource(const QString& AName) const
-{
-    return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;
 }
 
 QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString& AValue)
@@ -248,42 +155,28 @@ QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString
                           {AXH, CurNode.Level1Code, CurNode.Level2Code, CurNode.GradeCode, SysInfo.XN, SysInfo.XQ, AValue, QString()});
 }
 
-bool TYeJbxxManForm::BasicTabShown() const { return pgcInfo->currentIndex() == kBasicTab; }
+QByteArray TYeJbxxManForm::OpenRecord(int AOp, const QString& AValue) { return OpenYeJbxx(AOp, CurNode.Level3Code, AValue); }
 
 QWidget* TYeJbxxManForm::RequiredPanel() const { return BasicTabShown() ? pnlJbxx : nullptr; }
 
 void TYeJbxxManForm::MarkRequired() { MarkRequiredFields(tabJBXX, &dsYeJBXX); }
 
-void TYeJbxxManForm::ApplyPlaceEntryModes()
-{
-    ReadPlaceEntryModes(XzSelectMode, HkszdSelectMode);
-    SetCodeEditMode(Edit("cdbeHKSZD"), HkszdSelectMode == YesText, CodeSource(QStringLiteral("dsHKSZD")));
-    SetCodeEditMode(Edit("cdbeXZ"), XzSelectMode == YesText, CodeSource(QStringLiteral("dsXZ")));
-}
-
 // ---- Node and tabs
 
-void TYeJbxxManForm::NodeArriving()
+void TYeJbxxManForm::LeaveNode()
 {
-    cdsYeJBXX.Close();
     // The class list stays while the node stays in its class.
     if (CurNode.Level1Code != LoadedNode.Level1Code || CurNode.Level2Code != LoadedNode.Level2Code)
         cdsClass.Close();
 }
 
-void TYeJbxxManForm::LoadPage()
+void TYeJbxxManForm::LoadOtherPage()
 {
-    if (BasicTabShown()) {
-        cdsYeJBXX.SetData(OpenYeJbxx(1, CurNode.Level3Code));
-        teqa::applyFieldDesc(kChild, cdsYeJBXX);
-        SetDataSource(&dsYeJBXX);
-    } else {
-        cdsClass.SetData(OpenYeJbxx(2, CurNode.Level3Code));
-        SetDataSource(&dsClass);
-    }
+    cdsClass.SetData(OpenRecord(2));
+    SetDataSource(&dsClass);
 }
 
-void TYeJbxxManForm::ApplyNode()
+void TYeJbxxManForm::ApplyNodeData()
 {
     const int level = CurNode.Level;
     if (level == 2 || level == 3) {
@@ -294,68 +187,26 @@ void TYeJbxxManForm::ApplyNode()
                 cdsClass.Locate(QStringLiteral("XH"), CurNode.Level3Code);
         } else {
             ApplyPlaceEntryModes();
-            if (level == 3 && !cdsYeJBXX.Active())
+            if (level == 3 && RecordToLoad())
                 LoadPage();
         }
     } else {
         cdsYeJBXX.Close();
         cdsClass.Close();
     }
-    const QString suffix = level >= 2 ? QLatin1Char('(') + CurNode.Level2Name + QLatin1Char(')') : QString();
-    SetPanelCaption(U("幼儿基本信息登记%1").arg(suffix));
-    HintNoYeClass(level, CurNode.Level1Name, ShowEmptyHint);
-    UpdatePanelState();
-    SetLoadedNode(&CurNode);
-    ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
-void TYeJbxxManForm::SheetRequested(int AIndex)
+void TYeJbxxManForm::HintEmptyIndex() { HintNoYeClass(CurNode.Level, CurNode.Level1Name, ShowEmptyHint); }
+
+void TYeJbxxManForm::SheetChanged()
 {
-    // The tab widget has switched already: the old tab is put back while the page decides.
-    if (AIndex == m_sheet)
-        return;
-    m_switching = true;
-    pgcInfo->setCurrentIndex(m_sheet);
-    m_switching = false;
-    if (IsModified()) {
-        UiSeams::MessageDlg(U("请先保存当前窗体数据！"), CcUi::mtError, QMessageBox::Ok);
-        return;
-    }
-    m_switching = true;
-    pgcInfo->setCurrentIndex(AIndex);
-    m_switching = false;
-    m_sheet = AIndex;
     // The whole class is read again each time it is shown.
     if (!BasicTabShown())
         cdsClass.Close();
-    SetDataSource(PageSources[m_sheet]);
-    ApplyNode();
+    TJbxxManBaseForm::SheetChanged();
 }
 
-void TYeJbxxManForm::RefreshChildNode(const QString& AXH, const QString& AXM, bool AForce)
-{
-    if (!AForce && !m_nodeTextsChanged)
-        return;
-    m_nodeTextsChanged = false;
-    RefreshNode = CurNode;
-    RefreshNode.Level3Code = AXH;
-    RefreshNode.Level3Name = AXM;
-    if (ControlPanel)
-        ControlPanel->RefreshIndexNode(RefreshNode, 2, 0);
-}
-
-void TYeJbxxManForm::UpdatePanelState()
-{
-    if (!BasicTabShown())
-        return;
-    const bool inserting = cdsYeJBXX.Active() && cdsYeJBXX.State() == dsInsert;
-    const bool readOnly = !inserting && (!cdsYeJBXX.Active() || cdsYeJBXX.IsEmpty() || CurNode.Level != 3);
-    SetContainerReadOnly(pnlJbxx, readOnly, BtnFaceColor());
-    // The number is the server's.
-    Edit("cdbeXJFH")->SetReadOnly(true);
-    SetControlColor(Edit("cdbeXJFH"), BtnFaceColor());
-}
+bool TYeJbxxManForm::RecordEditable() { return cdsYeJBXX.Active() && !cdsYeJBXX.IsEmpty() && CurNode.Level == 3; }
 
 // ---- Opening
 
@@ -379,44 +230,6 @@ void TYeJbxxManForm::AfterOpen()
 
 // ---- Entry
 
-bool TYeJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
-    if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly())
-        return TManBaseNormalForm::eventFilter(AWatched, AEvent);
-    bool taken = false;
-    UiSeams::Guard([&] { taken = RecordEditKeyPress(edit, static_cast<QKeyEvent*>(AEvent), cdsYeJBXX, edit == Edit("cdbeSFZ")); });
-    return taken;
-}
-
-void TYeJbxxManForm::actSelXZExecute()
-{
-    const QString county = FieldText(cdsYeJBXX, "HKSXM");
-    Check(county.isEmpty(), U("请先设置好户籍省县！"), nullptr);
-    QString town;
-    if (SelectXz(QString(), SysInfo.AppId, U("户籍所在乡镇/街道选择(%1)").arg(Edit("cdbeHKSX")->text()), town, county)
-        == QDialog::Accepted) {
-        EditIfBrowsing(cdsYeJBXX);
-        cdsYeJBXX.FieldByName(QStringLiteral("XZSM"))->SetAsString(town);
-    }
-}
-
-void TYeJbxxManForm::actSelHKSZDExecute()
-{
-    const QString townText = FieldText(cdsYeJBXX, "XZSM");
-    Check(townText.isEmpty(), U("请先设置好户籍所在镇/街！"), nullptr);
-    const QString countyText = Edit("cdbeHKSX")->text();
-    const QString suffix = countyText.isEmpty() ? QString() : QLatin1Char('(') + countyText + QLatin1Char(')');
-    QString place;
-    if (SelectHkszd(QString(), SysInfo.AppId, U("户籍所在村/居委会选择%1").arg(suffix), place,
-                    CodeOfText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), townText),
-                    FieldText(cdsYeJBXX, "HKSXM"))
-        == QDialog::Accepted) {
-        EditIfBrowsing(cdsYeJBXX);
-        cdsYeJBXX.FieldByName(QStringLiteral("HKSZDSM"))->SetAsString(place);
-    }
-}
-
 void TYeJbxxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 {
     TManBaseNormalForm::DataSetAfterInsert(DataSet);
@@ -431,14 +244,7 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const TNaviNode& node = LoadedNode;
     const QString name = Edit("cdbeXM")->text();
     QString message;
-    if (SameSexBirth.isEmpty())
-        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
-    const bool compareSexBirth = SameSexBirth == YesText;
-    int code = -1;
-    Check(!CheckIdCardNo(FieldText(DataSet, "GATQM"), Edit("cdbeSFZ")->text(), name, code, message,
-                         compareSexBirth ? DateFieldText(DataSet, "CSRQ") : QString(),
-                         compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
-          message, Edit("cdbeSFZ"));
+    CheckIdCardNumber(DataSet);
     const QString postcode = Edit("cdbeJTYM")->text();
     Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
     Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
@@ -457,45 +263,22 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
 
 void TYeJbxxManForm::SaveData()
 {
-    if (!BasicTabShown())
-        return;
-    if (cdsYeJBXX.Active() && (cdsYeJBXX.State() == dsEdit || cdsYeJBXX.State() == dsInsert))
-        cdsYeJBXX.Post();
-    // What the index tree shows of the child: number, name, in-class number and sex.
-    m_nodeTextsChanged = false;
-    if (cdsYeJBXX.Active() && cdsYeJBXX.ChangeCount() > 0) {
-        m_nodeTextsChanged = cdsYeJBXX.UpdateStatus() == usInserted;
-        for (const char* field : {"SFZ", "XM", "BNBH", "XBM"})
-            m_nodeTextsChanged = m_nodeTextsChanged
-                                 || FieldText(cdsYeJBXX, field) != cdsYeJBXX.FieldByName(QLatin1String(field))->OldValue().toString();
-    }
-    TManBaseNormalForm::SaveData();
-    UpdatePanelState();
-    RefreshChildNode(FieldText(cdsYeJBXX, "XH"), FieldText(cdsYeJBXX, "XM"), false);
+    // The whole class is only shown.
+    if (BasicTabShown())
+        TJbxxManBaseForm::SaveData();
 }
 
 // ---- Actions
 
-void TYeJbxxManForm::actInsertExecute()
-{
-    if (BasicTabShown() && CurNode.Level == 2 && !cdsYeJBXX.Active())
-        LoadPage();
-    TManBaseNormalForm::actInsertExecute();
-    UpdatePanelState();
-}
-
 void TYeJbxxManForm::actDeleteExecute()
 {
-    QApplication::beep();
-    const QString text = U("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的所有信息，删除后不可恢复。")
-                             .arg(Edit("cdbeXM")->text());
-    if (UiSeams::MessageDlg(text, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!ConfirmDelete("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的所有信息，删除后不可恢复。"))
         return;
     const QString xh = FieldText(cdsYeJBXX, "XH");
     const QString xm = FieldText(cdsYeJBXX, "XM");
     cdsYeJBXX.SetData(OpenYeJbxx(11, xh));
     teqa::applyFieldDesc(kChild, cdsYeJBXX);
-    RefreshChildNode(xh, xm, true);
+    RefreshStudentNode(xh, xm, true);
     UpdatePanelState();
     UpdateActions();
 }
@@ -508,16 +291,4 @@ void TYeJbxxManForm::actInsertUpdate()
 void TYeJbxxManForm::actDeleteUpdate()
 {
     actDelete->setEnabled(!ProgressShown() && BasicTabShown() && cdsYeJBXX.Active() && !cdsYeJBXX.IsEmpty() && !IsModified());
-}
-
-void TYeJbxxManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actSelHKSZD)
-        return;
-    const auto pickerEnabled = [this](const char* edit, const QString& mode) {
-        return BasicTabShown() && mode != YesText && !Edit(edit)->ReadOnly() && cdsYeJBXX.Active() && !ProgressShown();
-    };
-    actSelXZ->setEnabled(pickerEnabled("cdbeXZ", XzSelectMode));
-    actSelHKSZD->setEnabled(pickerEnabled("cdbeHKSZD", HkszdSelectMode));
 }

@@ -206,11 +206,10 @@ void EditIfBrowsing(TClientDataSet& ds)
 } // namespace
 
 TXsJbxxManForm::TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBaseNormalForm(AControlForm, AIndex, ASheet, &kJbxx, false), cdsXsJBXX(*DescribedData()),
-      dsXsJBXX(*DescribedSource())
+    : TJbxxManBaseForm(AControlForm, AIndex, ASheet, &kJbxx), cdsXsJBXX(RecordData), dsXsJBXX(RecordSource)
 {
     setWindowTitle(QStringLiteral("XsJbxxManForm"));
-    DataLevels = nlClass | nlStudent;
+    FilteredSources = {"dsZZMM", "dsRXFS", "dsTJ", "dsXZ", "dsXZ2", "dsHKSZD", "dsHKSZD2"};
     cdsXsGRJL.SetName(QStringLiteral("cdsXsGRJL"));
     cdsXsZP.SetName(QStringLiteral("cdsXsZP"));
     cdsMbNJ.SetName(QStringLiteral("cdsMbNJ"));
@@ -218,41 +217,23 @@ TXsJbxxManForm::TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     FieldRights.SetName(QStringLiteral("FieldRights"));
     PhotoRights.SetName(QStringLiteral("PhotoRights"));
     StageRequired.SetName(QStringLiteral("StageRequired"));
-    WorkData.SetName(QStringLiteral("WorkData"));
-    PageSources[kBasicTab] = &dsXsJBXX;
     PageSources[kHistoryTab] = &dsXsGRJL;
     actInsert->setToolTip(U("一次增加一个学生记录(Ctrl+I)"));
     for (const teqa::FieldDesc& f : kJbxx.Fields)
         m_layout.AddField(QLatin1String(f.Name), f.Type, f.Width);
     m_layout.CreateDataSet();
 
-    pgcInfo = AddPageControl();
-    pgcInfo->setObjectName(QStringLiteral("pgcInfo"));
-    tabJBXX = AddSheet(pgcInfo, "tabJBXX", U("基本信息"));
     tabXXJL = AddSheet(pgcInfo, "tabXXJL", U("学习经历"));
     BuildBasicTab();
     BuildHistoryTab();
     BuildTools();
     NumberActs = new TXsJbxxNumberActs(this);
     pgcInfo->setCurrentIndex(kBasicTab);
-    connect(pgcInfo, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!m_switching)
-            UiSeams::Guard([this, index] { SheetRequested(index); });
-    });
     UpdateActions();
 }
 
 TXsJbxxManForm::~TXsJbxxManForm()
 {
-    // The code tables' sources live for the run: the filters this page set go with it.
-    if (MBDataModule)
-        for (const char* name : {"dsZZMM", "dsRXFS", "dsTJ", "dsXZ", "dsXZ2", "dsHKSZD", "dsHKSZD2"}) {
-            try {
-                ClearDataSetFilter(MBDataModule->CodeTableSource(QLatin1String(name)));
-            } catch (...) {
-                // A source that cannot load has no filter of this page.
-            }
-        }
     // The controls outlive the datasets below them.
     BindDataSource(pnlXXJL, nullptr);
     dbiZP->SetDataSource(nullptr);
@@ -260,33 +241,16 @@ TXsJbxxManForm::~TXsJbxxManForm()
 
 // ---- Layout
 
-TCcDBEdit* TXsJbxxManForm::Edit(const char* AName) const
-{
-    // The page asks for its edits by name on every record: each is searched for once.
-    QPointer<TCcDBEdit>& edit = m_edits[QByteArray(AName)];
-    if (!edit)
-        edit = findChild<TCcDBEdit*>(QLatin1String(AName));
-    return edit;
-}
-
-TCcDBDateEdit* TXsJbxxManForm::DateEdit(const char* AName) const
-{
-    return findChild<TCcDBDateEdit*>(QLatin1String(AName));
-}
-
 void TXsJbxxManForm::BuildBasicTab()
 {
     sbxJbxx = new QScrollArea(tabJBXX);
     sbxJbxx->setObjectName(QStringLiteral("sbxJbxx"));
     sbxJbxx->setWidgetResizable(false);
-    pnlJbxx = new QWidget;
-    pnlJbxx->setObjectName(QStringLiteral("pnlJbxx"));
     sbxJbxx->setWidget(pnlJbxx);
     tabJBXX->layout()->addWidget(sbxJbxx);
-    BuildDescribedPanel(pnlJbxx, 0, nullptr);
+    BuildRecordPanel();
     const int panelHeight = pnlJbxx->minimumHeight() + kRowHeight;
 
-    Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));
     Edit("cdbeXJFH")->setToolTip(U("系统按照规则自动生成"));
     Edit("cdbeXNBH")->setToolTip(
@@ -296,33 +260,6 @@ void TXsJbxxManForm::BuildBasicTab()
     Edit("cdbeJHRSJ")->setToolTip(U("多个号码请用\",\"分隔"));
     Edit("cdbeSXZF")->SetKeySet(ksReal);
     Edit("cdbeSXZF")->SetMaxLength(5);
-    Edit("cdbeJTYM")->SetKeySet(ksNumber);
-    for (const char* county : {"cdbeHKSX", "cdbeJG"})
-        Edit(county)->SetKeyMode(kmSX);
-
-    // The place pickers ("选") at the right end of their edits.
-    const std::pair<QAction**, const char*> pickers[] = {
-        {&actSelXZ, "cdbeXZ"}, {&actSelHKSZD, "cdbeHKSZD"}, {&actSelJTXZ, "cdbeJTXZ"}, {&actSelJTHKSZD, "cdbeJTHKSZD"}};
-    const char* hints[] = {"选择户口所在乡镇或街道", "选择户口所在的社区或村", "选择家庭所在乡镇或街道",
-                           "选择家庭所在的社区或村"};
-    const char* names[] = {"actSelXZ", "actSelHKSZD", "actSelJTXZ", "actSelJTHKSZD"};
-    void (TXsJbxxManForm::*handlers[])() = {&TXsJbxxManForm::actSelXZExecute, &TXsJbxxManForm::actSelHKSZDExecute,
-                                            &TXsJbxxManForm::actSelJTXZExecute,
-                                            &TXsJbxxManForm::actSelJTHKSZDExecute};
-    for (int i = 0; i < 4; ++i) {
-        QAction*& action = *pickers[i].first;
-        action = new QAction(U("选"), this);
-        action->setObjectName(QLatin1String(names[i]));
-        action->setToolTip(U(hints[i]));
-        addAction(action);
-        const auto handler = handlers[i];
-        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
-        TCcDBEdit* edit = Edit(pickers[i].second);
-        edit->resize(kEditWidth - 26, edit->height());
-        QPushButton* button = ActionButton(action, pnlJbxx);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
-    }
 
     // The photo beside the first section, in the proportions of its 300 x 420 pictures.
     dbiZP = new TCcDBImage(pnlJbxx);
@@ -342,25 +279,8 @@ void TXsJbxxManForm::BuildBasicTab()
     connect(chkShowPhoto, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { actShowPhotoExecute(); }); });
 
     pnlJbxx->resize(CellAt(0, 3).x() + 20, panelHeight);
+    Edit("cdbeRXFS")->installEventFilter(this);
 
-    // Entry reactions.
-    Edit("cdbeSFZ")->OnExit = [this](QObject*) { UiSeams::Guard([this] { cdbeSFZExit(); }); };
-    Edit("cdbeFQ")->OnAfterExit = [this](QObject*) { UiSeams::Guard([this] { cdbeFqAfterExit(); }); };
-    Edit("cdbeHKSX")->OnAfterExit = [this](QObject*) { UiSeams::Guard([this] { cdbeHKSXAfterExit(); }); };
-    Edit("cdbeXZ")->OnBeforeEnter = [this](QObject*, bool&) {
-        if (Edit("cdbeXZ")->KeyMode() != kmNone)
-            FilterXzByCounty(Edit("cdbeHKSX"), Edit("cdbeXZ"));
-    };
-    Edit("cdbeHKSZD")->OnBeforeEnter = [this](QObject*, bool&) {
-        if (Edit("cdbeHKSZD")->KeyMode() != kmNone)
-            SetHkTownDefaults(Edit("cdbeHKSZD"), Edit("cdbeXZ"));
-    };
-    Edit("cdbeJTHKSZD")->OnBeforeEnter = [this](QObject*, bool&) {
-        if (Edit("cdbeJTHKSZD")->KeyMode() != kmNone)
-            SetHkTownDefaults(Edit("cdbeJTHKSZD"), Edit("cdbeJTXZ"));
-    };
-    for (const char* name : {"cdbeSFZ", "cdbeXZ", "cdbeHKSZD", "cdbeJTXZ", "cdbeJTHKSZD", "cdbeJHRGX", "cdbeRXFS"})
-        Edit(name)->installEventFilter(this);
 }
 
 void TXsJbxxManForm::BuildHistoryTab()
@@ -445,6 +365,11 @@ QByteArray TXsJbxxManForm::OpenJbxx(int AOp, const QString& AXH, const QString& 
                            SysInfo.XQ, AValueA, AValueB, QString(), QString(), AValueC});
 }
 
+QByteArray TXsJbxxManForm::OpenRecord(int AOp, const QString& AValue)
+{
+    return OpenJbxx(AOp, CurNode.Level3Code, AValue, QString(), QString(), CurNode.Level2Code);
+}
+
 void TXsJbxxManForm::AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
 {
     if (ACache.Active())
@@ -452,8 +377,6 @@ void TXsJbxxManForm::AppendAnswer(TClientDataSet& ACache, const QByteArray& APac
     else
         ACache.SetData(APacket);
 }
-
-bool TXsJbxxManForm::BasicTabShown() const { return pgcInfo->currentIndex() == kBasicTab; }
 
 void TXsJbxxManForm::LoadGradeRights()
 {
@@ -578,64 +501,25 @@ void TXsJbxxManForm::MarkStageRequired()
     MarkRequiredControls(tabJBXX, &m_layoutSource, list);
 }
 
-void TXsJbxxManForm::ApplyPlaceEntryModes()
-{
-    if (!BasicTabShown() || CurNode.Level < 2)
-        return;
-    ReadPlaceEntryModes(XzSelectMode, HkszdSelectMode);
-    const bool communities = HkszdSelectMode == YesText;
-    const bool towns = XzSelectMode == YesText;
-    SetCodeEditMode(Edit("cdbeHKSZD"), communities, CodeSource(QStringLiteral("dsHKSZD")));
-    SetCodeEditMode(Edit("cdbeJTHKSZD"), communities, CodeSource(QStringLiteral("dsHKSZD2")));
-    SetCodeEditMode(Edit("cdbeXZ"), towns, CodeSource(QStringLiteral("dsXZ")));
-    SetCodeEditMode(Edit("cdbeJTXZ"), towns, CodeSource(QStringLiteral("dsXZ2")));
-}
-
-TDataSource* TXsJbxxManForm::CodeSource(const QString& AName) const
-{
-    return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;
-}
-
 // ---- Node and tabs
 
-void TXsJbxxManForm::NodeArriving()
+void TXsJbxxManForm::CloseRecord()
 {
-    // From one student to the next the record and photo stay until the next student's replace
-    // them, so that every edit changes once instead of emptying first; ApplyNode drops them
-    // when the new ones do not come.
-    m_recordStale = CurNode.Level == 3 && BasicTabShown() && cdsXsJBXX.Active() && cdsXsJBXX.State() == dsBrowse;
-    if (!m_recordStale) {
-        cdsXsJBXX.Close();
-        cdsXsZP.Close();
-    }
-    cdsXsGRJL.Close();
+    TJbxxManBaseForm::CloseRecord();
+    cdsXsZP.Close();
 }
 
-void TXsJbxxManForm::LoadPage()
+void TXsJbxxManForm::LeaveNode() { cdsXsGRJL.Close(); }
+
+void TXsJbxxManForm::LoadOtherPage()
 {
-    if (BasicTabShown()) {
-        cdsXsJBXX.SetData(OpenJbxx(1, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
-        teqa::applyFieldDesc(kJbxx, cdsXsJBXX);
-        m_recordStale = false;
-        SetDataSource(&dsXsJBXX);
-        actShowPhotoExecute();
-    } else {
-        cdsXsGRJL.SetData(OpenJbxx(2, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
-        teqa::applyFieldDesc(kHistory, cdsXsGRJL);
-        SetDataSource(&dsXsGRJL);
-    }
+    cdsXsGRJL.SetData(OpenRecord(2));
+    teqa::applyFieldDesc(kHistory, cdsXsGRJL);
+    SetDataSource(&dsXsGRJL);
 }
 
-void TXsJbxxManForm::ApplyNode()
+void TXsJbxxManForm::ApplyNodeData()
 {
-    // The previous student's record is never left under this node.
-    const auto dropStale = qScopeGuard([this] {
-        if (!m_recordStale)
-            return;
-        m_recordStale = false;
-        cdsXsJBXX.Close();
-        cdsXsZP.Close();
-    });
     const int level = CurNode.Level;
     if (level == 2 || level == 3) {
         LoadGradeRights();
@@ -652,8 +536,7 @@ void TXsJbxxManForm::ApplyNode()
     if (level == 3) {
         edtXXJLSFZ->setText(NaviDataModule ? NaviDataModule->GetStudentSfz(CurNode.Level3Code) : QString());
         edtXXJLXM->setText(CurNode.Level3Name);
-        TClientDataSet* ds = EditDataSet();
-        if (!ds || !ds->Active() || m_recordStale)
+        if (BasicTabShown() ? RecordToLoad() : !cdsXsGRJL.Active())
             LoadPage();
     } else if (level != 2) {
         cdsXsJBXX.Close();
@@ -662,40 +545,9 @@ void TXsJbxxManForm::ApplyNode()
         edtXXJLSFZ->clear();
         edtXXJLXM->clear();
     }
-    const QString suffix = level >= 2 ? QLatin1Char('(') + CurNode.Level2Name + QLatin1Char(')') : QString();
-    SetPanelCaption(U("学生基本信息登记%1").arg(suffix));
-    HintNoManagedClass(level, CurNode.Level1Name, ShowEmptyHint);
-    UpdatePanelState();
-    SetLoadedNode(&CurNode);
-    ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
-void TXsJbxxManForm::SheetRequested(int AIndex)
-{
-    // The tab widget has switched already: the old tab is put back while the page decides.
-    if (AIndex == m_sheet)
-        return;
-    m_switching = true;
-    pgcInfo->setCurrentIndex(m_sheet);
-    m_switching = false;
-    bool allow = true;
-    pgcInfoChanging(allow);
-    if (!allow)
-        return;
-    m_switching = true;
-    pgcInfo->setCurrentIndex(AIndex);
-    m_switching = false;
-    m_sheet = AIndex;
-    pgcInfoChange();
-}
-
-void TXsJbxxManForm::pgcInfoChanging(bool& AllowChange)
-{
-    AllowChange = !IsModified();
-    if (!AllowChange)
-        UiSeams::MessageDlg(U("请先保存当前窗体数据！"), CcUi::mtError, QMessageBox::Ok);
-}
+void TXsJbxxManForm::HintEmptyIndex() { HintNoManagedClass(CurNode.Level, CurNode.Level1Name, ShowEmptyHint); }
 
 void TXsJbxxManForm::pgcInfoChange()
 {
@@ -723,23 +575,8 @@ void TXsJbxxManForm::UpdatePanelState()
         edtXXJLXM->setReadOnly(true);
         return;
     }
-    // The numbers are the server's: always read-only, so the panel passes leave them out
-    // rather than switch their colour back and forth on every record.
-    const QList<QWidget*> numbers{Edit("cdbeXJFH"), Edit("cdbeXNBH")};
-    const bool inserting = cdsXsJBXX.Active() && cdsXsJBXX.State() == dsInsert;
-    if (inserting) {
-        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor(), numbers);
-    } else if (!cdsXsJBXX.Active() || cdsXsJBXX.IsEmpty() || (CurNode.Level != 3 && !IsModified())) {
-        SetContainerReadOnly(pnlJbxx, true, BtnFaceColor(), numbers);
-    } else {
-        SetContainerReadOnly(pnlJbxx, false, BtnFaceColor(), numbers);
-        ApplyFieldRights(CurNode.GradeCode, numbers);
-    }
+    TJbxxManBaseForm::UpdatePanelState();
     chkShowPhoto->setEnabled(PhotoBoxEnabled());
-    for (QWidget* number : numbers) {
-        static_cast<TCcDBEdit*>(number)->SetReadOnly(true);
-        SetControlColor(number, BtnFaceColor());
-    }
 }
 
 // ---- Opening
@@ -781,51 +618,8 @@ bool TXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
             ppmZP->popup(btnPhoto->mapToGlobal(QPoint(10, 20)));
         return true;
     }
-    auto* edit = qobject_cast<TCcDBEdit*>(AWatched);
-    if (!edit || AEvent->type() != QEvent::KeyPress || edit->ReadOnly())
-        return TManBaseNormalForm::eventFilter(AWatched, AEvent);
-    bool taken = false;
-    UiSeams::Guard([&] { taken = RecordEditKeyPress(edit, static_cast<QKeyEvent*>(AEvent), cdsXsJBXX, edit == Edit("cdbeSFZ")); });
-    return taken;
+    return TJbxxManBaseForm::eventFilter(AWatched, AEvent);
 }
-
-void TXsJbxxManForm::cdbeSFZExit()
-{
-    if (!cdsXsJBXX.Active() || Edit("cdbeXB")->ReadOnly() || DateEdit("cdbeCSRQ")->ReadOnly())
-        return;
-    FillBirthSexFromIdCard(&cdsXsJBXX, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
-                           DateEdit("cdbeCSRQ")->text());
-}
-
-void TXsJbxxManForm::cdbeFqAfterExit()
-{
-    if (!cdsXsJBXX.Active() || Edit("cdbeJHR")->ReadOnly() || Edit("cdbeJHRGX")->ReadOnly())
-        return;
-    SetDefaultGuardian(&cdsXsJBXX, Edit("cdbeFQ")->text(), Edit("cdbeJHR")->text(), Edit("cdbeJHRGX")->text());
-}
-
-void TXsJbxxManForm::cdbeHKSXAfterExit()
-{
-    if (!cdsXsJBXX.Active() || Edit("cdbeXZ")->ReadOnly() || Edit("cdbeHKSZD")->ReadOnly())
-        return;
-    SetOutsideHkTexts(&cdsXsJBXX, Edit("cdbeHKSX")->text(), Edit("cdbeXZ")->text(), XzSelectMode, HkszdSelectMode,
-                      Edit("cdbeHKSZD")->text());
-}
-
-// ---- Pickers
-
-bool TXsJbxxManForm::PlacePickerEnabled(const char* AEdit, const QString& AMode) const
-{
-    return BasicTabShown() && AMode != YesText && !Edit(AEdit)->ReadOnly() && cdsXsJBXX.Active() && !ProgressShown();
-}
-
-void TXsJbxxManForm::actSelXZExecute() { teqa::PickHouseholdTown(*this, pnlJbxx, cdsXsJBXX); }
-
-void TXsJbxxManForm::actSelHKSZDExecute() { teqa::PickHouseholdCommunity(*this, pnlJbxx, cdsXsJBXX); }
-
-void TXsJbxxManForm::actSelJTXZExecute() { teqa::PickFamilyTown(cdsXsJBXX); }
-
-void TXsJbxxManForm::actSelJTHKSZDExecute() { teqa::PickFamilyCommunity(*this, cdsXsJBXX); }
 
 void TXsJbxxManForm::actBZRExecute()
 {
@@ -946,18 +740,8 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
         return;
     }
     const TNaviNode& node = LoadedNode;
-    const QString name = Edit("cdbeXM")->text();
     const QString sfz = Edit("cdbeSFZ")->text();
-    QString message;
-
-    if (SameSexBirth.isEmpty())
-        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
-    const bool compareSexBirth = SameSexBirth == YesText;
-    int code = -1;
-    Check(!CheckIdCardNo(FieldText(DataSet, "GATQM"), sfz, name, code, message,
-                         compareSexBirth ? DateFieldText(DataSet, "CSRQ") : QString(),
-                         compareSexBirth ? FieldText(DataSet, "XBM") : QString()),
-          message, Edit("cdbeSFZ"));
+    CheckIdCardNumber(DataSet);
     teqa::CheckStudentRecordEntry(*this, pnlJbxx, DataSet, node.GradeCode, node.ClassKindCode, XzSelectMode, HkszdSelectMode);
     if (DataSet.State() == dsInsert) {
         // The server makes the numbers; nothing is sent without them.
@@ -968,43 +752,12 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
         if (IsCompulsoryGrade(node.GradeCode) && !xjfh.isEmpty())
             DataSet.FieldByName(QStringLiteral("XNBH"))->SetAsString(QLatin1Char('Y') + xjfh.mid(1, 12));
     } else if (ValueChanged(DataSet, "SFZ", sfz)) {
+        QString message;
         const int holders = RemoteServerDataModule->GetSfzCount(node.Level3Code, sfz, message);
         Check(holders > 0, message, Edit("cdbeSFZ"));
     }
     if (node.GradeCode == QLatin1String("11") && OnlyGrade11.isEmpty())
         OnlyGrade11 = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_ONLY_11"), YesText);
-}
-
-void TXsJbxxManForm::SaveData()
-{
-    if (!BasicTabShown()) {
-        TManBaseNormalForm::SaveData();
-        return;
-    }
-    if (cdsXsJBXX.Active() && (cdsXsJBXX.State() == dsEdit || cdsXsJBXX.State() == dsInsert))
-        cdsXsJBXX.Post();
-    // What the index tree shows of the student: his number, name, in-class number and sex.
-    m_nodeTextsChanged = false;
-    if (cdsXsJBXX.Active() && cdsXsJBXX.ChangeCount() > 0) {
-        m_nodeTextsChanged = cdsXsJBXX.UpdateStatus() == usInserted;
-        for (const char* name : {"SFZ", "XM", "BNBH", "XBM"})
-            m_nodeTextsChanged = m_nodeTextsChanged || ValueChanged(cdsXsJBXX, name, FieldText(cdsXsJBXX, name));
-    }
-    TManBaseNormalForm::SaveData();
-    UpdatePanelState();
-    RefreshStudentNode(FieldText(cdsXsJBXX, "XH"), FieldText(cdsXsJBXX, "XM"), false);
-}
-
-void TXsJbxxManForm::RefreshStudentNode(const QString& AXH, const QString& AXM, bool AForce)
-{
-    if (!AForce && !m_nodeTextsChanged)
-        return;
-    m_nodeTextsChanged = false;
-    RefreshNode = CurNode;
-    RefreshNode.Level3Code = AXH;
-    RefreshNode.Level3Name = AXM;
-    if (ControlPanel)
-        ControlPanel->RefreshIndexNode(RefreshNode, 2, 0);
 }
 
 // ---- Actions
@@ -1024,9 +777,7 @@ void TXsJbxxManForm::actShowPhotoExecute()
 void TXsJbxxManForm::actInsertExecute()
 {
     chkShowPhoto->setChecked(false);
-    if (BasicTabShown() && CurNode.Level == 2 && !cdsXsJBXX.Active())
-        LoadPage();
-    TManBaseNormalForm::actInsertExecute();
+    TJbxxManBaseForm::actInsertExecute();
 }
 
 void TXsJbxxManForm::actDeleteExecute()
@@ -1035,12 +786,9 @@ void TXsJbxxManForm::actDeleteExecute()
         TManBaseNormalForm::actDeleteExecute();
         return;
     }
-    QApplication::beep();
-    const QString text = U("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的成绩等所有信息，删除后不可恢复。")
-                             .arg(Edit("cdbeXM")->text());
-    if (UiSeams::MessageDlg(text, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!ConfirmDelete("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的成绩等所有信息，删除后不可恢复。"))
         return;
-    cdsXsJBXX.SetData(OpenJbxx(11, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code));
+    cdsXsJBXX.SetData(OpenRecord(11));
     teqa::applyFieldDesc(kJbxx, cdsXsJBXX);
     RefreshStudentNode(FieldText(cdsXsJBXX, "XH"), FieldText(cdsXsJBXX, "XM"), true);
     if (!cdsXsJBXX.IsEmpty()) {
@@ -1072,14 +820,10 @@ void TXsJbxxManForm::actDeleteUpdate()
 
 void TXsJbxxManForm::UpdateActions()
 {
-    TManBaseNormalForm::UpdateActions();
+    TJbxxManBaseForm::UpdateActions();
     // Only once the constructor made the page's actions.
     if (!actShowClass)
         return;
-    actSelXZ->setEnabled(PlacePickerEnabled("cdbeXZ", XzSelectMode));
-    actSelJTXZ->setEnabled(PlacePickerEnabled("cdbeJTXZ", XzSelectMode));
-    actSelHKSZD->setEnabled(PlacePickerEnabled("cdbeHKSZD", HkszdSelectMode));
-    actSelJTHKSZD->setEnabled(PlacePickerEnabled("cdbeJTHKSZD", HkszdSelectMode));
     const bool history = !BasicTabShown() && cdsXsGRJL.Active() && !cdsXsGRJL.IsEmpty() && !ProgressShown();
     actBZR->setEnabled(history);
     actXX->setEnabled(history);

@@ -4,14 +4,11 @@
 // history, with the photo beside the record. New students get their numbers from the server at
 // the first save. What a user may add, delete and edit comes from the server's rights answers,
 // which the page keeps for its life; the server enforces them again on every change.
-#include "shell/ManBaseNormalFrm.h"
+#include "exchange/JbxxManBaseFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QPointer>
 #include <QString>
 
 class QCheckBox;
@@ -26,7 +23,7 @@ class TCcEdit;
 class TDBGridEhVorendEx;
 class TXsJbxxNumberActs;
 
-class TXsJbxxManForm : public TManBaseNormalForm {
+class TXsJbxxManForm : public TJbxxManBaseForm {
     Q_OBJECT
 public:
     TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
@@ -40,30 +37,20 @@ public:
     TClientDataSet cdsXsZP;
     TDataSource dsXsZP{&cdsXsZP};
     TClientDataSet cdsMbNJ;
-    TDataSource* PageSources[2] = {nullptr, nullptr};
     // The rights caches: they are appended to, never replaced, while the page lives.
     TClientDataSet GradeRights;   // XXDM, NJM, CanAdd, CanDel
     TClientDataSet FieldRights;   // XXDM, NJM, FIELD, CanEdit
     TClientDataSet PhotoRights;   // XH, CanEditZP
     TClientDataSet StageRequired; // XDM, SFZG, REQFIELDSM
-    TClientDataSet WorkData;
     bool AddAllowed = true;
     bool DeleteAllowed = true;
     bool PhotoAllowed = true;
-    // Settings read once (empty until then).
-    QString SameSexBirth;
+    // Read once (empty until then).
     QString OnlyGrade11;
-    QString XzSelectMode;
-    QString HkszdSelectMode;
-    bool ShowEmptyHint = true;
-    TNaviNode RefreshNode;
 
     // ---- Layout
-    QTabWidget* pgcInfo = nullptr;
-    QWidget* tabJBXX = nullptr;
     QWidget* tabXXJL = nullptr;
     QScrollArea* sbxJbxx = nullptr;
-    QWidget* pnlJbxx = nullptr;
     QWidget* pnlXXJL = nullptr;
     TDBGridEhVorendEx* dbgXLJL = nullptr;
     TCcDBImage* dbiZP = nullptr;
@@ -72,14 +59,8 @@ public:
     QPushButton* btnPhoto = nullptr;
     TCcEdit* edtXXJLSFZ = nullptr; // the history tab's student, read-only
     TCcEdit* edtXXJLXM = nullptr;
-    TCcDBEdit* Edit(const char* AName) const;
-    TCcDBDateEdit* DateEdit(const char* AName) const;
 
     // ---- Actions of the page
-    QAction* actSelXZ = nullptr;
-    QAction* actSelHKSZD = nullptr;
-    QAction* actSelJTXZ = nullptr;
-    QAction* actSelJTHKSZD = nullptr;
     QAction* actBZR = nullptr;
     QAction* actXX = nullptr;
     QAction* actPhoto = nullptr;
@@ -103,26 +84,18 @@ public:
     void LoadFieldRights();
     void LoadPhotoRight();
     void MarkStageRequired();
-    void ApplyPlaceEntryModes();
     bool CanEditField(const QString& AGrade, const QString& AField);
     // AKept: edits the caller sets itself.
     void ApplyFieldRights(const QString& AGrade, const QList<QWidget*>& AKept);
-    // The shown tab's data of the current node.
-    void LoadPage();
-    void ApplyNode() override;
-    void RefreshStudentNode(const QString& AXH, const QString& AXM, bool AForce);
     void CheckLearningRecord(TClientDataSet& DataSet);
-    bool BasicTabShown() const;
 
     void pgcInfoChange();
-    void pgcInfoChanging(bool& AllowChange);
 
     // ---- Hooks and actions of the bases
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void MarkRequired() override;
     void UpdatePanelState() override;
-    void SaveData() override;
     void AfterOpen() override;
     void actInsertExecute() override;
     void actDeleteExecute() override;
@@ -137,10 +110,6 @@ public:
     void actPicInExecute();
     void actPicOutExecute();
     void actPicViewExecute();
-    void actSelXZExecute();
-    void actSelHKSZDExecute();
-    void actSelJTXZExecute();
-    void actSelJTHKSZDExecute();
     void actBZRExecute();
     void actXXExecute();
     // "查看本班学生": the roster of the chosen class with its prints.
@@ -152,15 +121,17 @@ public:
     // The record's fields with their labels and check kinds, also at a class node.
     TClientDataSet* StudentFields();
     TClientDataSet RecordLayout;
-    // Entry reactions of the basic tab.
-    void cdbeSFZExit();
-    void cdbeFqAfterExit();
-    void cdbeHKSXAfterExit();
 
 protected:
-    // The node's data closes before the new node applies.
-    void NodeArriving() override;
-    QWidget* DataPanel() const override { return pnlJbxx; }
+    QByteArray OpenRecord(int AOp, const QString& AValue = QString()) override;
+    void LoadOtherPage() override;
+    void ApplyNodeData() override;
+    void HintEmptyIndex() override;
+    void RecordLoaded() override { actShowPhotoExecute(); }
+    void CloseRecord() override;
+    void LeaveNode() override;
+    void ApplyEditRights(const QList<QWidget*>& AKept) override { ApplyFieldRights(CurNode.GradeCode, AKept); }
+    void SheetChanged() override { pgcInfoChange(); }
     QWidget* RequiredPanel() const override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -170,21 +141,12 @@ private:
     void BuildTools();
     void BuildPhotoMenu();
     void UpdatePhotoActions(bool AClassTools);
-    void SheetRequested(int AIndex);
     bool PhotoBoxEnabled() const;
-    bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
-    TDataSource* CodeSource(const QString& AName) const;
     void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
 
     // The record's fields as described, for the required marks before the first packet came.
-    mutable QHash<QByteArray, QPointer<TCcDBEdit>> m_edits;
     TClientDataSet m_layout;
     TDataSource m_layoutSource{&m_layout};
     QString m_markedRequired; // the required fields the edits' captions show
     bool m_requiredMarked = false;
-    bool m_nodeTextsChanged = false;
-    // The record and photo shown are still the previous student's (NodeArriving to LoadPage).
-    bool m_recordStale = false;
-    bool m_switching = false;
-    int m_sheet = 0;
 };

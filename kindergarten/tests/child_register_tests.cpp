@@ -159,6 +159,33 @@ TEST_F(ChildRegister, EveryEditShowsAFieldOfTheChildsRecordAndTheParentsMobileKe
     EXPECT_EQ(page->Edit("cdbeJHRSJ")->EditLabel()->Caption(), U("父母/监护人手机"));
 }
 
+TEST_F(ChildRegister, SteppingFromChildToChildKeepsTheRecordUntilTheNextArrivesAndNeverLeavesTheOldOne)
+{
+    // The name edit changes once per step, straight to the next child's name, instead of emptying
+    // first; when the next record does not come, nothing of the previous child stays shown.
+    auto* page = Open();
+    const TNaviNode first = Child(0);
+    const TNaviNode second = Child(1);
+    ChooseNode(first);
+    ASSERT_EQ(page->Edit("cdbeXM")->text(), first.Level3Name);
+    QStringList shown;
+    const QMetaObject::Connection watch =
+        QObject::connect(page->Edit("cdbeXM"), &QLineEdit::textChanged, [&](const QString& text) { shown << text; });
+    ChooseNode(second);
+    QObject::disconnect(watch);
+    EXPECT_EQ(shown, QStringList{second.Level3Name});
+    EXPECT_TRUE(page->Edit("cdbeXJFH")->ReadOnly());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE YE_JBXX RENAME TO YE_JBXX_AWAY"));
+    EXPECT_ANY_THROW(ChooseNode(first));
+    EXPECT_FALSE(page->cdsYeJBXX.Active());
+    EXPECT_TRUE(page->Edit("cdbeXM")->text().isEmpty());
+    gateway->Db().Exec(QStringLiteral("ALTER TABLE YE_JBXX_AWAY RENAME TO YE_JBXX"));
+    ChooseNode(first);
+    EXPECT_EQ(page->Edit("cdbeXM")->text(), first.Level3Name);
+}
+
 TEST_F(ChildRegister, TheWholeClassStaysWhileTheNodeStaysInItsClass)
 {
     auto* page = Open();
