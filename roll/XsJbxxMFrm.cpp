@@ -1,4 +1,5 @@
 #include "roll/XsJbxxMFrm.h"
+#include "roll/XsJbxxClassFrm.h"
 #include "roll/XsJbxxModFrm.h"
 #include "roll/XsJbxxNumberActs.h"
 
@@ -18,7 +19,6 @@
 #include "exchange/ImportXsFrm.h"
 #include "exchange/JbxxEntryRules.h"
 #include "exchange/StudentRecordDesc.h"
-#include "exchange/XsJbxxClassFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"

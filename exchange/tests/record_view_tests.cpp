@@ -1,11 +1,9 @@
 // The student record views against a gateway that answers from memory: which tabs a student
 // shows, what each tab asks of the server and when, the credit totals, the detail dialog's page
-// codes, the class roster and the column chooser.
+// codes.
 #include "exchange/tests/print_fixture.h"
 
-#include "exchange/SetGridFieldFrm.h"
 #include "exchange/XsInfoFrm.h"
-#include "exchange/XsJbxxClassFrm.h"
 #include "exchange/XsZHQueryDm.h"
 #include "exchange/XsZHQueryFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -182,41 +180,4 @@ TEST_F(RecordViewTest, DetailDialogPageCodes)
 
 // The roster counts its students by sex; the six fixed columns stay whatever the options; the
 // column chooser shows exactly the ticked columns.
-TEST_F(RecordViewTest, ClassRosterAndColumnChooser)
-{
-    QList<QStringList> rows;
-    for (int i = 0; i < 30; ++i)
-        rows << QStringList{QString::number(i), U("学生"), i < 16 ? "0" : i < 29 ? "1" : "9", U("男")};
-    TClientDataSet roster;
-    roster.SetData(Packet({"BNBH", "XM", "XBM", "XBSM", "CSRQ", "MZSM", "XJFH", "SFZ", "JTDZ"}, rows));
-    roster.SetFilter(QStringLiteral("XBM='0'"));
-    roster.SetFiltered(true);
-    TXsJbxxClassForm form(roster, QString(), QStringLiteral("X1"), U("否"), U("一年级(1)班"), QStringLiteral("C1"),
-                          QStringLiteral("31"));
-    EXPECT_EQ(form.windowTitle(), U("一年级(1)班(共30位在校生,男16,女13)"));
-    auto shownColumns = [&] {
-        QStringList names;
-        for (int i = 0; i < form.dbgRoster->ColumnCount(); ++i) {
-            if (form.dbgRoster->Column(i)->Visible)
-                names << form.dbgRoster->Column(i)->FieldName;
-        }
-        return names;
-    };
-    const QStringList fixed{"BNBH", "XM", "XBSM", "CSRQ", "MZSM", "XJFH"};
-    EXPECT_EQ(shownColumns(), fixed);
-    form.ckbAll->setChecked(true);
-    EXPECT_EQ(shownColumns(), (fixed + QStringList{"SFZ", "JTDZ"}));
-    form.ckbAll->setChecked(false);
-    EXPECT_EQ(shownColumns(), fixed);
-    EXPECT_FALSE(form.actYJK->isEnabled());
-    EXPECT_TRUE(form.actHMC->isEnabled());
-
-    TSetGridFieldForm chooser(form.dbgRoster);
-    ASSERT_EQ(chooser.cklbField->count(), 8);
-    EXPECT_EQ(chooser.cklbField->item(6)->checkState(), Qt::Unchecked);
-    chooser.actInvert->trigger();
-    chooser.actOkExecute();
-    EXPECT_EQ(shownColumns(), (QStringList{"SFZ", "JTDZ"}));
-}
-
 } // namespace

@@ -1,4 +1,4 @@
-#include "exchange/SetGridFieldFrm.h"
+#include "roll/SetGridFieldFrm.h"
 
 #include "core/forms/UiSeams.h"
 #include "exchange/ExchangeUi.h"

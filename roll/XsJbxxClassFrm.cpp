@@ -1,4 +1,5 @@
-#include "exchange/XsJbxxClassFrm.h"
+#include "roll/XsJbxxClassFrm.h"
+#include "roll/SetGridFieldFrm.h"
 
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -7,7 +8,6 @@
 #include "exchange/PrintData.h"
 #include "exchange/PrintTjConfigFrm.h"
 #include "exchange/PrintXxkConfigFrm.h"
-#include "exchange/SetGridFieldFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/PrintDBGridEh.h"
 
