@@ -117,11 +117,10 @@ void TJbxxManBaseForm::BuildRecordPanel()
         if (!edit)
             continue;
         QAction*& action = *slot;
-        action = new QAction(U("选"), this);
+        // The township pickers by the township mode, the community pickers by the community mode.
+        const QString* mode = slot == &actSelXZ || slot == &actSelJTXZ ? &XzSelectMode : &HkszdSelectMode;
+        action = AddPageAction(U("选"), U(hint), handler, [this, editName = editName, mode] { return PlacePickerEnabled(editName, *mode); });
         action->setObjectName(QLatin1String(name));
-        action->setToolTip(U(hint));
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler = handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
         edit->resize(kEditWidth - 26, edit->height());
         QPushButton* button = ActionButton(action, pnlJbxx);
         button->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +199,7 @@ void TJbxxManBaseForm::ApplyPlaceEntryModes()
 
 bool TJbxxManBaseForm::PlacePickerEnabled(const char* AEdit, const QString& AMode) const
 {
-    return BasicTabShown() && AMode != YesText && !Edit(AEdit)->ReadOnly() && RecordData.Active() && !ProgressShown();
+    return BasicTabShown() && AMode != YesText && !Edit(AEdit)->ReadOnly() && RecordData.Active();
 }
 
 void TJbxxManBaseForm::actSelXZExecute() { teqa::PickHouseholdTown(*this, pnlJbxx, RecordData); }
@@ -210,19 +209,6 @@ void TJbxxManBaseForm::actSelHKSZDExecute() { teqa::PickHouseholdCommunity(*this
 void TJbxxManBaseForm::actSelJTXZExecute() { teqa::PickFamilyTown(RecordData); }
 
 void TJbxxManBaseForm::actSelJTHKSZDExecute() { teqa::PickFamilyCommunity(*this, RecordData); }
-
-void TJbxxManBaseForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    // Only once the constructor made the pickers.
-    const std::tuple<QAction*, const char*, const QString*> pickers[] = {{actSelXZ, "cdbeXZ", &XzSelectMode},
-                                                                         {actSelJTXZ, "cdbeJTXZ", &XzSelectMode},
-                                                                         {actSelHKSZD, "cdbeHKSZD", &HkszdSelectMode},
-                                                                         {actSelJTHKSZD, "cdbeJTHKSZD", &HkszdSelectMode}};
-    for (const auto& [action, edit, mode] : pickers)
-        if (action)
-            action->setEnabled(PlacePickerEnabled(edit, *mode));
-}
 
 // ---- Node and tabs
 

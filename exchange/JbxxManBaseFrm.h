@@ -63,7 +63,6 @@ public:
     void UpdatePanelState() override;
     void SaveData() override;
     void actInsertExecute() override;
-    void UpdateActions() override;
     void actSelXZExecute();
     void actSelHKSZDExecute();
     void actSelJTXZExecute();

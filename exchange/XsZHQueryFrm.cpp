@@ -32,20 +32,20 @@ TXsZHQueryForm::TXsZHQueryForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
     auto* layout = new QVBoxLayout(this);
     auto* tools = new QHBoxLayout;
-    auto tool = [&](QAction*& action, const char* name, const char* caption, void (TXsZHQueryForm::*handler)()) {
-        action = new QAction(U(caption), this);
+    // The prints of the student shown; the compulsory-education card not for a senior student.
+    const auto shown = [this] { return CurrentData() && CurrentData()->Active() && CurNode.Level == 3; };
+    auto tool = [&](QAction*& action, const char* name, const char* caption, void (TXsZHQueryForm::*handler)(),
+                    TEnabledRule rule) {
+        action = AddPageAction(U(caption), QString(), handler, std::move(rule));
         action->setObjectName(QLatin1String(name));
-        this->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            UiSeams::Guard([&] { (this->*handler)(); });
-        });
         tools->addWidget(ActionButton(action, this));
     };
-    tool(actXJK, "actXJK", "学籍卡打印", &TXsZHQueryForm::actXJKExecute);
-    tool(actYJK, "actYJK", "义教卡打印", &TXsZHQueryForm::actYJKExecute);
-    tool(actJBXX, "actJBXX", "基本信息打印", &TXsZHQueryForm::actJBXXExecute);
-    tool(actCJD, "actCJD", "成绩单打印", &TXsZHQueryForm::actCJDExecute);
-    tool(actXXK, "actXXK", "信息卡打印", &TXsZHQueryForm::actXXKExecute);
+    tool(actXJK, "actXJK", "学籍卡打印", &TXsZHQueryForm::actXJKExecute, shown);
+    tool(actYJK, "actYJK", "义教卡打印", &TXsZHQueryForm::actYJKExecute,
+         [this, shown] { return shown() && !CurNode.GradeCode.startsWith(QLatin1Char('3')); });
+    tool(actJBXX, "actJBXX", "基本信息打印", &TXsZHQueryForm::actJBXXExecute, shown);
+    tool(actCJD, "actCJD", "成绩单打印", &TXsZHQueryForm::actCJDExecute, shown);
+    tool(actXXK, "actXXK", "信息卡打印", &TXsZHQueryForm::actXXKExecute, shown);
     tools->addStretch(1);
     layout->addLayout(tools);
 
@@ -144,15 +144,6 @@ void TXsZHQueryForm::pgcInfoChange()
         LoadCurrentTab();
     ShowDataSetState(ds);
     UpdateActions();
-}
-
-void TXsZHQueryForm::UpdateActions()
-{
-    TClientDataSet* ds = CurrentData();
-    const bool open = ds && ds->Active() && CurNode.Level == 3;
-    for (QAction* a : {actXJK, actJBXX, actCJD, actXXK})
-        a->setEnabled(open);
-    actYJK->setEnabled(open && !CurNode.GradeCode.startsWith(QLatin1Char('3')));
 }
 
 // ---- Print actions

@@ -33,7 +33,6 @@ public:
     void AfterOpen() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void pgcInfoChange();
-    void UpdateActions();
     void actXJKExecute();
     void actYJKExecute();
     void actJBXXExecute();

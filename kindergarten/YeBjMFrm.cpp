@@ -53,11 +53,12 @@ TYeBjManForm::TYeBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 {
     UsesIndex = true;
     findChild<QWidget*>(QStringLiteral("cdbeBJBH"))->setToolTip(QStringLiteral("班级编号由系统自动产生，无需填写"));
-    actBZR = new QAction(QStringLiteral("选择"), this);
-    addAction(actBZR);
-    connect(actBZR, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actBZRExecute(); }); });
+    const auto editable = [this] { return cdsYeBJ.Active() && !SchoolUser(); };
+    EnableWhen(actInsert, [this, editable] { return editable() && !IsModified(); });
+    EnableWhen(actDelete, [this, editable] { return editable() && !IsModified() && !cdsYeBJ.IsEmpty(); });
+    actBZR = AddPageAction(QStringLiteral("选择"), QString(), &TYeBjManForm::actBZRExecute,
+                           [this, editable] { return editable() && !cdsYeBJ.IsEmpty(); });
     ActionButton(actBZR, pnlData)->setGeometry(600, 40, 60, 24);
-    UpdateActions();
 }
 
 bool TYeBjManForm::SchoolUser() const
@@ -180,24 +181,3 @@ void TYeBjManForm::actBZRExecute()
     cdsYeBJ.FieldByName(QStringLiteral("BZRM"))->SetAsString(fullName);
 }
 
-void TYeBjManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !IsModified() && !SchoolUser());
-}
-
-void TYeBjManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !IsModified() && !cdsYeBJ.IsEmpty() && !SchoolUser());
-}
-
-void TYeBjManForm::actBZRUpdate()
-{
-    actBZR->setEnabled(!ProgressShown() && cdsYeBJ.Active() && !cdsYeBJ.IsEmpty() && !SchoolUser());
-}
-
-void TYeBjManForm::UpdateActions()
-{
-    TManBase3Form::UpdateActions();
-    if (actBZR)
-        actBZRUpdate();
-}

@@ -18,14 +18,10 @@ public:
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void UpdateActions() override;
     void actInsertExecute() override;
-    void actInsertUpdate() override;
     void actDeleteExecute() override;
-    void actDeleteUpdate() override;
     void actCancelExecute() override;
     void actBZRExecute();
-    void actBZRUpdate();
 
     QByteArray OpenKindergartenClasses(int AOp, const QString& AClass = QString(), const QString& AGrade = QString());
     QString NewKindergartenClassNumber(const QString& AGrade);

@@ -146,7 +146,8 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     tabClass->layout()->addWidget(dbgClass);
 
     pgcInfo->setCurrentIndex(kBasicTab);
-    UpdateActions();
+    EnableWhen(actInsert, [this] { return BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified(); });
+    EnableWhen(actDelete, [this] { return BasicTabShown() && cdsYeJBXX.Active() && !cdsYeJBXX.IsEmpty() && !IsModified(); });
 }
 
 QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString& AValue)
@@ -283,12 +284,3 @@ void TYeJbxxManForm::actDeleteExecute()
     UpdateActions();
 }
 
-void TYeJbxxManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified());
-}
-
-void TYeJbxxManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && BasicTabShown() && cdsYeJBXX.Active() && !cdsYeJBXX.IsEmpty() && !IsModified());
-}

@@ -32,8 +32,6 @@ public:
     void SaveData() override;
     void AfterOpen() override;
     void actDeleteExecute() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
 
 protected:
     QByteArray OpenRecord(int AOp, const QString& AValue = QString()) override;

@@ -121,6 +121,7 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgResult->hide();
     bbtnInsert->hide();
     bbtnDelete->hide();
+    EnableWhen({actInsert, actDelete}, [] { return false; });
     pgcMain->setTabText(0, QStringLiteral("基本信息"));
     for (const auto& [desc, name, caption] :
          {std::tuple{&kPremises, "tabSS", QStringLiteral("设施设备")}, std::tuple{&kFunding, "tabJF", QStringLiteral("经费信息")},
@@ -145,19 +146,16 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     grid->SetDataSource(dsJFXM);
     funding->layout()->addWidget(grid);
     dbgJF = grid;
-    actJfAdd = new QAction(QStringLiteral("增加经费"), this);
-    actJfDel = new QAction(QStringLiteral("删除经费"), this);
-    addAction(actJfAdd);
-    addAction(actJfDel);
-    connect(actJfAdd, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actJfAddExecute(); }); });
-    connect(actJfDel, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actJfDelExecute(); }); });
+    const auto funds = [this] { return cdsJFXM->Active() && cdsYeXX.Active() && !cdsYeXX.IsEmpty() && CurNode.Level == 1; };
+    actJfAdd = AddPageAction(QStringLiteral("增加经费"), QString(), &TYeXxManForm::actJfAddExecute, funds);
+    actJfDel = AddPageAction(QStringLiteral("删除经费"), QString(), &TYeXxManForm::actJfDelExecute,
+                             [this, funds] { return funds() && !cdsJFXM->IsEmpty(); });
     auto* buttons = new QWidget(funding);
     auto* row = new QHBoxLayout(buttons);
     row->addWidget(ActionButton(actJfAdd, buttons));
     row->addWidget(ActionButton(actJfDel, buttons));
     row->addStretch();
     funding->layout()->addWidget(buttons);
-    UpdateActions();
 }
 
 TYeXxManForm::~TYeXxManForm()
@@ -327,16 +325,3 @@ void TYeXxManForm::actJfDelExecute()
     UpdatePanelState();
 }
 
-void TYeXxManForm::UpdateActions()
-{
-    TManBase3Form::UpdateActions();
-    if (!actJfAdd)
-        return;
-    const bool open = cdsJFXM->Active() && cdsYeXX.Active() && !cdsYeXX.IsEmpty() && CurNode.Level == 1;
-    actJfAdd->setEnabled(!ProgressShown() && open);
-    actJfDel->setEnabled(!ProgressShown() && open && !cdsJFXM->IsEmpty());
-}
-
-void TYeXxManForm::actInsertUpdate() { actInsert->setEnabled(false); }
-
-void TYeXxManForm::actDeleteUpdate() { actDelete->setEnabled(false); }

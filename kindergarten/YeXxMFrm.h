@@ -28,9 +28,6 @@ public:
     void ApplyNode() override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void UpdateActions() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
     void actJfAddExecute();
     void actJfDelExecute();
 

@@ -102,10 +102,7 @@ TXxBjManForm::TXxBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actDelete->setToolTip(QStringLiteral("删除最末1个班级(Ctrl+D)"));
     // A "..." button beside its edit.
     const auto addPicker = [this](const QString& hint, void (TXxBjManForm::*handler)(), const char* beside) {
-        auto* a = new QAction(QStringLiteral("..."), this);
-        a->setToolTip(hint);
-        this->addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
+        QAction* a = AddPageAction(QStringLiteral("..."), hint, handler);
         const QRect edit = findChild<QWidget*>(QLatin1String(beside))->geometry();
         QPushButton* button = ActionButton(a, pnlData);
         button->setObjectName(QLatin1String(beside) + QStringLiteral("Picker"));
@@ -114,8 +111,12 @@ TXxBjManForm::TXxBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     };
     actBZR = addPicker(QStringLiteral("设置班主任"), &TXxBjManForm::actBZRExecute, "cdbeBZRM");
     actZY = addPicker(QStringLiteral("设置学校专业"), &TXxBjManForm::actZYExecute, "cdbeZY");
+    const auto rows = [this] { return cdsXxBJ.Active() && !cdsXxBJ.IsEmpty(); };
+    EnableWhen(actInsert, [this] { return cdsXxBJ.Active() && !IsModified(); });
+    EnableWhen(actDelete, [this, rows] { return rows() && !IsModified(); });
+    EnableWhen(actZY, [this, rows] { return rows() && MajorShown; });
+    EnableWhen(actBZR, rows);
     ShowStrips(QString());
-    UpdateActions();
 }
 
 TXxBjManForm::~TXxBjManForm()
@@ -449,31 +450,3 @@ void TXxBjManForm::UpdatePanelState()
     SetControlsReadOnly({findChild<QObject*>(QStringLiteral("cdbeBJBH")), findChild<QObject*>(QStringLiteral("cdbeZY"))}, true);
 }
 
-void TXxBjManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !IsModified());
-}
-
-void TXxBjManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !IsModified() && !cdsXxBJ.IsEmpty());
-}
-
-void TXxBjManForm::actZYUpdate()
-{
-    actZY->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !cdsXxBJ.IsEmpty() && MajorShown);
-}
-
-void TXxBjManForm::actBZRUpdate()
-{
-    actBZR->setEnabled(!ProgressShown() && cdsXxBJ.Active() && !cdsXxBJ.IsEmpty());
-}
-
-void TXxBjManForm::UpdateActions()
-{
-    TManBase3Form::UpdateActions();
-    if (actZY)
-        actZYUpdate();
-    if (actBZR)
-        actBZRUpdate();
-}

@@ -37,15 +37,10 @@ public:
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void UpdateActions() override;
-    void actInsertUpdate() override;
     void actDeleteExecute() override;
-    void actDeleteUpdate() override;
     void actCancelExecute() override;
     void actZYExecute();
-    void actZYUpdate();
     void actBZRExecute();
-    void actBZRUpdate();
 
     QByteArray OpenClasses(int AOp, const QString& AP8 = QString());
     QString NextClassNumber(const QString& AGrade) const;

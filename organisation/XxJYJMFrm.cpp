@@ -81,6 +81,7 @@ TXxJYJManForm::TXxJYJManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     dbgResult->hide();
     bbtnInsert->hide();
     bbtnDelete->hide();
+    EnableWhen({actInsert, actDelete}, [] { return false; });
     for (const char* name : kCheckBoxes)
         if (auto* box = findChild<QCheckBox*>(QLatin1String(name)))
             box->installEventFilter(this);
@@ -112,10 +113,6 @@ void TXxJYJManForm::UpdatePanelState()
     // The city-direct flag is the province's.
     findChild<QWidget*>(QStringLiteral("dckDS"))->setEnabled(false);
 }
-
-void TXxJYJManForm::actInsertUpdate() { actInsert->setEnabled(false); }
-
-void TXxJYJManForm::actDeleteUpdate() { actDelete->setEnabled(false); }
 
 bool TXxJYJManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {

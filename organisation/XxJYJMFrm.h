@@ -13,8 +13,6 @@ public:
     void AfterOpen() override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
 
 protected:
     // Enter in a check box moves to the control of the next tab order.

@@ -54,6 +54,8 @@ TXxNjManForm::TXxNjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 {
     UsesIndex = true;
     actReturn = AddReturnAction();
+    EnableWhen(actInsert, [this] { return cdsXxNJ.Active() && !IsModified(); });
+    EnableWhen(actDelete, [this] { return cdsXxNJ.Active() && !IsModified() && !cdsXxNJ.IsEmpty(); });
     findChild<QWidget*>(QStringLiteral("cdbeNJ"))->installEventFilter(this);
 }
 
@@ -194,12 +196,3 @@ void TXxNjManForm::actCancelExecute()
     SetGridEnabled(dbgResult, true);
 }
 
-void TXxNjManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && cdsXxNJ.Active() && !IsModified());
-}
-
-void TXxNjManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && cdsXxNJ.Active() && !IsModified() && !cdsXxNJ.IsEmpty());
-}

@@ -25,8 +25,6 @@ public:
     void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void actDeleteExecute() override;
     void actCancelExecute() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
     // The stage's grades on entering the grade edit.
     void cdbeNJEnter();
     // The stages of a school's attached classes.

@@ -72,14 +72,6 @@ const teqa::PageDesc kSchoolCodes = {
     .Info = "提示: 学校增加成功后将自动为该学校创建一个管理员帐号，帐号名是学校代码，口令与学校代码相同。",
 };
 
-QAction* NewAction(QWidget* owner, const QString& caption, const QString& hint)
-{
-    auto* a = new QAction(caption, owner);
-    a->setToolTip(hint);
-    owner->addAction(a);
-    return a;
-}
-
 } // namespace
 
 TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -87,13 +79,19 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
 {
     UsesIndex = false;
     DataLevels = 0;
-    actLock = NewAction(this, QStringLiteral("锁定排序号"), QStringLiteral("在所有学校的排序号已设置完毕后锁定不再修改"));
-    actLockQTDM = NewAction(this, QStringLiteral("锁定会考代码"), QStringLiteral("在所有高中学校的会考号设置完毕后锁定不再修改"));
-    actInitPXH = NewAction(this, QStringLiteral("自动生成排序号"), QStringLiteral("按照当前学校代码的顺序自动生成排序号"));
-    actChange = NewAction(this, QStringLiteral("改变代码"), QString());
-    connect(actLock, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockExecute(); }); });
-    connect(actLockQTDM, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actLockQTDMExecute(); }); });
-    connect(actInitPXH, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInitPXHExecute(); }); });
+    const auto rows = [this] { return Browsing() && !cdsXxXxCode.IsEmpty(); };
+    EnableWhen(actInsert, [this] { return Browsing(); });
+    EnableWhen(actDelete, rows);
+    const auto sortNumbers = [this, rows] { return rows() && SortNumbersLocked == kNo; };
+    actLock = AddPageAction(QStringLiteral("锁定排序号"), QStringLiteral("在所有学校的排序号已设置完毕后锁定不再修改"),
+                            &TXxXXCodeManForm::actLockExecute, sortNumbers);
+    actLockQTDM = AddPageAction(QStringLiteral("锁定会考代码"), QStringLiteral("在所有高中学校的会考号设置完毕后锁定不再修改"),
+                                &TXxXXCodeManForm::actLockQTDMExecute,
+                                [this, rows] { return rows() && ExamCodesLocked == kNo; });
+    actInitPXH = AddPageAction(QStringLiteral("自动生成排序号"), QStringLiteral("按照当前学校代码的顺序自动生成排序号"),
+                               &TXxXXCodeManForm::actInitPXHExecute, sortNumbers);
+    // Codes are not changed here.
+    actChange = AddPageAction(QStringLiteral("改变代码"), QString(), nullptr, [] { return false; });
     // Their own row below the edits, so that none covers a box.
     const int top = pnlData->minimumHeight();
     int x = 80;
@@ -105,7 +103,6 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
     pnlData->setMinimumHeight(top + 24 + 8);
     findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
     findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
-    UpdateActions();
 }
 
 void TXxXXCodeManForm::OpenSchoolCodes()
@@ -311,13 +308,6 @@ void TXxXXCodeManForm::actCancelExecute()
     UpdateClassTypeBoxes();
 }
 
-void TXxXXCodeManForm::actInsertUpdate() { actInsert->setEnabled(!ProgressShown() && Browsing()); }
-
-void TXxXXCodeManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty());
-}
-
 void TXxXXCodeManForm::actDeleteExecute()
 {
     const QString name = cdsXxXxCode.FieldByName(QStringLiteral("XXMC"))->AsString();
@@ -445,25 +435,3 @@ void TXxXXCodeManForm::actInitPXHExecute()
     UiSeams::MessageDlg(QStringLiteral("操作成功！"), CcUi::mtInformation);
 }
 
-void TXxXXCodeManForm::actLockUpdate()
-{
-    const bool on = !ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty() && SortNumbersLocked == kNo;
-    actLock->setEnabled(on);
-    actInitPXH->setEnabled(on);
-}
-
-void TXxXXCodeManForm::actLockQTDMUpdate()
-{
-    actLockQTDM->setEnabled(!ProgressShown() && Browsing() && !cdsXxXxCode.IsEmpty() && ExamCodesLocked == kNo);
-}
-
-void TXxXXCodeManForm::UpdateActions()
-{
-    TManBase3Form::UpdateActions();
-    if (!actLock)
-        return;
-    actLockUpdate();
-    actLockQTDMUpdate();
-    // Codes are not changed here.
-    actChange->setEnabled(false);
-}

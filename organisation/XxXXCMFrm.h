@@ -24,15 +24,10 @@ public:
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void UpdateActions() override;
-    void actInsertUpdate() override;
     void actDeleteExecute() override;
-    void actDeleteUpdate() override;
     void actCancelExecute() override;
     void actLockExecute();
-    void actLockUpdate();
     void actLockQTDMExecute();
-    void actLockQTDMUpdate();
     void actInitPXHExecute();
 
     // Which class-type boxes the school type allows: enables the ten boxes.

@@ -104,6 +104,7 @@ TXxXXManForm::TXxXXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgResult->hide();
     bbtnInsert->hide();
     bbtnDelete->hide();
+    EnableWhen({actInsert, actDelete}, [] { return false; });
     Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为义务教育学籍辅号产生的依据"));
 }
 
@@ -245,6 +246,3 @@ void TXxXXManForm::SaveData()
         MBDataModule->RefreshCodeTable(QStringLiteral("XX"), true);
 }
 
-void TXxXXManForm::actInsertUpdate() { actInsert->setEnabled(false); }
-
-void TXxXXManForm::actDeleteUpdate() { actDelete->setEnabled(false); }

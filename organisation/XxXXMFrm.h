@@ -18,8 +18,6 @@ public:
     void LoadData(const TNaviNode* ANode) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
     void SetupRegionSources();
 
 private:

@@ -45,8 +45,6 @@ int FilterIndexOf(const QString& fileName)
     return 1;
 }
 
-bool ProgressShown() { return ProgressForm && ProgressForm->isVisible(); }
-
 } // namespace
 
 TQueryListBaseForm::TQueryListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -65,11 +63,10 @@ TQueryListBaseForm::TQueryListBaseForm(TControlForm* AControlForm, int AIndex, Q
     layout->addWidget(dbgResult, 1);
     actExport = AddTool("actExport", QStringLiteral("导出"), QStringLiteral("数据导出"), &TQueryListBaseForm::actExportExecute);
     actDY = AddTool("actDY", QStringLiteral("打印预览"), QStringLiteral("转成Excel文件打印预览"), &TQueryListBaseForm::actDYExecute);
-    actReturn = new QAction(QStringLiteral("返回"), this);
+    EnableWhen({actExport, actDY}, [this] { return ResultData() && ResultData()->Active(); });
+    EnableWhen(actClose, {});
+    actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TQueryListBaseForm::actReturnExecute);
     actReturn->setObjectName(QStringLiteral("actReturn"));
-    actReturn->setToolTip(QStringLiteral("返回前一窗体"));
-    connect(actReturn, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actReturnExecute(); }); });
-    UpdateActions();
 }
 
 TQueryListBaseForm::~TQueryListBaseForm()
@@ -81,12 +78,9 @@ TQueryListBaseForm::~TQueryListBaseForm()
 QAction* TQueryListBaseForm::AddTool(const char* name, const QString& caption, const QString& hint,
                                      void (TQueryListBaseForm::*handler)())
 {
-    auto* action = new QAction(caption, this);
+    QAction* action = AddPageAction(caption, hint, handler);
     action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    addAction(action);
     tlbTool->addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([&] { (this->*handler)(); }); });
     return action;
 }
 
@@ -123,15 +117,6 @@ void TQueryListBaseForm::ShowDataSetState(TClientDataSet* DataSet)
 {
     TNormalForm::ShowDataSetState(DataSet);
     UpdateActions();
-}
-
-void TQueryListBaseForm::UpdateActions()
-{
-    const bool open = ResultData() && ResultData()->Active() && !ProgressShown();
-    actExport->setEnabled(open);
-    actDY->setEnabled(open);
-    if (actClose)
-        actClose->setEnabled(!ProgressShown());
 }
 
 QString TQueryListBaseForm::GetExportFileName() const

@@ -33,7 +33,6 @@ public:
     void actDYExecute();
     virtual void actReturnExecute() {}
     // Enables the actions by the dataset and the progress window.
-    virtual void UpdateActions();
 
     void AfterOpen() override;
     void ShowDataSetState(TClientDataSet* DataSet) override;

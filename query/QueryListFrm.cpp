@@ -27,8 +27,6 @@ std::function<QByteArray(const TQueryData&, int)>& Fetcher()
     return fetcher;
 }
 
-bool ProgressShown() { return ProgressForm && ProgressForm->isVisible(); }
-
 // The hourglass for the length of a fetch, restored on every path.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -47,21 +45,30 @@ TQueryListForm::TQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
     setObjectName(QStringLiteral("QueryListForm"));
     tlbTool->clear();
-    const auto tool = [this](const char* name, const char* caption, const char* hint, void (TQueryListForm::*handler)()) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
+    const auto tool = [this](const char* name, const char* caption, const char* hint, void (TQueryListForm::*handler)(),
+                             TEnabledRule rule) {
+        QAction* action = AddPageAction(QString::fromUtf8(caption), QString::fromUtf8(hint), handler, std::move(rule));
         action->setObjectName(QLatin1String(name));
-        action->setToolTip(QString::fromUtf8(hint));
-        addAction(action);
         tlbTool->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([&] { (this->*handler)(); }); });
         return action;
     };
-    actPrior = tool("actPrior", "上页", "显示上页数据", &TQueryListForm::actPriorExecute);
-    actNext = tool("actNext", "下页", "获取下页数据", &TQueryListForm::actNextExecute);
-    actLocal = tool("actLocal", "已取", "显示已取回到本地的数据", &TQueryListForm::actLocalExecute);
-    actServer = tool("actServer", "全部", "获取服务器上所有符合条件数据", &TQueryListForm::actServerExecute);
-    actOrder = tool("actOrder", "排序", "排序", &TQueryListForm::actOrderExecute);
-    actDetail = tool("actDetail", "详细信息", "学生详细信息", &TQueryListForm::actDetailExecute);
+    // Nothing while all pages are being fetched; paging only in the paged mode.
+    const auto idle = [this] { return !m_busy; };
+    const auto paging = [this] { return QueryData.Mode == 0 && !m_busy; };
+    const auto rows = [this] { return ResultData() && ResultData()->Active() && !ResultData()->IsEmpty(); };
+    actPrior = tool("actPrior", "上页", "显示上页数据", &TQueryListForm::actPriorExecute,
+                    [this, paging] { return paging() && QueryData.CurrentPage >= 2; });
+    actNext = tool("actNext", "下页", "获取下页数据", &TQueryListForm::actNextExecute,
+                   [this, paging] { return paging() && QueryData.CurrentPage < QueryData.PageCount; });
+    actLocal = tool("actLocal", "已取", "显示已取回到本地的数据", &TQueryListForm::actLocalExecute,
+                    [this, paging] { return paging() && ResultData() && ResultData()->Active() && ResultData()->Filtered(); });
+    actServer = tool("actServer", "全部", "获取服务器上所有符合条件数据", &TQueryListForm::actServerExecute,
+                     [this, paging] { return paging() && QueryData.PagesFetched < QueryData.PageCount; });
+    actOrder = tool("actOrder", "排序", "排序", &TQueryListForm::actOrderExecute, [idle, rows] { return idle() && rows(); });
+    actDetail = tool("actDetail", "详细信息", "学生详细信息", &TQueryListForm::actDetailExecute, [this, idle, rows] {
+        return QueryData.Mode != 1 && idle() && rows() && ResultData()->FindField(QStringLiteral("XH"));
+    });
+    EnableWhen(actReturn, idle);
     tlbTool->addAction(actExport);
     tlbTool->addAction(actDY);
     actDY->setText(QStringLiteral("预览"));
@@ -71,7 +78,6 @@ TQueryListForm::TQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* 
         if (actDetail->isEnabled())
             UiSeams::Guard([this] { actDetailExecute(); });
     });
-    UpdateActions();
 }
 
 void TQueryListForm::AfterOpen()
@@ -113,24 +119,6 @@ void TQueryListForm::ShowDataSetState(TClientDataSet* DataSet)
                            int(QueryData.RecordCount));
         ShowPageInfo(ControlPanel, QueryData.PageCount, DataSet->IsEmpty() ? 0 : DataSet->FieldByName(QStringLiteral("PageIndex"))->AsInteger());
     }
-}
-
-void TQueryListForm::UpdateActions()
-{
-    TQueryListBaseForm::UpdateActions();
-    if (!actNext)
-        return;
-    const bool idle = !ProgressShown() && !m_busy;
-    const bool query = QueryData.Mode == 0 && idle;
-    TClientDataSet* data = ResultData();
-    const bool open = data && data->Active();
-    actNext->setEnabled(query && QueryData.CurrentPage < QueryData.PageCount);
-    actPrior->setEnabled(query && QueryData.CurrentPage >= 2);
-    actLocal->setEnabled(query && open && data->Filtered());
-    actServer->setEnabled(query && QueryData.PagesFetched < QueryData.PageCount);
-    actDetail->setEnabled(QueryData.Mode != 1 && idle && open && !data->IsEmpty() && data->FindField(QStringLiteral("XH")));
-    actOrder->setEnabled(idle && open && !data->IsEmpty());
-    actReturn->setEnabled(idle);
 }
 
 void TQueryListForm::FetchPage(int page)

@@ -22,7 +22,6 @@ public:
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
     void ShowDataSetState(TClientDataSet* DataSet) override;
-    void UpdateActions() override;
 
     void actNextExecute();
     void actPriorExecute();

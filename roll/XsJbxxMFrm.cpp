@@ -229,7 +229,7 @@ TXsJbxxManForm::TXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     BuildTools();
     NumberActs = new TXsJbxxNumberActs(this);
     pgcInfo->setCurrentIndex(kBasicTab);
-    UpdateActions();
+    AddActionRules();
 }
 
 TXsJbxxManForm::~TXsJbxxManForm()
@@ -799,41 +799,21 @@ void TXsJbxxManForm::actDeleteExecute()
     UpdateActions();
 }
 
-void TXsJbxxManForm::actInsertUpdate()
+void TXsJbxxManForm::AddActionRules()
 {
-    bool enabled = !ProgressShown();
-    if (!BasicTabShown())
-        enabled = enabled && cdsXsGRJL.Active();
-    else
-        enabled = enabled && EditSource && (CurNode.Level == 2 || CurNode.Level == 3) && AddAllowed && !IsModified();
-    actInsert->setEnabled(enabled);
-}
-
-void TXsJbxxManForm::actDeleteUpdate()
-{
-    TClientDataSet& ds = BasicTabShown() ? cdsXsJBXX : cdsXsGRJL;
-    bool enabled = !ProgressShown() && ds.Active() && !ds.IsEmpty();
-    if (BasicTabShown())
-        enabled = enabled && DeleteAllowed && !IsModified();
-    actDelete->setEnabled(enabled);
-}
-
-void TXsJbxxManForm::UpdateActions()
-{
-    TJbxxManBaseForm::UpdateActions();
-    // Only once the constructor made the page's actions.
-    if (!actShowClass)
-        return;
-    const bool history = !BasicTabShown() && cdsXsGRJL.Active() && !cdsXsGRJL.IsEmpty() && !ProgressShown();
-    actBZR->setEnabled(history);
-    actXX->setEnabled(history);
-    const bool classTools =
-        BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified() && !ProgressShown();
-    actPhoto->setEnabled(classTools);
-    actImport->setEnabled(classTools);
-    actShowClass->setEnabled(classTools);
-    actModAll->setEnabled(classTools);
-    if (NumberActs)
-        NumberActs->UpdateActions();
-    UpdatePhotoActions(classTools);
+    EnableWhen(actInsert, [this] {
+        if (!BasicTabShown())
+            return cdsXsGRJL.Active();
+        return EditSource && (CurNode.Level == 2 || CurNode.Level == 3) && AddAllowed && !IsModified();
+    });
+    EnableWhen(actDelete, [this] {
+        TClientDataSet& ds = BasicTabShown() ? cdsXsJBXX : cdsXsGRJL;
+        return ds.Active() && !ds.IsEmpty() && (!BasicTabShown() || (DeleteAllowed && !IsModified()));
+    });
+    EnableWhen({actBZR, actXX}, [this] { return !BasicTabShown() && cdsXsGRJL.Active() && !cdsXsGRJL.IsEmpty(); });
+    const auto classTools = [this] { return BasicTabShown() && (CurNode.Level == 2 || CurNode.Level == 3) && !IsModified(); };
+    EnableWhen({actPhoto, actImport, actShowClass, actModAll, actPicIn, actPicOut, actPicView}, classTools);
+    const auto student = [this] { return BasicTabShown() && CurNode.Level == 3 && !IsModified() && PhotoAllowed; };
+    EnableWhen(actScan, student);
+    EnableWhen(actDelZP, [this, student] { return student() && cdsXsZP.Active() && !cdsXsZP.IsEmpty() && chkShowPhoto->isChecked(); });
 }

@@ -99,9 +99,6 @@ public:
     void AfterOpen() override;
     void actInsertExecute() override;
     void actDeleteExecute() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
-    void UpdateActions() override;
 
     void actShowPhotoExecute();
     // "照片录入": a picture from the capture dialog becomes the student's photo.
@@ -140,7 +137,8 @@ private:
     void BuildHistoryTab();
     void BuildTools();
     void BuildPhotoMenu();
-    void UpdatePhotoActions(bool AClassTools);
+    // The enable rules of the page's actions.
+    void AddActionRules();
     bool PhotoBoxEnabled() const;
     void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket);
 

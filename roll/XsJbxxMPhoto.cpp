@@ -43,15 +43,6 @@ void TXsJbxxManForm::BuildPhotoMenu()
     item(actPicView, "actPicView", "全班照片浏览", "查看全班照片", &TXsJbxxManForm::actPicViewExecute);
 }
 
-void TXsJbxxManForm::UpdatePhotoActions(bool AClassTools)
-{
-    const bool student = BasicTabShown() && CurNode.Level == 3 && !IsModified() && PhotoAllowed && !ProgressShown();
-    actScan->setEnabled(student);
-    actDelZP->setEnabled(student && cdsXsZP.Active() && !cdsXsZP.IsEmpty() && chkShowPhoto->isChecked());
-    for (QAction* a : {actPicIn, actPicOut, actPicView})
-        a->setEnabled(AClassTools);
-}
-
 void TXsJbxxManForm::actScanExecute()
 {
     const QString name = cdsXsJBXX.FieldByName(QStringLiteral("XM"))->AsString();

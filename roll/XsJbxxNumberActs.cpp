@@ -42,7 +42,7 @@ TXsJbxxNumberActs::TXsJbxxNumberActs(TXsJbxxManForm* APage) : QObject(APage), m_
         connect(a, &QAction::triggered, this, [this, handler] {
             UiSeams::Guard([this, handler] {
                 handler();
-                UpdateActions();
+                m_page->UpdateActions();
             });
         });
         return a;
@@ -82,13 +82,14 @@ TXsJbxxNumberActs::TXsJbxxNumberActs(TXsJbxxManForm* APage) : QObject(APage), m_
         (*button)->setGeometry(e->x() + width - 24, e->y(), 24, e->height());
         (*button)->installEventFilter(this);
     }
+    AddRules();
 }
 
 bool TXsJbxxNumberActs::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AEvent->type() != QEvent::MouseButtonPress)
         return QObject::eventFilter(AWatched, AEvent);
-    UpdateActions();
+    m_page->UpdateActions();
     QMenu* menu = AWatched == bbtnSFZ ? ppmSFZ : AWatched == bbtnXJFH ? ppmXJFH : AWatched == btnYJKH ? ppmYJKH : nullptr;
     auto* button = qobject_cast<QPushButton*>(AWatched);
     if (!menu || !button)
@@ -111,33 +112,37 @@ QString TXsJbxxNumberActs::GradeName() const
     return name;
 }
 
-void TXsJbxxNumberActs::UpdateActions()
+void TXsJbxxNumberActs::AddRules()
 {
-    const TNaviNode& node = m_page->CurNode;
-    const bool idle = Progress2Form && !Progress2Form->isVisible();
-    const bool basic = m_page->BasicTabShown();
-    const bool classLevel = node.Level == 2 || node.Level == 3;
-    const bool record = m_page->cdsXsJBXX.Active() && !m_page->cdsXsJBXX.IsEmpty();
-    const bool unsaved = m_page->IsModified();
-    const bool notUser = SysInfo.UserType != QLatin1String("4");
-    const QString grade = node.GradeCode;
-    const bool compulsory = grade.startsWith(QLatin1Char('1')) || grade.startsWith(QLatin1Char('2'));
-    // "验" and its neighbours: the basic tab at class or student level, no progress window.
-    for (QPushButton* b : {bbtnSFZ, bbtnXJFH, btnYJKH})
-        b->setEnabled(basic && classLevel && idle);
-    actSfzCheckCurr->setEnabled(idle && record && !m_page->Edit("cdbeSFZ")->text().isEmpty());
-    actSfzCheckSn->setEnabled(actSfzCheckCurr->isEnabled());
-    const bool classCheck = idle && basic && classLevel && !unsaved;
-    actSfzCheckBj->setEnabled(classCheck);
-    actXjfhCheckBj->setEnabled(classCheck);
-    for (QAction* a : {actSfzCheckNj, actSfzCheckXx, actXjfhCheckNj, actXjfhRebuild})
-        a->setEnabled(classCheck && notUser);
-    actXjfhCheckCurr->setEnabled(idle && record && !m_page->Edit("cdbeXJFH")->text().isEmpty());
-    actXjfhMod->setEnabled(idle && record && !unsaved && m_page->CanEditField(grade, QStringLiteral("XJFH")));
-    actYjkhMod->setEnabled(idle && basic && m_page->cdsXsJBXX.Active() && node.Level == 3 && !unsaved
-                           && m_page->CanEditField(grade, QStringLiteral("XNBH")) && compulsory);
-    actYjkhRebuild->setEnabled(idle && classLevel && !unsaved && m_page->CanEditField(grade, QStringLiteral("XNBH"))
-                               && grade.startsWith(QLatin1Char('1')) && notUser);
+    TXsJbxxManForm* page = m_page;
+    const auto classLevel = [page] { return page->CurNode.Level == 2 || page->CurNode.Level == 3; };
+    const auto record = [page] { return page->cdsXsJBXX.Active() && !page->cdsXsJBXX.IsEmpty(); };
+    const auto grade = [page] { return page->CurNode.GradeCode; };
+    const auto notUser = [] { return SysInfo.UserType != QLatin1String("4"); };
+    const auto classCheck = [page, classLevel] { return page->BasicTabShown() && classLevel() && !page->IsModified(); };
+    // "验" and its neighbours: the basic tab at class or student level. A button follows an
+    // action of its own that carries its rule.
+    for (QPushButton* b : {bbtnSFZ, bbtnXJFH, btnYJKH}) {
+        auto* state = new QAction(this);
+        connect(state, &QAction::changed, b, [b, state] { b->setEnabled(state->isEnabled()); });
+        page->EnableWhen(state, [page, classLevel] { return page->BasicTabShown() && classLevel(); });
+    }
+    page->EnableWhen({actSfzCheckCurr, actSfzCheckSn}, [page, record] { return record() && !page->Edit("cdbeSFZ")->text().isEmpty(); });
+    page->EnableWhen({actSfzCheckBj, actXjfhCheckBj}, classCheck);
+    page->EnableWhen({actSfzCheckNj, actSfzCheckXx, actXjfhCheckNj, actXjfhRebuild}, [classCheck, notUser] { return classCheck() && notUser(); });
+    page->EnableWhen(actXjfhCheckCurr, [page, record] { return record() && !page->Edit("cdbeXJFH")->text().isEmpty(); });
+    page->EnableWhen(actXjfhMod, [page, record, grade] {
+        return record() && !page->IsModified() && page->CanEditField(grade(), QStringLiteral("XJFH"));
+    });
+    page->EnableWhen(actYjkhMod, [page, grade] {
+        const bool compulsory = grade().startsWith(QLatin1Char('1')) || grade().startsWith(QLatin1Char('2'));
+        return page->BasicTabShown() && page->cdsXsJBXX.Active() && page->CurNode.Level == 3 && !page->IsModified()
+               && page->CanEditField(grade(), QStringLiteral("XNBH")) && compulsory;
+    });
+    page->EnableWhen(actYjkhRebuild, [page, classLevel, grade, notUser] {
+        return classLevel() && !page->IsModified() && page->CanEditField(grade(), QStringLiteral("XNBH"))
+               && grade().startsWith(QLatin1Char('1')) && notUser();
+    });
 }
 
 bool TXsJbxxNumberActs::IsNewXjfhRule()

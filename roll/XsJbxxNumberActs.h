@@ -34,9 +34,6 @@ public:
     QAction* actYjkhMod = nullptr;
     QAction* actYjkhRebuild = nullptr;
 
-    // The enabling of every action and of the three buttons (actCheckUpdate).
-    void UpdateActions();
-
     void actSfzCheckCurrExecute();
     void actSfzCheckSnExecute();
     void actSfzCheckExecute(int AMode);
@@ -54,6 +51,8 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    // The enable rules of the actions and of the three buttons, kept by the page.
+    void AddRules();
     QString GradeName() const;
     QString Field(const char* AName) const;
     void Reload();

@@ -38,6 +38,7 @@ TManBase2Form::TManBase2Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     DataLevels = nlClass | nlStudent;
     ReloadScope = rsClass;
     FilterStudent = true;
+    EnableWhen(actInsert, [this] { return EditDataSet() && EditDataSet()->Active() && CurNode.Level == 3; });
     pgcMain = AddPageControl();
     tabMain = AddSheet(pgcMain, "tabMain", QString());
     auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
@@ -132,10 +133,4 @@ void TManBase2Form::actInsertExecute()
 {
     TManBaseNormalForm::actInsertExecute();
     FocusStudentName(cdbeXM);
-}
-
-void TManBase2Form::actInsertUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3);
 }

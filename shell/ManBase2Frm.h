@@ -31,7 +31,6 @@ public:
 
     void UpdatePanelState() override;
     void actInsertExecute() override;
-    void actInsertUpdate() override;
     void dbgResultDblClick() { GridDblClick(); }
 
     // Hides the three student-number columns, shows the one the settings choose for the grade's

@@ -35,9 +35,14 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     DataLevels = nlClass | nlStudent;
     ReloadScope = rsClass;
     FilterStudent = true;
-    actQuery = new QAction(QStringLiteral("查询"), this);
-    addAction(actQuery);
-    connect(actQuery, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actQueryExecute(); }); });
+    actQuery = AddPageAction(QStringLiteral("查询"), QString(), &TManBase4Form::actQueryExecute,
+                             [this] { return CurNode.Level >= 2 && !cobXN->currentText().isEmpty(); });
+    const auto sheetData = [this] {
+        TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+        return ds && ds->Active() && !QuerySheetShown() ? ds : nullptr;
+    };
+    EnableWhen(actInsert, [this, sheetData] { return sheetData() && CurNode.Level == 3; });
+    EnableWhen(actDelete, [this, sheetData] { return sheetData() && !sheetData()->IsEmpty() && !HasUnsavedChanges(); });
 
     pgcMain = AddPageControl();
 
@@ -83,7 +88,6 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
         BuildDescribedPanel(pnlData, 1, dbgResult);
         teqa::buildDescribedColumns(*ADesc, ADesc->QueryColumns.empty() ? ADesc->Columns : ADesc->QueryColumns, dbgQuery);
     }
-    UpdateActions();
 }
 
 TManBase4Form::~TManBase4Form() = default;
@@ -211,30 +215,5 @@ void TManBase4Form::actInsertExecute()
     TManBase2Form::FocusStudentName(cdbeXM);
 }
 
-void TManBase4Form::actInsertUpdate()
-{
-    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
-    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3 && !QuerySheetShown());
-}
-
-void TManBase4Form::actDeleteUpdate()
-{
-    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
-    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty() && !HasUnsavedChanges()
-                          && !QuerySheetShown());
-}
-
-void TManBase4Form::actQueryUpdate()
-{
-    actQuery->setEnabled(!ProgressShown() && CurNode.Level >= 2 && !cobXN->currentText().isEmpty());
-}
-
 void TManBase4Form::actQueryExecute() { ReloadData(); }
 
-void TManBase4Form::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    // Only once this form's constructor made the query action.
-    if (actQuery)
-        actQueryUpdate();
-}

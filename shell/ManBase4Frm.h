@@ -50,11 +50,7 @@ public:
     void AfterOpen() override;
     void UpdatePanelState() override;
     void actInsertExecute() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
     virtual void actQueryExecute();
-    virtual void actQueryUpdate();
-    void UpdateActions() override;
 
     // The sheet switch: pgcMainChanging decides whether the shown sheet may be left,
     // pgcMainChange follows the new sheet.

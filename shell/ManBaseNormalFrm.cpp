@@ -181,6 +181,11 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
     connect(actInsert, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInsertExecute(); }); });
     connect(actDelete, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDeleteExecute(); }); });
     connect(actCancel, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actCancelExecute(); }); });
+    const auto open = [this] { return EditDataSet() && EditDataSet()->Active(); };
+    EnableWhen(actInsert, open);
+    EnableWhen(actDelete, [this, open] { return open() && !EditDataSet()->IsEmpty(); });
+    EnableWhen({actCancel, actSave}, [this] { return IsModified(); });
+    EnableWhen(actClose, {});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,12 +225,6 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
 
     CcHintWnd = new TCcHintWnd(this);
 
-    // Stands in for the idle-time update of the actions (a progress window shows and hides
-    // without telling the pages).
-    m_updateTimer = new QTimer(this);
-    m_updateTimer->setInterval(200);
-    connect(m_updateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
-
     if (ADesc) {
         m_described = std::make_unique<TDescribed>();
         TDescribed& d = *m_described;
@@ -248,7 +247,6 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
             BuildDescribedPanel(m_dataPanel, 0, nullptr);
         }
     }
-    UpdateActions();
 }
 
 void TManBaseNormalForm::BuildDescribedPanel(QWidget* APanel, int AFirstRow, TDBGridEh* AGrid)
@@ -265,18 +263,6 @@ TManBaseNormalForm::~TManBaseNormalForm()
         ClearHooks(ds);
     m_editLink->SetDataSource(nullptr);
     EditSource = nullptr;
-}
-
-void TManBaseNormalForm::RequestUpdateActions()
-{
-    // Later, never while a derived form is half destroyed; one update for a burst of changes.
-    if (m_updatePending)
-        return;
-    m_updatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updatePending = false;
-        UpdateActions();
-    });
 }
 
 QAction* TManBaseNormalForm::AddReturnAction()
@@ -834,44 +820,6 @@ void TManBaseNormalForm::actCancelExecute()
 
 void TManBaseNormalForm::actSaveExecute() { SaveData(); }
 
-bool TManBaseNormalForm::ProgressShown()
-{
-    return (ProgressForm && ProgressForm->isVisible()) || (Progress2Form && Progress2Form->isVisible());
-}
-
-void TManBaseNormalForm::actInsertUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actInsert->setEnabled(!ProgressShown() && ds && ds->Active());
-}
-
-void TManBaseNormalForm::actDeleteUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
-}
-
-void TManBaseNormalForm::actCancelUpdate()
-{
-    actCancel->setEnabled(!ProgressShown() && IsModified());
-}
-
-void TManBaseNormalForm::actSaveUpdate()
-{
-    actSave->setEnabled(!ProgressShown() && IsModified());
-}
-
-void TManBaseNormalForm::actCloseUpdate() { actClose->setEnabled(!ProgressShown()); }
-
-void TManBaseNormalForm::UpdateActions()
-{
-    actInsertUpdate();
-    actDeleteUpdate();
-    actCancelUpdate();
-    actSaveUpdate();
-    actCloseUpdate();
-}
-
 void TManBaseNormalForm::DoShortCut(int AKey)
 {
     QAction* action = nullptr;
@@ -924,17 +872,4 @@ void TManBaseNormalForm::PageActivating(const void*)
 {
     // The page reloads for the next node it receives.
     SetLoadedNode(nullptr);
-}
-
-void TManBaseNormalForm::showEvent(QShowEvent* event)
-{
-    TNormalForm::showEvent(event);
-    UpdateActions();
-    m_updateTimer->start();
-}
-
-void TManBaseNormalForm::hideEvent(QHideEvent* event)
-{
-    m_updateTimer->stop();
-    TNormalForm::hideEvent(event);
 }

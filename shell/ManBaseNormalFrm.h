@@ -16,7 +16,6 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class TCcHintWnd;
 class TClientDataSet;
 class TDataSource;
@@ -128,19 +127,6 @@ public:
     virtual void actDeleteExecute();
     virtual void actCancelExecute();
     virtual void actSaveExecute();
-    // Each sets its action's enabled state; every one is off while a progress window is shown.
-    virtual void actInsertUpdate();
-    virtual void actDeleteUpdate();
-    virtual void actCancelUpdate();
-    virtual void actSaveUpdate();
-    virtual void actCloseUpdate();
-    // Runs the five update handlers (also on a timer while the page is shown); forms with
-    // actions of their own add their update handlers.
-    virtual void UpdateActions();
-    // The same from the event loop, once for a burst of dataset changes.
-    void RequestUpdateActions();
-    // True while a progress window is shown.
-    static bool ProgressShown();
 
     // ---- TDockForm / TNormalForm
     void AfterOpen() override;
@@ -194,15 +180,10 @@ protected:
     QTabWidget* AddPageControl();
     static QWidget* AddSheet(QTabWidget* APages, const char* AName, const QString& ACaption);
 
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void HookDataSet(TClientDataSet* DataSet);
     void ClearHooks(TClientDataSet* DataSet);
 
-    QTimer* m_updateTimer = nullptr;
-    bool m_updatePending = false;
     class TEditLink;
     std::unique_ptr<TEditLink> m_editLink;
     const teqa::PageDesc* m_desc = nullptr;

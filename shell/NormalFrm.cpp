@@ -9,12 +9,50 @@
 #include "shell/ShellHub.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/StdGlbal.h"
+#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+// Stands in for the idle-time update of the actions: after the user's input anywhere on a page
+// or in a dialog it opened, that page brings its actions up to date.
+class TInputWatch : public QObject {
+public:
+    static void Install()
+    {
+        static TInputWatch* watch = nullptr;
+        if (!watch && qApp) {
+            watch = new TInputWatch;
+            qApp->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+            break;
+        default: return false;
+        }
+        for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget())
+            if (auto* page = qobject_cast<TNormalForm*>(w)) {
+                page->RequestUpdateActions();
+                break;
+            }
+        return false;
+    }
+};
+
+} // namespace
 
 TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TDockForm(AControlForm, ASheet), PageIndex(AIndex), ControlPanel(AControlForm)
@@ -35,9 +73,79 @@ TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet
     actDelete = makeAction(QStringLiteral("删除"), QStringLiteral("删除当前记录"));
     actCancel = makeAction(QStringLiteral("取消"), QStringLiteral("取消上一步操作"));
     connect(actClose, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actCloseExecute(); }); });
+    connect(&ProgressSignals(), &TProgressSignals::Shown, this, &TNormalForm::RequestUpdateActions);
+    connect(&ProgressSignals(), &TProgressSignals::Hidden, this, &TNormalForm::RequestUpdateActions);
+    TInputWatch::Install();
 }
 
 TNormalForm::~TNormalForm() = default;
+
+// ---- Actions
+
+QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHint, std::function<void()> AHandler,
+                                    TEnabledRule AEnabledWhen)
+{
+    auto* action = new QAction(ACaption, this);
+    action->setToolTip(AHint);
+    addAction(action);
+    if (AHandler)
+        connect(action, &QAction::triggered, this, [handler = std::move(AHandler)] { UiSeams::Guard(handler); });
+    EnableWhen(action, std::move(AEnabledWhen));
+    return action;
+}
+
+void TNormalForm::EnableWhen(QAction* AAction, TEnabledRule ARule)
+{
+    for (TActionRule& r : m_rules)
+        if (r.Action == AAction) {
+            r.Rule = std::move(ARule);
+            return;
+        }
+    m_rules.push_back({AAction, std::move(ARule)});
+}
+
+void TNormalForm::EnableWhen(std::initializer_list<QAction*> AActions, const TEnabledRule& ARule)
+{
+    for (QAction* action : AActions)
+        EnableWhen(action, ARule);
+}
+
+bool TNormalForm::Allowed(const QAction* AAction) const
+{
+    for (const TActionRule& r : m_rules)
+        if (r.Action == AAction)
+            return !r.Rule || r.Rule();
+    return AAction && AAction->isEnabled();
+}
+
+void TNormalForm::UpdateActions()
+{
+    if (!m_constructed)
+        return;
+    const bool idle = !ProgressShown();
+    for (const TActionRule& r : m_rules)
+        r.Action->setEnabled(idle && (!r.Rule || r.Rule()));
+}
+
+void TNormalForm::RequestUpdateActions()
+{
+    // Later, never while a derived form is half destroyed; one update for a burst of changes.
+    if (m_updatePending || !m_constructed)
+        return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updatePending = false;
+        UpdateActions();
+    });
+}
+
+bool TNormalForm::ProgressShown() { return ProgressWindowShown(); }
+
+void TNormalForm::Constructed()
+{
+    m_constructed = true;
+    UpdateActions();
+}
 
 void TNormalForm::ShowInsertState(TClientDataSet* DataSet)
 {
@@ -170,6 +278,12 @@ void TNormalForm::FormShow()
         return;
     ControlPanel->RequestSkin(reinterpret_cast<qintptr>(this));
     ControlPanel->ShowBreadcrumb(NodeId, ParentNodeId, NodeCaption);
+}
+
+void TNormalForm::showEvent(QShowEvent* event)
+{
+    TDockForm::showEvent(event);
+    UpdateActions();
 }
 
 void TNormalForm::FormClose()

@@ -4,6 +4,10 @@
 // other pages of its function, and shows its data state in the panel's status bar.
 #include "shell/DockFrm.h"
 
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
 class QAction;
 class QLineEdit;
 class TCcTab;
@@ -46,6 +50,39 @@ public:
     // Ctrl+D, Ctrl+F, Ctrl+I, Ctrl+Q, Ctrl+S with the key's character code.
     virtual void DoShortCut(int AKey) {}
 
+    // ---- Actions
+    // When an action may be used; an empty rule: whenever no progress window is shown.
+    using TEnabledRule = std::function<bool()>;
+    // An action of the page with a caption and a hint, whose trigger runs AHandler under the
+    // central error handler (without a handler the page connects it itself), enabled by
+    // AEnabledWhen.
+    QAction* AddPageAction(const QString& ACaption, const QString& AHint, std::function<void()> AHandler,
+                           TEnabledRule AEnabledWhen = {});
+    template <class Owner>
+    QAction* AddPageAction(const QString& ACaption, const QString& AHint, void (Owner::*AHandler)(),
+                           TEnabledRule AEnabledWhen = {})
+    {
+        auto* owner = static_cast<Owner*>(this);
+        return AddPageAction(ACaption, AHint, std::function<void()>([owner, AHandler] { (owner->*AHandler)(); }),
+                             std::move(AEnabledWhen));
+    }
+    // Gives AAction (one the page made itself or a base's) its rule, in place of any it had.
+    void EnableWhen(QAction* AAction, TEnabledRule ARule);
+    void EnableWhen(std::initializer_list<QAction*> AActions, const TEnabledRule& ARule);
+    // AAction's rule as it stands, without the progress window: for a rule that follows another
+    // action's.
+    bool Allowed(const QAction* AAction) const;
+    // Every action with a rule enabled when its rule holds and no progress window is shown.
+    // Nothing before Constructed.
+    void UpdateActions();
+    // The same from the event loop, once for a burst of changes.
+    void RequestUpdateActions();
+    static bool ProgressShown();
+    // Called by the page registry once the page is fully built: from here on its actions follow
+    // their rules (after the user's input on the page, a progress window showing or hiding, and
+    // whenever the page asks).
+    virtual void Constructed();
+
     // Shows page TargetPage with PageParam.
     void SwitchPage();
     void SetPanelCaption(const QString& Value);
@@ -76,4 +113,14 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct TActionRule {
+        QAction* Action;
+        TEnabledRule Rule;
+    };
+    std::vector<TActionRule> m_rules;
+    bool m_constructed = false;
+    bool m_updatePending = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/PageRegistry.h"
 
+#include "shell/NormalFrm.h"
 #include "shell/PlaceholderFrm.h"
 
 #include <algorithm>
@@ -15,9 +16,10 @@ TNormalForm* PageRegistry::create(const QString& className, TControlForm* AContr
                                   QWidget* ASheet) const
 {
     const auto it = m_factories.constFind(className);
-    if (it != m_factories.constEnd())
-        return (*it)(AControlForm, AIndex, ASheet);
-    return new TPlaceholderForm(AControlForm, AIndex, ASheet, className);
+    TNormalForm* page = it != m_factories.constEnd() ? (*it)(AControlForm, AIndex, ASheet)
+                                                     : new TPlaceholderForm(AControlForm, AIndex, ASheet, className);
+    page->Constructed();
+    return page;
 }
 
 void PageRegistry::add(const QString& className, Factory factory) { m_factories.insert(className, factory); }

@@ -29,7 +29,8 @@ public:
 
     bool isRegistered(const QString& className) const { return m_factories.contains(className); }
     QStringList registeredNames() const;
-    // A page of that class, or a placeholder page when the class is not registered.
+    // A page of that class, or a placeholder page when the class is not registered; either is told
+    // it was Constructed before it is returned.
     TNormalForm* create(const QString& className, TControlForm* AControlForm, int AIndex, QWidget* ASheet) const;
 
 private:

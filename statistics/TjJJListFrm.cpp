@@ -27,11 +27,6 @@ const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 const QString kTotal = QStringLiteral("合计");
 
-bool ProgressShown()
-{
-    return ProgressForm && ProgressForm->isVisible();
-}
-
 // Copies the current row of source into the current row of target, field by field by name, as
 // text; with hideZero a "0" is left out (the cell stays empty).
 void CopyRow(TClientDataSet& source, TClientDataSet& target, bool hideZero)
@@ -78,22 +73,22 @@ TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         pgcKVJ->addWidget(tab);
     }
 
-    const auto action = [this](const QString& caption, const char* name, void (TTjJJListForm::*run)()) {
-        auto* a = new QAction(caption, this);
+    const auto action = [this](const QString& caption, const char* name, void (TTjJJListForm::*run)(), TEnabledRule rule) {
+        QAction* a = AddPageAction(caption, QString(), run, std::move(rule));
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, run] { UiSeams::Guard([this, run] { (this->*run)(); }); });
         return a;
     };
-    actDetail = action(QStringLiteral("报表说明"), "actDetail", &TTjJJListForm::actDetailExecute);
-    actPrint = action(QStringLiteral("打印预览"), "actPrint", &TTjJJListForm::actPrintExecute);
-    actReturn = action(QStringLiteral("返回"), "actReturn", &TTjJJListForm::actReturnExecute);
+    const auto ready = [this] { return Shown() && Shown()->Active(); };
+    actDetail = action(QStringLiteral("报表说明"), "actDetail", &TTjJJListForm::actDetailExecute, ready);
+    actPrint = action(QStringLiteral("打印预览"), "actPrint", &TTjJJListForm::actPrintExecute, ready);
+    actReturn = action(QStringLiteral("返回"), "actReturn", &TTjJJListForm::actReturnExecute, {});
+    EnableWhen(actClose, {});
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(4, 4, 4, 4);
     buttons->addStretch(1);
     for (QAction* a : {actDetail, actPrint, actReturn, actClose})
         buttons->addWidget(ActionButton(a, this));
     layout->addLayout(buttons);
-    UpdateActions();
 }
 
 TTjJJListForm::~TTjJJListForm()
@@ -303,15 +298,6 @@ void TTjJJListForm::AddTotals()
         if (!hideZero || sums[i] != 0)
             counts[i]->SetAsInteger(int(sums[i]));
     ds.Post();
-}
-
-void TTjJJListForm::UpdateActions()
-{
-    const bool ready = Shown() && Shown()->Active() && !ProgressShown();
-    actDetail->setEnabled(ready);
-    actPrint->setEnabled(ready);
-    actReturn->setEnabled(!ProgressShown());
-    actClose->setEnabled(!ProgressShown());
 }
 
 void TTjJJListForm::QueryClose(bool& CanClose)

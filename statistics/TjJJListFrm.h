@@ -43,7 +43,6 @@ public:
     void actDetailExecute();
     void actPrintExecute();
     void actReturnExecute();
-    void UpdateActions();
 
 private:
     struct TLayoutView {

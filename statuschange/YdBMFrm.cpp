@@ -116,9 +116,15 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeYBJ = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeYBJ"));
     cdbeSPM = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeSPM"));
 
-    actSPLX = NewYdAction(this, "...", "查看审核状态", &TYdBaseManForm::actSPLXExecute);
-    actRefresh = NewYdAction(this, "刷新", "", nullptr);
-    actReturn = NewYdAction(this, "返回", "返回前一窗体", nullptr);
+    EnableWhen(actInsert, [this] {
+        TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+        return ds && ds->Active() && CurNode.Level == 3 && PendingShown() && !HasUnsavedChanges();
+    });
+    EnableWhen(actQuery, [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
+    const auto rows = [this] { return EditDataSet() && EditDataSet()->Active() && !EditDataSet()->IsEmpty(); };
+    actSPLX = AddPageAction("...", "查看审核状态", &TYdBaseManForm::actSPLXExecute, [this] { return Allowed(actDelete); });
+    actRefresh = AddPageAction("刷新", "", nullptr);
+    actReturn = AddPageAction("返回", "返回前一窗体", nullptr);
     connect(actReturn, &QAction::triggered, this, [this] {
         UiSeams::Guard([this] {
             if (!AskSave())
@@ -128,8 +134,10 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             SwitchPage();
         });
     });
-    actSPView = NewYdAction(this, "查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute);
-    actHistrory = NewYdAction(this, "查看学生", "查看学生历史数据", &TYdBaseManForm::actHistroryExecute);
+    actSPView = AddPageAction("查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute,
+                              [this] { return CurNode.Level > 0; });
+    actHistrory = AddPageAction("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistroryExecute,
+                                [this, rows] { return QuerySheetShown() ? rows() : CurNode.Level == 3; });
     if (cdbeSPM) {
         QPushButton* more = ActionButton(actSPLX, pnlData);
         more->setObjectName(QStringLiteral("btnSPLX"));
@@ -149,7 +157,10 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             QAction* a = ppmPrint->addAction(U(item.Caption));
             a->setToolTip(U(item.Hint));
             connect(a, &QAction::triggered, this, [this, &item] { UiSeams::Guard([this, &item] { Print(item); }); });
-            PrintActions << a;
+            // A filled form prints the saved rows of its own sheet; a blank one always.
+            EnableWhen(a, [this, rows, page = item.Page] {
+                return page < 0 || (page == pgcMain->currentIndex() && rows() && !HasUnsavedChanges());
+            });
         }
         connect(bbtnReport, &QPushButton::pressed, this, [this] {
             UpdateActions();
@@ -166,7 +177,6 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             buttons->addWidget(bbtnReport);
         }
     }
-    UpdateActions();
 }
 
 TYdBaseManForm::~TYdBaseManForm() = default;
@@ -414,13 +424,6 @@ void TYdBaseManForm::actInsertExecute()
     TManBase2Form::FocusStudentName(cdbeSPM);
 }
 
-void TYdBaseManForm::actInsertUpdate()
-{
-    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
-    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3 && PendingShown()
-                          && !HasUnsavedChanges());
-}
-
 void TYdBaseManForm::actDeleteExecute()
 {
     TClientDataSet* ds = EditDataSet();
@@ -438,11 +441,6 @@ void TYdBaseManForm::actCancelExecute()
 {
     TManBase4Form::actCancelExecute();
     SetGridEnabled(dbgResult, true);
-}
-
-void TYdBaseManForm::actQueryUpdate()
-{
-    actQuery->setEnabled(!ProgressShown() && CurNode.Level >= 1 && !cobXN->currentText().isEmpty());
 }
 
 void TYdBaseManForm::actSPLXExecute()
@@ -478,20 +476,3 @@ void TYdBaseManForm::Print(const TYdPrintItem& AItem)
                     blank ? QStringLiteral("是") : QStringLiteral("否"), PrintExtra(AItem, blank));
 }
 
-void TYdBaseManForm::UpdateActions()
-{
-    TManBase4Form::UpdateActions();
-    // Only once this form's constructor made its actions.
-    if (!actHistrory)
-        return;
-    actSPLX->setEnabled(actDelete->isEnabled());
-    actSPView->setEnabled(CurNode.Level > 0);
-    TClientDataSet* ds = EditDataSet();
-    const bool rows = ds && ds->Active() && !ds->IsEmpty();
-    actHistrory->setEnabled(QuerySheetShown() ? rows : CurNode.Level == 3);
-    const bool saved = !HasUnsavedChanges();
-    for (int i = 0; i < PrintActions.size(); ++i) {
-        const int page = Kind.PrintItems[size_t(i)].Page;
-        PrintActions[i]->setEnabled(page < 0 || (page == pgcMain->currentIndex() && rows && saved));
-    }
-}

@@ -72,7 +72,6 @@ public:
     QAction* actHistrory = nullptr;
     QPushButton* bbtnReport = nullptr;
     QMenu* ppmPrint = nullptr;
-    QList<QAction*> PrintActions;
 
     // The kind's title: the panel caption and the approval-state viewer's title.
     QString Title() const;
@@ -103,14 +102,11 @@ public:
     void pgcMainChanging(bool& AllowChange) override;
 
     void actInsertExecute() override;
-    void actInsertUpdate() override;
     void actDeleteExecute() override;
     void actCancelExecute() override;
-    void actQueryUpdate() override;
     void actSPLXExecute();
     void actSPViewExecute();
     void actHistroryExecute();
-    void UpdateActions() override;
 
 protected:
     void NodeArriving() override;

@@ -110,11 +110,16 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         a->setVisible(false);
     lblInfo->clear();
 
-    actPutOut = NewYdAction(this, "转出->", "将本班学生换到其他班去", &TYdBjtzManForm::actPutOutExecute);
-    actGetIn = NewYdAction(this, "<-转进", "将其他班学生换进本班来", &TYdBjtzManForm::actGetInExecute);
-    actSrcXsXX = NewYdAction(this, "原班级学生", "原班级学生信息", &TYdBjtzManForm::actSrcXsXXExecute);
-    actDstXsXX = NewYdAction(this, "现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute);
-    actQuery = NewYdAction(this, "查看历史记录", "", &TYdBjtzManForm::actQueryExecute);
+    const auto lists = [this] { return HasRows(*cdsXxSRC) && HasRows(*cdsXxDST) && CurNode.Level == 2; };
+    actPutOut = AddPageAction("转出->", "将本班学生换到其他班去", &TYdBjtzManForm::actPutOutExecute,
+                              [this, lists] { return lists() && Count(*cdsXxSRC, "XSS") > 0; });
+    actGetIn = AddPageAction("<-转进", "将其他班学生换进本班来", &TYdBjtzManForm::actGetInExecute,
+                             [this, lists] { return lists() && Count(*cdsXxDST, "XSS") > 0; });
+    actSrcXsXX = AddPageAction("原班级学生", "原班级学生信息", &TYdBjtzManForm::actSrcXsXXExecute,
+                               [this] { return CurNode.Level > 0 && HasRows(*cdsXxSRC); });
+    actDstXsXX = AddPageAction("现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute,
+                               [this] { return CurNode.Level > 0 && HasRows(*cdsXxDST); });
+    actQuery = AddPageAction("查看历史记录", "", &TYdBjtzManForm::actQueryExecute, [this] { return CurNode.Level > 0; });
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"当前学校:", "lblYXX", "学校名称:", "cobXX", "班级数:"});
     lblYXX = Lists->SourceName;
@@ -141,7 +146,6 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cellClick(dbgSrcBJ, actSrcXsXX);
     cellClick(dbgDstBJ, actDstXsXX);
     cdsXxDST->AfterScroll = [this](TClientDataSet&) { UpdateTargetCount(); };
-    UpdateActions();
 }
 
 TYdBjtzManForm::~TYdBjtzManForm()
@@ -330,21 +334,6 @@ void TYdBjtzManForm::actQueryExecute()
     if (TField* f = cdsQuery->FindField(QStringLiteral("NJM")))
         f->SetVisible(false);
     ShowRecords(dsQuery.get(), nullptr, U("布局调整历史信息"), U("关闭"));
-}
-
-void TYdBjtzManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actPutOut)
-        return;
-    const bool idle = !ProgressShown();
-    const bool grade = CurNode.Level == 2;
-    const bool lists = HasRows(*cdsXxSRC) && HasRows(*cdsXxDST) && grade && idle;
-    actPutOut->setEnabled(lists && Count(*cdsXxSRC, "XSS") > 0);
-    actGetIn->setEnabled(lists && Count(*cdsXxDST, "XSS") > 0);
-    actSrcXsXX->setEnabled(CurNode.Level > 0 && idle && HasRows(*cdsXxSRC));
-    actDstXsXX->setEnabled(CurNode.Level > 0 && idle && HasRows(*cdsXxDST));
-    actQuery->setEnabled(CurNode.Level > 0 && idle);
 }
 
 void TYdBjtzManForm::resizeEvent(QResizeEvent* event)

@@ -55,7 +55,6 @@ public:
     void actSrcXsXXExecute();
     void actDstXsXXExecute();
     void actQueryExecute();
-    void UpdateActions() override;
 
     void AfterOpen() override;
     void ApplyNode() override;

@@ -101,16 +101,21 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgResult->installEventFilter(this);
     pending->layout()->addWidget(dbgResult);
     QWidget* completed = AddSheet(pgcMain, "tabQuery", QStringLiteral("已复学查询"));
-    actQuery = NewYdAction(this, "查询", "", &TYdFxManForm::actQueryExecute);
+    actQuery = AddPageAction("查询", "", &TYdFxManForm::actQueryExecute,
+                             [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
     completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
     dbgQuery = NewGrid("dbgQuery", kCompletedColumns, dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 
     AddReturnAction();
-    actFX = NewYdAction(this, "复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute);
-    actNoFx = NewYdAction(this, "取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute);
-    actSPView = NewYdAction(this, "审核设置查看", "", &TYdFxManForm::actSPViewExecute);
-    actHistory = NewYdAction(this, "查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute);
+    const auto school = [this] { return CurNode.Level == 1 && pgcMain->currentIndex() == 0; };
+    actFX = AddPageAction("复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute,
+                          [this, school] { return school() && HasRows(*cdsXsXX); });
+    actNoFx = AddPageAction("取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute,
+                            [this, school] { return school() && HasRows(*cdsXsFX); });
+    actSPView = AddPageAction("审核设置查看", "", &TYdFxManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
+    actHistory = AddPageAction("查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute,
+                               [this] { return HasRows(*cdsXsXX); });
     for (QAction* a : {actFX, actNoFx, actSPView, actHistory}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
@@ -118,7 +123,6 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     }
     lblInfo->setText(QStringLiteral("提示：复学时请先在上面选中在休学的学生。取消复学时选中下面的待审核学生。"));
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
-    UpdateActions();
 }
 
 TYdFxManForm::~TYdFxManForm()
@@ -263,15 +267,3 @@ void TYdFxManForm::actHistoryExecute()
                Text(*cdsXsXX, "XH"), QString());
 }
 
-void TYdFxManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actFX)
-        return;
-    const bool school = CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !ProgressShown();
-    actFX->setEnabled(school && HasRows(*cdsXsXX));
-    actNoFx->setEnabled(school && HasRows(*cdsXsFX));
-    actSPView->setEnabled(CurNode.Level > 0);
-    actHistory->setEnabled(HasRows(*cdsXsXX));
-    actQuery->setEnabled(CurNode.Level >= 1 && !cobXN->currentText().isEmpty());
-}

@@ -45,7 +45,6 @@ public:
     void actHistoryExecute();
     void actQueryExecute();
     void pgcMainChange();
-    void UpdateActions() override;
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;

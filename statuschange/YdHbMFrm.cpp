@@ -100,14 +100,18 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         a->setVisible(false);
     lblInfo->clear();
 
-    actReturn = NewYdAction(this, "返回", "返回前一窗体", [this] { actReturnExecute(); });
-    actPutOut = NewYdAction(this, "换出->", "将本班学生换到其他班去", [this] { actPutOutExecute(); });
-    actGetIn = NewYdAction(this, "<-换进", "将其他班学生换进本班来", [this] { actGetInExecute(); });
-    actImport = NewYdAction(this, "导入", "", [this] { actImportExecute(); });
-    actSrcAll = NewYdAction(this, "全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    actSrcNoAll = NewYdAction(this, "全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); });
-    actDstAll = NewYdAction(this, "全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    actDstNoAll = NewYdAction(this, "全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    const auto source = [this] { return CurNode.Level == 2 && HasRows(*cdsXsSrc); };
+    const auto target = [this] { return CurNode.Level == 2 && HasRows(*cdsXsDst); };
+    actReturn = AddPageAction("返回", "返回前一窗体", &TYdHBManForm::actReturnExecute);
+    actPutOut = AddPageAction("换出->", "将本班学生换到其他班去", &TYdHBManForm::actPutOutExecute,
+                              [this, source] { return source() && cdsXsDst->Active(); });
+    actGetIn = AddPageAction("<-换进", "将其他班学生换进本班来", &TYdHBManForm::actGetInExecute,
+                             [this, target] { return target() && cdsXsSrc->Active(); });
+    actImport = AddPageAction("导入", "", &TYdHBManForm::actImportExecute, source);
+    actSrcAll = AddPageAction("全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); }, source);
+    actSrcNoAll = AddPageAction("全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); }, source);
+    actDstAll = AddPageAction("全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); }, target);
+    actDstNoAll = AddPageAction("全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); }, target);
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"本班名称:", "lblYBJ", "班级名称:", "cobBJ", "人数:"});
     lblYBJ = Lists->SourceName;
@@ -133,7 +137,6 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     connect(cobBJ, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobBJSelect(); }); });
     cdsXsDst->AfterScroll = [this](TClientDataSet&) { UpdateTargetCount(); };
-    UpdateActions();
 }
 
 TYdHBManForm::~TYdHBManForm()
@@ -321,23 +324,6 @@ void TYdHBManForm::actReturnExecute()
     SetCurNode(nullptr);
     TargetPage = 0;
     SwitchPage();
-}
-
-void TYdHBManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actPutOut)
-        return;
-    const bool idle = !ProgressShown();
-    const bool onClass = CurNode.Level == 2 && idle;
-    actPutOut->setEnabled(onClass && HasRows(*cdsXsSrc) && cdsXsDst->Active());
-    actGetIn->setEnabled(onClass && HasRows(*cdsXsDst) && cdsXsSrc->Active());
-    actImport->setEnabled(onClass && HasRows(*cdsXsSrc));
-    for (QAction* a : {actSrcAll, actSrcNoAll})
-        a->setEnabled(onClass && HasRows(*cdsXsSrc));
-    for (QAction* a : {actDstAll, actDstNoAll})
-        a->setEnabled(onClass && HasRows(*cdsXsDst));
-    actReturn->setEnabled(idle);
 }
 
 void TYdHBManForm::resizeEvent(QResizeEvent* event)

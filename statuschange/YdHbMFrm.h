@@ -53,7 +53,6 @@ public:
     void actGetInExecute();
     void actImportExecute();
     void actReturnExecute();
-    void UpdateActions() override;
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;

@@ -1,10 +1,8 @@
 #include "statuschange/YdListUtils.h"
 
-#include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,14 +55,4 @@ QWidget* NewYdYearBar(QWidget* AParent, QWidget* AQueryButton, QComboBox*& AYear
     row->addWidget(AQueryButton);
     row->addStretch(1);
     return bar;
-}
-
-QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler)
-{
-    auto* a = new QAction(QString::fromUtf8(ACaption), AOwner);
-    a->setToolTip(QString::fromUtf8(AHint));
-    AOwner->addAction(a);
-    if (AHandler)
-        QObject::connect(a, &QAction::triggered, AOwner, [handler = std::move(AHandler)] { UiSeams::Guard(handler); });
-    return a;
 }

@@ -1,14 +1,10 @@
 #pragma once
 // What the status changes' pages and dialogs share: a field's text and a list's having rows, a
-// read-only grid of given columns, a lookup field that shows a code's text, and an action whose
-// trigger is guarded.
+// read-only grid of given columns and a lookup field that shows a code's text.
 #include <QString>
 
-#include <functional>
 #include <initializer_list>
-#include <type_traits>
 
-class QAction;
 class QComboBox;
 class QWidget;
 
@@ -36,13 +32,3 @@ void AddYdLookup(TClientDataSet& ADataSet, const char* AName, const char* AKeyFi
 // The bar above a list of completed changes: "学年", the year choice (named cobXN, handed back in
 // AYears) and the page's query button.
 QWidget* NewYdYearBar(QWidget* AParent, QWidget* AQueryButton, QComboBox*& AYears);
-
-// An action of AOwner (added to it) with a caption and a hint, whose trigger runs AHandler under the
-// central error handler; without a handler its page connects it itself.
-QAction* NewYdAction(QWidget* AOwner, const char* ACaption, const char* AHint, std::function<void()> AHandler);
-template <class Owner>
-QAction* NewYdAction(Owner* AOwner, const char* ACaption, const char* AHint, std::type_identity_t<void (Owner::*)()> AHandler)
-{
-    return NewYdAction(static_cast<QWidget*>(AOwner), ACaption, AHint,
-                       AHandler ? std::function<void()>([AOwner, AHandler] { (AOwner->*AHandler)(); }) : std::function<void()>());
-}

@@ -111,9 +111,8 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeXH = dbEdit("cdbeXH", "SFZ", QStringLiteral("学籍主号"), 0, 0);
     dbEdit("cdbeXM", "XM", QStringLiteral("姓名"), 0, 1);
     dbEdit("cdbeSPM", "SPLXLook", QStringLiteral("审核状态"), 0, 2);
-    actSPLX = new QAction(QStringLiteral("..."), this);
-    actSPLX->setToolTip(QStringLiteral("查看审核情况"));
-    addAction(actSPLX);
+    const auto onRow = [this] { return HasRows(*cdsPending) && pgcMain->currentIndex() == 0; };
+    actSPLX = AddPageAction(QStringLiteral("..."), QStringLiteral("查看审核情况"), &TYdQTZJManForm::actSPLXExecute, onRow);
     detail->addWidget(ActionButton(actSPLX, pnlData), 0, 6);
     dbEdit("cdatYDRQ", "YDRQ", U(Kind.DateCaption), 1, 0);
     dbEdit("cdbeYY", Kind.ReasonField, U(Kind.ReasonCaption), 1, 1);
@@ -135,23 +134,27 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pending->layout()->addWidget(dbgResult);
 
     QWidget* completed = AddSheet(pgcMain, "tabQuery", U(Kind.CompletedCaption));
-    actQuery = NewYdAction(this, "查询", "", &TYdQTZJManForm::actQueryExecute);
+    actQuery = AddPageAction("查询", "", &TYdQTZJManForm::actQueryExecute,
+                             [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
     completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
     dbgQuery = NewYdGrid("dbgQuery", CompletedColumns(Kind), dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 
     bbtnClose->setEnabled(false);
-    QAction* back = NewYdAction(this, "返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
-    actModify = NewYdAction(this, Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料", &TYdQTZJManForm::actModifyExecute);
-    actSPView = NewYdAction(this, "审核设置查看", "", &TYdQTZJManForm::actSPViewExecute);
+    QAction* back = AddPageAction("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
+    actModify = AddPageAction(Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料",
+                              &TYdQTZJManForm::actModifyExecute, [this, onRow] {
+                                  return onRow() && CurNode.Level == 1 && !Text(*cdsPending, "SPLXM").contains(QLatin1Char('2'));
+                              });
+    actSPView = AddPageAction("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
+    EnableWhen(actInsert, [this] { return cdsPending->Active() && CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !IsModified(); });
+    EnableWhen(actDelete, onRow);
     for (QAction* a : {back, actModify, actSPView}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
         pnlFunc->layout()->addWidget(b);
     }
-    connect(actSPLX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSPLXExecute(); }); });
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
-    UpdateActions();
 }
 
 TYdQTZJManForm::~TYdQTZJManForm()
@@ -340,24 +343,3 @@ void TYdQTZJManForm::actReturnExecute()
     SwitchPage();
 }
 
-void TYdQTZJManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && cdsPending->Active() && CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !IsModified());
-}
-
-void TYdQTZJManForm::actDeleteUpdate()
-{
-    actDelete->setEnabled(!ProgressShown() && HasRows(*cdsPending) && pgcMain->currentIndex() == 0);
-}
-
-void TYdQTZJManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actModify)
-        return;
-    const bool onRow = !ProgressShown() && HasRows(*cdsPending) && pgcMain->currentIndex() == 0;
-    actModify->setEnabled(onRow && CurNode.Level == 1 && !Text(*cdsPending, "SPLXM").contains(QLatin1Char('2')));
-    actSPLX->setEnabled(onRow);
-    actSPView->setEnabled(CurNode.Level > 0);
-    actQuery->setEnabled(CurNode.Level >= 1 && !cobXN->currentText().isEmpty());
-}

@@ -69,9 +69,6 @@ public:
     void actSPViewExecute();
     void actQueryExecute();
     void actReturnExecute();
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
-    void UpdateActions() override;
     void UpdatePanelState() override;
     void pgcMainChange();
 

@@ -137,14 +137,28 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pnlData->hide();
     dbgResult->hide();
 
-    actOrder = NewYdAction(this, "排序", "", &TYdSpManForm::actOrderExecute);
-    actSearch = NewYdAction(this, "查找", "", &TYdSpManForm::actSearchExecute);
-    actDetail = NewYdAction(this, "查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick);
-    actSelAll = NewYdAction(this, "全选", "全部选择", &TYdSpManForm::actSelAllExecute);
-    actSelNo = NewYdAction(this, "全不选", "", &TYdSpManForm::actSelNoExecute);
-    actLook = NewYdAction(this, "搜索", "", &TYdSpManForm::actLookExecute);
-    actDeleteNO = NewYdAction(this, "删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute);
-    actContinueMove = NewYdAction(this, "继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute);
+    const auto rows = [this] { return CurrentData() && !CurrentData()->IsEmpty(); };
+    // A decision on the shown list is the user's when his level decides on it.
+    const auto decides = [this, rows] {
+        const bool may = (IsBureau() && m_page == 0) || (IsBureau() && m_page == 1 && RightJyjSpZxx == QStringLiteral("是"))
+                         || (SysInfo.IsCentralSchool && m_page == 1);
+        return rows() && may;
+    };
+    EnableWhen({actInsert, actDelete}, decides);
+    EnableWhen({actSave, actCancel}, [] { return false; });
+    actOrder = AddPageAction("排序", "", &TYdSpManForm::actOrderExecute, rows);
+    actSearch = AddPageAction("查找", "", &TYdSpManForm::actSearchExecute);
+    actDetail = AddPageAction("查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick, rows);
+    actSelAll = AddPageAction("全选", "全部选择", &TYdSpManForm::actSelAllExecute, decides);
+    actSelNo = AddPageAction("全不选", "", &TYdSpManForm::actSelNoExecute, decides);
+    actLook = AddPageAction("搜索", "", &TYdSpManForm::actLookExecute, [this] { return CurrentData() != nullptr; });
+    actDeleteNO = AddPageAction("删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute,
+                                [this, rows] { return rows() && m_page == 5; });
+    actContinueMove = AddPageAction("继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute, [this] {
+        TClientDataSet& waiting = List(lsD3);
+        return m_page == 2 && waiting.Active() && !waiting.IsEmpty() && IsCrossCounty(waiting)
+               && Text(waiting, "SPLXM") == QStringLiteral("33333333");
+    });
     for (QAction* a : {actOrder, actSearch, actDetail, actSelAll, actSelNo}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
@@ -218,7 +232,6 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     }
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
     connect(pgcXXLX, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcXXLXChange(); }); });
-    UpdateActions();
 }
 
 TYdSpManForm::~TYdSpManForm()
@@ -550,19 +563,6 @@ void TYdSpManForm::actInsertExecute() { RunDecisions(true); }
 
 void TYdSpManForm::actDeleteExecute() { RunDecisions(false); }
 
-void TYdSpManForm::actInsertUpdate()
-{
-    TClientDataSet* ds = CurrentData();
-    const bool may = (IsBureau() && m_page == 0) || (IsBureau() && m_page == 1 && RightJyjSpZxx == QStringLiteral("是"))
-                     || (SysInfo.IsCentralSchool && m_page == 1);
-    const bool enabled = ds && !ds->IsEmpty() && !ProgressShown() && may;
-    for (QAction* a : {actInsert, actSelAll, actSelNo})
-        if (a)
-            a->setEnabled(enabled);
-}
-
-void TYdSpManForm::actDeleteUpdate() { actDelete->setEnabled(actInsert->isEnabled()); }
-
 void TYdSpManForm::actSelAllExecute()
 {
     if (TClientDataSet* ds = CurrentData())
@@ -654,24 +654,3 @@ void TYdSpManForm::dbgResultDblClick()
                Text(*ds, "XM"), Text(*ds, "XH"), Text(*ds, "GUID_ID"));
 }
 
-void TYdSpManForm::UpdateActions()
-{
-    TManBase3Form::UpdateActions();
-    // Only once this form's constructor made its actions.
-    if (!actDeleteNO)
-        return;
-    TClientDataSet* ds = CurrentData();
-    const bool rows = ds && !ds->IsEmpty() && !ProgressShown();
-    actOrder->setEnabled(rows);
-    actDetail->setEnabled(rows);
-    actSearch->setEnabled(!ProgressShown());
-    actLook->setEnabled(ds && !ProgressShown());
-    actDeleteNO->setEnabled(rows && m_page == 5);
-    if (actContinueMove && Lists[lsD3]) {
-        TClientDataSet& waiting = List(lsD3);
-        actContinueMove->setEnabled(m_page == 2 && waiting.Active() && !waiting.IsEmpty() && IsCrossCounty(waiting)
-                                    && Text(waiting, "SPLXM") == QStringLiteral("33333333"));
-    }
-    actSave->setEnabled(false);
-    actCancel->setEnabled(false);
-}

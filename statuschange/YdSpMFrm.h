@@ -64,8 +64,6 @@ public:
 
     void actInsertExecute() override; // 同意
     void actDeleteExecute() override; // 不同意
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
     void actSelAllExecute();
     void actSelNoExecute();
     // The tools around the lists.
@@ -75,7 +73,6 @@ public:
     void actDeleteNOExecute();
     void actOrderExecute();
     void dbgResultDblClick();
-    void UpdateActions() override;
 
     void AfterOpen() override;
     bool IsModified() override { return false; }

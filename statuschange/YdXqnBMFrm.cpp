@@ -181,16 +181,19 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
             row->addWidget(new QLabel(Sending ? QStringLiteral("注：下面是本县区其他学校提交的转出申请，选中学生后请点击同意或不同意。")
                                               : QStringLiteral("注：下面是本县区其他学校提交的转入申请，选中学生后请点击同意或不同意。"),
                                       bar));
-            actNo = new QAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), this);
-            actYes = new QAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), this);
+            const auto rows = [this] { return HasRows(List(Page())); };
+            actNo = AddPageAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), QString(),
+                                  [this] { actYesExecute(false); }, rows);
+            actYes = AddPageAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), QString(),
+                                   [this] { actYesExecute(true); }, rows);
             for (auto [a, agree] : {std::pair{actNo, false}, std::pair{actYes, true}}) {
                 a->setObjectName(agree ? QStringLiteral("actYes") : QStringLiteral("actNo"));
-                connect(a, &QAction::triggered, this, [this, yes = agree] { UiSeams::Guard([this, yes] { actYesExecute(yes); }); });
                 row->addWidget(ActionButton(a, bar));
             }
             column->addWidget(bar);
         } else if (page == pgQuery) {
-            actQuery = NewYdAction(this, "查询", "", &TYdXqnBaseManForm::actQueryExecute);
+            actQuery = AddPageAction("查询", "", &TYdXqnBaseManForm::actQueryExecute,
+                                     [this] { return !CurNode.Level1Code.isEmpty() && !cobXN->currentText().isEmpty(); });
             column->addWidget(NewYdYearBar(sheet, ActionButton(actQuery, sheet), cobXN));
         }
         column->addWidget(list->Grid, 1);
@@ -218,15 +221,30 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         auto* label = new QLabel(U(caption), pnlData);
         label->setGeometry(x, memoTop, 70, 20);
     }
-    actSPLX = NewYdAction(this, "...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute);
+    // The sending form shows the state only of its own registrations; the receiving form of any.
+    actSPLX = AddPageAction("...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute, [this] {
+        TClientDataSet& ds = List(Page());
+        const bool rows = HasRows(ds) && !HasUnsavedChanges();
+        if (Province)
+            return rows;
+        return rows && (Page() == pgMain || Page() == pgShNo) && (!Sending || Text(ds, "ZXLXM") == OwnType());
+    });
+    EnableWhen(actInsert, [this] {
+        return List(pgMain).Active() && CurNode.Level == (Sending ? 3 : 1) && Page() == pgMain && !HasUnsavedChanges();
+    });
+    EnableWhen(actDelete, [this] {
+        TClientDataSet& ds = List(Page());
+        // Between counties a pending row only when this county registered it.
+        const auto own = [&] { return Province ? Page() == pgShNo || Text(ds, "SXM") == SysInfo.SXM : Text(ds, "ZXLXM") == OwnType(); };
+        return HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo) && own();
+    });
     QPushButton* state = ActionButton(actSPLX, pnlData);
     state->setObjectName(QStringLiteral("bbtnXZ"));
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
     // Hidden through its action: its button follows the action's visibility whenever it changes.
     actClose->setVisible(false);
-    actRefresh = NewYdAction(this, "刷新", "", nullptr);
-    actRefresh->setEnabled(false);
+    actRefresh = AddPageAction("刷新", "", nullptr, [] { return false; });
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     ppmPrint = new QMenu(this);
@@ -235,9 +253,11 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         UpdateActions();
         ppmPrint->popup(bbtnReport->mapToGlobal(QPoint(0, 22)));
     });
-    actReturn = NewYdAction(this, "返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
-    actSPView = NewYdAction(this, "查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute);
-    actHistroy = NewYdAction(this, "查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute);
+    actReturn = AddPageAction("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
+    actSPView = AddPageAction("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute,
+                              [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); });
+    actHistroy = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute,
+                               [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : HasRows(List(Page())); });
     QLayout* buttons = pnlFunc->layout();
     buttons->addWidget(ActionButton(actRefresh, pnlFunc));
     buttons->addWidget(bbtnReport);
@@ -434,12 +454,6 @@ void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 
 void TYdXqnBaseManForm::DataSetBeforePost(TClientDataSet&) { CheckRequired(pnlData); }
 
-void TYdXqnBaseManForm::actInsertUpdate()
-{
-    actInsert->setEnabled(!ProgressShown() && List(pgMain).Active() && CurNode.Level == (Sending ? 3 : 1) && Page() == pgMain
-                          && !HasUnsavedChanges());
-}
-
 void TYdXqnBaseManForm::SetIndexLevels()
 {
     IndexLevels.NaviLevel1 = 101;
@@ -468,6 +482,12 @@ void TYdXqnBaseManForm::AddPrintItems(int AApproval, const char* AApprovalHint, 
         a->setToolTip(U(item.Hint));
         a->setObjectName(QLatin1String(item.Name));
         connect(a, &QAction::triggered, this, [this, kind = item.Kind, blank = item.Blank] { UiSeams::Guard([=, this] { Print(kind, blank); }); });
+        // A filled form prints the saved rows of its sheet: the approval the pending ones, the
+        // certificate the completed ones.
+        if (!item.Blank) {
+            const int sheet = item.Kind == AApproval ? pgMain : pgQuery;
+            EnableWhen(a, [this, sheet] { return HasRows(List(Page())) && !HasUnsavedChanges() && Page() == sheet; });
+        }
     }
 }
 
@@ -724,33 +744,3 @@ void TYdXqnBaseManForm::Print(int AKind, bool ABlank)
                     ABlank ? QStringLiteral("是") : QStringLiteral("否"), ABlank && Sending ? QString() : PrintExtra(AKind));
 }
 
-void TYdXqnBaseManForm::actDeleteUpdate()
-{
-    TClientDataSet& ds = List(Page());
-    // Between counties a pending row only when this county registered it.
-    const auto own = [&] { return Province ? Page() == pgShNo || Text(ds, "SXM") == SysInfo.SXM : Text(ds, "ZXLXM") == OwnType(); };
-    actDelete->setEnabled(!ProgressShown() && HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo) && own());
-}
-
-void TYdXqnBaseManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actSPLX)
-        return;
-    TClientDataSet& ds = List(Page());
-    const bool rows = HasRows(ds);
-    const bool ownRows = rows && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo);
-    // The sending form shows the state only of its own registrations; the receiving form of any.
-    actSPLX->setEnabled(Province ? rows && !HasUnsavedChanges() : ownRows && (!Sending || Text(ds, "ZXLXM") == OwnType()));
-    actYes->setEnabled(rows);
-    actNo->setEnabled(rows);
-    actSPView->setEnabled(CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty());
-    actHistroy->setEnabled(Sending && Page() == pgMain ? CurNode.Level == 3 : rows);
-    actQuery->setEnabled(!CurNode.Level1Code.isEmpty() && !cobXN->currentText().isEmpty());
-    for (QAction* a : ppmPrint->actions()) {
-        if (a->objectName() == QLatin1String("actZXSP"))
-            a->setEnabled(rows && !HasUnsavedChanges() && Page() == pgMain);
-        else if (a->objectName() == QLatin1String("actZXZS"))
-            a->setEnabled(rows && !HasUnsavedChanges() && Page() == pgQuery);
-    }
-}

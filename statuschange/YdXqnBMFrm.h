@@ -134,10 +134,7 @@ public:
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     // On the first page with nothing unsaved: the sending side on a student, the receiving on a school.
-    void actInsertUpdate() override;
     void UpdatePanelState() override;
-    void actDeleteUpdate() override;
-    void UpdateActions() override;
 
 protected:
     // The panel's looked-up texts shown again after their key fields were written: an edit is told

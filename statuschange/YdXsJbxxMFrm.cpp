@@ -158,26 +158,28 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     cedtYSXM->SetKeyMode(kmSX);
     plain(cedtYY, "cedtYY", "*增加原因", 2, 1);
 
-    auto action = [this](QAction*& a, const char* name, const char* caption, const char* hint, void (TYdXsJbxxManForm::*handler)()) {
-        a = new QAction(U(caption), this);
+    auto action = [this](QAction*& a, const char* name, const char* caption, const char* hint, void (TYdXsJbxxManForm::*handler)(),
+                         TEnabledRule rule) {
+        a = AddPageAction(U(caption), U(hint), handler, std::move(rule));
         a->setObjectName(QLatin1String(name));
-        a->setToolTip(U(hint));
-        addAction(a);
-        connect(a, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
         return a;
     };
-    action(actSelBj, "actSelBj", "选择", "选择要编入的班级", &TYdXsJbxxManForm::actSelBjExecute);
+    const auto open = [this] { return cdsXsJBXX.Active(); };
+    const auto onRecord = [this, open] { return open() && !cdsXsJBXX.IsEmpty() && !ClassCode.isEmpty(); };
+    action(actSelBj, "actSelBj", "选择", "选择要编入的班级", &TYdXsJbxxManForm::actSelBjExecute,
+           [this, open] { return !YdData.IsModify && !(open() && Edit("cdbeXM")->ReadOnly()); });
     QPushButton* choose = ActionButton(actSelBj, pnlRecord);
     choose->setObjectName(QStringLiteral("btnSelBj"));
     choose->setGeometry(cedtXBJ->x() + cedtXBJ->width() + 4, cedtXBJ->y(), 48, 24);
 
-    const std::tuple<QAction**, const char*, const char*, const char*, void (TYdXsJbxxManForm::*)()> pickers[] = {
-        {&actSelXZ, "actSelXZ", "cdbeXZ", "选择户口所在乡镇或街道", &TYdXsJbxxManForm::actSelXZExecute},
-        {&actSelHKSZD, "actSelHKSZD", "cdbeHKSZD", "选择户口所在的社区或村", &TYdXsJbxxManForm::actSelHKSZDExecute},
-        {&actSelJTXZ, "actSelJTXZ", "cdbeJTXZ", "选择家庭所在乡镇或街道", &TYdXsJbxxManForm::actSelJTXZExecute},
-        {&actSelJTHKSZD, "actSelJTHKSZD", "cdbeJTHKSZD", "选择家庭所在的社区或村", &TYdXsJbxxManForm::actSelJTHKSZDExecute}};
-    for (const auto& [slot, name, edit, hint, handler] : pickers) {
-        action(*slot, name, "选", hint, handler);
+    const std::tuple<QAction**, const char*, const char*, const char*, void (TYdXsJbxxManForm::*)(), const QString*> pickers[] = {
+        {&actSelXZ, "actSelXZ", "cdbeXZ", "选择户口所在乡镇或街道", &TYdXsJbxxManForm::actSelXZExecute, &XzSelectMode},
+        {&actSelHKSZD, "actSelHKSZD", "cdbeHKSZD", "选择户口所在的社区或村", &TYdXsJbxxManForm::actSelHKSZDExecute, &HkszdSelectMode},
+        {&actSelJTXZ, "actSelJTXZ", "cdbeJTXZ", "选择家庭所在乡镇或街道", &TYdXsJbxxManForm::actSelJTXZExecute, &XzSelectMode},
+        {&actSelJTHKSZD, "actSelJTHKSZD", "cdbeJTHKSZD", "选择家庭所在的社区或村", &TYdXsJbxxManForm::actSelJTHKSZDExecute,
+         &HkszdSelectMode}};
+    for (const auto& [slot, name, edit, hint, handler, mode] : pickers) {
+        action(*slot, name, "选", hint, handler, [this, edit = edit, mode = mode] { return PickerEnabled(edit, *mode); });
         TCcDBEdit* e = Edit(edit);
         e->resize(kEditWidth - 26, e->height());
         QPushButton* b = ActionButton(*slot, pnlRecord);
@@ -232,17 +234,20 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
 
     lblInfo->setText(QStringLiteral("提示：请先选择要编入的班级后再登记其他信息。"));
     actSave->setText(QStringLiteral("保存(S)"));
-    QAction* scan = action(actScan, "actScan", "照片录入", "从文件中读入照片", &TYdXsJbxxManForm::actScanExecute);
-    QAction* back = action(actReturn, "actReturn", "返回", "", &TYdXsJbxxManForm::actReturnExecute);
+    QAction* scan = action(actScan, "actScan", "照片录入", "从文件中读入照片", &TYdXsJbxxManForm::actScanExecute, onRecord);
+    QAction* back = action(actReturn, "actReturn", "返回", "", &TYdXsJbxxManForm::actReturnExecute, {});
     QAction* check = action(actCheckSFZ, "actCheckSFZ", "身份证检查", "验证身份证正确性和唯一性，恢复以前档案",
-                            &TYdXsJbxxManForm::actCheckSFZExecute);
-    QAction* restore = action(actRestore, "actRestore", "恢复档案", "", &TYdXsJbxxManForm::actRestoreExecute);
+                            &TYdXsJbxxManForm::actCheckSFZExecute,
+                            [this, open] { return open() && !Edit("cdbeSFZ")->text().isEmpty() && !Edit("cdbeSFZ")->ReadOnly(); });
+    QAction* restore = action(actRestore, "actRestore", "恢复档案", "", &TYdXsJbxxManForm::actRestoreExecute,
+                              [this, onRecord] { return !YdData.IsModify && onRecord(); });
+    // One record: the page neither adds nor deletes rows, nor takes a change back.
+    EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
     for (QAction* a : {scan, back, check, restore}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
         pnlFunc->layout()->addWidget(b);
     }
-    UpdateActions();
 }
 
 TYdXsJbxxManForm::~TYdXsJbxxManForm()
@@ -637,7 +642,7 @@ void TYdXsJbxxManForm::actReturnExecute()
 
 bool TYdXsJbxxManForm::PickerEnabled(const char* AEdit, const QString& AMode) const
 {
-    return cdsXsJBXX.Active() && AMode != YesText && !Edit(AEdit)->ReadOnly() && !ProgressShown();
+    return cdsXsJBXX.Active() && AMode != YesText && !Edit(AEdit)->ReadOnly();
 }
 
 void TYdXsJbxxManForm::actSelXZExecute() { teqa::PickHouseholdTown(*this, pnlRecord, cdsXsJBXX); }
@@ -658,30 +663,3 @@ bool TYdXsJbxxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     return taken;
 }
 
-// ---- Actions
-
-void TYdXsJbxxManForm::actSaveUpdate() { actSave->setEnabled(!ProgressShown() && IsModified()); }
-
-void TYdXsJbxxManForm::actInsertUpdate() { actInsert->setEnabled(false); }
-
-void TYdXsJbxxManForm::actDeleteUpdate() { actDelete->setEnabled(false); }
-
-void TYdXsJbxxManForm::actCancelUpdate() { actCancel->setEnabled(false); }
-
-void TYdXsJbxxManForm::UpdateActions()
-{
-    TManBaseNormalForm::UpdateActions();
-    if (!actRestore)
-        return;
-    const bool open = cdsXsJBXX.Active();
-    const bool hasRecord = open && !cdsXsJBXX.IsEmpty();
-    const bool idle = !ProgressShown();
-    actSelBj->setEnabled(idle && !YdData.IsModify && !(open && Edit("cdbeXM")->ReadOnly()));
-    actScan->setEnabled(idle && hasRecord && !ClassCode.isEmpty());
-    actRestore->setEnabled(idle && !YdData.IsModify && hasRecord && !ClassCode.isEmpty());
-    actCheckSFZ->setEnabled(idle && open && !Edit("cdbeSFZ")->text().isEmpty() && !Edit("cdbeSFZ")->ReadOnly());
-    actSelXZ->setEnabled(PickerEnabled("cdbeXZ", XzSelectMode));
-    actSelJTXZ->setEnabled(PickerEnabled("cdbeJTXZ", XzSelectMode));
-    actSelHKSZD->setEnabled(PickerEnabled("cdbeHKSZD", HkszdSelectMode));
-    actSelJTHKSZD->setEnabled(PickerEnabled("cdbeJTHKSZD", HkszdSelectMode));
-}

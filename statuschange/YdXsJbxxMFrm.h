@@ -79,11 +79,6 @@ public:
     void SaveData() override;
     bool IsModified() override;
     void UpdatePanelState() override;
-    void UpdateActions() override;
-    void actSaveUpdate() override;
-    void actInsertUpdate() override;
-    void actDeleteUpdate() override;
-    void actCancelUpdate() override;
 
 protected:
     QWidget* DataPanel() const override { return pnlRecord; }

@@ -44,18 +44,16 @@ TYdZcSnManForm::TYdZcSnManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeYBJ = AddEdit("cdbeYBJ", "YBJ", "所在班级", 1, 0);
     cdbeZWSX = AddEdit("cdbeZWSX", "XSXMLook", "*转往县区", 2, 1);
     cdbeZWXX = AddEdit("cdbeZWXX", "XBJ", "*转往学校", 3, 0);
-    const auto pick = [this](QAction*& action, const char* name, TCcDBEdit* edit, void (TYdZcSnManForm::*handler)()) {
-        action = new QAction(QStringLiteral("选择"), this);
+    const auto editing = [this] { return List(pgMain).Active() && !List(pgMain).IsEmpty() && HasUnsavedChanges(); };
+    const auto pick = [this, editing](QAction*& action, const char* name, TCcDBEdit* edit, void (TYdZcSnManForm::*handler)()) {
+        action = AddPageAction(QStringLiteral("选择"), QString(), handler, editing);
         action->setObjectName(QLatin1String(name));
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); });
         QPushButton* button = ActionButton(action, pnlData);
         button->setGeometry(edit->geometry().right() + 2, edit->y(), 40, edit->height());
     };
     pick(actSelSX, "actSelSX", cdbeZWSX, &TYdZcSnManForm::actSelSXExecute);
     pick(actSelXX, "actSelXX", cdbeZWXX, &TYdZcSnManForm::actSelXXExecute);
     AddPrintItems(12, "", 15);
-    UpdateActions();
 }
 
 TYdZcSnManForm::~TYdZcSnManForm() = default;
@@ -154,12 +152,3 @@ QString TYdZcSnManForm::PrintExtra(int AKind) const
     return QStringLiteral("%1(%2)").arg(Text(ds, "XBJ"), Text(ds, "XSXMLook"));
 }
 
-void TYdZcSnManForm::UpdateActions()
-{
-    TYdXqnBaseManForm::UpdateActions();
-    if (!actSelXX)
-        return;
-    const bool editing = List(pgMain).Active() && !List(pgMain).IsEmpty() && HasUnsavedChanges();
-    actSelSX->setEnabled(editing);
-    actSelXX->setEnabled(editing);
-}

@@ -26,5 +26,4 @@ public:
 
     void SaveData() override;
     void actInsertExecute() override;
-    void UpdateActions() override;
 };

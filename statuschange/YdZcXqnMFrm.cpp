@@ -25,14 +25,12 @@ TYdZcXqnManForm::TYdZcXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
 {
     cdbeYBJ = AddEdit("cdbeYBJ", "YBJ", "所在班级", 1, 0);
     cdbeZWXX = AddEdit("cdbeZWXX", "XXXDMLooK", "*转往学校", 2, 1);
-    actSelectXX = new QAction(QStringLiteral("选择"), this);
-    addAction(actSelectXX);
-    connect(actSelectXX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelectXXExecute(); }); });
+    actSelectXX = AddPageAction(QStringLiteral("选择"), QString(), &TYdZcXqnManForm::actSelectXXExecute,
+                                [this] { return Page() == pgMain && List(pgMain).Active() && HasUnsavedChanges(); });
     QPushButton* pick = ActionButton(actSelectXX, pnlData);
     pick->setObjectName(QStringLiteral("bbtnBJ"));
     pick->setGeometry(cdbeZWXX->geometry().right() + 2, cdbeZWXX->y(), 40, cdbeZWXX->height());
     AddPrintItems(11, "打印选中学生转学审批表", 15, "打印已转学学生的转学证书");
-    UpdateActions();
 }
 
 TYdZcXqnManForm::~TYdZcXqnManForm() = default;
@@ -108,9 +106,3 @@ QString TYdZcXqnManForm::PrintExtra(int AKind) const
     return AKind == 11 ? cdbeZWXX->text() : Text(List(Page()), "XBJ");
 }
 
-void TYdZcXqnManForm::UpdateActions()
-{
-    TYdXqnBaseManForm::UpdateActions();
-    if (actSelectXX)
-        actSelectXX->setEnabled(Page() == pgMain && List(pgMain).Active() && HasUnsavedChanges());
-}

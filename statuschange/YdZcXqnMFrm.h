@@ -23,5 +23,4 @@ public:
 
     void SaveData() override;
     void actInsertExecute() override;
-    void UpdateActions() override;
 };

@@ -31,6 +31,8 @@ TYdZrSwManForm::TYdZrSwManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     ppmPrint->addAction(actZXSPKB);
     connect(actZXSP, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actZXSPExecute(false); }); });
     connect(actZXSPKB, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actZXSPExecute(true); }); });
+    EnableWhen(actZXSP, [this] { return pgcMain->currentIndex() == 0 && cdsPending->Active() && cdsPending->RecordCount() > 0 && !IsModified(); });
+    EnableWhen(actZXSPKB, {});
     bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     bbtnReport->setFocusPolicy(Qt::NoFocus);
@@ -45,11 +47,3 @@ void TYdZrSwManForm::actZXSPExecute(bool ABlank)
                     ABlank ? GetLevel1Name() : QStringLiteral("%1(%2)").arg(GetLevel1Name(), SysInfo.UnitName));
 }
 
-void TYdZrSwManForm::UpdateActions()
-{
-    TYdQTZJManForm::UpdateActions();
-    if (!actZXSP)
-        return;
-    actZXSP->setEnabled(!ProgressShown() && pgcMain->currentIndex() == 0 && cdsPending->Active() && cdsPending->RecordCount() > 0 && !IsModified());
-    actZXSPKB->setEnabled(true);
-}

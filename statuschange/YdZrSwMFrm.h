@@ -15,5 +15,4 @@ public:
     QAction* actZXSPKB = nullptr;
 
     void actZXSPExecute(bool ABlank);
-    void UpdateActions() override;
 };

@@ -37,16 +37,16 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
     cdbeYXX = AddEdit("cdbeYXX", "YBJ", Province ? "*对方学校" : "对方学校", 1, 0);
     cdbeXBJ = Province ? AddEdit("cdbeXBJ", "XBJ", "*转入班级", 3, 0) : AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
     // Named as its button: the button takes the action's caption whenever the action changes.
-    actSelBj = new QAction(QStringLiteral("选择"), this);
-    actSelBj->setToolTip(Province ? QStringLiteral("选择转入班级") : QStringLiteral("选择要转入的班级"));
-    addAction(actSelBj);
-    connect(actSelBj, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelBjExecute(); }); });
+    actSelBj = AddPageAction(QStringLiteral("选择"), Province ? QStringLiteral("选择转入班级") : QStringLiteral("选择要转入的班级"),
+                             &TYdZrXqnManForm::actSelBjExecute, [this] {
+                                 return Page() == pgMain && List(pgMain).Active() && List(pgMain).RecordCount() > 0
+                                        && CurNode.Level == 1 && HasUnsavedChanges();
+                             });
     QPushButton* pick = ActionButton(actSelBj, pnlData);
     pick->setObjectName(QStringLiteral("bbtnBJ"));
     pick->setGeometry(cdbeXBJ->geometry().right() + 2, cdbeXBJ->y(), 40, cdbeXBJ->height());
     // The approval form of a move between counties is kind 12.
     AddPrintItems(Province ? 12 : 11, Province ? "打印选中学生的转学审批表" : "打印选中学生的 转学审批表");
-    UpdateActions();
 }
 
 TYdZrXqnManForm::~TYdZrXqnManForm() = default;
@@ -181,10 +181,3 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
 
 QString TYdZrXqnManForm::PrintExtra(int) const { return GetLevel1Name(); }
 
-void TYdZrXqnManForm::UpdateActions()
-{
-    TYdXqnBaseManForm::UpdateActions();
-    if (actSelBj)
-        actSelBj->setEnabled(Page() == pgMain && List(pgMain).Active() && List(pgMain).RecordCount() > 0 && CurNode.Level == 1
-                             && HasUnsavedChanges());
-}

@@ -28,7 +28,6 @@ public:
 
     void SaveData() override;
     void actInsertExecute() override;
-    void UpdateActions() override;
 
 protected:
     // AProvince: the form of a move from another county's server.

@@ -14,17 +14,18 @@ TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget
                                  const QString& AImportCaption, int ADetailPage)
     : TManBase4Form(AControlForm, AIndex, ASheet, ADesc), m_importCaption(AImportCaption), m_detailPage(ADetailPage)
 {
-    actImport = new QAction(QStringLiteral("导入"), this);
+    // On the entry sheet while its records are loaded and nothing is unsaved: the wizard saves on
+    // the server itself, and the reload after it would drop unsaved rows.
+    actImport = AddPageAction(QStringLiteral("导入"), QString(), &TTermRecordForm::actImportExecute, [this] {
+        TClientDataSet* ds = EditDataSet();
+        return ds && ds->Active() && !QuerySheetShown() && !IsModified();
+    });
     actImport->setObjectName(QStringLiteral("actImport"));
-    actHistroy = new QAction(QStringLiteral("查看学生"), this);
+    // Each kind says when it has a student to show (EnableWhen).
+    actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TTermRecordForm::actHistroyExecute);
     actHistroy->setObjectName(QStringLiteral("actHistroy"));
-    actHistroy->setToolTip(QStringLiteral("查看历史数据"));
-    for (QAction* action : {actImport, actHistroy}) {
-        addAction(action);
+    for (QAction* action : {actImport, actHistroy})
         pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
-    }
-    connect(actImport, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actImportExecute(); }); });
-    connect(actHistroy, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actHistroyExecute(); }); });
 }
 
 void TTermRecordForm::actImportExecute()
@@ -40,12 +41,6 @@ void TTermRecordForm::actImportExecute()
     pgcMainChange();
 }
 
-void TTermRecordForm::actImportUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actImport->setEnabled(!ProgressShown() && ds && ds->Active() && !QuerySheetShown() && !IsModified());
-}
-
 void TTermRecordForm::actHistroyExecute()
 {
     QString xh, name;
@@ -55,12 +50,3 @@ void TTermRecordForm::actHistroyExecute()
                name, xh, QString());
 }
 
-void TTermRecordForm::UpdateActions()
-{
-    TManBase4Form::UpdateActions();
-    // Only once the constructor made the actions.
-    if (!actHistroy)
-        return;
-    actImportUpdate();
-    actHistroyUpdate();
-}

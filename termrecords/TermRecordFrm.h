@@ -12,12 +12,7 @@ public:
     QAction* actHistroy = nullptr;
 
     void actImportExecute();
-    // On the entry sheet while its records are loaded and nothing is unsaved: the wizard saves on
-    // the server itself, and the reload after it would drop unsaved rows.
-    virtual void actImportUpdate();
     void actHistroyExecute();
-    virtual void actHistroyUpdate() = 0;
-    void UpdateActions() override;
 
 protected:
     // AImportCaption: the kind of record as the wizard's caption names it; ADetailPage: the

@@ -78,18 +78,17 @@ TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TTermRecordForm(AControlForm, AIndex, ASheet, &kAwards, QStringLiteral("学生奖励"), 3), cdsXsJl(*DescribedData())
 {
     const QString schoolOwn = QStringLiteral("每个学校有独立的奖励内容代码表");
-    actSelect = new QAction(QStringLiteral("选择"), this);
-    actSelect->setToolTip(schoolOwn);
-    addAction(actSelect);
+    const auto rows = [this] { return EditDataSet() && EditDataSet()->Active() && !EditDataSet()->IsEmpty(); };
+    actSelect = AddPageAction(QStringLiteral("选择"), schoolOwn, &TXSJLManForm::actSelectExecute, rows);
     actReturn = AddReturnAction();
-    connect(actSelect, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actSelectExecute(); }); });
+    EnableWhen(actDelete, [this, rows] { return rows() && !QuerySheetShown(); });
+    EnableWhen(actHistroy, [this] { return CurNode.Level == 3; });
     findChild<QWidget*>(QStringLiteral("cdbeJLNR"))->setToolTip(schoolOwn);
     // "选择" sits beside the content it fills.
     QPushButton* select = ActionButton(actSelect, pnlData);
     select->setObjectName(QStringLiteral("ButtonMoreHKSZD"));
     select->setToolTip(schoolOwn);
     select->setGeometry(600, 40, 60, 24);
-    UpdateActions();
 }
 
 void TXSJLManForm::actSelectExecute()
@@ -109,20 +108,6 @@ void TXSJLManForm::actSelectExecute()
     ds->FieldByName(QStringLiteral("JLNRSM"))->SetAsString(text);
 }
 
-void TXSJLManForm::actSelectUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actSelect->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
-}
-
-void TXSJLManForm::actDeleteUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actDelete->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty() && !QuerySheetShown());
-}
-
-void TXSJLManForm::actHistroyUpdate() { actHistroy->setEnabled(!ProgressShown() && CurNode.Level == 3); }
-
 bool TXSJLManForm::ViewedStudent(QString& AXh, QString& AName) const
 {
     if (CurNode.Level != 3)
@@ -132,10 +117,3 @@ bool TXSJLManForm::ViewedStudent(QString& AXh, QString& AName) const
     return true;
 }
 
-void TXSJLManForm::UpdateActions()
-{
-    TTermRecordForm::UpdateActions();
-    // Only once this form's constructor made its actions.
-    if (actSelect)
-        actSelectUpdate();
-}

@@ -15,11 +15,7 @@ public:
     QAction* actReturn = nullptr;
 
     void actSelectExecute();
-    void actSelectUpdate();
     // Delete is offered on the entry sheet while there are rows, unsaved changes or not.
-    void actDeleteUpdate() override;
-    void actHistroyUpdate() override;
-    void UpdateActions() override;
 
 protected:
     bool ViewedStudent(QString& AXh, QString& AName) const override;

@@ -91,6 +91,9 @@ TXsCFManForm::TXsCFManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pgcMain->setTabText(1, QStringLiteral("按学年查询"));
     cobXQ->hide();
     actReturn = AddReturnAction();
+    const auto open = [this] { return EditDataSet() && EditDataSet()->Active(); };
+    EnableWhen(actInsert, [this, open] { return open() && CurNode.Level == 3 && !QuerySheetShown() && !IsModified(); });
+    EnableWhen(actHistroy, [this, open] { return open() && !EditDataSet()->IsEmpty(); });
 }
 
 void TXsCFManForm::LoadNode()
@@ -205,13 +208,6 @@ void TXsCFManForm::SaveData()
         query->Close();
 }
 
-void TXsCFManForm::actInsertUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actInsert->setEnabled(!ProgressShown() && ds && ds->Active() && CurNode.Level == 3 && !QuerySheetShown()
-                          && !IsModified());
-}
-
 void TXsCFManForm::actDeleteExecute()
 {
     TClientDataSet* ds = EditDataSet();
@@ -226,12 +222,6 @@ void TXsCFManForm::actCancelExecute()
 {
     TManBase4Form::actCancelExecute();
     SetGridEnabled(dbgResult, true);
-}
-
-void TXsCFManForm::actHistroyUpdate()
-{
-    TClientDataSet* ds = EditDataSet();
-    actHistroy->setEnabled(!ProgressShown() && ds && ds->Active() && !ds->IsEmpty());
 }
 
 bool TXsCFManForm::ViewedStudent(QString& AXh, QString& AName) const

@@ -24,10 +24,8 @@ public:
     void UpdatePanelState() override;
     // The dates checked, a cancellation confirmed, then saved and loaded again.
     void SaveData() override;
-    void actInsertUpdate() override;
     void actDeleteExecute() override;
     void actCancelExecute() override;
-    void actHistroyUpdate() override;
 
 protected:
     void LoadNode() override;

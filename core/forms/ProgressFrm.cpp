@@ -34,6 +34,7 @@ struct InputLock {
             w->setEnabled(false);
             disabled.emplace_back(w);
         }
+        emit ProgressSignals().Shown();
     }
     void Release()
     {
@@ -43,6 +44,7 @@ struct InputLock {
             if (w)
                 w->setEnabled(true);
         disabled.clear();
+        emit ProgressSignals().Hidden();
     }
 };
 
@@ -225,6 +227,17 @@ void TProgress2Form::hideEvent(QHideEvent* event)
 }
 
 // ---- globals
+
+TProgressSignals& ProgressSignals()
+{
+    static TProgressSignals instance;
+    return instance;
+}
+
+bool ProgressWindowShown()
+{
+    return (ProgressForm && ProgressForm->isVisible()) || (Progress2Form && Progress2Form->isVisible());
+}
 
 void CreateProgressForms()
 {

@@ -62,6 +62,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 };
 
+// Tells when the first progress window shows and the last one hides: pages switch their actions
+// off and on again by it. It outlives the windows, which come and go with the session.
+class TProgressSignals : public QObject {
+    Q_OBJECT
+signals:
+    void Shown();
+    void Hidden();
+};
+TProgressSignals& ProgressSignals();
+// True while either progress window is shown.
+bool ProgressWindowShown();
+
 // The global instances, living from CreateProgressForms to FreeProgressForms.
 extern TProgressForm* ProgressForm;
 extern TProgress2Form* Progress2Form;

@@ -64,6 +64,7 @@ protected:
 TEST_F(RecordViewTest, RecordPageLoadsEachTabOnce)
 {
     TXsZHQueryForm page(nullptr, 0, nullptr);
+    page.Constructed();
     page.AfterOpen();
     EXPECT_TRUE(Ops().isEmpty());
 

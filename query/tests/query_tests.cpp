@@ -252,6 +252,7 @@ protected:
             return rows.Data();
         });
         form = std::make_unique<TQueryListForm>(nullptr, 1, nullptr);
+        form->Constructed();
     }
     void TearDown() override
     {

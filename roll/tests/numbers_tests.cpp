@@ -177,7 +177,7 @@ TEST_F(Numbers, TheRegistersCurrentNumberCheckRefusesAHeldNumber)
     TNaviNode node = StudentNode(xh, QString(), QStringLiteral("20241102"));
     node.ClassKindCode = QStringLiteral("01");
     ChooseNode(node);
-    page->NumberActs->UpdateActions();
+    page->UpdateActions();
     ASSERT_TRUE(page->NumberActs->actSfzCheckCurr->isEnabled());
     try {
         page->NumberActs->actSfzCheckCurrExecute();

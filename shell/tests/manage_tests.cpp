@@ -512,6 +512,41 @@ TEST_F(ManageForms, ActionsFollowTheDataAndAreOffWhileAProgressWindowIsShown)
     EXPECT_EQ(page->actInsert->toolTip(), U("增加一条记录(Ctrl+I)"));
 }
 
+// A page's own action follows its rule as soon as the registry built the page, and goes off and on
+// again with a progress window by itself; its handler's failure reaches the central handler.
+TEST_F(ManageForms, PageActionsFollowTheirRuleAndTheProgressWindowWithoutBeingAsked)
+{
+    TNotesPage* page = OpenNotes();
+    EXPECT_FALSE(page->actInsert->isEnabled()); // no data yet, without an update asked for
+    bool allowed = false;
+    int runs = 0;
+    QAction* check = page->AddPageAction(U("检查"), U("检查备注"), [&] {
+        ++runs;
+        throw AppError(U("备注有误"));
+    }, [&] { return allowed; });
+    page->UpdateActions();
+    EXPECT_FALSE(check->isEnabled());
+    allowed = true;
+    ChooseNode(ClassNode()); // the node change brings every rule up to date
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(page->actInsert->isEnabled());
+    failures.clear();
+    check->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(failures, QStringList{U("备注有误")});
+
+    CreateProgressForms();
+    ProgressForm->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (QAction* a : {check, page->actInsert, page->actClose})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    ProgressForm->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (QAction* a : {check, page->actInsert, page->actClose})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    FreeProgressForms();
+}
+
 // A page that offers "返回" keeps its close button hidden, however often the close action changes.
 TEST_F(ManageForms, TheCloseButtonStaysHiddenBehindReturn)
 {
