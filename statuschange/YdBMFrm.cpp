@@ -136,7 +136,7 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     });
     actSPView = AddPageAction("查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute,
                               [this] { return CurNode.Level > 0; });
-    actHistrory = AddPageAction("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistroryExecute,
+    actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistoryExecute,
                                 [this, rows] { return QuerySheetShown() ? rows() : CurNode.Level == 3; });
     if (cdbeSPM) {
         QPushButton* more = ActionButton(actSPLX, pnlData);
@@ -168,7 +168,7 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         });
     }
     QLayout* buttons = pnlFunc->layout();
-    for (QAction* a : {actRefresh, actReturn, actSPView, actHistrory}) {
+    for (QAction* a : {actRefresh, actReturn, actSPView, actHistory}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
@@ -453,7 +453,7 @@ void TYdBaseManForm::actSPLXExecute()
 
 void TYdBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
 
-void TYdBaseManForm::actHistroryExecute()
+void TYdBaseManForm::actHistoryExecute()
 {
     QString xh = GetLevel3Code();
     QString xm = GetLevel3Name();

@@ -69,7 +69,7 @@ public:
     QAction* actRefresh = nullptr;
     QAction* actReturn = nullptr;
     QAction* actSPView = nullptr;
-    QAction* actHistrory = nullptr;
+    QAction* actHistory = nullptr;
     QPushButton* bbtnReport = nullptr;
     QMenu* ppmPrint = nullptr;
 
@@ -106,7 +106,7 @@ public:
     void actCancelExecute() override;
     void actSPLXExecute();
     void actSPViewExecute();
-    void actHistroryExecute();
+    void actHistoryExecute();
 
 protected:
     void NodeArriving() override;

@@ -256,12 +256,12 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     actReturn = AddPageAction("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
     actSPView = AddPageAction("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute,
                               [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); });
-    actHistroy = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistroyExecute,
+    actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistoryExecute,
                                [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : HasRows(List(Page())); });
     QLayout* buttons = pnlFunc->layout();
     buttons->addWidget(ActionButton(actRefresh, pnlFunc));
     buttons->addWidget(bbtnReport);
-    for (QAction* a : {actReturn, actSPView, actHistroy})
+    for (QAction* a : {actReturn, actSPView, actHistory})
         buttons->addWidget(ActionButton(a, pnlFunc));
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
 }
@@ -726,7 +726,7 @@ void TYdXqnBaseManForm::actSPLXExecute()
 
 void TYdXqnBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
 
-void TYdXqnBaseManForm::actHistroyExecute()
+void TYdXqnBaseManForm::actHistoryExecute()
 {
     TClientDataSet& ds = List(Page());
     // A student coming from another county is read where he is still enrolled.

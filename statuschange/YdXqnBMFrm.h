@@ -62,7 +62,7 @@ public:
     QAction* actRefresh = nullptr;
     QAction* actReturn = nullptr;
     QAction* actSPView = nullptr;
-    QAction* actHistroy = nullptr;
+    QAction* actHistory = nullptr;
     QMenu* ppmPrint = nullptr;
 
     QString Caption() const;
@@ -116,7 +116,7 @@ public:
     void actCancelExecute() override;
     void actSPLXExecute();
     void actSPViewExecute();
-    void actHistroyExecute();
+    void actHistoryExecute();
     void actQueryExecute();
     virtual void actYesExecute(bool AAgree) = 0;
     void actReturnExecute();

@@ -22,9 +22,9 @@ TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget
     });
     actImport->setObjectName(QStringLiteral("actImport"));
     // Each kind says when it has a student to show (EnableWhen).
-    actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TTermRecordForm::actHistroyExecute);
-    actHistroy->setObjectName(QStringLiteral("actHistroy"));
-    for (QAction* action : {actImport, actHistroy})
+    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TTermRecordForm::actHistoryExecute);
+    actHistory->setObjectName(QStringLiteral("actHistory"));
+    for (QAction* action : {actImport, actHistory})
         pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
 }
 
@@ -41,7 +41,7 @@ void TTermRecordForm::actImportExecute()
     pgcMainChange();
 }
 
-void TTermRecordForm::actHistroyExecute()
+void TTermRecordForm::actHistoryExecute()
 {
     QString xh, name;
     if (!ViewedStudent(xh, name))

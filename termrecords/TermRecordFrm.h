@@ -9,10 +9,10 @@ class TTermRecordForm : public TManBase4Form {
     Q_OBJECT
 public:
     QAction* actImport = nullptr;
-    QAction* actHistroy = nullptr;
+    QAction* actHistory = nullptr;
 
     void actImportExecute();
-    void actHistroyExecute();
+    void actHistoryExecute();
 
 protected:
     // AImportCaption: the kind of record as the wizard's caption names it; ADetailPage: the

@@ -82,7 +82,7 @@ TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actSelect = AddPageAction(QStringLiteral("选择"), schoolOwn, &TXSJLManForm::actSelectExecute, rows);
     actReturn = AddReturnAction();
     EnableWhen(actDelete, [this, rows] { return rows() && !QuerySheetShown(); });
-    EnableWhen(actHistroy, [this] { return CurNode.Level == 3; });
+    EnableWhen(actHistory, [this] { return CurNode.Level == 3; });
     findChild<QWidget*>(QStringLiteral("cdbeJLNR"))->setToolTip(schoolOwn);
     // "选择" sits beside the content it fills.
     QPushButton* select = ActionButton(actSelect, pnlData);

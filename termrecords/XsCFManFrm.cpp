@@ -93,7 +93,7 @@ TXsCFManForm::TXsCFManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actReturn = AddReturnAction();
     const auto open = [this] { return EditDataSet() && EditDataSet()->Active(); };
     EnableWhen(actInsert, [this, open] { return open() && CurNode.Level == 3 && !QuerySheetShown() && !IsModified(); });
-    EnableWhen(actHistroy, [this, open] { return open() && !EditDataSet()->IsEmpty(); });
+    EnableWhen(actHistory, [this, open] { return open() && !EditDataSet()->IsEmpty(); });
 }
 
 void TXsCFManForm::LoadNode()

@@ -460,14 +460,14 @@ TEST_F(ImportAndView, AwardsImportWithNothingUnsavedOnTheEntrySheetAndViewTheNod
     ChooseNode(ClassNode());
     page->UpdateActions();
     EXPECT_TRUE(page->actImport->isEnabled());
-    EXPECT_FALSE(page->actHistroy->isEnabled()); // whose record would it be?
-    EXPECT_EQ(page->actHistroy->toolTip(), U("查看历史数据"));
+    EXPECT_FALSE(page->actHistory->isEnabled()); // whose record would it be?
+    EXPECT_EQ(page->actHistory->toolTip(), U("查看历史数据"));
 
     ChooseNode(Student(0));
     ShortCut(Qt::Key_I);
     page->UpdateActions();
     EXPECT_FALSE(page->actImport->isEnabled()); // the reload after it would drop the new row
-    EXPECT_TRUE(page->actHistroy->isEnabled());
+    EXPECT_TRUE(page->actHistory->isEnabled());
     ShortCut(Qt::Key_F);
     page->UpdateActions();
     EXPECT_TRUE(page->actImport->isEnabled());
@@ -476,8 +476,8 @@ TEST_F(ImportAndView, AwardsImportWithNothingUnsavedOnTheEntrySheetAndViewTheNod
     ChooseNode(Student(0));
     page->UpdateActions();
     EXPECT_FALSE(page->actImport->isEnabled());
-    ASSERT_TRUE(page->actHistroy->isEnabled());
-    page->actHistroy->trigger();
+    ASSERT_TRUE(page->actHistory->isEnabled());
+    page->actHistory->trigger();
     ASSERT_EQ(views, 1);
     EXPECT_EQ(viewedXh, students[0]);
     EXPECT_EQ(viewedTab, U("奖励"));
@@ -492,9 +492,9 @@ TEST_F(ImportAndView, PunishmentsViewTheStudentOfTheCurrentRowOnEitherSheet)
     ChooseNode(ClassNode());
     page->UpdateActions();
     EXPECT_TRUE(page->actImport->isEnabled());
-    ASSERT_TRUE(page->actHistroy->isEnabled()); // at a class node too
+    ASSERT_TRUE(page->actHistory->isEnabled()); // at a class node too
     ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-view")));
-    page->actHistroy->trigger();
+    page->actHistory->trigger();
     ASSERT_EQ(views, 1);
     EXPECT_EQ(viewedXh, students[1]);
     EXPECT_EQ(viewedTab, U("处分"));
@@ -506,7 +506,7 @@ TEST_F(ImportAndView, PunishmentsViewTheStudentOfTheCurrentRowOnEitherSheet)
     ASSERT_TRUE(query.Locate(QStringLiteral("GUID_ID"), QStringLiteral("cf-view")));
     page->UpdateActions();
     EXPECT_FALSE(page->actImport->isEnabled());
-    page->actHistroy->trigger();
+    page->actHistory->trigger();
     ASSERT_EQ(views, 2);
     EXPECT_EQ(viewedXh, students[1]);
     EXPECT_EQ(viewedTitle, U("学生详细信息(%1)").arg(names[1]));
@@ -518,7 +518,7 @@ TEST_F(ImportAndView, PunishmentsViewTheStudentOfTheCurrentRowOnEitherSheet)
     county.Level0Code = QString::fromLatin1(server::demo::kCounty);
     ChooseNode(county);
     page->UpdateActions();
-    EXPECT_FALSE(page->actHistroy->isEnabled());
+    EXPECT_FALSE(page->actHistory->isEnabled());
     EXPECT_FALSE(page->actImport->isEnabled());
 }
 
