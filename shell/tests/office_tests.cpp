@@ -21,6 +21,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
+#include "server/procedures/shell/Shell.h"
 #include "server/core/Store.h"
 #include "testdata/DemoCounty.h"
 
