@@ -2,6 +2,8 @@
 #include "server/host/ServerRuntime.h"
 
 #include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/procedures/Procedures.h"
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
@@ -42,6 +44,18 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         printLine(server::serverUsage());
         return 0;
+    }
+    if (args == QStringList{QStringLiteral("--list-procedures")}) {
+        try {
+            server::ProcedureRegistry registry;
+            server::RegisterAllProcedures(registry);
+            for (const QString& line : server::ProcedureListing(registry))
+                printLine(line);
+            return 0;
+        } catch (const AppError& e) {
+            std::fprintf(stderr, "teqa-server: %s\n", e.message().toUtf8().constData());
+            return 1;
+        }
     }
 
     server::ServerOptions options;

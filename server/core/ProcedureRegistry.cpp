@@ -33,9 +33,27 @@ int ProcCall::Position(const QString& name) const
     return i;
 }
 
+int ProcCall::Position(QLatin1String name) const
+{
+    const int i = Def ? int(Def->Params.indexOf(name)) : -1;
+    if (i < 0)
+        throw AppError(QStringLiteral("过程%1没有参数%2").arg(Name, name));
+    return i;
+}
+
 QString ProcCall::Text(const QString& name) const
 {
     return Text(Position(name));
+}
+
+QString ProcCall::Text(QLatin1String name) const
+{
+    return Text(Position(name));
+}
+
+int ProcCall::Int(const char* name) const
+{
+    return Int(Position(QLatin1String(name)));
 }
 
 void UnknownOperation(const ProcCall& call)
@@ -57,12 +75,15 @@ const OpDef* ProcedureDef::FindOp(int op) const
 
 namespace {
 
-ProcedureDef& AddOp(ProcedureDef& def, int op, CallKind kind, bool writes, ProcHandler handler)
+ProcedureDef& AddOp(ProcedureDef& def, int op, CallKind kind, bool writes, ProcHandler handler,
+                    const std::source_location& where)
 {
     const OpDef* existing = def.FindOp(op);
     if ((existing && existing->Op == op) || !handler)
         throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(def.Name).arg(op));
-    def.Ops.append(OpDef{op, kind, writes, std::move(handler)});
+    OpDef o{op, kind, writes, std::move(handler)};
+    o.File = SourceFileName(where);
+    def.Ops.append(std::move(o));
     return def;
 }
 
@@ -83,44 +104,44 @@ CallKind KindOf(const ProcResult& r)
 
 } // namespace
 
-ProcedureDef& ProcedureDef::Open(int op, ProcHandler handler)
+ProcedureDef& ProcedureDef::Open(int op, ProcHandler handler, Where where)
 {
-    return AddOp(*this, op, CallKind::Open, false, std::move(handler));
+    return AddOp(*this, op, CallKind::Open, false, std::move(handler), where);
 }
 
-ProcedureDef& ProcedureDef::OpenWrites(int op, ProcHandler handler)
+ProcedureDef& ProcedureDef::OpenWrites(int op, ProcHandler handler, Where where)
 {
-    return AddOp(*this, op, CallKind::Open, true, std::move(handler));
+    return AddOp(*this, op, CallKind::Open, true, std::move(handler), where);
 }
 
-ProcedureDef& ProcedureDef::Exec(int op, ProcHandler handler)
+ProcedureDef& ProcedureDef::Exec(int op, ProcHandler handler, Where where)
 {
-    return AddOp(*this, op, CallKind::Exec, true, std::move(handler));
+    return AddOp(*this, op, CallKind::Exec, true, std::move(handler), where);
 }
 
-ProcedureDef& ProcedureDef::ExecReads(int op, ProcHandler handler)
+ProcedureDef& ProcedureDef::ExecReads(int op, ProcHandler handler, Where where)
 {
-    return AddOp(*this, op, CallKind::Exec, false, std::move(handler));
+    return AddOp(*this, op, CallKind::Exec, false, std::move(handler), where);
 }
 
-ProcedureDef& ProcedureDef::Open(std::initializer_list<int> ops, const ProcHandler& handler)
+ProcedureDef& ProcedureDef::Open(std::initializer_list<int> ops, const ProcHandler& handler, Where where)
 {
     for (int op : ops)
-        Open(op, handler);
+        Open(op, handler, where);
     return *this;
 }
 
-ProcedureDef& ProcedureDef::OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler)
+ProcedureDef& ProcedureDef::OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler, Where where)
 {
     for (int op : ops)
-        OpenWrites(op, handler);
+        OpenWrites(op, handler, where);
     return *this;
 }
 
-ProcedureDef& ProcedureDef::Exec(std::initializer_list<int> ops, const ProcHandler& handler)
+ProcedureDef& ProcedureDef::Exec(std::initializer_list<int> ops, const ProcHandler& handler, Where where)
 {
     for (int op : ops)
-        Exec(op, handler);
+        Exec(op, handler, where);
     return *this;
 }
 
@@ -176,14 +197,31 @@ const QString& ProcedureDef::RightOf(int op) const
     return d && !d->RequiredRight.isEmpty() ? d->RequiredRight : RequiredRight;
 }
 
-ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout)
+QString SourceFileName(const std::source_location& where)
+{
+    const QString file = QString::fromUtf8(where.file_name());
+    const qsizetype at = file.lastIndexOf(QLatin1String("server/"));
+    return at < 0 ? file : file.mid(at);
+}
+
+ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout, std::source_location where)
 {
     ProcedureDef def;
     def.Name = name;
+    def.File = SourceFileName(where);
     def.Layout = layout;
     def.RequiredRight = requiredRight;
     if (layout == ParamLayout::Standard)
         def.Params = StandardParamNames();
+    return def;
+}
+
+ProcedureDef Procedure(const protocol::Procedure& decl, const QString& requiredRight, std::source_location where)
+{
+    ProcedureDef def = Procedure(QLatin1String(decl.Name), requiredRight,
+                                 decl.FreeLayout ? ParamLayout::Free : ParamLayout::Standard, where);
+    for (const char* value : decl.Values)
+        def.Params << QLatin1String(value);
     return def;
 }
 

@@ -20,6 +20,7 @@
 //      grants are the county's own users'.
 //   5. The handler runs with the session and the parameters; it takes identity from the session.
 //      An operation that writes runs in one transaction: when it fails, nothing it wrote stays.
+#include "protocol/Procedure.h"
 #include "server/core/SessionContext.h"
 
 #include <QByteArray>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <source_location>
 
 namespace server {
 
@@ -57,9 +59,15 @@ struct ProcCall {
     QString Text(int i) const;
     int Int(int i) const;
     bool Has(int i) const { return i >= 0 && i < Params.size(); }
-    // The same by the name the procedure gave the position (AppError for a name it lacks).
+    // The same by the name the procedure gave the position (AppError for a name it lacks, so a
+    // misspelt name fails at once instead of reading nothing).
     QString Text(const QString& name) const;
+    QString Text(const char* name) const { return Text(QLatin1String(name)); }
+    QString Text(QLatin1String name) const;
+    int Int(const char* name) const;
+    bool Has(const char* name) const { return Has(Position(QLatin1String(name))); }
     int Position(const QString& name) const;
+    int Position(QLatin1String name) const;
 };
 
 // What a procedure answers: a dataset packet, a list of strings, or nothing.
@@ -93,6 +101,7 @@ struct OpDef {
     bool CountyChosen = false;    // position 3 names the county searched: the caller's or this server's
     QList<int> TicketFunctions = {}; // ... with a ticket for one of these functions
     QString RequiredRight = {};   // when set, the gate checks it in place of the procedure's
+    QString File = {};            // the source file that registered it (the listing of procedures)
 };
 
 struct ProcedureDef {
@@ -103,19 +112,22 @@ struct ProcedureDef {
     QStringList Params = {}; // the names of the positions, from 0
     QList<OpDef> Ops = {};
     bool CallableFromOtherCounty = false;
+    QString File = {}; // the source file that registered it
 
     const OpDef* FindOp(int op) const;
 
     // Builders of the op-code table; each returns the definition for chaining. Free-layout
     // procedures register op 0.
-    ProcedureDef& Open(int op, ProcHandler handler);       // a packet; reads only
-    ProcedureDef& OpenWrites(int op, ProcHandler handler); // a packet, after writing
-    ProcedureDef& Exec(int op, ProcHandler handler);       // strings or nothing; writes
-    ProcedureDef& ExecReads(int op, ProcHandler handler);  // strings; reads only
+    // Each records the source file that adds the op (where: left to its default).
+    using Where = std::source_location;
+    ProcedureDef& Open(int op, ProcHandler handler, Where where = Where::current());       // a packet; reads only
+    ProcedureDef& OpenWrites(int op, ProcHandler handler, Where where = Where::current()); // a packet, after writing
+    ProcedureDef& Exec(int op, ProcHandler handler, Where where = Where::current());       // strings or nothing; writes
+    ProcedureDef& ExecReads(int op, ProcHandler handler, Where where = Where::current());  // strings; reads only
     // The same for several op codes served by one handler.
-    ProcedureDef& Open(std::initializer_list<int> ops, const ProcHandler& handler);
-    ProcedureDef& OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler);
-    ProcedureDef& Exec(std::initializer_list<int> ops, const ProcHandler& handler);
+    ProcedureDef& Open(std::initializer_list<int> ops, const ProcHandler& handler, Where where = Where::current());
+    ProcedureDef& OpenWrites(std::initializer_list<int> ops, const ProcHandler& handler, Where where = Where::current());
+    ProcedureDef& Exec(std::initializer_list<int> ops, const ProcHandler& handler, Where where = Where::current());
     ProcedureDef& Named(const QStringList& params);
     // Users of another county may call it through a delegation ticket; its handlers check the
     // ticket's function (or serve every signed-in user).
@@ -134,7 +146,13 @@ struct ProcedureDef {
 };
 
 // A procedure with the standard layout [op, kind, id, county, ...] and the right its callers need.
-ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout = ParamLayout::Standard);
+ProcedureDef Procedure(const QString& name, const QString& requiredRight, ParamLayout layout = ParamLayout::Standard,
+                       std::source_location where = std::source_location::current());
+// A procedure the client calls, with its name, layout and value names from its declaration.
+ProcedureDef Procedure(const protocol::Procedure& decl, const QString& requiredRight,
+                       std::source_location where = std::source_location::current());
+// A source file as the listing of procedures names it: from "server/" on.
+QString SourceFileName(const std::source_location& where);
 // The names of the standard layout's first four positions.
 QStringList StandardParamNames(const QStringList& more = {});
 
@@ -156,6 +174,7 @@ public:
     const ProcedureDef* Find(const QString& name) const;
     // A procedure another area registered, for adding op codes of its own (AppError when absent).
     ProcedureDef& Extend(const QString& name);
+    ProcedureDef& Extend(const protocol::Procedure& decl) { return Extend(QLatin1String(decl.Name)); }
     QStringList Names() const;
     void SetGate(RightGate gate);
 

@@ -16,6 +16,7 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 #include <QDate>
 #include <QUuid>
@@ -373,7 +374,7 @@ bool isSignInRequest(QByteArrayView request)
 
 bool isCountyAdministrator(const QString& userKind)
 {
-    return userKind == QLatin1String("1");
+    return protocol::IsBureauAdmin(userKind);
 }
 
 SessionContext sessionContext(const remoting::Session& session, const QString& peerAddress)

@@ -57,6 +57,7 @@ QString serverUsage()
         "usage: teqa-server --db PATH_OR_URL [--demo [--demo-county CODE] [--demo-password P]] [--port N]\n"
         "                   [--http-port N] [--bind ADDRESS] [--files DIR] [--cert FILE --key FILE] [--data DIR]\n"
         "       teqa-server --db PATH_OR_URL --trust-county CODE PUBLIC_KEY | --untrust-county CODE\n"
+        "       teqa-server --list-procedures   (procedure, operation, right, source file; tab-separated)\n"
         "  --db         SQLite file (created when missing) or postgresql://user[:password]@host[:port]/db\n"
         "  --demo       fill an empty database with the demo county; without --demo-password a\n"
         "               password is generated and printed once\n"

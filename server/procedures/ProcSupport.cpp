@@ -146,6 +146,11 @@ QString Shown(const QString& text)
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
 }
 
+bool Flag(Store& db, const protocol::SystemFlag& flag)
+{
+    return protocol::FlagOf(Setting(db, protocol::KeyOf(flag)), flag);
+}
+
 QString TextOf(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString().trimmed();

@@ -2,6 +2,7 @@
 // What the procedure areas share: the answer packets they build row by row, the settings they
 // read and the small conversions every area needs.
 #include "platform/dataset/Fields.h"
+#include "protocol/SystemSettings.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
@@ -63,6 +64,8 @@ void ListServerFile(Store& db, const QString& name);
 // ---- Settings
 // A system setting's value ("" when not set).
 QString Setting(Store& db, const QString& key);
+// A yes/no setting declared in protocol/SystemSettings.h.
+bool Flag(Store& db, const protocol::SystemFlag& flag);
 // Several settings in one read; a key not set is absent.
 QHash<QString, QString> Settings(Store& db, const QStringList& keys);
 

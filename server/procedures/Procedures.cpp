@@ -5,6 +5,8 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
+#include "platform/dataset/AppError.h"
+
 namespace server {
 
 // The module entries of the areas (server/procedures/<area>/Module.cpp).
@@ -37,13 +39,45 @@ const QList<AreaModule>& AreaModules()
         RecordsModule(),
         RecordViewModule(),
         PrintModule(),
-        // Before the statistics: its demo marks pupils among those still in school.
         StatusChangeModule(),
-        // After the status changes: it adds ops to their procedures and uses their tables.
         TransfersModule(),
         StatisticsModule(),
     };
+    static const bool checked = (CheckModuleOrder(modules), true);
+    (void)checked;
     return modules;
+}
+
+void CheckModuleOrder(const QList<AreaModule>& modules)
+{
+    QStringList before;
+    for (const AreaModule& m : modules) {
+        const QString name = QString::fromUtf8(m.Name);
+        if (before.contains(name))
+            throw AppError(QStringLiteral("服务器模块%1登记了两次").arg(name));
+        for (const QString& other : m.After) {
+            if (!before.contains(other))
+                throw AppError(QStringLiteral("服务器模块%1须在模块%2之后").arg(name, other));
+        }
+        before << name;
+    }
+}
+
+QStringList ProcedureListing(const ProcedureRegistry& registry)
+{
+    QStringList lines;
+    for (const QString& name : registry.Names()) {
+        const ProcedureDef* def = registry.Find(name);
+        const auto line = [&](const QString& op, const QString& right, const QString& file) {
+            lines << QStringList{def->Name, op, right.isEmpty() ? QStringLiteral("-") : right, file}.join(QLatin1Char('\t'));
+        };
+        if (def->Ops.isEmpty())
+            line(QStringLiteral("*"), def->RequiredRight, def->File);
+        for (const OpDef& o : def->Ops)
+            line(o.Op == kEveryOp ? QStringLiteral("*") : QString::number(o.Op), def->RightOf(o.Op),
+                 o.File.isEmpty() ? def->File : o.File);
+    }
+    return lines;
 }
 
 void AddProcedureTables(Schema& schema)

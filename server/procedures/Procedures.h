@@ -6,11 +6,13 @@
 // demo builder and the tests all iterate that list, so they set up one and the same server.
 //
 // Adding an area: write server/procedures/<area>/Module.cpp defining `AreaModule <Area>Module()`
-// and add it to the list in Procedures.cpp.
+// and add it to the list in Procedures.cpp; a module that builds on another's tables, procedures
+// or demo rows names it in After, and the list is checked against that once, at start-up.
 #include "server/core/Schema.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace server {
 
@@ -20,6 +22,8 @@ class Store;
 // One area of the server. Every step may be empty.
 struct AreaModule {
     const char* Name = "";
+    // The modules that must come before it (their tables, procedures or demo rows it uses).
+    QStringList After = {};
     void (*AddTables)(Schema& schema) = nullptr;
     // Its procedures and the tables its pages save through change sets (with their rights and
     // scope columns).
@@ -30,8 +34,16 @@ struct AreaModule {
     void (*WriteDemoFiles)(const QString& filesRoot) = nullptr;
 };
 
-// Every area, in the order their tables are created and their demo rows written.
+// Every area, in the order their tables are created and their demo rows written; the order is
+// checked (CheckModuleOrder) the first time the list is asked for.
 const QList<AreaModule>& AreaModules();
+// AppError naming the module when one comes before a module it names in After, or names one that
+// is not in the list, or two modules share a name.
+void CheckModuleOrder(const QList<AreaModule>& modules);
+
+// Every registered procedure's ops, one line each: procedure, operation ("*": every other
+// operation), the right the gate checks, the source file that answers it; sorted by procedure.
+QStringList ProcedureListing(const ProcedureRegistry& registry);
 
 // Adds every area's tables to a schema that already holds the core and the rights tables.
 void AddProcedureTables(Schema& schema);

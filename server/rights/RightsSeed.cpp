@@ -7,6 +7,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QDate>
 #include <QUuid>
@@ -240,20 +241,20 @@ void SeedRightsDemo(Store& db, const QString& systemPasswordHash)
         const auto schoolGroup = [&](const char* first, const char* second) {
             return GroupId(db, xxdm, {QString::fromUtf8(first), QString::fromUtf8(second)});
         };
-        if (kind == QLatin1String("1")) {
+        if (protocol::IsBureauAdmin(kind)) {
             AddGroupMember(db, bureauAdmins, userId);
-        } else if (kind == QLatin1String("2") || kind == QLatin1String("5")) {
-            AddGroupMember(db, kind == QLatin1String("2") ? bureauUsers : centralSchools, userId);
+        } else if (protocol::IsBureauUser(kind) || protocol::IsCentralSchool(kind)) {
+            AddGroupMember(db, protocol::IsBureauUser(kind) ? bureauUsers : centralSchools, userId);
             // Bureau users oversee every school; central schools the primary schools and kindergartens.
             for (const QVariantList& s : schoolRows) {
                 if (Text(s.value(3)) != Text(r.value(3)))
                     continue; // a school of another county's bureau
-                if (kind == QLatin1String("2") || Text(s.value(1)) == kYes || Text(s.value(2)) == kYes)
+                if (protocol::IsBureauUser(kind) || Text(s.value(1)) == kYes || Text(s.value(2)) == kYes)
                     GrantSchool(db, userId, Text(s.value(0)));
             }
-        } else if ((kind == QLatin1String("3") || kind == QLatin1String("4")) && !GroupId(db, xxdm, {QString::fromUtf8(group::kBasic)}).isEmpty()) {
+        } else if (protocol::IsSchool(kind) && !GroupId(db, xxdm, {QString::fromUtf8(group::kBasic)}).isEmpty()) {
             AddGroupMember(db, schoolGroup(group::kBasic, group::kStaff), userId);
-            if (kind == QLatin1String("3")) {
+            if (protocol::IsSchoolAdmin(kind)) {
                 AddGroupMember(db, schoolGroup(group::kRights, group::kRecordAdmins), userId);
             } else {
                 AddGroupMember(db, schoolGroup(group::kRights, group::kHeadTeachers), userId);

@@ -4,6 +4,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
+#include "protocol/UserKind.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     for (const QVariantList& u : users) {
         const QString name = u[0].toString();
         const QString kind = u[1].toString();
-        const bool bureau = kind == QLatin1String("1") || kind == QLatin1String("2");
+        const bool bureau = protocol::IsBureau(kind);
         EXPECT_EQ(bureau, u[2].toString() == QLatin1String(core::kBureauSchoolCode)) << name.toStdString();
         EXPECT_EQ(u[3].toString(), QLatin1String(demo::kCounty));
         const QString digest = LoginDigest(name, QStringLiteral("demo-pass"));

@@ -4,6 +4,7 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
+#include "protocol/UserKind.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +76,30 @@ TEST_F(RegistryTest, FreeLayoutUnknownNamesDuplicatesAndGate)
     QStringList seen;
     m_registry.SetGate([&seen](const ProcCall& call, const ProcedureDef& def) {
         seen.append(def.RequiredRight);
-        if (!def.RequiredRight.isEmpty() && call.Session.UserKind != QLatin1String("1"))
+        if (!def.RequiredRight.isEmpty() && !protocol::IsBureauAdmin(call.Session.UserKind))
             throw AppError(QStringLiteral("没有权限"));
     });
     EXPECT_THROW(Call(QStringLiteral("open_test_guarded"), StandardParams()), AppError);
     EXPECT_NO_THROW(Call(QStringLiteral("open_test_echo"), StandardParams()));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("XS_EDIT"), QString()}));
+}
+
+// A declared procedure takes its name and value names from the declaration: the handler reads
+// values by name, and a name the declaration lacks is an error, not an empty value.
+TEST_F(RegistryTest, DeclaredProcedureReadsItsValuesByName)
+{
+    static constexpr protocol::Procedure decl{"open_test_declared", {"school", "grade"}, {1}};
+    static_assert(decl.Position("grade") == 5 && decl.Position("class") == -1);
+    m_registry.Add(Procedure(decl, QString()).Open(1, [](const ProcCall& call) {
+        return ProcResult::FromStrings({call.Text("grade"), call.Text("school")});
+    }));
+    m_registry.Add(Procedure(QStringLiteral("open_test_misnamed"), QString()).Open(1, [](const ProcCall& call) {
+        return ProcResult::FromStrings({call.Text("school")});
+    }));
+    QVariantList params = StandardParams(1);
+    params << QStringLiteral("31");
+    EXPECT_EQ(Call(QStringLiteral("open_test_declared"), params).Values, (QStringList{QStringLiteral("31"), QStringLiteral("值")}));
+    EXPECT_THROW(Call(QStringLiteral("open_test_misnamed"), params), AppError);
 }
 
 // The op-code table: an op it lacks gets the one message, and a call through the other service

@@ -6,6 +6,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 using namespace server;
 using namespace server::test;
@@ -87,7 +88,7 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     for (const char* login : {demo::kSchool1Admin, demo::kBureauAdmin}) {
         SCOPED_TRACE(login);
         const SessionContext user = DemoSession(db, QLatin1String(login));
-        const bool bureau = user.UserKind == QLatin1String("1");
+        const bool bureau = protocol::IsBureauAdmin(user.UserKind);
         QStringList whole;
         for (const QVariantList& row : db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE (XXDM = ? OR ?) AND XBM = '1' ORDER BY XH"),
                                                {QLatin1String(demo::kSchool1), bureau}))

@@ -12,6 +12,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -139,7 +140,7 @@ void RequireCodeEditRight(const ProcCall& call, const CodeTable& t, const QStrin
         return;
     }
     const QString& kind = call.Session.UserKind;
-    if (kind == QLatin1String("1") || kind == QLatin1String("2"))
+    if (protocol::IsBureau(kind))
         return;
     if (!rights::HoldsAnyFunction(call.Db, call.Session, {kCodeMaintenanceNode}))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));

@@ -14,6 +14,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -158,7 +159,7 @@ SqlCondition InList(const QString& sql, const QStringList& values)
 // scope.
 SqlCondition CallerScope(const ProcCall& call, const QueryView& view)
 {
-    if (call.Session.UserKind == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(call.Session.UserKind))
         return SqlCondition();
     return InList(view.SchoolSql, QuerySchoolScope(call));
 }
@@ -580,7 +581,7 @@ void RequireQueryVisitor(const ProcCall& call)
         return;
     // Only an administrator sees his whole county at home; at another county's server he sees
     // that county as its own administrator would, and no one else sees anything there.
-    if (s.UserKind != QLatin1String("1"))
+    if (!protocol::IsBureauAdmin(s.UserKind))
         throw AppError(QStringLiteral("其他县区只有教育局管理员可以查询本县区的数据"));
     for (const QueryView& v : QueryViews()) {
         if (v.Functions.contains(s.DelegatedFunction))
@@ -618,7 +619,7 @@ namespace {
 // other county's administrator would).
 ProcResult QueryDistricts(const ProcCall& call)
 {
-    const bool others = call.Session.UserKind == QLatin1String("1") && !call.Session.Delegated();
+    const bool others = protocol::IsBureauAdmin(call.Session.UserKind) && !call.Session.Delegated();
     const QList<QVariantList> rows = call.Db.Rows(
         QStringLiteral("SELECT SXM, CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END FROM MB_KVSX WHERE SXM = ?%1 "
                        "ORDER BY CASE WHEN SXM = ? THEN 0 ELSE 1 END, SXM")

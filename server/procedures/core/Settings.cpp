@@ -10,6 +10,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 namespace server {
 namespace procs {
@@ -52,7 +53,7 @@ ProcResult ReturnConfig(const ProcCall& call)
 // (its current term and switches): only the bureau administrator writes them.
 ProcResult SaveConfig(const ProcCall& call)
 {
-    if (call.Session.UserKind != QLatin1String("1"))
+    if (!protocol::IsBureauAdmin(call.Session.UserKind))
         throw AppError(QStringLiteral("只有教育局管理员才能修改系统设置!"));
     const QString key = call.Text(0).trimmed();
     const QString value = call.Text(1);

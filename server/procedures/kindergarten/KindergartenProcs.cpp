@@ -3,6 +3,7 @@
 #include "server/procedures/kindergarten/Kindergarten.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Kindergarten.h"
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/procedures/roll/Roll.h"
 
@@ -11,6 +12,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -36,10 +38,9 @@ ProcResult NoRows(Store& db, const QString& table)
 
 // ---- The record
 
-// [op, kind, id, county, school]
 ProcResult Record(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT * FROM YE_XX WHERE XXDM = ?"), {xxdm}));
 }
@@ -79,7 +80,6 @@ QString GradeName(Store& db, const QString& yenjm)
     return TextOf(db.Scalar(QStringLiteral("SELECT YENJSM FROM MB_YENJ WHERE YENJM = ?"), {yenjm}));
 }
 
-// [op, kind, id, county, school, P5, P6, XN, XQ]
 struct ClassCall {
     QString Xxdm;
     QString P5;
@@ -90,7 +90,7 @@ struct ClassCall {
 
 ClassCall ClassParams(const ProcCall& call)
 {
-    ClassCall c{call.Text(4).trimmed(), call.Text(5).trimmed(), call.Text(6).trimmed(), call.Text(7).trimmed(), call.Text(8).trimmed()};
+    ClassCall c{call.Text("school").trimmed(), call.Text("class").trimmed(), call.Text("grade").trimmed(), call.Text("year").trimmed(), call.Text("term").trimmed()};
     rights::RequireSchoolScope(call, c.Xxdm);
     return c;
 }
@@ -216,19 +216,18 @@ ProcResult UndoSetup(const ProcCall& call)
     return NoRows(call.Db, QLatin1String(kClasses));
 }
 
-// [0 op, kind, id, county, XXDM, YENJM, XN, XQ, BJBH, BJMC, BZRM, SFBYB, BZ, user, date, user, date, GUID_ID]
 ProcResult SaveClass(const ProcCall& call)
 {
     RequireAdministrator(call);
     Store& db = call.Db;
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("XXDM").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString yenjm = call.Text(5).trimmed();
-    const QString xn = call.Text(6).trimmed();
-    const QString xq = call.Text(7).trimmed();
-    const QString bjbh = call.Text(8).trimmed();
-    const QString bjmc = call.Text(9).trimmed();
-    const QString sfbyb = YesNoOf(call.Text(11));
+    const QString yenjm = call.Text("YENJM").trimmed();
+    const QString xn = call.Text("XN").trimmed();
+    const QString xq = call.Text("XQ").trimmed();
+    const QString bjbh = call.Text("BJBH").trimmed();
+    const QString bjmc = call.Text("BJMC").trimmed();
+    const QString sfbyb = YesNoOf(call.Text("SFBYB"));
     if (bjmc.isEmpty())
         throw AppError(QStringLiteral("班级名称不能为空"));
     if (GradeName(db, yenjm).isEmpty())
@@ -240,7 +239,7 @@ ProcResult SaveClass(const ProcCall& call)
             throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
         db.Exec(QStringLiteral("UPDATE YE_BJ SET YENJM = ?, BJMC = ?, BZRM = ?, SFBYB = ?, BZ = ?, XGR = ?, XGRQ = ?, BS = '2' "
                                "WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                {yenjm, bjmc, call.Text(10).trimmed(), sfbyb, call.Text(12).trimmed(), call.Session.FullName, Today(db), xxdm, bjbh,
+                {yenjm, bjmc, call.Text("BZRM").trimmed(), sfbyb, call.Text("BZ").trimmed(), call.Session.FullName, Today(db), xxdm, bjbh,
                  xn, xq});
         MoveChildren(db, xxdm, bjbh, yenjm, bjmc);
         return NoRows(db, QLatin1String(kClasses));
@@ -258,19 +257,18 @@ ProcResult SaveClass(const ProcCall& call)
             throw AppError(QStringLiteral("班级%1不是上学期的班级").arg(Shown(bjbh)));
         MoveChildren(db, xxdm, bjbh, yenjm, bjmc);
     }
-    QString guid = call.Text(17).trimmed();
+    QString guid = call.Text("GUID_ID").trimmed();
     if (guid.size() != 36 || QUuid(guid).isNull())
         guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     db.Exec(QStringLiteral("INSERT INTO YE_BJ (GUID_ID, XXDM, YENJM, BJBH, BJMC, BZRM, XN, XQ, SFBYB, SFBY, BZ, BS, LRR, LRRQ) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, '1', ?, ?)"),
-            {guid, xxdm, yenjm, bjbh, bjmc, call.Text(10).trimmed(), xn, xq, sfbyb, call.Text(12).trimmed(), call.Session.FullName,
+            {guid, xxdm, yenjm, bjbh, bjmc, call.Text("BZRM").trimmed(), xn, xq, sfbyb, call.Text("BZ").trimmed(), call.Session.FullName,
              Today(db)});
     return NoRows(db, QLatin1String(kClasses));
 }
 
 // ---- Children
 
-// [op, kind, id, county, XH, school, class, grade, XN, XQ, value, ""]
 struct Child {
     QString Xxdm;
     QString Bjbh;
@@ -298,19 +296,19 @@ const QString kChildColumns = QStringLiteral(
 
 ProcResult ChildRecord(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     if (!xh.isEmpty())
         RequireChild(call, xh);
     return ProcResult::FromPacket(
         call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM YE_JBXX WHERE XH = ?").arg(kChildColumns), {xh}));
 }
 
-// Op 2: the class of the node's child (or of [6]) with the texts of its codes.
+// Op 2: the class of the node's child (or of "class") with the texts of its codes.
 ProcResult WholeClass(const ProcCall& call)
 {
-    QString xxdm = call.Text(5).trimmed();
-    QString bjbh = call.Text(6).trimmed();
-    if (const QString xh = call.Text(4).trimmed(); !xh.isEmpty()) {
+    QString xxdm = call.Text("school").trimmed();
+    QString bjbh = call.Text("class").trimmed();
+    if (const QString xh = call.Text("student").trimmed(); !xh.isEmpty()) {
         const Child c = RequireChild(call, xh);
         xxdm = c.Xxdm;
         bjbh = c.Bjbh;
@@ -353,20 +351,20 @@ QString NextNumber(Store& db, const QString& column, const QString& prefix, int 
     return prefix + QStringLiteral("%1").arg(last + 1, digits, 10, QLatin1Char('0'));
 }
 
-// Op 3: a new child's numbers for the class [6]: the number the server keys him by, and the
+// Op 3: a new child's numbers for the class "class": the number the server keys him by, and the
 // auxiliary number unless the county gives none to kindergarten children.
 ProcResult NewChildNumber(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString xxdm = call.Text(5).trimmed();
-    const QString bjbh = call.Text(6).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(db, call.Session, Right(), bjbh);
     RequireCurrentClass(db, xxdm, bjbh);
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4);
     const QString xh = NextNumber(db, QStringLiteral("XH"), xxdm + year, 4);
     QString xjfh;
-    if (Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YE")) != Yes()) {
+    if (!Flag(db, protocol::SystemSetting::NoKindergartenAuxiliaryNumber)) {
         const QString county = Setting(db, QLatin1String(core::kCfgCounty));
         const QString pxh = TextOf(db.Scalar(QStringLiteral("SELECT PXH FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
         if (county.size() == 6 && pxh.size() == 3)
@@ -382,9 +380,9 @@ ProcResult NewChildNumber(const ProcCall& call)
 // Op 11: the child goes, by the administrators of his kindergarten only.
 ProcResult DeleteChild(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const Child c = RequireChild(call, xh);
-    const bool ownAdmin = call.Session.UserKind == QLatin1String("3") && call.Session.XXDM == c.Xxdm;
+    const bool ownAdmin = protocol::IsSchoolAdmin(call.Session.UserKind) && call.Session.XXDM == c.Xxdm;
     if (!ownAdmin)
         throw AppError(QStringLiteral("只有本园的管理员才能删除幼儿"));
     call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX_NEWXH WHERE XH = ?"), {xh});
@@ -424,7 +422,7 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
             phones.append(QLatin1String(column));
     }
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
-    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != No();
+    const bool withSexBirth = Flag(db, protocol::SystemSetting::SameSexBirth);
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
                                                     withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());
     if (!verdict.Passed())
@@ -437,28 +435,24 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
 
 void AddKindergartenProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("open_ye_xx"), rights::Nodes({kRecordNode}))
-                     .Named(StandardParamNames({QStringLiteral("school")}))
-                     .Open(1, Record));
+    registry.Add(Procedure(protocol::open_ye_xx::Proc, rights::Nodes({kRecordNode})).Open(protocol::open_ye_xx::Record, Record));
     const QString classes = rights::Nodes({kClassNode});
-    registry.Add(Procedure(QStringLiteral("open_ye_bj"), classes)
-                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("class"), QStringLiteral("grade"),
-                                                QStringLiteral("year"), QStringLiteral("term")}))
-                     .Open(1, Classes)
-                     .Open(11, SetupRows)
-                     .Open(4, NewClassNumber)
-                     .Open(2, CheckClassRemoval)
-                     .OpenWrites(3, RemoveClass)
-                     .OpenWrites(12, UndoSetup));
-    registry.Add(Procedure(QStringLiteral("open_ye_bj_insertedit"), classes).OpenWrites({1, 2, 11}, SaveClass));
-    registry.Add(Procedure(QStringLiteral("open_ye_jbxx"), Right())
-                     .Named(StandardParamNames({QStringLiteral("student"), QStringLiteral("school"), QStringLiteral("class"),
-                                                QStringLiteral("grade"), QStringLiteral("year"), QStringLiteral("term"),
-                                                QStringLiteral("value"), QStringLiteral("empty")}))
-                     .Open(1, ChildRecord)
-                     .Open(2, WholeClass)
-                     .OpenWrites(3, NewChildNumber)
-                     .OpenWrites(11, DeleteChild));
+    namespace bj = protocol::open_ye_bj;
+    registry.Add(Procedure(bj::Proc, classes)
+                     .Open(bj::List, Classes)
+                     .Open(bj::SetupRows, SetupRows)
+                     .Open(bj::NewClassNumber, NewClassNumber)
+                     .Open(bj::CheckRemoval, CheckClassRemoval)
+                     .OpenWrites(bj::Remove, RemoveClass)
+                     .OpenWrites(bj::UndoSetup, UndoSetup));
+    namespace edit = protocol::open_ye_bj_insertedit;
+    registry.Add(Procedure(edit::Proc, classes).OpenWrites({edit::Insert, edit::Edit, edit::Setup}, SaveClass));
+    namespace jbxx = protocol::open_ye_jbxx;
+    registry.Add(Procedure(jbxx::Proc, Right())
+                     .Open(jbxx::Record, ChildRecord)
+                     .Open(jbxx::WholeClass, WholeClass)
+                     .OpenWrites(jbxx::NewNumbers, NewChildNumber)
+                     .OpenWrites(jbxx::Remove, DeleteChild));
 
     rights::RegisterChangeSetTable(QLatin1String(kRecord), rights::Nodes({kRecordNode}), rights::ScopeColumns(), CheckRecordRow);
     rights::RegisterChangeSetTable(QLatin1String(kChildren), Right(),

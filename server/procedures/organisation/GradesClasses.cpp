@@ -3,6 +3,7 @@
 #include "server/procedures/organisation/Organisation.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Organisation.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -10,6 +11,7 @@
 #include "server/procedures/Procedures.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -35,19 +37,18 @@ void CheckGradeRemoval(Store& db, const QString& xxdm, const QString& xn, const 
         throw AppError(QStringLiteral("该年级已有班级或学生，不能删除！"));
 }
 
-// [op, kind, id, county, school, NJM, XN, XQ]
 ProcResult Grades(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == 2) {
-        CheckGradeRemoval(call.Db, xxdm, call.Text(6).trimmed(), call.Text(7).trimmed(), call.Text(5).trimmed());
+        CheckGradeRemoval(call.Db, xxdm, call.Text("year").trimmed(), call.Text("term").trimmed(), call.Text("grade").trimmed());
         return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT NJM FROM XX_NJ WHERE 1 = 0")));
     }
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT XDM, NJM, NJZZ, XN, XQ, XXDM, BZ, LRR, LRRQ, XGR, XGRQ, BS, ISSEND, GUID_ID, SFFHCB, SFYJKHCB "
                        "FROM XX_NJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM"),
-        {xxdm, call.Text(6).trimmed(), call.Text(7).trimmed()}));
+        {xxdm, call.Text("year").trimmed(), call.Text("term").trimmed()}));
 }
 
 // A grade that goes away (deleted, or given another code) must be unused.
@@ -66,28 +67,27 @@ const QString kClassColumns = QStringLiteral(
     "b.XXDM, b.BJBH, b.BJMC, b.NJM, b.BJLXM, b.XSS, b.XZ, b.ZYM, COALESCE(z.ZYSM, b.ZYSM) AS ZYSM, b.BZRM, b.SFBYB, b.SFBY, "
     "b.SFFSB, b.SFZYB, b.FSBLXM, b.XN, b.XQ, b.BZ, b.LRR, b.LRRQ, b.XGR, b.XGRQ, b.BS, b.ISSEND, b.GUID_ID");
 
-// [op, kind, id, county, school, NJM, XN, XQ, BJBH, ZYM, user name]
 ProcResult Classes(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT %1 FROM XX_BJ b LEFT JOIN MB_ZY z ON z.ZYM = b.ZYM "
                        "WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ? ORDER BY b.BJBH")
             .arg(kClassColumns),
-        {xxdm, call.Text(5).trimmed(), call.Text(6).trimmed(), call.Text(7).trimmed()}));
+        {xxdm, call.Text("grade").trimmed(), call.Text("year").trimmed(), call.Text("term").trimmed()}));
 }
 
 // Op 2: the class goes, unless students are recorded in it.
 ProcResult DeleteClass(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
-    const QString bjbh = call.Text(8).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     if (!call.Db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XXDM = ? AND BJBH = ?"), {xxdm, bjbh}).isNull())
         throw AppError(QStringLiteral("该班级已有学生，不能删除！"));
     if (call.Db.ExecCount(QStringLiteral("DELETE FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
-                          {xxdm, bjbh, call.Text(6).trimmed(), call.Text(7).trimmed()})
+                          {xxdm, bjbh, call.Text("year").trimmed(), call.Text("term").trimmed()})
         == 0)
         throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT BJBH FROM XX_BJ WHERE 1 = 0")));
@@ -98,30 +98,29 @@ QString YesNo(const QString& value)
     return value.trimmed() == Yes() ? Yes() : No();
 }
 
-// [0 op, kind, id, county, XXDM, NJM, XN, XQ, BJBH, BJMC, BJLXM, ZYM, SFZYB, BZRM, XZ, SFFSB, FSBLXM, BZ, user, date,
-//  user, date, GUID_ID]. The class number is the page's own: the server keeps it unique per school
+// The class number is the page's own: the server keeps it unique per school
 // and term, and its last two digits 99 (the page's number when 1 to 98 are taken) only once.
 ProcResult SaveClass(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString xxdm = call.Text(4).trimmed();
-    const QString njm = call.Text(5).trimmed();
-    const QString xn = call.Text(6).trimmed();
-    const QString xq = call.Text(7).trimmed();
-    const QString bjbh = call.Text(8).trimmed();
+    const QString xxdm = call.Text("XXDM").trimmed();
+    const QString njm = call.Text("NJM").trimmed();
+    const QString xn = call.Text("XN").trimmed();
+    const QString xq = call.Text("XQ").trimmed();
+    const QString bjbh = call.Text("BJBH").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString bjmc = call.Text(9).trimmed();
+    const QString bjmc = call.Text("BJMC").trimmed();
     if (bjmc.isEmpty())
         throw AppError(QStringLiteral("班级名称不能为空"));
-    const QString xz = call.Text(14).trimmed();
-    const QString zym = call.Text(11).trimmed();
+    const QString xz = call.Text("XZ").trimmed();
+    const QString zym = call.Text("ZYM").trimmed();
     const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (!zym.isEmpty() && zysm.isNull())
         throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
     const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : No();
-    const QVariantList values{bjmc, call.Text(10).trimmed(), zym, zysm, YesNo(call.Text(12)), call.Text(13).trimmed(),
-                              xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text(15)), call.Text(16).trimmed(),
-                              call.Text(17).trimmed(), sfbyb};
+    const QVariantList values{bjmc, call.Text("BJLXM").trimmed(), zym, zysm, YesNo(call.Text("SFZYB")), call.Text("BZRM").trimmed(),
+                              xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text("SFFSB")), call.Text("FSBLXM").trimmed(),
+                              call.Text("BZ").trimmed(), sfbyb};
     const QVariant taken = db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
                                      {xxdm, bjbh, xn, xq});
     if (call.OpCode == 1) {
@@ -133,7 +132,7 @@ ProcResult SaveClass(const ProcCall& call)
         if (!taken.isNull())
             throw AppError(bjbh.endsWith(QLatin1String("99")) ? QStringLiteral("该年级的班级已满，不能再增加班级！")
                                                             : QStringLiteral("班级编号%1已被其它班级使用，请刷新后重试").arg(bjbh));
-        QString guid = call.Text(22).trimmed();
+        QString guid = call.Text("GUID_ID").trimmed();
         if (QUuid(guid).isNull() || guid.size() != 36)
             guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVariantList row{guid, xxdm, bjbh, njm, xn, xq, call.Session.FullName, Today(db)};
@@ -162,7 +161,7 @@ ProcResult SaveClass(const ProcCall& call)
 // Op 11: the school's majors with their names.
 ProcResult SchoolMajors(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT x.ZYM, z.ZYSM FROM XX_ZY x JOIN MB_ZY z ON z.ZYM = x.ZYM WHERE x.XXDM = ? ORDER BY x.ZYM"), {xxdm}));
@@ -171,9 +170,9 @@ ProcResult SchoolMajors(const ProcCall& call)
 // Op 12: the major leaves the school's list.
 ProcResult RemoveSchoolMajor(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    call.Db.Exec(QStringLiteral("DELETE FROM XX_ZY WHERE XXDM = ? AND ZYM = ?"), {xxdm, call.Text(9).trimmed()});
+    call.Db.Exec(QStringLiteral("DELETE FROM XX_ZY WHERE XXDM = ? AND ZYM = ?"), {xxdm, call.Text("major").trimmed()});
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT ZYM FROM XX_ZY WHERE 1 = 0")));
 }
 
@@ -189,11 +188,11 @@ ProcResult AllMajors(const ProcCall& call)
 ProcResult DeleteMajor(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString zym = call.Text(9).trimmed();
+    const QString zym = call.Text("major").trimmed();
     const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT LRRID FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
-    const bool bureau = call.Session.UserKind == QLatin1String("1") || call.Session.UserKind == QLatin1String("2");
+    const bool bureau = protocol::IsBureau(call.Session.UserKind);
     if (!bureau && TextOf(rows[0][0]) != call.Session.UserId)
         throw AppError(QStringLiteral("学校用户只能删除自己录入的专业!"));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XX_ZY WHERE ZYM = ?"), {zym}).isNull()
@@ -207,7 +206,7 @@ ProcResult DeleteMajor(const ProcCall& call)
 // Op 23: the school's list as rows, to append to.
 ProcResult SchoolMajorRows(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT XXDM, ZYM, LRR, LRRQ, XGR, XGRQ, BS, GUID_ID FROM XX_ZY WHERE XXDM = ? ORDER BY ZYM"), {xxdm}));
@@ -247,22 +246,19 @@ void AddOrganisationProcedures(ProcedureRegistry& registry)
 {
     AddSchoolProcedures(registry);
     const QString classes = rights::Nodes({kGradeClassNode});
-    registry.Add(Procedure(QStringLiteral("open_xx_nj"), classes)
-                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("year"),
-                                                QStringLiteral("term")}))
-                     .Open({1, 2}, Grades));
-    registry.Add(Procedure(QStringLiteral("open_xx_bj"), classes)
-                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("year"),
-                                                QStringLiteral("term"), QStringLiteral("class"), QStringLiteral("major"),
-                                                QStringLiteral("user")}))
-                     .Open(1, Classes)
-                     .OpenWrites(2, DeleteClass)
-                     .Open(11, SchoolMajors)
-                     .OpenWrites(12, RemoveSchoolMajor)
-                     .Open(21, AllMajors)
-                     .OpenWrites(22, DeleteMajor)
-                     .Open(23, SchoolMajorRows));
-    registry.Add(Procedure(QStringLiteral("open_xx_bj_insertedit"), classes).OpenWrites({1, 2}, SaveClass));
+    registry.Add(Procedure(protocol::open_xx_nj::Proc, classes)
+                     .Open({protocol::open_xx_nj::List, protocol::open_xx_nj::CheckRemoval}, Grades));
+    namespace bj = protocol::open_xx_bj;
+    registry.Add(Procedure(bj::Proc, classes)
+                     .Open(bj::List, Classes)
+                     .OpenWrites(bj::Remove, DeleteClass)
+                     .Open(bj::SchoolMajors, SchoolMajors)
+                     .OpenWrites(bj::RemoveSchoolMajor, RemoveSchoolMajor)
+                     .Open(bj::AllMajors, AllMajors)
+                     .OpenWrites(bj::RemoveMajor, DeleteMajor)
+                     .Open(bj::SchoolMajorRows, SchoolMajorRows));
+    namespace edit = protocol::open_xx_bj_insertedit;
+    registry.Add(Procedure(edit::Proc, classes).OpenWrites({edit::Insert, edit::Edit}, SaveClass));
 
     rights::RegisterChangeSetTable(QStringLiteral("XX_NJ"), classes, rights::ScopeColumns(), CheckGradeRow);
     rights::RegisterChangeSetTable(QLatin1String(kSchoolMajors), classes, rights::ScopeColumns(), CheckSchoolMajorRow);

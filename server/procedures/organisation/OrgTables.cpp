@@ -192,9 +192,9 @@ void SeedOrganisationDemo(Store& db)
     }
     // The sort numbers can still be changed and locked by the bureau.
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY IN (?, ?)").arg(QLatin1String(core::kConfigTable)),
-            {QLatin1String(kLockSortNumbers), QLatin1String(kLockExamCodes)});
+            {protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked), protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked)});
     db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?), (?, ?)").arg(QLatin1String(core::kConfigTable)),
-            {QLatin1String(kLockSortNumbers), No(), QLatin1String(kLockExamCodes), No()});
+            {protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked), No(), protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked), No()});
 
     // The senior school teaches three of the majors; its vocational classes carry them.
     const QString senior = QLatin1String(demo::kSchool3);

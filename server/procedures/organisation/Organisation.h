@@ -30,10 +30,6 @@ inline constexpr const char* kBureauRecord = "SYS_XIANZB";
 inline constexpr const char* kSchoolMajors = "XX_ZY";
 inline constexpr const char* kMajors = "MB_ZY";
 
-// The settings that freeze the schools' sort numbers and exam codes ("是").
-inline constexpr const char* kLockSortNumbers = "SF_LOCK_PXH";
-inline constexpr const char* kLockExamCodes = "SF_LOCK_QTDM";
-
 // The ten attached-class flags of a school, in the order of the school-code page.
 const QStringList& ClassTypeFlags();
 

@@ -3,6 +3,7 @@
 #include "server/procedures/organisation/Organisation.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Organisation.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -11,6 +12,7 @@
 #include "server/procedures/Procedures.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -33,7 +35,7 @@ void RequireFunction(const ProcCall& call, int node)
 
 void RequireBureauKind(const SessionContext& s)
 {
-    if (s.UserKind != QLatin1String("1") && s.UserKind != QLatin1String("2"))
+    if (!protocol::IsBureau(s.UserKind))
         throw AppError(QStringLiteral("只有教育局用户才能进行此操作"));
 }
 
@@ -142,11 +144,6 @@ bool Changes(const ChangeRow& row, const QString& column)
     return ChangesColumn(row, column);
 }
 
-bool Locked(Store& db, const char* key)
-{
-    return Setting(db, QLatin1String(key)) == Yes();
-}
-
 QString Schools()
 {
     return QLatin1String(core::kSchoolTable);
@@ -213,7 +210,7 @@ ProcResult SchoolCodes(const ProcCall& call)
 ProcResult SchoolRecord(const ProcCall& call)
 {
     RequireFunction(call, kSchoolNode);
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(
         call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM %2 WHERE XXDM = ?").arg(kRecordColumns, Schools()), {xxdm}));
@@ -223,17 +220,17 @@ ProcResult SchoolRecord(const ProcCall& call)
 ProcResult RemoveSchool(const ProcCall& call)
 {
     RequireSchoolCodeCaller(call);
-    if (call.Session.UserKind != QLatin1String("1"))
+    if (!protocol::IsBureauAdmin(call.Session.UserKind))
         throw AppError(QStringLiteral("只有教育局管理员才能删除学校"));
-    DeleteSchool(call.Db, RequireCountySchool(call, call.Text(4).trimmed()));
+    DeleteSchool(call.Db, RequireCountySchool(call, call.Text("school").trimmed()));
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
 }
 
-// Op 21: may the attached class [6] be taken away from the school [4]? Refuses or answers nothing.
+// Op 21: may the attached kind of class "field" be taken away from the school? Refuses or answers nothing.
 ProcResult FlagRemovalCheck(const ProcCall& call)
 {
     RequireSchoolCodeCaller(call);
-    CheckFlagRemoval(call.Db, RequireCountySchool(call, call.Text(4).trimmed()), call.Text(6).trimmed());
+    CheckFlagRemoval(call.Db, RequireCountySchool(call, call.Text("school").trimmed()), call.Text("field").trimmed());
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
 }
 
@@ -253,8 +250,7 @@ QString FlagValue(const QString& value)
     return v == Yes() ? Yes() : No();
 }
 
-// [0 op, kind, id, county, XXDM, XXLXM, XXMC, PXH, QTDM, SFXQB, SFYEB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB,
-//  SFLYB, SFRZB, digest, user, date]
+// The kinds of class a school may run, as its record's flags; the save sends one value for each.
 const QStringList& InsertEditFlags()
 {
     static const QStringList flags =
@@ -283,17 +279,17 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?)").arg(users), {xxdm}).isNull())
         throw AppError(QStringLiteral("用户%1已经存在，不能为该学校创建管理员").arg(xxdm));
     static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
-    const QString pwd = call.Text(19).trimmed();
+    const QString pwd = call.Text("password").trimmed();
     if (!digest.match(pwd).hasMatch())
         throw AppError(QStringLiteral("管理员口令不正确"));
-    const QString type = call.Text(5).trimmed();
-    const QString name = call.Text(6).trimmed();
+    const QString type = call.Text("XXLXM").trimmed();
+    const QString name = call.Text("XXMC").trimmed();
     if (type.isEmpty() || name.isEmpty())
         throw AppError(QStringLiteral("学校类型和学校名称不能为空"));
     QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXLXM"), QStringLiteral("XXMC"), QStringLiteral("PXH"),
                         QStringLiteral("QTDM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("GUID_ID"),
                         QStringLiteral("LRR"), QStringLiteral("LRRQ")};
-    QVariantList values{xxdm, type, name, call.Text(7).trimmed(), call.Text(8).trimmed(), call.Session.SXM, call.Session.SXM,
+    QVariantList values{xxdm, type, name, call.Text("PXH").trimmed(), call.Text("QTDM").trimmed(), call.Session.SXM, call.Session.SXM,
                         QUuid::createUuid().toString(QUuid::WithoutBraces), call.Session.FullName,
                         db.ToDb(ColumnType::Date, QDate::currentDate())};
     for (int i = 0; i < InsertEditFlags().size(); ++i) {
@@ -325,15 +321,15 @@ void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     const QList<QVariantList> old =
         db.Rows(QStringLiteral("SELECT PXH, QTDM, %1 FROM %2 WHERE XXDM = ?").arg(InsertEditFlags().join(QStringLiteral(", ")), Schools()),
                 {xxdm});
-    const QString pxh = call.Text(7).trimmed();
-    const QString qtdm = call.Text(8).trimmed();
-    if (pxh != TextOf(old[0][0]) && Locked(db, kLockSortNumbers))
+    const QString pxh = call.Text("PXH").trimmed();
+    const QString qtdm = call.Text("QTDM").trimmed();
+    if (pxh != TextOf(old[0][0]) && Flag(db, protocol::SystemSetting::SortNumbersLocked))
         throw AppError(QStringLiteral("排序号已锁定，不能修改"));
-    if (qtdm != TextOf(old[0][1]) && Locked(db, kLockExamCodes))
+    if (qtdm != TextOf(old[0][1]) && Flag(db, protocol::SystemSetting::ExamCodesLocked))
         throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
     QStringList sets{QStringLiteral("XXLXM = ?"), QStringLiteral("XXMC = ?"), QStringLiteral("PXH = ?"), QStringLiteral("QTDM = ?"),
                      QStringLiteral("XGR = ?"), QStringLiteral("XGRQ = ?")};
-    QVariantList values{call.Text(5).trimmed(), call.Text(6).trimmed(), pxh, qtdm, call.Session.FullName,
+    QVariantList values{call.Text("XXLXM").trimmed(), call.Text("XXMC").trimmed(), pxh, qtdm, call.Session.FullName,
                         db.ToDb(ColumnType::Date, QDate::currentDate())};
     for (int i = 0; i < InsertEditFlags().size(); ++i) {
         if (TextOf(old[0][2 + i]) == Yes() && flags[i] != Yes())
@@ -401,15 +397,15 @@ void CheckNeededClassTypes(const QString& type, const QStringList& flags)
 ProcResult SaveSchoolCode(const ProcCall& call)
 {
     RequireSchoolCodeCaller(call);
-    const QString xxdm = call.Text(4).trimmed();
-    const QString name = call.Text(6).trimmed();
+    const QString xxdm = call.Text("XXDM").trimmed();
+    const QString name = call.Text("XXMC").trimmed();
     if (name.isEmpty())
         throw AppError(QStringLiteral("学校名称不能为空"));
-    CheckNumbers(call.Text(7).trimmed(), call.Text(8).trimmed());
+    CheckNumbers(call.Text("PXH").trimmed(), call.Text("QTDM").trimmed());
     QStringList flags;
     for (int i = 0; i < InsertEditFlags().size(); ++i)
-        flags.append(FlagValue(call.Text(9 + i)));
-    CheckNeededClassTypes(call.Text(5).trimmed(), flags);
+        flags.append(FlagValue(call.Text(InsertEditFlags()[i])));
+    CheckNeededClassTypes(call.Text("XXLXM").trimmed(), flags);
     if (call.OpCode == 1)
         InsertSchool(call, xxdm, flags);
     else
@@ -430,7 +426,7 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
         if (Changes(row, QLatin1String(column)))
             throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
     }
-    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    const bool bureau = protocol::IsBureau(s.UserKind);
     if (!bureau) {
         QStringList bureauColumns{QStringLiteral("XXLXM"), QStringLiteral("PXH"), QStringLiteral("QTDM")};
         bureauColumns += ClassTypeFlags();
@@ -439,9 +435,9 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
                 throw AppError(QStringLiteral("学校用户不能修改学校代码、类型、排序号、会考代码和附设教育类型(%1)").arg(column));
         }
     }
-    if (Changes(row, QStringLiteral("PXH")) && Locked(db, kLockSortNumbers))
+    if (Changes(row, QStringLiteral("PXH")) && Flag(db, protocol::SystemSetting::SortNumbersLocked))
         throw AppError(QStringLiteral("排序号已锁定，不能修改"));
-    if (Changes(row, QStringLiteral("QTDM")) && Locked(db, kLockExamCodes))
+    if (Changes(row, QStringLiteral("QTDM")) && Flag(db, protocol::SystemSetting::ExamCodesLocked))
         throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
     if (Changes(row, QStringLiteral("PXH"))) {
         const QString pxh = TextOf(row.NewValues.value(QStringLiteral("PXH")));
@@ -460,17 +456,16 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
 
 void AddSchoolProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("open_sys_xianzb"), rights::Nodes({kBureauNode}))
-                     .Named(StandardParamNames({QStringLiteral("app")}))
-                     .Open(1, BureauRecord));
-    registry.Add(Procedure(QStringLiteral("open_xx_xx"), rights::Nodes({kSchoolCodeNode, kSchoolNode}))
-                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("p5"), QStringLiteral("field")}))
-                     .Open(1, SchoolCodes)
-                     .Open(2, SchoolRecord)
-                     .OpenWrites(11, RemoveSchool)
-                     .Open(21, FlagRemovalCheck));
-    registry.Add(Procedure(QStringLiteral("open_xx_xx_insertedit"), rights::Nodes({kSchoolCodeNode}))
-                     .Exec({1, 2}, SaveSchoolCode));
+    registry.Add(Procedure(protocol::open_sys_xianzb::Proc, rights::Nodes({kBureauNode}))
+                     .Open(protocol::open_sys_xianzb::Record, BureauRecord));
+    namespace xx = protocol::open_xx_xx;
+    registry.Add(Procedure(xx::Proc, rights::Nodes({kSchoolCodeNode, kSchoolNode}))
+                     .Open(xx::SchoolCodes, SchoolCodes)
+                     .Open(xx::SchoolRecord, SchoolRecord)
+                     .OpenWrites(xx::Remove, RemoveSchool)
+                     .Open(xx::CheckFlagRemoval, FlagRemovalCheck));
+    namespace edit = protocol::open_xx_xx_insertedit;
+    registry.Add(Procedure(edit::Proc, rights::Nodes({kSchoolCodeNode})).Exec({edit::Insert, edit::Edit}, SaveSchoolCode));
 
     rights::ScopeColumns noSchool;
     noSchool.School.clear();

@@ -4,6 +4,7 @@
 // key. It is parsed, never run: only "column = literal" tests joined by AND over the search keys,
 // each literal bound; the caller's school is ANDed outside the whole condition.
 #include "server/procedures/print/Print.h"
+#include "protocol/Exchange.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/conditions/ConditionParser.h"
@@ -34,7 +35,7 @@ SqlDialect Dialect(const Store& db)
 QByteArray Schools(const ProcCall& call)
 {
     QStringList schools = rights::SchoolScope(call.Db, call.Session);
-    const QString asked = call.Text(4).trimmed();
+    const QString asked = call.Text("school").trimmed();
     if (schools.contains(asked))
         schools = {asked};
     schools.removeAll(QLatin1String(core::kBureauSchoolCode));
@@ -52,7 +53,7 @@ QByteArray Schools(const ProcCall& call)
 // Op 2: the classes of the school in the current term.
 QByteArray Classes(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return SelectPacket(call.Db, {{"c.BJBH", "BJBH", kText, 8}, {"c.BJMC", "BJMC", kText, 20}, {"c.BZRM", "BZRM", kText, 30}},
                         QStringLiteral("FROM XX_BJ c WHERE c.XXDM = ? AND c.XN = ? AND c.XQ = ? ORDER BY c.NJM, c.BJBH"),
@@ -62,19 +63,19 @@ QByteArray Classes(const ProcCall& call)
 // Op 11: the class's students in school.
 QByteArray ClassStudents(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     QList<AnswerColumn> columns = SelectionColumns();
     columns.append({"s.BNBH", "BNBH", kText, 10});
     return SelectPacket(call.Db, columns,
                         QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01' ORDER BY s.BNBH, s.XH"),
-                        {xxdm, call.Text(5).trimmed()});
+                        {xxdm, call.Text("class").trimmed()});
 }
 
 // Ops 12 and 13: students of the school who left it, or its graduates, matching the condition.
 QByteArray Found(const ProcCall& call, bool graduates)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     static const QStringList keys{"XM", "SFZ", "XJFH", "XNBH", "XH"};
     ColumnCatalogue catalogue;
@@ -93,7 +94,7 @@ QByteArray Found(const ProcCall& call, bool graduates)
     ConditionLimits limits;
     limits.EqualitiesOnly = true;
     limits.MaxTerms = 4;
-    const SqlCondition condition = ParseCondition(call.Text(12), catalogue, Dialect(call.Db), limits);
+    const SqlCondition condition = ParseCondition(call.Text("condition"), catalogue, Dialect(call.Db), limits);
     SqlCondition scope;
     scope.Sql = graduates ? QStringLiteral("s.XXDM = ?") : QStringLiteral("s.XXDM = ? AND s.XSZT NOT IN ('01', '98', '99')");
     scope.Binds = {xxdm};
@@ -113,8 +114,6 @@ QByteArray Found(const ProcCall& call, bool graduates)
                         where.Binds);
 }
 
-// [0] op, [1..3] caller, [4] school, [5] class, [6] XN, [7] XQ, [8] stage, [9] vocational,
-// [10] report, [11] navigation id, [12] condition.
 ProcResult OpenPrintSelect(const ProcCall& call)
 {
     switch (call.OpCode) {
@@ -133,7 +132,10 @@ ProcResult OpenPrintSelect(const ProcCall& call)
 
 void AddPrintSelectProcedure(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("pub_open_print_select"), Right()).Open({1, 2, 11, 12, 13}, OpenPrintSelect));
+    namespace ps = protocol::pub_open_print_select;
+    registry.Add(Procedure(ps::Proc, Right())
+                     .Open({ps::Schools, ps::Classes, ps::ClassStudents, ps::Found, ps::FoundGraduates},
+                           OpenPrintSelect));
 }
 
 } // namespace server::procs::print

@@ -1,12 +1,11 @@
 // One student's whole record, tab by tab: "open_xs_zh".
 //
-// [0] op, [1..3] caller, [4] XH, [5] "是" unless only the change record is shown, [6] "是" for
-// a change of code "23", [7] "是" for a graduate, [8] stage, [9] the change record's key. Every
-// op reads the student's own rows, after the student's school is checked against the caller's
+// Every op reads the student's own rows, after the student's school is checked against the caller's
 // scope: 1 learning history, 2 photo, 3 a change record, 4 the student's class, 11 basic record,
 // 12 to 29 the record's tabs in their order.
 #include "server/procedures/records_view/RecordView.h"
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Exchange.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/records/Records.h"
 
@@ -100,7 +99,7 @@ QString AllColumns(Store& db, const QString& table)
 // opens the students his query found here, within this county.
 QString RequireStudent(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const QVariant xxdm = call.Db.Scalar(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (xxdm.isNull())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
@@ -134,7 +133,7 @@ ProcResult OpenXsZh(const ProcCall& call)
         return ProcResult::FromPacket(SelectPacket(db, columns,
                                                    QStringLiteral("FROM %1 r JOIN XS_JBXX s ON s.XH = r.XH WHERE r.XH = ? AND r.GUID_ID = ?")
                                                        .arg(QLatin1String(kStatusChanges)),
-                                                   {xh, call.Text(9).trimmed()}));
+                                                   {xh, call.Text("change").trimmed()}));
     }
     case 4: {
         // The student's grade and class with its kind, as the detail view's header.
@@ -163,12 +162,9 @@ ProcResult OpenXsZh(const ProcCall& call)
 
 void AddRecordViewProcedures(ProcedureRegistry& registry)
 {
-    QList<int> ops{1, 2, 3, 4, 11};
-    for (int op = 12; op <= 29; ++op)
-        ops.append(op);
     // The query result's "详细信息" also opens another county's student here (RequireStudent).
-    ProcedureDef def = Procedure(QStringLiteral("open_xs_zh"), QLatin1String(rights::kRightLogin)).FromOtherCounty();
-    for (int op : ops)
+    ProcedureDef def = Procedure(protocol::open_xs_zh::Proc, QLatin1String(rights::kRightLogin)).FromOtherCounty();
+    for (int op : protocol::open_xs_zh::Proc.Ops)
         def.Open(op, OpenXsZh);
     registry.Add(def);
 }

@@ -15,6 +15,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/UserKind.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -223,7 +224,7 @@ GradeRef RequireGrade(const ProcCall& call, int schoolAt, int gradeAt, const Num
 {
     const GradeRef g{call.Text(schoolAt).trimmed(), call.Text(gradeAt).trimmed()};
     rights::RequireSchoolScope(call, g.Xxdm);
-    if (call.Session.UserKind == QLatin1String("4"))
+    if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
     if (call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_NJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ?"),
                        {g.Xxdm, g.Njm, SchoolYear(call.Db), Term(call.Db)})
@@ -319,7 +320,7 @@ ProcResult StageNumber(const ProcCall& call, const NumberKind& kind, int numberA
 {
     const StudentRef s = RequireStudent(call);
     const GradeRef g{s.Xxdm, s.Njm};
-    if (call.Session.UserKind == QLatin1String("4"))
+    if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
     const QString base = OpenJobBase(call.Db, kind, g);
     const QString number = call.Text(numberAt).trimmed();

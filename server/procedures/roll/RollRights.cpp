@@ -4,6 +4,7 @@
 
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+#include "protocol/UserKind.h"
 
 namespace server::procs::roll {
 
@@ -18,16 +19,16 @@ bool Allows(const QVariant& value)
 
 bool RowAllows(const SessionContext& s, const QVariant& adminValue, const QVariant& userValue)
 {
-    if (s.UserKind == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(s.UserKind))
         return true;
     if (!Allows(adminValue))
         return false;
-    return s.UserKind != QLatin1String("4") || Allows(userValue);
+    return !protocol::IsSchoolUser(s.UserKind) || Allows(userValue);
 }
 
 bool GradeAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, GradeAction action)
 {
-    if (s.UserKind == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(s.UserKind))
         return true;
     const QString sql = action == GradeAction::Add
         ? QStringLiteral("SELECT SCHOOL_ADM_ADD, SCHOOL_USER_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = ?")
@@ -38,7 +39,7 @@ bool GradeAllows(Store& db, const SessionContext& s, const QString& xxdm, const 
 
 bool FieldAllows(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& field)
 {
-    if (s.UserKind == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(s.UserKind))
         return true;
     const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT SCHOOL_ADM, SCHOOL_USER FROM XS_JBXX_CONFIG_EDIT "
                                                             "WHERE XXDM = ? AND NJM = ? AND UPPER(FIELD) = ?"),

@@ -139,7 +139,7 @@ NumberPrefix AuxiliaryBase(Store& db, const QString& xxdm, const QString& njm)
 
 bool CompulsoryRuleInForce(Store& db)
 {
-    return Setting(db, QStringLiteral("SF_LOCK_PXH")) == Yes() || Setting(db, QStringLiteral("SF_NOT_CREATE_XJFH_YW")) != Yes();
+    return Flag(db, protocol::SystemSetting::SortNumbersLocked) || !Flag(db, protocol::SystemSetting::NoCompulsoryAuxiliaryNumber);
 }
 
 namespace {
@@ -210,7 +210,7 @@ void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QS
 void RequireValidNumber(Store& db, const ChangeRow& row, const RowValues& record)
 {
     const bool withSexBirth = Remembered<bool>(row, QStringLiteral("roll:sfz-sex-birth"), {kSettingsTable}, [&] {
-        return Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+        return Flag(db, protocol::SystemSetting::SameSexBirth);
     });
     const IdCardVerdict verdict =
         CheckIdCardNumber(Value(record, "GATQM"), Value(record, "SFZ"), Value(record, "XM"),

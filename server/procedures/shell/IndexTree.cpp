@@ -12,6 +12,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QSet>
 
@@ -130,7 +131,7 @@ QByteArray LoadGrades(const IndexRequest& r)
     QSet<QString> visible;
     for (const QVariantList& c : VisibleClasses(r))
         visible.insert(c.value(1).toString());
-    const bool limited = r.Session().UserKind == QLatin1String("4");
+    const bool limited = protocol::IsSchoolUser(r.Session().UserKind);
     QList<QVariantList> rows;
     for (const QVariantList& g :
          r.Db().Rows(QStringLiteral("SELECT g.NJM, COALESCE(n.NJSM, g.NJM) FROM XX_NJ g LEFT JOIN MB_NJ n ON n.NJM = g.NJM "

@@ -3,6 +3,7 @@
 // sets, each row within the caller's school and class scope.
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
+#include "protocol/Shell.h"
 #include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"
@@ -15,7 +16,6 @@ namespace server::procs {
 namespace {
 
 const QString kNotes = QStringLiteral("XS_GLBZ");
-const QString kOpenNotes = QStringLiteral("open_xs_glbz");
 const QString kReqField = QStringLiteral("MB_REQFIELD");
 
 // The student-record function whose holders keep the notes.
@@ -71,10 +71,8 @@ void AddManageTables(Schema& schema)
 void AddManageProcedures(ProcedureRegistry& registry)
 {
     const ProcHandler notes = Rows(Notes());
-    registry.Add(Procedure(kOpenNotes, NotesRight())
-                     .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("class"), QStringLiteral("year"),
-                                            QStringLiteral("term")}))
-                     .Open({1, 2}, notes));
+    namespace glbz = protocol::open_xs_glbz;
+    registry.Add(Procedure(glbz::Proc, NotesRight()).Open({glbz::Entry, glbz::Query}, notes));
     rights::ScopeColumns scope;
     scope.Class = QStringLiteral("BJBH");
     rights::RegisterChangeSetTable(kNotes, NotesRight(), scope);

@@ -12,6 +12,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QSet>
 
@@ -230,7 +231,7 @@ ProcResult QueryTree(const ProcCall& call)
 // Bureau accounts and central schools sit in the bureau's group tree and may see it.
 bool SeesBureauBranch(const SessionContext& s)
 {
-    return s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2") || s.UserKind == QLatin1String("5");
+    return protocol::IsBureau(s.UserKind) || protocol::IsCentralSchool(s.UserKind);
 }
 
 void RequireBureauBranch(const ProcCall& call)

@@ -7,6 +7,8 @@ AreaModule StatisticsModule()
 {
     AreaModule m;
     m.Name = "statistics";
+    // Its demo marks pupils among those the status changes left in school.
+    m.After = {QStringLiteral("statuschange")};
     m.AddTables = procs::AddStatisticsTables;
     m.AddProcedures = procs::AddStatisticsProcedures;
     m.SeedDemo = procs::SeedStatisticsDemo;

@@ -8,6 +8,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Statistics.h"
 #include "server/rights/Rights.h"
 
 #include <QHash>
@@ -20,17 +21,15 @@ namespace {
 
 using namespace stats;
 
-const QString kIndex = QStringLiteral("open_tj_index");
-const QString kRows = QStringLiteral("open_tj_kvj");
 
 QString StatisticsRight()
 {
     return rights::Nodes({711, 712, 713, 714, 715, 716, 717, 718, 719});
 }
 
-const Layout& RequireLayout(const ProcCall& call, int at)
+const Layout& RequireLayout(const ProcCall& call)
 {
-    const QString number = call.Text(at).trimmed();
+    const QString number = call.Text("report").trimmed();
     bool ok = false;
     const Layout* layout = FindLayout(number.toInt(&ok));
     if (!ok || !layout)
@@ -72,7 +71,7 @@ QString RowName(const IndexRow& r, bool shortNames)
 
 ProcResult OpenIndex(const ProcCall& call)
 {
-    const Layout& layout = RequireLayout(call, 4);
+    const Layout& layout = RequireLayout(call);
     TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
                           Field(QStringLiteral("XXJC"), ColumnType::Text, 30)});
     for (const IndexRow& r : ReportIndex(call.Db, call.Session, layout))
@@ -83,7 +82,7 @@ ProcResult OpenIndex(const ProcCall& call)
 // The grade of the grade reports: one of the report's stage, or none.
 QString ChosenGrade(const ProcCall& call, const Layout& layout)
 {
-    const QString grade = call.Text(10).trimmed();
+    const QString grade = call.Text("grade").trimmed();
     if (grade.isEmpty() || layout.Report / 10 != 3)
         return QString();
     if (!layout.Grades.contains(grade))
@@ -94,10 +93,10 @@ QString ChosenGrade(const ProcCall& call, const Layout& layout)
 // Op 1: counted now, for one index row (its code and position) or for every row from position 2.
 ProcResult CountNow(const ProcCall& call)
 {
-    const Layout& layout = RequireLayout(call, 4);
-    const QString code = call.Text(5).trimmed();
+    const Layout& layout = RequireLayout(call);
+    const QString code = call.Text("code").trimmed();
     const QString grade = ChosenGrade(call, layout);
-    const bool shortNames = call.Text(12) == Yes();
+    const bool shortNames = call.Text("shortNames") == Yes();
     const QList<IndexRow> index = ReportIndex(call.Db, call.Session, layout);
     QList<ReportRow> rows;
     if (code.isEmpty()) {
@@ -110,16 +109,16 @@ ProcResult CountNow(const ProcCall& call)
     const auto it = std::find_if(index.begin(), index.end(), [&](const IndexRow& r) { return r.Code == code; });
     if (it == index.end())
         throw AppError(QStringLiteral("学校%1不在报表KVJ%2的统计范围内").arg(Shown(code)).arg(layout.Report));
-    rows.append({RowName(*it, shortNames), call.Int(6), CountRow(call.Db, layout, code, grade)});
+    rows.append({RowName(*it, shortNames), call.Int("position"), CountRow(call.Db, layout, code, grade)});
     return ProcResult::FromPacket(RowsPacket(layout, rows));
 }
 
 // Op 3: the backup of the school year, the caller's schools only.
 ProcResult ReadBackup(const ProcCall& call)
 {
-    const Layout& layout = RequireLayout(call, 4);
-    const QString year = call.Text(7).trimmed();
-    const bool shortNames = call.Text(12) == Yes();
+    const Layout& layout = RequireLayout(call);
+    const QString year = call.Text("year").trimmed();
+    const bool shortNames = call.Text("shortNames") == Yes();
     QStringList columns;
     for (int i = 1; i <= layout.Columns; ++i)
         columns.append(QStringLiteral("b.X%1").arg(i));
@@ -171,8 +170,9 @@ void AddStatisticsTables(Schema& schema)
 
 void AddStatisticsProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(kIndex, StatisticsRight()).Open(1, OpenIndex));
-    registry.Add(Procedure(kRows, StatisticsRight()).Open(1, CountNow).Open(3, ReadBackup));
+    registry.Add(Procedure(protocol::open_tj_index::Proc, StatisticsRight()).Open(protocol::open_tj_index::Schools, OpenIndex));
+    namespace kvj = protocol::open_tj_kvj;
+    registry.Add(Procedure(kvj::Proc, StatisticsRight()).Open(kvj::CountNow, CountNow).Open(kvj::FromBackup, ReadBackup));
 }
 
 } // namespace server::procs

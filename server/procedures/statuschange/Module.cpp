@@ -7,6 +7,8 @@ AreaModule StatusChangeModule()
 {
     AreaModule m;
     m.Name = "statuschange";
+    // An increase keeps the whole student record beside its registration: the roll's columns.
+    m.After = {QStringLiteral("roll")};
     m.AddTables = procs::AddStatusChangeTables;
     m.AddProcedures = procs::AddStatusChangeProcedures;
     m.SeedDemo = procs::SeedStatusChangeDemo;

@@ -14,6 +14,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace {
 
 bool IsSchoolUser(const SessionContext& s)
 {
-    return s.UserKind == QLatin1String("3") || s.UserKind == QLatin1String("4");
+    return protocol::IsSchool(s.UserKind);
 }
 
 void RefuseSchoolUsers(const ProcCall& call)

@@ -81,7 +81,7 @@ void SeedSettings(Store& db)
     db.Run(set, {QStringLiteral("SF_INPUT_XX_BXBZ"), Yes()});
     db.Run(set, {QStringLiteral("SF_INPUT_XX_BXJYYY"), Yes()});
     db.Run(set, {QStringLiteral("SF_INPUT_XX_BXBS"), QStringLiteral("否")});
-    db.Run(set, {QStringLiteral("YD_RIGHT_JYJ_SP_ZXX"), QStringLiteral("否")});
+    db.Run(set, {protocol::KeyOf(protocol::SystemSetting::BureauDecidesCentralSchools), No()});
 }
 
 // Suspensions and drop-outs go through the central school (primary schools) and the bureau,

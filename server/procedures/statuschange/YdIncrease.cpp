@@ -149,7 +149,7 @@ void RequireNumber(Store& db, const QVariantMap& record, const QString& guid, co
     const QString sfz = TextOf(record.value(QStringLiteral("SFZ")));
     if (sfz.isEmpty())
         return;
-    const bool withSexBirth = Setting(db, QStringLiteral("SF_SFZ_SAME_XBCSRQ")) != QStringLiteral("否");
+    const bool withSexBirth = Flag(db, protocol::SystemSetting::SameSexBirth);
     const IdCardVerdict verdict = CheckIdCardNumber(TextOf(record.value(QStringLiteral("GATQM"))), sfz, TextOf(record.value(QStringLiteral("XM"))),
                                                     withSexBirth ? TextOf(record.value(QStringLiteral("XBM"))) : QString(),
                                                     withSexBirth ? db.FromDb(ColumnType::Date, record.value(QStringLiteral("CSRQ"))).toDate() : QDate());

@@ -6,6 +6,7 @@
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
+#include "protocol/UserKind.h"
 
 namespace server::procs {
 
@@ -85,14 +86,14 @@ QString InitialState(Store& db, const Kind& kind, const QString& xxdm, const QSt
 
 bool IsNextApprover(Store& db, const SessionContext& s, int position, const QString& xxdm)
 {
-    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    const bool bureau = protocol::IsBureau(s.UserKind);
     // The levels of each side: 2/6 the central school, 3/7 the county bureau.
     const int onSide = (position - 1) % 4 + 1;
     bool level = false;
-    if (s.UserKind == QLatin1String("5"))
+    if (protocol::IsCentralSchool(s.UserKind))
         level = onSide == 2;
     else if (bureau)
-        level = onSide == 3 || (onSide == 2 && Setting(db, QStringLiteral("YD_RIGHT_JYJ_SP_ZXX")) == Yes());
+        level = onSide == 3 || (onSide == 2 && Flag(db, protocol::SystemSetting::BureauDecidesCentralSchools));
     return level && rights::InSchoolScope(db, s, xxdm);
 }
 

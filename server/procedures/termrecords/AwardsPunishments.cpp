@@ -11,6 +11,8 @@
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/records/Records.h"
 
+#include "protocol/TermRecords.h"
+
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -98,12 +100,6 @@ RowsQuery StudentsOf()
     return q;
 }
 
-QStringList RecordParams()
-{
-    return StandardParamNames({QStringLiteral("school"), QStringLiteral("class"), QStringLiteral("year"), QStringLiteral("term"),
-                           QStringLiteral("grade")});
-}
-
 // A punishment is deleted only in the term it was registered in; earlier ones are cancelled.
 void CheckPunishmentDelete(Store& db, const SessionContext&, const ChangeRow& row)
 {
@@ -186,17 +182,15 @@ void AddTermRecordTables(Schema& schema)
 void AddTermRecordProcedures(ProcedureRegistry& registry)
 {
     AddCommentAttendanceProcedures(registry);
-    // [op, kind, id, county, school, class, year, term, grade]; op 1 the entry page (the current
-    // term), op 2 the query page (the chosen term), op 11 the students of the school or class.
-    registry.Add(Procedure(QStringLiteral("open_xs_jl"), Right())
-                     .Named(RecordParams())
-                     .Open(1, Rows(TermRecords(kAwards, false)))
-                     .Open(2, Rows(TermRecords(kAwards, true))));
-    registry.Add(Procedure(QStringLiteral("open_xs_cf"), Right())
-                     .Named(RecordParams())
-                     .Open(1, Rows(PunishmentsInForce()))
-                     .Open(2, Rows(PunishmentsOfYear()))
-                     .Open(11, Rows(StudentsOf())));
+    namespace jl = protocol::open_xs_jl;
+    namespace cf = protocol::open_xs_cf;
+    registry.Add(Procedure(jl::Proc, Right())
+                     .Open(jl::Entry, Rows(TermRecords(kAwards, false)))
+                     .Open(jl::Query, Rows(TermRecords(kAwards, true))));
+    registry.Add(Procedure(cf::Proc, Right())
+                     .Open(cf::Entry, Rows(PunishmentsInForce()))
+                     .Open(cf::Query, Rows(PunishmentsOfYear()))
+                     .Open(cf::Students, Rows(StudentsOf())));
 
     rights::ScopeColumns byStudent;
     byStudent.School.clear();

@@ -3,6 +3,7 @@
 // update that record in place.
 #include "server/procedures/termrecords/TermRecords.h"
 
+#include "protocol/TermRecords.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
 
@@ -17,11 +18,10 @@ namespace {
 // The function "期末评语及考勤登记".
 constexpr int kNode = 26;
 
-// [op, kind, id, county, school, class, year, term, student, grade, ...]
 ProcHandler RecordOfTerm(const char* table)
 {
     return [table](const ProcCall& call) {
-        const QString xh = call.Text(8).trimmed();
+        const QString xh = call.Text("student").trimmed();
         const QList<QVariantList> student = call.Db.Rows(QStringLiteral("SELECT XXDM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
         if (student.isEmpty()) throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
         rights::RequireSchoolScope(call, student[0][0].toString());
@@ -37,7 +37,7 @@ ProcHandler RecordOfTerm(const char* table)
         }
         const QList<QVariantList> rows =
             call.Db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ? AND XN = ? AND XQ = ?").arg(names.join(QStringLiteral(", ")), def->Name),
-                         {xh, call.Text(6).trimmed(), call.Text(7).trimmed()});
+                         {xh, call.Text("year").trimmed(), call.Text("term").trimmed()});
         return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
     };
 }
@@ -47,8 +47,8 @@ ProcHandler RecordOfTerm(const char* table)
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
 {
     const QString right = rights::Nodes({kNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_py"), right).Open(1, RecordOfTerm(records::kComments)));
-    registry.Add(Procedure(QStringLiteral("open_xs_kq"), right).Open(1, RecordOfTerm(records::kAttendance)));
+    registry.Add(Procedure(protocol::open_xs_py::Proc, right).Open(protocol::open_xs_py::OfTerm, RecordOfTerm(records::kComments)));
+    registry.Add(Procedure(protocol::open_xs_kq::Proc, right).Open(protocol::open_xs_kq::OfTerm, RecordOfTerm(records::kAttendance)));
 }
 
 } // namespace server::procs

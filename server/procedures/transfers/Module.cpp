@@ -7,6 +7,8 @@ AreaModule TransfersModule()
 {
     AreaModule m;
     m.Name = "transfers";
+    // It adds ops to the status changes' procedures and uses their tables.
+    m.After = {QStringLiteral("statuschange")};
     m.AddTables = procs::AddTransferTables;
     m.AddProcedures = procs::AddTransferProcedures;
     m.SeedDemo = procs::SeedTransferDemo;

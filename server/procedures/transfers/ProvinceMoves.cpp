@@ -21,6 +21,7 @@
 #include "server/rights/Rights.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -376,7 +377,7 @@ ProcResult OtherCountyDecision(const ProcCall& call)
     // The caller's side: the positions of the county he comes from, at his level.
     const bool callerSends = s.SXM == m.Ysxm;
     const int onSide = (position - 1) % 4 + 1;
-    const bool central = s.UserKind == QLatin1String("5"), bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2");
+    const bool central = protocol::IsCentralSchool(s.UserKind), bureau = protocol::IsBureau(s.UserKind);
     if (position == 0 || (position <= 4) != callerSends || !((central && onSide == 2) || (bureau && (onSide == 3 || onSide == 2))))
         throw AppError(QString::fromUtf8(kNotApproverText));
     const int decision = call.OpCode;
@@ -514,8 +515,8 @@ void RequireMoveParty(const SessionContext& s, const QString& otherCounty, const
 {
     if (s.SXM != otherCounty)
         throw AppError(QStringLiteral("县区%1的用户不能使用县区%2的记录").arg(s.SXM, Shown(otherCounty)));
-    const bool school = s.UserKind == QLatin1String("3") || s.UserKind == QLatin1String("4");
-    const bool bureau = s.UserKind == QLatin1String("1") || s.UserKind == QLatin1String("2") || s.UserKind == QLatin1String("5");
+    const bool school = protocol::IsSchool(s.UserKind);
+    const bool bureau = protocol::IsBureau(s.UserKind) || protocol::IsCentralSchool(s.UserKind);
     if (school && party != MoveParty::Bureau) {
         if (s.XXDM != otherSchool)
             throw AppError(QString::fromUtf8(rights::kOtherSchool));

@@ -1,0 +1,28 @@
+#pragma once
+// The exchange services' procedures: the record view and the print selections.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// One student's whole record, tab by tab: 1 learning history, 2 photo, 3 a change record, 4 the
+// student's class, 11 the basic record, 12 to 29 the record's tabs in their order.
+namespace open_xs_zh {
+enum Op { History = 1, Photo = 2, ChangeRecord = 3, StudentClass = 4, Basic = 11, FirstTab = 12, LastTab = 29 };
+inline constexpr Procedure Proc{"open_xs_zh",
+                                // basic: "是" unless only the change record is shown; change23:
+                                // "是" for a change of code "23"; change: the change record's key
+                                {"student", "basic", "change23", "graduate", "stage", "change"},
+                                {History, Photo, ChangeRecord, StudentClass, Basic, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                 21, 22, 23, 24, 25, 26, 27, 28, LastTab}};
+} // namespace open_xs_zh
+
+// The print dialogs' picks: the schools, the classes, a class's students and the students a
+// condition finds (graduates with op 13).
+namespace pub_open_print_select {
+enum Op { Schools = 1, Classes = 2, ClassStudents = 11, Found = 12, FoundGraduates = 13 };
+inline constexpr Procedure Proc{"pub_open_print_select",
+                                {"school", "class", "year", "term", "stage", "vocational", "report", "node", "condition"},
+                                {Schools, Classes, ClassStudents, Found, FoundGraduates}};
+} // namespace pub_open_print_select
+
+} // namespace protocol

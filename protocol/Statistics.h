@@ -1,0 +1,20 @@
+#pragma once
+// The statistics' procedures: a report's schools and its rows.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+namespace open_tj_index {
+enum Op { Schools = 1 }; // the schools of the report within the caller's scope
+inline constexpr Procedure Proc{"open_tj_index", {"report"}, {Schools}};
+} // namespace open_tj_index
+
+namespace open_tj_kvj {
+enum Op { CountNow = 1, FromBackup = 3 };
+inline constexpr Procedure Proc{"open_tj_kvj",
+                                {"report", "code", "position", "year", "currentYear", "currentTerm", "grade",
+                                 "previousYear", "shortNames"},
+                                {CountNow, FromBackup}};
+} // namespace open_tj_kvj
+
+} // namespace protocol

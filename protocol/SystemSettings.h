@@ -1,0 +1,46 @@
+#pragma once
+// The county's system settings that client and server both read, each declared once with its key
+// and the value it has while not set. A yes/no setting is stored as "是" or "否"; both sides read
+// it through FlagOf, so that a value that is neither means the same on both.
+#include <QString>
+
+namespace protocol {
+
+struct SystemFlag {
+    const char* Key;
+    bool Default; // while not set, or set to neither "是" nor "否"
+};
+
+namespace SystemSetting {
+// An identity-card number must agree with the student's sex and birth date.
+inline constexpr SystemFlag SameSexBirth{"SF_SFZ_SAME_XBCSRQ", true};
+// The schools' sort numbers and exam codes can no longer be changed.
+inline constexpr SystemFlag SortNumbersLocked{"SF_LOCK_PXH", false};
+inline constexpr SystemFlag ExamCodesLocked{"SF_LOCK_QTDM", false};
+// The county gives compulsory-school pupils, or kindergarten children, no auxiliary number.
+inline constexpr SystemFlag NoCompulsoryAuxiliaryNumber{"SF_NOT_CREATE_XJFH_YW", false};
+inline constexpr SystemFlag NoKindergartenAuxiliaryNumber{"SF_NOT_CREATE_XJFH_YE", false};
+// The bureau also decides the status changes of the central schools' pupils.
+inline constexpr SystemFlag BureauDecidesCentralSchools{"YD_RIGHT_JYJ_SP_ZXX", false};
+} // namespace SystemSetting
+
+inline QString KeyOf(const SystemFlag& flag)
+{
+    return QLatin1String(flag.Key);
+}
+
+inline bool FlagOf(const QString& stored, const SystemFlag& flag)
+{
+    if (stored == QStringLiteral("是"))
+        return true;
+    if (stored == QStringLiteral("否"))
+        return false;
+    return flag.Default;
+}
+
+inline QString FlagText(bool value)
+{
+    return value ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+} // namespace protocol
