@@ -144,9 +144,13 @@ void TYdZrDialogForm::UpdateActions()
 
 QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QString& P4, const QString& P5, const QString& P6) const
 {
-    // The chosen county's code stands where the caller's county would: the request goes to that
-    // county's server with the caller's own identity from the sign-in there.
-    return teqa::openProc(QStringLiteral("open_xs_yd"), Op, {P4, P5, QString(), QString(), SysInfo.XN, SysInfo.XQ, P6}, ServerAddress);
+    // Position 3 is the county the call is about (the chosen one for the searches); the server
+    // answers its own rows within the caller's rights whatever it names.
+    QVariantList params = teqa::sessionParams(Op, {P4, P5, QString(), QString(), SysInfo.XN, SysInfo.XQ, P6});
+    params[3] = P3;
+    if (!RemoteServerDataModule)
+        throw AppError(QStringLiteral("没有连接服务器"));
+    return RemoteServerDataModule->OpenServerProc(QStringLiteral("open_xs_yd"), params, SysInfo.AppId, ServerAddress);
 }
 
 QString TYdZrDialogForm::BuildSchoolFilter() const
