@@ -3,6 +3,7 @@
 #include "core/widgets/CcHntFrm.h"
 #include "core/widgets/CcUi.h"
 #include "core/widgets/HlSortDBGrid.h"
+#include "core/widgets/FullEditAdvance.h"
 #include "core/widgets/StdCtrlUtils.h"
 
 #include <QAction>
@@ -726,14 +727,22 @@ bool TCcCustomEdit::HandleKeyDown(QKeyEvent* event)
 
 void TCcCustomEdit::keyPressEvent(QKeyEvent* event)
 {
-    m_keyDownSeen = true;
+    if (SwallowsOverflowKey(this, *event)) {
+        event->accept();
+        return;
+    }
+    m_keyDownSeen = false;
     bool consumed = false;
     CcUi::Guard([&] { consumed = HandleKeyDown(event); });
     if (consumed) {
         event->accept();
         return;
     }
+    // Only a key that put text in may move on from the full edit on its release: a key that a
+    // full edit refused stays there.
+    const QString before = text();
     QLineEdit::keyPressEvent(event);
+    m_keyDownSeen = text() != before;
 }
 
 void TCcCustomEdit::keyReleaseEvent(QKeyEvent* event)
@@ -743,7 +752,7 @@ void TCcCustomEdit::keyReleaseEvent(QKeyEvent* event)
         return;
     m_keyDownSeen = false;
     if (hasFocus() && m_editLength != 0 && m_maxLength > 0 && !hasSelectedText() && cursorPosition() == m_maxLength)
-        CcUi::Guard([this] { MoveFocus(true); });
+        CcUi::Guard([this] { AdvanceFromFullEdit(this); });
 }
 
 // ---- TCcDBEdit
@@ -880,13 +889,19 @@ void TCcDBEdit::focusOutEvent(QFocusEvent* event)
 
 void TCcDBEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (SwallowsOverflowKey(this, *event)) {
+        event->accept();
+        return;
+    }
     CcUi::Guard([&] { DataEditKeyDown(m_fieldLink, *event, EnableCopy()); });
-    m_keyDownSeen = true;
+    m_keyDownSeen = false;
     bool consumed = false;
     CcUi::Guard([&] { consumed = HandleKeyDown(event) || DataEditKeyPress(*this, m_fieldLink, *event); });
     if (consumed) {
         event->accept();
         return;
     }
+    const QString before = text();
     QLineEdit::keyPressEvent(event);
+    m_keyDownSeen = text() != before;
 }

@@ -4,6 +4,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/FullEditAdvance.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -146,14 +147,23 @@ bool TCcCustomMaskEdit::HandleKeyDown(QKeyEvent* event)
 
 void TCcCustomMaskEdit::keyPressEvent(QKeyEvent* event)
 {
-    m_keyDownSeen = true;
+    if (SwallowsOverflowKey(this, *event)) {
+        event->accept();
+        return;
+    }
+    m_keyDownSeen = false;
     bool consumed = false;
     CcUi::Guard([&] { consumed = HandleKeyDown(event); });
     if (consumed) {
         event->accept();
         return;
     }
+    // Only a key that put a character in may move on from the full mask on its release; typing
+    // at the end of a full (or blank) mask stays there.
+    const QString before = text();
+    const int at = cursorPosition();
     QLineEdit::keyPressEvent(event);
+    m_keyDownSeen = text() != before || (cursorPosition() != at && !event->text().isEmpty());
 }
 
 void TCcCustomMaskEdit::keyReleaseEvent(QKeyEvent* event)
@@ -162,7 +172,7 @@ void TCcCustomMaskEdit::keyReleaseEvent(QKeyEvent* event)
     if (m_keyDownSeen && !event->isAutoRepeat() && hasFocus() && maxLength != 0 && !hasSelectedText()
         && cursorPosition() == maxLength) {
         m_keyDownSeen = false;
-        CcUi::Guard([this] { MoveFocusFrom(this, true); });
+        CcUi::Guard([this] { AdvanceFromFullEdit(this); });
         event->accept();
         return;
     }
@@ -300,6 +310,10 @@ void TCcDBDateEdit::DoExit()
 
 void TCcDBDateEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (SwallowsOverflowKey(this, *event)) {
+        event->accept();
+        return;
+    }
     bool consumed = false;
     CcUi::Guard([&] {
         DataEditKeyDown(m_fieldLink, *event, EnableCopy());

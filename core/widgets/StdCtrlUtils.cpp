@@ -1,4 +1,5 @@
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/FullEditAdvance.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -112,6 +115,37 @@ void MoveFocusFrom(QWidget* from, bool next)
     }
     if (QWidget* w = NextFocusControl(from, next))
         w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+namespace {
+
+// The control a full edit moved on to, and when its last overflowing key came.
+QPointer<QWidget> g_overflowTarget;
+QElapsedTimer g_overflowTimer;
+
+} // namespace
+
+void AdvanceFromFullEdit(QWidget* from)
+{
+    MoveFocusFrom(from, true);
+    QWidget* target = QApplication::focusWidget();
+    g_overflowTarget = target != from ? target : nullptr;
+    g_overflowTimer.start();
+}
+
+bool SwallowsOverflowKey(QWidget* receiver, const QKeyEvent& event)
+{
+    if (g_overflowTarget.isNull() || receiver != g_overflowTarget.data())
+        return false;
+    const QString typed = event.text();
+    const bool character = typed.size() == 1 && typed.at(0).isPrint()
+                           && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (character && g_overflowTimer.isValid() && g_overflowTimer.elapsed() < QApplication::keyboardInputInterval()) {
+        g_overflowTimer.restart();
+        return true;
+    }
+    g_overflowTarget = nullptr;
+    return false;
 }
 
 bool EnterMovesFocus(QWidget* from, const QKeyEvent& event)

@@ -444,6 +444,30 @@ TEST(CcEdit, EnterShiftEnterArrowsAndFullFieldMoveTheFocus)
     b->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(b, "d");
     EXPECT_EQ(b->text(), "abc") << "a full field takes no more";
+    EXPECT_EQ(FocusName(), "b") << "and a key it refused moves nothing";
+}
+
+// Typed on past a full field in one burst, the surplus keys never reach the field it moved on
+// to: a code edit there would take them as a code. The next burst is that field's own.
+TEST(CcEdit, KeysTypedPastAFullFieldAreNotPassedOn)
+{
+    QWidget form;
+    TCcEdit* a = new TCcEdit(&form);
+    TCcEdit* b = new TCcEdit(&form);
+    a->setObjectName("a");
+    b->setObjectName("b");
+    a->SetEditLength(6);
+    ShowActive(form);
+    a->setFocus(Qt::TabFocusReason);
+    Type("1234567"); // a postcode with one digit too many
+    EXPECT_EQ(a->text(), "123456");
+    EXPECT_EQ(FocusName(), "b");
+    EXPECT_EQ(b->text(), "");
+    Type("89");
+    EXPECT_EQ(b->text(), "") << "still the same burst";
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    Type("5");
+    EXPECT_EQ(b->text(), "5");
 }
 
 TEST(CcEdit, APasteOverTheLimitIsRefusedWithTheLimitNamed)
