@@ -1,5 +1,7 @@
 #include "exchange/ImportBaseFrm.h"
 
+#include "platform/grid/DBGridEhVorend.h"
+
 #include "exchange/ImportChangeFrm.h"
 #include "exchange/ImportSheetView.h"
 
@@ -59,9 +61,11 @@ QLineEdit* DigitsEdit(const QString& text, QWidget* parent)
     return e;
 }
 
+// A result list: read-only, with the grid's context menu, whose "数据集导出" saves the list as
+// the page tells the user ("数据右键点击可以保存导入结果").
 TDBGridEh* ResultGrid(TDataSource* source, QWidget* parent)
 {
-    auto* g = new TDBGridEh(parent);
+    auto* g = new TDBGridEhVorendEx(parent);
     g->SetDataSource(source);
     g->SetReadOnly(true);
     return g;
@@ -276,16 +280,38 @@ void TImportBaseForm::CheckParams()
 
 void TImportBaseForm::actOkExecute()
 {
-    if (TemplateOpen) {
-        UiSeams::MessageDlg(QStringLiteral("不能同时打开两个文件!"), CcUi::mtWarning, QMessageBox::Yes);
+    // The sheet view holds one file at a time: another is opened in its place once the user
+    // agrees to close the one open (its corrections in the view go with it).
+    if (TemplateOpen
+        && UiSeams::MessageDlg(QStringLiteral("不能同时打开两个文件!\r\n\r\n是否关闭已打开的文件(其中的修改将不保留)，再打开另一个文件?"),
+                               CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
         return;
-    }
     const QString file = UiSeams::GetOpenFileName(this, QStringLiteral("打开文件"), QString(),
                                                   QStringLiteral("EXCEL文件(*.xls *.xlsx)"));
     if (file.isEmpty()) return;
+    CloseSheet();
     SetDataRange();
     OpenExcelFile(file);
     MarkTemplate();
+    if (!BlockHasData())
+        UiSeams::MessageDlg(NoDataRowsText(), CcUi::mtWarning, QMessageBox::Yes);
+}
+
+void TImportBaseForm::CloseSheet()
+{
+    TemplateOpen = false;
+    FilledTemplate = false;
+    SheetView->SheetModel()->SetSheet(nullptr);
+    Template = TExcelSheet();
+}
+
+bool TImportBaseForm::BlockHasData() const
+{
+    for (int r = ImportFirstRow; r <= ImportLastRow; ++r)
+        for (int c = ImportFirstCol; c <= ImportLastCol; ++c)
+            if (!Template.Cell(r, c).trimmed().isEmpty()) return true;
+    return false;
 }
 
 int TImportBaseForm::ChooseSheet(const QString& FileName)
@@ -393,10 +419,14 @@ void TImportBaseForm::actSaveAsExecute()
 
 void TImportBaseForm::actThirdPriorExecute()
 {
+    // Stepping back closes the open file (there is no other program to close it in).
     if (TemplateOpen) {
-        UiSeams::MessageDlg(QStringLiteral("您已经打开了Excel文件，如果您要重新修改导入参数，\r\n请先关闭打开的文件!"),
-                            CcUi::mtWarning, QMessageBox::Yes);
-        return;
+        if (UiSeams::MessageDlg(QStringLiteral("您已经打开了Excel文件，如果您要重新修改导入参数，\r\n请先关闭打开的文件!\r\n\r\n"
+                                               "是否关闭该文件(其中的修改将不保留)并返回上一步?"),
+                                CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        CloseSheet();
     }
     pgcMain->setCurrentWidget(tabSecond);
 }
@@ -842,6 +872,9 @@ void TImportBaseForm::fbtnThirdNextClick()
     pgcResult->setCurrentIndex(0);
     for (TClientDataSet* ds : {cdsSuc.get(), cdsNotFind.get(), cdsDup.get()})
         if (ds->Active()) ds->First();
+    // The lists' context menus over their rows, ready before the first right click.
+    for (TDBGridEh* grid : {dbgSuc, dbgNotFind, dbgDup})
+        if (auto* g = dynamic_cast<TDBGridEhVorendEx*>(grid); g && g->MenuNeedsBuild()) g->BuildPopupMenu();
 }
 
 void TImportBaseForm::ShowResultCell(TClientDataSet& list)

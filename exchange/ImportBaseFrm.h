@@ -91,6 +91,10 @@ public:
     // The template sheet: open once "打开文件" filled it.
     TExcelSheet Template;
     bool TemplateOpen = false;
+    // Closes the file open in the sheet view: the next "打开文件" starts afresh.
+    void CloseSheet();
+    // Some cell of the data block of the open file is filled.
+    bool BlockHasData() const;
     // The run of "保存数据" (its field list and sheet list); set while it runs.
     std::unique_ptr<ImportItems::TImportRun> Run;
 

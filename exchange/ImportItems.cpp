@@ -208,11 +208,23 @@ void TExcelList::ReadRows()
         freeText[size_t(c)] = f && f->Kind == ikNone && !f->IsKey;
     }
     m_run.ProgressStart(m_run.LastRow - m_run.FirstRow + 1, true);
+    bool filled = false;
     for (int r = m_run.FirstRow; r <= m_run.LastRow; ++r) {
         m_run.Step(r - m_run.FirstRow + 1, QStringLiteral("正在读取数据..."));
         TExcelItem* row = AddRow();
-        for (int c = 0; c < cols; ++c) row->AddCell(CellText(m_run.Sheet.Cell(r, m_run.FirstCol + c), freeText[size_t(c)]));
+        for (int c = 0; c < cols; ++c) {
+            row->AddCell(CellText(m_run.Sheet.Cell(r, m_run.FirstCol + c), freeText[size_t(c)]));
+            filled = filled || !row->GetCell(c).isEmpty();
+        }
     }
+    // A block without one filled cell (an empty sheet, the wrong sheet or start row) would save
+    // nothing and say nothing.
+    if (!filled) m_run.RaiseCellError(0, 0, NoDataRowsText());
+}
+
+QString NoDataRowsText()
+{
+    return QStringLiteral("所选的数据区域中没有数据行! 请检查打开的工作表和Excel起始行号、起始列号是否正确。");
 }
 
 int TExcelList::IndexOfTitle(const QString& title) const
@@ -389,8 +401,9 @@ void TExcelList::CheckInteger(int col)
 
 void TExcelList::CheckNumber1(int col)
 {
-    // As the message says: a whole number or one with one decimal place, not negative, at most 9999.
-    static const QRegularExpression number(QStringLiteral("^(\\d+(\\.\\d?)?|\\.\\d)$"));
+    // As the message says: a whole number or one with one decimal place, at most 9999; a number
+    // below zero (a loss, a difference) is one too.
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+(\\.\\d?)?|\\.\\d)$"));
     CheckCells(col, [](const QString& t) {
         bool ok = false;
         const double v = t.toDouble(&ok);

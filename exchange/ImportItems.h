@@ -224,5 +224,7 @@ void AddImportError(TClientDataSet& dataSet, const QString& name, int row, const
                     int firstRow, int firstCol);
 // Fills "%d" and "%s" in order, as the system's message texts are written.
 QString FormatMessage(const QString& pattern, const QStringList& args);
+// The refusal of a data block in which no cell is filled.
+QString NoDataRowsText();
 
 } // namespace ImportItems

@@ -111,7 +111,10 @@ TEST(ImportChecks, EachKindPassesGoodCellsAndNamesTheFirstBadOne)
         {ikNumber, 0, "", "85.5", "85.5", ""},
         {ikNumber, 0, "", "9999.5", "", number},
         {ikNumber, 0, "", "abc", "", number},
-        {ikNumber, 0, "", "-1", "", number},
+        {ikNumber, 0, "", "-1", "-1", ""},
+        {ikNumber, 0, "", "-12.5", "-12.5", ""},
+        {ikNumber, 0, "", "--1", "", number},
+        {ikNumber, 0, "", "-", "", number},
         {ikNumber, 0, "", "1.25", "", number},
         {ikPercent, 0, "", "100", "100", ""},
         {ikPercent, 0, "", "0", "0", ""},
@@ -167,7 +170,7 @@ TEST(ImportChecks, TitlesMatchWithOrWithoutTheMarkAndRefuseUnknownsAndDuplicates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.titles.join(',').toStdString());
-        Fixture f(columns, c.titles, {});
+        Fixture f(columns, c.titles, {{"张三"}});
         EXPECT_EQ(ErrorOf([&] { f.read(); }), c.message);
         EXPECT_EQ(f.shown, c.shown);
     }

@@ -12,8 +12,14 @@
 #include "core/StdGlbal.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhExportFrm.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridUi.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +172,103 @@ TEST_F(ImportWizard, AnAwardsSheetIsCheckedCorrectedInTheViewAndSavedRowByRow)
     // Double clicking a result shows its row in the sheet.
     form.dbgNotFindDblClick();
     EXPECT_EQ(form.SheetView->currentIndex().row(), 5);
+}
+
+// A file opened on the wrong sheet (its block holds no rows) says so, saves nothing, and is closed
+// for the right one without leaving the wizard; stepping back closes the open file too. The
+// results are saved from their grid's context menu.
+TEST_F(ImportWizard, AWrongFileIsClosedForTheRightOneAndTheResultsAreSaved)
+{
+    const auto students = Students();
+    ASSERT_FALSE(students.isEmpty());
+    const int before = AwardsOf(students[0].second);
+    TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    form.cedtCount->setText("10");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+
+    TXlsxBook empty;
+    empty.Sheet().SetCell(200, 1, U("别的表"));
+    const QString wrong = files.filePath("wrong.xlsx");
+    empty.SaveAs(wrong);
+    const QString right = Workbook({{students[0].first, U("三好学生"), U("校级"), "", "", "2024-10-01", "", ""}});
+    int dialogs = 0;
+    QString chosen = wrong;
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) {
+        ++dialogs;
+        return chosen;
+    });
+    const auto step = [&](void (TImportBaseForm::*action)()) {
+        failures.clear();
+        messages.clear();
+        UiSeams::Guard([&] { (form.*action)(); });
+    };
+    step(&TImportBaseForm::actOkExecute);
+    ASSERT_TRUE(form.TemplateOpen);
+    EXPECT_EQ(messages.value(0), ImportItems::NoDataRowsText());
+    step(&TImportBaseForm::actSaveExecute);
+    EXPECT_EQ(failures.value(0), ImportItems::NoDataRowsText());
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+
+    // Another file: asked first; No keeps the open one without asking for a file.
+    chosen = right;
+    answers = {QMessageBox::No};
+    step(&TImportBaseForm::actOkExecute);
+    EXPECT_TRUE(messages.value(0).startsWith(U("不能同时打开两个文件!")));
+    EXPECT_EQ(dialogs, 1);
+    answers = {QMessageBox::Yes};
+    step(&TImportBaseForm::actOkExecute);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(form.Template.Cell(4, 1), students[0].first);
+    EXPECT_EQ(messages.size(), 1) << "the question only: the right file has rows";
+
+    // Back to the parameters: asked, and the file is closed; then opened again without a question.
+    answers = {QMessageBox::No};
+    step(&TImportBaseForm::actThirdPriorExecute);
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+    answers = {QMessageBox::Yes};
+    step(&TImportBaseForm::actThirdPriorExecute);
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabSecond);
+    EXPECT_FALSE(form.TemplateOpen);
+    EXPECT_EQ(form.SheetView->model()->rowCount(), 0);
+    answers = {QMessageBox::Yes};
+    step(&TImportBaseForm::actSecondNextExecute);
+    step(&TImportBaseForm::actOkExecute);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    step(&TImportBaseForm::actSaveExecute);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(AwardsOf(students[0].second), before + 1);
+
+    // "数据集导出" of the success list's context menu writes the list.
+    auto* grid = dynamic_cast<TDBGridEhVorendEx*>(form.dbgSuc);
+    ASSERT_TRUE(grid);
+    grid->BuildPopupMenu();
+    QAction* exportAction = nullptr;
+    for (QAction* a : grid->PopupMenu()->actions())
+        if (a->text() == U("数据集导出")) exportAction = a;
+    ASSERT_TRUE(exportAction);
+    const QString saved = files.filePath("results.csv");
+    chosen = saved;
+    // The grid's dialogs go through its own seams, not the shell's.
+    TGridUi ui = TGridUi::Current();
+    ui.SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) { return saved; };
+    ui.Message = [](QWidget*, TGridMsgKind, const QString&, const QString&) {};
+    ui.RunModal = [](QDialog& d) {
+        auto* e = dynamic_cast<TDBGridEhExportForm*>(&d);
+        if (!e) return int(QDialog::Rejected);
+        e->RB_Csv->setChecked(true);
+        e->Button_ExportClick();
+        return int(QDialog::Accepted);
+    };
+    TGridUi::Set(ui);
+    exportAction->trigger();
+    TGridUi::Set(TGridUi::Defaults());
+    UiSeams::SetFileDialogHook({});
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(U("导入学生数"))) << text.toStdString();
 }
 
 } // namespace
