@@ -1,9 +1,11 @@
 #include "query/QryItems.h"
 
+#include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace QryItems {
 
@@ -159,6 +161,25 @@ void NormalizeFieldCatalog(TClientDataSet& Catalogue, TClientDataSet& Result)
     Catalogue.First();
 }
 
+bool QryItems::ComparesCode(const TFieldItem& Field)
+{
+    return Field.FieldType == 2 && Field.UseSmValue != 1 && !Field.DsName.isEmpty();
+}
+
+QString QryItems::CodeOfTypedValue(const TFieldItem& Field, const QString& Typed, TClientDataSet& CodeTable)
+{
+    const QString value = Typed.trimmed();
+    if (CodeTable.Active() && CodeTable.FieldCount() >= 2) {
+        for (int column : {1, 0}) {
+            for (CodeTable.First(); !CodeTable.Eof(); CodeTable.Next()) {
+                if (CodeTable.Fields(column)->AsString().trimmed().compare(value, Qt::CaseInsensitive) == 0)
+                    return CodeTable.Fields(0)->AsString().trimmed();
+            }
+        }
+    }
+    throw AppError(QStringLiteral("%1的代码表中没有\"%2\"，请从列表中选择!").arg(Field.DisplayLabel, value));
+}
+
 QString SqlOperator(const QString& Operator)
 {
     const QString op = Operator.trimmed();
@@ -184,6 +205,15 @@ QString QuoteByOperator(const QString& Value, const QString& Operator)
 namespace {
 
 const QString kNull = QStringLiteral("(空)");
+
+// A typed date as the import reads one: year, month and day with one separator ("/", "-" or
+// "."), month and day with one digit or two.
+QDate ConditionDate(const QString& text)
+{
+    static const QRegularExpression date(QStringLiteral("^(\\d{4})([/.-])(\\d{1,2})\\2(\\d{1,2})$"));
+    const QRegularExpressionMatch m = date.match(NormaliseServerDate(text));
+    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt()) : QDate();
+}
 
 QString SimpleCondition(const TWhereInput& In)
 {
@@ -238,7 +268,7 @@ QString AdvancedCondition(const TWhereInput& In)
         }
         QString literal;
         if (r.Field->DataType == 2 || r.Field->FieldType == 3) {
-            const QDate d = QDate::fromString(QString(value).replace(u'/', u'-'), Qt::ISODate);
+            const QDate d = ConditionDate(value);
             if (!d.isValid())
                 throw AppError(QStringLiteral("日期格式不正确!"));
             literal = QStringLiteral("CONVERT(DateTime, '%1')").arg(d.toString(Qt::ISODate));

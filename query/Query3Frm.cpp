@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -423,6 +424,9 @@ bool TQuery3Form::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         m_lastValueEdit = edit;
+        // An empty coded value shows its code table's texts at once.
+        if (edit && edit->text().isEmpty() && edit->completer() && edit->isEnabled())
+            edit->completer()->complete();
     }
     return TNormalForm::eventFilter(watched, event);
 }
@@ -443,7 +447,40 @@ void TQuery3Form::FieldChosen(int row)
         cobOp[row]->setCurrentIndex(op.isEmpty() ? 0 : keep);
         cedtValue[row]->setMaxLength(item->FieldType == 3 ? 10 : item->FieldLength > 0 ? item->FieldLength : 32767);
     }
+    BindValueCodes(row);
     RowChanged();
+}
+
+void TQuery3Form::BindValueCodes(int row)
+{
+    // A coded field's value is chosen from its code table's texts (a code typed is taken too).
+    const QryItems::TFieldItem* item = FieldList.Items(cobField[row]->currentIndex());
+    const bool coded = item && item->FieldType == 2 && item->DsName.startsWith(QLatin1String("ds"), Qt::CaseInsensitive);
+    m_valueCodes[row].reset();
+    cedtValue[row]->setMaxLength(coded ? 32767 : cedtValue[row]->maxLength());
+    if (!coded || !MBDataModule) {
+        cedtValue[row]->setCompleter(nullptr);
+        return;
+    }
+    m_valueCodes[row] = std::make_unique<TClientDataSet>();
+    try {
+        MBDataModule->LoadCodeTable(*m_valueCodes[row], item->DsName.mid(2));
+    } catch (const AppError&) {
+        // A table the cache cannot give: the value is taken as typed, as for a text field.
+        m_valueCodes[row].reset();
+        cedtValue[row]->setCompleter(nullptr);
+        return;
+    }
+    QStringList texts;
+    TClientDataSet& table = *m_valueCodes[row];
+    if (table.Active() && table.FieldCount() >= 2)
+        for (table.First(); !table.Eof(); table.Next())
+            texts << table.Fields(1)->AsString();
+    auto* completer = new QCompleter(texts, cedtValue[row]);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    cedtValue[row]->setCompleter(completer);
 }
 
 void TQuery3Form::RowChanged()
@@ -497,7 +534,16 @@ QString TQuery3Form::BuildWhere()
         for (int i = 0; i < cobOp[n]->count(); ++i)
             r.Operators << cobOp[n]->itemText(i);
         r.Value = cedtValue[n]->text();
+        // A coded field sends its code; a text its table lacks stops the query with a message.
+        const bool used = n == 0 || !r.Connector.trimmed().isEmpty();
+        if (!in.SimplePage && used && r.Field && QryItems::ComparesCode(*r.Field) && m_valueCodes[n]
+            && !r.Value.trimmed().isEmpty() && r.Value != QStringLiteral("(空)")) {
+            cedtValue[n]->setFocus();
+            r.Value = QryItems::CodeOfTypedValue(*r.Field, r.Value, *m_valueCodes[n]);
+        }
         in.Advanced.append(r);
+        if (!in.SimplePage && !used)
+            break;
     }
     in.TermGroup = UsesTermGroup && grbXQ->isVisibleTo(this);
     in.TermChoice = rabDQXQ->isChecked() ? 0 : rabDQXN->isChecked() ? 1 : 2;

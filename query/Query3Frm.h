@@ -112,7 +112,11 @@ protected:
     QList<TClientDataSet*> m_codeTables;
     std::unique_ptr<TClientDataSet> m_catalogue;
     std::unique_ptr<TClientDataSet> m_scratch;
+    void BindValueCodes(int row);
     int m_lastField[6] = {-1, -1, -1, -1, -1, -1};
+    // The code table of each advanced row's coded field: its texts are offered as the value is
+    // typed, and the value is sent as its code.
+    std::unique_ptr<TClientDataSet> m_valueCodes[6];
     QLineEdit* m_lastValueEdit = nullptr;
     bool m_ready = false;
 

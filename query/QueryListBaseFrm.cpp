@@ -18,7 +18,8 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("MS Excel 文件(*.xls)|*.xls|Excel 兼容文件,导出速度快(*.csv)|*.csv|纯文本文件(*.txt)|*.txt|"
+// The workbook is written as .xlsx, and the filter names what is written.
+const QString kFilter = QStringLiteral("MS Excel 文件(*.xlsx)|*.xlsx|Excel 兼容文件,导出速度快(*.csv)|*.csv|纯文本文件(*.txt)|*.txt|"
                                        "超文本文件(*.htm,*.html)|*.htm,*.html|DBase 文件(*.dbf)|*.dbf");
 
 // The dialog's filter in the platform's form ("a (*.x);;b (*.y)") and the chosen entry's number from 1.
@@ -132,9 +133,10 @@ void TQueryListBaseForm::actExportExecute()
     QString fileName = UiSeams::GetSaveFileName(this, QStringLiteral("数据导出到"), GetExportFileName(), DialogFilter());
     if (fileName.isEmpty())
         return;
+    const int rows = data->RecordCount();
     switch (FilterIndexOf(fileName)) {
     case 1:
-        // The workbook is written as .xlsx: a name typed with that suffix keeps it, once.
+        // The workbook is written as .xlsx: a name typed with that suffix (or .xls) keeps it, once.
         if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
             EnsureFileExt(fileName, QStringLiteral(".xls"));
         fileName = ExportToExcel(false, fileName);
@@ -144,8 +146,10 @@ void TQueryListBaseForm::actExportExecute()
     case 4: fileName = ExportToHtml(*data, fileName); break;
     default: fileName = ExportToDbf(*data, fileName); break;
     }
-    UiSeams::MessageDlg(QStringLiteral("导出成功! 数据已保存在:\n") + QDir::toNativeSeparators(fileName), CcUi::mtInformation,
-                        QMessageBox::Yes);
+    // The count says what the file holds: a paged result shows (and writes) one page at a time.
+    UiSeams::MessageDlg(QStringLiteral("导出成功! 共导出%1条记录，数据已保存在:\n").arg(rows) + QDir::toNativeSeparators(fileName)
+                            + ExportNote(),
+                        CcUi::mtInformation, QMessageBox::Yes);
 }
 
 QString TQueryListBaseForm::ExportToExcel(bool Preview, const QString& FileName)

@@ -26,6 +26,8 @@ public:
     TClientDataSet* ResultData() const;
 
     virtual QString GetExportFileName() const;
+    // What the export's message adds about rows the file does not hold (none here).
+    virtual QString ExportNote() const { return QString(); }
     // The sheet "Report3.xls" as the writers fill it: a row of labels, then the rows' texts.
     virtual QString ExportToExcel(bool Preview, const QString& FileName);
 

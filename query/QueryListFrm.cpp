@@ -121,6 +121,17 @@ void TQueryListForm::ShowDataSetState(TClientDataSet* DataSet)
     }
 }
 
+QString TQueryListForm::ExportNote() const
+{
+    TClientDataSet* data = ResultData();
+    const bool onePage = QueryData.Mode == 0 && QueryData.PageCount > 1 && data
+                         && (data->Filtered() || QueryData.PagesFetched < QueryData.PageCount);
+    return onePage ? QStringLiteral("\n\n导出的是查询结果的第%1页(共%2页)。点击\"全部\"取得所有页后再导出，即可导出全部查询结果。")
+                         .arg(QueryData.CurrentPage)
+                         .arg(QueryData.PageCount)
+                   : QString();
+}
+
 void TQueryListForm::FetchPage(int page)
 {
     TClientDataSet* data = ResultData();

@@ -22,6 +22,7 @@ public:
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
     void ShowDataSetState(TClientDataSet* DataSet) override;
+    QString ExportNote() const override;
 
     void actNextExecute();
     void actPriorExecute();

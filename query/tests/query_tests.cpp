@@ -25,7 +25,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -87,6 +90,12 @@ TEST(BuildWhere, TextsTheServersGrammarReads)
         in.Advanced = {row("", &rq, ">=", "2024/09/01"), row("与", &fs, "<>", "(空)"), row("或", &xm, "左边匹配", "王")};
         cases.append({"date, empty number, like", in, "(RQ>=CONVERT(DateTime, '2024-09-01') and FS IS NOT NULL or XM like '王%')"});
     }
+    for (const char* typed : {"2024/9/1", "2024-9-1", "2024.9.01", "2024/09/1"}) {
+        TWhereInput in;
+        in.SimplePage = false;
+        in.Advanced = {row("", &rq, "<", typed)};
+        cases.append({typed, in, "(RQ<CONVERT(DateTime, '2024-09-01'))"});
+    }
     {
         TWhereInput in;
         in.TermGroup = true;
@@ -128,6 +137,8 @@ TEST(BuildWhere, TextsTheServersGrammarReads)
         {row("与", nullptr, "=", "b"), "您所选择的条件不完整!"},
         {row("与", &xm, ">", "b"), "请选择正确的条件运算符!"},
         {row("与", &rq, "=", "2024/13/45"), "日期格式不正确!"},
+        {row("与", &rq, "=", "2024/9-1"), "日期格式不正确!"},
+        {row("与", &rq, "=", "24/9/1"), "日期格式不正确!"},
     };
     for (const Refused& r : refused) {
         TWhereInput in;
@@ -444,21 +455,86 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_FALSE(list->actDetail->isEnabled());
 }
 
-// "导出" to Excel writes one .xlsx file whether the name was typed bare, with .xls or with .xlsx.
-TEST_F(StudentQuery, ExportWritesOneWorkbookWhateverSuffixWasTyped)
+// A coded field's value is chosen by its code table's text (or typed as its code) and sent as
+// the code; a text the table lacks stops the query with a message instead of an empty answer.
+TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->pgcCondition->setCurrentIndex(1);
+    const struct {
+        const char* Label;
+        const char* Typed;
+        const char* Sent; // the condition's piece; "" refused
+    } cases[] = {
+        {"性别", "女", "XBM='1'"},
+        {"性别", "1", "XBM='1'"},
+        {"民族", "汉族", "MZM='01'"},
+        {"性别", "女生", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        failures.clear();
+        query->cobField[0]->setCurrentText(U(c.Label));
+        query->cobOp[0]->setCurrentText(QStringLiteral("="));
+        query->cedtValue[0]->setText(U(c.Typed));
+        EXPECT_TRUE(query->cedtValue[0]->completer() && query->cedtValue[0]->completer()->model()->rowCount() > 1);
+        query->actQuery->trigger();
+        auto* list = Page<TQueryListForm>(1);
+        if (!*c.Sent) {
+            EXPECT_EQ(failures.value(0), U("%1的代码表中没有\"%2\"，请从列表中选择!").arg(U(c.Label), U(c.Typed)));
+            EXPECT_EQ(panel->ActivePageIndex, 0) << "nothing was queried";
+            continue;
+        }
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->QueryData.WhereText.startsWith(u'(' + QLatin1String(c.Sent) + u')')) << list->QueryData.WhereText.toStdString();
+        const QString column = QString::fromLatin1(c.Sent).section(u'=', 0, 0);
+        const QString code = QString::fromLatin1(c.Sent).section(u'\'', 1, 1);
+        const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND %1 = ?").arg(column),
+                                                  {kSchool, code}).toInt();
+        ASSERT_GT(expected, 0);
+        list->actServer->trigger();
+        EXPECT_EQ(list->ResultData()->RecordCount(), expected);
+        list->actReturn->trigger();
+    }
+}
+
+// "导出" to Excel writes one .xlsx file whether the name was typed bare, with .xls or with .xlsx,
+// under a filter that says so; the message counts the rows written, and while the list shows one
+// page of several it says that "全部" brings the rest first.
+TEST_F(StudentQuery, ExportWritesOneWorkbookWhateverSuffixWasTypedAndSaysHowManyRows)
 {
     TQuery3Form* query = Open();
     ASSERT_TRUE(query);
     query->actQuery->trigger();
     auto* list = Page<TQueryListForm>(1);
     ASSERT_TRUE(list);
+    ASSERT_GT(list->QueryData.PageCount, 1);
     QTemporaryDir dir;
+    QString filter;
     for (const char* typed : {"a", "b.xls", "c.xlsx"}) {
-        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return dir.filePath(QLatin1String(typed)); });
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest& r) {
+            filter = r.Filter;
+            return dir.filePath(QLatin1String(typed));
+        });
         list->actExport->trigger();
     }
-    UiSeams::SetFileDialogHook({});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.xlsx", "b.xlsx", "c.xlsx"}));
+    EXPECT_TRUE(filter.startsWith(U("MS Excel 文件(*.xlsx) (*.xlsx)"))) << filter.toStdString();
+    EXPECT_TRUE(messages.last().startsWith(U("导出成功! 共导出100条记录"))) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(U("点击\"全部\"取得所有页后再导出"))) << messages.last().toStdString();
+
+    list->actServer->trigger();
+    const int all = list->ResultData()->RecordCount();
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return dir.filePath(QStringLiteral("all.csv")); });
+    list->actExport->trigger();
+    UiSeams::SetFileDialogHook({});
+    EXPECT_TRUE(messages.last().startsWith(U("导出成功! 共导出%1条记录").arg(all))) << messages.last().toStdString();
+    EXPECT_FALSE(messages.last().contains(U("全部")));
+    QFile csv(dir.filePath(QStringLiteral("all.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), all + 1); // the labels and every row
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
