@@ -220,9 +220,12 @@ void TSetSystemForm::actOkExecute()
     }
     CheckAndRaise(cedtNewPass->text().isEmpty(), QStringLiteral("密码不能为空"), cedtNewPass);
     CheckAndRaise(cedtNewPass->text() != cedtConfirmPass->text(), QStringLiteral("请确认[新密码]与[确认密码]完全一致"), cedtNewPass);
+    CheckAndRaise(cedtNewPass->text().size() < kMinPasswordLength, QString::fromUtf8(kPasswordTooShort), cedtNewPass);
     const QString name = cedtUserName->text();
+    // The new password goes along (the channel is TLS) so that the server can hold it to the
+    // minimum length itself.
     teqa::execProc(QStringLiteral("pub_save_password"), 0,
-                   {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text())});
+                   {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text()), cedtNewPass->text()});
     InitialPassword() = false;
     UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
     accept();

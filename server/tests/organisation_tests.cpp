@@ -211,8 +211,11 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     EXPECT_EQ(refusal, QString::fromUtf8(rights::kInitialPassword));
     EXPECT_FALSE(SendRow(fresh, QStringLiteral("XX_NJ"), ukInsert, {{"XXDM", kNewSchool}}).Applied);
     const QString initial = LoginDigest(kNewSchool, kNewSchool);
-    EXPECT_FALSE(Refusal(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, initial})).isEmpty());
-    Exec(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("new-secret"))}));
+    EXPECT_FALSE(Refusal(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, initial, kNewSchool})).isEmpty());
+    EXPECT_EQ(Refusal(fresh, QStringLiteral("pub_save_password"), Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("abc")), QStringLiteral("abc")})),
+              QStringLiteral("新密码至少需要8个字符!"));
+    Exec(fresh, QStringLiteral("pub_save_password"),
+         Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("new-secret")), QStringLiteral("new-secret")}));
     EXPECT_EQ(SchoolRow(fresh, kNewSchool).Count(), 1);
 }
 

@@ -55,12 +55,23 @@ TEST_F(OfficeTest, PasswordChangeChecksTheOldDigestOfTheSessionsAccount)
     EnsureLoginTokenTable(Db());
     const QString token = IssueLoginToken(Db(), user.UserId);
 
-    EXPECT_EQ(Refusal(user, save, Std(user, 0, {name, LoginDigest(name, QStringLiteral("wrong")), newDigest})),
-              QStringLiteral("旧密码不正确!"));
-    EXPECT_EQ(Refusal(user, save, Std(user, 0, {name, LoginDigest(name, QStringLiteral("demo-pass")), LoginDigest(name, QString())})),
-              QStringLiteral("密码不能为空"));
+    const QString oldDigest = LoginDigest(name, QStringLiteral("demo-pass"));
+    const struct {
+        const char* What;
+        QVariantList Values;
+        QString Message;
+    } refusals[] = {
+        {"a wrong old password", {name, LoginDigest(name, QStringLiteral("wrong")), newDigest, QStringLiteral("new-pass-7")}, QStringLiteral("旧密码不正确!")},
+        {"an empty new one", {name, oldDigest, LoginDigest(name, QString()), QString()}, QStringLiteral("密码不能为空")},
+        {"three characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abc")), QStringLiteral("abc")}, QStringLiteral("新密码至少需要8个字符!")},
+        {"seven characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abcdefg")), QStringLiteral("abcdefg")}, QStringLiteral("新密码至少需要8个字符!")},
+        {"a digest alone", {name, oldDigest, newDigest}, QStringLiteral("新密码至少需要8个字符!")},
+        {"a password the digest is not of", {name, oldDigest, newDigest, QStringLiteral("other-pass-8")}, QStringLiteral("新密码不正确")},
+    };
+    for (const auto& r : refusals)
+        EXPECT_EQ(Refusal(user, save, Std(user, 0, r.Values)), r.Message) << r.What;
     // The name sent names another account: the change still applies to the session's own.
-    Exec(user, save, Std(user, 0, {QLatin1String(demo::kSchool1Admin), LoginDigest(name, QStringLiteral("demo-pass")), newDigest}));
+    Exec(user, save, Std(user, 0, {QLatin1String(demo::kSchool1Admin), oldDigest, newDigest, QStringLiteral("new-pass-7")}));
 
     const auto hash = [&](const char* login) {
         return Db().Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();

@@ -137,20 +137,25 @@ protected:
 TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
 {
     SignIn(demo::kSchool1User);
+    QString password = QStringLiteral("new-pass-7");
     QString confirm = QStringLiteral("other-9");
     onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSetSystemForm&>(d);
         EXPECT_EQ(f.cedtUserName->text(), QLatin1String(demo::kSchool1User));
         EXPECT_FALSE(f.btnReset->isVisible() && f.btnReset->isVisibleTo(&f));
         f.cedtOldPass->setText(kDemoPassword);
-        f.cedtNewPass->setText(QStringLiteral("new-pass-7"));
+        f.cedtNewPass->setText(password);
         f.cedtConfirmPass->setText(confirm);
         f.actOk->trigger();
         return f.result();
     };
     ShowPasswordForm(); // the confirmation differs: nothing is sent
     EXPECT_EQ(messages.value(0), QStringLiteral("请确认[新密码]与[确认密码]完全一致"));
-    confirm = QStringLiteral("new-pass-7");
+    password = confirm = QStringLiteral("abc");
+    ShowPasswordForm(); // too short: nothing is sent
+    EXPECT_EQ(messages.last(), QStringLiteral("新密码至少需要8个字符!"));
+    EXPECT_NO_THROW(SignIn(demo::kSchool1User));
+    password = confirm = QStringLiteral("new-pass-7");
     ShowPasswordForm();
     EXPECT_EQ(messages.last(), QStringLiteral("密码修改成功!"));
 

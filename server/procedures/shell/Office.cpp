@@ -55,17 +55,24 @@ bool IsDigest(const QString& text)
     return hex.match(text).hasMatch();
 }
 
-// "pub_save_password": [0, kind, id, county, user name, old digest, new digest]. The account is
-// always the session's; the name sent is not used. Saved logins (remember-tokens) stay valid: they
-// belong to the account, not to the password.
+// "pub_save_password": [0, kind, id, county, user name, old digest, new digest, new password]. The
+// account is always the session's; the name sent is not used. The new password itself (over the
+// channel's TLS, never stored or logged) lets the server hold it to its minimum length; it must
+// be the one the digest was made of. Saved logins (remember-tokens) stay valid: they belong to the
+// account, not to the password.
 ProcResult SavePassword(const ProcCall& call)
 {
     const QString oldDigest = call.Text(5).trimmed().toLower();
     const QString newDigest = call.Text(6).trimmed().toLower();
+    const QString newPassword = call.Text(7);
     if (!IsDigest(newDigest))
         throw AppError(QStringLiteral("新密码不正确"));
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
         throw AppError(QStringLiteral("密码不能为空"));
+    if (newPassword.size() < kMinPasswordLength)
+        throw AppError(PasswordTooShortText());
+    if (LoginDigest(call.Session.LoginName, newPassword) != newDigest)
+        throw AppError(QStringLiteral("新密码不正确"));
     const QString users = QLatin1String(core::kUserTable);
     const QList<QVariantList> account =
         call.Db.Rows(QStringLiteral("SELECT USER_PWD_HASH, SFCSMM FROM %1 WHERE USER_ID = ?").arg(users), {call.Session.UserId});
