@@ -48,6 +48,9 @@ void CheckStudentRecordEntry(TManBaseNormalForm& APage, QWidget* APanel, TClient
     APage.Check(!CheckEntryScore(Edit(APanel, "cdbeSXZF")->text(), name, message), message, Edit(APanel, "cdbeSXZF"));
     const QString postcode = Edit(APanel, "cdbeJTYM")->text();
     APage.Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit(APanel, "cdbeJTYM"));
+    QString phoneFault;
+    TCcDBEdit* badPhone = BadPhoneEdit(APanel, phoneFault);
+    APage.Check(badPhone != nullptr, phoneFault, badPhone);
     APage.Check(!HouseholdCountyTextFits(Edit(APanel, "cdbeHKSX")->text()),
                 U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
     const QString native = Edit(APanel, "cdbeJG")->text();

@@ -11,7 +11,7 @@ class TManBaseNormalForm;
 
 namespace teqa {
 
-// The record's entry score, postcode, household and native counties, household relations,
+// The record's entry score, postcode, telephones, household and native counties, household relations,
 // entry mode, origin and student kind in the class, in this order; then PY from a new or changed
 // name. APanel holds the edits; grade and class type are the class's.
 void CheckStudentRecordEntry(TManBaseNormalForm& APage, QWidget* APanel, TClientDataSet& ADataSet, const QString& AGrade,

@@ -35,11 +35,11 @@ std::vector<FieldDesc> familyFields(Holder holder)
                                   {"MQ", "母亲", ftString, 30, 0, 0},
                                   {"MQDW", "母亲单位职务", ftString, 60, 0, 0},
                                   {"JHR", "监护人", ftString, 30, 0, 0},
-                                  {"JHRSJ", "监护人手机", ftString, 60, 0, 0},
+                                  {"JHRSJ", "监护人手机", ftString, 60, 0, 8},
                                   {"JHRGXSM", "监护人与学生关系", ftString, 10, 0, 7},
                                   {"JTDZ", "家庭地址", ftString, 60, 0, 0},
                                   {"JTYM", "家庭邮编", ftString, 6, 0, 6},
-                                  {"JTDH", "家庭电话", ftString, 30, 0, 0}};
+                                  {"JTDH", "家庭电话", ftString, 30, 0, 8}};
     if (holder == Holder::Pupil) {
         fields.push_back({"JTXZSM", "家庭镇/街", ftString, 20, 0, 11});
         fields.push_back({"JTHKSZDSM", "家庭社区/村", ftString, 60, 0, 12});

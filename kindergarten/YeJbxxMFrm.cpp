@@ -248,6 +248,9 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     CheckIdCardNumber(DataSet);
     const QString postcode = Edit("cdbeJTYM")->text();
     Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
+    QString phoneFault;
+    TCcDBEdit* badPhone = BadPhoneEdit(this, phoneFault);
+    Check(badPhone != nullptr, phoneFault, badPhone);
     Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
           U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
     const QString hksxm = FieldText(DataSet, "HKSXM");

@@ -1,6 +1,8 @@
-// The register's identity-card check over the number cases the server's own check shares.
+// The register's identity-card and telephone checks over the cases the server's own checks share.
 #include "core/JbxxUtil.h"
+#include "core/PhoneNumbers.h"
 #include "testdata/IdCardNumberCases.h"
+#include "testdata/PhoneNumberCases.h"
 
 #include <gtest/gtest.h>
 
@@ -14,4 +16,10 @@ TEST(IdCardNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
         EXPECT_EQ(code, c.Code) << c.Number << " " << message.toStdString();
         EXPECT_EQ(passed, c.Code == -1 || c.Code == 0 || c.Code == 10) << c.Number;
     }
+}
+
+TEST(PhoneNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
+{
+    for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
+        EXPECT_EQ(IsPhoneNumberText(QString::fromUtf8(c.Text)), c.Passes) << c.Text;
 }

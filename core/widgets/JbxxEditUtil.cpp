@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/JbxxUtil.h"
+#include "core/PhoneNumbers.h"
 #include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "core/RmtSvrDm.h"
@@ -58,6 +59,19 @@ TClientDataSet* EditTable(TCcCustomEdit* edit)
 }
 
 } // namespace
+
+TCcDBEdit* BadPhoneEdit(QWidget* panel, QString& message)
+{
+    static const char* const edits[][2] = {{"cdbeJTDH", "家庭电话"}, {"cdbeJHRSJ", "父母/监护人手机"}};
+    for (const auto& e : edits) {
+        TCcDBEdit* edit = panel->findChild<TCcDBEdit*>(QLatin1String(e[0]));
+        if (edit && !IsPhoneNumberText(edit->text())) {
+            message = PhoneNumberFault(QString::fromUtf8(e[1]));
+            return edit;
+        }
+    }
+    return nullptr;
+}
 
 QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst)
 {

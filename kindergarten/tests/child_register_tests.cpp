@@ -111,6 +111,9 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     Set(page, "SFZ", good);
     EXPECT_EQ(SaveMessage(), U("邮政编码长度应为6位"));
     Set(page, "JTYM", QStringLiteral("470100"));
+    Set(page, "JHRSJ", QStringLiteral("13900001234s"));
+    EXPECT_EQ(SaveMessage(), U("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
+    Set(page, "JHRSJ", QStringLiteral("13900001234"));
     Set(page, "HKSXM", QStringLiteral("470100"));
     EXPECT_TRUE(SaveMessage().startsWith(U("户籍省县不符要求!")));
     Set(page, "HKSXM", QStringLiteral("470102"));

@@ -163,4 +163,36 @@ TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
     EXPECT_TRUE(form.SheetModified);
 }
 
+// Letters and full-width punctuation in a telephone column are named by their cell, by "检查"
+// as by the save, and nothing is saved until they are put right.
+TEST_F(BatchSheet, TelephoneCellsHoldNumbersOnly)
+{
+    TXsJbxxModForm form;
+    Fill(form, {QStringLiteral("JTDH"), QStringLiteral("JHRSJ")}, {kClass});
+    const QString xh = XhOfRow(form, 1);
+    const QString stored = Stored(xh, "JTDH");
+    const struct {
+        int Col;
+        const char* Text;
+        const char* Cell;
+    } cases[] = {{2, "0471-12345abc，", "(3,3)"}, {3, "13900001234s", "(3,4)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        form.Sheet.SetCell(1, c.Col, U(c.Text));
+        for (auto run : {&TXsJbxxModForm::actCheckExecute, &TXsJbxxModForm::actSaveExecute}) {
+            try {
+                (form.*run)();
+                ADD_FAILURE() << "passed";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(e.message().contains(U("有非法字符"))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.Cell))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(Stored(xh, "JTDH"), stored);
+        form.Sheet.SetCell(1, c.Col, QStringLiteral("0471-1234567"));
+    }
+    form.actSaveExecute();
+    EXPECT_EQ(Stored(xh, "JTDH"), QStringLiteral("0471-1234567"));
+}
+
 } // namespace

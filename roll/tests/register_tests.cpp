@@ -289,9 +289,15 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
              Set(p, "JTYM", QStringLiteral("4710"));
          },
          U("邮政编码长度应为6位"), "cdbeJTYM", false},
-        {"the postcode, a city as household county",
+        {"the postcode, letters and a full-width comma in the home telephone",
          [](TXsJbxxManForm* p) {
              Set(p, "JTYM", QStringLiteral("471000"));
+             Set(p, "JTDH", U("0471-12345abc，"));
+         },
+         U("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"), "cdbeJTDH", false},
+        {"the telephone, a city as household county",
+         [](TXsJbxxManForm* p) {
+             Set(p, "JTDH", QStringLiteral("0471-1234567,13900001234"));
              Set(p, "HKSXM", QStringLiteral("470100"));
          },
          U("户籍省县不符要求!"), nullptr, false},
