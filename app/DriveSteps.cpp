@@ -214,6 +214,33 @@ void RunStep(const QString& step)
         } else {
             return missing();
         }
+    } else if (kind == QLatin1String("keys")) {
+        // Typed as a user types: each key goes to the control that has the focus at that moment,
+        // so a field that fills and moves on hands the next keys to the field after it.
+        auto* start = Named<QWidget>(name);
+        if (!start)
+            return missing();
+        start->window()->activateWindow();
+        start->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        for (const QChar ch : value) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                break;
+            if (ch.unicode() >= 0x80) {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(ch));
+                QCoreApplication::sendEvent(target, &commit);
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+            }
+            QCoreApplication::processEvents();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        Print(QStringLiteral("  focus: %1").arg(focus ? focus->objectName() : QString()));
     } else if (kind == QLatin1String("pick") || kind == QLatin1String("tick")) {
         auto* view = Named<QAbstractItemView>(name);
         if (!view)

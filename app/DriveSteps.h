@@ -5,6 +5,7 @@
 //   act:NAME        triggers an action (object name or caption) of the dialog, else of the page
 //   click:NAME      clicks a button (object name or caption)
 //   set:NAME=VALUE  types into an edit, chooses a combo box item or a tab, sets a check box (1/0) or spin box
+//   keys:NAME=TEXT  focuses NAME and types TEXT key by key into whichever control has the focus
 //   pick:VIEW=TEXT  makes the row of a list or grid holding TEXT current and alone selected
 //   tick:VIEW=TEXT  ticks that row's check box
 //   cell:VIEW=R,C=VALUE  types VALUE into the cell (row and column from 0)
