@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,12 +75,28 @@ private:
     TManBaseNormalForm* m_form;
 };
 
+namespace {
+
+// "保存(S)" promises Alt+S: without the mark the key went on to the focused edit as text.
+QString MnemonicCaption(const QString& caption)
+{
+    static const QRegularExpression letter(QStringLiteral("\\(([A-Za-z0-9])\\)$"));
+    if (caption.contains(QLatin1Char('&')))
+        return caption;
+    QString marked = caption;
+    return marked.replace(letter, QStringLiteral("(&\\1)"));
+}
+
+} // namespace
+
 QPushButton* TManBaseNormalForm::ActionButton(QAction* action, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     auto sync = [button, action] {
-        button->setText(action->text());
-        button->setToolTip(action->toolTip());
+        button->setText(MnemonicCaption(action->text()));
+        // Qt's tooltip of an action without one is its caption again.
+        const QString tip = action->toolTip();
+        button->setToolTip(tip == QString(action->text()).remove(QLatin1Char('&')) ? QString() : tip);
         button->setEnabled(action->isEnabled());
         button->setVisible(action->isVisible());
     };

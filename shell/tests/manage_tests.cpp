@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QVBoxLayout>
 
 using namespace managetest;
@@ -510,6 +511,11 @@ TEST_F(ManageForms, ActionsFollowTheDataAndAreOffWhileAProgressWindowIsShown)
     EXPECT_TRUE(page->actCancel->isEnabled());
     EXPECT_EQ(page->actInsert->text(), U("增加(I)"));
     EXPECT_EQ(page->actInsert->toolTip(), U("增加一条记录(Ctrl+I)"));
+
+    // The caption's letter is the button's Alt key (without the mark the key went on to the
+    // focused edit as text), and the hint is the action's own, not its caption again.
+    EXPECT_EQ(page->bbtnSave->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(page->bbtnSave->toolTip(), U("保存(Ctrl+S)"));
 }
 
 // A page's own action follows its rule as soon as the registry built the page, and goes off and on
