@@ -4,6 +4,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
+#include "protocol/ClassKinds.h"
 #include "core/StdGlbal.h"
 #include "core/forms/LoginBFrm.h"
 #include "core/forms/UiSeams.h"
@@ -137,40 +138,13 @@ bool TXxXXCodeManForm::Browsing() const
 
 QStringList TXxXXCodeManForm::AllowedClassTypes(const QString& AType)
 {
-    const QString& t = AType;
-    const auto in = [&t](std::initializer_list<const char*> codes) {
-        for (const char* c : codes)
-            if (t == QLatin1String(c))
-                return true;
-        return false;
-    };
-    const bool bureauRange = t >= QLatin1String("40") && t <= QLatin1String("44");
-    const bool special = t >= QLatin1String("71") && t != QLatin1String("98");
-    QStringList allowed;
-    if (in({"11", "18"}))
-        allowed << QStringLiteral("SFYEB");
-    if (in({"11", "18", "61"}))
-        allowed << QStringLiteral("SFXQB");
-    if (in({"21", "22", "23", "31", "61"}) || bureauRange || special)
-        allowed << QStringLiteral("SFXXB");
-    if (in({"11", "18", "22", "31"}) || bureauRange || special)
-        allowed << QStringLiteral("SFCZB");
-    if (in({"24", "31"}) || bureauRange || special)
-        allowed << QStringLiteral("SFGZB");
-    if (in({"11", "18", "21", "22", "23", "24"}) || bureauRange || special)
-        allowed << QStringLiteral("SFZCB");
-    if (in({"21", "22", "23", "24", "31"}) || special)
-        allowed << QStringLiteral("SFZGB");
-    if (in({"11", "18", "21", "23", "24", "31", "74", "99"}))
-        allowed << QStringLiteral("SFMRB") << QStringLiteral("SFLYB") << QStringLiteral("SFRZB");
-    return allowed;
+    return protocol::AllowedClassTypes(AType);
 }
 
 QStringList TXxXXCodeManForm::NeededClassTypes(const QString& AType)
 {
-    for (const char* own : {"71", "72", "73", "74", "81", "99"})
-        if (AType == QLatin1String(own))
-            return {};
+    if (protocol::NeedsNoClassType(AType))
+        return {};
     const QStringList allowed = AllowedClassTypes(AType);
     if (allowed.contains(QStringLiteral("SFYEB")))
         return allowed;

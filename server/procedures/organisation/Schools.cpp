@@ -3,6 +3,7 @@
 #include "server/procedures/organisation/Organisation.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/ClassKinds.h"
 #include "protocol/Organisation.h"
 
 #include "platform/dataset/AppError.h"
@@ -341,45 +342,13 @@ void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE XXDM = ?").arg(Schools(), sets.join(QStringLiteral(", "))), values);
 }
 
-// The kinds of class a school type may have; the client enables its boxes by the same table.
-QStringList AllowedClassTypes(const QString& t)
-{
-    const auto in = [&t](std::initializer_list<const char*> codes) {
-        for (const char* c : codes)
-            if (t == QLatin1String(c))
-                return true;
-        return false;
-    };
-    const bool bureauRange = t >= QLatin1String("40") && t <= QLatin1String("44");
-    const bool special = t >= QLatin1String("71") && t != QLatin1String("98");
-    QStringList allowed;
-    if (in({"11", "18"}))
-        allowed << QStringLiteral("SFYEB");
-    if (in({"11", "18", "61"}))
-        allowed << QStringLiteral("SFXQB");
-    if (in({"21", "22", "23", "31", "61"}) || bureauRange || special)
-        allowed << QStringLiteral("SFXXB");
-    if (in({"11", "18", "22", "31"}) || bureauRange || special)
-        allowed << QStringLiteral("SFCZB");
-    if (in({"24", "31"}) || bureauRange || special)
-        allowed << QStringLiteral("SFGZB");
-    if (in({"11", "18", "21", "22", "23", "24"}) || bureauRange || special)
-        allowed << QStringLiteral("SFZCB");
-    if (in({"21", "22", "23", "24", "31"}) || special)
-        allowed << QStringLiteral("SFZGB");
-    if (in({"11", "18", "21", "23", "24", "31", "74", "99"}))
-        allowed << QStringLiteral("SFMRB") << QStringLiteral("SFLYB") << QStringLiteral("SFRZB");
-    return allowed;
-}
-
 // A school needs one kind of class its type allows, or its administrator cannot set up a grade
 // (a kindergarten: a class); special, reform and other schools have rules of their own.
 void CheckNeededClassTypes(const QString& type, const QStringList& flags)
 {
-    for (const char* own : {"71", "72", "73", "74", "81", "99"})
-        if (type == QLatin1String(own))
-            return;
-    const QStringList allowed = AllowedClassTypes(type);
+    if (protocol::NeedsNoClassType(type))
+        return;
+    const QStringList allowed = protocol::AllowedClassTypes(type);
     const bool kindergarten = allowed.contains(QStringLiteral("SFYEB"));
     QStringList labels;
     for (const FlagRule& r : FlagRules()) {

@@ -1,0 +1,51 @@
+#pragma once
+// The kinds of class a school may run, by its type (学校类别 XXLXM): the school-code page offers
+// only these boxes and the server refuses the others, so both read this one table.
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace protocol {
+
+// The flag fields (SFYEB, SFXQB, SFXXB, ...) a school of type t may set.
+inline QStringList AllowedClassTypes(const QString& t)
+{
+    const auto in = [&t](std::initializer_list<const char*> codes) {
+        for (const char* c : codes)
+            if (t == QLatin1String(c))
+                return true;
+        return false;
+    };
+    const bool bureauRange = t >= QLatin1String("40") && t <= QLatin1String("44");
+    const bool special = t >= QLatin1String("71") && t != QLatin1String("98");
+    QStringList allowed;
+    if (in({"11", "18"}))
+        allowed << QStringLiteral("SFYEB");
+    if (in({"11", "18", "61"}))
+        allowed << QStringLiteral("SFXQB");
+    if (in({"21", "22", "23", "31", "61"}) || bureauRange || special)
+        allowed << QStringLiteral("SFXXB");
+    if (in({"11", "18", "22", "31"}) || bureauRange || special)
+        allowed << QStringLiteral("SFCZB");
+    if (in({"24", "31"}) || bureauRange || special)
+        allowed << QStringLiteral("SFGZB");
+    if (in({"11", "18", "21", "22", "23", "24"}) || bureauRange || special)
+        allowed << QStringLiteral("SFZCB");
+    if (in({"21", "22", "23", "24", "31"}) || special)
+        allowed << QStringLiteral("SFZGB");
+    if (in({"11", "18", "21", "23", "24", "31", "74", "99"}))
+        allowed << QStringLiteral("SFMRB") << QStringLiteral("SFLYB") << QStringLiteral("SFRZB");
+    return allowed;
+}
+
+// Types with rules of their own (special, reform and other schools) need no kind of class.
+inline bool NeedsNoClassType(const QString& t)
+{
+    for (const char* own : {"71", "72", "73", "74", "81", "99"})
+        if (t == QLatin1String(own))
+            return true;
+    return false;
+}
+
+} // namespace protocol
