@@ -169,13 +169,16 @@ void RunStep(const QString& step)
             return b ? b->text() : QString();
         });
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            if (edit->isReadOnly() || !edit->isEnabled())
+            if (!edit->isEnabled())
                 return Print(QStringLiteral("  (read-only)"));
             // Typed key by key over the old text, then left: the code edits look up what is typed
-            // and the data-aware edits store on leaving.
+            // and the data-aware edits store on leaving. A data-aware edit is read-only until it
+            // has the focus and its field may change, so it is asked only then.
             edit->window()->activateWindow();
             edit->setFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
+            if (edit->isReadOnly())
+                return Print(QStringLiteral("  (read-only)"));
             edit->selectAll();
             for (const QChar ch : value) {
                 if (ch.unicode() >= 0x80) {
@@ -332,7 +335,7 @@ void RunSteps(QDialog* dialog)
 // A dialog opened by a step: shown and worked by the next steps.
 int WorkDialog(QDialog& dialog)
 {
-    Print(QStringLiteral("window: %1").arg(dialog.windowTitle()));
+    Print(QStringLiteral("window: %1 (%2)").arg(dialog.windowTitle(), QString::fromLatin1(dialog.metaObject()->className())));
     if (Run().Next >= Run().List.size())
         return int(QDialog::Rejected);
     dialog.setResult(QDialog::Rejected);

@@ -298,6 +298,12 @@ int main(int argc, char** argv)
                         [target](QWidget& window) {
                             PrintMainWindow(*qobject_cast<TMainForm*>(&window), target);
                             QCoreApplication::quit();
+                            // Quitting closes the main window first, which a page that cannot
+                            // save refuses; the drive still ends, saying so.
+                            QTimer::singleShot(2000, [] {
+                                Print(QStringLiteral("the window stayed open: ending without it"));
+                                QCoreApplication::exit(0);
+                            });
                         });
     return RunClient(seams);
 }
