@@ -245,8 +245,27 @@ void TYdBaseManForm::OpenRecords(int AOpPending, int AOpCompleted)
 void TYdBaseManForm::ReloadData()
 {
     OpenRecords(Kind.OpPending, Kind.OpCompleted);
+    ArrangeColumns();
     // The packet brought the fields: the hooks and required marks follow them.
     SetDataSource(PageSource);
+}
+
+void TYdBaseManForm::ArrangeColumns()
+{
+    TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;
+    if (!ds || !ds->Active())
+        return;
+    // The lists show their columns in the kind's order, whatever order the server answers in;
+    // what the kind does not describe (the county code, the entering school) is not shown.
+    QList<TField*> described;
+    for (const teqa::FieldDesc& f : Kind.Page.Fields)
+        if (TField* field = ds->FindField(QLatin1String(f.Name)))
+            described << field;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (!described.contains(ds->Fields(i)))
+            ds->Fields(i)->SetVisible(false);
+    for (int i = 0; i < described.size(); ++i)
+        described.at(i)->SetIndex(i);
 }
 
 void TYdBaseManForm::NodeArriving()

@@ -82,6 +82,7 @@ public:
     // Loads the shown page through "open_xs_yd" with the kind's op of that page.
     virtual void OpenRecords(int AOpPending, int AOpCompleted);
     void ReloadData() override;
+    void ArrangeColumns();
     // The kind's insert procedure with the common values and the kind's tail; the answer is not used.
     virtual void InsertRegistration(TClientDataSet& DataSet);
     // The kind's delete procedure for the current row.

@@ -201,6 +201,42 @@ TEST_F(Registration, ASuspensionNeedingApprovalStaysPendingAndAnotherReasonEmpti
     EXPECT_EQ(Server("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?", {students[0]}).toInt(), 0);
 }
 
+// The lists show the kind's columns in the kind's order, whatever order the server answers in, and
+// nothing the kind does not describe (the county code, the entering school).
+TEST_F(Registration, BothListsShowTheKindsColumnsInItsOrder)
+{
+    NeedsApproval("01", false);
+    auto* page = OpenKind<TYdXxManForm>(1);
+    ChooseNode(Student(0));
+    ShortCut(Qt::Key_I);
+    Set(*page->EditDataSet(), "XXYYSM", U("其他"));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    const auto shown = [](TClientDataSet& ds) {
+        QStringList labels;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            if (ds.Fields(i)->Visible())
+                labels << ds.Fields(i)->DisplayLabel();
+        return labels;
+    };
+    ChooseNode(SchoolNode());
+    const QStringList pending = shown(*page->EditDataSet());
+    EXPECT_EQ(pending.value(0), U("序号"));
+    EXPECT_LT(pending.indexOf(U("姓名")), pending.indexOf(U("审核状态")));
+    EXPECT_LT(pending.indexOf(U("原班级")), pending.indexOf(U("休学原因")));
+
+    page->pgcMain->setCurrentIndex(1);
+    page->cobXN->setCurrentText(TNormalForm::CurrentSchoolYear());
+    page->actQuery->trigger();
+    TClientDataSet& completed = *page->EditDataSet();
+    ASSERT_TRUE(Column(completed, "XH").contains(students[0]));
+    const QStringList labels = shown(completed);
+    EXPECT_EQ(labels.mid(0, 6), (QStringList{U("序号"), U("学籍主号"), U("原学籍辅号"), U("姓名"), U("审核状态"), U("休学日期")}));
+    EXPECT_FALSE(labels.contains(QStringLiteral("SXM")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("LRXXMC")));
+}
+
 TEST_F(Registration, AnOtherDecreaseWithoutApprovalTakesEffectAtOnce)
 {
     NeedsApproval("06", false);
