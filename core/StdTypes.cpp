@@ -5,6 +5,7 @@
 #include "platform/dataset/AppError.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "protocol/UserKind.h"
 
 void ParseLoginResult(const QStringList& items, const QString& loginName, const QString& serverIP,
                       int serverPort, TSysInfo& sysInfo, TSchoolInfo& schoolInfo)
@@ -33,9 +34,9 @@ void ParseLoginResult(const QStringList& items, const QString& loginName, const 
     sys.SXM = items.at(7);
     sys.UnitName = items.at(8);
     sys.SelectRegion = items.at(9);
-    sys.IsCentralSchool = sys.UserType == QLatin1String("5");
-    sys.IsSchoolUser = sys.UserType == QLatin1String("3") || sys.UserType == QLatin1String("4");
-    sys.IsBureauUser = sys.UserType == QLatin1String("1") || sys.UserType == QLatin1String("2");
+    sys.IsCentralSchool = protocol::IsCentralSchool(sys.UserType);
+    sys.IsSchoolUser = protocol::IsSchool(sys.UserType);
+    sys.IsBureauUser = protocol::IsBureau(sys.UserType);
     sys.HkUpperSxm.clear();
     sys.HkUpperIP.clear();
     sys.RemoteUser = items.at(30);

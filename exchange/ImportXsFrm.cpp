@@ -16,6 +16,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/office/OfficeDocs.h"
+#include "core/SystemFlags.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -209,7 +210,7 @@ void TImportXsForm::CheckStudentCells()
 void TImportXsForm::CheckStudentRelations()
 {
     if (SameSexBirthSetting.isEmpty())
-        SameSexBirthSetting = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), QStringLiteral("是"));
+        SameSexBirthSetting = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SameSexBirth));
     TExcelList& x = Excel();
     CodeTexts.clear();
     Run->ProgressStart(x.RowCount(), true);

@@ -13,6 +13,7 @@
 #include "exchange/JbxxEntryRules.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
+#include "core/SystemFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -329,7 +330,7 @@ void TJbxxManBaseForm::actInsertExecute()
 void TJbxxManBaseForm::CheckIdCardNumber(TClientDataSet& DataSet)
 {
     if (SameSexBirth.isEmpty())
-        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
+        SameSexBirth = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SameSexBirth));
     const bool compareSexBirth = SameSexBirth == YesText;
     int code = -1;
     QString message;

@@ -9,6 +9,9 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
+#include "protocol/UserKind.h"
+#include "shell/DescribedPages.h"
+#include "protocol/Kindergarten.h"
 
 #include <QAction>
 #include <QDialog>
@@ -45,6 +48,7 @@ const teqa::PageDesc kClasses = {
     .Open = {"open_ye_bj", {Arg::School, Arg::Empty, Arg::Empty, Arg::SchoolYear, Arg::Term}},
     .Info = "提示：只有管理员才能设置班级信息。",
 };
+const teqa::DescribedPageEntry kClassesPage("TYeBjManForm", kClasses, {protocol::open_ye_bj::List});
 
 } // namespace
 
@@ -63,7 +67,7 @@ TYeBjManForm::TYeBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 bool TYeBjManForm::SchoolUser() const
 {
-    return SysInfo.UserType == QLatin1String("4");
+    return protocol::IsSchoolUser(SysInfo.UserType);
 }
 
 QByteArray TYeBjManForm::OpenKindergartenClasses(int AOp, const QString& AClass, const QString& AGrade)

@@ -9,6 +9,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "shell/DescribedPages.h"
+#include "protocol/Organisation.h"
 
 #include <QAction>
 #include <QEvent>
@@ -44,6 +46,7 @@ const teqa::PageDesc kGrades = {
     // Its index ends at the schools.
     .Info = "提示: 操作前请先在左边索引栏里选择学校。",
 };
+const teqa::DescribedPageEntry kGradesPage("TXxNjManForm", kGrades, {protocol::open_xx_nj::List});
 
 const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
 

@@ -13,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "core/SystemFlags.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -117,8 +118,8 @@ void TXxXXCodeManForm::AfterOpen()
 {
     TManBase3Form::AfterOpen();
     OpenSchoolCodes();
-    SortNumbersLocked = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_LOCK_PXH"), kNo);
-    ExamCodesLocked = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_LOCK_QTDM"), kNo);
+    SortNumbersLocked = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SortNumbersLocked));
+    ExamCodesLocked = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::ExamCodesLocked));
     // A school type of 98 cannot be chosen.
     if (TClientDataSet* types = CodeTable(QStringLiteral("XXLX"))) {
         types->SetFilter(QStringLiteral("XXLXM<>'98'"));
@@ -352,7 +353,7 @@ void TXxXXCodeManForm::actLockExecute()
         throw;
     }
     cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
-    RemoteServerDataModule->SaveSysConfigs({QStringLiteral("SF_LOCK_PXH")}, {kYes});
+    RemoteServerDataModule->SaveSysConfigs({protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked)}, {kYes});
     SortNumbersLocked = kYes;
     UpdatePanelState();
     UpdateActions();
@@ -367,7 +368,7 @@ void TXxXXCodeManForm::actLockQTDMExecute()
         != QMessageBox::Yes)
         return;
     CheckExamCodes();
-    RemoteServerDataModule->SaveSysConfigs({QStringLiteral("SF_LOCK_QTDM")}, {kYes});
+    RemoteServerDataModule->SaveSysConfigs({protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked)}, {kYes});
     ExamCodesLocked = kYes;
     UpdatePanelState();
     UpdateActions();

@@ -17,6 +17,7 @@
 #include "shell/SelectNjBjFrm.h"
 #include "shell/SelectXxFrm.h"
 #include "shell/SelectXzFrm.h"
+#include "protocol/UserKind.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -65,12 +66,12 @@ int AggregateOf(const TField* f)
 
 bool IsSchoolUser()
 {
-    return SysInfo.UserType == QLatin1String("3") || SysInfo.UserType == QLatin1String("4");
+    return protocol::IsSchool(SysInfo.UserType);
 }
 
 bool IsAreaUser()
 {
-    return SysInfo.UserType == QLatin1String("2") || SysInfo.UserType == QLatin1String("5");
+    return protocol::IsBureauUser(SysInfo.UserType) || protocol::IsCentralSchool(SysInfo.UserType);
 }
 
 // The field types whose value has a pick dialog: date, server list, school year, school, class,

@@ -7,6 +7,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectNjBjFrm.h"
 #include "shell/SelectOneFrm.h"
+#include "protocol/UserKind.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -161,7 +162,7 @@ bool TXsJbxxCheckForm::PickClass(const QString& AHint)
 bool TXsJbxxCheckForm::PickGrade(const QString& AHint)
 {
     QString name, code, unused, schoolName = SchoolName, schoolCode = SchoolCode;
-    if (SysInfo.UserType == QLatin1String("3")) {
+    if (protocol::IsSchoolAdmin(SysInfo.UserType)) {
         ListData.SetData(Proc(2, {{5, SchoolCode}}));
         if (SelectOne(&ListData, U("选择年级"), AHint, false, name, code, QStringLiteral("NJSM"), QStringLiteral("NJM")) != QDialog::Accepted)
             return false;

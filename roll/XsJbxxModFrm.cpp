@@ -13,6 +13,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/office/ExcelFiles.h"
 #include "shell/InputCodeFrm.h"
+#include "core/SystemFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -600,7 +601,7 @@ void TXsJbxxModForm::CheckSheet()
     }
 
     if (SameSexBirth.isEmpty())
-        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), kYes);
+        SameSexBirth = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SameSexBirth));
     const auto has = [this](const char* f) { return Sheet.Columns.IndexOfField(QLatin1String(f)) >= 0; };
     const auto colOf = [this](const char* f) { return Sheet.Columns.IndexOfField(QLatin1String(f)); };
     ProgressForm->ProgressStart(Sheet.DataRows(), true);

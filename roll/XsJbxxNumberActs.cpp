@@ -12,6 +12,8 @@
 #include "roll/XsJbxxSFZFrm.h"
 #include "roll/XsJbxxXJFHFrm.h"
 #include "shell/InputCodeFrm.h"
+#include "protocol/UserKind.h"
+#include "core/SystemFlags.h"
 
 #include <algorithm>
 
@@ -118,7 +120,7 @@ void TXsJbxxNumberActs::AddRules()
     const auto classLevel = [page] { return page->CurNode.Level == 2 || page->CurNode.Level == 3; };
     const auto record = [page] { return page->cdsXsJBXX.Active() && !page->cdsXsJBXX.IsEmpty(); };
     const auto grade = [page] { return page->CurNode.GradeCode; };
-    const auto notUser = [] { return SysInfo.UserType != QLatin1String("4"); };
+    const auto notUser = [] { return !protocol::IsSchoolUser(SysInfo.UserType); };
     const auto classCheck = [page, classLevel] { return page->BasicTabShown() && classLevel() && !page->IsModified(); };
     // "验" and its neighbours: the basic tab at class or student level. A button follows an
     // action of its own that carries its rule.
@@ -147,9 +149,8 @@ void TXsJbxxNumberActs::AddRules()
 
 bool TXsJbxxNumberActs::IsNewXjfhRule()
 {
-    if (RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_LOCK_PXH"), U("否")) == U("是"))
-        return true;
-    return RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_NOT_CREATE_XJFH_YW"), U("否")) == U("否");
+    return teqa::systemFlag(protocol::SystemSetting::SortNumbersLocked)
+           || !teqa::systemFlag(protocol::SystemSetting::NoCompulsoryAuxiliaryNumber);
 }
 
 void TXsJbxxNumberActs::GetNumberingBase(QString& AQTDM, QString& APXH, QString& AYJNZM)

@@ -10,6 +10,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectXxFrm.h"
 #include "shell/ShowRecordFrm.h"
+#include "protocol/UserKind.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -97,12 +98,12 @@ TXsJbxxSFZForm::TXsJbxxSFZForm(QWidget* parent) : TXsJbxxCheckForm(QStringLitera
 {
     setObjectName(QStringLiteral("XsJbxxSFZForm"));
     const auto idle = [this] { return !ProgressShowing(); };
-    const auto notUser = [this] { return !ProgressShowing() && SysInfo.UserType != QLatin1String("4"); };
+    const auto notUser = [this] { return !ProgressShowing() && !protocol::IsSchoolUser(SysInfo.UserType); };
     AddButton("btnSelectBJ", "选班级", [this] { actSelectBJExecute(); }, idle);
     AddButton("btnSelectNJ", "选年级", [this] { actSelectNJExecute(); }, notUser);
     AddButton("btnSelectXX", "选学校", [this] { actSelectXXExecute(); }, notUser);
     AddButton("btnAll", "选全县区在校生", [this] { actAllExecute(); },
-              [this] { return !ProgressShowing() && SysInfo.UserType == QLatin1String("1"); });
+              [this] { return !ProgressShowing() && protocol::IsBureauAdmin(SysInfo.UserType); });
     AddButton("btnInput", "输入身份证", [this] { actInputExecute(); }, idle);
     AddButton("btnCheck", "开始检查", [this] { actCheckExecute(); }, [this] { return !cedtCheckObject->text().isEmpty() && !ProgressShowing(); });
     AddButton("btnCheckResult", "检查结果统计", [this] { actCheckResultExecute(); },

@@ -7,6 +7,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ShowRecordFrm.h"
+#include "protocol/UserKind.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ TXsJbxxXJFHForm::TXsJbxxXJFHForm(QWidget* parent) : TXsJbxxCheckForm(QStringLite
 {
     setObjectName(QStringLiteral("XsJbxxXJFHForm"));
     const auto idle = [this] { return !ProgressShowing(); };
-    const auto gradeUser = [this] { return !ProgressShowing() && SysInfo.UserType != QLatin1String("4"); };
+    const auto gradeUser = [this] { return !ProgressShowing() && !protocol::IsSchoolUser(SysInfo.UserType); };
     const auto checked = [this] { return cdsResult.Active() && !ProgressShowing(); };
     AddButton("btnSelectBJ", "选择班级", [this] { actSelectBJExecute(); }, idle);
     AddButton("btnSelectNJ", "选择年级", [this] { actSelectNJExecute(); }, gradeUser);

@@ -6,6 +6,7 @@
 #include "platform/grid/DataSetModel.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "protocol/UserKind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,7 @@ const char* const kTeacherNoClass =
     "■您没有所任教的班级，请咨询学校管理员在[用户与权限管理]中为您设置任教班级和课程。\r\n";
 const char* const kNoClassHeading = "无法获得%1的班级信息，可能原因有：\r\n\r\n";
 
-bool IsTeacher() { return SysInfo.UserType == QLatin1String("4"); }
+bool IsTeacher() { return protocol::IsSchoolUser(SysInfo.UserType); }
 
 // The gate of the level hints: the right level, an index node without children, not silenced.
 bool Gate(int Level, int Wanted, bool ShowAgain)

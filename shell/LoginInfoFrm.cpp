@@ -6,6 +6,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "protocol/UserKind.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -120,11 +121,11 @@ void TLoginInfoForm::pgcConfigChange()
 void TLoginInfoForm::HideTabsForUserType(const QString& UserType)
 {
     QList<int> hidden;
-    if (UserType == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(UserType))
         hidden = {2, 3, 4};
-    else if (UserType == QLatin1String("2") || UserType == QLatin1String("5"))
+    else if (protocol::IsBureauUser(UserType) || protocol::IsCentralSchool(UserType))
         hidden = {2, 3};
-    else if (UserType == QLatin1String("3"))
+    else if (protocol::IsSchoolAdmin(UserType))
         hidden = {4};
     for (int i = 0; i < 5; ++i)
         pgcConfig->setTabVisible(i, !hidden.contains(i));

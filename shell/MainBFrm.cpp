@@ -19,6 +19,7 @@
 #include "core/widgets/CcTab.h"
 #include "core/forms/LoginBFrm.h"
 #include "core/WaitCursor.h"
+#include "protocol/UserKind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -464,15 +465,15 @@ QString TMainBaseForm::GetIdentityName()
 {
     const bool province = SysInfo.AppId == QLatin1String("4");
     const QString& type = SysInfo.UserType;
-    if (type == QLatin1String("1"))
+    if (protocol::IsBureauAdmin(type))
         return province ? QStringLiteral("教育厅管理员") : QStringLiteral("教育局管理员");
-    if (type == QLatin1String("2"))
+    if (protocol::IsBureauUser(type))
         return province ? QStringLiteral("教育厅用户") : QStringLiteral("教育局普通用户");
-    if (type == QLatin1String("3"))
+    if (protocol::IsSchoolAdmin(type))
         return QStringLiteral("学校管理员");
-    if (type == QLatin1String("4"))
+    if (protocol::IsSchoolUser(type))
         return QStringLiteral("学校普通用户");
-    if (type == QLatin1String("5"))
+    if (protocol::IsCentralSchool(type))
         return QStringLiteral("中心校管理员");
     return QString();
 }

@@ -7,6 +7,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
+#include "protocol/UserKind.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -47,7 +48,7 @@ const TKindRow kColumns[3][7] = {
 };
 const char* const kHeadings[3] = {"学籍减少", "学籍增加", "校内变动"};
 
-bool IsBureau() { return SysInfo.UserType == QLatin1String("1") || SysInfo.UserType == QLatin1String("2"); }
+bool IsBureau() { return protocol::IsBureau(SysInfo.UserType); }
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
+#include "core/SystemFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -284,8 +285,7 @@ void TYdSpManForm::AfterOpen()
             combo->setCurrentIndex(combo->findText(QStringLiteral("全部")));
         }
     }
-    RightJyjSpZxx = RemoteServerDataModule ? RemoteServerDataModule->GetSysConfig(QStringLiteral("YD_RIGHT_JYJ_SP_ZXX"), QStringLiteral("否"))
-                                           : QStringLiteral("否");
+    RightJyjSpZxx = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::BureauDecidesCentralSchools));
     // The ticking column only where the user may decide.
     auto hideSelect = [this](int list) {
         TDBGridEhVorendEx* grid = Grid(list);

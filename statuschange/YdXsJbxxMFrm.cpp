@@ -23,6 +23,7 @@
 #include "shell/SelectOneFrm.h"
 #include "shell/SelectXzFrm.h"
 #include "statuschange/YdIncreaseDlgs.h"
+#include "core/SystemFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -460,7 +461,7 @@ void TYdXsJbxxManForm::CheckIdCard(bool AAnnounce)
     if (sfz.isEmpty())
         return;
     if (SameSexBirth.isEmpty())
-        SameSexBirth = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_SAME_XBCSRQ"), YesText);
+        SameSexBirth = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SameSexBirth));
     const bool compare = SameSexBirth == YesText;
     const QString name = Edit("cdbeXM")->text();
     int code = -1;

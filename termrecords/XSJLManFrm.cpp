@@ -6,6 +6,8 @@
 #include "core/forms/UiSeams.h"
 #include "core/ProcCall.h"
 #include "shell/PageDesc.h"
+#include "shell/DescribedPages.h"
+#include "protocol/TermRecords.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -71,6 +73,7 @@ const teqa::PageDesc kAwards = {
     .Caption = "学生奖励登记",
     .Info = "提示: 学校可增加、删除本校的奖励内容代码",
 };
+const teqa::DescribedPageEntry kAwardsPage("TXSJLManForm", kAwards, {protocol::open_xs_jl::Entry, protocol::open_xs_jl::Query});
 
 } // namespace
 

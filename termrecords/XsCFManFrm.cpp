@@ -9,6 +9,8 @@
 #include "core/ProcCall.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/PageDesc.h"
+#include "shell/DescribedPages.h"
+#include "protocol/TermRecords.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -76,6 +78,7 @@ const teqa::PageDesc kPunishments = {
     .Caption = kCaption,
     .Info = "提示: 如要撤消处分，请填写撤消日期。增加记录前请先在左边索引选中学生。",
 };
+const teqa::DescribedPageEntry kPunishmentsPage("TXsCFManForm", kPunishments, {protocol::open_xs_cf::Entry, protocol::open_xs_cf::Query});
 
 QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString(); }
 
