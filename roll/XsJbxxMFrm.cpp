@@ -148,7 +148,7 @@ const teqa::PageDesc kHistory = {
                {"ZW", "担任职务", ftString, 30},
                {"XN", "学年", ftString, 9},
                {"NJM", "", ftString, 2, ffHidden},
-               {"NJLook", "年级", ftString, 20, ffLookup, -1, "NJ"},
+               {"NJLook", "年级", ftString, 10, ffLookup, -1, "NJ"},
                {"LRR", "录入人", ftString, 30},
                {"LRRQ", "录入日期", ftDateTime},
                {"XGR", "", ftString, 30, ffHidden},
