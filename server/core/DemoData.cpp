@@ -376,7 +376,7 @@ CountyPlan PlanOf(const QString& county)
                   {QStringLiteral("SFXXB")}},
                  {code(2), prefix + QStringLiteral("第一初级中学"), QStringLiteral("一初中"), QStringLiteral("31"), QString(),
                   {QStringLiteral("SFCZB")}},
-                 {code(3), prefix + QStringLiteral("第一高级中学"), QStringLiteral("一高中"), QStringLiteral("34"),
+                 {code(3), prefix + QStringLiteral("第一高级中学"), QStringLiteral("一高中"), QStringLiteral("24"),
                   home ? QStringLiteral("470123") : QStringLiteral("470133"), {QStringLiteral("SFGZB"), QStringLiteral("SFZGB")}}};
     const QString unit = QLatin1String(core::kBureauSchoolCode);
     p.Accounts = {{QLatin1String(kBureauAdmin), prefix + QStringLiteral("教育局管理员"), QStringLiteral("1"), unit},

@@ -51,8 +51,8 @@ TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
     const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
     const Answer all = Tree(admin, 2);
     EXPECT_EQ(all.Fields, (QStringList{"XXDM", "XXLXSM", "XXMC", "XXLXM"}));
-    // Ordered by type: kindergarten 11, primary 21, junior 31, complete secondary 34.
-    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S5, S2, S3}));
+    // Ordered by type: kindergarten 11, primary 21, senior 24, junior 31.
+    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S5, S3, S2}));
     EXPECT_EQ(all.Value(1, "XXLXSM").toString(), QStringLiteral("小学"));
 
     const SessionContext school = Session(QLatin1String(demo::kSchool2User));
@@ -69,7 +69,7 @@ TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
 TEST_F(PickProcsTest, GradeAndClassTreesByTypeOrStage)
 {
     const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
-    EXPECT_EQ(Column(Tree(admin, 11), "DM"), (QStringList{"11", "21", "31", "34"}));
+    EXPECT_EQ(Column(Tree(admin, 11), "DM"), (QStringList{"11", "21", "24", "31"}));
     EXPECT_EQ(Column(Tree(admin, 12), "MC"), (QStringList{"小学", "初中", "高中"}));
     EXPECT_EQ(Column(Tree(admin, 22, "3"), "XXDM"), QStringList{S3});
 
@@ -131,7 +131,7 @@ TEST_F(PickProcsTest, ManyUserTreeOfTheBureauAndOfASchoolAccount)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauUser));
     const Answer top = Users(bureau, 1, QString());
-    EXPECT_EQ(Column(top, "XXLXM"), (QStringList{"00", "11", "21", "31", "34"}));
+    EXPECT_EQ(Column(top, "XXLXM"), (QStringList{"00", "11", "21", "24", "31"}));
     EXPECT_EQ(top.Value(0, "XXLXSM").toString(), QString::fromUtf8(demo::kBureauName));
     const Answer branch = Users(bureau, 11, QString(), QString(), QString(), QStringLiteral("-1"));
     EXPECT_EQ(Column(branch, "GROUP_NM"), (QStringList{"教育局组", "学校组", "中考组"}));

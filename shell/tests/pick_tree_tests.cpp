@@ -26,7 +26,7 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
     onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectXxForm&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("学校选择"));
-        EXPECT_EQ(Captions(f.tvData), (QStringList{"幼儿园", "小学", "初级中学", "完全中学"}));
+        EXPECT_EQ(Captions(f.tvData), (QStringList{"幼儿园", "小学", "高级中学", "初级中学"}));
         f.bbtnOk->click();
         EXPECT_EQ(failures.value(0), QStringLiteral("请先选中一所学校"));
         EXPECT_EQ(f.result(), 0) << "the dialog stays open";
@@ -53,7 +53,7 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
         auto& f = dynamic_cast<TSelectXxForm&>(d);
         f.ckbALL->setChecked(true);
         EXPECT_TRUE(f.dbgXX->isVisible());
-        f.cdsXX.SetRecNo(4); // after the kindergarten and the two primary schools
+        f.cdsXX.SetRecNo(5); // after the kindergarten, the two primary schools and the senior school
         EXPECT_EQ(f.edtXX->text(), QStringLiteral("示范县第一初级中学"));
         f.bbtnOk->click();
         return f.result();

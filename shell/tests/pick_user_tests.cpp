@@ -85,7 +85,7 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
     onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectUserAllForm&>(d);
         EXPECT_EQ(f.bbtnOk->text(), QStringLiteral("确定并返回"));
-        EXPECT_EQ(Captions(f.tvGroup), (QStringList{"示范县教育局", "幼儿园", "小学", "初级中学", "完全中学"}));
+        EXPECT_EQ(Captions(f.tvGroup), (QStringList{"示范县教育局", "幼儿园", "小学", "高级中学", "初级中学"}));
         EXPECT_TRUE(f.cdsResult.IsEmpty()) << "the dialog starts with an empty list";
         EXPECT_FALSE(f.btnAdd->isEnabled());
 

@@ -450,10 +450,10 @@ void SeedPickDemo(Store& db)
     if (!db.GetSchema().Table(QStringLiteral("MB_XXLX")))
         return;
     static const SchoolType types[] = {
-        {"11", "幼儿园", "YEY"},         {"21", "小学", "XX"},     {"22", "小学教学点", "XXJXD"},
-        {"31", "初级中学", "CJZX"},      {"32", "九年一贯制学校", "JNYGZXX"}, {"33", "十二年一贯制学校", "SENYGZXX"},
-        {"34", "完全中学", "WQZX"},      {"35", "高级中学", "GJZX"}, {"36", "职业高中", "ZYGZ"},
-        {"41", "特殊教育学校", "TSJYXX"},
+        // Only types the school-code page's class-kind table knows: a new school of another
+        // type could tick no kind of class and so never set up its grades.
+        {"11", "幼儿园", "YEY"},   {"21", "小学", "XX"},         {"22", "小学教学点", "XXJXD"},
+        {"24", "高级中学", "GJZX"}, {"31", "初级中学", "CJZX"}, {"41", "特殊教育学校", "TSJYXX"},
     };
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM, PY) VALUES (?, ?, ?)"));
     for (const SchoolType& t : types)
