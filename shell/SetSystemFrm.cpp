@@ -123,6 +123,9 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     cedtUserFullName->setReadOnly(true);
     for (QLineEdit* e : {cedtOldPass, cedtNewPass, cedtConfirmPass})
         e->setEchoMode(QLineEdit::Password);
+    cedtOldPass->setObjectName(QStringLiteral("cedtOldPass"));
+    cedtNewPass->setObjectName(QStringLiteral("cedtNewPass"));
+    cedtConfirmPass->setObjectName(QStringLiteral("cedtConfirmPass"));
     cedtNewPass->setMaxLength(12);
     cedtConfirmPass->setMaxLength(12);
     // Enter in the last box saves at once rather than moving on to the buttons.
