@@ -6,6 +6,7 @@
 // floor is reading the same sheet with the import engine alone.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
 #include "platform/office/OfficeUi.h"
@@ -28,8 +29,6 @@ using namespace managetest;
 namespace {
 
 constexpr int kRows = 1000;
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class Import : public ManageTest {
 public:

@@ -5,6 +5,7 @@
 // whole import under 5 s.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "exchange/ImportTargets.h"
 #include "exchange/ImportXsFrm.h"
@@ -27,8 +28,6 @@ using namespace managetest;
 namespace {
 
 constexpr int kRows = 2000;
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QString IdCard(const QString& first17)
 {

@@ -4,6 +4,7 @@
 // edits, columns and bindings in its own code). Each iteration creates the page, runs its
 // AfterOpen, loads one class's awards (40 rows, a canned packet: no server) into the entry
 // sheet, lays the page out and deletes it. The target: described at most 1.2x by hand.
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -23,8 +24,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // One class's awards as "open_xs_jl" answers them.
 QByteArray AwardsPacket()

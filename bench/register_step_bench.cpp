@@ -8,6 +8,7 @@
 #include "bench/InTurn.h"
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/widgets/CcDBImage.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -28,8 +29,6 @@ using namespace managetest;
 namespace {
 
 constexpr int kClassSize = 60;
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A 300×420 picture with a portrait's spread of detail, so the JPEG has a photo's size.
 QByteArray PhotoJpeg(int seed)

@@ -71,6 +71,12 @@ QString ValueText(const QVariant& value)
     }
 }
 
+QString FieldText(const TClientDataSet& dataSet, const char* name)
+{
+    // A closed dataset may not have its fields yet: nothing to check a name against.
+    return dataSet.Active() ? dataSet.FieldByName(QLatin1String(name))->AsString() : QString();
+}
+
 void CopyRecordFields(TClientDataSet& source, TClientDataSet& target)
 {
     if (!InEditModes(target))

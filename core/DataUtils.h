@@ -13,6 +13,16 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+// A UTF-8 literal as a QString: the pages' captions and messages are written in UTF-8.
+inline QString U(const char* text) { return QString::fromUtf8(text); }
+
+// The named field's text in the current row ("" for null or when there is no row; a closed
+// dataset reads "" too, so that enable rules may ask before the first load). A field the dataset
+// does not have raises the dataset's field-not-found error: a misspelt or dropped column fails
+// where it is read instead of passing on as an empty text. A caller reading a column that only
+// some answers carry asks FindField first.
+QString FieldText(const TClientDataSet& dataSet, const char* name);
+
 // The text of a value as a field of its type would show it, so that it converts back: dates in
 // the session's date form, floating-point numbers in their shortest exact form, booleans as
 // "True"/"False", null as "".

@@ -2,6 +2,7 @@
 #include "core/ProcCall.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
 #include "core/EncryStream.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -40,11 +41,6 @@ quint32 Crc(const QByteArray& data)
     for (const char ch : data)
         crc = table[(crc ^ static_cast<quint8>(ch)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
-}
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    return ds.FieldByName(QLatin1String(name))->AsString();
 }
 
 void MakeFolderOf(const QString& file)

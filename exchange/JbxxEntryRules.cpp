@@ -1,5 +1,6 @@
 #include "exchange/JbxxEntryRules.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -16,15 +17,7 @@ namespace teqa {
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 TCcDBEdit* Edit(QWidget* APanel, const char* AName) { return APanel->findChild<TCcDBEdit*>(QLatin1String(AName)); }
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 void StorePicked(TClientDataSet& ds, const char* AField, const QString& AText)
 {

@@ -1,5 +1,6 @@
 #include "exchange/JbxxManBaseFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
@@ -25,16 +26,6 @@
 namespace {
 
 constexpr int kBasicTab = 0;
-// The width of the described edits (PageDesc.cpp makes them so): a picker takes its right end.
-constexpr int kEditWidth = 160;
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 bool ValueChanged(TClientDataSet& ds, const char* name)
 {
@@ -124,10 +115,9 @@ void TJbxxManBaseForm::BuildRecordPanel()
         const QString* mode = slot == &actSelXZ || slot == &actSelJTXZ ? &XzSelectMode : &HkszdSelectMode;
         action = AddPageAction(U("选"), U(hint), handler, [this, editName = editName, mode] { return PlacePickerEnabled(editName, *mode); });
         action->setObjectName(QLatin1String(name));
-        edit->resize(kEditWidth - 26, edit->height());
         QPushButton* button = ActionButton(action, pnlJbxx);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
+        teqa::placeBeside(edit, button);
     }
 
     Edit("cdbeSFZ")->OnExit = [this](QObject*) { UiSeams::Guard([this] { cdbeSFZExit(); }); };

@@ -1,5 +1,6 @@
 #include "exchange/PrintCjdConfigFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kOptions[] = {"IsSM", "IsTD", "Is16K"};
 

@@ -10,6 +10,7 @@
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
@@ -26,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // Search texts go into a quoted condition: a quote is doubled so it stays part of the text.
 QString Quoted(const QString& text)
@@ -55,13 +54,12 @@ QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent)
 }
 
 TDBGridEhVorendEx* Grid(const char* name, QWidget* parent, TDataSource* source,
-                        const QList<std::pair<const char*, const char*>>& columns)
+                        const std::vector<teqa::ColumnDesc>& columns)
 {
     auto* g = new TDBGridEhVorendEx(parent);
     g->setObjectName(QLatin1String(name));
     g->SetDataSource(source);
-    for (const auto& [field, caption] : columns)
-        g->AddColumn(QLatin1String(field), U(caption));
+    teqa::buildColumns(g, columns);
     g->Loaded();
     return g;
 }
@@ -82,12 +80,7 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
       StudentState(AStudentState), StudentXH(AStudentXH), ClassCode(AClassCode), ClassName(AClassName),
       NavId(ANavId), dsZX(&cdsZX), dsLX(&cdsLX), dsBY(&cdsBY)
 {
-    TField* schoolType = cdsXX.AddField(QStringLiteral("XXLXLook"), ftString, 20, fkLookup);
-    schoolType->SetDisplayLabel(U("学校类型"));
-    schoolType->SetKeyFields(QStringLiteral("XXLXM"));
-    schoolType->SetLookupDataSet(&cdsMbXXLX);
-    schoolType->SetLookupKeyFields(QStringLiteral("XXLXM"));
-    schoolType->SetLookupResultField(QStringLiteral("XXLXSM"));
+    teqa::addLookup(cdsXX, "XXLXLook", "XXLXM", &cdsMbXXLX, "XXLXM", "XXLXSM", 20)->SetDisplayLabel(U("学校类型"));
     // The input method named by the caller has no meaning on this platform.
     setWindowTitle(Title + U("打印选择"));
     resize(640, 480);

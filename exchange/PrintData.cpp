@@ -1,5 +1,6 @@
 #include "exchange/PrintData.h"
 
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -26,8 +27,6 @@ TPrintReportHook& ReportHook()
     static TPrintReportHook hook;
     return hook;
 }
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 const QString kAny = QStringLiteral("%");
 
@@ -57,8 +56,6 @@ QVariantList Head(int op) { return {op, SysInfo.UserType, SysInfo.UserId, SysInf
 
 // The grades a stage's documents cover: six for primary school, else three.
 int StageGrades(const QString& stage) { return stage == QLatin1String("1") ? 6 : 3; }
-
-QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString(); }
 
 bool Marked(TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
@@ -103,7 +100,7 @@ public:
         while (!m_sel.Eof()) {
             const bool marked = Marked(m_sel);
             if ((marked || !stepMarkedOnly) &&
-                m_progress.Step(m_sel.RecNo(), hintFormat.arg(Text(m_sel, nameField))))
+                m_progress.Step(m_sel.RecNo(), hintFormat.arg(FieldText(m_sel, nameField))))
                 throw SilentAbort();
             if (marked)
                 fetch();
@@ -204,8 +201,8 @@ QString TwoDigitNumber(int N) { return N <= 9 ? QStringLiteral("0") + QString::n
 
 QString GetSuspensionReason(TClientDataSet& DataSet)
 {
-    const QString reason = Text(DataSet, "XXYYSM");
-    const QString note = DataSet.FindField(QStringLiteral("BXBZ")) ? Text(DataSet, "BXBZ") : QString();
+    const QString reason = FieldText(DataSet, "XXYYSM");
+    const QString note = DataSet.FindField(QStringLiteral("BXBZ")) ? FieldText(DataSet, "BXBZ") : QString();
     if (reason == U("患病") && !note.isEmpty())
         return reason + QStringLiteral("(") + note + QStringLiteral(")");
     return reason;
@@ -341,7 +338,7 @@ void PrintStudentCard(TClientDataSet& Students, int Kind, const QString& Vocatio
     if (Blank != YesText) {
         TSelectionWalk walk(Students);
         walk.Run(U("正在获取%1的数据"), "XM", true, [&] {
-            AppendPacket(*sets[0], OpenPrint(Kind, Text(Students, "XH"), GraduatedPage, NJM, QString(), SchoolCode,
+            AppendPacket(*sets[0], OpenPrint(Kind, FieldText(Students, "XH"), GraduatedPage, NJM, QString(), SchoolCode,
                                              SchoolName, XN, XQ));
         });
     }
@@ -391,7 +388,7 @@ void PrintStudentDocument(TClientDataSet& Students, int Kind, const QString& Voc
         const int grades = StageGrades(Stage);
         TSelectionWalk walk(Students);
         walk.Run(U(kReceiving), "XM", false, [&] {
-            const QString xh = Text(Students, "XH");
+            const QString xh = FieldText(Students, "XH");
             auto call = [&](int op, const QString& grade, const QString& term) {
                 QVariantList p = Head(op);
                 p << xh << GraduatedPage << grade << SchoolCode << SchoolName << XN << term << Vocational;
@@ -425,7 +422,7 @@ void PrintTztjDocument(TClientDataSet& Students, int Kind, const QString& Vocati
         const int grades = StageGrades(Stage);
         TSelectionWalk walk(Students);
         walk.Run(U(kReceiving), "XM", false, [&] {
-            const QString xh = Text(Students, "XH");
+            const QString xh = FieldText(Students, "XH");
             auto call = [&](int op, const QString& grade) {
                 return Open(QStringLiteral("pub_open_print_tztj"),
                             {ReportName(Kind), op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, xh, GraduatedPage,
@@ -456,7 +453,7 @@ void PrintByzs(TClientDataSet& Students, int Kind, const QString& SchoolCode, co
         walk.Run(U(kReceiving), "XM", false, [&] {
             AppendPacket(*sets[0], Open(QStringLiteral("pub_open_print_byzs"),
                                         {ReportName(Kind), 0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM,
-                                         Text(Students, "XH"), SchoolCode, SchoolName, NJM, ClassCode, GraduationXN,
+                                         FieldText(Students, "XH"), SchoolCode, SchoolName, NJM, ClassCode, GraduationXN,
                                          Term, IssueDate, ShortSchoolName}));
         });
     }
@@ -478,7 +475,7 @@ void PrintHkzt(TClientDataSet& Students, int Kind, const QString& SchoolCode, co
         const int rowNo = Students.RecNo();
         const int before = labels.Active() ? labels.RecordCount() : 0;
         QVariantList p = Head(11);
-        p << SchoolCode << XN << XQ << NJM << Value5 << Value6 << Value7 << Value8 << ExamRoom << Text(Students, "XH");
+        p << SchoolCode << XN << XQ << NJM << Value5 << Value6 << Value7 << Value8 << ExamRoom << FieldText(Students, "XH");
         AppendPacket(labels, Open(QStringLiteral("pub_open_print_hk"), p));
         // Only the rows this student's answer added get his number; an empty answer labels nothing.
         const int after = labels.Active() ? labels.RecordCount() : 0;
@@ -520,7 +517,7 @@ void PrintBymc(TClientDataSet& Classes, int Kind, const QString& SchoolCode, con
         {
             TSelectionWalk walk(Classes);
             walk.Run(U("正在获取%1的学生信息..."), "BJMC", true, [&] {
-                lastClass = Text(Classes, "BJBH");
+                lastClass = FieldText(Classes, "BJBH");
                 AppendPacket(students, call(1, QString(), lastClass));
             });
             if (!students.Active() || students.IsEmpty())
@@ -529,9 +526,9 @@ void PrintBymc(TClientDataSet& Classes, int Kind, const QString& SchoolCode, con
             TProgressFormSink& progress = walk.Progress();
             progress.Start(students.RecordCount() + 1, true);
             for (students.First(); !students.Eof(); students.Next()) {
-                if (progress.Step(students.RecNo(), U("正在获取%1的毕业信息...").arg(Text(students, "XM"))))
+                if (progress.Step(students.RecNo(), U("正在获取%1的毕业信息...").arg(FieldText(students, "XM"))))
                     throw SilentAbort();
-                AppendPacket(*sets[0], call(11, Text(students, "XH"), lastClass));
+                AppendPacket(*sets[0], call(11, FieldText(students, "XH"), lastClass));
             }
         }
         if (!sets[0]->Active() || sets[0]->IsEmpty())
@@ -557,7 +554,7 @@ void PrintYdDocument(TClientDataSet* DataSet, int Kind, const QString& Vocationa
         return;
     }
     TClientDataSet& row = *DataSet;
-    auto text = [&](const char* f) { return row.FindField(QLatin1String(f)) ? Text(row, f) : QString(); };
+    auto text = [&](const char* f) { return row.FindField(QLatin1String(f)) ? FieldText(row, f) : QString(); };
     const QList<TClientDataSet*> data{DataSet};
     switch (Kind) {
     case 9:
@@ -617,7 +614,7 @@ void PrintCjd(TClientDataSet& Students, int Kind, const QString& Vocational, con
         };
         TSelectionWalk walk(Students);
         walk.Run(U(kReceiving), "XM", false, [&] {
-            const QString xh = Text(Students, "XH");
+            const QString xh = FieldText(Students, "XH");
             AppendPacket(header, call(11, xh));
             TClientDataSet subjectRows, evaluationRows;
             subjectRows.SetData(call(12, xh));
@@ -630,7 +627,7 @@ void PrintCjd(TClientDataSet& Students, int Kind, const QString& Vocational, con
             if (!subjects.Active()) {
                 TClientDataSet structure;
                 QVariantList p = Head(21);
-                p << QString() << QString() << NJM << Text(Students, "BJBH") << QString() << SchoolCode << QString()
+                p << QString() << QString() << NJM << FieldText(Students, "BJBH") << QString() << SchoolCode << QString()
                   << QString() << XN << XQ << QString();
                 structure.SetData(Open(proc, p));
                 BuildPivotColumns(subjects, structure, QStringLiteral("XK_"), QStringLiteral("XKFXM"),

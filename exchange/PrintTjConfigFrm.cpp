@@ -1,5 +1,6 @@
 #include "exchange/PrintTjConfigFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
@@ -15,8 +16,6 @@
 #include <QRadioButton>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The stage choice of one page: a label and three radio buttons, 小学 checked.
 void AddStageRow(QWidget* page, const char* suffix, QRadioButton*& xx, QRadioButton*& cz, QRadioButton*& gz)

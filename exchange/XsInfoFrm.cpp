@@ -1,5 +1,6 @@
 #include "exchange/XsInfoFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The tab each page code shows first (code 1 and 2: the change record).
 const int kPageCodeTabs[20] = {1, 0, 0, 3, 7, 10, 11, 8, 9, 13, 12, 5, 4, 16, 17, 18, 2, 6, 15, 14};

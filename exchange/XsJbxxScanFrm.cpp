@@ -1,5 +1,6 @@
 #include "exchange/XsJbxxScanFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcDrag.h"
@@ -28,8 +29,6 @@
 #include <cstring>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kMaxWidth = 300;
 constexpr int kMaxHeight = 420;

@@ -1,5 +1,6 @@
 #include "exchange/XsZHQueryFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/UiSeams.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QStringList kViewFlags{QStringLiteral("是"), QString(), QStringLiteral("否"), QString(), QString()};
 

@@ -8,6 +8,7 @@
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QColor>
@@ -26,13 +27,8 @@ TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
     // The grades by their names: last year's for reading, this year's chosen from the list.
     if (MBDataModule)
         MBDataModule->LoadCodeTable(cdsMbYENJ, QStringLiteral("YENJ"));
-    for (const char* name : {"YENJMSLook", "YENJMLook"}) {
-        TField* look = cdsInit.AddField(QLatin1String(name), ftString, 10, fkLookup);
-        look->SetKeyFields(QLatin1String(name).chopped(4));
-        look->SetLookupDataSet(&cdsMbYENJ);
-        look->SetLookupKeyFields(QStringLiteral("YENJM"));
-        look->SetLookupResultField(QStringLiteral("YENJSM"));
-    }
+    teqa::addLookup(cdsInit, "YENJMSLook", "YENJMS", &cdsMbYENJ, "YENJM", "YENJSM", 10);
+    teqa::addLookup(cdsInit, "YENJMLook", "YENJM", &cdsMbYENJ, "YENJM", "YENJSM", 10);
     for (const auto& [field, title] : {std::pair{"YENJMSLook", "上学年|年级"}, std::pair{"BJMCS", "上学年|班级名称"},
                                        std::pair{"BZRMS", "上学年|班主任名"}, std::pair{"YENJMLook", "本学年|年级"},
                                        std::pair{"BJMC", "本学年|班级名称"}, std::pair{"BZRM", "本学年|班主任名"},

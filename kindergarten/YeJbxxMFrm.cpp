@@ -1,5 +1,6 @@
 #include "kindergarten/YeJbxxMFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -94,25 +95,13 @@ const teqa::PageDesc kChild = {
 };
 
 // The whole class as texts.
-const std::pair<const char*, const char*> kClassColumns[] = {
+const std::vector<teqa::ColumnDesc> kClassColumns = {
     {"BNBH", "班内编号"}, {"XM", "姓名"}, {"SFZ", "学籍主号(身份证号)"}, {"XBSM", "性别"}, {"CSRQ", "出生日期"},
     {"HKSXSM", "户籍省县"}, {"XZSM", "户籍镇/街"}, {"HKSZDSM", "户籍社区/村"}, {"XJFH", "学籍辅号"},
     {"YEJKZKSM", "健康状况"}, {"RYRQ", "入园日期"}, {"MZSM", "民族"}, {"FQ", "父亲"}, {"FQDW", "父亲单位职务"},
     {"MQ", "母亲"}, {"MQDW", "母亲单位职务"}, {"JHR", "监护人"}, {"JHRSJ", "监护人手机"}, {"JHRGXSM", "监护人与学生关系"},
     {"JTDZ", "家庭地址"}, {"JTYM", "家庭邮编"}, {"JTDH", "家庭电话"}, {"GATQSM", "港澳台侨"}, {"BZ", "入园出园备注"},
     {"BZ2", "备注"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XGR", "修改人"}, {"XGRQ", "修改日期"}};
-
-constexpr int kLeft = 80;
-constexpr int kColumnWidth = 260;
-constexpr int kRowHeight = 32;
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 } // namespace
 
@@ -135,14 +124,13 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         label->move(Edit(edit)->geometry().topRight() + QPoint(6, 4));
     }
     findChild<QWidget*>(QStringLiteral("cdbeRYRQ"))->setToolTip(U("幼儿进入幼儿园读书日期"));
-    pnlJbxx->setMinimumSize(kLeft + 3 * kColumnWidth + 110, pnlJbxx->minimumHeight() + kRowHeight);
+    pnlJbxx->setMinimumSize(teqa::cellRect(0, 3).left() + 110, pnlJbxx->minimumHeight() + teqa::PanelGrid::RowHeight);
 
     dbgClass = new TDBGridEhVorendEx(tabClass);
     dbgClass->setObjectName(QStringLiteral("dbgClass"));
     dbgClass->SetUseMultiTitle(true);
     dbgClass->SetReadOnly(true);
-    for (const auto& [field, title] : kClassColumns)
-        dbgClass->AddColumn(QLatin1String(field), U(title));
+    teqa::buildColumns(dbgClass, kClassColumns);
     tabClass->layout()->addWidget(dbgClass);
 
     pgcInfo->setCurrentIndex(kBasicTab);

@@ -1,5 +1,6 @@
 #include "organisation/XxBJMFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -30,20 +31,19 @@ using teqa::ffLookup;
 const teqa::PageDesc kClasses = {
     .DataSet = "cdsXxBJ",
     .TableName = "XX_BJ",
-    .Fields = {{"XXDM", "", ftString, 10, ffHidden},        {"BJBH", "班级编号", ftString, 8},
-               {"BJMC", "班级名称", ftString, 20},          {"NJM", "", ftString, 2, ffHidden},
-               {"BJLXM", "", ftString, 2, ffHidden},        {"BJLXLook", "班级类型", ftString, 20, ffLookup, -1, "BJLX"},
-               {"XSS", "学生数", ftInteger},                {"XZ", "学制", ftInteger},
-               {"ZYM", "", ftString, 6, ffHidden},          {"ZYSM", "专业", ftString, 40},
-               {"BZRM", "班主任", ftString, 30},            {"SFBYB", "是否毕业班", ftString, 2},
-               {"SFBY", "是否毕业", ftString, 2},           {"SFFSB", "是否复式班", ftString, 2},
-               {"SFZYB", "是否职业班", ftString, 2},        {"FSBLXM", "", ftString, 1, ffHidden},
-               {"FSBLXLook", "复式班类型", ftString, 20, ffLookup, -1, "FSBLX"},
-               {"XN", "学年", ftString, 9},                 {"XQ", "学期", ftString, 2},
-               {"BZ", "备注", ftString, 200},               {"LRR", "录入人", ftString, 30},
-               {"LRRQ", "录入日期", ftDate},                {"XGR", "修改人", ftString, 30},
-               {"XGRQ", "修改日期", ftDate},                {"BS", "", ftString, 1, ffHidden},
-               {"ISSEND", "", ftString, 1, ffHidden},       {"GUID_ID", "", ftString, 36, ffHidden}},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},        {"BJBH", "班级编号", ftString, 8},
+                                 {"BJMC", "班级名称", ftString, 20},          {"NJM", "", ftString, 2, ffHidden},
+                                 {"BJLXM", "", ftString, 2, ffHidden},
+                                 {"BJLXLook", "班级类型", ftString, 20, ffLookup, -1, "BJLX"},
+                                 {"XSS", "学生数", ftInteger},                {"XZ", "学制", ftInteger},
+                                 {"ZYM", "", ftString, 6, ffHidden},          {"ZYSM", "专业", ftString, 40},
+                                 {"BZRM", "班主任", ftString, 30},            {"SFBYB", "是否毕业班", ftString, 2},
+                                 {"SFBY", "是否毕业", ftString, 2},           {"SFFSB", "是否复式班", ftString, 2},
+                                 {"SFZYB", "是否职业班", ftString, 2},        {"FSBLXM", "", ftString, 1, ffHidden},
+                                 {"FSBLXLook", "复式班类型", ftString, 20, ffLookup, -1, "FSBLX"},
+                                 {"XN", "学年", ftString, 9},                 {"XQ", "学期", ftString, 2},
+                                 {"BZ", "备注", ftString, 200},               {"BS", "", ftString, 1, ffHidden},
+                                 {"ISSEND", "", ftString, 1, ffHidden},       {"GUID_ID", "", ftString, 36, ffHidden}}),
     .Edits = {{"cdbeBJMC", "BJMC", "班级名称", EditKind::Text, "", 0, 0},
               {"cdbeBJBH", "BJBH", "班级编号", EditKind::Text, "", 0, 1},
               {"cdbeBJLX", "BJLXM", "班级类型", EditKind::Code, "BJLX", 0, 2},
@@ -62,11 +62,6 @@ const teqa::PageDesc kClasses = {
 };
 
 const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
-
-QString Text(TClientDataSet& ds, const char* field)
-{
-    return ds.FieldByName(QLatin1String(field))->AsString();
-}
 
 void SetText(TClientDataSet& ds, const char* field, const QString& value)
 {
@@ -328,23 +323,23 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
     Check(School.QTDM.isEmpty() && School.SFGZB, kIncomplete.arg(QStringLiteral("高中会考学校代码未设置")), nullptr);
     Check(School.YJNZM.isEmpty() && (School.SFXXB || School.SFCZB || School.SFZCB),
           kIncomplete.arg(QStringLiteral("义务教育年制未设置")), nullptr);
-    if (Text(DataSet, "SFFSB") != YesText)
+    if (FieldText(DataSet, "SFFSB") != YesText)
         SetText(DataSet, "FSBLXM", QString());
     else
-        Check(Text(DataSet, "FSBLXM").isEmpty(), QStringLiteral("复式班类型不能为空"), nullptr);
+        Check(FieldText(DataSet, "FSBLXM").isEmpty(), QStringLiteral("复式班类型不能为空"), nullptr);
 
-    const QString stage = Text(DataSet, "NJM").left(1);
-    const QString type = Text(DataSet, "BJLXM");
+    const QString stage = FieldText(DataSet, "NJM").left(1);
+    const QString type = FieldText(DataSet, "BJLXM");
     const bool vocational = type == QLatin1String("04")
                             || (QStringList{QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("31")}.contains(type)
-                                && Text(DataSet, "SFZYB") == YesText);
+                                && FieldText(DataSet, "SFZYB") == YesText);
     if (vocational) {
-        Check(Text(DataSet, "ZYM").isEmpty(), QStringLiteral("职业班专业不能为空"), nullptr);
-        Check(Text(DataSet, "XZ").isEmpty(), QStringLiteral("职业班学制不能为空"), nullptr);
-        const int xz = Text(DataSet, "XZ").toInt();
+        Check(FieldText(DataSet, "ZYM").isEmpty(), QStringLiteral("职业班专业不能为空"), nullptr);
+        Check(FieldText(DataSet, "XZ").isEmpty(), QStringLiteral("职业班学制不能为空"), nullptr);
+        const int xz = FieldText(DataSet, "XZ").toInt();
         Check(stage == QLatin1String("2")
                   && ((School.YJNZM == QLatin1String("1") && xz != 3) || (School.YJNZM == QLatin1String("2") && xz != 4)),
-              QStringLiteral("%1专业的学制与该校的义务教育年制不符").arg(Text(DataSet, "ZYSM")), nullptr);
+              QStringLiteral("%1专业的学制与该校的义务教育年制不符").arg(FieldText(DataSet, "ZYSM")), nullptr);
         Check(stage == QLatin1String("3") && xz < 2, QStringLiteral("职业高中学制不能小于2年"), nullptr);
         SetText(DataSet, "SFZYB", YesText);
     } else {
@@ -353,9 +348,9 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
         SetText(DataSet, "XZ", DefaultSchoolingLength(stage, School.YJNZM));
         SetText(DataSet, "SFZYB", QStringLiteral("否"));
     }
-    const QString year = Text(DataSet, "NJM").mid(1, 1);
-    Check(Text(DataSet, "XZ").toInt() < year.toInt(), QStringLiteral("学制不能小于当前年级"), nullptr);
-    SetText(DataSet, "SFBYB", year == Text(DataSet, "XZ") ? YesText : QStringLiteral("否"));
+    const QString year = FieldText(DataSet, "NJM").mid(1, 1);
+    Check(FieldText(DataSet, "XZ").toInt() < year.toInt(), QStringLiteral("学制不能小于当前年级"), nullptr);
+    SetText(DataSet, "SFBYB", year == FieldText(DataSet, "XZ") ? YesText : QStringLiteral("否"));
 }
 
 void TXxBjManForm::SaveData()
@@ -368,15 +363,15 @@ void TXxBjManForm::SaveData()
     const bool inserting = cdsXxBJ.State() == dsInsert || (!editing && cdsXxBJ.UpdateStatus() == usInserted);
     if (editing)
         cdsXxBJ.Post();
-    const QString bjbh = Text(cdsXxBJ, "BJBH");
+    const QString bjbh = FieldText(cdsXxBJ, "BJBH");
     try {
         QVariantList values;
         for (const char* field : {"XXDM", "NJM"})
-            values << Text(cdsXxBJ, field);
+            values << FieldText(cdsXxBJ, field);
         values << SysInfo.XN << SysInfo.XQ;
         for (const char* field : {"BJBH", "BJMC", "BJLXM", "ZYM", "SFZYB", "BZRM", "XZ", "SFFSB", "FSBLXM", "BZ"})
-            values << Text(cdsXxBJ, field);
-        values << SysInfo.UserName << SysInfo.ServerDate << SysInfo.UserName << SysInfo.ServerDate << Text(cdsXxBJ, "GUID_ID");
+            values << FieldText(cdsXxBJ, field);
+        values << SysInfo.UserName << SysInfo.ServerDate << SysInfo.UserName << SysInfo.ServerDate << FieldText(cdsXxBJ, "GUID_ID");
         teqa::openProc(QStringLiteral("open_xx_bj_insertedit"), inserting ? 1 : 2, values);
     } catch (...) {
         // What the server refused is not kept: the list shows the server's classes again.
@@ -396,11 +391,11 @@ void TXxBjManForm::actDeleteExecute()
 {
     if (UiSeams::MessageDlg(QStringLiteral("确实要删除%1吗?\r\n删除前请确认该记录没有被其它\r\n表引用，删除后数据将不可恢复!\r\n"
                                            "为保持班级编号的连续性，建议从最后一个班开始删除。")
-                                .arg(Text(cdsXxBJ, "BJMC")),
+                                .arg(FieldText(cdsXxBJ, "BJMC")),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    const QString bjbh = Text(cdsXxBJ, "BJBH");
+    const QString bjbh = FieldText(cdsXxBJ, "BJBH");
     OpenClasses(2, bjbh);
     UnhookDataSet(&cdsXxBJ);
     cdsXxBJ.Delete();

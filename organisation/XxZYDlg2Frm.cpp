@@ -9,6 +9,7 @@
 #include "organisation/XxZYDlg3Frm.h"
 #include "organisation/XxZYDlgFrm.h"
 #include "platform/grid/DBGridEh.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -59,11 +60,7 @@ void TXxZYDlg2Form::LoadMajors()
 {
     if (MBDataModule && !cdsMbZY.FindField(QStringLiteral("ZYKLLook"))) {
         TDataSource* classes = MBDataModule->CodeTableSource(QStringLiteral("dsZYKL"));
-        TField* look = cdsMbZY.AddField(QStringLiteral("ZYKLLook"), ftString, 30, fkLookup);
-        look->SetKeyFields(QStringLiteral("ZYKLM"));
-        look->SetLookupDataSet(classes ? classes->DataSet() : nullptr);
-        look->SetLookupKeyFields(QStringLiteral("ZYKLM"));
-        look->SetLookupResultField(QStringLiteral("ZYKLSM"));
+        teqa::addLookup(cdsMbZY, "ZYKLLook", "ZYKLM", classes ? classes->DataSet() : nullptr, "ZYKLM", "ZYKLSM", 30);
     }
     cdsMbZY.SetData(OpenMajors(21));
     for (const char* hidden : {"PY", "CANM", "ZYKLM", "GUID_ID", "BS", "LRR", "LRRQ", "LRRID"})

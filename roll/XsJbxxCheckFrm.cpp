@@ -1,5 +1,6 @@
 #include "roll/XsJbxxCheckFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char* text) { return QString::fromUtf8(text); }
 } // namespace
 
 TXsJbxxCheckForm::TXsJbxxCheckForm(const QString& AProc, const QString& ACaption, QWidget* parent)

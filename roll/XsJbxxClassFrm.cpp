@@ -1,6 +1,7 @@
 #include "roll/XsJbxxClassFrm.h"
 #include "roll/SetGridFieldFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "exchange/ExchangeUi.h"
@@ -19,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The roster's columns: the first six always shown, the others with "显示学生所有信息".
 const char* const kColumns[][2] = {

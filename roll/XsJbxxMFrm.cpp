@@ -3,6 +3,7 @@
 #include "roll/XsJbxxModFrm.h"
 #include "roll/XsJbxxNumberActs.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -169,23 +170,6 @@ const teqa::PageDesc kHistory = {
                 {"LRR"}, {"LRRQ"}, {"XGRQ"}, {"BZ"}},
 };
 
-// The panel grid of the described edits (PageDesc.cpp places them so).
-constexpr int kLeft = 80;
-constexpr int kColumnWidth = 260;
-constexpr int kTop = 8;
-constexpr int kRowHeight = 32;
-constexpr int kEditWidth = 160;
-
-QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString FieldText(TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
-
 bool ValueChanged(TClientDataSet& ds, const char* name, const QString& current)
 {
     TField* field = ds.FindField(QLatin1String(name));
@@ -249,7 +233,7 @@ void TXsJbxxManForm::BuildBasicTab()
     sbxJbxx->setWidget(pnlJbxx);
     tabJBXX->layout()->addWidget(sbxJbxx);
     BuildRecordPanel();
-    const int panelHeight = pnlJbxx->minimumHeight() + kRowHeight;
+    const int panelHeight = pnlJbxx->minimumHeight() + teqa::PanelGrid::RowHeight;
 
     Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));
     Edit("cdbeXJFH")->setToolTip(U("系统按照规则自动生成"));
@@ -264,8 +248,7 @@ void TXsJbxxManForm::BuildBasicTab()
     // The photo beside the first section, in the proportions of its 300 x 420 pictures.
     dbiZP = new TCcDBImage(pnlJbxx);
     dbiZP->setObjectName(QStringLiteral("dbiZP"));
-    const QPoint photo = CellAt(1, 2);
-    dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
+    dbiZP->setGeometry(QRect(teqa::cellRect(1, 2).topLeft(), QSize(110, 154)));
     dbiZP->SetDataField(QStringLiteral("ZP"));
     ppmZP = new QMenu(this);
     ppmZP->setObjectName(QStringLiteral("ppmZP"));
@@ -275,10 +258,10 @@ void TXsJbxxManForm::BuildBasicTab()
     chkShowPhoto = new QCheckBox(U("显示照片"), pnlJbxx);
     chkShowPhoto->setObjectName(QStringLiteral("chkShowPhoto"));
     chkShowPhoto->setChecked(true);
-    chkShowPhoto->move(CellAt(6, 2) + QPoint(0, 2));
+    chkShowPhoto->move(teqa::cellRect(6, 2).topLeft() + QPoint(0, 2));
     connect(chkShowPhoto, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { actShowPhotoExecute(); }); });
 
-    pnlJbxx->resize(CellAt(0, 3).x() + 20, panelHeight);
+    pnlJbxx->resize(teqa::cellRect(0, 3).left() + 20, panelHeight);
     Edit("cdbeRXFS")->installEventFilter(this);
 
 }
@@ -295,8 +278,7 @@ void TXsJbxxManForm::BuildHistoryTab()
     edtXXJLXM->EditLabel()->SetCaption(U("姓名"));
     for (int i = 0; i < 2; ++i) {
         TCcEdit* edit = i == 0 ? edtXXJLSFZ : edtXXJLXM;
-        const QPoint at = CellAt(0, i);
-        edit->setGeometry(at.x(), at.y(), kEditWidth, 24);
+        edit->setGeometry(teqa::cellRect(0, i));
         edit->setReadOnly(true);
     }
     teqa::addDescribedFields(kHistory, cdsXsGRJL, [this](const QString&) { return &cdsMbNJ; });
@@ -307,11 +289,9 @@ void TXsJbxxManForm::BuildHistoryTab()
     const std::pair<QAction*, const char*> pickers[] = {{actXX, "cdbeSZXX"}, {actBZR, "cdbeZMR"}};
     for (const auto& [action, name] : pickers) {
         addAction(action);
-        TCcDBEdit* edit = Edit(name);
-        edit->resize(kEditWidth - 26, edit->height());
         QPushButton* button = ActionButton(action, pnlXXJL);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(edit->x() + kEditWidth - 24, edit->y(), 24, edit->height());
+        teqa::placeBeside(Edit(name), button);
     }
     connect(actXX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actXXExecute(); }); });
     connect(actBZR, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actBZRExecute(); }); });
@@ -320,8 +300,8 @@ void TXsJbxxManForm::BuildHistoryTab()
 
     auto* note = new QLabel(U("注：2010年后的学习经历由系统自动产生，不用填写。"), pnlXXJL);
     note->setObjectName(QStringLiteral("lblXXJLNote"));
-    note->move(CellAt(7, 0) - QPoint(kLeft - 8, 0));
-    pnlXXJL->setMinimumHeight(CellAt(8, 0).y());
+    note->move(8, teqa::cellRect(7, 0).top());
+    pnlXXJL->setMinimumHeight(teqa::cellRect(8, 0).top());
     dbgXLJL = new TDBGridEhVorendEx(tabXXJL);
     dbgXLJL->setObjectName(QStringLiteral("dbgXLJL"));
     teqa::buildDescribedColumns(kHistory, kHistory.Columns, dbgXLJL);

@@ -18,8 +18,6 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 } // namespace
 
 void TXsJbxxManForm::BuildPhotoMenu()

@@ -1,5 +1,6 @@
 #include "roll/XsJbxxModFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -38,8 +39,6 @@
 using namespace ImportItems;
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 const QString kYes = QStringLiteral("是");
 

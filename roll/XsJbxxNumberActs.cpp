@@ -1,5 +1,6 @@
 #include "roll/XsJbxxNumberActs.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
@@ -28,8 +29,6 @@
 #include <tuple>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 bool Senior(const QString& grade) { return grade.startsWith(QLatin1Char('3')); }
 

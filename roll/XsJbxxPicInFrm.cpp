@@ -31,10 +31,6 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString Text(const TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString().trimmed(); }
-
 void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
 {
     if (ACache.Active())
@@ -211,7 +207,7 @@ QStringList TXsJbxxPicInForm::ChosenClasses()
     const TBookmark mark = SaveBookmark(cdsBJ);
     for (cdsBJ.First(); !cdsBJ.Eof(); cdsBJ.Next()) {
         if (cdsBJ.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
-            chosen << Text(cdsBJ, "BJBH");
+            chosen << FieldText(cdsBJ, "BJBH").trimmed();
     }
     RestoreBookmark(cdsBJ, mark);
     return chosen;
@@ -324,7 +320,7 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
     if (Naming() == nmXM && WorkData.RecordCount() > 0) {
         WorkData.First();
         while (!WorkData.Eof()) {
-            if (chosen.contains(Text(WorkData, "BJBH")))
+            if (chosen.contains(FieldText(WorkData, "BJBH").trimmed()))
                 WorkData.Next();
             else
                 WorkData.Delete();
@@ -339,10 +335,10 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
         return AddFailure(QString(), AFile, U(same[Naming()]));
     }
     WorkData.First();
-    const QString xh = Text(WorkData, "XH");
-    const QString njm = Text(WorkData, "NJM");
-    const QString xm = Text(WorkData, "XM");
-    const QString bjbh = Text(WorkData, "BJBH");
+    const QString xh = FieldText(WorkData, "XH").trimmed();
+    const QString njm = FieldText(WorkData, "NJM").trimmed();
+    const QString xm = FieldText(WorkData, "XM").trimmed();
+    const QString bjbh = FieldText(WorkData, "BJBH").trimmed();
     if (!chosen.contains(bjbh))
         return AddFailure(xm, AFile, U("不是所选班级的学生"));
     if (!CanImportPhoto(xh, njm, bjbh))
@@ -360,12 +356,12 @@ bool TXsJbxxPicInForm::CanImportPhoto(const QString& AXH, const QString& ANJM, c
     const QVariantList pair{m_school, ANJM};
     if (!GradeRights.Active() || !GradeRights.Locate(keys, pair))
         AppendAnswer(GradeRights, OpenPhotoProc(31, AXH, m_school, ABJBH, ANJM));
-    if (GradeRights.Locate(keys, pair) && Text(GradeRights, "CanAdd") == QLatin1String("1"))
+    if (GradeRights.Locate(keys, pair) && FieldText(GradeRights, "CanAdd").trimmed() == QLatin1String("1"))
         return true;
     if (!StudentRights.Active() || !StudentRights.Locate(QStringLiteral("XH"), AXH))
         AppendAnswer(StudentRights, OpenPhotoProc(33, AXH, m_school, ABJBH, ANJM));
     if (StudentRights.Locate(QStringLiteral("XH"), AXH))
-        return Text(StudentRights, "CanEditZP") == QLatin1String("1");
+        return FieldText(StudentRights, "CanEditZP").trimmed() == QLatin1String("1");
     return true;
 }
 
@@ -376,7 +372,7 @@ void TXsJbxxPicInForm::RefreshCounts()
     WorkData.SetData(OpenPhotoProc(91, QString(), m_school));
     const TBookmark mark = SaveBookmark(cdsBJ);
     for (cdsBJ.First(); !cdsBJ.Eof(); cdsBJ.Next()) {
-        if (WorkData.Locate(QStringLiteral("BJBH"), Text(cdsBJ, "BJBH"))) {
+        if (WorkData.Locate(QStringLiteral("BJBH"), FieldText(cdsBJ, "BJBH").trimmed())) {
             cdsBJ.Edit();
             cdsBJ.FieldByName(QStringLiteral("ZP_COUNT"))->SetAsInteger(WorkData.FieldByName(QStringLiteral("ZP_COUNT"))->AsInteger());
             cdsBJ.Post();

@@ -26,10 +26,6 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString Text(const TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString().trimmed(); }
-
 } // namespace
 
 TXsJbxxPicOutForm::TXsJbxxPicOutForm(QWidget* AParent) : TDialogForm(AParent)
@@ -178,11 +174,11 @@ QString TXsJbxxPicOutForm::PhotoFileName() const
         if (rabNaming[i]->isChecked())
             naming = i;
     }
-    QString name = Text(cdsStudent, keys[naming]);
+    QString name = FieldText(cdsStudent, keys[naming]).trimmed();
     if (name.isEmpty())
-        name = Text(cdsStudent, "XH");
+        name = FieldText(cdsStudent, "XH").trimmed();
     if (ckbBJ->isChecked())
-        name += QLatin1Char('(') + Text(cdsStudent, "BJMC") + QLatin1Char(')');
+        name += QLatin1Char('(') + FieldText(cdsStudent, "BJMC").trimmed() + QLatin1Char(')');
     return name;
 }
 
@@ -234,11 +230,11 @@ void TXsJbxxPicOutForm::actExportExecute()
         if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
             continue;
         if (ProgressForm
-            && ProgressForm->ProgressStep(cdsStudent.RecNo(), U("正在导出学生%1的照片...").arg(Text(cdsStudent, "XM"))))
+            && ProgressForm->ProgressStep(cdsStudent.RecNo(), U("正在导出学生%1的照片...").arg(FieldText(cdsStudent, "XM").trimmed())))
             return;
         if (cdsStudent.FieldByName(QStringLiteral("ZP_COUNT"))->AsInteger() == 0)
             continue;
-        WorkData.SetData(OpenPhotoProc(21, Text(cdsStudent, "XH"), cobXX->currentData().toString(), cobBJ->currentData().toString()));
+        WorkData.SetData(OpenPhotoProc(21, FieldText(cdsStudent, "XH").trimmed(), cobXX->currentData().toString(), cobBJ->currentData().toString()));
         if (WorkData.IsEmpty())
             continue;
         const QByteArray picture = WorkData.FieldByName(QStringLiteral("ZP"))->AsBytes();

@@ -1,5 +1,6 @@
 #include "roll/XsJbxxPicViewFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/JpegCodec.h"
@@ -17,8 +18,6 @@
 #include <QScrollArea>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kCellWidth = 90;
 constexpr int kCellHeight = 126; // the 300 by 420 proportion

@@ -1,5 +1,6 @@
 #include "roll/XsJbxxSFZFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
@@ -21,18 +22,11 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 // The result texts by kind: the codes of the number rules (0 to 6, 10), the county's count (7,
 // 8) and the province's (9).
 const char* const kKinds[] = {"空号码",           "号码错(长度不正确)", "号码错(有非法字符)", "号码错(性别信息错)",
                               "号码错(生日信息错)", "号码错(校验位错)",   "与性别或生日不符",   "县区内有重复",
                               "本县区服务器上不存在", "省内有重复",       "港澳台侨外"};
-
-QString Text(const TClientDataSet& ds, const char* field)
-{
-    return ds.FieldByName(QLatin1String(field))->AsString();
-}
 
 QString DateText(const TClientDataSet& ds, const char* field)
 {
@@ -50,9 +44,9 @@ TProvinceSfzCount CountSfzInProvince(const QString& ASfz, QStringList* ASkip)
     // The walk below moves the shared cursor; the rows are read first.
     QList<QPair<QString, QString>> others;
     for (counties->First(); !counties->Eof(); counties->Next()) {
-        const QString code = Text(*counties, "SXM");
+        const QString code = FieldText(*counties, "SXM");
         if (code != SysInfo.SXM)
-            others.append({code, Text(*counties, "SXSM2").isEmpty() ? Text(*counties, "SXSM") : Text(*counties, "SXSM2")});
+            others.append({code, FieldText(*counties, "SXSM2").isEmpty() ? FieldText(*counties, "SXSM") : FieldText(*counties, "SXSM2")});
     }
     for (const auto& [code, name] : others) {
         if (ASkip && ASkip->contains(code)) {
@@ -219,10 +213,10 @@ void TXsJbxxSFZForm::CheckClassIdCards(const QString& ABJBH, const QString& ABJM
     const bool compare = ckbCheckXBRQ->isChecked();
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
         if (Progress2Form->ProgressStep(APosition, StudentData.RecNo(),
-                                        U("正在检查%1的身份证(%2)...").arg(ASchoolName + ABJMC, Text(StudentData, "XM"))))
+                                        U("正在检查%1的身份证(%2)...").arg(ASchoolName + ABJMC, FieldText(StudentData, "XM"))))
             throw SilentAbort();
-        CheckOneIdCard(Text(StudentData, "GATQM"), Text(StudentData, "SFZ"), Text(StudentData, "XM"), Text(StudentData, "BNBH"),
-                       Text(StudentData, "XXMC"), Text(StudentData, "BJMC"), compare ? Text(StudentData, "XBM") : QString(),
+        CheckOneIdCard(FieldText(StudentData, "GATQM"), FieldText(StudentData, "SFZ"), FieldText(StudentData, "XM"), FieldText(StudentData, "BNBH"),
+                       FieldText(StudentData, "XXMC"), FieldText(StudentData, "BJMC"), compare ? FieldText(StudentData, "XBM") : QString(),
                        compare ? DateText(StudentData, "CSRQ") : QString());
     }
 }
@@ -252,7 +246,7 @@ void TXsJbxxSFZForm::actCheckExecute()
             Progress2Form->SetBarCaptions(U("班级"), U("学生"));
             Progress2Form->ProgressStart(classes.RecordCount() + 1, true);
             for (classes.First(); !classes.Eof(); classes.Next())
-                CheckClassIdCards(Text(classes, "BJBH"), Text(classes, "BJMC"), school, classes.RecNo());
+                CheckClassIdCards(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), school, classes.RecNo());
         } else if (Mode == 3) {
             TClientDataSet schools;
             schools.SetData(Proc(24, {}));
@@ -261,11 +255,11 @@ void TXsJbxxSFZForm::actCheckExecute()
             const QString own = SchoolCode;
             const auto back = qScopeGuard([this, own] { SchoolCode = own; });
             for (schools.First(); !schools.Eof(); schools.Next()) {
-                SchoolCode = Text(schools, "XXDM");
+                SchoolCode = FieldText(schools, "XXDM");
                 TClientDataSet classes;
                 classes.SetData(Proc(23, {{5, SchoolCode}}));
                 for (classes.First(); !classes.Eof(); classes.Next())
-                    CheckClassIdCards(Text(classes, "BJBH"), Text(classes, "BJMC"), Text(schools, "XXMC"), schools.RecNo());
+                    CheckClassIdCards(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), FieldText(schools, "XXMC"), schools.RecNo());
             }
         } else {
             const QString number = cedtCheckObject->text();
@@ -311,12 +305,12 @@ void TXsJbxxSFZForm::actCheckResultExecute()
 
 bool TXsJbxxSFZForm::actMultiUpdate() const
 {
-    return cdsResult.Active() && !cdsResult.IsEmpty() && Text(cdsResult, "ERROR").contains(U("重复")) && !ProgressShowing();
+    return cdsResult.Active() && !cdsResult.IsEmpty() && FieldText(cdsResult, "ERROR").contains(U("重复")) && !ProgressShowing();
 }
 
 void TXsJbxxSFZForm::actMultiExecute()
 {
-    cdsMulti.SetData(Proc(31, {{10, Text(cdsResult, "SFZ")}}));
+    cdsMulti.SetData(Proc(31, {{10, FieldText(cdsResult, "SFZ")}}));
     ShowRecords(&dsMulti, &cdsMulti, U("重复身份证号码查看"), U("关闭"));
 }
 

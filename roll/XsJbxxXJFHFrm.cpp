@@ -1,5 +1,6 @@
 #include "roll/XsJbxxXJFHFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 // The result texts by the code of the format checks (0 to 6) and of the county lookup (7, 8).
 const char* const kErrors[] = {"号码为空",           "学校会考代码或排序号错", "号码错(长度不正确)", "号码错(有非法字符)",
                                "号码错(地区代码位错)", "号码错(入学年份位错)",   "号码错(学校代码位错)", "有重复号码",
@@ -36,11 +35,6 @@ void OpenResult(TClientDataSet& ds)
 void OpenGaps(TClientDataSet& ds)
 {
     TXsJbxxCheckForm::MakeList(ds, {{"XJFH", ftString, 18, "学籍辅号"}, {"XM", ftString, 30, "姓名"}, {"XSQX", ftString, 200, "学生去向"}});
-}
-
-QString Text(const TClientDataSet& ds, const char* field)
-{
-    return ds.FieldByName(QLatin1String(field))->AsString();
 }
 
 } // namespace
@@ -108,9 +102,9 @@ void TXsJbxxXJFHForm::actSelectNJExecute()
 void TXsJbxxXJFHForm::GetNumberingBase()
 {
     ListData.SetData(Proc(11, {{5, SchoolCode}}));
-    QTDM = Text(ListData, "QTDM");
-    PXH = Text(ListData, "PXH");
-    YJNZM = Text(ListData, "YJNZM");
+    QTDM = FieldText(ListData, "QTDM");
+    PXH = FieldText(ListData, "PXH");
+    YJNZM = FieldText(ListData, "YJNZM");
 }
 
 void TXsJbxxXJFHForm::actCheckExecute()
@@ -138,7 +132,7 @@ void TXsJbxxXJFHForm::actCheckExecute()
             classes.SetData(Proc(21, {{5, SchoolCode}, {6, GradeCode}}));
             Progress2Form->ProgressStart(classes.RecordCount() + 1, true);
             for (classes.First(); !classes.Eof(); classes.Next())
-                CheckClass(Text(classes, "BJBH"), Text(classes, "BJMC"), classes.RecNo());
+                CheckClass(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), classes.RecNo());
         }
     }
     UiSeams::MessageDlg(U("检查完毕!"), CcUi::mtInformation, QMessageBox::Ok);
@@ -149,7 +143,7 @@ void TXsJbxxXJFHForm::CheckClass(const QString& ABJBH, const QString& ABJMC, int
     StudentData.SetData(Proc(31, {{5, SchoolCode}, {7, ABJBH}}));
     Progress2Form->SetMax2(StudentData.RecordCount());
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
-        const QString hint = U("正在检查%1的学籍辅号(%2)...").arg(SchoolName + ABJMC, Text(StudentData, "XM"));
+        const QString hint = U("正在检查%1的学籍辅号(%2)...").arg(SchoolName + ABJMC, FieldText(StudentData, "XM"));
         if (Progress2Form->ProgressStep(APosition, StudentData.RecNo(), hint))
             throw SilentAbort();
         CheckStudent();
@@ -159,8 +153,8 @@ void TXsJbxxXJFHForm::CheckClass(const QString& ABJBH, const QString& ABJMC, int
 void TXsJbxxXJFHForm::CheckStudent()
 {
     ++m_running;
-    const QString xjfh = Text(StudentData, "XJFH");
-    const QString xm = Text(StudentData, "XM");
+    const QString xjfh = FieldText(StudentData, "XJFH");
+    const QString xm = FieldText(StudentData, "XM");
     int code = -1;
     QString message;
     if (m_senior)
@@ -169,7 +163,7 @@ void TXsJbxxXJFHForm::CheckStudent()
         CheckXjfhCompulsory(xjfh, xm, PXH, code, message, YJNZM, GradeCode);
     if (code == -1) {
         TClientDataSet holders;
-        holders.SetData(Proc(32, {{4, Text(StudentData, "XH")}, {10, xjfh}}));
+        holders.SetData(Proc(32, {{4, FieldText(StudentData, "XH")}, {10, xjfh}}));
         if (holders.RecordCount() == 0)
             code = 8;
         else if (holders.RecordCount() > 1)
@@ -183,7 +177,7 @@ void TXsJbxxXJFHForm::AddResultRow(int ACode)
     cdsResult.Append();
     cdsResult.FieldByName(QStringLiteral("STU_NO"))->SetValue(m_running);
     for (const char* f : {"XJFH", "XH", "XM", "BNBH", "BJMC"})
-        cdsResult.FieldByName(QLatin1String(f))->SetAsString(Text(StudentData, f));
+        cdsResult.FieldByName(QLatin1String(f))->SetAsString(FieldText(StudentData, f));
     cdsResult.FieldByName(QStringLiteral("XXMC"))->SetAsString(SchoolName);
     cdsResult.FieldByName(QStringLiteral("ERROR"))->SetAsString(ACode >= 0 && ACode <= 8 ? U(kErrors[ACode]) : QString());
     cdsResult.Post();
@@ -227,8 +221,8 @@ void TXsJbxxXJFHForm::AddGapRow(const QString& AXJFH)
     cdsResultKQ.Append();
     cdsResultKQ.FieldByName(QStringLiteral("XJFH"))->SetAsString(AXJFH);
     if (!former.IsEmpty()) {
-        cdsResultKQ.FieldByName(QStringLiteral("XM"))->SetAsString(Text(former, "XM"));
-        cdsResultKQ.FieldByName(QStringLiteral("XSQX"))->SetAsString(Text(former, "XSQX"));
+        cdsResultKQ.FieldByName(QStringLiteral("XM"))->SetAsString(FieldText(former, "XM"));
+        cdsResultKQ.FieldByName(QStringLiteral("XSQX"))->SetAsString(FieldText(former, "XSQX"));
     }
     cdsResultKQ.Post();
 }
@@ -260,11 +254,11 @@ void TXsJbxxXJFHForm::actCheckResultExecute()
     int highest = 0;
     if (countOf(QStringLiteral("ERROR=''")) > 0) {
         cdsResult.First();
-        lowest = SerialOf(Text(cdsResult, "XJFH"));
-        AddStatRow(U("最小学籍副号"), Text(cdsResult, "XJFH"));
+        lowest = SerialOf(FieldText(cdsResult, "XJFH"));
+        AddStatRow(U("最小学籍副号"), FieldText(cdsResult, "XJFH"));
         cdsResult.Last();
-        highest = SerialOf(Text(cdsResult, "XJFH"));
-        AddStatRow(U("最大学籍副号"), Text(cdsResult, "XJFH"));
+        highest = SerialOf(FieldText(cdsResult, "XJFH"));
+        AddStatRow(U("最大学籍副号"), FieldText(cdsResult, "XJFH"));
     }
     AddStatRow(U("号码为空"), QString::number(countOf(QStringLiteral("ERROR='%1'").arg(U(kErrors[0])))));
     AddStatRow(U("有重复号码"), QString::number(countOf(QStringLiteral("ERROR='%1'").arg(U(kErrors[7])))));
@@ -289,12 +283,12 @@ void TXsJbxxXJFHForm::actCheckResultExecute()
 
 bool TXsJbxxXJFHForm::actMultiUpdate() const
 {
-    return cdsResult.Active() && !cdsResult.IsEmpty() && Text(cdsResult, "ERROR").contains(U("重复")) && !ProgressShowing();
+    return cdsResult.Active() && !cdsResult.IsEmpty() && FieldText(cdsResult, "ERROR").contains(U("重复")) && !ProgressShowing();
 }
 
 void TXsJbxxXJFHForm::actMultiExecute()
 {
-    cdsMulti.SetData(Proc(71, {{10, Text(cdsResult, "XJFH")}}));
+    cdsMulti.SetData(Proc(71, {{10, FieldText(cdsResult, "XJFH")}}));
     ShowRecords(&dsMulti, &cdsMulti, U("重复学籍辅号查看"), U("关闭"));
 }
 
@@ -306,12 +300,12 @@ void TXsJbxxXJFHForm::actRebuildExecute()
     if (UiSeams::MessageDlg(warning, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     ListData.SetData(Proc(51, {{5, SchoolCode}, {6, GradeCode}}));
-    CheckAndRaise(Text(ListData, "CanCB") != U("是"), Text(ListData, "ERROR"), nullptr);
+    CheckAndRaise(FieldText(ListData, "CanCB") != U("是"), FieldText(ListData, "ERROR"), nullptr);
     if (UiSeams::MessageDlg(U("请再次确认是否要重编%1的学籍辅号，重编后不可恢复。").arg(GradeName), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    const QString base = Text(ListData, "BASE");
+    const QString base = FieldText(ListData, "BASE");
     TClientDataSet classes;
     classes.SetData(Proc(21, {{5, SchoolCode}, {6, GradeCode}}));
     Progress2Form->SetBarCaptions(U("班级"), U("学生"));
@@ -322,7 +316,7 @@ void TXsJbxxXJFHForm::actRebuildExecute()
     m_senior = GradeCode.startsWith(QLatin1Char('3'));
     int counter = 1;
     for (classes.First(); !classes.Eof(); classes.Next())
-        RenumberClass(Text(classes, "BJBH"), Text(classes, "BJMC"), classes.RecNo(), base, counter);
+        RenumberClass(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), classes.RecNo(), base, counter);
     Proc(61, {{5, SchoolCode}, {6, GradeCode}});
     Rebuilt = true;
     Progress2Form->ProgressHide();
@@ -335,10 +329,10 @@ void TXsJbxxXJFHForm::RenumberClass(const QString& ABJBH, const QString& ABJMC, 
     Progress2Form->SetMax2(StudentData.RecordCount());
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
         if (Progress2Form->ProgressStep(APosition, StudentData.RecNo(),
-                                        U("正在生成%1的学籍副号...").arg(SchoolName + ABJMC + Text(StudentData, "XM"))))
+                                        U("正在生成%1的学籍副号...").arg(SchoolName + ABJMC + FieldText(StudentData, "XM"))))
             throw SilentAbort();
         const QString number = ABase + QStringLiteral("%1").arg(ACounter, m_senior ? 4 : 3, 10, QLatin1Char('0'));
-        Proc(53, {{4, Text(StudentData, "XH")}, {5, SchoolCode}, {7, ABJBH}, {10, number}});
+        Proc(53, {{4, FieldText(StudentData, "XH")}, {5, SchoolCode}, {7, ABJBH}, {10, number}});
         ++ACounter;
     }
 }

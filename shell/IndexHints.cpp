@@ -1,5 +1,6 @@
 #include "shell/IndexHints.h"
 
+#include "core/DataUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
 #include "platform/grid/DBGridEh.h"
@@ -27,8 +28,6 @@ bool Gate(int Level, int Wanted, bool ShowAgain)
     const int children = ControlForm ? ControlForm->ChildCount : 0;
     return Level == Wanted && children == 0 && ShowAgain;
 }
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "core/widgets/DBCtrls.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "core/widgets/DataFormUtils.h"
 
 #include <QLabel>
@@ -16,13 +17,7 @@ namespace teqa {
 
 namespace {
 
-// The entry panel's grid: a cell is a label and an edit.
-constexpr int kLeft = 80;
-constexpr int kColumnWidth = 260;
-constexpr int kEditWidth = 160;
-constexpr int kTop = 8;
-constexpr int kRowHeight = 32;
-constexpr int kEditHeight = 24;
+using G = PanelGrid;
 constexpr int kMemoRows = 2;
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -32,12 +27,18 @@ QString LookupKey(const FieldDesc& f)
     return *f.KeyField ? QString::fromLatin1(f.KeyField) : QString::fromLatin1(f.Lookup) + QLatin1Char('M');
 }
 
-QRect Cell(const EditDesc& e, int firstRow, int rows = 1)
+TField* AddLookupField(TClientDataSet& dataSet, const QString& name, TFieldType type, int size, const QString& keyField,
+                       TClientDataSet* table, const QString& codeField, const QString& textField)
 {
-    const int width = kEditWidth + (e.Span - 1) * kColumnWidth;
-    return QRect(kLeft + e.Column * kColumnWidth, kTop + (firstRow + e.Row) * kRowHeight, width,
-                 rows == 1 ? kEditHeight : rows * kRowHeight - (kRowHeight - kEditHeight));
+    TField* field = dataSet.AddField(name, type, size, fkLookup);
+    field->SetKeyFields(keyField);
+    field->SetLookupDataSet(table);
+    field->SetLookupKeyFields(codeField);
+    field->SetLookupResultField(textField);
+    return field;
 }
+
+QRect Cell(const EditDesc& e, int firstRow, int rows = 1) { return cellRect(firstRow + e.Row, e.Column, e.Span, rows); }
 
 const FieldDesc* FindField(const PageDesc& desc, const char* name)
 {
@@ -68,7 +69,7 @@ void LabelMemo(QWidget* memo, const QString& caption)
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setContentsMargins(0, 4, 0, 0);
     label->SetSpacing(4);
-    label->resize(kLeft - 12, memo->height());
+    label->resize(G::Left - 12, memo->height());
     label->UpdatePlacement();
 }
 
@@ -96,12 +97,9 @@ void addDescribedFields(const PageDesc& desc, TClientDataSet& dataSet,
             dataSet.AddField(QLatin1String(f.Name), f.Type, f.Width, fkCalculated);
             continue;
         }
-        TField* field = dataSet.AddField(QLatin1String(f.Name), f.Type, f.Width, fkLookup);
         const QString code = QString::fromLatin1(f.Lookup);
-        field->SetKeyFields(LookupKey(f));
-        field->SetLookupDataSet(codeTable(code));
-        field->SetLookupKeyFields(code + QLatin1Char('M'));
-        field->SetLookupResultField(code + QStringLiteral("SM"));
+        AddLookupField(dataSet, QLatin1String(f.Name), f.Type, f.Width, LookupKey(f), codeTable(code),
+                       code + QLatin1Char('M'), code + QStringLiteral("SM"));
     }
 }
 
@@ -191,7 +189,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             break;
         }
         }
-        bottom = std::max(bottom, made->geometry().bottom() + kTop);
+        bottom = std::max(bottom, made->geometry().bottom() + G::Top);
     }
     for (const SectionDesc& s : desc.Sections) {
         auto* header = Reuse<QLabel>(panel, QStringLiteral("lblSection%1").arg(s.Row).toLatin1().constData());
@@ -200,7 +198,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
         font.setBold(true);
         header->setFont(font);
         header->adjustSize();
-        header->move(8, kTop + (firstRow + s.Row) * kRowHeight + 4);
+        header->move(8, cellRect(firstRow + s.Row, 0).top() + 4);
     }
     panel->setMinimumHeight(bottom);
     return bottom;
@@ -228,6 +226,54 @@ void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& 
                 caption = Utf8(f->Label);
         grid->AddColumn(QLatin1String(c.Field), caption, c.Width);
     }
+}
+
+std::vector<FieldDesc> auditFields(std::vector<FieldDesc> fields)
+{
+    fields.insert(fields.end(), {{"LRR", "录入人", ftString, 30},
+                                 {"LRRQ", "录入日期", ftDate},
+                                 {"XGR", "修改人", ftString, 30},
+                                 {"XGRQ", "修改日期", ftDate}});
+    return fields;
+}
+
+TField* addLookup(TClientDataSet& dataSet, const char* name, const char* keyField, TClientDataSet* table,
+                  const char* codeField, const char* textField, int size)
+{
+    return AddLookupField(dataSet, QLatin1String(name), ftString, size, QLatin1String(keyField), table,
+                          QLatin1String(codeField), QLatin1String(textField));
+}
+
+void buildColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns)
+{
+    for (const ColumnDesc& c : columns)
+        grid->AddColumn(QLatin1String(c.Field), Utf8(c.Caption), c.Width);
+}
+
+TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& columns, TDataSource* source)
+{
+    auto* grid = new TDBGridEhVorendEx;
+    grid->setObjectName(QLatin1String(name));
+    grid->SetShowRecNo(true);
+    grid->SetReadOnly(true);
+    buildColumns(grid, columns);
+    grid->SetDataSource(source);
+    return grid;
+}
+
+bool hasRows(const TClientDataSet& dataSet) { return dataSet.Active() && dataSet.RecordCount() > 0; }
+
+QRect cellRect(int row, int column, int span, int rows)
+{
+    return QRect(G::Left + column * G::ColumnWidth, G::Top + row * G::RowHeight, G::EditWidth + (span - 1) * G::ColumnWidth,
+                 rows == 1 ? G::EditHeight : rows * G::RowHeight - (G::RowHeight - G::EditHeight));
+}
+
+void placeBeside(QWidget* edit, QWidget* button)
+{
+    // The pair keeps to the edit's cell so that the next column's label is not covered.
+    edit->resize(G::EditWidth - 26, edit->height());
+    button->setGeometry(edit->x() + G::EditWidth - 24, edit->y(), 24, edit->height());
 }
 
 QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,

@@ -24,10 +24,12 @@
 #include <functional>
 #include <vector>
 
+class QRect;
 class QWidget;
 class TCcHintWnd;
 class TClientDataSet;
 class TDBGridEh;
+class TDBGridEhVorendEx;
 class TDataSource;
 
 namespace teqa {
@@ -140,5 +142,38 @@ void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& 
 // The open procedure's values for node, after the standard head.
 QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,
                            const QString& term);
+
+// ---- Pieces a page assembles by hand, on the same terms as the described ones
+
+// The stamp fields of a record table (who entered and who last changed a row, and when), after
+// the page's own fields: .Fields = teqa::auditFields({...}).
+std::vector<FieldDesc> auditFields(std::vector<FieldDesc> fields);
+
+// A lookup field name that shows textField of table's row whose codeField equals the row's
+// keyField, a text of up to size characters.
+TField* addLookup(TClientDataSet& dataSet, const char* name, const char* keyField, TClientDataSet* table,
+                  const char* codeField, const char* textField, int size = 100);
+// The columns in order, each under its caption (UTF-8) and width (-1: the grid's own).
+void buildColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns);
+// A read-only list named name over source: row numbers and the columns in order.
+TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& columns, TDataSource* source);
+// Open and holding at least one row.
+bool hasRows(const TClientDataSet& dataSet);
+
+// ---- The entry panel's grid, for the edits a page places itself beside the described ones.
+// Each cell is a label column on the left of its edit.
+struct PanelGrid {
+    static constexpr int Left = 80;         // the label column before the first edit
+    static constexpr int ColumnWidth = 260; // from one edit to the next
+    static constexpr int EditWidth = 160;
+    static constexpr int EditHeight = 24;
+    static constexpr int Top = 8;
+    static constexpr int RowHeight = 32;
+};
+// The edit's place in cell (row, column), span columns wide, rows high.
+QRect cellRect(int row, int column, int span = 1, int rows = 1);
+// Narrows edit so that button (a picker "..." or "选") fits at the right end of the edit's cell,
+// at the edit's height.
+void placeBeside(QWidget* edit, QWidget* button);
 
 } // namespace teqa

@@ -1,5 +1,6 @@
 #include "statuschange/MoveStuFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -9,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,12 +28,6 @@ const QString kMoving = QStringLiteral("迁移中...");
 const QString kDone = QStringLiteral("完成");
 // The earliest period whose sub-tables exist.
 constexpr int kFirstYear = 2004;
-
-QString Text(const TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 int FirstRowInt(const QByteArray& packet)
 {
@@ -61,9 +57,8 @@ TMoveStuForm::TMoveStuForm(QWidget* parent) : TDialogForm(parent), cdsTable(std:
     dbgResult = new TDBGridEhVorendEx;
     dbgResult->setObjectName(QStringLiteral("dbgResult"));
     dbgResult->SetReadOnly(true);
-    for (const auto& [field, caption] : {std::pair{"ID", "序号"}, {"BZ", "数据名"}, {"MoveState", "状态"}, {"MoveError", "错误信息"},
-                                         {"SucCount", "已迁移数"}, {"TotalCount", "需要迁移总记录数"}})
-        dbgResult->AddColumn(QLatin1String(field), QString::fromUtf8(caption));
+    teqa::buildColumns(dbgResult, {{"ID", "序号"}, {"BZ", "数据名"}, {"MoveState", "状态"}, {"MoveError", "错误信息"},
+                                   {"SucCount", "已迁移数"}, {"TotalCount", "需要迁移总记录数"}});
     dbgResult->SetDataSource(dsTable.get());
     BodyLayout()->addWidget(dbgResult, 1);
 
@@ -204,7 +199,7 @@ void TMoveStuForm::RunMigration()
         int row = 0;
         for (list.First(); !list.Eof(); list.Next()) {
             ++row;
-            const QString name = Text(list, "TableName"), key = Text(list, "TableKey");
+            const QString name = FieldText(list, "TableName"), key = FieldText(list, "TableKey");
             m_current = name;
             int total = 0, saved = 0;
             ProgressDetail->setValue(0);
@@ -220,8 +215,8 @@ void TMoveStuForm::RunMigration()
                 SetTableState(name, kDone, error, total, saved);
                 continue;
             }
-            if (Text(list, "SFSUB") == QStringLiteral("是"))
-                MigrateSubTables(name, key, Text(list, "SFSUB_XNXQ") == QStringLiteral("是"), total, saved);
+            if (FieldText(list, "SFSUB") == QStringLiteral("是"))
+                MigrateSubTables(name, key, FieldText(list, "SFSUB_XNXQ") == QStringLiteral("是"), total, saved);
             SetTableState(name, kDone, QString(), total, saved);
         }
     } catch (const SilentAbort&) {

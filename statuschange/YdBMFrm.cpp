@@ -1,5 +1,6 @@
 #include "statuschange/YdBMFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -41,8 +42,6 @@ namespace {
 
 // The base's own edits of the detail panel; the others belong to the kind.
 const char* const kBaseEdits[] = {"cdbeXH", "cdbeXM", "cdbeYBJ", "cdbeSPM", "dmoSPBZ"};
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 void SetText(TClientDataSet& DataSet, const char* AName, const QString& AValue)
 {
@@ -301,7 +300,7 @@ QVariantList TYdBaseManForm::CommonInsertValues(TClientDataSet& DataSet) const
 {
     QVariantList values{GetLevel1Code(), GetLevel1Name(), GetLevel3Name()};
     for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YXXDM", "YBJBH", "YBJ", "BZ"})
-        values << Text(DataSet, name);
+        values << FieldText(DataSet, name);
     return values;
 }
 
@@ -309,16 +308,16 @@ void TYdBaseManForm::InsertRegistration(TClientDataSet& DataSet)
 {
     QVariantList values = CommonInsertValues(DataSet);
     for (const char* name : Kind.InsertTail)
-        values << Text(DataSet, name);
+        values << FieldText(DataSet, name);
     teqa::execProc(U(Kind.InsertProc), Kind.InsertOp, values);
 }
 
 void TYdBaseManForm::DeleteRegistration(int APageNo, TClientDataSet& DataSet)
 {
-    const QString className = Kind.DeleteNodeClass ? GetLevel2Name() : Text(DataSet, "YBJ");
-    const QVariantList values{Text(DataSet, "YXXDM"), GetLevel1Name(), className, Text(DataSet, "XM"),
-                              Text(DataSet, "XH"),    Text(DataSet, "XN"), Text(DataSet, "XQ"), SysInfo.ServerDate,
-                              SysInfo.UserName,       Text(DataSet, "SPLXM"), Text(DataSet, "GUID_ID")};
+    const QString className = Kind.DeleteNodeClass ? GetLevel2Name() : FieldText(DataSet, "YBJ");
+    const QVariantList values{FieldText(DataSet, "YXXDM"), GetLevel1Name(), className, FieldText(DataSet, "XM"),
+                              FieldText(DataSet, "XH"),    FieldText(DataSet, "XN"), FieldText(DataSet, "XQ"), SysInfo.ServerDate,
+                              SysInfo.UserName,       FieldText(DataSet, "SPLXM"), FieldText(DataSet, "GUID_ID")};
     teqa::execProc(U(Kind.DeleteProc), Kind.DeleteOp ? Kind.DeleteOp : APageNo, values);
 }
 
@@ -375,8 +374,8 @@ void TYdBaseManForm::SaveData()
         return;
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Post();
-    const QString xh = Text(*ds, "XH");
-    const QString xm = Text(*ds, "XM");
+    const QString xh = FieldText(*ds, "XH");
+    const QString xm = FieldText(*ds, "XM");
     if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.").arg(xm, KindWord()),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
@@ -448,7 +447,7 @@ void TYdBaseManForm::actDeleteExecute()
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(*ds, "XM"), KindWord()),
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(FieldText(*ds, "XM"), KindWord()),
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -467,7 +466,7 @@ void TYdBaseManForm::actSPLXExecute()
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active())
         return;
-    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(Title(), Text(*ds, "XM")), Text(*ds, "SPLXM"));
+    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(Title(), FieldText(*ds, "XM")), FieldText(*ds, "SPLXM"));
 }
 
 void TYdBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
@@ -479,8 +478,8 @@ void TYdBaseManForm::actHistoryExecute()
     QString scope = QStringLiteral("89");
     if (QuerySheetShown()) {
         TClientDataSet* ds = EditDataSet();
-        xh = ds ? Text(*ds, "XH") : QString();
-        xm = ds ? Text(*ds, "XM") : QString();
+        xh = ds ? FieldText(*ds, "XH") : QString();
+        xm = ds ? FieldText(*ds, "XM") : QString();
         scope = QStringLiteral("01");
     }
     ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), scope, xm, xh, QString());

@@ -12,6 +12,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 #include "shell/ShowRecordFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
@@ -27,15 +28,7 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString Text(const TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.Active() ? ds.FindField(QLatin1String(name)) : nullptr;
-    return field ? field->AsString() : QString();
-}
-
-int Count(const TClientDataSet& ds, const char* name) { return Text(ds, name).toInt(); }
+int Count(const TClientDataSet& ds, const char* name) { return FieldText(ds, name).toInt(); }
 
 // The pupil count drawn as a link with a small "..." button: a click opens the class's roster.
 class TLinkDelegate : public QStyledItemDelegate {
@@ -67,20 +60,14 @@ public:
     }
 };
 
-struct TClassCol {
-    const char* Field;
-    const char* Caption;
-    int Width;
-};
-const TClassCol kClassColumns[] = {{"BJMC", "班级名称", 120}, {"XSS", "学生数", 70}, {"BZRM", "班主任", 90}};
+const std::vector<teqa::ColumnDesc> kClassColumns = {{"BJMC", "班级名称", 120}, {"XSS", "学生数", 70}, {"BZRM", "班主任", 90}};
 
 TDBGridEhVorendEx* NewClassGrid(const char* name, TDataSource* source, QWidget* parent)
 {
     auto* grid = new TDBGridEhVorendEx(parent);
     grid->setObjectName(QLatin1String(name));
     grid->SetReadOnly(true);
-    for (const TClassCol& c : kClassColumns)
-        grid->AddColumn(QLatin1String(c.Field), U(c.Caption), c.Width);
+    teqa::buildColumns(grid, kClassColumns);
     grid->setItemDelegateForColumn(1, new TLinkDelegate(grid));
     grid->SetDataSource(source);
     return grid;
@@ -103,22 +90,22 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsXxDST->SetName(QStringLiteral("cdsXxDST"));
     cdsXsXX->SetName(QStringLiteral("cdsXsXX"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
-    AddYdLookup(*cdsXsXX, "XBLOOK", "XBM", cdsXB.get(), "XBM", "XBSM");
+    teqa::addLookup(*cdsXsXX, "XBLOOK", "XBM", cdsXB.get(), "XBM", "XBSM");
     cdsXsXX->FieldByName(QStringLiteral("XBLOOK"))->SetDisplayLabel(U("性别"));
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
     for (QAction* a : {actInsert, actDelete, actCancel, actSave})
         a->setVisible(false);
     lblInfo->clear();
 
-    const auto lists = [this] { return HasRows(*cdsXxSRC) && HasRows(*cdsXxDST) && CurNode.Level == 2; };
+    const auto lists = [this] { return teqa::hasRows(*cdsXxSRC) && teqa::hasRows(*cdsXxDST) && CurNode.Level == 2; };
     actPutOut = AddPageAction("转出->", "将本班学生换到其他班去", &TYdBjtzManForm::actPutOutExecute,
                               [this, lists] { return lists() && Count(*cdsXxSRC, "XSS") > 0; });
     actGetIn = AddPageAction("<-转进", "将其他班学生换进本班来", &TYdBjtzManForm::actGetInExecute,
                              [this, lists] { return lists() && Count(*cdsXxDST, "XSS") > 0; });
     actSrcXsXX = AddPageAction("原班级学生", "原班级学生信息", &TYdBjtzManForm::actSrcXsXXExecute,
-                               [this] { return CurNode.Level > 0 && HasRows(*cdsXxSRC); });
+                               [this] { return CurNode.Level > 0 && teqa::hasRows(*cdsXxSRC); });
     actDstXsXX = AddPageAction("现班级学生", "现班级学生信息", &TYdBjtzManForm::actDstXsXXExecute,
-                               [this] { return CurNode.Level > 0 && HasRows(*cdsXxDST); });
+                               [this] { return CurNode.Level > 0 && teqa::hasRows(*cdsXxDST); });
     actQuery = AddPageAction("查看历史记录", "", &TYdBjtzManForm::actQueryExecute, [this] { return CurNode.Level > 0; });
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"当前学校:", "lblYXX", "学校名称:", "cobXX", "班级数:"});
@@ -247,8 +234,8 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
                                        const QString& AFromSchoolName, const QString& AToSchoolCode, const QString& AFromSchoolCode)
 {
     const QString grade = CurNode.Level2Code;
-    const QString fromCode = Text(AFrom, "BJBH"), fromName = Text(AFrom, "BJMC");
-    const QString toCode = Text(ATo, "BJBH"), toName = Text(ATo, "BJMC");
+    const QString fromCode = FieldText(AFrom, "BJBH"), fromName = FieldText(AFrom, "BJMC");
+    const QString toCode = FieldText(ATo, "BJBH"), toName = FieldText(ATo, "BJMC");
     int maxCount = 0;
     QString message;
     RemoteServerDataModule->CheckMaxStudents(AToSchoolCode, grade, toCode, Count(AFrom, "XSS"), maxCount, message);
@@ -270,9 +257,9 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     });
     int row = 0;
     for (students.First(); !students.Eof(); students.Next()) {
-        run.Step(++row, QStringLiteral("正在转移学生数据(%1)!").arg(Text(students, "XM")));
+        run.Step(++row, QStringLiteral("正在转移学生数据(%1)!").arg(FieldText(students, "XM")));
         teqa::execProc(QStringLiteral("open_xs_yd_bjtz_insert"), 0,
-                       {Text(students, "XH"), AFromSchoolCode, fromCode, fromName, AToSchoolCode, toCode, toName, SysInfo.XN, SysInfo.XQ,
+                       {FieldText(students, "XH"), AFromSchoolCode, fromCode, fromName, AToSchoolCode, toCode, toName, SysInfo.XN, SysInfo.XQ,
                         grade, SysInfo.UserName, SysInfo.ServerDate, NewGuidString()});
     }
 }
@@ -280,7 +267,7 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
 void TYdBjtzManForm::actPutOutExecute()
 {
     const int count = Count(*cdsXxSRC, "XSS");
-    const QString fromName = Text(*cdsXxSRC, "BJMC"), toName = Text(*cdsXxDST, "BJMC");
+    const QString fromName = FieldText(*cdsXxSRC, "BJMC"), toName = FieldText(*cdsXxDST, "BJMC");
     const QString toSchool = cobXX->currentText();
     MoveClassStudents(*cdsXxSRC, *cdsXxDST, toSchool, GetLevel1Name(), ChosenSchoolCode(), GetLevel1Code());
     UiSeams::MessageDlg(QStringLiteral("已成功将%1%2%3位学生转到%4%5!").arg(GetLevel1Name(), fromName).arg(count).arg(toSchool, toName),
@@ -290,7 +277,7 @@ void TYdBjtzManForm::actPutOutExecute()
 void TYdBjtzManForm::actGetInExecute()
 {
     const int count = Count(*cdsXxDST, "XSS");
-    const QString fromName = Text(*cdsXxDST, "BJMC"), toName = Text(*cdsXxSRC, "BJMC");
+    const QString fromName = FieldText(*cdsXxDST, "BJMC"), toName = FieldText(*cdsXxSRC, "BJMC");
     const QString fromSchool = cobXX->currentText();
     MoveClassStudents(*cdsXxDST, *cdsXxSRC, GetLevel1Name(), fromSchool, GetLevel1Code(), ChosenSchoolCode());
     UiSeams::MessageDlg(QStringLiteral("已成功将%1%2%3位学生转到%4%5!").arg(fromSchool, fromName).arg(count).arg(GetLevel1Name(), toName),
@@ -312,12 +299,12 @@ void TYdBjtzManForm::ShowClassStudents(const QString& ASchoolCode, const QString
 
 void TYdBjtzManForm::actSrcXsXXExecute()
 {
-    ShowClassStudents(GetLevel1Code(), GetLevel1Name(), Text(*cdsXxSRC, "BJBH"), Text(*cdsXxSRC, "BJMC"));
+    ShowClassStudents(GetLevel1Code(), GetLevel1Name(), FieldText(*cdsXxSRC, "BJBH"), FieldText(*cdsXxSRC, "BJMC"));
 }
 
 void TYdBjtzManForm::actDstXsXXExecute()
 {
-    ShowClassStudents(ChosenSchoolCode(), cobXX->currentText(), Text(*cdsXxDST, "BJBH"), Text(*cdsXxDST, "BJMC"));
+    ShowClassStudents(ChosenSchoolCode(), cobXX->currentText(), FieldText(*cdsXxDST, "BJBH"), FieldText(*cdsXxDST, "BJMC"));
 }
 
 void TYdBjtzManForm::actQueryExecute()

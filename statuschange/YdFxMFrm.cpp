@@ -1,6 +1,7 @@
 #include "statuschange/YdFxMFrm.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -12,6 +13,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpViewFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
@@ -29,39 +31,20 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 const QString kTitle = QStringLiteral("学生复学登记");
 
-struct TCol {
-    const char* Field;
-    const char* Caption;
-};
-const TCol kSuspendedColumns[] = {
+const std::vector<teqa::ColumnDesc> kSuspendedColumns = {
     {"ID", "序号"},          {"XM", "姓名"},         {"YDRQ", "休学日期"},   {"XN", "休学学年"},   {"XQ", "休学学期"},
     {"YBJ", "原班级"},       {"XXYYSM", "休学原因"}, {"XXSCSM", "休学时长"}, {"BXJYYY", "就医医院"}, {"BXBZ", "病休病种"},
     {"BXBS", "病休病史"},    {"SFFX", "是否复学"},   {"XJFH", "原学籍副号"}, {"SFZ", "学籍主号"},  {"LRR", "录入人"},
     {"LRRQ", "录入日期"},    {"SPBZ", "审核情况"},   {"XGR", "审核人"},      {"XGRQ", "审核日期"}, {"BZ", "备注"}};
-const TCol kPendingColumns[] = {{"ID", "序号"},     {"XM", "姓名"},     {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"},
+const std::vector<teqa::ColumnDesc> kPendingColumns = {{"ID", "序号"},     {"XM", "姓名"},     {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"},
                                 {"XN", "学年"},     {"XQ", "学期"},     {"LRR", "录入人"},        {"LRRQ", "录入日期"},
                                 {"BZ", "备注"},     {"SPBZ", "审核情况"}};
-const TCol kCompletedColumns[] = {{"ID", "序号"},       {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+const std::vector<teqa::ColumnDesc> kCompletedColumns = {{"ID", "序号"},       {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
                                   {"YDRQ", "复学日期"}, {"XBJ", "复学后班级"},  {"XGR", "审核人"},       {"XGRQ", "审核日期"},
                                   {"XN", "学年"},       {"XQ", "学期"},         {"SFZ", "学籍主号"},     {"LRR", "录入人"},
                                   {"LRRQ", "录入日期"}, {"BZ", "备注"},         {"SPBZ", "审核情况"}};
-
-template <size_t N>
-TDBGridEhVorendEx* NewGrid(const char* name, const TCol (&columns)[N], TDataSource* source)
-{
-    auto* grid = new TDBGridEhVorendEx;
-    grid->setObjectName(QLatin1String(name));
-    grid->SetShowRecNo(true);
-    grid->SetReadOnly(true);
-    for (const TCol& c : columns)
-        grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
-    grid->SetDataSource(source);
-    return grid;
-}
 
 } // namespace
 
@@ -78,11 +61,7 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsXX->SetName(QStringLiteral("cdsXsXX"));
     cdsXsFX->SetName(QStringLiteral("cdsXsFX"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
-    TField* state = cdsXsFX->AddField(QStringLiteral("SPLXLook"), ftString, 100, fkLookup);
-    state->SetKeyFields(QStringLiteral("SPLXM"));
-    state->SetLookupDataSet(cdsSPLX.get());
-    state->SetLookupKeyFields(QStringLiteral("SPLXM"));
-    state->SetLookupResultField(QStringLiteral("SPLXSM"));
+    teqa::addLookup(*cdsXsFX, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
     for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
         b->hide();
 
@@ -91,12 +70,12 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(new QLabel(QStringLiteral("当前本校休学学生"), top));
-    dbgXX = NewGrid("dbgXX", kSuspendedColumns, dsXsXX.get());
+    dbgXX = teqa::newListGrid("dbgXX", kSuspendedColumns, dsXsXX.get());
     topLayout->addWidget(dbgXX);
     pnlMain->layout()->addWidget(top);
     pgcMain = AddPageControl();
     QWidget* pending = AddSheet(pgcMain, "tabMain", QStringLiteral("待审核复学学生"));
-    dbgResult = NewGrid("dbgResult", kPendingColumns, dsXsFX.get());
+    dbgResult = teqa::newListGrid("dbgResult", kPendingColumns, dsXsFX.get());
     dbgXX->installEventFilter(this);
     dbgResult->installEventFilter(this);
     pending->layout()->addWidget(dbgResult);
@@ -104,18 +83,18 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actQuery = AddPageAction("查询", "", &TYdFxManForm::actQueryExecute,
                              [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
     completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
-    dbgQuery = NewGrid("dbgQuery", kCompletedColumns, dsQuery.get());
+    dbgQuery = teqa::newListGrid("dbgQuery", kCompletedColumns, dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 
     AddReturnAction();
     const auto school = [this] { return CurNode.Level == 1 && pgcMain->currentIndex() == 0; };
     actFX = AddPageAction("复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute,
-                          [this, school] { return school() && HasRows(*cdsXsXX); });
+                          [this, school] { return school() && teqa::hasRows(*cdsXsXX); });
     actNoFx = AddPageAction("取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute,
-                            [this, school] { return school() && HasRows(*cdsXsFX); });
+                            [this, school] { return school() && teqa::hasRows(*cdsXsFX); });
     actSPView = AddPageAction("审核设置查看", "", &TYdFxManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
     actHistory = AddPageAction("查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute,
-                               [this] { return HasRows(*cdsXsXX); });
+                               [this] { return teqa::hasRows(*cdsXsXX); });
     for (QAction* a : {actFX, actNoFx, actSPView, actHistory}) {
         QPushButton* b = ActionButton(a, pnlFunc);
         b->setFocusPolicy(Qt::NoFocus);
@@ -216,10 +195,10 @@ bool TYdFxManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 void TYdFxManForm::actFXExecute()
 {
     TClientDataSet& sus = *cdsXsXX;
-    const QString xm = Text(sus, "XM");
-    const QString xh = Text(sus, "XH");
-    Check(Text(sus, "XN") == SysInfo.XN, QStringLiteral("学生%1的休学时间未到，休学至少要一年，当前学年不能复学！").arg(xm), nullptr);
-    cdsBJ->SetData(OpenFxRecords(34, SysInfo.XN, Text(sus, "NJM"), SysInfo.XQ));
+    const QString xm = FieldText(sus, "XM");
+    const QString xh = FieldText(sus, "XH");
+    Check(FieldText(sus, "XN") == SysInfo.XN, QStringLiteral("学生%1的休学时间未到，休学至少要一年，当前学年不能复学！").arg(xm), nullptr);
+    cdsBJ->SetData(OpenFxRecords(34, SysInfo.XN, FieldText(sus, "NJM"), SysInfo.XQ));
     Check(cdsBJ->RecordCount() == 0,
           QStringLiteral("无法转入学生%1! 学生只能复学到休学时的年级，当前年级下班级不存在，请先创建班级。").arg(xm), nullptr);
     QString code, name, remark, date;
@@ -230,8 +209,8 @@ void TYdFxManForm::actFXExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(QStringLiteral("open_xs_yd_fx_insert"), 0,
-                   {GetLevel1Code(), GetLevel1Name(), xm, xh, SysInfo.XN, SysInfo.XQ, Text(sus, "NJM"), date, SysInfo.ServerDate,
-                    SysInfo.UserName, QString(), QString(), GetLevel1Code(), code, name, remark, Text(sus, "GUID_ID"),
+                   {GetLevel1Code(), GetLevel1Name(), xm, xh, SysInfo.XN, SysInfo.XQ, FieldText(sus, "NJM"), date, SysInfo.ServerDate,
+                    SysInfo.UserName, QString(), QString(), GetLevel1Code(), code, name, remark, FieldText(sus, "GUID_ID"),
                     QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
     LoadData();
     if (cdsXsFX->Locate(QStringLiteral("XH"), xh)) {
@@ -249,13 +228,13 @@ void TYdFxManForm::actFXExecute()
 void TYdFxManForm::actNoFxExecute()
 {
     TClientDataSet& row = *cdsXsFX;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(row, "XM"), YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(FieldText(row, "XM"), YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     teqa::execProc(QStringLiteral("open_xs_yd_fx_delete"), 1,
-                   {Text(row, "XXXDM"), GetLevel1Name(), Text(row, "XBJ"), Text(row, "XM"), Text(row, "XH"), Text(row, "XN"),
-                    Text(row, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(row, "SPLXM"), Text(row, "GUID_ID")});
+                   {FieldText(row, "XXXDM"), GetLevel1Name(), FieldText(row, "XBJ"), FieldText(row, "XM"), FieldText(row, "XH"), FieldText(row, "XN"),
+                    FieldText(row, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(row, "SPLXM"), FieldText(row, "GUID_ID")});
     LoadData();
 }
 
@@ -263,7 +242,7 @@ void TYdFxManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLev
 
 void TYdFxManForm::actHistoryExecute()
 {
-    ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("89"), Text(*cdsXsXX, "XM"),
-               Text(*cdsXsXX, "XH"), QString());
+    ShowXsInfo(16, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("89"), FieldText(*cdsXsXX, "XM"),
+               FieldText(*cdsXsXX, "XH"), QString());
 }
 

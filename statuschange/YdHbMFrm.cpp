@@ -11,6 +11,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
 #include "statuschange/ImportHBFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
@@ -24,14 +25,6 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString Text(const TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.Active() ? ds.FindField(QLatin1String(name)) : nullptr;
-    return field ? field->AsString() : QString();
-}
-
 const QString kTitle = QStringLiteral("学生换班");
 
 // A student list: the tick column (the only one the user edits) and the student's numbers.
@@ -39,15 +32,10 @@ TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget
 {
     auto* grid = new TDBGridEhVorendEx(parent);
     grid->setObjectName(QLatin1String(name));
-    const struct {
-        const char* Field;
-        const char* Caption;
-        int Width;
-    } columns[] = {{"SELECT", "选择", 40}, {"BNBH", "班内编号", 64}, {"XM", "姓名", 70}, {"XBLook", "性别", 40}, {"SFZ", "学籍主号", 150}, {"XJFH", "学籍辅号", 140}};
-    for (const auto& c : columns) {
-        TColumnEh* column = grid->AddColumn(QLatin1String(c.Field), U(c.Caption), c.Width);
-        column->ReadOnly = qstrcmp(c.Field, "SELECT") != 0;
-    }
+    teqa::buildColumns(grid, {{"SELECT", "选择", 40}, {"BNBH", "班内编号", 64}, {"XM", "姓名", 70}, {"XBLook", "性别", 40},
+                              {"SFZ", "学籍主号", 150}, {"XJFH", "学籍辅号", 140}});
+    for (int i = 1; i < grid->ColumnCount(); ++i)
+        grid->Column(i)->ReadOnly = true; // only the tick is the user's
     grid->SetFrozenCols(1);
     grid->SetDataSource(source);
     return grid;
@@ -56,14 +44,14 @@ TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget
 // "0" is shown as 男 and "1" as 女.
 void CalcSex(TClientDataSet& ds)
 {
-    const QString xbm = Text(ds, "XBM");
+    const QString xbm = FieldText(ds, "XBM");
     ds.FieldByName(QStringLiteral("XBLook"))->SetAsString(xbm == QLatin1String("0") ? U("男") : xbm == QLatin1String("1") ? U("女") : QString());
 }
 
 // A row without a student is not kept.
 void DropBlankRow(TClientDataSet& ds)
 {
-    if (Text(ds, "XH").isEmpty())
+    if (FieldText(ds, "XH").isEmpty())
         ds.Cancel();
 }
 
@@ -100,8 +88,8 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         a->setVisible(false);
     lblInfo->clear();
 
-    const auto source = [this] { return CurNode.Level == 2 && HasRows(*cdsXsSrc); };
-    const auto target = [this] { return CurNode.Level == 2 && HasRows(*cdsXsDst); };
+    const auto source = [this] { return CurNode.Level == 2 && teqa::hasRows(*cdsXsSrc); };
+    const auto target = [this] { return CurNode.Level == 2 && teqa::hasRows(*cdsXsDst); };
     actReturn = AddPageAction("返回", "返回前一窗体", &TYdHBManForm::actReturnExecute);
     actPutOut = AddPageAction("换出->", "将本班学生换到其他班去", &TYdHBManForm::actPutOutExecute,
                               [this, source] { return source() && cdsXsDst->Active(); });
@@ -215,7 +203,7 @@ void TYdHBManForm::LoadClassList()
     classes.SetData(OpenYdData(28, GetLevel2Code()));
     cobBJ->clear();
     for (classes.First(); !classes.Eof(); classes.Next())
-        cobBJ->addItem(Text(classes, "BJMC"), Text(classes, "BJBH"));
+        cobBJ->addItem(FieldText(classes, "BJMC"), FieldText(classes, "BJBH"));
     cobBJ->setCurrentIndex(-1);
 }
 
@@ -272,9 +260,9 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
         ++row;
         if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
             continue;
-        run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(Text(AList, "XM")));
+        run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(FieldText(AList, "XM")));
         teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
-                       {GetLevel1Code(), GetLevel1Name(), Text(AList, "XM"), Text(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
+                       {GetLevel1Code(), GetLevel1Name(), FieldText(AList, "XM"), FieldText(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
                         SysInfo.ServerDate, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, GetLevel1Code(),
                         AOldClassCode, AOldClassName, ANewClassCode, ANewClassName, NewGuidString()});
     }

@@ -2,6 +2,7 @@
 #include "statuschange/YdListUtils.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -9,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -20,8 +22,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 void LoadCodes(TClientDataSet& ds, const char* code)
 {
@@ -41,11 +41,11 @@ TShowMultiSfzForm::TShowMultiSfzForm(bool ALocalServer, const QString& AGradeCod
     setWindowTitle(QStringLiteral("重复身份证号码"));
     setSizeGripEnabled(true);
     cdsMulti->SetName(QStringLiteral("cdsMulti"));
-    AddYdLookup(*cdsMulti, "XBLook", "XBM", cdsMbXB.get(), "XBM", "XBSM");
-    AddYdLookup(*cdsMulti, "XSZTLook", "XSZT", cdsMbXSZT.get(), "XSZTM", "XSZTSM");
-    AddYdLookup(*cdsMulti, "JYJSXLook", "JYJSXM", cdsMbSX.get(), "SXM", "SXSM");
-    AddYdLookup(*cdsMulti, "ZCSXLook", "ZCSXM", cdsMbSX.get(), "SXM", "SXSM");
-    AddYdLookup(*cdsMulti, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
+    teqa::addLookup(*cdsMulti, "XBLook", "XBM", cdsMbXB.get(), "XBM", "XBSM");
+    teqa::addLookup(*cdsMulti, "XSZTLook", "XSZT", cdsMbXSZT.get(), "XSZTM", "XSZTSM");
+    teqa::addLookup(*cdsMulti, "JYJSXLook", "JYJSXM", cdsMbSX.get(), "SXM", "SXSM");
+    teqa::addLookup(*cdsMulti, "ZCSXLook", "ZCSXM", cdsMbSX.get(), "SXM", "SXSM");
+    teqa::addLookup(*cdsMulti, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
 
     auto* notes = new QGroupBox(Body());
     auto* noteLayout = new QVBoxLayout(notes);
@@ -67,7 +67,7 @@ TShowMultiSfzForm::TShowMultiSfzForm(bool ALocalServer, const QString& AGradeCod
                          Body());
     lblHint->setObjectName(QStringLiteral("lblHint"));
     BodyLayout()->addWidget(lblHint);
-    dbgResult = NewYdGrid("dbgResult", {{"SFZ", "身份证"}, {"XM", "姓名"}, {"XBLook", "性别"}, {"XSZTLook", "目前状态"}, {"BJMC", "最后就读班级"},
+    dbgResult = teqa::newListGrid("dbgResult", {{"SFZ", "身份证"}, {"XM", "姓名"}, {"XBLook", "性别"}, {"XSZTLook", "目前状态"}, {"BJMC", "最后就读班级"},
                                  {"XXMC", "就读学校"}, {"JYJSXLook", "就读省县"}, {"RXNF", "最后学段入学年份"}, {"ZCSXLook", "最早注册省县"},
                                  {"ZCXXMC", "注册学校"}, {"ZCNF", "注册年份"}, {"HKSXLook", "户籍省县"}, {"XZSM", "户籍乡镇"},
                                  {"XJFH", "学籍辅号"}, {"XNBH", "义教卡号"}, {"XJGLY_XM", "学籍管理员姓名"},
@@ -109,9 +109,9 @@ TYdQtzjSearchForm::TYdQtzjSearchForm(const QString& AGradeCode, const QString& A
     setWindowTitle(QStringLiteral("查找本县区退学、学籍其他减少和转往省外的学生"));
     setSizeGripEnabled(true);
     cdsXS->SetName(QStringLiteral("cdsXS"));
-    AddYdLookup(*cdsXS, "XBLook", "XBM", cdsMbXB.get(), "XBM", "XBSM");
-    AddYdLookup(*cdsXS, "XXDMLook", "XXDM", cdsMbXX.get(), "XXDM", "XXMC");
-    AddYdLookup(*cdsXS, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
+    teqa::addLookup(*cdsXS, "XBLook", "XBM", cdsMbXB.get(), "XBM", "XBSM");
+    teqa::addLookup(*cdsXS, "XXDMLook", "XXDM", cdsMbXX.get(), "XXDM", "XXMC");
+    teqa::addLookup(*cdsXS, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
 
     for (const char* note : {"提示：请按条件找到学生后按“恢复学籍”返回。",
                              "提示：如果学生以前曾经在本县区办理过退学、其他减少或转往省外登记，您可以按照学籍主号或姓名查找。"
@@ -144,7 +144,7 @@ TYdQtzjSearchForm::TYdQtzjSearchForm(const QString& AGradeCode, const QString& A
     grid->addWidget(cedtXM, 1, 1);
     grid->addWidget(search, 0, 2, 2, 1);
     BodyLayout()->addWidget(box);
-    dbgResult = NewYdGrid("dbgResult", {{"XM", "姓名"}, {"XBLook", "性别"}, {"XXDMLook", "原学校"}, {"BJMC", "原班级"}, {"SFZ", "学籍主号"},
+    dbgResult = teqa::newListGrid("dbgResult", {{"XM", "姓名"}, {"XBLook", "性别"}, {"XXDMLook", "原学校"}, {"BJMC", "原班级"}, {"SFZ", "学籍主号"},
                                  {"YDRQ", "变更日期"}, {"YDYY", "变更原因"}, {"YDSM", "变更方式"}, {"XJFH", "学籍辅号"},
                                  {"LRR", "录入人"}, {"XN", "变更学年"}, {"XQ", "变更学期"}, {"JHR", "监护人"}, {"JTDZ", "家庭地址"},
                                  {"HKSXLook", "户籍所在省县"}},
@@ -196,8 +196,8 @@ void TYdQtzjSearchForm::actSearchExecute()
 
 void TYdQtzjSearchForm::actOkExecute()
 {
-    CheckAndRaise(Text(*cdsXS, "NJM") != GradeCode,
-                  QStringLiteral("学生%1以前就读过的年级与当前要编入的班级不符，只能恢复到同年级的班里！").arg(Text(*cdsXS, "XM")), nullptr);
+    CheckAndRaise(FieldText(*cdsXS, "NJM") != GradeCode,
+                  QStringLiteral("学生%1以前就读过的年级与当前要编入的班级不符，只能恢复到同年级的班里！").arg(FieldText(*cdsXS, "XM")), nullptr);
     accept();
 }
 
@@ -208,9 +208,9 @@ int ShowYdQtzjSearchForm(const QString& ImeName, const QString& GradeCode, const
     form.SetFormIme(ImeName);
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted) {
-        StudentNo = Text(*form.cdsXS, "XH");
-        Name = Text(*form.cdsXS, "XM");
-        ClassText = Text(*form.cdsXS, "XXDMLook") + Text(*form.cdsXS, "BJMC");
+        StudentNo = FieldText(*form.cdsXS, "XH");
+        Name = FieldText(*form.cdsXS, "XM");
+        ClassText = FieldText(*form.cdsXS, "XXDMLook") + FieldText(*form.cdsXS, "BJMC");
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "statuschange/YdListUtils.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -17,6 +18,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/DataSetModel.h"
 #include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 
@@ -32,34 +34,31 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加登记", "已增加查询", "XS_YD_QTZJ_TMP", 41, 42,
                                        "open_xs_yd_qtzj_delete", 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
 
 // The columns of the lists; the transfers' reason and date captions and their source county
 // differ.
-QList<TYdColumn> PendingColumns(const TIncreaseListKind& k)
+std::vector<teqa::ColumnDesc> PendingColumns(const TIncreaseListKind& k)
 {
-    QList<TYdColumn> c{{"XM", "姓名"}, {"SFZ", "学籍主号"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍副号"}, {"SPLXLook", "审核状态"},
+    std::vector<teqa::ColumnDesc> c{{"XM", "姓名"}, {"SFZ", "学籍主号"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍副号"}, {"SPLXLook", "审核状态"},
                   {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
     if (!k.OtherIncrease)
-        c << TYdColumn{"YSXMLOOK", "来源省县"};
-    c << TYdColumn{"XBJ", k.OtherIncrease ? "待编入班级" : "编入班级"} << TYdColumn{"YBJ", "原学校班级"} << TYdColumn{"XGR", "审核人"}
-      << TYdColumn{"XGRQ", "审核日期"} << TYdColumn{"XN", "学年"} << TYdColumn{"XQ", "学期"} << TYdColumn{"LRR", "录入人"} << TYdColumn{"LRRQ", "录入日期"}
-      << TYdColumn{"SPBZ", "审核情况"} << TYdColumn{"BZ", "备注"};
+        c.push_back({"YSXMLOOK", "来源省县"});
+    c.insert(c.end(), {{"XBJ", k.OtherIncrease ? "待编入班级" : "编入班级"}, {"YBJ", "原学校班级"}, {"XGR", "审核人"},
+                       {"XGRQ", "审核日期"}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
+                       {"SPBZ", "审核情况"}, {"BZ", "备注"}});
     return c;
 }
 
-QList<TYdColumn> CompletedColumns(const TIncreaseListKind& k)
+std::vector<teqa::ColumnDesc> CompletedColumns(const TIncreaseListKind& k)
 {
-    QList<TYdColumn> c{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+    std::vector<teqa::ColumnDesc> c{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
                   {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
     if (!k.OtherIncrease)
-        c << TYdColumn{"YSXMLOOK", "来源省县"};
-    c << TYdColumn{"XBJ", "编入班级"} << TYdColumn{"YBJ", "原学校班级"} << TYdColumn{"LRRQ", "录入日期"} << TYdColumn{"LRR", "录入人"}
-      << TYdColumn{"XGR", "审核人"} << TYdColumn{"XGRQ", "审核日期"} << TYdColumn{"SPBZ", "审核情况"} << TYdColumn{"XN", "学年"} << TYdColumn{"XQ", "学期"}
-      << TYdColumn{"BZ", "备注"};
+        c.push_back({"YSXMLOOK", "来源省县"});
+    c.insert(c.end(), {{"XBJ", "编入班级"}, {"YBJ", "原学校班级"}, {"LRRQ", "录入日期"}, {"LRR", "录入人"}, {"XGR", "审核人"},
+                       {"XGRQ", "审核日期"}, {"SPBZ", "审核情况"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}});
     return c;
 }
 
@@ -83,9 +82,9 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsPending->SetName(Kind.OtherIncrease ? QStringLiteral("cdsXsQTZJ") : QStringLiteral("cdsXsZrSXW"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
     for (TClientDataSet* ds : {cdsPending.get(), cdsQuery.get()}) {
-        AddYdLookup(*ds, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
+        teqa::addLookup(*ds, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
         if (!Kind.OtherIncrease)
-            AddYdLookup(*ds, "YSXMLOOK", "YSXM", cdsMbSx.get(), "SXM", "SXSM");
+            teqa::addLookup(*ds, "YSXMLOOK", "YSXM", cdsMbSx.get(), "SXM", "SXSM");
     }
     for (QPushButton* b : {bbtnCancel, bbtnSave})
         b->hide();
@@ -111,7 +110,7 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeXH = dbEdit("cdbeXH", "SFZ", QStringLiteral("学籍主号"), 0, 0);
     dbEdit("cdbeXM", "XM", QStringLiteral("姓名"), 0, 1);
     dbEdit("cdbeSPM", "SPLXLook", QStringLiteral("审核状态"), 0, 2);
-    const auto onRow = [this] { return HasRows(*cdsPending) && pgcMain->currentIndex() == 0; };
+    const auto onRow = [this] { return teqa::hasRows(*cdsPending) && pgcMain->currentIndex() == 0; };
     actSPLX = AddPageAction(QStringLiteral("..."), QStringLiteral("查看审核情况"), &TYdQTZJManForm::actSPLXExecute, onRow);
     detail->addWidget(ActionButton(actSPLX, pnlData), 0, 6);
     dbEdit("cdatYDRQ", "YDRQ", U(Kind.DateCaption), 1, 0);
@@ -130,21 +129,21 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         detail->addWidget(memo, row, 1, 1, 5);
     }
     pending->layout()->addWidget(pnlData);
-    dbgResult = NewYdGrid("dbgResult", PendingColumns(Kind), dsPending.get());
+    dbgResult = teqa::newListGrid("dbgResult", PendingColumns(Kind), dsPending.get());
     pending->layout()->addWidget(dbgResult);
 
     QWidget* completed = AddSheet(pgcMain, "tabQuery", U(Kind.CompletedCaption));
     actQuery = AddPageAction("查询", "", &TYdQTZJManForm::actQueryExecute,
                              [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
     completed->layout()->addWidget(NewYdYearBar(completed, ActionButton(actQuery, completed), cobXN));
-    dbgQuery = NewYdGrid("dbgQuery", CompletedColumns(Kind), dsQuery.get());
+    dbgQuery = teqa::newListGrid("dbgQuery", CompletedColumns(Kind), dsQuery.get());
     completed->layout()->addWidget(dbgQuery);
 
     bbtnClose->setEnabled(false);
     QAction* back = AddPageAction("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
     actModify = AddPageAction(Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料",
                               &TYdQTZJManForm::actModifyExecute, [this, onRow] {
-                                  return onRow() && CurNode.Level == 1 && !Text(*cdsPending, "SPLXM").contains(QLatin1Char('2'));
+                                  return onRow() && CurNode.Level == 1 && !FieldText(*cdsPending, "SPLXM").contains(QLatin1Char('2'));
                               });
     actSPView = AddPageAction("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
     EnableWhen(actInsert, [this] { return cdsPending->Active() && CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !IsModified(); });
@@ -281,13 +280,13 @@ void TYdQTZJManForm::OpenEntry(bool AModify)
     YdData.ReturnPage = Kind.Page;
     TClientDataSet& row = *cdsPending;
     if (AModify) {
-        YdData.RecordGuid = Text(row, "GUID_ID");
-        YdData.Reason = Text(row, Kind.ReasonField);
-        YdData.OrigClassName = Text(row, "YBJ");
-        YdData.NewClassName = Text(row, "XBJ");
-        YdData.NewClassCode = Text(row, "XBJBH");
+        YdData.RecordGuid = FieldText(row, "GUID_ID");
+        YdData.Reason = FieldText(row, Kind.ReasonField);
+        YdData.OrigClassName = FieldText(row, "YBJ");
+        YdData.NewClassName = FieldText(row, "XBJ");
+        YdData.NewClassCode = FieldText(row, "XBJBH");
         if (!Kind.OtherIncrease)
-            YdData.OrigCountyCode = Text(row, "YSXM");
+            YdData.OrigCountyCode = FieldText(row, "YSXM");
     } else {
         YdData.RecordGuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         YdData.Reason.clear();
@@ -308,7 +307,7 @@ void TYdQTZJManForm::actModifyExecute() { OpenEntry(true); }
 
 void TYdQTZJManForm::actDeleteExecute()
 {
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(*cdsPending, "XM"), YdData.KindName), CcUi::mtConfirmation,
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(FieldText(*cdsPending, "XM"), YdData.KindName), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -319,14 +318,14 @@ void TYdQTZJManForm::actDeleteExecute()
 void TYdQTZJManForm::DeleteRegistration(int APageNo, TClientDataSet& ADataSet)
 {
     teqa::execProc(QLatin1String(Kind.DeleteProc), Kind.DeleteOp ? Kind.DeleteOp : APageNo,
-                   {Text(ADataSet, "XXXDM"), GetLevel1Name(), Text(ADataSet, "YBJ"), Text(ADataSet, "XM"), Text(ADataSet, "XH"),
-                    Text(ADataSet, "XN"), Text(ADataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(ADataSet, "SPLXM"),
-                    Text(ADataSet, "GUID_ID")});
+                   {FieldText(ADataSet, "XXXDM"), GetLevel1Name(), FieldText(ADataSet, "YBJ"), FieldText(ADataSet, "XM"), FieldText(ADataSet, "XH"),
+                    FieldText(ADataSet, "XN"), FieldText(ADataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(ADataSet, "SPLXM"),
+                    FieldText(ADataSet, "GUID_ID")});
 }
 
 void TYdQTZJManForm::actSPLXExecute()
 {
-    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(U(Kind.Title), Text(*cdsPending, "XM")), Text(*cdsPending, "SPLXM"));
+    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(U(Kind.Title), FieldText(*cdsPending, "XM")), FieldText(*cdsPending, "SPLXM"));
 }
 
 void TYdQTZJManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }

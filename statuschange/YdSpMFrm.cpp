@@ -15,6 +15,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
 #include "shell/SortFrm.h"
 #include "statuschange/MoveStuFrm.h"
 #include "statuschange/YdListUtils.h"
@@ -42,8 +43,6 @@ struct TYdSpManForm::TSpList {
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 const QString kSchoolUserRefused = QStringLiteral("学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用");
 const QString kNoSelection = QStringLiteral("请先选中学生操作");
 const QString kDone = QStringLiteral("审核(批)操作成功!");
@@ -57,10 +56,7 @@ const char* const kGridNames[] = {"dbgXX", "dbgCZ", "dbgPG", "dbgZG", "dbgResult
 const char* const kDataNames[] = {"cdsSPXX", "cdsSPCZ", "cdsSPPG", "cdsSPZG", "cdsSPD2",
                                   "cdsSPD3", "cdsSPD4", "cdsSPY", "cdsSPW", "cdsSPS"};
 
-struct TCol {
-    const char* Field;
-    const char* Caption;
-};
+using TCol = teqa::ColumnDesc;
 // The columns of each kind of list.
 const std::vector<TCol> kDecideColumns = {
     {"SELECT", "选择"}, {"ID", "序号"}, {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"},
@@ -102,15 +98,6 @@ int ColumnWidth(const char* field)
 }
 
 bool Ticks(int list) { return list <= TYdSpManForm::lsD2 || list == TYdSpManForm::lsS; }
-
-void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientDataSet* table, const char* code)
-{
-    TField* field = data.AddField(QLatin1String(name), ftString, 100, fkLookup);
-    field->SetKeyFields(QLatin1String(key));
-    field->SetLookupDataSet(table);
-    field->SetLookupKeyFields(QLatin1String(code) + QLatin1Char('M'));
-    field->SetLookupResultField(QLatin1String(code) + QStringLiteral("SM"));
-}
 
 bool IsBureau() { return SysInfo.IsBureauUser; }
 
@@ -158,7 +145,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actContinueMove = AddPageAction("继续迁移", "迁移审批已完成的转学学生的档案", &TYdSpManForm::actContinueMoveExecute, [this] {
         TClientDataSet& waiting = List(lsD3);
         return m_page == 2 && waiting.Active() && !waiting.IsEmpty() && IsCrossCounty(waiting)
-               && Text(waiting, "SPLXM") == QStringLiteral("33333333");
+               && FieldText(waiting, "SPLXM") == QStringLiteral("33333333");
     });
     for (QAction* a : {actOrder, actSearch, actDetail, actSelAll, actSelNo}) {
         QPushButton* b = ActionButton(a, pnlFunc);
@@ -170,9 +157,9 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         auto list = std::make_unique<TSpList>();
         list->Op = kOps[i];
         list->Data.SetName(QLatin1String(kDataNames[i]));
-        AddLookup(list->Data, "YDLook", "YDM", cdsMbYD.get(), "YD");
-        AddLookup(list->Data, "HKSXLook", "HKSXM", cdsMbSX.get(), "SX");
-        AddLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLX");
+        teqa::addLookup(list->Data, "YDLook", "YDM", cdsMbYD.get(), "YDM", "YDSM");
+        teqa::addLookup(list->Data, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
+        teqa::addLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
         if (Ticks(i))
             list->Data.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
         list->Grid = new TDBGridEhVorendEx;
@@ -281,7 +268,7 @@ void TYdSpManForm::AfterOpen()
         for (QComboBox* combo : cobSPD) {
             combo->clear();
             for (cdsMbYD->First(); !cdsMbYD->Eof(); cdsMbYD->Next())
-                combo->addItem(Text(*cdsMbYD, "YDSM"), Text(*cdsMbYD, "YDM"));
+                combo->addItem(FieldText(*cdsMbYD, "YDSM"), FieldText(*cdsMbYD, "YDM"));
             combo->setCurrentIndex(combo->findText(QStringLiteral("全部")));
         }
     }
@@ -404,7 +391,7 @@ void TYdSpManForm::DataSetBeforePost(TClientDataSet&)
 void TYdSpManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 {
     // The lists never grow on the client.
-    if (Text(DataSet, "GUID_ID").isEmpty())
+    if (FieldText(DataSet, "GUID_ID").isEmpty())
         DataSet.Cancel();
 }
 
@@ -413,32 +400,32 @@ void TYdSpManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 void TYdSpManForm::PostLocalDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion)
 {
     teqa::execProc(QStringLiteral("open_xs_yd_sp_tmp_upate_local"), ADecision,
-                   {Text(ARow, "GUID_ID"), Text(ARow, "YDM"), Text(ARow, "SPLXM"), Text(ARow, "YSXM"),
-                    Text(ARow, "YXXDM"), Text(ARow, "XSXM"), Text(ARow, "XXXDM"), SysInfo.UserName, SysInfo.ServerDate,
+                   {FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"), FieldText(ARow, "YSXM"),
+                    FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName, SysInfo.ServerDate,
                     AOpinion});
 }
 
 bool TYdSpManForm::IsCrossCounty(TClientDataSet& ARow)
 {
-    const QString ydm = Text(ARow, "YDM");
+    const QString ydm = FieldText(ARow, "YDM");
     return ydm == QStringLiteral("22") || ydm == QStringLiteral("04");
 }
 
 QString TYdSpManForm::OtherCountyAddress(TClientDataSet& ARow) const
 {
-    const QString ysxm = Text(ARow, "YSXM");
+    const QString ysxm = FieldText(ARow, "YSXM");
     QString address;
-    MBDataModule->RemoteBureauAddress(ysxm != SysInfo.SXM ? ysxm : Text(ARow, "XSXM"), address);
+    MBDataModule->RemoteBureauAddress(ysxm != SysInfo.SXM ? ysxm : FieldText(ARow, "XSXM"), address);
     return address;
 }
 
 QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion)
 {
-    const QString ysxm = Text(ARow, "YSXM");
-    const QString other = ysxm != SysInfo.SXM ? ysxm : Text(ARow, "XSXM");
+    const QString ysxm = FieldText(ARow, "YSXM");
+    const QString other = ysxm != SysInfo.SXM ? ysxm : FieldText(ARow, "XSXM");
     return teqa::execProc(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), ADecision,
-                          {other, Text(ARow, "XN"), Text(ARow, "XQ"), Text(ARow, "GUID_ID"), Text(ARow, "YDM"), Text(ARow, "SPLXM"),
-                           ysxm, Text(ARow, "YXXDM"), Text(ARow, "XSXM"), Text(ARow, "XXXDM"), SysInfo.UserName,
+                          {other, FieldText(ARow, "XN"), FieldText(ARow, "XQ"), FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"),
+                           ysxm, FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName,
                            SysInfo.ServerDate, AOpinion},
                           OtherCountyAddress(ARow))
         .value(0);
@@ -447,8 +434,8 @@ QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARo
 void TYdSpManForm::MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress)
 {
     teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 2,
-                   {SchoolInfo.XXMC, SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, Text(ARow, "SPLXM"),
-                    Text(ARow, "GUID_ID")},
+                   {SchoolInfo.XXMC, SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, FieldText(ARow, "SPLXM"),
+                    FieldText(ARow, "GUID_ID")},
                    AAddress);
 }
 
@@ -461,19 +448,19 @@ void TYdSpManForm::MigrateRow(TClientDataSet& ARow, bool& ANotWait)
             MBDataModule->RemoteBureauAddress(county, a);
         return a;
     };
-    const QString source = address(Text(ARow, "YSXM")), target = address(Text(ARow, "XSXM"));
+    const QString source = address(FieldText(ARow, "YSXM")), target = address(FieldText(ARow, "XSXM"));
     if (ProgressForm)
         ProgressForm->ProgressHide();
     int total = 0, saved = 0;
-    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(Text(ARow, "XM")), Text(ARow, "XH"), source, target,
-                        Text(ARow, "YSXM"), Text(ARow, "XSXM"), 1, 1, total, saved, ANotWait)
+    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(FieldText(ARow, "XM")), FieldText(ARow, "XH"), source, target,
+                        FieldText(ARow, "YSXM"), FieldText(ARow, "XSXM"), 1, 1, total, saved, ANotWait)
         != QDialog::Accepted)
         throw AppError(QStringLiteral("数据迁移未完成！"));
     if (ProgressForm)
         ProgressForm->ProgressStart(ARow.RecordCount(), false);
     // The sending side closes first: once it has, its archive went whole, so a completion stopped
     // between the two closes resumes without moving anything again.
-    const bool sendingHere = Text(ARow, "YSXM") == SysInfo.SXM;
+    const bool sendingHere = FieldText(ARow, "YSXM") == SysInfo.SXM;
     MarkArchiveMoved(ARow, sendingHere ? QString() : OtherCountyAddress(ARow));
     MarkArchiveMoved(ARow, sendingHere ? OtherCountyAddress(ARow) : QString());
 }
@@ -481,7 +468,7 @@ void TYdSpManForm::MigrateRow(TClientDataSet& ARow, bool& ANotWait)
 void TYdSpManForm::actContinueMoveExecute()
 {
     TClientDataSet& ds = List(lsD3);
-    Check(!ds.Active() || ds.IsEmpty() || !IsCrossCounty(ds) || Text(ds, "SPLXM") != QStringLiteral("33333333"),
+    Check(!ds.Active() || ds.IsEmpty() || !IsCrossCounty(ds) || FieldText(ds, "SPLXM") != QStringLiteral("33333333"),
           QStringLiteral("请选择审批已完成、尚未迁移档案的转学记录"), nullptr);
     bool notWait = false;
     MigrateRow(ds, notWait);
@@ -541,9 +528,9 @@ void TYdSpManForm::RunDecisions(bool AAgree)
         }
         if (ProgressForm)
             ProgressForm->ProgressStep(position, QStringLiteral("正在处理%1同学(%2)%3申请,请等待...")
-                                                     .arg(Text(*ds, "XM"), Text(*ds, "XXMC"), Text(*ds, "YDLook")));
+                                                     .arg(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook")));
         if (!AAgree && !sameForAll
-            && ShowYdSpNoForm(Text(*ds, "XM"), Text(*ds, "XXMC"), Text(*ds, "YDLook"), opinion, sameForAll)
+            && ShowYdSpNoForm(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook"), opinion, sameForAll)
                    != QDialog::Accepted) {
             cancelled = true;
             break;
@@ -628,11 +615,11 @@ void TYdSpManForm::actDeleteNOExecute()
     TClientDataSet* ds = CurrentData();
     if (m_page != 5 || !ds || ds->IsEmpty())
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的审核未通过记录吗?删除后不可恢复。").arg(Text(*ds, "XM")),
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的审核未通过记录吗?删除后不可恢复。").arg(FieldText(*ds, "XM")),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    OpenSpData(31, Text(*ds, "ID"));
+    OpenSpData(31, FieldText(*ds, "ID"));
     ds->Delete();
     ds->MergeChangeLog();
 }
@@ -648,9 +635,9 @@ void TYdSpManForm::dbgResultDblClick()
     TClientDataSet* ds = CurrentData();
     if (!ds || ds->IsEmpty())
         return;
-    const QString ydm = Text(*ds, "YDM");
+    const QString ydm = FieldText(*ds, "YDM");
     const int code = ydm == QLatin1String("22") || ydm == QLatin1String("23") ? 2 : 1;
     ShowXsInfo(code, EditSource, ydm, SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"),
-               Text(*ds, "XM"), Text(*ds, "XH"), Text(*ds, "GUID_ID"));
+               FieldText(*ds, "XM"), FieldText(*ds, "XH"), FieldText(*ds, "GUID_ID"));
 }
 

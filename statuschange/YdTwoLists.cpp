@@ -1,5 +1,6 @@
 #include "statuschange/YdTwoLists.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 
@@ -12,8 +13,6 @@
 #include <QWidget>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 // A list's head: its caption, what it shows (stretched), the count's caption and the count.
 QLabel* AddHead(QVBoxLayout* AList, QWidget* AParent, const char* ACaption, QWidget* AShown, const char* ACountCaption,

@@ -1,6 +1,7 @@
 #include "statuschange/YdXqnBMFrm.h"
 
 #include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -21,6 +22,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/remoting/RemoteChannel.h"
 #include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
 #include "statuschange/MoveStuFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
@@ -40,21 +42,7 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-void AddLookup(TClientDataSet& data, const char* name, const char* key, TClientDataSet* table, const char* tableKey, const char* text)
-{
-    TField* field = data.AddField(QLatin1String(name), ftString, 100, fkLookup);
-    field->SetKeyFields(QLatin1String(key));
-    field->SetLookupDataSet(table);
-    field->SetLookupKeyFields(QLatin1String(tableKey));
-    field->SetLookupResultField(QLatin1String(text));
-}
-
-struct TCol {
-    const char* Field;
-    const char* Caption;
-};
+using TCol = teqa::ColumnDesc;
 
 // The columns of each page within the county, by side.
 std::vector<TCol> CountyColumnsOf(bool sending, int page)
@@ -155,18 +143,17 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     for (int page = 0; page < 4; ++page) {
         auto list = std::make_unique<TList>();
         list->Data.SetName(QLatin1String(dataNames[Sending ? 0 : 1][page]));
-        AddLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
-        AddLookup(list->Data, "XXXDMLooK", "XXXDM", cdsLookXX.get(), "XXDM", "XXMC");
-        AddLookup(list->Data, "YXXDMLook", "YXXDM", cdsLookXX.get(), "XXDM", "XXMC");
-        AddLookup(list->Data, "XSXMLook", "XSXM", cdsKVSX.get(), "SXM", "SXSM");
+        teqa::addLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
+        teqa::addLookup(list->Data, "XXXDMLooK", "XXXDM", cdsLookXX.get(), "XXDM", "XXMC");
+        teqa::addLookup(list->Data, "YXXDMLook", "YXXDM", cdsLookXX.get(), "XXDM", "XXMC");
+        teqa::addLookup(list->Data, "XSXMLook", "XSXM", cdsKVSX.get(), "SXM", "SXSM");
         // The moves waiting for this school name the sending county by the county list's second text.
-        AddLookup(list->Data, "YSXMLook", "YSXM", cdsKVSX.get(), "SXM", Province && !Sending && page == pgSH ? "SXSM2" : "SXSM");
+        teqa::addLookup(list->Data, "YSXMLook", "YSXM", cdsKVSX.get(), "SXM", Province && !Sending && page == pgSH ? "SXSM2" : "SXSM");
         list->Grid = new TDBGridEhVorendEx;
         list->Grid->setObjectName(QLatin1String(gridNames[page]));
         list->Grid->SetShowRecNo(true);
         list->Grid->SetReadOnly(true);
-        for (const TCol& c : Province ? ProvinceColumnsOf(Sending, page) : CountyColumnsOf(Sending, page))
-            list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption));
+        teqa::buildColumns(list->Grid, Province ? ProvinceColumnsOf(Sending, page) : CountyColumnsOf(Sending, page));
         list->Grid->SetDataSource(&list->Source);
         QWidget* sheet = AddSheet(pgcMain, sheetNames[page], U(kTabs[Sending ? 0 : 1][page]));
         auto* column = static_cast<QVBoxLayout*>(sheet->layout());
@@ -181,7 +168,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
             row->addWidget(new QLabel(Sending ? QStringLiteral("注：下面是本县区其他学校提交的转出申请，选中学生后请点击同意或不同意。")
                                               : QStringLiteral("注：下面是本县区其他学校提交的转入申请，选中学生后请点击同意或不同意。"),
                                       bar));
-            const auto rows = [this] { return HasRows(List(Page())); };
+            const auto rows = [this] { return teqa::hasRows(List(Page())); };
             actNo = AddPageAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), QString(),
                                   [this] { actYesExecute(false); }, rows);
             actYes = AddPageAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), QString(),
@@ -224,10 +211,10 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     // The sending form shows the state only of its own registrations; the receiving form of any.
     actSPLX = AddPageAction("...", Sending ? "审批状态查看" : "审核状态查看", &TYdXqnBaseManForm::actSPLXExecute, [this] {
         TClientDataSet& ds = List(Page());
-        const bool rows = HasRows(ds) && !HasUnsavedChanges();
+        const bool rows = teqa::hasRows(ds) && !HasUnsavedChanges();
         if (Province)
             return rows;
-        return rows && (Page() == pgMain || Page() == pgShNo) && (!Sending || Text(ds, "ZXLXM") == OwnType());
+        return rows && (Page() == pgMain || Page() == pgShNo) && (!Sending || FieldText(ds, "ZXLXM") == OwnType());
     });
     EnableWhen(actInsert, [this] {
         return List(pgMain).Active() && CurNode.Level == (Sending ? 3 : 1) && Page() == pgMain && !HasUnsavedChanges();
@@ -235,8 +222,8 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     EnableWhen(actDelete, [this] {
         TClientDataSet& ds = List(Page());
         // Between counties a pending row only when this county registered it.
-        const auto own = [&] { return Province ? Page() == pgShNo || Text(ds, "SXM") == SysInfo.SXM : Text(ds, "ZXLXM") == OwnType(); };
-        return HasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo) && own();
+        const auto own = [&] { return Province ? Page() == pgShNo || FieldText(ds, "SXM") == SysInfo.SXM : FieldText(ds, "ZXLXM") == OwnType(); };
+        return teqa::hasRows(ds) && !HasUnsavedChanges() && (Page() == pgMain || Page() == pgShNo) && own();
     });
     QPushButton* state = ActionButton(actSPLX, pnlData);
     state->setObjectName(QStringLiteral("bbtnXZ"));
@@ -257,7 +244,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     actSPView = AddPageAction("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute,
                               [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); });
     actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistoryExecute,
-                               [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : HasRows(List(Page())); });
+                               [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : teqa::hasRows(List(Page())); });
     QLayout* buttons = pnlFunc->layout();
     buttons->addWidget(ActionButton(actRefresh, pnlFunc));
     buttons->addWidget(bbtnReport);
@@ -486,7 +473,7 @@ void TYdXqnBaseManForm::AddPrintItems(int AApproval, const char* AApprovalHint, 
         // certificate the completed ones.
         if (!item.Blank) {
             const int sheet = item.Kind == AApproval ? pgMain : pgQuery;
-            EnableWhen(a, [this, sheet] { return HasRows(List(Page())) && !HasUnsavedChanges() && Page() == sheet; });
+            EnableWhen(a, [this, sheet] { return teqa::hasRows(List(Page())) && !HasUnsavedChanges() && Page() == sheet; });
         }
     }
 }
@@ -515,22 +502,22 @@ void TYdXqnBaseManForm::actQueryExecute() { OpenRecords(); }
 
 QString TYdXqnBaseManForm::SendingName(TClientDataSet& DataSet) const
 {
-    return Sending ? GetLevel1Name() : Text(DataSet, "YXXDMLook");
+    return Sending ? GetLevel1Name() : FieldText(DataSet, "YXXDMLook");
 }
 
 QString TYdXqnBaseManForm::ReceivingName(TClientDataSet& DataSet) const
 {
-    return Sending ? Text(DataSet, "XXXDMLooK") : GetLevel1Name();
+    return Sending ? FieldText(DataSet, "XXXDMLooK") : GetLevel1Name();
 }
 
 void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet, const QString& AAddress)
 {
     // Between counties the own school's text is the side's school and class.
-    const QString ownText = !Province ? Text(DataSet, "YBJ") : Sending ? GetLevel1Name() + GetLevel2Name() : Text(DataSet, "XBJ");
+    const QString ownText = !Province ? FieldText(DataSet, "YBJ") : Sending ? GetLevel1Name() + GetLevel2Name() : FieldText(DataSet, "XBJ");
     teqa::execProc(QStringLiteral("open_xs_yd_zx_delete"), Province ? (Sending ? 7 : 8) : (Sending ? 5 : 6),
-                   {Text(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), ownText, Text(DataSet, "XM"), Text(DataSet, "XH"),
-                    Text(DataSet, "XN"), Text(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, Text(DataSet, "SPLXM"),
-                    Text(DataSet, "GUID_ID")},
+                   {FieldText(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), ownText, FieldText(DataSet, "XM"), FieldText(DataSet, "XH"),
+                    FieldText(DataSet, "XN"), FieldText(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(DataSet, "SPLXM"),
+                    FieldText(DataSet, "GUID_ID")},
                    AAddress);
 }
 
@@ -539,37 +526,37 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
     const auto values = [&](const QString& sendingName, const QString& receivingName) {
         QVariantList v{AAgree ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.UserName, SysInfo.ServerDate};
         for (const char* name : {"YDRQ", "BZ", "ZXYY", "XH", "XM", "YSXM", "YXXDM"})
-            v << Text(DataSet, name);
+            v << FieldText(DataSet, name);
         v << sendingName;
         for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
-            v << Text(DataSet, name);
+            v << FieldText(DataSet, name);
         v << receivingName;
         for (const char* name : {"XBJBH", "XBJ", "XN", "XQ", "NJM", "ZXLXM", "SPLXM", "GUID_ID"})
-            v << Text(DataSet, name);
+            v << FieldText(DataSet, name);
         return v;
     };
     const int op = Sending ? 1 : 2;
     QString state;
     if (!Province) {
         cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), op, values(SendingName(DataSet), ReceivingName(DataSet))));
-        state = Text(*cdsAnswer, "SPLXM");
+        state = FieldText(*cdsAnswer, "SPLXM");
     } else {
         const QString other = OtherAddress(DataSet);
-        if (Text(DataSet, "SPLXM") == kComplete) {
+        if (FieldText(DataSet, "SPLXM") == kComplete) {
             // Approved on both sides and not yet moved: only the migration and the completion are
             // left ("继续迁移").
             state = kComplete;
         } else {
             TClientDataSet school;
             school.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 69,
-                                          {Text(DataSet, Sending ? "XXXDM" : "YXXDM"), Sending ? CurNode.GradeCode : QString(), QString(),
+                                          {FieldText(DataSet, Sending ? "XXXDM" : "YXXDM"), Sending ? CurNode.GradeCode : QString(), QString(),
                                            QString(), QString(), QString(), QString()},
                                           other));
-            const QString otherName = Text(school, "XXMC");
+            const QString otherName = FieldText(school, "XXMC");
             const QVariantList v = values(Sending ? GetLevel1Name() : otherName, Sending ? otherName : GetLevel1Name());
             teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v, other);
             cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v));
-            state = Text(*cdsAnswer, "SPLXM");
+            state = FieldText(*cdsAnswer, "SPLXM");
         }
     }
     for (int page : {pgMain, pgShNo, pgQuery})
@@ -597,7 +584,7 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
 
 // ---- Between counties
 
-QString TYdXqnBaseManForm::OtherCounty(TClientDataSet& DataSet) const { return Text(DataSet, Sending ? "XSXM" : "YSXM"); }
+QString TYdXqnBaseManForm::OtherCounty(TClientDataSet& DataSet) const { return FieldText(DataSet, Sending ? "XSXM" : "YSXM"); }
 
 QString TYdXqnBaseManForm::OtherAddress(TClientDataSet& DataSet) const
 {
@@ -617,14 +604,14 @@ QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, c
     TClientDataSet levels;
     levels.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 65,
                                   {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AType}, AAddress));
-    return QString(QLatin1Char(ARegisters ? '3' : '1')) + Text(levels, "SPLXM");
+    return QString(QLatin1Char(ARegisters ? '3' : '1')) + FieldText(levels, "SPLXM");
 }
 
 void TYdXqnBaseManForm::CheckTransferable(TClientDataSet& DataSet, const QString& AAddress)
 {
     QStringList answer;
     RemoteServerDataModule->ExecServerProc(QStringLiteral("open_xs_yd_check_ydjs"),
-                                           {Text(DataSet, "XH"), Text(DataSet, "XM"), SysInfo.XN, SysInfo.XQ}, SysInfo.AppId, AAddress,
+                                           {FieldText(DataSet, "XH"), FieldText(DataSet, "XM"), SysInfo.XN, SysInfo.XQ}, SysInfo.AppId, AAddress,
                                            answer);
 }
 
@@ -638,28 +625,28 @@ QVariantList TYdXqnBaseManForm::StudentRecord(const QString& AAddress, const QSt
                              "SFZS", "HKSXM", "JYJSXM", "HKBZ", "JHR",   "SFZ",    "XJFH",     "XSZT",       "TJM",    "SFXQJY", "YBYXX", "SXZF",
                              "GATQM", "TC",  "FQ",    "FQDW",  "MQ",    "MQDW",   "XNBH",     "XZSM",       "HKSZDSM", "JTXZSM", "JTHKSZDSM",
                              "RXFSSM", "BZ2", "RXNF", "JHRGXSM", "BZ",  "SXM",    "XXDM",     "BJBH",       "BJMC",   "NJM"})
-        values << Text(record, name);
+        values << FieldText(record, name);
     return values;
 }
 
 void TYdXqnBaseManForm::RegisterOnBoth(TClientDataSet& DataSet, const QString& AState, const QString& ASendingName,
                                        const QString& AReceivingName)
 {
-    const QString ysxm = Text(DataSet, "YSXM"), xsxm = Text(DataSet, "XSXM");
+    const QString ysxm = FieldText(DataSet, "YSXM"), xsxm = FieldText(DataSet, "XSXM");
     const QString other = OtherAddress(DataSet);
-    QVariantList row{ASendingName, AReceivingName, Text(DataSet, "XM")};
+    QVariantList row{ASendingName, AReceivingName, FieldText(DataSet, "XM")};
     for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YSXM", "YXXDM", "YBJBH", "YBJ", "XSXM",
                              "XXXDM", "XBJBH", "XBJ", "ZXYY", "BZ"})
-        row << Text(DataSet, name);
+        row << FieldText(DataSet, name);
     row << AState;
-    const QString guid = Text(DataSet, "GUID_ID");
+    const QString guid = FieldText(DataSet, "GUID_ID");
     const int op = Sending ? 1 : 2;
     // The sending server's row with its type, and the receiving server's with the student's
     // record read where the student is enrolled.
     const QVariantList out = row + QVariantList{MakeTransferTypeCode(true, ysxm, xsxm), guid};
     const auto in = [&] {
-        const QVariantList record = Sending ? StudentRecord(QString(), GetLevel1Code(), CurNode.GradeCode, Text(DataSet, "XH"))
-                                            : StudentRecord(other, QString(), QString(), Text(DataSet, "XH"));
+        const QVariantList record = Sending ? StudentRecord(QString(), GetLevel1Code(), CurNode.GradeCode, FieldText(DataSet, "XH"))
+                                            : StudentRecord(other, QString(), QString(), FieldText(DataSet, "XH"));
         return row + QVariantList{MakeTransferTypeCode(false, ysxm, xsxm)} + record + QVariantList{guid};
     };
     if (Sending)
@@ -690,13 +677,13 @@ void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString&
     const QString source = Sending ? QString() : AOtherAddress, target = Sending ? AOtherAddress : QString();
     int total = 0, saved = 0;
     bool notWait = false;
-    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(Text(DataSet, "XM")), Text(DataSet, "XH"), source, target,
-                        Text(DataSet, "YSXM"), Text(DataSet, "XSXM"), 1, 1, total, saved, notWait)
+    if (ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(FieldText(DataSet, "XM")), FieldText(DataSet, "XH"), source, target,
+                        FieldText(DataSet, "YSXM"), FieldText(DataSet, "XSXM"), 1, 1, total, saved, notWait)
         != QDialog::Accepted)
         throw AppError(QStringLiteral("数据迁移未完成！"));
     // The sending side closes first: once it has, its archive went whole, so a completion stopped
     // between the two closes resumes without moving anything again.
-    const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, Text(DataSet, "GUID_ID")};
+    const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, FieldText(DataSet, "GUID_ID")};
     teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? QString() : AOtherAddress);
     teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? AOtherAddress : QString());
 }
@@ -706,7 +693,7 @@ void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString&
 void TYdXqnBaseManForm::actDeleteExecute()
 {
     TClientDataSet& ds = List(Page());
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(Text(ds, "XM"), KindWord()), CcUi::mtConfirmation,
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除学生%1的%2申请吗?").arg(FieldText(ds, "XM"), KindWord()), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -721,7 +708,7 @@ void TYdXqnBaseManForm::actDeleteExecute()
 void TYdXqnBaseManForm::actSPLXExecute()
 {
     TClientDataSet& ds = List(Page());
-    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(Caption(), Text(ds, "XM")), Text(ds, "SPLXM"));
+    ShowYdSpStateForm(QStringLiteral("%1审核状态查看(%2)").arg(Caption(), FieldText(ds, "XM")), FieldText(ds, "SPLXM"));
 }
 
 void TYdXqnBaseManForm::actSPViewExecute() { ShowYdSpViewForm(GetLevel1Code(), GetLevel1Name(), CurNode.GradeCode); }
@@ -732,7 +719,7 @@ void TYdXqnBaseManForm::actHistoryExecute()
     // A student coming from another county is read where he is still enrolled.
     const QString address = Province && !Sending && Page() != pgQuery ? OtherAddress(ds) : SysInfo.ServerIP;
     const QString scope = Province && Sending && Page() == pgQuery ? QStringLiteral("89") : QStringLiteral("01");
-    ShowXsInfo(16, nullptr, QString(), address, QStringLiteral("2"), QString(), scope, Text(ds, "XM"), Text(ds, "XH"), QString());
+    ShowXsInfo(16, nullptr, QString(), address, QStringLiteral("2"), QString(), scope, FieldText(ds, "XM"), FieldText(ds, "XH"), QString());
 }
 
 void TYdXqnBaseManForm::Print(int AKind, bool ABlank)

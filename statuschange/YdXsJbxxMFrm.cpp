@@ -42,8 +42,6 @@ using teqa::record::Holder;
 using teqa::record::HouseholdRows;
 namespace record = teqa::record;
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
 // The record's edits (the student record's fields); rows 0 to 2 hold the change's own edits.
 const teqa::PageDesc kEntry = {
     .DataSet = "cdsXsJBXX",
@@ -74,15 +72,6 @@ const teqa::PageDesc kEntry = {
         record::remarkEdits(23),
     }),
 };
-
-// The panel grid of the described edits (PageDesc.cpp places them so).
-constexpr int kLeft = 80;
-constexpr int kColumnWidth = 260;
-constexpr int kTop = 8;
-constexpr int kRowHeight = 32;
-constexpr int kEditWidth = 160;
-
-QPoint CellAt(int row, int column) { return QPoint(kLeft + column * kColumnWidth, kTop + row * kRowHeight); }
 
 // A field as the registration call sends it: dates as "yyyy-MM-dd".
 QString SentText(TClientDataSet& ds, const char* name)
@@ -141,18 +130,17 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     for (const auto& [caption, row] : sections) {
         auto* header = new QLabel(U(caption), pnlRecord);
         header->setStyleSheet(QStringLiteral("background: #87ceeb; font-weight: bold; padding: 2px 8px"));
-        header->setGeometry(8, CellAt(row, 0).y() + 4, CellAt(0, 3).x() - 20, 22);
+        header->setGeometry(8, teqa::cellRect(row, 0).top() + 4, teqa::cellRect(0, 3).left() - 20, 22);
     }
     // The change's own edits, backed by no field.
     auto plain = [this](TCcEdit*& edit, const char* name, const char* caption, int row, int column) {
         edit = new TCcEdit(pnlRecord);
         edit->setObjectName(QLatin1String(name));
         edit->EditLabel()->SetCaption(U(caption));
-        const QPoint at = CellAt(row, column);
-        edit->setGeometry(at.x(), at.y(), kEditWidth, 24);
+        edit->setGeometry(teqa::cellRect(row, column));
     };
     plain(cedtXBJ, "cedtXBJ", "*编入班级", 1, 0);
-    cedtXBJ->resize(kColumnWidth + kEditWidth - 30, 24);
+    cedtXBJ->resize(teqa::cellRect(1, 0, 2).width() - 30, teqa::PanelGrid::EditHeight);
     cedtXBJ->setReadOnly(true);
     plain(cedtYBJ, "cedtYBJ", "*原学校班级", 1, 2);
     plain(cedtYSXM, "cedtYSXM", "来源省县", 2, 0);
@@ -181,21 +169,18 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
          &HkszdSelectMode}};
     for (const auto& [slot, name, edit, hint, handler, mode] : pickers) {
         action(*slot, name, "选", hint, handler, [this, edit = edit, mode = mode] { return PickerEnabled(edit, *mode); });
-        TCcDBEdit* e = Edit(edit);
-        e->resize(kEditWidth - 26, e->height());
         QPushButton* b = ActionButton(*slot, pnlRecord);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(e->x() + kEditWidth - 24, e->y(), 24, e->height());
+        teqa::placeBeside(Edit(edit), b);
     }
 
     dbiZP = new TCcDBImage(pnlRecord);
     dbiZP->setObjectName(QStringLiteral("dbiZP"));
-    const QPoint photo = CellAt(4, 2);
-    dbiZP->setGeometry(photo.x(), photo.y(), 110, 154);
+    dbiZP->setGeometry(QRect(teqa::cellRect(4, 2).topLeft(), QSize(110, 154)));
     dbiZP->SetDataField(QStringLiteral("ZP"));
     dbiZP->setAttribute(Qt::WA_StyledBackground);
     dbiZP->setStyleSheet(QStringLiteral("border: 1px solid gray"));
-    pnlRecord->resize(CellAt(0, 3).x() + 20, CellAt(25, 0).y());
+    pnlRecord->resize(teqa::cellRect(0, 3).left() + 20, teqa::cellRect(25, 0).top());
 
     Edit("cdbeXNBH")->setToolTip(U("义务段如果不填，系统将产生缺省编号"));
     Edit("cdbeSXZF")->SetKeySet(ksReal);
@@ -318,8 +303,8 @@ void TYdXsJbxxManForm::PageActivated(const void* AParam, int APrevPage)
     ApplyEntryMode();
     if (YdData.IsModify) {
         WorkData.SetData(OpenYdData(104, QString()));
-        GradeCode = Text(WorkData, "NJM");
-        ClassType = Text(WorkData, "BJLXM");
+        GradeCode = FieldText(WorkData, "NJM");
+        ClassType = FieldText(WorkData, "BJLXM");
         OpenStudentRecord();
         ApplyClassFilters();
         UpdatePanelState();
@@ -383,7 +368,7 @@ void TYdXsJbxxManForm::ApplyClassFilters()
         FilterZzmmByStage(Source("dsZZMM")->DataSet(), GradeCode);
     }
     WorkData.SetData(OpenYdData(107, QString()));
-    const QString required = Text(WorkData, "REQFIELDSM").toUpper();
+    const QString required = FieldText(WorkData, "REQFIELDSM").toUpper();
     for (TCcDBEdit* edit : pnlRecord->findChildren<TCcDBEdit*>()) {
         const QString caption = edit->EditLabel()->Caption();
         if (caption.startsWith(QLatin1Char('*')))
@@ -434,8 +419,8 @@ void TYdXsJbxxManForm::actSelBjExecute()
                   QStringLiteral("BJBH"))
         != QDialog::Accepted)
         return;
-    GradeCode = Text(cdsBj, "NJM");
-    ClassType = Text(cdsBj, "BJLXM");
+    GradeCode = FieldText(cdsBj, "NJM");
+    ClassType = FieldText(cdsBj, "BJLXM");
     ClassCode = code;
     ClassName = name;
     cedtXBJ->setText(YdData.SchoolName + ClassName);
@@ -466,11 +451,11 @@ void TYdXsJbxxManForm::CheckIdCard(bool AAnnounce)
     const QString name = Edit("cdbeXM")->text();
     int code = -1;
     QString message;
-    Check(!CheckIdCardNo(Text(cdsXsJBXX, "GATQM"), sfz, name, code, message, compare ? DateFieldText(cdsXsJBXX, "CSRQ") : QString(),
-                         compare ? Text(cdsXsJBXX, "XBM") : QString()),
+    Check(!CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, name, code, message, compare ? DateFieldText(cdsXsJBXX, "CSRQ") : QString(),
+                         compare ? FieldText(cdsXsJBXX, "XBM") : QString()),
           message, Edit("cdbeSFZ"));
     QString text;
-    if (RemoteServerDataModule->GetSfzCount(Text(cdsXsJBXX, "XH"), sfz, text) > 0) {
+    if (RemoteServerDataModule->GetSfzCount(FieldText(cdsXsJBXX, "XH"), sfz, text) > 0) {
         QApplication::beep();
         ShowMultiSfzForm(true, GradeCode, sfz);
         throw SilentAbort();
@@ -499,11 +484,11 @@ void TYdXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
         TDataSource* s = Source(source);
         return !s || !s->DataSet() || LocateCodeValue(s->DataSet(), QLatin1String(field), value);
     };
-    const QString tjm = Text(DataSet, "TJM");
+    const QString tjm = FieldText(DataSet, "TJM");
     Check(!tjm.isEmpty() && !inTable("dsTJ", "TJM", tjm), QStringLiteral("请在代码表中选择学生类型"), Edit("cdbeTJ"));
-    const QString rxfs = Text(DataSet, "RXFSSM");
+    const QString rxfs = FieldText(DataSet, "RXFSSM");
     Check(!rxfs.isEmpty() && !inTable("dsRXFS", "RXFSSM", rxfs), QStringLiteral("请在代码表中选择入学方式"), Edit("cdbeRXFS"));
-    const QString zzmm = Text(DataSet, "ZZMMM");
+    const QString zzmm = FieldText(DataSet, "ZZMMM");
     Check(!zzmm.isEmpty() && !inTable("dsZZMM", "ZZMMM", zzmm), QStringLiteral("请在代码表中选择学生政治面貌"), Edit("cdbeZZMM"));
     Check(!YdData.IsOtherIncrease && SourceCountyCode().startsWith(QStringLiteral("47")), QStringLiteral("泓屿省内的学生转学请使用网上转入"), cedtYSXM);
     teqa::CheckStudentRecordEntry(*this, pnlRecord, DataSet, GradeCode, ClassType, XzSelectMode, HkszdSelectMode);
@@ -525,9 +510,9 @@ void TYdXsJbxxManForm::SaveData()
     // [4 school .. 63 GUID, 64 native] of the other increase; the transfer in has four more
     // before the record.
     const bool other = YdData.IsOtherIncrease;
-    QVariantList p{YdData.SchoolCode, YdData.SchoolName, name, Text(cdsXsJBXX, "XH"), SysInfo.XN, SysInfo.XQ,
-                   other ? Text(cdsXsJBXX, "NJM") : GradeCode, SysInfo.ServerDate, SentText(cdsXsJBXX, "LRRQ"),
-                   Text(cdsXsJBXX, "LRR"), SentText(cdsXsJBXX, "XGRQ"), Text(cdsXsJBXX, "XGR")};
+    QVariantList p{YdData.SchoolCode, YdData.SchoolName, name, FieldText(cdsXsJBXX, "XH"), SysInfo.XN, SysInfo.XQ,
+                   other ? FieldText(cdsXsJBXX, "NJM") : GradeCode, SysInfo.ServerDate, SentText(cdsXsJBXX, "LRRQ"),
+                   FieldText(cdsXsJBXX, "LRR"), SentText(cdsXsJBXX, "XGRQ"), FieldText(cdsXsJBXX, "XGR")};
     if (other)
         p << YdData.SchoolCode << ClassCode << cedtXBJ->text() << ClassName << cedtYBJ->text() << cedtYY->text();
     else
@@ -536,14 +521,14 @@ void TYdXsJbxxManForm::SaveData()
     // Two values between the record's are the server's: the county of the signed-in unit and the state.
     for (int i = 0; i < int(std::size(kRecordOrder)); ++i)
         p << (kRecordOrder[i] ? SentText(cdsXsJBXX, kRecordOrder[i]) : i == 15 ? SysInfo.SXM : QStringLiteral("01"));
-    p << YesText << YdData.RecordGuid << Text(cdsXsJBXX, "SXM");
+    p << YesText << YdData.RecordGuid << FieldText(cdsXsJBXX, "SXM");
     WorkData.SetData(teqa::openProc(other ? QStringLiteral("open_xs_yd_qtzj_insert") : QStringLiteral("open_xs_yd_zx_insert_sw_zr"), 1, p));
     cdsXsJBXX.MergeChangeLog();
     ShowDataSetState(&cdsXsJBXX);
     if (YdData.IsModify)
         return;
-    UiSeams::MessageDlg(Text(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
-    const QString state = Text(WorkData, "SPLXM");
+    UiSeams::MessageDlg(FieldText(WorkData, "SPRESULT"), CcUi::mtInformation, QMessageBox::Yes);
+    const QString state = FieldText(WorkData, "SPLXM");
     if (state == QLatin1String("33330000") || state == QLatin1String("33333333")) {
         TargetPage = YdData.ReturnPage;
         PageParam = nullptr;
@@ -580,7 +565,7 @@ void TYdXsJbxxManForm::actScanExecute()
     for (const auto& [field, value] :
          {std::pair{"SFQTZJ", YdData.IsOtherIncrease ? YesText : NoText}, std::pair{"LRR", SysInfo.UserName},
           std::pair{"GUID_ID", YdData.RecordGuid}, std::pair{"XXDM", YdData.SchoolCode}, std::pair{"NJM", GradeCode},
-          std::pair{"XH", Text(cdsXsJBXX, "XH")}, std::pair{"BS", QStringLiteral("1")}})
+          std::pair{"XH", FieldText(cdsXsJBXX, "XH")}, std::pair{"BS", QStringLiteral("1")}})
         cdsXsZP.FieldByName(QLatin1String(field))->SetAsString(value);
     cdsXsZP.Post();
     RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_YD_JBXX_ZP"), cdsXsZP, SysInfo.AppId, false, QString());
@@ -612,8 +597,8 @@ void TYdXsJbxxManForm::actRestoreExecute()
     SetControlsReadOnly({Edit("cdbeXM"), cedtYBJ, Edit("cdbeXB"), DateEdit("cdbeCSRQ")}, true);
     int code = -1;
     QString message;
-    const QString sfz = Text(cdsXsJBXX, "SFZ");
-    if (!sfz.isEmpty() && CheckIdCardNo(Text(cdsXsJBXX, "GATQM"), sfz, Text(cdsXsJBXX, "XM"), code, message))
+    const QString sfz = FieldText(cdsXsJBXX, "SFZ");
+    if (!sfz.isEmpty() && CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, FieldText(cdsXsJBXX, "XM"), code, message))
         SetControlsReadOnly({Edit("cdbeSFZ")}, true);
     UpdateActions();
 }

@@ -1,5 +1,6 @@
 #include "statuschange/YdZcSnMFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/NaviNode.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -15,12 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString Text(const TClientDataSet& ds, const char* name)
-{
-    TField* field = ds.FindField(QLatin1String(name));
-    return field ? field->AsString() : QString();
-}
 
 void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
 
@@ -89,10 +84,10 @@ void TYdZcSnManForm::actSelSXExecute()
 void TYdZcSnManForm::actSelXXExecute()
 {
     TClientDataSet& ds = List(pgMain);
-    Check(Text(ds, "XSXM").isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
+    Check(FieldText(ds, "XSXM").isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
     cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 66,
                                     {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, SysInfo.XN, SysInfo.XQ,
-                                     Text(ds, "XSXM")},
+                                     FieldText(ds, "XSXM")},
                                     OtherAddress(ds)));
     ShowColumns(*cdsPick, {{"XXDM", "学校编号"}, {"XXMC", "学校名称"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;
@@ -118,10 +113,10 @@ void TYdZcSnManForm::SaveData()
         return;
     if (ds.State() == dsEdit || ds.State() == dsInsert)
         ds.Post();
-    const QString ysxm = Text(ds, "YSXM"), xsxm = Text(ds, "XSXM");
+    const QString ysxm = FieldText(ds, "YSXM"), xsxm = FieldText(ds, "XSXM");
     const QString state = SideState(true, QString(), GetLevel1Code(), CurNode.GradeCode, MakeTransferTypeCode(true, ysxm, xsxm))
-                          + SideState(false, OtherAddress(ds), Text(ds, "XXXDM"), CurNode.GradeCode, MakeTransferTypeCode(false, ysxm, xsxm));
-    RegisterOnBoth(ds, state, GetLevel1Name(), Text(ds, "XBJ"));
+                          + SideState(false, OtherAddress(ds), FieldText(ds, "XXXDM"), CurNode.GradeCode, MakeTransferTypeCode(false, ysxm, xsxm));
+    RegisterOnBoth(ds, state, GetLevel1Name(), FieldText(ds, "XBJ"));
     OpenRecords();
     SetGridEnabled(Lists[pgMain]->Grid, true);
     UpdatePanelState();
@@ -134,7 +129,7 @@ void TYdZcSnManForm::actYesExecute(bool AAgree)
     if (Page() == pgSH
         && UiSeams::MessageDlg((AAgree ? QStringLiteral("您确实同意学生%1的转出申请吗? 该操作执行以后有可能不可恢复!")
                                        : QStringLiteral("您确实不同意学生%1的转出申请吗? 该操作执行以后有可能不可恢复!"))
-                                   .arg(Text(ds, "XM")),
+                                   .arg(FieldText(ds, "XM")),
                                CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return;
@@ -149,6 +144,6 @@ QString TYdZcSnManForm::PrintExtra(int AKind) const
     if (AKind == 12)
         return QStringLiteral("%1(%2)").arg(cdbeZWXX->text(), cdbeZWSX->text());
     const TClientDataSet& ds = List(Page());
-    return QStringLiteral("%1(%2)").arg(Text(ds, "XBJ"), Text(ds, "XSXMLook"));
+    return QStringLiteral("%1(%2)").arg(FieldText(ds, "XBJ"), FieldText(ds, "XSXMLook"));
 }
 

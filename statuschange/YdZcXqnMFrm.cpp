@@ -1,6 +1,7 @@
 #include "statuschange/YdZcXqnMFrm.h"
 #include "statuschange/YdListUtils.h"
 
+#include "core/DataUtils.h"
 #include "core/NaviNode.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -60,13 +61,13 @@ void TYdZcXqnManForm::InsertTransfer(TClientDataSet& DataSet)
 {
     QVariantList values{GetLevel3Name()};
     for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR"})
-        values << Text(DataSet, name);
-    values << SysInfo.ServerDate << SysInfo.UserName << Text(DataSet, "YSXM") << Text(DataSet, "YXXDM") << GetLevel1Name();
+        values << FieldText(DataSet, name);
+    values << SysInfo.ServerDate << SysInfo.UserName << FieldText(DataSet, "YSXM") << FieldText(DataSet, "YXXDM") << GetLevel1Name();
     for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
-        values << Text(DataSet, name);
-    values << Text(DataSet, "XXXDMLooK");
+        values << FieldText(DataSet, name);
+    values << FieldText(DataSet, "XXXDMLooK");
     for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
-        values << Text(DataSet, name);
+        values << FieldText(DataSet, name);
     teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 1, values);
 }
 
@@ -94,7 +95,7 @@ void TYdZcXqnManForm::actYesExecute(bool AAgree)
     if (Page() == pgSH
         && UiSeams::MessageDlg((AAgree ? QStringLiteral("您确实同意学生%1的转出申请吗? 该操作执行以后不可恢复!")
                                        : QStringLiteral("您确实不同意学生%1的转出申请吗? 该操作执行以后不可恢复!"))
-                                   .arg(Text(ds, "XM")),
+                                   .arg(FieldText(ds, "XM")),
                                CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return;
@@ -103,6 +104,6 @@ void TYdZcXqnManForm::actYesExecute(bool AAgree)
 
 QString TYdZcXqnManForm::PrintExtra(int AKind) const
 {
-    return AKind == 11 ? cdbeZWXX->text() : Text(List(Page()), "XBJ");
+    return AKind == 11 ? cdbeZWXX->text() : FieldText(List(Page()), "XBJ");
 }
 

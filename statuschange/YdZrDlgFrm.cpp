@@ -1,5 +1,6 @@
 #include "statuschange/YdZrDlgFrm.h"
 
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -23,8 +24,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 QPushButton* Button(QAction* action, QWidget* parent)
 {

@@ -1,6 +1,7 @@
 #include "statuschange/YdZrXqnMFrm.h"
 #include "statuschange/YdListUtils.h"
 
+#include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/NaviNode.h"
 #include "core/ProcCall.h"
@@ -58,8 +59,8 @@ void TYdZrXqnManForm::actInsertExecute()
         != QDialog::Accepted)
         return;
     TClientDataSet& found = *cdsZrXs;
-    FoundSchoolName = Text(found, "XXMC");
-    if (UiSeams::MessageDlg(QStringLiteral("确实要从%1转入学生%2吗?").arg(Text(found, "YBJ"), Text(found, "XM")), CcUi::mtConfirmation,
+    FoundSchoolName = FieldText(found, "XXMC");
+    if (UiSeams::MessageDlg(QStringLiteral("确实要从%1转入学生%2吗?").arg(FieldText(found, "YBJ"), FieldText(found, "XM")), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -67,7 +68,7 @@ void TYdZrXqnManForm::actInsertExecute()
     TClientDataSet& row = List(pgMain);
     for (const char* name : {"XH", "XJFH", "SFZ", "XM", "NJM", "YSXM", "YXXDM", "YBJBH", "YBJ"})
         if (TField* field = row.FindField(QLatin1String(name)))
-            field->SetAsString(Text(found, name));
+            field->SetAsString(FieldText(found, name));
     ShowLookups();
     if (cdbeXBJ->isEnabled() && cdbeXBJ->isVisible())
         cdbeXBJ->setFocus();
@@ -86,8 +87,8 @@ void TYdZrXqnManForm::OpenClasses(const QString& AGradeCode)
 void TYdZrXqnManForm::actSelBjExecute()
 {
     TClientDataSet& row = List(pgMain);
-    Check(Text(row, "NJM").isEmpty(), QStringLiteral("请先设置好对方学校!"), nullptr);
-    OpenClasses(Text(row, "NJM"));
+    Check(FieldText(row, "NJM").isEmpty(), QStringLiteral("请先设置好对方学校!"), nullptr);
+    OpenClasses(FieldText(row, "NJM"));
     QString text, key;
     if (SelectOne(cdsBJ.get(), QStringLiteral("转入班级选择"), QStringLiteral("请选择要转入的班级"), false, text, key, QStringLiteral("BJMC"),
                   QStringLiteral("BJBH"))
@@ -103,13 +104,13 @@ void TYdZrXqnManForm::InsertTransfer(TClientDataSet& DataSet)
 {
     QVariantList values;
     for (const char* name : {"XM", "XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YSXM", "YXXDM"})
-        values << Text(DataSet, name);
-    values << Text(DataSet, "YXXDMLook");
+        values << FieldText(DataSet, name);
+    values << FieldText(DataSet, "YXXDMLook");
     for (const char* name : {"YBJBH", "YBJ", "XSXM", "XXXDM"})
-        values << Text(DataSet, name);
+        values << FieldText(DataSet, name);
     values << GetLevel1Name();
     for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
-        values << Text(DataSet, name);
+        values << FieldText(DataSet, name);
     teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 2, values);
 }
 
@@ -118,19 +119,19 @@ void TYdZrXqnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
-    const QString xh = Text(ds, "XH");
+    const QString xh = FieldText(ds, "XH");
     // Between counties the sending county's server is asked first whether the student may move.
     const QString sending = Province ? OtherAddress(ds) : QString();
     if (Province)
         CheckTransferable(ds, sending);
     const QString question = Province ? QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.") : QStringLiteral("您确实同意%1同学%2吗? ");
-    if (UiSeams::MessageDlg(question.arg(Text(ds, "XM"), KindWord()), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (UiSeams::MessageDlg(question.arg(FieldText(ds, "XM"), KindWord()), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (ds.State() == dsEdit || ds.State() == dsInsert)
         ds.Post();
     if (Province) {
-        const QString njm = Text(ds, "NJM"), ysxm = Text(ds, "YSXM"), xsxm = Text(ds, "XSXM");
-        const QString state = SideState(false, sending, Text(ds, "YXXDM"), njm, MakeTransferTypeCode(true, ysxm, xsxm))
+        const QString njm = FieldText(ds, "NJM"), ysxm = FieldText(ds, "YSXM"), xsxm = FieldText(ds, "XSXM");
+        const QString state = SideState(false, sending, FieldText(ds, "YXXDM"), njm, MakeTransferTypeCode(true, ysxm, xsxm))
                               + SideState(true, QString(), GetLevel1Code(), njm, MakeTransferTypeCode(false, ysxm, xsxm));
         RegisterOnBoth(ds, state, FoundSchoolName, GetLevel1Name());
     } else {
@@ -149,7 +150,7 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
     // Between counties the question warns that the step may not be undone, and comes first.
     const QString question = (AAgree ? QStringLiteral("您确实同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!")
                                      : QStringLiteral("您确实不同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!"))
-                                 .arg(Text(ds, "XM"), Province ? QStringLiteral("有可能") : QString());
+                                 .arg(FieldText(ds, "XM"), Province ? QStringLiteral("有可能") : QString());
     const auto ask = [&question] {
         return UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
@@ -162,10 +163,10 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
         }
     }
     // A move approved on both sides already has its class: only its migration is left.
-    if (!(Province && Text(ds, "SPLXM") == QStringLiteral("33333333"))) {
-        OpenClasses(Text(ds, "NJM"));
+    if (!(Province && FieldText(ds, "SPLXM") == QStringLiteral("33333333"))) {
+        OpenClasses(FieldText(ds, "NJM"));
         QString code, name, remark, date;
-        if (ShowYdZrDialog2Form(*cdsBJ, true, Text(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
+        if (ShowYdZrDialog2Form(*cdsBJ, true, FieldText(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
             return;
         if (!Province && !ask())
             return;

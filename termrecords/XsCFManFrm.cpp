@@ -1,5 +1,6 @@
 #include "termrecords/XsCFManFrm.h"
 
+#include "core/DataUtils.h"
 #include "platform/dataset/AppError.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -30,37 +31,33 @@ const char* const kCaption = "学生处分登记";
 const teqa::PageDesc kPunishments = {
     .DataSet = "cdsXsCF",
     .TableName = "XS_CF",
-    .Fields = {{"ID", "", ftAutoInc, 0, ffHidden},
-               {"XH", "档案号", ftString, 21, ffHidden},
-               {"XSCFSM", "处分类型", ftString, 8, 0, 7},
-               {"CFYYSM", "处分原因", ftString, 20, 0, 7},
-               {"CFRQ", "处分日期", ftDate, 0, ffRequired, 3},
-               {"DQRQ", "到期日期", ftDate, 0, 0, 3},
-               {"CXRQ", "撤消日期", ftDate},
-               {"SFCX", "是否撤消处分", ftString, 2},
-               {"BZ", "备注", ftString, 200, 0, 0},
-               {"XN", "处分学年", ftString, 9},
-               {"XQ", "学期", ftString, 2},
-               {"NJM", "", ftString, 2, ffHidden},
-               {"NJSMLook", "处分年级", ftString, 20, ffLookup, -1, "NJ", "NJM"},
-               {"BJMC", "现所在班级"},
-               {"SXM", "", ftString, 6, ffHidden},
-               {"LRR", "录入人", ftString, 30},
-               {"LRRQ", "录入日期", ftDate},
-               {"XGR", "修改人", ftString, 30},
-               {"XGRQ", "修改日期", ftDate},
-               {"BS", "", ftString, 1, ffHidden},
-               {"ISSEND", "", ftString, 1, ffHidden},
-               {"GUID_ID", "", ftString, 36, ffHidden},
-               {"LRXXMC", "录入学校名称", ftString, 60},
-               {"XMCalc", "姓名", ftString, 30, ffCalculated},
-               {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
-               {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
-               {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
-               {"XM", "姓名"},
-               {"SFZ", "学籍主号"},
-               {"BNBH", "班内编号"},
-               {"XJFH", "学籍辅号"}},
+    .Fields = teqa::auditFields({{"ID", "", ftAutoInc, 0, ffHidden},
+                                 {"XH", "档案号", ftString, 21, ffHidden},
+                                 {"XSCFSM", "处分类型", ftString, 8, 0, 7},
+                                 {"CFYYSM", "处分原因", ftString, 20, 0, 7},
+                                 {"CFRQ", "处分日期", ftDate, 0, ffRequired, 3},
+                                 {"DQRQ", "到期日期", ftDate, 0, 0, 3},
+                                 {"CXRQ", "撤消日期", ftDate},
+                                 {"SFCX", "是否撤消处分", ftString, 2},
+                                 {"BZ", "备注", ftString, 200, 0, 0},
+                                 {"XN", "处分学年", ftString, 9},
+                                 {"XQ", "学期", ftString, 2},
+                                 {"NJM", "", ftString, 2, ffHidden},
+                                 {"NJSMLook", "处分年级", ftString, 20, ffLookup, -1, "NJ", "NJM"},
+                                 {"BJMC", "现所在班级"},
+                                 {"SXM", "", ftString, 6, ffHidden},
+                                 {"BS", "", ftString, 1, ffHidden},
+                                 {"ISSEND", "", ftString, 1, ffHidden},
+                                 {"GUID_ID", "", ftString, 36, ffHidden},
+                                 {"LRXXMC", "录入学校名称", ftString, 60},
+                                 {"XMCalc", "姓名", ftString, 30, ffCalculated},
+                                 {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
+                                 {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
+                                 {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
+                                 {"XM", "姓名"},
+                                 {"SFZ", "学籍主号"},
+                                 {"BNBH", "班内编号"},
+                                 {"XJFH", "学籍辅号"}}),
     .Edits = {{"cdbeXSCF", "XSCFSM", "处分类型", EditKind::CodeHelp, "XSCF", 0, 0},
               {"cdbeCFYY", "CFYYSM", "处分原因", EditKind::CodeHelp, "CFYY", 0, 1},
               {"cdatCFRQ", "CFRQ", "处分日期", EditKind::Date, "", 1, 0},
@@ -79,8 +76,6 @@ const teqa::PageDesc kPunishments = {
     .Info = "提示: 如要撤消处分，请填写撤消日期。增加记录前请先在左边索引选中学生。",
 };
 const teqa::DescribedPageEntry kPunishmentsPage("TXsCFManForm", kPunishments, {protocol::open_xs_cf::Entry, protocol::open_xs_cf::Query});
-
-QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString(); }
 
 } // namespace
 
@@ -190,9 +185,9 @@ void TXsCFManForm::SaveData()
         return;
     // The dates compare as their "yyyy/MM/dd" texts; an empty punishment date is the required
     // check's business.
-    const QString cfrq = Text(*ds, "CFRQ");
-    const QString dqrq = Text(*ds, "DQRQ");
-    const QString cxrq = Text(*ds, "CXRQ");
+    const QString cfrq = FieldText(*ds, "CFRQ");
+    const QString dqrq = FieldText(*ds, "DQRQ");
+    const QString cxrq = FieldText(*ds, "CXRQ");
     Check(!cfrq.isEmpty() && !dqrq.isEmpty() && dqrq < cfrq, QStringLiteral("到期日期不能小于处分日期！"),
           findChild<QWidget*>(QStringLiteral("cdatDQRQ")));
     Check(!cfrq.isEmpty() && !cxrq.isEmpty() && cxrq < cfrq, QStringLiteral("撤消日期不能小于处分日期！"),
@@ -216,7 +211,7 @@ void TXsCFManForm::actDeleteExecute()
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return;
-    Check(Text(*ds, "XN") != CurrentSchoolYear() || Text(*ds, "XQ") != CurrentTerm(),
+    Check(FieldText(*ds, "XN") != CurrentSchoolYear() || FieldText(*ds, "XQ") != CurrentTerm(),
           QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"), nullptr);
     TManBase4Form::actDeleteExecute();
 }
@@ -232,8 +227,8 @@ bool TXsCFManForm::ViewedStudent(QString& AXh, QString& AName) const
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return false;
-    AXh = Text(*ds, "XH");
+    AXh = FieldText(*ds, "XH");
     // The query sheet's rows carry the name; the entry sheet's take it from the student list.
-    AName = Text(*ds, QuerySheetShown() ? "XM" : "XMCalc");
+    AName = FieldText(*ds, QuerySheetShown() ? "XM" : "XMCalc");
     return true;
 }

@@ -24,6 +24,20 @@ protected:
     TClientDataSet students;
 };
 
+TEST_F(DataUtilsTest, FieldTextReadsTheRowAndRefusesAnUnknownField)
+{
+    ASSERT_TRUE(students.Locate(XH, QStringLiteral("1")));
+    EXPECT_EQ(FieldText(students, "XM"), QStringLiteral("甲"));
+    EXPECT_EQ(FieldText(students, "nl"), QString()) << "null reads empty; the name is matched ignoring case";
+    // A misspelt column must not pass on as an empty text (a key sent empty to the server).
+    EXPECT_FALSE(ErrorOf([&] { FieldText(students, "XMM"); }).isEmpty());
+
+    students.EmptyDataSet();
+    EXPECT_EQ(FieldText(students, "XM"), QString()) << "no row";
+    students.Close();
+    EXPECT_EQ(FieldText(students, "XM"), QString()) << "nothing loaded yet";
+}
+
 TEST(SetFieldForAllTest, ClosedDataSetIsLeftAlone)
 {
     TClientDataSet closed;

@@ -1,3 +1,4 @@
+#include "core/DataUtils.h"
 #include "core/JbxxUtil.h"
 #include "core/StdGlbal.h"
 
@@ -18,8 +19,6 @@ protected:
     void TearDown() override { SysInfo = saved; }
     TSysInfo saved;
 };
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // three result lists.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "exchange/ImportSheetView.h"
 #include "exchange/ImportStuFrm.h"
 #include "exchange/ImportTargets.h"
@@ -29,8 +30,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The template the server would hand out.
 class TestStuForm : public TImportStuForm {

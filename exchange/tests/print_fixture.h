@@ -4,6 +4,7 @@
 // questions answered in order, and a selection of four students of whom the second is not marked.
 #include "exchange/PrintData.h"
 
+#include "core/DataUtils.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -16,8 +17,6 @@
 #include <memory>
 
 namespace printtest {
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 // A packet of text columns and rows.
 inline QByteArray Packet(const QStringList& fields, const QList<QStringList>& rows)

@@ -2,6 +2,7 @@
 // answers to the client's own requests, as a user of each kind sends them.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "exchange/ExchangePages.h"
 #include "exchange/PrintData.h"
 #include "exchange/PrintCjdConfigFrm.h"
@@ -28,8 +29,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class PrintServer : public ManageTest {
 protected:

@@ -3,6 +3,7 @@
 // before a save, the whole-class tab kept while the node stays in its class, and deletion.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
@@ -18,8 +19,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kKindergarten = QLatin1String(server::demo::kSchool4);
 const QString kSmallClass = QStringLiteral("20240101");

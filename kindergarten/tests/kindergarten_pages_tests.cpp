@@ -3,6 +3,7 @@
 // list, the year captions of the funding figures, and what the page does not offer.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "kindergarten/KindergartenPages.h"
 #include "kindergarten/YeBJInitFrm.h"
@@ -22,8 +23,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class KindergartenPages : public ManageTest {
 protected:

@@ -3,6 +3,7 @@
 // school may have, the checks before a class is saved, and the school's list of majors.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/UiSeams.h"
 #include "organisation/OrganisationPages.h"
 #include "organisation/XxBJMFrm.h"
@@ -23,8 +24,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 TEST(ClassNumbers, SmallestFreeSequenceAfterTheEntryYear)
 {

@@ -3,6 +3,7 @@
 // messages, a new school with its administrator, the locks of sort numbers and exam codes.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "organisation/OrganisationPages.h"
@@ -24,8 +25,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class OrganisationPages : public ManageTest {
 protected:

@@ -3,6 +3,7 @@
 // driven as a user would against the demo county's server in-process.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -39,8 +40,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QryItems::TFieldItem Item(const char* name, int fieldType, int dataType)
 {

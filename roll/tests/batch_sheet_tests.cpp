@@ -3,6 +3,7 @@
 // save sends, and the flags every change of a cell sets.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -21,8 +22,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class BatchSheet : public ManageTest {
 protected:

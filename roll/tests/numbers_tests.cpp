@@ -4,6 +4,7 @@
 // an unreachable county unique, and the register's current-number check.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -20,8 +21,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // Field -> value of every row of a dataset, in order.
 QStringList Column(TClientDataSet& ds, const char* field)

@@ -3,6 +3,7 @@
 // per-file reasons, backups and rights; the class photo wall; the export's file names.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcDrag.h"
 #include "core/widgets/JpegCodec.h"
 #include "platform/dataset/AppError.h"
@@ -29,8 +30,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray Jpeg(int width, int height, Qt::GlobalColor color = Qt::darkCyan)
 {

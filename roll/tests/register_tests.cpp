@@ -4,6 +4,7 @@
 // general senior class, and the deletion of a student.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcDBImage.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcLabel.h"
@@ -27,8 +28,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kClassName = U("一年级(1)班");
 

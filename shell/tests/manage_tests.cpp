@@ -4,6 +4,7 @@
 // the required marks and checks, the calculated student columns and the grid model.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -27,8 +28,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The student notes of a class as a described page, shared by the plain base and the school
 // variant.
@@ -122,7 +121,7 @@ protected:
     {
         ShortCut(Qt::Key_I);
         TClientDataSet& ds = page->cdsXsGlbz;
-        const QString guid = Text(ds, "GUID_ID");
+        const QString guid = FieldText(ds, "GUID_ID");
         ds.FieldByName(QStringLiteral("XH"))->SetAsString(xh);
         ds.FieldByName(QStringLiteral("BZ"))->SetAsString(text);
         ShortCut(Qt::Key_S);
@@ -134,7 +133,6 @@ protected:
     {
         return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_GLBZ WHERE GUID_ID = ?").arg(column), {guid});
     }
-    QString Text(TClientDataSet& ds, const char* field) { return ds.FieldByName(QLatin1String(field))->AsString(); }
     // The data state panel without its title.
     QString State() const { return panel->StatusText(0).section(QLatin1Char(' '), -1); }
 };
@@ -151,16 +149,16 @@ TEST_F(ManageForms, InsertIsRefusedUntilTheRequiredFieldIsFilledThenSavedWithThe
 
     ShortCut(Qt::Key_I);
     ASSERT_EQ(ds.State(), dsInsert);
-    EXPECT_EQ(Text(ds, "BS"), "1");
-    EXPECT_EQ(Text(ds, "ISSEND"), "1");
-    EXPECT_EQ(Text(ds, "XXDM"), kSchool);
-    EXPECT_EQ(Text(ds, "LRXXMC"), kSchoolName);
-    EXPECT_EQ(Text(ds, "NJM"), "11");
-    EXPECT_EQ(Text(ds, "XN"), kYear);
-    EXPECT_EQ(Text(ds, "XQ"), kTerm);
-    EXPECT_EQ(Text(ds, "SXM"), SysInfo.SXM);
-    EXPECT_EQ(Text(ds, "LRR"), SysInfo.UserName);
-    const QString guid = Text(ds, "GUID_ID");
+    EXPECT_EQ(FieldText(ds, "BS"), "1");
+    EXPECT_EQ(FieldText(ds, "ISSEND"), "1");
+    EXPECT_EQ(FieldText(ds, "XXDM"), kSchool);
+    EXPECT_EQ(FieldText(ds, "LRXXMC"), kSchoolName);
+    EXPECT_EQ(FieldText(ds, "NJM"), "11");
+    EXPECT_EQ(FieldText(ds, "XN"), kYear);
+    EXPECT_EQ(FieldText(ds, "XQ"), kTerm);
+    EXPECT_EQ(FieldText(ds, "SXM"), SysInfo.SXM);
+    EXPECT_EQ(FieldText(ds, "LRR"), SysInfo.UserName);
+    const QString guid = FieldText(ds, "GUID_ID");
     EXPECT_EQ(guid.size(), 36);
     EXPECT_FALSE(guid.contains(QLatin1Char('{')));
     EXPECT_EQ(State(), U("修改"));
@@ -198,8 +196,8 @@ TEST_F(ManageForms, InsertIsRefusedUntilTheRequiredFieldIsFilledThenSavedWithThe
     EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), U("很好的学生"));
     page->Load(ClassNode());
     ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
-    EXPECT_EQ(Text(ds, "LRR"), SysInfo.UserName);
-    EXPECT_FALSE(Text(ds, "LRRQ").isEmpty());
+    EXPECT_EQ(FieldText(ds, "LRR"), SysInfo.UserName);
+    EXPECT_FALSE(FieldText(ds, "LRRQ").isEmpty());
 }
 
 // The flags of a row read from the server after one and two posts, and of a new row.
@@ -236,18 +234,18 @@ TEST_F(ManageForms, RowFlagsFollowTheRuleOnEveryPost)
             ds.Edit();
             ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y%1").arg(post));
             ds.Post();
-            EXPECT_EQ(Text(ds, "BS"), QLatin1String(c.AfterPost[0]));
-            EXPECT_EQ(Text(ds, "ISSEND"), QLatin1String(c.AfterPost[1]));
+            EXPECT_EQ(FieldText(ds, "BS"), QLatin1String(c.AfterPost[0]));
+            EXPECT_EQ(FieldText(ds, "ISSEND"), QLatin1String(c.AfterPost[1]));
         }
-        EXPECT_EQ(Text(ds, "XGR"), SysInfo.UserName);
-        EXPECT_FALSE(Text(ds, "XGRQ").isEmpty());
+        EXPECT_EQ(FieldText(ds, "XGR"), SysInfo.UserName);
+        EXPECT_FALSE(FieldText(ds, "XGRQ").isEmpty());
     }
     // A new row leaves its first post with both flags "1".
     ds.Append();
     ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("z"));
     ds.Post();
-    EXPECT_EQ(Text(ds, "BS"), "1");
-    EXPECT_EQ(Text(ds, "ISSEND"), "1");
+    EXPECT_EQ(FieldText(ds, "BS"), "1");
+    EXPECT_EQ(FieldText(ds, "ISSEND"), "1");
 }
 
 // Editing, then choosing another node: each answer of the question.
@@ -269,7 +267,7 @@ TEST_P(ManageNodeChange, TheAnswerDecidesWhetherTheNewNodeIsApplied)
     ChooseNode(ClassNode());
     AddNote(page, QStringLiteral("S0001"), QStringLiteral("old"));
     TClientDataSet& ds = page->cdsXsGlbz;
-    const QString guid = Text(ds, "GUID_ID");
+    const QString guid = FieldText(ds, "GUID_ID");
     ds.Edit();
     ds.FieldByName(QStringLiteral("BZ"))->SetAsString(c.SaveFails ? QString() : QStringLiteral("new"));
     // An empty note stays in the edit: the save posts it, and the required check refuses.
@@ -320,7 +318,7 @@ TEST_F(ManageForms, NodeChangeWithoutChangesOrWithoutSaveOption)
     EXPECT_TRUE(page->IsModified());
     EXPECT_FALSE(page->AskSaveOnNodeChange(false));
     EXPECT_FALSE(page->IsModified());
-    EXPECT_EQ(Text(ds, "BZ"), "old");
+    EXPECT_EQ(FieldText(ds, "BZ"), "old");
 }
 
 TEST_F(ManageForms, AskSaveShowsAFailedSaveAndAskSaveExHandsItBack)
@@ -353,7 +351,7 @@ TEST_F(ManageForms, DeletedRowLeavesTheServerOnSave)
     ChooseNode(ClassNode());
     AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
     TClientDataSet& ds = page->cdsXsGlbz;
-    const QString guid = Text(ds, "GUID_ID");
+    const QString guid = FieldText(ds, "GUID_ID");
     ShortCut(Qt::Key_D);
     EXPECT_EQ(ds.RecordCount(), 0);
     EXPECT_TRUE(page->IsModified());
@@ -373,7 +371,7 @@ TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
     AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
     TClientDataSet& ds = page->cdsXsGlbz;
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
-    const QString guid = Text(ds, "GUID_ID");
+    const QString guid = FieldText(ds, "GUID_ID");
     gateway->Db().Exec(QStringLiteral("UPDATE XS_GLBZ SET BZ = 'other' WHERE GUID_ID = ?"), {guid});
     ds.Edit();
     ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("mine"));
@@ -385,7 +383,7 @@ TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
     EXPECT_EQ(ds.ChangeCount(), 1);
     ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
     EXPECT_EQ(ds.UpdateStatus(), usModified);
-    EXPECT_EQ(Text(ds, "BZ"), "mine");
+    EXPECT_EQ(FieldText(ds, "BZ"), "mine");
     EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), "other");
     EXPECT_TRUE(page->IsModified());
 }
@@ -422,10 +420,10 @@ TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
     EXPECT_EQ(notes(), "b1");
     ShortCut(Qt::Key_F); // the delete: the row is back and current
     EXPECT_EQ(notes(), "a2,b1");
-    EXPECT_EQ(Text(ds, "XH"), "S0001");
+    EXPECT_EQ(FieldText(ds, "XH"), "S0001");
     ShortCut(Qt::Key_F);
     EXPECT_EQ(notes(), "a2,b");
-    EXPECT_EQ(Text(ds, "XH"), "S0002");
+    EXPECT_EQ(FieldText(ds, "XH"), "S0002");
     ShortCut(Qt::Key_F);
     EXPECT_EQ(notes(), "a1,b");
     EXPECT_EQ(ds.ChangeCount(), 1);
@@ -478,7 +476,7 @@ TEST_F(ManageForms, CalculatedStudentColumnsComeFromTheLocalCache)
     const QStringList expected[] = {{U("张三"), U("男")}, {U("李四"), U("女")}, {U("王五"), QString()}, {QString(), QString()}};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S000%1").arg(i + 1)));
-        EXPECT_EQ(QStringList({Text(ds, "XMCalc"), Text(ds, "XBCalc")}), expected[i]) << i;
+        EXPECT_EQ(QStringList({FieldText(ds, "XMCalc"), FieldText(ds, "XBCalc")}), expected[i]) << i;
     }
 }
 
@@ -666,7 +664,7 @@ TEST_F(ManageForms, SchoolLevelPageLoadsForSchoolsAndIsReadOnlyForOtherNodes)
     ShortCut(Qt::Key_S);
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_EQ(ds.ChangeCount(), 0);
-    const QString guid = Text(ds, "GUID_ID");
+    const QString guid = FieldText(ds, "GUID_ID");
     EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), "school");
     EXPECT_FALSE(page->cdbeBZ->ReadOnly());
 

@@ -5,6 +5,7 @@
 // server's stamps.
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "core/widgets/DBCtrls.h"
@@ -26,8 +27,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kOtherClass = QStringLiteral("20241102");
 

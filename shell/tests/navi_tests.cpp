@@ -1,6 +1,7 @@
 // The navigator: the function tree from the server's grants, opening a function, the index tree
 // level by level against the in-process server, the single-school auto-apply, the local student
 // cache, the refusal of a new choice while an open runs, the index search, and the function-form table.
+#include "core/DataUtils.h"
 #include "shell/tests/navi_fixture.h"
 
 #include "core/forms/UiSeams.h"
@@ -18,8 +19,6 @@
 using namespace navitest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QStringList TopLevelTexts(QTreeWidget* tree)
 {

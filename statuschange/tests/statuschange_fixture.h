@@ -1,13 +1,12 @@
 #pragma once
 // The status-change pages' fixture: the manage forms' fixture with this area's pages registered,
 // the page classes of function 33 and the county's settings written as the bureau would.
+#include "core/DataUtils.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "statuschange/StatusChangePages.h"
 
 namespace yctest {
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 inline const QStringList kFunction33 = {
     "TYdSelectForm",  "TYdXxManForm",    "TYdTxManForm",   "TYdSwManForm",    "TYdQtjsManForm", "TYdZcXqnManForm",

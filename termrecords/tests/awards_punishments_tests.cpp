@@ -6,6 +6,7 @@
 // pages' "导入" (the wizard driven as a user would, the page loaded again) and "查看学生".
 #include "shell/tests/manage_fixture.h"
 
+#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -33,8 +34,6 @@
 using namespace managetest;
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QStringList kFunction = {QStringLiteral("TXsJLCFSelectForm"), QStringLiteral("TXSJLManForm"),
                                QStringLiteral("TXsCFManForm")};
