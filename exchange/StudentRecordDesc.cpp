@@ -1,5 +1,10 @@
 #include "exchange/StudentRecordDesc.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
+#include <string_view>
+
 namespace teqa::record {
 
 namespace {
@@ -14,6 +19,80 @@ std::vector<FieldDesc> forHolder(std::vector<FieldDesc> fields, Holder holder)
 }
 
 } // namespace
+
+std::vector<FieldDesc> basicFields(Holder holder)
+{
+    std::vector<FieldDesc> fields{{"BJBH", "班级", ftString, 8, 0, 9},
+                                  {"BJMC", "班级", ftString, 20, 0, -1},
+                                  {"SFZ", "学籍主号(身份证号)", ftString, 18, 0, 0},
+                                  {"XM", "姓名", ftString, 30, 0, 0}};
+    if (holder == Holder::Pupil)
+        fields.push_back({"CYM", "曾用名", ftString, 30, 0, 0});
+    fields.push_back({"XBM", "性别", ftString, 1, 0, 2});
+    fields.push_back({"CSRQ", "出生日期", ftDateTime, 0, ffRequired, 3});
+    return forHolder(std::move(fields), holder);
+}
+
+std::vector<FieldDesc> numberFields(Holder holder)
+{
+    std::vector<FieldDesc> fields{{"BNBH", "班内编号", ftString, 10, 0, 0}, {"XJFH", "学籍辅号", ftString, 20, 0, -1}};
+    if (holder == Holder::Pupil) {
+        fields.push_back({"XNBH", "义教卡号", ftString, 20, 0, -1});
+        fields.push_back({"ZZMMM", "政治面貌", ftString, 2, 0, 2});
+    }
+    fields.push_back({"MZM", "民族", ftString, 2, 0, 2});
+    return forHolder(std::move(fields), holder);
+}
+
+std::vector<EditDesc> basicEdits(int firstRow, std::initializer_list<std::initializer_list<const char*>> rows,
+                                 std::initializer_list<std::pair<const char*, const char*>> captions)
+{
+    static const EditDesc kEdits[] = {
+        {"cdbeXM", "XM", "姓名"},
+        {"cdbeCYM", "CYM", "曾用名"},
+        {"cdbeSFZ", "SFZ", "学籍主号"},
+        {"cdbeXJFH", "XJFH", "学籍辅号"},
+        {"cdbeXNBH", "XNBH", "义教卡号"},
+        {"cdbeBNBH", "BNBH", "班内编号"},
+        {"cdbeXB", "XBM", "性别", EditKind::Code, "XB"},
+        {"cdbeCSRQ", "CSRQ", "出生日期", EditKind::Date},
+        {"cdbeMZ", "MZM", "民族", EditKind::Code, "MZ"},
+        {"cdbeZZMM", "ZZMMM", "政治面貌", EditKind::Code, "ZZMM"},
+        {"cdbeGATQ", "GATQM", "港澳台侨外", EditKind::Code, "GATQ"},
+        {"cdbeTJ", "TJM", "学生类别", EditKind::Code, "TJ"},
+        {"cdbeRXFS", "RXFSSM", "入学方式", EditKind::CodeHelp, "RXFS"},
+        {"cdbeSXZF", "SXZF", "入学总分"},
+        {"cdbeYBYXX", "YBYXX", "原毕业学校"},
+        {"ckbSFXQJY", "SFXQJY", "受过学前教育", EditKind::Check},
+        {"ckbSFZS", "SFZS", "住宿生", EditKind::Check},
+        {"cdbeRYRQ", "RYRQ", "首次入园日期 ", EditKind::Date},
+        {"cdbeYEJKZK", "YEJKZKSM", "健康状况", EditKind::CodeHelp, "YEJKZK"},
+    };
+    const auto same = [](const char* a, const char* b) { return std::string_view(a) == std::string_view(b); };
+    std::vector<EditDesc> edits;
+    int row = firstRow;
+    for (const auto& cells : rows) {
+        int column = 0;
+        for (const char* field : cells) {
+            if (*field) {
+                const auto known = std::find_if(std::begin(kEdits), std::end(kEdits),
+                                                [&](const EditDesc& e) { return same(e.Field, field); });
+                if (known == std::end(kEdits))
+                    qFatal("basicEdits: the record has no edit of the field %s", field);
+                EditDesc edit = *known;
+                for (const auto& [name, caption] : captions)
+                    if (same(name, field))
+                        edit.Caption = caption;
+                edit.Row = row;
+                edit.Column = column;
+                edits.push_back(edit);
+            }
+            ++column;
+        }
+        ++row;
+    }
+    return edits;
+}
 
 std::vector<FieldDesc> householdFields(Holder holder)
 {

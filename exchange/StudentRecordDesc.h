@@ -6,6 +6,7 @@
 #include "shell/PageDesc.h"
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace teqa::record {
@@ -21,6 +22,18 @@ std::vector<FieldDesc> householdFields(Holder holder);
 std::vector<FieldDesc> familyFields(Holder holder);
 // BZ2 "备注" and BZ, the remark its page keeps on the record's changes (changeRemark).
 std::vector<FieldDesc> remarkFields(Holder holder, const char* changeRemark);
+
+// The record's opening fields: BJBH, BJMC, SFZ, XM, CYM (pupils), XBM, CSRQ (required).
+std::vector<FieldDesc> basicFields(Holder holder);
+// The numbers and origins kept with the household: BNBH, XJFH, XNBH and ZZMMM (pupils), MZM.
+std::vector<FieldDesc> numberFields(Holder holder);
+
+// The record's own edits (name, caption and kind are the same on every page), laid out row by row
+// from firstRow: each inner list is one panel row, its fields (by field name: "XM", "XBM",
+// "RXFSSM", ...) in columns 0, 1, 2; "" leaves a column empty. captions: a page's own caption of
+// a field ({"XJFH", "原学籍辅号"}).
+std::vector<EditDesc> basicEdits(int firstRow, std::initializer_list<std::initializer_list<const char*>> rows,
+                                 std::initializer_list<std::pair<const char*, const char*>> captions = {});
 
 // How the household edits stand in their rows.
 enum class HouseholdRows {
