@@ -1,9 +1,12 @@
 #pragma once
 // Every declared procedure, for the check that the server answers each as declared. A new
 // declaration goes into this list too.
+#include "protocol/Core.h"
 #include "protocol/Exchange.h"
 #include "protocol/Kindergarten.h"
 #include "protocol/Organisation.h"
+#include "protocol/Print.h"
+#include "protocol/Roll.h"
 #include "protocol/Shell.h"
 #include "protocol/Statistics.h"
 #include "protocol/TermRecords.h"
@@ -11,12 +14,22 @@
 namespace protocol {
 
 inline constexpr const Procedure* kDeclarations[] = {
-    &open_xs_glbz::Proc,
+    &pub_return_sys_config::Proc, &pub_save_sys_Config::Proc, &pub_open_sys_config_school::Proc, &pub_open_xx_xx::Proc,
+    &pub_open_sys_file::Proc, &pub_return_max_stu::Proc, &pub_return_check_sxm::Proc, &pub_return_sfz_count::Proc,
+    &pub_open_sys_mb::Proc, &pub_open_execsql::Proc, &pub_open_mb_data::Proc, &pub_open_sys_query::Proc,
+    &pub_open_query_district::Proc, &pub_open_query_page::Proc, &pub_open_query_page_count::Proc,
+    &open_xs_glbz::Proc, &pub_open_data_first::Proc, &pub_open_data_second::Proc, &pub_open_data_third::Proc,
+    &pub_open_data_fourth::Proc, &pub_open_data_fifth::Proc, &pub_open_query_tree::Proc, &pub_open_sys_group_user::Proc,
+    &pub_save_password::Proc, &login_info::Proc, &open_oa_msg::Proc, &login_open_sys_news::Proc,
     &open_sys_xianzb::Proc, &open_xx_xx::Proc, &open_xx_xx_insertedit::Proc,
     &open_xx_nj::Proc, &open_xx_bj::Proc, &open_xx_bj_insertedit::Proc,
     &open_ye_xx::Proc, &open_ye_bj::Proc, &open_ye_bj_insertedit::Proc, &open_ye_jbxx::Proc,
+    &open_xs_jbxx::Proc, &open_xs_jbxx_xjfh::Proc, &open_xs_jbxx_sfz::Proc, &open_xs_jbxx_import::Proc,
     &open_xs_jl::Proc, &open_xs_cf::Proc, &open_xs_py::Proc, &open_xs_kq::Proc,
     &open_xs_zh::Proc, &pub_open_print_select::Proc,
+    &pub_open_print_template::Proc, &pub_open_print::Proc, &pub_open_print_tztj::Proc, &pub_open_print_byzs::Proc,
+    &pub_open_print_xjk::Proc, &pub_open_print_hk::Proc, &pub_open_print_bymc::Proc, &pub_open_print_cjd::Proc,
+    &pub_open_print_cjd_save::Proc,
     &open_tj_index::Proc, &open_tj_kvj::Proc,
 };
 

@@ -15,10 +15,12 @@ inline constexpr Procedure Proc{"open_xs_cf", {"school", "class", "year", "term"
 } // namespace open_xs_cf
 
 // A student's end-of-term comments and attendance of a term (none or one row), as the import
-// wizard reads them to update that record in place.
+// wizard reads them to update that record in place. The comments' last two values choose the
+// comment library's sentences by type and by category (its ops 11 and 12); the others send them
+// empty.
 namespace open_xs_py {
 enum Op { OfTerm = 1 };
-inline constexpr Procedure Proc{"open_xs_py", {"school", "class", "year", "term", "student", "grade"}, {OfTerm}};
+inline constexpr Procedure Proc{"open_xs_py", {"school", "class", "year", "term", "student", "grade", "type", "category"}, {OfTerm}};
 } // namespace open_xs_py
 
 namespace open_xs_kq {

@@ -22,6 +22,9 @@ inline UserKind KindOf(const QString& text)
     return UserKind(text[0].unicode() - '0');
 }
 
+// The kind as sessions and tables carry it, for a query that selects accounts by kind.
+inline QString TextOf(UserKind kind) { return QString::number(int(kind)); }
+
 inline bool IsBureauAdmin(const QString& text) { return KindOf(text) == UserKind::BureauAdmin; }
 inline bool IsBureauUser(const QString& text) { return KindOf(text) == UserKind::BureauUser; }
 inline bool IsSchoolAdmin(const QString& text) { return KindOf(text) == UserKind::SchoolAdmin; }

@@ -21,7 +21,8 @@ inline QStringList Disagreements(const server::ProcedureRegistry& registry, cons
     QStringList found;
     for (int op : ops) {
         const server::OpDef* o = def->FindOp(op);
-        if (!o || o->Op != op)
+        // A row for every op answers the declared ones too.
+        if (!o || (o->Op != op && o->Op != server::kEveryOp))
             found << QStringLiteral("%1: %2 does not answer op %3").arg(caller, name).arg(op);
     }
     QStringList declared = decl.FreeLayout ? QStringList() : server::StandardParamNames();

@@ -1,6 +1,7 @@
 // Code tables: the code-table list and versions ("pub_open_sys_mb"), the registered code-table
 // queries ("pub_open_execsql") and the code add / delete of the code hint window and the code
 // pick dialog ("pub_open_mb_data").
+#include "protocol/Core.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/Procedures.h"
@@ -29,25 +30,21 @@ namespace procs {
 
 namespace {
 
-const QString kListCodeTables = QStringLiteral("pub_open_sys_mb");
-const QString kExecSql = QStringLiteral("pub_open_execsql");
-const QString kCodeData = QStringLiteral("pub_open_mb_data");
-
 // The code-maintenance function: holders may change the county-wide code tables.
 constexpr int kCodeMaintenanceNode = 845;
 
 const QString kSystemRowRefused = QStringLiteral("该条记录不能删除或修改");
 
-// "pub_open_sys_mb": [op, kind, id, county, code]
+// "pub_open_sys_mb":
 //   op 1: one row, field 0 = the table's current version; op 2: the list CODE, MBSQL, NAME,
 //   CANMAN, Ver.
 ProcResult ListCodeTables(const ProcCall& call)
 {
     const QString list = QLatin1String(core::kCodeTableList);
     if (call.OpCode == 1) {
-        const QString code = call.Text(4).trimmed().toUpper();
+        const QString code = call.Text("code").trimmed().toUpper();
         if (!call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODE = ?").arg(list), {code}).toInt())
-            throw AppError(QStringLiteral("代码表不存在：MB_%1").arg(Shown(call.Text(4).trimmed())));
+            throw AppError(QStringLiteral("代码表不存在：MB_%1").arg(Shown(call.Text("code").trimmed())));
         return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT Ver FROM %1 WHERE CODE = ?").arg(list), {code}));
     }
     if (call.OpCode == 2)
@@ -56,11 +53,11 @@ ProcResult ListCodeTables(const ProcCall& call)
     UnknownOperation(call);
 }
 
-// "pub_open_execsql": [op, kind, id, county, text]. Only a text equal to a code table's
+// "pub_open_execsql": only a text equal to a code table's
 // registered query runs; those queries are the server's own, read-only SELECTs.
 ProcResult ExecRegisteredQuery(const ProcCall& call)
 {
-    const QString text = call.Text(4);
+    const QString text = call.Text("text");
     // A visitor from another county runs the query pages' statements and nothing else.
     if (call.Session.Delegated()) {
         RequireQueryVisitor(call);
@@ -171,8 +168,8 @@ QString CleanPinyin(const QString& py, int size)
 
 void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
 {
-    const QString code = call.Text(8).trimmed();
-    const QString text = call.Text(9).trimmed();
+    const QString code = call.Text("code").trimmed();
+    const QString text = call.Text("text").trimmed();
     if (code.size() != t.CodeColumn->Size)
         throw AppError(QStringLiteral("%1码长度必须为%2位。").arg(t.Name).arg(t.CodeColumn->Size));
     if (text.isEmpty())
@@ -184,7 +181,7 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
     QVariantList values{code, text};
     if (t.Py) {
         columns.append(t.Py->Name);
-        values.append(CleanPinyin(call.Text(10), t.Py->Size));
+        values.append(CleanPinyin(call.Text("pinyin"), t.Py->Size));
     }
     if (t.School) {
         columns.append(t.School->Name);
@@ -192,7 +189,7 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
     }
     QString shortName;
     if (t.ShortName) {
-        shortName = call.Text(11).trimmed();
+        shortName = call.Text("shortName").trimmed();
         if (shortName.isEmpty())
             throw AppError(QStringLiteral("课程简称不能为空"));
         if (t.ShortName->Size > 0 && shortName.size() > t.ShortName->Size)
@@ -243,7 +240,7 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
 
 void DeleteCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
 {
-    const QString code = call.Text(8).trimmed();
+    const QString code = call.Text("code").trimmed();
     Transaction tx(call.Db);
     QVariantList binds;
     const QString where = RowWhere(t, code, xxdm, binds);
@@ -258,8 +255,7 @@ void DeleteCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
     tx.Commit();
 }
 
-// "pub_open_mb_data": [op, kind, id, county, school, year, term, "MB_" + code, code, text,
-// pinyin, course short name]
+// "pub_open_mb_data":
 //   op 1: the table's rows (a school's table: that school's rows); op 11: add a row;
 //   op 12: delete the row with that code.
 ProcResult CodeData(const ProcCall& call)
@@ -267,13 +263,13 @@ ProcResult CodeData(const ProcCall& call)
     if (call.OpCode != 1 && call.OpCode != 11 && call.OpCode != 12)
         UnknownOperation(call);
     if (call.OpCode == 1) {
-        if (const auto packet = QueryListPacket(call, call.Text(7))) return ProcResult::FromPacket(*packet);
+        if (const auto packet = QueryListPacket(call, call.Text("table"))) return ProcResult::FromPacket(*packet);
     }
     // A visitor from another county reads the query catalogues' lists only.
     if (call.Session.Delegated())
-        throw AppError(QStringLiteral("其他县区的用户只能读取查询条件的值列表：%1").arg(Shown(call.Text(7))));
-    const CodeTable t = ResolveCodeTable(call, call.Text(7), call.OpCode != 1);
-    const QString xxdm = call.Text(4).trimmed();
+        throw AppError(QStringLiteral("其他县区的用户只能读取查询条件的值列表：%1").arg(Shown(call.Text("table"))));
+    const CodeTable t = ResolveCodeTable(call, call.Text("table"), call.OpCode != 1);
+    const QString xxdm = call.Text("school").trimmed();
     if (call.OpCode == 1) {
         QStringList columns{t.CodeColumn->Name, t.TextColumn->Name};
         if (t.Py)
@@ -302,10 +298,10 @@ ProcResult CodeData(const ProcCall& call)
 void AddCodeProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(Procedure(kListCodeTables, login).Open({1, 2}, ListCodeTables));
+    registry.Add(Procedure(protocol::pub_open_sys_mb::Proc, login).Open({1, 2}, ListCodeTables));
     // Both answer a query of another county's administrator (checked inside).
-    registry.Add(Procedure(kExecSql, login).Open(kEveryOp, ExecRegisteredQuery).FromOtherCounty());
-    registry.Add(Procedure(kCodeData, login).Open(1, CodeData).Exec({11, 12}, CodeData).FromOtherCounty());
+    registry.Add(Procedure(protocol::pub_open_execsql::Proc, login).Open(kEveryOp, ExecRegisteredQuery).FromOtherCounty());
+    registry.Add(Procedure(protocol::pub_open_mb_data::Proc, login).Open(1, CodeData).Exec({11, 12}, CodeData).FromOtherCounty());
 }
 
 void RegisterCodeTableChangeSets()

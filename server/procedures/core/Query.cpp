@@ -2,6 +2,7 @@
 // queries over the registered views ("pub_open_query_page", "pub_open_query_page_count").
 // Conditions are parsed by the condition grammar over the view's columns and bound as values;
 // the caller's scope is ANDed outside the whole parsed condition.
+#include "protocol/Core.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/core/QueryViews.h"
@@ -91,7 +92,7 @@ QByteArray CataloguePacket(Store& db, const QueryView& view)
     return Packet(db, fields, types, rows);
 }
 
-// "pub_open_sys_query": [op, kind, id, county, name]
+// "pub_open_sys_query":
 //   op 1: the catalogue list QUERY_FILE, Ver; op 2: the rows of catalogue name.
 ProcResult QueryCatalogues(const ProcCall& call)
 {
@@ -105,9 +106,9 @@ ProcResult QueryCatalogues(const ProcCall& call)
                                              {ColumnType::Text, ColumnType::Integer}, rows));
     }
     if (call.OpCode == 2) {
-        const QueryView* view = FindQueryCatalogue(call.Text(4));
+        const QueryView* view = FindQueryCatalogue(call.Text("name"));
         if (!view)
-            throw AppError(QStringLiteral("查询目录不存在：%1").arg(Shown(call.Text(4))));
+            throw AppError(QStringLiteral("查询目录不存在：%1").arg(Shown(call.Text("name"))));
         return ProcResult::FromPacket(CataloguePacket(call.Db, *view));
     }
     UnknownOperation(call);
@@ -217,16 +218,15 @@ void RequireColumnCount(const QString& text, const QueryView& view, const QStrin
                            .arg(Shown(text)));
 }
 
-// "pub_open_query_page": [view, columns ("*" or a comma list), key column, page size, page (from
-// 1), reserved, condition] -> the page's rows, each with PageIndex = the page number first.
+// "pub_open_query_page": the page's rows, each with PageIndex = the page number first.
 // Paged by the view's own key (the client's usual key), a page is read from the key's index after
 // the page before it; by any other column (which no index orders), the rows before the page are
 // skipped.
 ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
 {
-    const QueryView& view = RequireView(call, call.Text(0));
+    const QueryView& view = RequireView(call, call.Text("view"));
     QList<const QueryColumn*> columns;
-    const QString list = call.Text(1).trimmed();
+    const QString list = call.Text("columns").trimmed();
     if (list.isEmpty() || list == QLatin1String("*")) {
         for (const QueryColumn& c : view.Columns) {
             if (c.InStar)
@@ -241,18 +241,18 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
             columns.append(c);
         }
     }
-    const QString keyName = call.Text(2).trimmed();
+    const QString keyName = call.Text("key").trimmed();
     const QueryColumn* key = view.Column(keyName.isEmpty() ? view.DefaultKey : keyName);
     if (!key || key->CallerId)
         throw AppError(QStringLiteral("查询视图%1中没有关键列“%2”").arg(view.Names.first(), Shown(keyName)));
-    const int pageSize = call.Int(3);
-    const int page = call.Int(4);
+    const int pageSize = call.Int("pageSize");
+    const int page = call.Int("page");
     if (pageSize < 1 || pageSize > kMaxPageSize)
         throw AppError(QStringLiteral("每页记录数必须在1到%1之间").arg(kMaxPageSize));
     if (page < 1)
         throw AppError(QStringLiteral("页码必须从1开始"));
 
-    const SqlCondition where = Where(call, view, call.Text(6));
+    const SqlCondition where = Where(call, view, call.Text("condition"));
     QStringList select;
     QList<TFieldDef> fields{Field(QStringLiteral("PageIndex"), ColumnType::Integer)};
     QList<ColumnType> types{ColumnType::Integer};
@@ -282,12 +282,12 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
     return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
 }
 
-// "pub_open_query_page_count": [view, condition] -> one row: the number of matching rows. By the
+// "pub_open_query_page_count": one row: the number of matching rows. By the
 // view's key, the count also tells the pages where the query's keys begin and end.
 ProcResult QueryPageCount(const ProcCall& call, PageBoundaries& boundaries)
 {
-    const QueryView& view = RequireView(call, call.Text(0));
-    const SqlCondition where = Where(call, view, call.Text(1));
+    const QueryView& view = RequireView(call, call.Text("view"));
+    const SqlCondition where = Where(call, view, call.Text("condition"));
     const QueryColumn* viewKey = view.Column(view.DefaultKey);
     const int count = viewKey ? KeysetCount(call.Db, boundaries, {QString(), view.From, where, viewKey->Sql})
                               : call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(view.From, where.Where()), where.Binds).toInt();
@@ -672,16 +672,16 @@ void SeedQueryDemo(Store& db)
 void AddQueryProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(Procedure(QStringLiteral("pub_open_sys_query"), login).Open({1, 2}, QueryCatalogues));
-    registry.Add(Procedure(QStringLiteral("pub_open_query_district"), login).Open(1, QueryDistricts));
+    registry.Add(Procedure(protocol::pub_open_sys_query::Proc, login).Open({1, 2}, QueryCatalogues));
+    registry.Add(Procedure(protocol::pub_open_query_district::Proc, login).Open(1, QueryDistricts));
     // The view decides the function right: every view names the functions whose pages query it.
     // What the pages remember of their queries lives as long as the registry that serves them.
     auto boundaries = std::make_shared<PageBoundaries>();
     // Another county's administrator queries here through his ticket (RequireViewFunction).
-    registry.Add(Procedure(QStringLiteral("pub_open_query_page"), login, ParamLayout::Free)
+    registry.Add(Procedure(protocol::pub_open_query_page::Proc, login)
                      .Open(0, [boundaries](const ProcCall& call) { return QueryPage(call, *boundaries); })
                      .FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("pub_open_query_page_count"), login, ParamLayout::Free)
+    registry.Add(Procedure(protocol::pub_open_query_page_count::Proc, login)
                      .Open(0, [boundaries](const ProcCall& call) { return QueryPageCount(call, *boundaries); })
                      .FromOtherCounty());
 }

@@ -1,6 +1,7 @@
 // Settings, school data and the checks of the student record: "pub_return_sys_config",
 // "pub_save_sys_Config", "pub_open_sys_config_school", "pub_open_xx_xx", "pub_open_sys_file",
 // "pub_return_max_stu", "pub_return_check_sxm", "pub_return_sfz_count".
+#include "protocol/Core.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/RowsQuery.h"
@@ -32,12 +33,12 @@ constexpr int kMaxKeyLength = 50;
 constexpr int kMaxValueLength = 2000;
 
 // "pub_return_sys_config"
-//   executed, op 1: [1, kind, id, county, key] -> [value] ("" when not set);
-//   opened, op 2: [2, kind, id, county, "", ""] -> every setting, CONFIGNAME and CONFIGVALUE.
+//   executed, op 1: [value] ("" when not set);
+//   opened, op 2: every setting, CONFIGNAME and CONFIGVALUE.
 ProcResult ReturnConfig(const ProcCall& call)
 {
     if (call.OpCode == 1)
-        return ProcResult::FromStrings({Setting(call.Db, call.Text(4))});
+        return ProcResult::FromStrings({Setting(call.Db, call.Text("key"))});
     if (call.OpCode == 2) {
         const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1 ORDER BY CONFIG_KEY")
                                                           .arg(QLatin1String(core::kConfigTable)));
@@ -49,14 +50,14 @@ ProcResult ReturnConfig(const ProcCall& call)
     UnknownOperation(call);
 }
 
-// "pub_save_sys_Config": [key, value], no session values. The settings are the whole county's
+// "pub_save_sys_Config": no session values. The settings are the whole county's
 // (its current term and switches): only the bureau administrator writes them.
 ProcResult SaveConfig(const ProcCall& call)
 {
     if (!protocol::IsBureauAdmin(call.Session.UserKind))
         throw AppError(QStringLiteral("只有教育局管理员才能修改系统设置!"));
-    const QString key = call.Text(0).trimmed();
-    const QString value = call.Text(1);
+    const QString key = call.Text("key").trimmed();
+    const QString value = call.Text("value");
     if (key.isEmpty() || key.size() > kMaxKeyLength || value.size() > kMaxValueLength)
         throw AppError(QStringLiteral("系统设置的名称或值不正确"));
     const QString table = QLatin1String(core::kConfigTable);
@@ -67,12 +68,12 @@ ProcResult SaveConfig(const ProcCall& call)
     return ProcResult::Empty();
 }
 
-// "pub_open_sys_config_school": [0, kind, id, county, school, selector, key] -> one row XXDM,
-// CONFIGNAME, CONFIGVALUE ("" when the school has no value). The selector ("*") is not used.
+// "pub_open_sys_config_school": one row XXDM, CONFIGNAME, CONFIGVALUE ("" when the school has no
+// value).
 ProcResult SchoolConfig(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
-    const QString key = call.Text(6).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString key = call.Text("key").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     const QVariant value = call.Db.Scalar(
         QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG_SCHOOL WHERE XXDM = ? AND CONFIG_KEY = ?"), {xxdm, key});
@@ -84,7 +85,7 @@ ProcResult SchoolConfig(const ProcCall& call)
                                          {{xxdm, key, value.isNull() ? QString() : value.toString()}}));
 }
 
-// "pub_open_xx_xx": [school] -> the school's row: code, name, type, schooling system, exam code
+// "pub_open_xx_xx": the school's row: code, name, type, schooling system, exam code
 // and the yes/no flags.
 RowsQuery SchoolInfo()
 {
@@ -97,7 +98,7 @@ RowsQuery SchoolInfo()
     return q;
 }
 
-// "pub_open_sys_file": [1, kind, id, county] -> the system files LFileName, Ver.
+// "pub_open_sys_file": the system files LFileName, Ver.
 RowsQuery SystemFiles()
 {
     RowsQuery q;
@@ -107,29 +108,28 @@ RowsQuery SystemFiles()
     return q;
 }
 
-// "pub_return_max_stu": [school, grade, year, term, class, pupils to add] -> [maximum, message].
-// A non-empty message refuses. A school within the caller's scope is answered, and the school a
+// "pub_return_max_stu": a school within the caller's scope is answered, and the school a
 // class adjustment may move a class into (function 32 moves classes between schools).
 ProcResult MaxStudents(const ProcCall& call)
 {
-    const QString xxdm = call.Text(0).trimmed();
-    const int adding = call.Int(5);
+    const QString xxdm = call.Text("school").trimmed();
+    const int adding = call.Int("adding");
     if (!rights::InSchoolScope(call.Db, call.Session, xxdm)
         && !(rights::HoldsAnyFunction(call.Db, call.Session, {kClassAdjustmentNode}) && IsCountySchool(call.Db, xxdm)))
         rights::RequireSchoolScope(call, xxdm);
-    const StudentLimit l = CheckStudentLimit(call.Db, xxdm, call.Text(1).trimmed(), call.Text(2).trimmed(), call.Text(3).trimmed(),
-                                             call.Text(4).trimmed(), adding);
+    const StudentLimit l = CheckStudentLimit(call.Db, xxdm, call.Text("grade").trimmed(), call.Text("year").trimmed(),
+                                             call.Text("term").trimmed(), call.Text("class").trimmed(), adding);
     return ProcResult::FromStrings({QString::number(l.Limit), l.Message});
 }
 
-// "pub_return_check_sxm": [county, application id, year, term]. Raises unless this server is the
+// "pub_return_check_sxm": raises unless this server is the
 // record server of that county and works in that school year and term.
 ProcResult CheckCounty(const ProcCall& call)
 {
-    const QString sxm = call.Text(0).trimmed();
-    const QString appId = call.Text(1).trimmed();
-    const QString xn = call.Text(2).trimmed();
-    const QString xq = call.Text(3).trimmed();
+    const QString sxm = call.Text("county").trimmed();
+    const QString appId = call.Text("app").trimmed();
+    const QString xn = call.Text("year").trimmed();
+    const QString xq = call.Text("term").trimmed();
     if (appId != QLatin1String("2") || sxm.isEmpty() || sxm != Setting(call.Db, QLatin1String(core::kCfgCounty)))
         throw AppError(QStringLiteral("该服务器不是县区%1的学籍服务器").arg(Shown(sxm)));
     const QString serverXn = Setting(call.Db, QLatin1String(core::kCfgSchoolYear));
@@ -140,12 +140,11 @@ ProcResult CheckCounty(const ProcCall& call)
     return ProcResult::FromStrings({QStringLiteral("1")});
 }
 
-// "pub_return_sfz_count": [student number, identity-card number] -> [message, count]: how many
-// other students of the county hold the number (every holder when the student number is empty).
+// "pub_return_sfz_count": how many other students of the county hold the number.
 ProcResult SfzCount(const ProcCall& call)
 {
-    const QString xh = call.Text(0).trimmed();
-    const QString sfz = call.Text(1).trimmed().toUpper();
+    const QString xh = call.Text("student").trimmed();
+    const QString sfz = call.Text("number").trimmed().toUpper();
     if (sfz.isEmpty())
         return ProcResult::FromStrings({QString(), QStringLiteral("0")});
     // This county's students only: the province's count is the sum of every county's answer.
@@ -160,17 +159,14 @@ ProcResult SfzCount(const ProcCall& call)
     return ProcResult::FromStrings({message, QString::number(count)});
 }
 
-const QString kReturnConfig = QStringLiteral("pub_return_sys_config");
-const QString kSaveConfig = QStringLiteral("pub_save_sys_Config");
-
 ProcedureDef ReturnConfigProcedure()
 {
-    return Procedure(kReturnConfig, QLatin1String(rights::kRightLogin)).ExecReads(1, ReturnConfig).Open(2, ReturnConfig);
+    return Procedure(protocol::pub_return_sys_config::Proc, QLatin1String(rights::kRightLogin)).ExecReads(1, ReturnConfig).Open(2, ReturnConfig);
 }
 
 ProcedureDef SaveConfigProcedure()
 {
-    return Procedure(kSaveConfig, QLatin1String(rights::kRightAdmin), ParamLayout::Free).Exec(0, SaveConfig);
+    return Procedure(protocol::pub_save_sys_Config::Proc, QLatin1String(rights::kRightAdmin)).Exec(0, SaveConfig);
 }
 
 } // namespace
@@ -218,26 +214,25 @@ void AddConfigProcedures(ProcedureRegistry& registry)
     const QString login = QLatin1String(rights::kRightLogin);
     registry.Add(ReturnConfigProcedure());
     registry.Add(SaveConfigProcedure());
-    registry.Add(Procedure(QStringLiteral("pub_open_sys_config_school"), login).Open(kEveryOp, SchoolConfig));
-    registry.Add(Procedure(QStringLiteral("pub_open_xx_xx"), login, ParamLayout::Free)
-                     .Named({QStringLiteral("school")})
+    registry.Add(Procedure(protocol::pub_open_sys_config_school::Proc, login).Open(kEveryOp, SchoolConfig));
+    registry.Add(Procedure(protocol::pub_open_xx_xx::Proc, login)
                      .Open(0, Rows(SchoolInfo())));
-    registry.Add(Procedure(QStringLiteral("pub_open_sys_file"), login).Open(kEveryOp, Rows(SystemFiles())));
-    registry.Add(Procedure(QStringLiteral("pub_return_max_stu"), login, ParamLayout::Free).ExecReads(0, MaxStudents));
+    registry.Add(Procedure(protocol::pub_open_sys_file::Proc, login).Open(kEveryOp, Rows(SystemFiles())));
+    registry.Add(Procedure(protocol::pub_return_max_stu::Proc, login).ExecReads(0, MaxStudents));
     // Both are asked by clients of other counties: the county check before reading its schools,
     // and the count of holders of an identity-card number, which every county answers for
     // itself so that a client can sum the province.
-    registry.Add(Procedure(QStringLiteral("pub_return_check_sxm"), login, ParamLayout::Free).ExecReads(0, CheckCounty).FromOtherCounty());
-    registry.Add(Procedure(QStringLiteral("pub_return_sfz_count"), login, ParamLayout::Free).ExecReads(0, SfzCount).FromOtherCounty());
+    registry.Add(Procedure(protocol::pub_return_check_sxm::Proc, login).ExecReads(0, CheckCounty).FromOtherCounty());
+    registry.Add(Procedure(protocol::pub_return_sfz_count::Proc, login).ExecReads(0, SfzCount).FromOtherCounty());
 }
 
 } // namespace procs
 
 void RegisterSettingsProcedures(ProcedureRegistry& registry)
 {
-    if (!registry.Find(procs::kReturnConfig))
+    if (!registry.Find(QLatin1String(protocol::pub_return_sys_config::Proc.Name)))
         registry.Add(procs::ReturnConfigProcedure());
-    if (!registry.Find(procs::kSaveConfig))
+    if (!registry.Find(QLatin1String(protocol::pub_save_sys_Config::Proc.Name)))
         registry.Add(procs::SaveConfigProcedure());
 }
 

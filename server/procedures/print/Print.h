@@ -42,11 +42,11 @@ void SeedCjdDemo(Store& db);
 // ---- Shared by the print procedures
 // Any signed-in user may print; what he may print is the students and schools of his scope.
 QString Right();
-// Free-layout procedures carry the caller's kind, id and county at [first], [first+1], [first+2];
-// a request that claims another identity is refused.
-void RequireCaller(const ProcCall& call, int first);
-// A free-layout procedure's operation at [i]: one of ops, else the registry's refusal.
-int FreeOp(const ProcCall& call, int i, std::initializer_list<int> ops);
+// Free-layout procedures carry the caller's "kind", "id" and "county" among their values; a
+// request that claims another identity is refused.
+void RequireCaller(const ProcCall& call);
+// A free-layout procedure's operation, its value "op": one of ops, else the registry's refusal.
+int FreeOp(const ProcCall& call, std::initializer_list<int> ops);
 
 struct Student {
     QString Xh;

@@ -8,6 +8,8 @@
 // that links them on "XH;ID" prints them in order.
 #include "server/procedures/print/Print.h"
 
+#include "protocol/Print.h"
+
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -43,23 +45,23 @@ void RequireClassOf(const ProcCall& call, const QString& xxdm, const QString& bj
 // Op 1: the school's settings of a term.
 QByteArray SchoolSettings(const ProcCall& call)
 {
-    const QString xxdm = call.Text(9).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return SelectPacket(call.Db, Columns(QStringLiteral("z"), {"XZXM", "JWZR", "XQZTS", "FJSRQ", "FJERQ", "BDSRQ", "BDERQ", "SKRQ", "BKRQ"}, 30),
                         QStringLiteral("FROM %1 z WHERE z.XXDM = ? AND z.XN = ? AND z.XQ = ?").arg(QLatin1String(kSchoolSettings)),
-                        {xxdm, call.Text(12).trimmed(), call.Text(13).trimmed()});
+                        {xxdm, call.Text("year").trimmed(), call.Text("term").trimmed()});
 }
 
 // Op 2: the class's settings of a term.
 QByteArray ClassSettings(const ProcCall& call)
 {
-    const QString xxdm = call.Text(9).trimmed();
-    const QString bjbh = call.Text(7).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     RequireClassOf(call, xxdm, bjbh);
     return SelectPacket(call.Db, Columns(QStringLiteral("z"), {"BZRM", "ZF", "DGF", "DBF", "ZSF", "XF"}, 30),
                         QStringLiteral("FROM %1 z WHERE z.XXDM = ? AND z.BJBH = ? AND z.XN = ? AND z.XQ = ?").arg(QLatin1String(kClassSettings)),
-                        {xxdm, bjbh, call.Text(12).trimmed(), call.Text(13).trimmed()});
+                        {xxdm, bjbh, call.Text("year").trimmed(), call.Text("term").trimmed()});
 }
 
 QByteArray OneText(Store& db, const QString& name, int size, const QString& value)
@@ -81,12 +83,12 @@ QByteArray Header(const ProcCall& call, const Student& s)
                                 {"?", "BJMC", kText, 20}};
     columns.append(QList<AnswerColumn>{{"py.QMPY", "PY", kText, 4000}, {"py.JFDJSM", "PYDJ", kText, 20}, {"py.BZR", "BZR", kText, 30}});
     columns += Columns(QStringLiteral("kq"), {"SJ", "BJ", "QK", "KK", "CD", "ZT"}, 20);
-    const QString njm = call.Text(6).trimmed(), xn = call.Text(12).trimmed(), xq = call.Text(13).trimmed();
+    const QString njm = call.Text("grade").trimmed(), xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
     return SelectPacket(call.Db, columns,
                         QStringLiteral("FROM XS_JBXX s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_NJ nj ON nj.NJM = ? "
                                        "LEFT JOIN XS_PY py ON py.XH = s.XH AND py.XN = ? AND py.XQ = ? "
                                        "LEFT JOIN XS_KQ kq ON kq.XH = s.XH AND kq.XN = ? AND kq.XQ = ? WHERE s.XH = ?"),
-                        {njm, xn, xq, call.Text(10).trimmed(), call.Text(11).trimmed(), njm, xn, xq, xn, xq, s.Xh});
+                        {njm, xn, xq, call.Text("schoolName").trimmed(), call.Text("className").trimmed(), njm, xn, xq, xn, xq, s.Xh});
 }
 
 // Numbers the rows' first column (ID) from 1 in the order they come.
@@ -109,7 +111,7 @@ QByteArray Subjects(const ProcCall& call, const Student& s)
                      {"", "ZHPJ", kText, 10}, {"", "FS", kText, 10}, {"", "QTPJ", kText, 10}},
                     QStringLiteral("SELECT XKM, XKSM, ZHPJ, FS, QTPJ FROM XS_CJ WHERE XH = ? AND XN = ? AND XQ = ? "
                                    "AND (FXM IS NULL OR FXM = '' OR FXM = '*') ORDER BY XKM, ID"),
-                    {s.Xh, call.Text(12).trimmed(), call.Text(13).trimmed()}, s.Xh);
+                    {s.Xh, call.Text("year").trimmed(), call.Text("term").trimmed()}, s.Xh);
 }
 
 // Op 13: the student's evaluation results of the term.
@@ -119,18 +121,18 @@ QByteArray Evaluations(const ProcCall& call, const Student& s)
                     {{"", "XH", kText, 21}, {"", "ID", ColumnType::Integer}, {"", "PJSZID", ColumnType::Integer},
                      {"", "PJNR", kText, 100}, {"", "PJFLSM", kText, 20}, {"", "JFDJSM", kText, 20}},
                     QStringLiteral("SELECT PJSZID, PJNR, PJFLSM, JFDJSM FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ? ORDER BY PJSZID, ID"),
-                    {s.Xh, call.Text(12).trimmed(), call.Text(13).trimmed()}, s.Xh);
+                    {s.Xh, call.Text("year").trimmed(), call.Text("term").trimmed()}, s.Xh);
 }
 
 // Op 21: the subjects of the class's term (the pivoted subject columns and their captions).
 QByteArray SubjectColumns(const ProcCall& call)
 {
-    const QString xxdm = call.Text(9).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return SelectPacket(call.Db, {{"c.XKM", "XKFXM", kText, 10}, {"MAX(c.XKSM)", "XKMC", kText, 20}},
                         QStringLiteral("FROM XS_CJ c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.XXDM = ? AND s.BJBH = ? AND c.XN = ? AND c.XQ = ? "
                                        "AND (c.FXM IS NULL OR c.FXM = '' OR c.FXM = '*') GROUP BY c.XKM ORDER BY c.XKM"),
-                        {xxdm, call.Text(7).trimmed(), call.Text(12).trimmed(), call.Text(13).trimmed()});
+                        {xxdm, call.Text("class").trimmed(), call.Text("year").trimmed(), call.Text("term").trimmed()});
 }
 
 // Op 22: the evaluation items of the grade (an item number twice is the set-up's fault, which
@@ -138,11 +140,9 @@ QByteArray SubjectColumns(const ProcCall& call)
 QByteArray EvaluationColumns(const ProcCall& call)
 {
     return SelectPacket(call.Db, {{"i.ID", "PJSZID", ColumnType::Integer}, {"i.PJNR", "PJSZMC", kText, 100}},
-                        QStringLiteral("FROM XS_SZ_ITEM i WHERE i.NJM = ? ORDER BY i.ID, i.GUID_ID"), {call.Text(6).trimmed()});
+                        QStringLiteral("FROM XS_SZ_ITEM i WHERE i.NJM = ? ORDER BY i.ID, i.GUID_ID"), {call.Text("grade").trimmed()});
 }
 
-// "pub_open_print_cjd": [0] op, [1..3] caller, [4] XH, [5] graduated page, [6] NJM, [7] class,
-// [8] server date, [9] school, [10] school name, [11] class name, [12] XN, [13] XQ, [14] vocational.
 ProcResult OpenCjd(const ProcCall& call)
 {
     switch (call.OpCode) {
@@ -157,11 +157,11 @@ ProcResult OpenCjd(const ProcCall& call)
     default:
         break;
     }
-    RequireSchool(call, call.Text(9));
-    const Student s = RequireStudent(call, call.Text(4));
+    RequireSchool(call, call.Text("school"));
+    const Student s = RequireStudent(call, call.Text("student"));
     switch (call.OpCode) {
     case 3:
-        return ProcResult::FromPacket(OneText(call.Db, QStringLiteral("XN"), 9, SchoolYearOfGrade(call.Db, s.Xh, call.Text(6).trimmed())));
+        return ProcResult::FromPacket(OneText(call.Db, QStringLiteral("XN"), 9, SchoolYearOfGrade(call.Db, s.Xh, call.Text("grade").trimmed())));
     case 11:
         return ProcResult::FromPacket(Header(call, s));
     case 12:
@@ -171,12 +171,11 @@ ProcResult OpenCjd(const ProcCall& call)
     }
 }
 
-// "pub_open_print_cjd_save": [0] op 0, [1..3] caller, [4] school, [5] class, [6] XN, [7] XQ,
-// [8..16] the school's settings, [17..22] the class's, [23] evaluation rows, [24] subject rows.
+// "pub_open_print_cjd_save": the settings are named after their columns.
 ProcResult SaveCjd(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed(), bjbh = call.Text(5).trimmed();
-    const QString xn = call.Text(6).trimmed(), xq = call.Text(7).trimmed();
+    const QString xxdm = call.Text("school").trimmed(), bjbh = call.Text("class").trimmed();
+    const QString xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     RequireClassOf(call, xxdm, bjbh);
     Store& db = call.Db;
@@ -188,10 +187,10 @@ ProcResult SaveCjd(const ProcCall& call)
     QVariantList values{xxdm, xn, xq};
     for (int i = 0; i < 9; ++i) {
         names.append(QLatin1String(kSchoolFields[i]));
-        values.append(call.Text(8 + i).trimmed());
+        values.append(call.Text(kSchoolFields[i]).trimmed());
     }
     names << QStringLiteral("SZCOUNT") << QStringLiteral("CJCOUNT") << QStringLiteral("LRR") << QStringLiteral("LRRQ");
-    values << call.Text(23).trimmed().toInt() << call.Text(24).trimmed().toInt() << by << now;
+    values << call.Text("evaluations").trimmed().toInt() << call.Text("subjects").trimmed().toInt() << by << now;
     const auto insert = [&](const char* table) {
         QStringList marks;
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -208,7 +207,7 @@ ProcResult SaveCjd(const ProcCall& call)
     values = {xxdm, bjbh, xn, xq};
     for (int i = 0; i < 6; ++i) {
         names.append(QLatin1String(kClassFields[i]));
-        values.append(call.Text(17 + i).trimmed());
+        values.append(call.Text(kClassFields[i]).trimmed());
     }
     names << QStringLiteral("LRR") << QStringLiteral("LRRQ");
     values << by << now;
@@ -269,8 +268,12 @@ void SeedCjdDemo(Store& db)
 
 void AddCjdProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("pub_open_print_cjd"), Right()).Open({1, 2, 3, 11, 12, 13, 21, 22}, OpenCjd));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_cjd_save"), Right()).Exec(0, SaveCjd));
+    namespace cjd = protocol::pub_open_print_cjd;
+    registry.Add(Procedure(cjd::Proc, Right())
+                     .Open({cjd::SchoolSettings, cjd::ClassSettings, cjd::SchoolYearOfGrade, cjd::Header, cjd::Subjects,
+                            cjd::Evaluations, cjd::SubjectColumns, cjd::EvaluationColumns},
+                           OpenCjd));
+    registry.Add(Procedure(protocol::pub_open_print_cjd_save::Proc, Right()).Exec(protocol::pub_open_print_cjd_save::Save, SaveCjd));
 }
 
 } // namespace server::procs::print

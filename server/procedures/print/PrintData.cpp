@@ -6,6 +6,8 @@
 // graduation and exam areas fill those records.
 #include "server/procedures/print/Print.h"
 
+#include "protocol/Print.h"
+
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -40,21 +42,20 @@ QByteArray StudentList(const ProcCall& call, const QString& xxdm, const QString&
                         binds);
 }
 
-// "pub_open_print": [0] report, [1] op 0, [2..4] caller, [5] XH, [6] graduated page, [7] NJM,
-// [8] BJBH, [9] school, [10] school name, [11] XN, [12] XQ, [13] server date. One student's card,
+// "pub_open_print": one student's card,
 // or without a student the class's (roster) or the grade's (new students' list) students.
 ProcResult OpenPrint(const ProcCall& call)
 {
-    RequireCaller(call, 2);
-    FreeOp(call, 1, {0});
+    RequireCaller(call);
+    FreeOp(call, {0});
     static const QStringList reports{"xsxxk", "xsjbxx", "yjk", "hkzkz", "xsmc", "bjhmc"};
-    const QString report = call.Text(0).trimmed().toLower();
+    const QString report = call.Text("report").trimmed().toLower();
     if (!reports.contains(report))
         throw AppError(QStringLiteral("过程%1不提供报表%2的数据").arg(call.Name, Shown(report)));
-    RequireSchool(call, call.Text(9));
-    const QString xh = call.Text(5).trimmed();
+    RequireSchool(call, call.Text("school"));
+    const QString xh = call.Text("student").trimmed();
     if (xh.isEmpty())
-        return ProcResult::FromPacket(StudentList(call, call.Text(9), call.Text(7), call.Text(8)));
+        return ProcResult::FromPacket(StudentList(call, call.Text("school"), call.Text("grade"), call.Text("class")));
     RequireStudent(call, xh);
     return ProcResult::FromPacket(Card(call, xh));
 }
@@ -126,17 +127,15 @@ QByteArray TermScores(const ProcCall& call, const Student& s, const QString& njm
     return Packet(call.Db, fields, types, rows);
 }
 
-// "pub_open_print_xjk": [0] op, [1..3] caller, [4] XH, [5] graduated page, [6] NJM (op 1) or the
-// grade of the card (ops 11, 12), [7] school, [8] school name, [9] XN, [10] XQ (op 1) or the
-// term, [11] vocational. Op 1 the card, 11 the grade's term record, 12 its scores.
+// "pub_open_print_xjk": op 1 the card, 11 the grade's term record, 12 its scores.
 ProcResult OpenXjk(const ProcCall& call)
 {
-    RequireSchool(call, call.Text(7));
-    const Student s = RequireStudent(call, call.Text(4));
+    RequireSchool(call, call.Text("school"));
+    const Student s = RequireStudent(call, call.Text("student"));
     if (call.OpCode == 1)
         return ProcResult::FromPacket(Card(call, s.Xh));
-    const QString njm = call.Text(6).trimmed();
-    const QString xq = call.Text(10).trimmed();
+    const QString njm = call.Text("grade").trimmed();
+    const QString xq = call.Text("term").trimmed();
     return ProcResult::FromPacket(call.OpCode == 11 ? TermRecord(call, s, njm, xq) : TermScores(call, s, njm, xq));
 }
 
@@ -153,22 +152,20 @@ QByteArray GradeRows(const ProcCall& call, const QString& table, const Student& 
                         {s.Xh, njm});
 }
 
-// "pub_open_print_tztj": [0] report ("tjb" health check, "tzjk" fitness test), [1] op, [2..4]
-// caller, [5] XH, [6] graduated page, [7] NJM (op 1) or the grade (op 2), [8] school, [9] school
-// name, [10] XN, [11] XQ. Op 1 the card, op 2 the grade's health or fitness rows.
+// "pub_open_print_tztj": op 1 the card, op 2 the grade's health or fitness rows.
 ProcResult OpenTztj(const ProcCall& call)
 {
-    RequireCaller(call, 2);
-    const int op = FreeOp(call, 1, {1, 2});
-    const QString report = call.Text(0).trimmed().toLower();
+    RequireCaller(call);
+    const int op = FreeOp(call, {1, 2});
+    const QString report = call.Text("report").trimmed().toLower();
     if (report != QLatin1String("tjb") && report != QLatin1String("tzjk"))
         throw AppError(QStringLiteral("过程%1不提供报表%2的数据").arg(call.Name, Shown(report)));
-    RequireSchool(call, call.Text(8));
-    const Student s = RequireStudent(call, call.Text(5));
+    RequireSchool(call, call.Text("school"));
+    const Student s = RequireStudent(call, call.Text("student"));
     if (op == 1)
         return ProcResult::FromPacket(Card(call, s.Xh));
     return ProcResult::FromPacket(GradeRows(call, QLatin1String(report == QLatin1String("tjb") ? records::kHealth : records::kFitness), s,
-                                            call.Text(7).trimmed()));
+                                            call.Text("grade").trimmed()));
 }
 
 // A column of the student's graduation record of his stage (the latest).
@@ -187,16 +184,14 @@ QByteArray CardWith(const ProcCall& call, const QString& xh, const QList<AnswerC
                         extraBinds + QVariantList{xh});
 }
 
-// "pub_open_print_byzs": [0] report, [1] op 0, [2..4] caller, [5] XH, [6] school, [7] school
-// name, [8] NJM, [9] class, [10] graduation school year, [11] term, [12] issue date YYYYMMDD,
-// [13] short school name. The certificate's fields; graduation fields from his graduation record.
+// "pub_open_print_byzs": the certificate's fields; graduation fields from his graduation record.
 ProcResult OpenByzs(const ProcCall& call)
 {
-    RequireCaller(call, 2);
-    FreeOp(call, 1, {0});
-    RequireSchool(call, call.Text(6));
-    const Student s = RequireStudent(call, call.Text(5));
-    const QString graduationYear = call.Text(10).trimmed().mid(5, 4);
+    RequireCaller(call);
+    FreeOp(call, {0});
+    RequireSchool(call, call.Text("school"));
+    const Student s = RequireStudent(call, call.Text("student"));
+    const QString graduationYear = call.Text("year").trimmed().mid(5, 4);
     const QList<AnswerColumn> extra{
         {QStringLiteral("s.RXNF"), QStringLiteral("RXNY"), kText, 10},
         {QStringLiteral("?"), QStringLiteral("BYNY"), kText, 10},
@@ -206,35 +201,32 @@ ProcResult OpenByzs(const ProcCall& call)
         {QStringLiteral("?"), QStringLiteral("FZRQ"), kText, 8},
         GraduationColumn("BYZSH", "BYZSH"),
         GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0)};
-    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {graduationYear, call.Text(12).trimmed()}));
+    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {graduationYear, call.Text("issued").trimmed()}));
 }
 
-// "pub_open_print_hk" op 11: [4] school, [5] XN, [6] XQ, [7] NJM, [8..12] the desk-label
-// dialog's values (the last the exam room), [13] XH. The student's label; the client numbers
+// "pub_open_print_hk" op 11: the student's label; the client numbers
 // SCXH and sets SJLX.
 ProcResult OpenHk(const ProcCall& call)
 {
-    RequireSchool(call, call.Text(4));
-    const Student s = RequireStudent(call, call.Text(13));
+    RequireSchool(call, call.Text("school"));
+    const Student s = RequireStudent(call, call.Text("student"));
     const QList<AnswerColumn> extra{{QStringLiteral("?"), QStringLiteral("SCBH"), kText, 20},
                                     {QStringLiteral("''"), QStringLiteral("SCXH"), kText, 4},
                                     {QStringLiteral("''"), QStringLiteral("SJLX"), kText, 2}};
-    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {call.Text(12).trimmed()}));
+    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {call.Text("room").trimmed()}));
 }
 
-// "pub_open_print_bymc": [0] op, [1..3] caller, [4] XH (op 11), [5] school, [6] school name,
-// [7] class, [8] graduation school year, [9] term, [10] stage, [11] vocational, [12] score kind,
-// [13] score column, [14] student scope. Op 1 the class's students, op 11 a student's roster row.
+// "pub_open_print_bymc": op 1 the class's students, op 11 a student's roster row.
 ProcResult OpenBymc(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == 1)
         return ProcResult::FromPacket(SelectPacket(
             call.Db, CardColumns(false),
             CardFrom(false) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99') ORDER BY s.BNBH, s.XH"),
-            {xxdm, call.Text(7).trimmed()}));
-    const Student s = RequireStudent(call, call.Text(4));
+            {xxdm, call.Text("class").trimmed()}));
+    const Student s = RequireStudent(call, call.Text("student"));
     const QList<AnswerColumn> extra{GraduationColumn("BYZSH", "BYZSH"), GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0),
                                     GraduationColumn("BYQXSM", "BYQXSM"), {QStringLiteral("''"), QStringLiteral("CJ"), kText, 10}};
     return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {}, false));
@@ -244,13 +236,15 @@ ProcResult OpenBymc(const ProcCall& call)
 
 void AddPrintDataProcedures(ProcedureRegistry& registry)
 {
-    // The three whose report name stands at [0] have their own layout.
-    registry.Add(Procedure(QStringLiteral("pub_open_print"), Right(), ParamLayout::Free).Open(0, OpenPrint));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_tztj"), Right(), ParamLayout::Free).Open(0, OpenTztj));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_byzs"), Right(), ParamLayout::Free).Open(0, OpenByzs));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_xjk"), Right()).Open({1, 11, 12}, OpenXjk));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_hk"), Right()).Open(11, OpenHk));
-    registry.Add(Procedure(QStringLiteral("pub_open_print_bymc"), Right()).Open({1, 11}, OpenBymc));
+    namespace xjk = protocol::pub_open_print_xjk;
+    namespace bymc = protocol::pub_open_print_bymc;
+    // The three whose report name stands first have their own layout.
+    registry.Add(Procedure(protocol::pub_open_print::Proc, Right()).Open(0, OpenPrint));
+    registry.Add(Procedure(protocol::pub_open_print_tztj::Proc, Right()).Open(0, OpenTztj));
+    registry.Add(Procedure(protocol::pub_open_print_byzs::Proc, Right()).Open(0, OpenByzs));
+    registry.Add(Procedure(xjk::Proc, Right()).Open({xjk::Card, xjk::TermRecord, xjk::TermScores}, OpenXjk));
+    registry.Add(Procedure(protocol::pub_open_print_hk::Proc, Right()).Open(protocol::pub_open_print_hk::Label, OpenHk));
+    registry.Add(Procedure(bymc::Proc, Right()).Open({bymc::ClassStudents, bymc::Student}, OpenBymc));
 }
 
 } // namespace server::procs::print

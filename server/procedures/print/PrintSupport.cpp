@@ -13,16 +13,16 @@ QString Right()
     return QLatin1String(rights::kRightLogin);
 }
 
-void RequireCaller(const ProcCall& call, int first)
+void RequireCaller(const ProcCall& call)
 {
     const SessionContext& s = call.Session;
-    if (call.Text(first) != s.UserKind || call.Text(first + 1) != s.UserId || call.Text(first + 2) != s.SXM)
+    if (call.Text("kind") != s.UserKind || call.Text("id") != s.UserId || call.Text("county") != s.SXM)
         throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
 }
 
-int FreeOp(const ProcCall& call, int i, std::initializer_list<int> ops)
+int FreeOp(const ProcCall& call, std::initializer_list<int> ops)
 {
-    const int op = call.Int(i);
+    const int op = call.Int("op");
     for (int allowed : ops)
         if (op == allowed)
             return op;

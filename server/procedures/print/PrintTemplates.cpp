@@ -6,6 +6,8 @@
 // file of the server's report folder and is where the client caches it.
 #include "server/procedures/print/Print.h"
 
+#include "protocol/Print.h"
+
 #include "platform/dataset/AppError.h"
 #include "server/core/Store.h"
 
@@ -13,7 +15,7 @@ namespace server::procs::print {
 
 namespace {
 
-// The eleven request values [4]..[14], in order, and the table's column for each.
+// The table's columns of the eleven request values, in order; the values are named after them.
 const char* const kRequestColumns[] = {"XXDM", "NJM", "XDM", "XN", "XQ", "SFSM", "SFFM", "SFZJ", "SFZXMB", "SFKB", "SF16K"};
 constexpr int kRequestCount = 11;
 const QString kAny = QStringLiteral("%");
@@ -30,13 +32,12 @@ bool IsBareFileName(const QString& name)
            && !name.contains(QLatin1Char(':'));
 }
 
-// [0] base name, [1..3] caller, [4..14] the request values. Answers the file name, the design
-// flag and the pivot flag.
+// Answers the file name, the design flag and the pivot flag.
 ProcResult Template(const ProcCall& call)
 {
-    RequireCaller(call, 1);
-    const QString name = call.Text(0).trimmed();
-    RequireSchool(call, call.Text(4));
+    RequireCaller(call);
+    const QString name = call.Text("name").trimmed();
+    RequireSchool(call, call.Text("XXDM"));
     QStringList columns;
     for (const char* c : kRequestColumns)
         columns.append(QLatin1String(c));
@@ -52,7 +53,7 @@ ProcResult Template(const ProcCall& call)
             const QString value = r.value(3 + i).toString().trimmed();
             if (value == kAny)
                 continue;
-            matches = value == call.Text(4 + i).trimmed();
+            matches = value == call.Text(QLatin1String(kRequestColumns[i])).trimmed();
             ++specific;
         }
         if (matches && specific > best) {
@@ -112,7 +113,7 @@ void AddTemplateTable(Schema& schema)
 
 void AddTemplateProcedure(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("pub_open_print_template"), Right(), ParamLayout::Free).ExecReads(0, Template));
+    registry.Add(Procedure(protocol::pub_open_print_template::Proc, Right()).ExecReads(0, Template));
 }
 
 void SeedTemplateDemo(Store& db)

@@ -58,7 +58,7 @@ struct GovernedField {
 const QList<GovernedField>& GovernedFields();
 QString FieldLabel(const QString& field);
 
-// The student of a call's [4] (XS_JBXX): his school, grade and class, within the caller's school
+// The "student" of a call (XS_JBXX): his school, grade and class, within the caller's school
 // and class scope; AppError when there is no such student.
 struct StudentPlace {
     QString Xxdm;

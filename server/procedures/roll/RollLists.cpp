@@ -5,6 +5,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/Roll.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
@@ -51,19 +52,19 @@ struct Where {
 
 QString School(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return xxdm;
 }
 
 QString ClassOf(const ProcCall& call)
 {
-    const QString bjbh = call.Text(6).trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     return bjbh;
 }
 
-// This term's classes of the school [5] the caller may work on.
+// This term's classes of the school the caller may work on.
 Where TermClasses(const ProcCall& call)
 {
     Where w;
@@ -112,13 +113,13 @@ ProcResult ClassesWithPhotos(const ProcCall& call)
         QStringLiteral("FROM XX_BJ b") + w.Text + QStringLiteral(" ORDER BY b.NJM, b.BJBH"), w.Binds));
 }
 
-// Op 111: [7] grade, [8] class type (empty: any) -> the classes for the batch sheet.
+// Op 111: the grade's classes of the class type (empty: any) for the batch sheet.
 ProcResult GradeClassesForSheet(const ProcCall& call)
 {
     Where w = TermClasses(call);
-    w.Add(QStringLiteral("b.NJM = ?"), {call.Text(7).trimmed()});
-    if (!call.Text(8).trimmed().isEmpty())
-        w.Add(QStringLiteral("b.BJLXM = ?"), {call.Text(8).trimmed()});
+    w.Add(QStringLiteral("b.NJM = ?"), {call.Text("grade").trimmed()});
+    if (!call.Text("classType").trimmed().isEmpty())
+        w.Add(QStringLiteral("b.BJLXM = ?"), {call.Text("classType").trimmed()});
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
         {Text(QStringLiteral("b.BJBH"), 8), Text(QStringLiteral("b.BJMC"), 20), {QStringLiteral("t.BJLXSM"), QStringLiteral("BJLXSM"), ColumnType::Text, 20},
@@ -126,12 +127,12 @@ ProcResult GradeClassesForSheet(const ProcCall& call)
         QStringLiteral("FROM XX_BJ b LEFT JOIN MB_BJLX t ON t.BJLXM = b.BJLXM") + w.Text + QStringLiteral(" ORDER BY b.BJBH"), w.Binds));
 }
 
-// The students in school of the school [5] (and the class [6] when given).
+// The students in school of the school (and the class when given).
 Where StudentsOf(const ProcCall& call, bool classRequired)
 {
     Where w;
     w.Add(QStringLiteral("s.XXDM = ? AND s.XSZT = '01'"), {School(call)});
-    if (classRequired || !call.Text(6).trimmed().isEmpty())
+    if (classRequired || !call.Text("class").trimmed().isEmpty())
         w.Add(QStringLiteral("s.BJBH = ?"), {ClassOf(call)});
     else
         w.LimitClasses(call, QStringLiteral("s.BJBH"));
@@ -152,10 +153,11 @@ ProcResult ClassForExport(const ProcCall& call)
 
 // Ops 92-95: a photo file's stem -> the students it may belong to, by identity-card number,
 // auxiliary number, in-class number or name.
-ProcResult ByStem(const ProcCall& call, const QString& column, int at)
+ProcResult ByStem(const ProcCall& call, const QString& column)
 {
     Where w = StudentsOf(call, false);
-    const QString stem = call.Text(at).trimmed();
+    // The stem comes as the value named after the column it is looked for in.
+    const QString stem = call.Text(column).trimmed();
     if (column == QLatin1String("SFZ")) {
         // An identity-card number's only letter is its last, "X" or "x": the two spellings find it
         // through the number's index instead of a case-folding scan of the school, which a folder
@@ -191,17 +193,18 @@ ProcResult ClassForSheet(const ProcCall& call)
 
 void AddListOps(ProcedureDef& jbxx)
 {
-    jbxx.Open(81, Schools)
-        .Open(82, Classes)
-        .Open(83, ClassForExport)
-        .Open(91, ClassesWithPhotos)
-        .Open(92, [](const ProcCall& call) { return ByStem(call, QStringLiteral("SFZ"), 11); })
-        .Open(93, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XJFH"), 12); })
-        .Open(94, [](const ProcCall& call) { return ByStem(call, QStringLiteral("BNBH"), 13); })
-        .Open(95, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XM"), 14); })
-        .Open(101, ClassForWall)
-        .Open(111, GradeClassesForSheet)
-        .Open(112, ClassForSheet);
+    namespace j = protocol::open_xs_jbxx;
+    jbxx.Open(j::Schools, Schools)
+        .Open(j::Classes, Classes)
+        .Open(j::ClassForExport, ClassForExport)
+        .Open(j::ClassesWithPhotos, ClassesWithPhotos)
+        .Open(j::BySfzStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("SFZ")); })
+        .Open(j::ByXjfhStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XJFH")); })
+        .Open(j::ByBnbhStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("BNBH")); })
+        .Open(j::ByNameStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XM")); })
+        .Open(j::ClassForWall, ClassForWall)
+        .Open(j::SheetClasses, GradeClassesForSheet)
+        .Open(j::SheetStudents, ClassForSheet);
 }
 
 } // namespace server::procs::roll

@@ -15,6 +15,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/Roll.h"
 #include "protocol/UserKind.h"
 
 #include <QDateTime>
@@ -107,10 +108,10 @@ struct StudentRef {
     QString Xm;
 };
 
-// The student of [4] within the caller's school and class scope.
+// The "student" within the caller's school and class scope.
 StudentRef RequireStudent(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
@@ -160,12 +161,13 @@ int OtherHolders(Store& db, const NumberKind& kind, const QString& number, const
         .toInt();
 }
 
-// Ops 54 and 62: [4] the student, the new number -> the student's record.
-ProcResult StoreNumber(const ProcCall& call, const NumberKind& kind, int position)
+// Ops 54 and 62: the student and his new number, the value named after its column -> the
+// student's record.
+ProcResult StoreNumber(const ProcCall& call, const NumberKind& kind)
 {
     const StudentRef s = RequireStudent(call);
     RequireNumberRight(call.Db, call.Session, s.Xxdm, s.Njm, kind);
-    const QString number = call.Text(position).trimmed();
+    const QString number = call.Text(kind.Column).trimmed();
     if (const QString fault = FormFault(call.Db, kind, s.Njm, number); !fault.isEmpty())
         throw AppError(fault);
     if (OtherHolders(call.Db, kind, number, s.Xh) > 0)
@@ -177,17 +179,17 @@ ProcResult StoreNumber(const ProcCall& call, const NumberKind& kind, int positio
     return ProcResult::FromPacket(StudentRecord(call.Db, s.Xh));
 }
 
-// Op 52: [4] the student, [12] an auxiliary number -> the students of the county holding it
+// Op 52: an auxiliary number -> the students of the county holding it
 // (the student himself included), so the page can tell none, one and more.
 ProcResult AuxiliaryHolders(const ProcCall& call)
 {
-    rights::RequireSchoolScope(call, call.Text(5).trimmed());
+    rights::RequireSchoolScope(call, call.Text("school").trimmed());
     return ProcResult::FromPacket(SelectPacket(
         call.Db, TextColumns({{QStringLiteral("XH"), 21}, {QStringLiteral("XM"), 30}, {QStringLiteral("XJFH"), 20}, {QStringLiteral("BJMC"), 20}}, QStringLiteral("s")),
-        QStringLiteral("FROM XS_JBXX s WHERE UPPER(s.XJFH) = ? ORDER BY s.XH"), {call.Text(12).trimmed().toUpper()}));
+        QStringLiteral("FROM XS_JBXX s WHERE UPPER(s.XJFH) = ? ORDER BY s.XH"), {call.Text("XJFH").trimmed().toUpper()}));
 }
 
-// Op 53: [4] the student -> one row XJFH: the next free number of his grade (empty when the
+// Op 53: the student -> one row XJFH: the next free number of his grade (empty when the
 // school's numbering base is incomplete).
 ProcResult AuxiliaryProposal(const ProcCall& call)
 {
@@ -196,7 +198,7 @@ ProcResult AuxiliaryProposal(const ProcCall& call)
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XJFH"), ColumnType::Text, 20)}, {ColumnType::Text}, {{proposal}}));
 }
 
-// Op 61: [4] the student -> one row XNBH: "Y" and his auxiliary number's digits, when that is
+// Op 61: the student -> one row XNBH: "Y" and his auxiliary number's digits, when that is
 // of the generated form and nobody else holds the card number.
 ProcResult CardProposal(const ProcCall& call)
 {
@@ -220,9 +222,9 @@ struct GradeRef {
 
 // The grade of [school] and [grade] in this term, within the caller's scope; a class-limited
 // user never renumbers a whole grade.
-GradeRef RequireGrade(const ProcCall& call, int schoolAt, int gradeAt, const NumberKind& kind)
+GradeRef RequireGrade(const ProcCall& call, const NumberKind& kind)
 {
-    const GradeRef g{call.Text(schoolAt).trimmed(), call.Text(gradeAt).trimmed()};
+    const GradeRef g{call.Text("school").trimmed(), call.Text("grade").trimmed()};
     rights::RequireSchoolScope(call, g.Xxdm);
     if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
@@ -258,9 +260,9 @@ QString OpenJobBase(Store& db, const NumberKind& kind, const GradeRef& g)
 
 // Ops 63 and 51: may the grade be renumbered -> one row ERROR, CanCB, BASE. A "是" opens the job
 // afresh, dropping what a stopped run recorded.
-ProcResult OpenRenumbering(const ProcCall& call, const NumberKind& kind, int schoolAt, int gradeAt)
+ProcResult OpenRenumbering(const ProcCall& call, const NumberKind& kind)
 {
-    const GradeRef g = RequireGrade(call, schoolAt, gradeAt, kind);
+    const GradeRef g = RequireGrade(call, kind);
     const NumberPrefix base = BaseOf(call.Db, kind, g.Xxdm, g.Njm);
     const int students = StudentsInSchool(call.Db, g);
     QString error;
@@ -287,20 +289,20 @@ ProcResult OpenRenumbering(const ProcCall& call, const NumberKind& kind, int sch
 }
 
 // Ops 64 and 21: the grade's classes of this term in the order they are numbered.
-ProcResult GradeClasses(const ProcCall& call, int schoolAt, int gradeAt)
+ProcResult GradeClasses(const ProcCall& call)
 {
-    const QString xxdm = call.Text(schoolAt).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns({{QStringLiteral("BJBH"), 8}, {QStringLiteral("BJMC"), 20}}, QStringLiteral("b")),
                                                QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ? ORDER BY b.BJBH"),
-                                               {xxdm, call.Text(gradeAt).trimmed(), SchoolYear(call.Db), Term(call.Db)}));
+                                               {xxdm, call.Text("grade").trimmed(), SchoolYear(call.Db), Term(call.Db)}));
 }
 
 // Ops 65 and 52: the class's students in school, in the order they are numbered.
-ProcResult ClassToNumber(const ProcCall& call, int classAt)
+ProcResult ClassToNumber(const ProcCall& call)
 {
-    const QString bjbh = call.Text(classAt).trimmed();
-    const QString xxdm = call.Text(5).trimmed();
+    const QString bjbh = call.Text("class").trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns({{QStringLiteral("XH"), 21}, {QStringLiteral("XM"), 30}}, QStringLiteral("s")),
@@ -314,16 +316,16 @@ ProcResult Done(Store& db)
     return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("RESULT"), ColumnType::Text, 1)}, {ColumnType::Text}, {}));
 }
 
-// Ops 66 and 53: [4] a student of the job's grade and his new number: the job's base and a
-// serial no other student of the job has.
-ProcResult StageNumber(const ProcCall& call, const NumberKind& kind, int numberAt)
+// Ops 66 and 53: a student of the job's grade and his new number (the value numberValue): the
+// job's base and a serial no other student of the job has.
+ProcResult StageNumber(const ProcCall& call, const NumberKind& kind, const char* numberValue)
 {
     const StudentRef s = RequireStudent(call);
     const GradeRef g{s.Xxdm, s.Njm};
     if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
     const QString base = OpenJobBase(call.Db, kind, g);
-    const QString number = call.Text(numberAt).trimmed();
+    const QString number = call.Text(numberValue).trimmed();
     const int digits = BaseOf(call.Db, kind, g.Xxdm, g.Njm).Digits;
     const QString serial = number.mid(base.size());
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
@@ -342,9 +344,9 @@ ProcResult StageNumber(const ProcCall& call, const NumberKind& kind, int numberA
 
 // Ops 67 and 61: every student of the grade in school has his new number, none of which another
 // student holds: all are written at once and the grade is marked renumbered.
-ProcResult CloseRenumbering(const ProcCall& call, const NumberKind& kind, int schoolAt, int gradeAt)
+ProcResult CloseRenumbering(const ProcCall& call, const NumberKind& kind)
 {
-    const GradeRef g = RequireGrade(call, schoolAt, gradeAt, kind);
+    const GradeRef g = RequireGrade(call, kind);
     OpenJobBase(call.Db, kind, g);
     const QString staged = QLatin1String(kStaged);
     const int missing = call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX s WHERE s.XXDM = ? AND s.NJM = ? AND s.XSZT = '01' "
@@ -379,12 +381,12 @@ ProcResult CloseRenumbering(const ProcCall& call, const NumberKind& kind, int sc
     return Done(call.Db);
 }
 
-// ---- The check dialogs' lists: [5] school, then grade and class at their own positions
+// ---- The check dialogs' lists
 
 // Classes of the school the caller may see (class-limited users: theirs), with the grade.
 ProcResult SchoolClasses(const ProcCall& call, bool withGrade, const QString& gradeFilter = QString())
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     QString rest = QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.XN = ? AND b.XQ = ?");
     QVariantList binds{xxdm, SchoolYear(call.Db), Term(call.Db)};
@@ -406,7 +408,7 @@ ProcResult SchoolClasses(const ProcCall& call, bool withGrade, const QString& gr
 // The school's grades of this term with their names.
 ProcResult SchoolGrades(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(SelectPacket(
         call.Db, {{QStringLiteral("n.NJM"), QStringLiteral("NJM"), ColumnType::Text, 2}, {QStringLiteral("m.NJSM"), QStringLiteral("NJSM"), ColumnType::Text, 20}},
@@ -417,7 +419,7 @@ ProcResult SchoolGrades(const ProcCall& call)
 // The school's numbering base (QTDM, PXH, YJNZM).
 ProcResult SchoolBase(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns({{QStringLiteral("QTDM"), 6}, {QStringLiteral("PXH"), 3}, {QStringLiteral("YJNZM"), 1}}, QStringLiteral("x")),
                                                QStringLiteral("FROM %1 x WHERE x.XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
@@ -426,8 +428,8 @@ ProcResult SchoolBase(const ProcCall& call)
 // "open_xs_jbxx_xjfh" op 31: the class's students in school to check.
 ProcResult AuxiliaryClassStudents(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
-    const QString bjbh = call.Text(7).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     return ProcResult::FromPacket(SelectPacket(
@@ -435,25 +437,25 @@ ProcResult AuxiliaryClassStudents(const ProcCall& call)
         QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01' ORDER BY s.BNBH, s.XH"), {xxdm, bjbh}));
 }
 
-// "open_xs_jbxx_xjfh" op 32: [10] a number -> the students of the county holding it.
+// "open_xs_jbxx_xjfh" op 32: a number -> the students of the county holding it.
 ProcResult AuxiliaryCountyHolders(const ProcCall& call)
 {
     return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns({{QStringLiteral("XH"), 21}, {QStringLiteral("XM"), 30}, {QStringLiteral("XJFH"), 20}}, QStringLiteral("s")),
                                                QStringLiteral("FROM XS_JBXX s WHERE UPPER(s.XJFH) = ? ORDER BY s.XH"),
-                                               {call.Text(10).trimmed().toUpper()}));
+                                               {call.Text("number").trimmed().toUpper()}));
 }
 
-// "open_xs_jbxx_xjfh" op 41: [10] a number no student in school holds -> who held it and where
+// "open_xs_jbxx_xjfh" op 41: a number no student in school holds -> who held it and where
 // he went (none when nobody did).
 ProcResult FormerHolder(const ProcCall& call)
 {
     return ProcResult::FromPacket(SelectPacket(
         call.Db, {{QStringLiteral("s.XM"), QStringLiteral("XM"), ColumnType::Text, 30}, {QStringLiteral("COALESCE(z.XSZTSM, s.XSZT)"), QStringLiteral("XSQX"), ColumnType::Text, 200}},
         QStringLiteral("FROM XS_JBXX s LEFT JOIN MB_XSZT z ON z.XSZTM = s.XSZT WHERE UPPER(s.XJFH) = ? AND s.XSZT <> '01' ORDER BY s.XH"),
-        {call.Text(10).trimmed().toUpper()}));
+        {call.Text("number").trimmed().toUpper()}));
 }
 
-// "open_xs_jbxx_xjfh" op 71: every holder of [10] with school, class and state.
+// "open_xs_jbxx_xjfh" op 71: every holder of the number with school, class and state.
 ProcResult AuxiliaryHoldersInDetail(const ProcCall& call)
 {
     return ProcResult::FromPacket(SelectPacket(
@@ -467,15 +469,15 @@ ProcResult AuxiliaryHoldersInDetail(const ProcCall& call)
         QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM LEFT JOIN MB_XSZT z ON z.XSZTM = s.XSZT "
                        "WHERE UPPER(s.XJFH) = ? ORDER BY s.XXDM, s.BJBH, s.BNBH")
             .arg(QLatin1String(core::kSchoolTable)),
-        {call.Text(10).trimmed().toUpper()}));
+        {call.Text("number").trimmed().toUpper()}));
 }
 
-// "open_xs_jbxx_sfz" op 21: [7] the class's students in school with what the number is checked
+// "open_xs_jbxx_sfz" op 21: the class's students in school with what the number is checked
 // against.
 ProcResult IdCardClassStudents(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
-    const QString bjbh = call.Text(7).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     return ProcResult::FromPacket(SelectPacket(
@@ -509,7 +511,7 @@ ProcResult CountySchools(const ProcCall& call)
         binds));
 }
 
-// "open_xs_jbxx_sfz" op 31: [10] every student of the county holding the number, with his
+// "open_xs_jbxx_sfz" op 31: every student of the county holding the number, with his
 // school's records administrator to contact.
 ProcResult IdCardHolders(const ProcCall& call)
 {
@@ -528,57 +530,51 @@ ProcResult IdCardHolders(const ProcCall& call)
         QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM LEFT JOIN MB_SX sx ON sx.SXM = s.JYJSXM "
                        "WHERE UPPER(s.SFZ) = ? ORDER BY s.XXDM, s.BJBH")
             .arg(QLatin1String(core::kSchoolTable)),
-        {call.Text(10).trimmed().toUpper()}));
-}
-
-QStringList CheckParamNames()
-{
-    // [op, kind, id, county, student, school, grade, class, year, term, number]
-    return StandardParamNames({QStringLiteral("student"), QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("class"),
-                               QStringLiteral("year"), QStringLiteral("term"), QStringLiteral("number")});
+        {call.Text("number").trimmed().toUpper()}));
 }
 
 } // namespace
 
 void AddNumberOps(ProcedureDef& jbxx)
 {
-    jbxx.Open(52, AuxiliaryHolders)
-        .Open(53, AuxiliaryProposal)
-        .OpenWrites(54, [](const ProcCall& call) { return StoreNumber(call, Auxiliary(), 12); })
-        .Open(61, CardProposal)
-        .OpenWrites(62, [](const ProcCall& call) { return StoreNumber(call, Card(), 15); })
-        .OpenWrites(63, [](const ProcCall& call) { return OpenRenumbering(call, Card(), 5, 7); })
-        .Open(64, [](const ProcCall& call) { return GradeClasses(call, 5, 7); })
-        .Open(65, [](const ProcCall& call) { return ClassToNumber(call, 6); })
-        .OpenWrites(66, [](const ProcCall& call) { return StageNumber(call, Card(), 15); })
-        .OpenWrites(67, [](const ProcCall& call) { return CloseRenumbering(call, Card(), 5, 7); });
+    namespace j = protocol::open_xs_jbxx;
+    jbxx.Open(j::AuxiliaryHolders, AuxiliaryHolders)
+        .Open(j::AuxiliaryProposal, AuxiliaryProposal)
+        .OpenWrites(j::StoreAuxiliary, [](const ProcCall& call) { return StoreNumber(call, Auxiliary()); })
+        .Open(j::CardProposal, CardProposal)
+        .OpenWrites(j::StoreCard, [](const ProcCall& call) { return StoreNumber(call, Card()); })
+        .OpenWrites(j::OpenCardRenumbering, [](const ProcCall& call) { return OpenRenumbering(call, Card()); })
+        .Open(j::CardGradeClasses, GradeClasses)
+        .Open(j::CardClassStudents, ClassToNumber)
+        .OpenWrites(j::StageCard, [](const ProcCall& call) { return StageNumber(call, Card(), "XNBH"); })
+        .OpenWrites(j::CloseCardRenumbering, [](const ProcCall& call) { return CloseRenumbering(call, Card()); });
 }
 
 void AddNumberProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("open_xs_jbxx_xjfh"), Right())
-                     .Named(CheckParamNames())
-                     .Open(1, [](const ProcCall& call) { return SchoolClasses(call, true); })
-                     .Open(2, SchoolGrades)
-                     .Open(11, SchoolBase)
-                     .Open(21, [](const ProcCall& call) { return GradeClasses(call, 5, 6); })
-                     .Open(31, AuxiliaryClassStudents)
-                     .Open(32, AuxiliaryCountyHolders)
-                     .Open(41, FormerHolder)
-                     .OpenWrites(51, [](const ProcCall& call) { return OpenRenumbering(call, Auxiliary(), 5, 6); })
-                     .Open(52, [](const ProcCall& call) { return ClassToNumber(call, 7); })
-                     .OpenWrites(53, [](const ProcCall& call) { return StageNumber(call, Auxiliary(), 10); })
-                     .OpenWrites(61, [](const ProcCall& call) { return CloseRenumbering(call, Auxiliary(), 5, 6); })
-                     .Open(71, AuxiliaryHoldersInDetail));
-    registry.Add(Procedure(QStringLiteral("open_xs_jbxx_sfz"), Right())
-                     .Named(CheckParamNames())
-                     .Open(1, [](const ProcCall& call) { return SchoolClasses(call, false); })
-                     .Open(2, SchoolGrades)
-                     .Open(21, IdCardClassStudents)
-                     .Open(22, [](const ProcCall& call) { return SchoolClasses(call, false, call.Text(6).trimmed()); })
-                     .Open(23, [](const ProcCall& call) { return SchoolClasses(call, false); })
-                     .Open(24, CountySchools)
-                     .Open(31, IdCardHolders));
+    namespace x = protocol::open_xs_jbxx_xjfh;
+    registry.Add(Procedure(x::Proc, Right())
+                     .Open(x::Classes, [](const ProcCall& call) { return SchoolClasses(call, true); })
+                     .Open(x::Grades, SchoolGrades)
+                     .Open(x::SchoolBase, SchoolBase)
+                     .Open(x::GradeClasses, GradeClasses)
+                     .Open(x::ClassStudents, AuxiliaryClassStudents)
+                     .Open(x::CountyHolders, AuxiliaryCountyHolders)
+                     .Open(x::FormerHolder, FormerHolder)
+                     .OpenWrites(x::OpenRenumbering, [](const ProcCall& call) { return OpenRenumbering(call, Auxiliary()); })
+                     .Open(x::ClassToNumber, ClassToNumber)
+                     .OpenWrites(x::StageNumber, [](const ProcCall& call) { return StageNumber(call, Auxiliary(), "number"); })
+                     .OpenWrites(x::CloseRenumbering, [](const ProcCall& call) { return CloseRenumbering(call, Auxiliary()); })
+                     .Open(x::HoldersInDetail, AuxiliaryHoldersInDetail));
+    namespace z = protocol::open_xs_jbxx_sfz;
+    registry.Add(Procedure(z::Proc, Right())
+                     .Open(z::Classes, [](const ProcCall& call) { return SchoolClasses(call, false); })
+                     .Open(z::Grades, SchoolGrades)
+                     .Open(z::ClassStudents, IdCardClassStudents)
+                     .Open(z::GradeClasses, [](const ProcCall& call) { return SchoolClasses(call, false, call.Text("grade").trimmed()); })
+                     .Open(z::AllClasses, [](const ProcCall& call) { return SchoolClasses(call, false); })
+                     .Open(z::CountySchools, CountySchools)
+                     .Open(z::Holders, IdCardHolders));
 }
 
 void AddNumberTables(Schema& schema)

@@ -2,6 +2,8 @@
 // and its deletion (op 22).
 #include "server/procedures/roll/Roll.h"
 
+#include "protocol/Roll.h"
+
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
@@ -44,7 +46,7 @@ AnswerColumn Text(const QString& expr, const QString& name, int size)
 // Op 22: deletes the student's photo, with the same right as changing it.
 ProcResult DeletePhoto(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const StudentPlace place = RequireStudent(call);
     if (!PhotoAllows(call.Db, call.Session, place.Xxdm, place.Njm, xh))
         throw AppError(kNoPhotoRight);
@@ -84,7 +86,7 @@ void CheckPhotoContent(Store&, const SessionContext&, const ChangeRow& row)
 
 ProcedureDef& AddPhotoOps(ProcedureDef& procedure)
 {
-    return procedure.OpenWrites(22, DeletePhoto);
+    return procedure.OpenWrites(protocol::open_xs_jbxx::RemovePhoto, DeletePhoto);
 }
 
 } // namespace server::procs::roll

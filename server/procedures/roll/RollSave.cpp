@@ -8,6 +8,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/Roll.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -448,11 +449,11 @@ void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& e
     RequireUniqueMainland(db, sfz, exceptXh, in);
 }
 
-// Op 3: [5] school, [6] class, [11] the identity-card number typed -> one row XH, XJFH.
+// Op 3: the school, the class and the identity-card number typed -> one row XH, XJFH.
 ProcResult NewStudentNumber(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
-    const QString bjbh = call.Text(6).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     const ClassInfo cls = RequireClass(call.Db, xxdm, bjbh);
@@ -460,7 +461,7 @@ ProcResult NewStudentNumber(const ProcCall& call)
         throw AppError(kNoAddRight);
     // The student's origin is not known yet: a number that a mainland student holds is refused,
     // the save decides for other students.
-    RequireUniqueMainland(call.Db, call.Text(11).trimmed(), QString());
+    RequireUniqueMainland(call.Db, call.Text("SFZ").trimmed(), QString());
 
     const QString entryYear = EntryYear(call.Db, cls.Njm);
     if (entryYear.isEmpty())
@@ -474,12 +475,12 @@ ProcResult NewStudentNumber(const ProcCall& call)
                                          {ColumnType::Text, ColumnType::Text}, {{xh, xjfh}}));
 }
 
-// Op 11: [4] the student. The delete right for his school and grade first; then his rows of
+// Op 11: the student. The delete right for his school and grade first; then his rows of
 // every per-student table and his record, in the call's one transaction. Answers the class's
 // remaining students.
 ProcResult DeleteStudent(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
@@ -505,28 +506,18 @@ ProcResult DeleteStudent(const ProcCall& call)
     return ProcResult::FromPacket(ClassStudents(call.Db, xxdm, bjbh));
 }
 
-// The values of "open_xs_jbxx_import" from [5] on, in this order.
-const QStringList& ImportedColumns()
-{
-    static const QStringList c = QStringLiteral(
-        "XXDM BJBH BJMC XM NJM LRR LRRQ XGR XGRQ BS SXM MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH "
-        "SFZS HKSXM JYJSXM HKBZ JHR SFZ XJFH XSZT TJM SFXQJY YBYXX SXZF GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM "
-        "JTXZSM JTHKSZDSM RXFSSM BZ2 ISSEND RXNF JHRGXSM GUID_ID SFZR")
-                                     .split(QLatin1Char(' '));
-    return c;
-}
-
 ProcResult ImportStudent(const ProcCall& call)
 {
     const SessionContext& s = call.Session;
-    if (call.Text(1) != s.UserKind || call.Text(2) != s.UserId)
+    if (call.Text("kind") != s.UserKind || call.Text("id") != s.UserId)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
     const TableDef* table = call.Db.GetSchema().Table(QLatin1String(kStudents));
     QVariantMap row;
-    for (int i = 0; i < ImportedColumns().size(); ++i) {
-        const QString& name = ImportedColumns()[i];
-        const QString text = call.Text(5 + i).trimmed();
-        if (!text.isEmpty()) row.insert(name, text);
+    // The record's fields follow the head, each by its column's name.
+    const auto& decl = protocol::open_xs_jbxx_import::Proc;
+    for (auto name = decl.Values.begin() + protocol::open_xs_jbxx_import::kFirstField; name != decl.Values.end(); ++name) {
+        const QString text = call.Text(*name).trimmed();
+        if (!text.isEmpty()) row.insert(QLatin1String(*name), text);
     }
     if (Value(row, "XM").isEmpty()) throw AppError(QStringLiteral("学生姓名不能为空!"));
     const QString xxdm = Value(row, "XXDM");

@@ -6,6 +6,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/Roll.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -48,10 +49,10 @@ QString RequiredFields(Store& db, const QString& stage, bool vocational)
     return fields.isEmpty() ? QString() : QLatin1Char(',') + fields.join(QLatin1Char(',')) + QLatin1Char(',');
 }
 
-// The student of [4], within the caller's school and class scope.
+// The "student", within the caller's school and class scope.
 StudentPlace RequireStudent(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
@@ -130,17 +131,17 @@ QByteArray Answer(Store& db, const QList<Column>& columns, const QString& rest, 
 ProcResult StudentPage(const ProcCall& call)
 {
     const QList<Column> columns = Declared(call.Db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns());
-    if (call.Text(4).trimmed().isEmpty())
+    if (call.Text("student").trimmed().isEmpty())
         return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
     RequireStudent(call);
-    return ProcResult::FromPacket(StudentRecord(call.Db, call.Text(4).trimmed()));
+    return ProcResult::FromPacket(StudentRecord(call.Db, call.Text("student").trimmed()));
 }
 
-// The rows of a per-student table for the student of [4] (none without a student).
+// The rows of a per-student table for the "student" (none without a student).
 ProcResult OfStudent(const ProcCall& call, const QString& table, const QString& order)
 {
     const QList<Column> columns = AllDeclared(call.Db, table, QStringLiteral("r"));
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("student").trimmed();
     if (xh.isEmpty())
         return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM %1 r WHERE 1 = 0").arg(table), {}));
     RequireStudent(call);
@@ -256,7 +257,7 @@ ProcResult FieldRightRows(const ProcCall& call)
         rows));
 }
 
-// Op 33: a row for every student the caller may work on (of the class [6] when given).
+// Op 33: a row for every student the caller may work on (of the class when given).
 ProcResult PhotoRightRows(const ProcCall& call)
 {
     const QStringList schools = rights::SchoolScope(call.Db, call.Session);
@@ -268,7 +269,7 @@ ProcResult PhotoRightRows(const ProcCall& call)
         QVariantList binds;
         for (const QString& s : schools)
             binds.append(s);
-        const QString bjbh = call.Text(6).trimmed();
+        const QString bjbh = call.Text("class").trimmed();
         if (!bjbh.isEmpty()) {
             rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
             sql += QStringLiteral(" AND s.BJBH = ?");
@@ -300,7 +301,7 @@ ProcResult RequiredRows(const ProcCall& call)
 // Op 51: the school's numbering base.
 ProcResult NumberBase(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(Answer(call.Db,
                                          Declared(call.Db, QLatin1String(core::kSchoolTable), QStringLiteral("x"),
@@ -315,18 +316,18 @@ ProcResult EmptyStudentPacket(const ProcCall& call)
         Answer(call.Db, AllDeclared(call.Db, QLatin1String(kStudents), QStringLiteral("s")), QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
 }
 
-// Op 121: [5] school, [7] grade, [8] class type (empty: any) -> the classes of this term that
+// Op 121: the school's classes of the grade and class type (empty: any): the classes of this term that
 // the caller may add students to.
 ProcResult ImportClasses(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     QString rest = QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ?");
-    QVariantList binds{xxdm, call.Text(7).trimmed(), Setting(call.Db, QLatin1String(core::kCfgSchoolYear)),
+    QVariantList binds{xxdm, call.Text("grade").trimmed(), Setting(call.Db, QLatin1String(core::kCfgSchoolYear)),
                        Setting(call.Db, QLatin1String(core::kCfgTerm))};
-    if (!call.Text(8).trimmed().isEmpty()) {
+    if (!call.Text("classType").trimmed().isEmpty()) {
         rest += QStringLiteral(" AND b.BJLXM = ?");
-        binds << call.Text(8).trimmed();
+        binds << call.Text("classType").trimmed();
     }
     if (const auto classes = rights::ClassLimit(call.Db, call.Session, Right())) {
         rest += QStringLiteral(" AND b.BJBH IN ('')");
@@ -342,8 +343,8 @@ ProcResult ImportClasses(const ProcCall& call)
 // Op 71: the class roster, the students in school with the texts of their codes.
 ProcResult Roster(const ProcCall& call)
 {
-    const QString xxdm = call.Text(5).trimmed();
-    const QString bjbh = call.Text(6).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     QList<Column> columns = Declared(
@@ -475,33 +476,28 @@ void AddRollTables(Schema& schema)
 void AddRollProcedures(ProcedureRegistry& registry)
 {
     using namespace roll;
-    // [op, kind, id, county, student, school, class, grade, class type, year, term, A, B, D, E, C]
-    ProcedureDef jbxx = Procedure(QStringLiteral("open_xs_jbxx"), Right())
-                     .Named(StandardParamNames({QStringLiteral("student"), QStringLiteral("school"), QStringLiteral("class"),
-                                                QStringLiteral("grade"), QStringLiteral("classType"), QStringLiteral("year"),
-                                                QStringLiteral("term"), QStringLiteral("a"), QStringLiteral("b"),
-                                                QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("c")}))
-                     .Open(1, StudentPage)
-                     .Open(2, HistoryPage)
-                     .OpenWrites(3, NewStudentNumber)
-                     .OpenWrites(11, DeleteStudent)
-                     .Open(21, PhotoPage)
-                     .Open(31, GradeRightRows)
-                     .Open(32, FieldRightRows)
-                     .Open(33, PhotoRightRows)
-                     .Open(34, RequiredRows)
-                     .Open(51, NumberBase)
-                     .Open(71, Roster)
-                     .Open(113, EmptyStudentPacket)
-                     .Open(121, ImportClasses);
+    namespace j = protocol::open_xs_jbxx;
+    ProcedureDef jbxx = Procedure(j::Proc, Right())
+                            .Open(j::Record, StudentPage)
+                            .Open(j::History, HistoryPage)
+                            .OpenWrites(j::NewStudent, NewStudentNumber)
+                            .OpenWrites(j::Remove, DeleteStudent)
+                            .Open(j::Photo, PhotoPage)
+                            .Open(j::GradeRights, GradeRightRows)
+                            .Open(j::FieldRights, FieldRightRows)
+                            .Open(j::PhotoRights, PhotoRightRows)
+                            .Open(j::RequiredFields, RequiredRows)
+                            .Open(j::NumberBase, NumberBase)
+                            .Open(j::Roster, Roster)
+                            .Open(j::EmptyRecord, EmptyStudentPacket)
+                            .Open(j::ImportClasses, ImportClasses);
     AddNumberOps(jbxx);
     AddListOps(jbxx);
     AddPhotoOps(jbxx);
     registry.Add(std::move(jbxx));
     AddNumberProcedures(registry);
-    // The student import: one new student per call, [1] kind, [2] user id, [3] year, [4] term,
-    // then the record's values.
-    registry.Add(Procedure(QStringLiteral("open_xs_jbxx_import"), Right(), ParamLayout::Free).Exec(0, ImportStudent));
+    // The student import: one new student per call.
+    registry.Add(Procedure(protocol::open_xs_jbxx_import::Proc, Right()).Exec(0, ImportStudent));
 
     rights::RegisterChangeSetTable(QLatin1String(kStudents), Right(),
                                    rights::ScopeColumns{QStringLiteral("XXDM"), QStringLiteral("BJBH")}, CheckStudentRow);

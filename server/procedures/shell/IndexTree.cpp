@@ -2,8 +2,8 @@
 // "pub_open_data_fifth") over a table of level kinds. Every answer's field 0 is the node code and
 // field 1 its name; person levels add XBM. Each kind limits its rows to the caller's scope.
 //
-// Parameters of every loader: [kind, user id, user kind, county, school, function node id,
-// school year, term, level-0 code .. level-(n-1) code, ""]. Positions 1-3 must be the session's.
+// Their values are declared in protocol/Shell.h; the caller's identity must be the session's.
+#include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
 
@@ -21,8 +21,6 @@
 namespace server::procs {
 
 namespace {
-
-constexpr int kFirstCode = 8; // position of the level-0 code
 
 // One call of a loader as the kinds see it.
 struct IndexRequest {
@@ -166,10 +164,10 @@ QByteArray LoadTeachers(const IndexRequest& r)
     const QString xxdm = r.Codes.value(1);
     rights::RequireSchoolScope(r.Call, xxdm);
     const QList<QVariantList> rows = r.Db().Rows(
-        QStringLiteral("SELECT USER_NM, USER_FULL_NM, '' FROM %1 WHERE XXDM = ? AND USERLXM IN ('3', '4') AND SFUSE = ? "
+        QStringLiteral("SELECT USER_NM, USER_FULL_NM, '' FROM %1 WHERE XXDM = ? AND USERLXM IN (?, ?) AND SFUSE = ? "
                        "ORDER BY USER_NM")
             .arg(QLatin1String(core::kUserTable)),
-        {xxdm, Yes()});
+        {xxdm, protocol::TextOf(protocol::UserKind::SchoolAdmin), protocol::TextOf(protocol::UserKind::SchoolUser), Yes()});
     return Packet(r.Db(),
                   {Field(QStringLiteral("JSBH"), ColumnType::Text, 30), Field(QStringLiteral("XM"), ColumnType::Text, 30),
                    Field(QStringLiteral("XBM"), ColumnType::Text, 1)},
@@ -273,15 +271,16 @@ const QList<KindRow>& KindTable()
 ProcResult LoadLevel(const ProcCall& call, int level)
 {
     const SessionContext& s = call.Session;
-    if (call.Params.size() < kFirstCode + level)
+    // Every value up to the codes of the levels above; the empty one after them may be missing.
+    if (call.Params.size() < call.Def->Params.size() - 1)
         throw AppError(QStringLiteral("过程%1的参数不完整").arg(call.Name));
     // Identity comes from the session; a request that claims another one is refused.
-    if (call.Text(1) != s.UserId || call.Text(2) != s.UserKind || call.Text(3) != s.SXM)
+    if (call.Text("id") != s.UserId || call.Text("kind") != s.UserKind || call.Text("county") != s.SXM)
         throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
 
-    IndexRequest r{call, call.Int(0), call.Int(5), call.Text(6), call.Text(7), {}};
+    IndexRequest r{call, call.Int("index"), call.Int("node"), call.Text("year"), call.Text("term"), {}};
     for (int i = 0; i < level; ++i)
-        r.Codes.append(call.Text(kFirstCode + i).trimmed());
+        r.Codes.append(call.Text(QStringLiteral("level%1").arg(i)).trimmed());
     // The index serves an open function: the caller must hold it. A user of another county holds
     // what the home server signed the ticket for, and reaches only the kinds meant for it.
     if (s.Delegated()) {
@@ -305,10 +304,11 @@ void AddShellIndexTables(Schema&) {}
 void AddShellIndexProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    const char* names[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third", "pub_open_data_fourth",
-                           "pub_open_data_fifth"};
+    const protocol::Procedure* levels[] = {&protocol::pub_open_data_first::Proc, &protocol::pub_open_data_second::Proc,
+                                           &protocol::pub_open_data_third::Proc, &protocol::pub_open_data_fourth::Proc,
+                                           &protocol::pub_open_data_fifth::Proc};
     for (int level = 0; level < 5; ++level) {
-        ProcedureDef def = Procedure(QLatin1String(names[level]), login, ParamLayout::Free).Open(0, [level](const ProcCall& call) {
+        ProcedureDef def = Procedure(*levels[level], login).Open(0, [level](const ProcCall& call) {
             return LoadLevel(call, level);
         });
         // Levels 2 and 3 carry the other county's schools and classes.

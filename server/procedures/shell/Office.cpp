@@ -2,6 +2,7 @@
 // ("pub_save_password"), personal information ("login_info"), messages between users
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
+#include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
 
@@ -27,11 +28,6 @@ namespace server::procs {
 
 namespace {
 
-const QString kSavePassword = QStringLiteral("pub_save_password");
-const QString kLoginInfo = QStringLiteral("login_info");
-const QString kOaMsg = QStringLiteral("open_oa_msg");
-const QString kSysNews = QStringLiteral("login_open_sys_news");
-
 const QString kMsgTable = QStringLiteral("OA_MSG");
 const QString kMsgUserTable = QStringLiteral("OA_MSG_USER");
 const QString kNewsTable = QStringLiteral("SYS_NEWS");
@@ -55,16 +51,15 @@ bool IsDigest(const QString& text)
     return hex.match(text).hasMatch();
 }
 
-// "pub_save_password": [0, kind, id, county, user name, old digest, new digest, new password]. The
-// account is always the session's; the name sent is not used. The new password itself (over the
-// channel's TLS, never stored or logged) lets the server hold it to its minimum length; it must
-// be the one the digest was made of. Saved logins (remember-tokens) stay valid: they belong to the
+// "pub_save_password": the account is always the session's; the name sent is not used. The new
+// password itself (over the channel's TLS, never stored or logged) lets the server hold it to its
+// minimum length; it must be the one the digest was made of. Saved logins (remember-tokens) stay valid: they belong to the
 // account, not to the password.
 ProcResult SavePassword(const ProcCall& call)
 {
-    const QString oldDigest = call.Text(5).trimmed().toLower();
-    const QString newDigest = call.Text(6).trimmed().toLower();
-    const QString newPassword = call.Text(7);
+    const QString oldDigest = call.Text("oldDigest").trimmed().toLower();
+    const QString newDigest = call.Text("newDigest").trimmed().toLower();
+    const QString newPassword = call.Text("password");
     if (!IsDigest(newDigest))
         throw AppError(QStringLiteral("新密码不正确"));
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
@@ -122,7 +117,7 @@ bool HasTables(Store& db, std::initializer_list<const char*> tables)
     return true;
 }
 
-// "login_info": [op, kind, id, county, app id, year, term, school]; always about the session's
+// "login_info": always about the session's
 // own account. Ops: 1 account, 2 groups, 3 class rights, 4 grade-entry rights, 5 schools.
 ProcResult LoginInfo(const ProcCall& call)
 {
@@ -184,10 +179,6 @@ ProcResult LoginInfo(const ProcCall& call)
 
 // ---------------------------------------------------------------- messages
 
-// Positions of the "open_oa_msg" values.
-enum MsgParam { pGuid = 5, pIp = 6, pTitle = 7, pText = 8, pSender = 9, pSenderSchool = 10, pReceiverName = 11,
-                pReceiverId = 12, pYear = 13, pTerm = 14 };
-
 const QString& NotYours()
 {
     static const QString text = QStringLiteral("您无权查看或处理该消息");
@@ -221,7 +212,7 @@ bool IsReceiver(Store& db, const QString& guid, const QString& user)
 // The message an operation names, which the caller must have sent (asSender) or received.
 MsgHeader RequireParty(const ProcCall& call, bool asSender, bool asReceiver)
 {
-    const QString guid = call.Text(pGuid).trimmed();
+    const QString guid = call.Text("guid").trimmed();
     const MsgHeader h = FindMessage(call.Db, guid);
     if (!h.Found)
         throw AppError(QStringLiteral("该消息不存在，可能已被删除"));
@@ -236,8 +227,8 @@ MsgHeader RequireParty(const ProcCall& call, bool asSender, bool asReceiver)
 void ListTerm(const ProcCall& call, QString& xn, QString& xq)
 {
     static const QRegularExpression year(QStringLiteral("^\\d{4}/\\d{4}$"));
-    xn = call.Text(pYear).trimmed();
-    xq = call.Text(pTerm).trimmed();
+    xn = call.Text("year").trimmed();
+    xq = call.Text("term").trimmed();
     if (!year.match(xn).hasMatch() || (xq != QStringLiteral("上") && xq != QStringLiteral("下")))
         throw AppError(QStringLiteral("学年学期不正确：%1 %2").arg(Shown(xn), Shown(xq)));
 }
@@ -253,7 +244,7 @@ void CurrentTerm(const ProcCall& call, QString& xn, QString& xq)
 
 QString TitlePattern(const ProcCall& call)
 {
-    const QString p = call.Text(pTitle);
+    const QString p = call.Text("title");
     return p.isEmpty() ? QStringLiteral("%") : p.left(kTitleSize + 2);
 }
 
@@ -313,17 +304,17 @@ void InsertMessage(const ProcCall& call, const QString& guid, const QString& tit
 QString CheckedGuid(const ProcCall& call)
 {
     static const QRegularExpression guid(QStringLiteral("^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"));
-    const QString g = call.Text(pGuid).trimmed();
+    const QString g = call.Text("guid").trimmed();
     if (!guid.match(g).hasMatch())
         throw AppError(QStringLiteral("消息编号不正确：%1").arg(Shown(g)));
     return g;
 }
 
-// Receiver ids of op 21 (position 12): one or several, separated by commas.
+// Receiver ids of op 21: one or several, separated by commas.
 QStringList ReceiverIds(const ProcCall& call)
 {
     QStringList ids;
-    for (const QString& part : call.Text(pReceiverId).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& part : call.Text("receiverId").split(u',', Qt::SkipEmptyParts)) {
         const QString id = part.trimmed();
         if (!id.isEmpty() && !ids.contains(id))
             ids.append(id);
@@ -336,8 +327,8 @@ QStringList ReceiverIds(const ProcCall& call)
 void CreateMessage(const ProcCall& call)
 {
     const QString guid = CheckedGuid(call);
-    const QString title = call.Text(pTitle).trimmed();
-    const QString text = call.Text(pText);
+    const QString title = call.Text("title").trimmed();
+    const QString text = call.Text("text");
     CheckTitleAndText(title, text);
     const QStringList ids = ReceiverIds(call);
     if (ids.isEmpty())
@@ -365,12 +356,12 @@ void AddOneReceiver(const ProcCall& call)
 {
     const MsgHeader h = RequireParty(call, true, false);
     Q_UNUSED(h);
-    const QString id = call.Text(pReceiverId).trimmed();
+    const QString id = call.Text("receiverId").trimmed();
     Transaction tx(call.Db);
     const QString name = ReceiverName(call.Db, id);
     if (name.isEmpty())
         throw AppError(QStringLiteral("收信人不存在或已停用：%1").arg(Shown(id)));
-    AddReceiver(call.Db, call.Text(pGuid).trimmed(), id, name);
+    AddReceiver(call.Db, call.Text("guid").trimmed(), id, name);
     tx.Commit();
 }
 
@@ -380,8 +371,8 @@ void Reply(const ProcCall& call)
     const MsgHeader h = RequireParty(call, false, true);
     if (h.System)
         throw AppError(QStringLiteral("系统消息不能回复"));
-    const QString title = call.Text(pTitle).trimmed();
-    const QString text = call.Text(pText);
+    const QString title = call.Text("title").trimmed();
+    const QString text = call.Text("text");
     CheckTitleAndText(title, text);
     Transaction tx(call.Db);
     const QString name = ReceiverName(call.Db, h.SenderId);
@@ -391,7 +382,7 @@ void Reply(const ProcCall& call)
     InsertMessage(call, guid, title, text);
     AddReceiver(call.Db, guid, h.SenderId, name);
     call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREPLY = ? WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable),
-                 {Yes(), call.Text(pGuid).trimmed(), call.Session.UserId});
+                 {Yes(), call.Text("guid").trimmed(), call.Session.UserId});
     tx.Commit();
 }
 
@@ -445,7 +436,7 @@ QByteArray InboxPacket(const ProcCall& call)
 QByteArray OneMessage(const ProcCall& call)
 {
     RequireParty(call, true, true);
-    const QString guid = call.Text(pGuid).trimmed();
+    const QString guid = call.Text("guid").trimmed();
     Transaction tx(call.Db);
     call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREAD = ?, READTIME = ? WHERE MSG_GUID = ? AND USER_ID = ? AND SFREAD = ?").arg(kMsgUserTable),
                  {Yes(), Now(call.Db), guid, call.Session.UserId, No()});
@@ -466,11 +457,11 @@ QByteArray ReadDetails(const ProcCall& call)
                    Field(QStringLiteral("READTIME"), ColumnType::DateTime)},
                   {ColumnType::Text, ColumnType::Text, ColumnType::DateTime},
                   call.Db.Rows(QStringLiteral("SELECT RECEIVER, SFREAD, READTIME FROM %1 WHERE MSG_GUID = ? ORDER BY RECEIVER").arg(kMsgUserTable),
-                               {call.Text(pGuid).trimmed()}));
+                               {call.Text("guid").trimmed()}));
 }
 
-// "open_oa_msg": fifteen values (see MsgParam). The sender's name, school and address are the
-// session's; the values the client sends for them are not used.
+// "open_oa_msg": the sender's name, school and address are the session's; the values the client
+// sends for them are not used.
 ProcResult OaMsg(const ProcCall& call)
 {
     switch (call.OpCode) {
@@ -484,12 +475,12 @@ ProcResult OaMsg(const ProcCall& call)
     case 22: AddOneReceiver(call); break;
     case 31:
         RequireParty(call, true, false);
-        call.Db.Exec(QStringLiteral("UPDATE %1 SET SFDEL = ? WHERE MSG_GUID = ?").arg(kMsgTable), {Yes(), call.Text(pGuid).trimmed()});
+        call.Db.Exec(QStringLiteral("UPDATE %1 SET SFDEL = ? WHERE MSG_GUID = ?").arg(kMsgTable), {Yes(), call.Text("guid").trimmed()});
         break;
     case 32:
         RequireParty(call, false, true);
         call.Db.Exec(QStringLiteral("UPDATE %1 SET SFDEL = ? WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable),
-                     {Yes(), call.Text(pGuid).trimmed(), call.Session.UserId});
+                     {Yes(), call.Text("guid").trimmed(), call.Session.UserId});
         break;
     case 41: Reply(call); break;
     default: UnknownOperation(call);
@@ -522,9 +513,9 @@ QString NewsSelect()
     return QStringLiteral("SELECT %1 FROM %2").arg(NewsColumns().join(QStringLiteral(", ")), kNewsTable);
 }
 
-// "login_open_sys_news": [op, kind, id, county, year, term, data, user name, school, page].
-//   1: the board (the latest items of each unit); 11: unread counts; 21: items of the unit in
-//   data; 22: page "page" (from 1, 20 rows) of that unit's items.
+// "login_open_sys_news":
+//   1: the board (the latest items of each unit); 11: unread counts; 21: items of the unit;
+//   22: page "page" (from 1, 20 rows) of that unit's items.
 ProcResult SysNews(const ProcCall& call)
 {
     Store& db = call.Db;
@@ -554,14 +545,14 @@ ProcResult SysNews(const ProcCall& call)
     case 21:
     case 22: {
         bool ok = false;
-        const int unit = call.Text(6).trimmed().toInt(&ok);
+        const int unit = call.Text("unit").trimmed().toInt(&ok);
         if (!ok)
-            throw AppError(QStringLiteral("发布单位不正确：%1").arg(Shown(call.Text(6))));
+            throw AppError(QStringLiteral("发布单位不正确：%1").arg(Shown(call.Text("unit"))));
         if (call.OpCode == 21)
             return ProcResult::FromPacket(
                 Packet(db, {Field(QStringLiteral("NEWS_COUNT"), ColumnType::Integer)}, {ColumnType::Integer},
                        {{db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XWDWM = ?").arg(kNewsTable), {unit}).toInt()}}));
-        const int page = std::max(1, call.Int(9));
+        const int page = std::max(1, call.Int("page"));
         const QString sql = NewsSelect() + QStringLiteral(" WHERE XWDWM = ? ORDER BY LRRQ DESC, ID DESC LIMIT %1 OFFSET %2")
                                                .arg(kNewsPageRows)
                                                .arg(qint64(page - 1) * kNewsPageRows);
@@ -876,11 +867,11 @@ void AddOfficeTables(Schema& schema)
 void AddOfficeProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(Procedure(kSavePassword, login).Exec(kEveryOp, SavePassword));
-    registry.Add(Procedure(kLoginInfo, login).Open({1, 2, 3, 4, 5}, LoginInfo));
+    registry.Add(Procedure(protocol::pub_save_password::Proc, login).Exec(kEveryOp, SavePassword));
+    registry.Add(Procedure(protocol::login_info::Proc, login).Open({1, 2, 3, 4, 5}, LoginInfo));
     // Opening a message marks it read; the writes answer an empty packet.
-    registry.Add(Procedure(kOaMsg, login).Open({1, 2, 3, 4, 12}, OaMsg).OpenWrites({11, 21, 22, 31, 32, 41}, OaMsg));
-    registry.Add(Procedure(kSysNews, login).Open({1, 11, 21, 22}, SysNews));
+    registry.Add(Procedure(protocol::open_oa_msg::Proc, login).Open({1, 2, 3, 4, 12}, OaMsg).OpenWrites({11, 21, 22, 31, 32, 41}, OaMsg));
+    registry.Add(Procedure(protocol::login_open_sys_news::Proc, login).Open({1, 11, 21, 22}, SysNews));
 }
 
 void SeedOfficeDemo(Store& db)

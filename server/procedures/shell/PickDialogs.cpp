@@ -3,6 +3,7 @@
 // answer only what the session may see: a school account its own school, bureau users and
 // central schools the schools granted to them, the bureau administrator every school of the
 // county.
+#include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
 #include "server/procedures/core/Core.h"
@@ -19,9 +20,6 @@
 namespace server::procs {
 
 namespace {
-
-const QString kQueryTree = QStringLiteral("pub_open_query_tree");
-const QString kGroupUser = QStringLiteral("pub_open_sys_group_user");
 
 // The code of the bureau's own branch at the top of the user tree.
 const QString kBureauBranch = QStringLiteral("00");
@@ -106,7 +104,7 @@ bool UnderTopNode(const SchoolRow& s, bool byStage, const QString& code)
     return byStage ? s.Stages.contains(code) : s.Type == code;
 }
 
-// ---- "pub_open_query_tree": [op, kind, id, county, code1, code2, ""]
+// ---- "pub_open_query_tree"
 
 QByteArray SchoolsWithTypes(const ProcCall& call)
 {
@@ -145,7 +143,7 @@ QByteArray TreeTop(const ProcCall& call, bool byStage)
 
 QByteArray TreeSchools(const ProcCall& call, bool byStage)
 {
-    const QString node = call.Text(4).trimmed();
+    const QString node = call.Text("code1").trimmed();
     QList<QVariantList> rows;
     for (const SchoolRow& s : ScopedSchools(call)) {
         if (UnderTopNode(s, byStage, node))
@@ -159,7 +157,7 @@ QString CurrentTerm(Store& db) { return Setting(db, QLatin1String(core::kCfgTerm
 
 QByteArray ClassesOrGrades(const ProcCall& call, bool classes)
 {
-    const QString xxdm = call.Text(5).trimmed();
+    const QString xxdm = call.Text("code2").trimmed();
     RequireQuerySchool(call, xxdm);
     const QVariantList binds{xxdm, CurrentYear(call.Db), CurrentTerm(call.Db)};
     if (classes) {
@@ -178,7 +176,7 @@ QByteArray ClassesOrGrades(const ProcCall& call, bool classes)
 // gets no rows (an empty code means the served county).
 bool ServedCounty(const ProcCall& call)
 {
-    const QString county = call.Text(4).trimmed();
+    const QString county = call.Text("code1").trimmed();
     return county.isEmpty() || county == Setting(call.Db, QLatin1String(core::kCfgCounty));
 }
 
@@ -199,7 +197,7 @@ QByteArray Villages(const ProcCall& call, bool all)
                                                "LEFT JOIN MB_XZ Z ON Z.XZM = H.XZM ORDER BY H.HKSZDM"));
         else
             rows = call.Db.Rows(QStringLiteral("SELECT HKSZDM, HKSZDSM, XZM FROM MB_HKSZD WHERE XZM = ? ORDER BY HKSZDM"),
-                                {call.Text(5).trimmed()});
+                                {call.Text("code2").trimmed()});
     }
     QList<QPair<QString, int>> columns{{QStringLiteral("HKSZDM"), 6}, {QStringLiteral("HKSZDSM"), 30}, {QStringLiteral("XZM"), 3}};
     if (all)
@@ -226,7 +224,7 @@ ProcResult QueryTree(const ProcCall& call)
     }
 }
 
-// ---- "pub_open_sys_group_user": [op, kind, id, county, P4, P5, P6, P7, P8]
+// ---- "pub_open_sys_group_user"
 
 // Bureau accounts and central schools sit in the bureau's group tree and may see it.
 bool SeesBureauBranch(const SessionContext& s)
@@ -358,43 +356,43 @@ QByteArray UserTreeTop(const ProcCall& call)
 
 ProcResult GroupUser(const ProcCall& call)
 {
-    const QString p4 = call.Text(4).trimmed();
-    const QString p5 = call.Text(5).trimmed();
-    const QString p6 = call.Text(6).trimmed();
-    const QString p7 = call.Text(7).trimmed();
+    const QString school = call.Text("school").trimmed();
+    const QString group = call.Text("group").trimmed();
+    const QString type = call.Text("type").trimmed();
+    const QString parent = call.Text("parent").trimmed();
     switch (call.OpCode) {
     case 1:
         return ProcResult::FromPacket(UserTreeTop(call));
     case 2: { // schools of a type
         QList<QVariantList> rows;
         for (const SchoolRow& s : ScopedSchools(call)) {
-            if (s.Type == p6)
+            if (s.Type == type)
                 rows.append({s.Code, s.Name});
         }
         return ProcResult::FromPacket(TextPacket(call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("XXMC"), 60}}, rows));
     }
     case 3: // groups of a school below a node
-        rights::RequireSchoolScope(call, p4);
-        if (p7 != kTopParent)
-            RequireGroupOf(call, p7, p4);
-        return ProcResult::FromPacket(GroupRows(call, p4, p7.isEmpty() ? kTopParent : p7));
+        rights::RequireSchoolScope(call, school);
+        if (parent != kTopParent)
+            RequireGroupOf(call, parent, school);
+        return ProcResult::FromPacket(GroupRows(call, school, parent.isEmpty() ? kTopParent : parent));
     case 4: // every account of a school
-        rights::RequireSchoolScope(call, p4);
-        return ProcResult::FromPacket(UserRows(call, QStringLiteral("U.XXDM = ?"), {p4}));
-    case 5: // members of a group: a school's (P4) or, without a school, the bureau's
-        if (p4.isEmpty()) {
+        rights::RequireSchoolScope(call, school);
+        return ProcResult::FromPacket(UserRows(call, QStringLiteral("U.XXDM = ?"), {school}));
+    case 5: // members of a group: a school's or, without a school, the bureau's
+        if (school.isEmpty()) {
             RequireBureauBranch(call);
-            RequireGroupOf(call, p5, BureauCode());
+            RequireGroupOf(call, group, BureauCode());
         } else {
-            rights::RequireSchoolScope(call, p4);
-            RequireGroupOf(call, p5, p4);
+            rights::RequireSchoolScope(call, school);
+            RequireGroupOf(call, group, school);
         }
-        return ProcResult::FromPacket(GroupMembers(call, p5));
+        return ProcResult::FromPacket(GroupMembers(call, group));
     case 11: // groups of the bureau's branch
         RequireBureauBranch(call);
-        if (p7 != kTopParent)
-            RequireGroupOf(call, p7, BureauCode());
-        return ProcResult::FromPacket(GroupRows(call, BureauCode(), p7.isEmpty() ? kTopParent : p7));
+        if (parent != kTopParent)
+            RequireGroupOf(call, parent, BureauCode());
+        return ProcResult::FromPacket(GroupRows(call, BureauCode(), parent.isEmpty() ? kTopParent : parent));
     case 12:
     case 13:
     case 14:
@@ -407,11 +405,11 @@ ProcResult GroupUser(const ProcCall& call)
         return ProcResult::FromPacket(AccountsOfKinds(call, kinds[call.OpCode - 12]));
     }
     case 21: { // every group of a school, parents first
-        rights::RequireSchoolScope(call, p4);
+        rights::RequireSchoolScope(call, school);
         const auto rows = call.Db.Rows(QStringLiteral("SELECT GROUP_ID, GROUP_NM, PARENT_ID FROM %1 WHERE XXDM = ? "
                                                       "ORDER BY GROUP_ORDER, GROUP_NM")
                                            .arg(QLatin1String(rights::kGroupTable)),
-                                       {p4});
+                                       {school});
         return ProcResult::FromPacket(TextPacket(
             call.Db, {{QStringLiteral("GROUP_ID"), 36}, {QStringLiteral("GROUP_NM"), 50}, {QStringLiteral("FATHER_ID"), 36}}, rows));
     }
@@ -441,8 +439,8 @@ void AddPickTables(Schema& schema)
 void AddPickProcedures(ProcedureRegistry& registry)
 {
     const QString login = QLatin1String(rights::kRightLogin);
-    registry.Add(Procedure(kQueryTree, login).Open({2, 11, 12, 21, 22, 31, 32, 41, 42, 43}, QueryTree).FromOtherCounty());
-    registry.Add(Procedure(kGroupUser, login).Open({1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 21}, GroupUser));
+    registry.Add(Procedure(protocol::pub_open_query_tree::Proc, login).Open({2, 11, 12, 21, 22, 31, 32, 41, 42, 43}, QueryTree).FromOtherCounty());
+    registry.Add(Procedure(protocol::pub_open_sys_group_user::Proc, login).Open({1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 21}, GroupUser));
 }
 
 void SeedPickDemo(Store& db)

@@ -1,0 +1,101 @@
+#pragma once
+// The print data's procedures: which template a print uses and the rows each template reads. The
+// three whose report name stands first, and the template's, have no standard head: they carry
+// the caller's kind, id and county after the report name (and its op).
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// The template of a report: its base name and the eleven request values (named after the
+// template table's columns) -> [file name, design allowed, pivot].
+namespace pub_open_print_template {
+inline constexpr Procedure Proc{"pub_open_print_template",
+                                {"name", "kind", "id", "county", "XXDM", "NJM", "XDM", "XN", "XQ", "SFSM", "SFFM", "SFZJ",
+                                 "SFZXMB", "SFKB", "SF16K"},
+                                {0}, true};
+} // namespace pub_open_print_template
+
+// One student's card, or without a student the class's or the grade's students.
+namespace pub_open_print {
+inline constexpr Procedure Proc{"pub_open_print",
+                                {"report", "op", "kind", "id", "county", "student", "graduatedPage", "grade", "class", "school",
+                                 "schoolName", "year", "term", "date"},
+                                {0}, true};
+} // namespace pub_open_print
+
+// The health check ("tjb") or fitness test ("tzjk") card: op 1 the card, op 2 the rows of "grade".
+namespace pub_open_print_tztj {
+inline constexpr Procedure Proc{"pub_open_print_tztj",
+                                {"report", "op", "kind", "id", "county", "student", "graduatedPage", "grade", "school",
+                                 "schoolName", "year", "term"},
+                                {0}, true};
+} // namespace pub_open_print_tztj
+
+// The graduation certificate; "year": the graduation school year, "issued": the issue date
+// (YYYYMMDD).
+namespace pub_open_print_byzs {
+inline constexpr Procedure Proc{"pub_open_print_byzs",
+                                {"report", "op", "kind", "id", "county", "student", "school", "schoolName", "grade", "class",
+                                 "year", "term", "issued", "shortName"},
+                                {0}, true};
+} // namespace pub_open_print_byzs
+
+// The record card; "grade" and "term": the session's (op 1) or those of the grade's page (11, 12).
+namespace pub_open_print_xjk {
+enum Op { Card = 1, TermRecord = 11, TermScores = 12 };
+inline constexpr Procedure Proc{"pub_open_print_xjk",
+                                {"student", "graduatedPage", "grade", "school", "schoolName", "year", "term", "vocational"},
+                                {Card, TermRecord, TermScores}};
+} // namespace pub_open_print_xjk
+
+// A student's desk label of the proficiency exam; value5 to value8 and "room" are the label
+// dialog's.
+namespace pub_open_print_hk {
+enum Op { Label = 11 };
+inline constexpr Procedure Proc{"pub_open_print_hk",
+                                {"school", "year", "term", "grade", "value5", "value6", "value7", "value8", "room", "student"},
+                                {Label}};
+} // namespace pub_open_print_hk
+
+// The graduates' roster: op 1 a class's students, op 11 a student's row; "year": the graduation
+// school year.
+namespace pub_open_print_bymc {
+enum Op { ClassStudents = 1, Student = 11 };
+inline constexpr Procedure Proc{"pub_open_print_bymc",
+                                {"student", "school", "schoolName", "class", "year", "term", "stage", "vocational", "scoreKind",
+                                 "scoreColumn", "scope"},
+                                {ClassStudents, Student}};
+} // namespace pub_open_print_bymc
+
+// The report card: the school's and the class's settings of a term, the school year of a grade
+// of the student, a student's head, grades and evaluations, and the class's subjects and the
+// grade's evaluation items.
+namespace pub_open_print_cjd {
+enum Op {
+    SchoolSettings = 1,
+    ClassSettings = 2,
+    SchoolYearOfGrade = 3,
+    Header = 11,
+    Subjects = 12,
+    Evaluations = 13,
+    SubjectColumns = 21,
+    EvaluationColumns = 22,
+};
+inline constexpr Procedure Proc{"pub_open_print_cjd",
+                                {"student", "graduatedPage", "grade", "class", "date", "school", "schoolName", "className",
+                                 "year", "term", "vocational"},
+                                {SchoolSettings, ClassSettings, SchoolYearOfGrade, Header, Subjects, Evaluations,
+                                 SubjectColumns, EvaluationColumns}};
+} // namespace pub_open_print_cjd
+
+// A school user's report-card settings of the current term: the school's, the class's and the
+// numbers of evaluation and subject rows.
+namespace pub_open_print_cjd_save {
+enum Op { Save = 0 };
+inline constexpr Procedure Proc{"pub_open_print_cjd_save",
+                                {"school", "class", "year", "term", "XZXM", "JWZR", "XQZTS", "FJSRQ", "FJERQ", "BDSRQ", "BDERQ",
+                                 "SKRQ", "BKRQ", "BZRM", "ZF", "DGF", "DBF", "ZSF", "XF", "evaluations", "subjects"},
+                                {Save}};
+} // namespace pub_open_print_cjd_save
+
+} // namespace protocol

@@ -1,0 +1,103 @@
+#pragma once
+// The student roll's procedures: the register, its number checks and the student import.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// The register's procedure: the record, its rights, its numbers, its lists and the photo tools'.
+// The last five values are the record's fields an op takes: the identity-card number (op 3 and
+// the photo stems of op 92), the auxiliary number (52-54, 93), the number within the class (94),
+// the name (95) and the card number (61, 62, 66).
+namespace open_xs_jbxx {
+enum Op {
+    Record = 1,
+    History = 2,
+    NewStudent = 3,
+    Remove = 11,
+    Photo = 21,
+    RemovePhoto = 22,
+    GradeRights = 31,
+    FieldRights = 32,
+    PhotoRights = 33,
+    RequiredFields = 34,
+    NumberBase = 51,
+    AuxiliaryHolders = 52,
+    AuxiliaryProposal = 53,
+    StoreAuxiliary = 54,
+    CardProposal = 61,
+    StoreCard = 62,
+    OpenCardRenumbering = 63,
+    CardGradeClasses = 64,
+    CardClassStudents = 65,
+    StageCard = 66,
+    CloseCardRenumbering = 67,
+    Roster = 71,
+    Schools = 81,
+    Classes = 82,
+    ClassForExport = 83,
+    ClassesWithPhotos = 91,
+    BySfzStem = 92,
+    ByXjfhStem = 93,
+    ByBnbhStem = 94,
+    ByNameStem = 95,
+    ClassForWall = 101,
+    SheetClasses = 111,
+    SheetStudents = 112,
+    EmptyRecord = 113,
+    ImportClasses = 121,
+};
+inline constexpr Procedure Proc{"open_xs_jbxx",
+                                {"student", "school", "class", "grade", "classType", "year", "term", "SFZ", "XJFH", "BNBH", "XM",
+                                 "XNBH"},
+                                {Record, History, NewStudent, Remove, Photo, RemovePhoto, GradeRights, FieldRights, PhotoRights,
+                                 RequiredFields, NumberBase, AuxiliaryHolders, AuxiliaryProposal, StoreAuxiliary, CardProposal,
+                                 StoreCard, OpenCardRenumbering, CardGradeClasses, CardClassStudents, StageCard,
+                                 CloseCardRenumbering, Roster, Schools, Classes, ClassForExport, ClassesWithPhotos, BySfzStem,
+                                 ByXjfhStem, ByBnbhStem, ByNameStem, ClassForWall, SheetClasses, SheetStudents, EmptyRecord,
+                                 ImportClasses}};
+} // namespace open_xs_jbxx
+
+// The auxiliary-number check and renumbering; "number": the auxiliary number looked at.
+namespace open_xs_jbxx_xjfh {
+enum Op {
+    Classes = 1,
+    Grades = 2,
+    SchoolBase = 11,
+    GradeClasses = 21,
+    ClassStudents = 31,
+    CountyHolders = 32,
+    FormerHolder = 41,
+    OpenRenumbering = 51,
+    ClassToNumber = 52,
+    StageNumber = 53,
+    CloseRenumbering = 61,
+    HoldersInDetail = 71,
+};
+inline constexpr Procedure Proc{"open_xs_jbxx_xjfh", {"student", "school", "grade", "class", "year", "term", "number"},
+                                {Classes, Grades, SchoolBase, GradeClasses, ClassStudents, CountyHolders, FormerHolder,
+                                 OpenRenumbering, ClassToNumber, StageNumber, CloseRenumbering, HoldersInDetail}};
+} // namespace open_xs_jbxx_xjfh
+
+// The identity-card number check; "number": the identity-card number looked at.
+namespace open_xs_jbxx_sfz {
+enum Op { Classes = 1, Grades = 2, ClassStudents = 21, GradeClasses = 22, AllClasses = 23, CountySchools = 24, Holders = 31 };
+inline constexpr Procedure Proc{"open_xs_jbxx_sfz", {"student", "school", "grade", "class", "year", "term", "number"},
+                                {Classes, Grades, ClassStudents, GradeClasses, AllClasses, CountySchools, Holders}};
+} // namespace open_xs_jbxx_sfz
+
+// One new student of the student import: [op 1, user kind, user id, year, term] and then the
+// record's fields by their names. The server gives the numbers, the state and the stamps itself.
+namespace open_xs_jbxx_import {
+inline constexpr int kFirstField = 5;
+inline constexpr Procedure Proc{
+    "open_xs_jbxx_import",
+    {"op",     "kind",   "id",      "year", "term", "XXDM", "BJBH",  "BJMC",   "XM",   "NJM",   "LRR",     "LRRQ",
+     "XGR",    "XGRQ",   "BS",      "SXM",  "MZM",  "XBM",  "ZZMMM", "HKLBM",  "CYM",  "CSRQ",  "JTDZ",    "JTDH",
+     "JHRSJ",  "JTYM",   "BZ",      "PY",   "BNBH", "SFZS", "HKSXM", "JYJSXM", "HKBZ", "JHR",   "SFZ",     "XJFH",
+     "XSZT",   "TJM",    "SFXQJY",  "YBYXX", "SXZF", "GATQM", "TC",   "FQ",     "FQDW", "MQ",    "MQDW",    "XNBH",
+     "XZSM",   "HKSZDSM", "JTXZSM", "JTHKSZDSM", "RXFSSM", "BZ2", "ISSEND", "RXNF", "JHRGXSM", "GUID_ID", "SFZR"},
+    {0},
+    true};
+} // namespace open_xs_jbxx_import
+
+} // namespace protocol
