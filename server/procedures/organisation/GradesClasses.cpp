@@ -3,6 +3,7 @@
 #include "server/procedures/organisation/Organisation.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
 #include "protocol/Organisation.h"
 
 #include "platform/dataset/AppError.h"
@@ -37,18 +38,25 @@ void CheckGradeRemoval(Store& db, const QString& xxdm, const QString& xn, const 
         throw AppError(QStringLiteral("该年级已有班级或学生，不能删除！"));
 }
 
-ProcResult Grades(const ProcCall& call)
+// Op 1: the school's grades of the term.
+RowsQuery Grades()
+{
+    RowsQuery q;
+    q.From = QStringLiteral("XX_NJ");
+    q.Columns = QStringLiteral("XDM NJM NJZZ XN XQ XXDM BZ LRR LRRQ XGR XGRQ BS ISSEND GUID_ID SFFHCB SFYJKHCB").split(QLatin1Char(' '));
+    q.School = {QStringLiteral("XXDM"), QStringLiteral("school")};
+    q.Filters = {{QStringLiteral("XN"), QStringLiteral("year")}, {QStringLiteral("XQ"), QStringLiteral("term")}};
+    q.OrderBy = QStringLiteral("NJM");
+    return q;
+}
+
+// Op 2: may the school give up the grade.
+ProcResult GradeRemovable(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    if (call.OpCode == 2) {
-        CheckGradeRemoval(call.Db, xxdm, call.Text("year").trimmed(), call.Text("term").trimmed(), call.Text("grade").trimmed());
-        return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT NJM FROM XX_NJ WHERE 1 = 0")));
-    }
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT XDM, NJM, NJZZ, XN, XQ, XXDM, BZ, LRR, LRRQ, XGR, XGRQ, BS, ISSEND, GUID_ID, SFFHCB, SFYJKHCB "
-                       "FROM XX_NJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM"),
-        {xxdm, call.Text("year").trimmed(), call.Text("term").trimmed()}));
+    CheckGradeRemoval(call.Db, xxdm, call.Text("year").trimmed(), call.Text("term").trimmed(), call.Text("grade").trimmed());
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT NJM FROM XX_NJ WHERE 1 = 0")));
 }
 
 // A grade that goes away (deleted, or given another code) must be unused.
@@ -63,19 +71,25 @@ void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
 
 // ---- Classes
 
-const QString kClassColumns = QStringLiteral(
-    "b.XXDM, b.BJBH, b.BJMC, b.NJM, b.BJLXM, b.XSS, b.XZ, b.ZYM, COALESCE(z.ZYSM, b.ZYSM) AS ZYSM, b.BZRM, b.SFBYB, b.SFBY, "
-    "b.SFFSB, b.SFZYB, b.FSBLXM, b.XN, b.XQ, b.BZ, b.LRR, b.LRRQ, b.XGR, b.XGRQ, b.BS, b.ISSEND, b.GUID_ID");
-
-ProcResult Classes(const ProcCall& call)
+// Op 1: the grade's classes of the term, with their majors' names.
+RowsQuery Classes()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT %1 FROM XX_BJ b LEFT JOIN MB_ZY z ON z.ZYM = b.ZYM "
-                       "WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ? ORDER BY b.BJBH")
-            .arg(kClassColumns),
-        {xxdm, call.Text("grade").trimmed(), call.Text("year").trimmed(), call.Text("term").trimmed()}));
+    RowsQuery q;
+    q.From = QStringLiteral("XX_BJ b");
+    q.Joins = {QStringLiteral("LEFT JOIN MB_ZY z ON z.ZYM = b.ZYM")};
+    for (const char* c : {"XXDM", "BJBH", "BJMC", "NJM", "BJLXM", "XSS", "XZ", "ZYM"})
+        q.Columns << QStringLiteral("b.") + QLatin1String(c);
+    // A major's name from the code table; a major it lacks keeps the class's own.
+    q.Columns << QStringLiteral("COALESCE(z.ZYSM, b.ZYSM) AS ZYSM");
+    for (const char* c : {"BZRM", "SFBYB", "SFBY", "SFFSB", "SFZYB", "FSBLXM", "XN", "XQ", "BZ", "LRR", "LRRQ", "XGR", "XGRQ", "BS",
+                          "ISSEND", "GUID_ID"})
+        q.Columns << QStringLiteral("b.") + QLatin1String(c);
+    q.School = {QStringLiteral("b.XXDM"), QStringLiteral("school")};
+    q.Filters = {{QStringLiteral("b.NJM"), QStringLiteral("grade")},
+                 {QStringLiteral("b.XN"), QStringLiteral("year")},
+                 {QStringLiteral("b.XQ"), QStringLiteral("term")}};
+    q.OrderBy = QStringLiteral("b.BJBH");
+    return q;
 }
 
 // Op 2: the class goes, unless students are recorded in it.
@@ -159,12 +173,15 @@ ProcResult SaveClass(const ProcCall& call)
 // ---- Majors
 
 // Op 11: the school's majors with their names.
-ProcResult SchoolMajors(const ProcCall& call)
+RowsQuery SchoolMajors()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT x.ZYM, z.ZYSM FROM XX_ZY x JOIN MB_ZY z ON z.ZYM = x.ZYM WHERE x.XXDM = ? ORDER BY x.ZYM"), {xxdm}));
+    RowsQuery q;
+    q.From = QStringLiteral("XX_ZY x");
+    q.Joins = {QStringLiteral("JOIN MB_ZY z ON z.ZYM = x.ZYM")};
+    q.Columns = {QStringLiteral("x.ZYM"), QStringLiteral("z.ZYSM")};
+    q.School = {QStringLiteral("x.XXDM"), QStringLiteral("school")};
+    q.OrderBy = QStringLiteral("x.ZYM");
+    return q;
 }
 
 // Op 12: the major leaves the school's list.
@@ -177,10 +194,13 @@ ProcResult RemoveSchoolMajor(const ProcCall& call)
 }
 
 // Op 21: the province's majors.
-ProcResult AllMajors(const ProcCall& call)
+RowsQuery AllMajors()
 {
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT ZYM, ZYSM, ZYKLM, PY, CANM, GUID_ID, BS, LRR, LRRQ, LRRID FROM MB_ZY ORDER BY ZYM")));
+    RowsQuery q;
+    q.From = QStringLiteral("MB_ZY");
+    q.Columns = QStringLiteral("ZYM ZYSM ZYKLM PY CANM GUID_ID BS LRR LRRQ LRRID").split(QLatin1Char(' '));
+    q.OrderBy = QStringLiteral("ZYM");
+    return q;
 }
 
 // Op 22: a major leaves the code table: a bureau account or the account that entered it, and
@@ -204,12 +224,14 @@ ProcResult DeleteMajor(const ProcCall& call)
 }
 
 // Op 23: the school's list as rows, to append to.
-ProcResult SchoolMajorRows(const ProcCall& call)
+RowsQuery SchoolMajorRows()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT XXDM, ZYM, LRR, LRRQ, XGR, XGRQ, BS, GUID_ID FROM XX_ZY WHERE XXDM = ? ORDER BY ZYM"), {xxdm}));
+    RowsQuery q;
+    q.From = QStringLiteral("XX_ZY");
+    q.Columns = QStringLiteral("XXDM ZYM LRR LRRQ XGR XGRQ BS GUID_ID").split(QLatin1Char(' '));
+    q.School = {QStringLiteral("XXDM"), QStringLiteral("school")};
+    q.OrderBy = QStringLiteral("ZYM");
+    return q;
 }
 
 // New majors only, as their creator, with a code of the field class: a major goes through op 22.
@@ -247,16 +269,17 @@ void AddOrganisationProcedures(ProcedureRegistry& registry)
     AddSchoolProcedures(registry);
     const QString classes = rights::Nodes({kGradeClassNode});
     registry.Add(Procedure(protocol::open_xx_nj::Proc, classes)
-                     .Open({protocol::open_xx_nj::List, protocol::open_xx_nj::CheckRemoval}, Grades));
+                     .Open(protocol::open_xx_nj::List, Rows(Grades()))
+                     .Open(protocol::open_xx_nj::CheckRemoval, GradeRemovable));
     namespace bj = protocol::open_xx_bj;
     registry.Add(Procedure(bj::Proc, classes)
-                     .Open(bj::List, Classes)
+                     .Open(bj::List, Rows(Classes()))
                      .OpenWrites(bj::Remove, DeleteClass)
-                     .Open(bj::SchoolMajors, SchoolMajors)
+                     .Open(bj::SchoolMajors, Rows(SchoolMajors()))
                      .OpenWrites(bj::RemoveSchoolMajor, RemoveSchoolMajor)
-                     .Open(bj::AllMajors, AllMajors)
+                     .Open(bj::AllMajors, Rows(AllMajors()))
                      .OpenWrites(bj::RemoveMajor, DeleteMajor)
-                     .Open(bj::SchoolMajorRows, SchoolMajorRows));
+                     .Open(bj::SchoolMajorRows, Rows(SchoolMajorRows())));
     namespace edit = protocol::open_xx_bj_insertedit;
     registry.Add(Procedure(edit::Proc, classes).OpenWrites({edit::Insert, edit::Edit}, SaveClass));
 

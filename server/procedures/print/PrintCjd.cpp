@@ -9,6 +9,7 @@
 #include "server/procedures/print/Print.h"
 
 #include "protocol/Print.h"
+#include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
@@ -43,13 +44,14 @@ void RequireClassOf(const ProcCall& call, const QString& xxdm, const QString& bj
 }
 
 // Op 1: the school's settings of a term.
-QByteArray SchoolSettings(const ProcCall& call)
+RowsQuery SchoolSettings()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return SelectPacket(call.Db, Columns(QStringLiteral("z"), {"XZXM", "JWZR", "XQZTS", "FJSRQ", "FJERQ", "BDSRQ", "BDERQ", "SKRQ", "BKRQ"}, 30),
-                        QStringLiteral("FROM %1 z WHERE z.XXDM = ? AND z.XN = ? AND z.XQ = ?").arg(QLatin1String(kSchoolSettings)),
-                        {xxdm, call.Text("year").trimmed(), call.Text("term").trimmed()});
+    RowsQuery q;
+    q.From = QStringLiteral("%1 z").arg(QLatin1String(kSchoolSettings));
+    q.Typed = Columns(QStringLiteral("z"), {"XZXM", "JWZR", "XQZTS", "FJSRQ", "FJERQ", "BDSRQ", "BDERQ", "SKRQ", "BKRQ"}, 30);
+    q.School = {QStringLiteral("z.XXDM"), QStringLiteral("school")};
+    q.Filters = {{QStringLiteral("z.XN"), QStringLiteral("year")}, {QStringLiteral("z.XQ"), QStringLiteral("term")}};
+    return q;
 }
 
 // Op 2: the class's settings of a term.
@@ -137,23 +139,23 @@ QByteArray SubjectColumns(const ProcCall& call)
 
 // Op 22: the evaluation items of the grade (an item number twice is the set-up's fault, which
 // the client reports).
-QByteArray EvaluationColumns(const ProcCall& call)
+RowsQuery EvaluationColumns()
 {
-    return SelectPacket(call.Db, {{"i.ID", "PJSZID", ColumnType::Integer}, {"i.PJNR", "PJSZMC", kText, 100}},
-                        QStringLiteral("FROM XS_SZ_ITEM i WHERE i.NJM = ? ORDER BY i.ID, i.GUID_ID"), {call.Text("grade").trimmed()});
+    RowsQuery q;
+    q.From = QStringLiteral("XS_SZ_ITEM i");
+    q.Typed = {{"i.ID", "PJSZID", ColumnType::Integer}, {"i.PJNR", "PJSZMC", kText, 100}};
+    q.Filters = {{QStringLiteral("i.NJM"), QStringLiteral("grade")}};
+    q.OrderBy = QStringLiteral("i.ID, i.GUID_ID");
+    return q;
 }
 
 ProcResult OpenCjd(const ProcCall& call)
 {
     switch (call.OpCode) {
-    case 1:
-        return ProcResult::FromPacket(SchoolSettings(call));
     case 2:
         return ProcResult::FromPacket(ClassSettings(call));
     case 21:
         return ProcResult::FromPacket(SubjectColumns(call));
-    case 22:
-        return ProcResult::FromPacket(EvaluationColumns(call));
     default:
         break;
     }
@@ -270,9 +272,11 @@ void AddCjdProcedures(ProcedureRegistry& registry)
 {
     namespace cjd = protocol::pub_open_print_cjd;
     registry.Add(Procedure(cjd::Proc, Right())
-                     .Open({cjd::SchoolSettings, cjd::ClassSettings, cjd::SchoolYearOfGrade, cjd::Header, cjd::Subjects,
-                            cjd::Evaluations, cjd::SubjectColumns, cjd::EvaluationColumns},
-                           OpenCjd));
+                     .Open(cjd::SchoolSettings, Rows(SchoolSettings()))
+                     .Open({cjd::ClassSettings, cjd::SchoolYearOfGrade, cjd::Header, cjd::Subjects, cjd::Evaluations,
+                            cjd::SubjectColumns},
+                           OpenCjd)
+                     .Open(cjd::EvaluationColumns, Rows(EvaluationColumns())));
     registry.Add(Procedure(protocol::pub_open_print_cjd_save::Proc, Right()).Exec(protocol::pub_open_print_cjd_save::Save, SaveCjd));
 }
 

@@ -9,6 +9,7 @@
 #include "server/procedures/roll/Roll.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -383,46 +384,48 @@ ProcResult CloseRenumbering(const ProcCall& call, const NumberKind& kind)
 
 // ---- The check dialogs' lists
 
-// Classes of the school the caller may see (class-limited users: theirs), with the grade.
-ProcResult SchoolClasses(const ProcCall& call, bool withGrade, const QString& gradeFilter = QString())
+// This term's classes of the school the caller may see (class-limited users: theirs), with the
+// grade when withGrade, of the grade (when one is given) when ofGrade.
+RowsQuery SchoolClasses(bool withGrade, bool ofGrade = false)
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    QString rest = QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.XN = ? AND b.XQ = ?");
-    QVariantList binds{xxdm, SchoolYear(call.Db), Term(call.Db)};
-    if (!gradeFilter.isEmpty()) {
-        rest += QStringLiteral(" AND b.NJM = ?");
-        binds << gradeFilter;
-    }
-    if (const auto classes = rights::ClassLimit(call.Db, call.Session, Right())) {
-        rest += classes->isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND b.BJBH IN (%1)").arg(Marks(classes->size()));
-        for (const QString& c : *classes)
-            binds << c;
-    }
-    QList<QPair<QString, int>> names{{QStringLiteral("BJBH"), 8}, {QStringLiteral("BJMC"), 20}};
+    RowsQuery q;
+    q.From = QStringLiteral("XX_BJ b");
+    q.Declared = {QStringLiteral("b.BJBH"), QStringLiteral("b.BJMC")};
     if (withGrade)
-        names.append({QStringLiteral("NJM"), 2});
-    return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns(names, QStringLiteral("b")), rest + QStringLiteral(" ORDER BY b.NJM, b.BJBH"), binds));
+        q.Declared << QStringLiteral("b.NJM");
+    q.School = {QStringLiteral("b.XXDM"), QStringLiteral("school")};
+    q.Class = {QStringLiteral("b.BJBH"), QStringLiteral("class"), true};
+    q.Filters = {{QStringLiteral("b.XN"), QString(), false, QLatin1String(core::kCfgSchoolYear)},
+                 {QStringLiteral("b.XQ"), QString(), false, QLatin1String(core::kCfgTerm)}};
+    if (ofGrade)
+        q.Filters.append({QStringLiteral("b.NJM"), QStringLiteral("grade"), true});
+    q.OrderBy = QStringLiteral("b.NJM, b.BJBH");
+    return q;
 }
 
 // The school's grades of this term with their names.
-ProcResult SchoolGrades(const ProcCall& call)
+RowsQuery SchoolGrades()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(SelectPacket(
-        call.Db, {{QStringLiteral("n.NJM"), QStringLiteral("NJM"), ColumnType::Text, 2}, {QStringLiteral("m.NJSM"), QStringLiteral("NJSM"), ColumnType::Text, 20}},
-        QStringLiteral("FROM XX_NJ n LEFT JOIN MB_NJ m ON m.NJM = n.NJM WHERE n.XXDM = ? AND n.XN = ? AND n.XQ = ? ORDER BY n.NJM"),
-        {xxdm, SchoolYear(call.Db), Term(call.Db)}));
+    RowsQuery q;
+    q.From = QStringLiteral("XX_NJ n");
+    q.Joins = {QStringLiteral("LEFT JOIN MB_NJ m ON m.NJM = n.NJM")};
+    q.Typed = {{QStringLiteral("n.NJM"), QStringLiteral("NJM"), ColumnType::Text, 2},
+               {QStringLiteral("m.NJSM"), QStringLiteral("NJSM"), ColumnType::Text, 20}};
+    q.School = {QStringLiteral("n.XXDM"), QStringLiteral("school")};
+    q.Filters = {{QStringLiteral("n.XN"), QString(), false, QLatin1String(core::kCfgSchoolYear)},
+                 {QStringLiteral("n.XQ"), QString(), false, QLatin1String(core::kCfgTerm)}};
+    q.OrderBy = QStringLiteral("n.NJM");
+    return q;
 }
 
 // The school's numbering base (QTDM, PXH, YJNZM).
-ProcResult SchoolBase(const ProcCall& call)
+RowsQuery SchoolBase()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(SelectPacket(call.Db, TextColumns({{QStringLiteral("QTDM"), 6}, {QStringLiteral("PXH"), 3}, {QStringLiteral("YJNZM"), 1}}, QStringLiteral("x")),
-                                               QStringLiteral("FROM %1 x WHERE x.XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+    RowsQuery q;
+    q.From = QStringLiteral("%1 x").arg(QLatin1String(core::kSchoolTable));
+    q.Typed = TextColumns({{QStringLiteral("QTDM"), 6}, {QStringLiteral("PXH"), 3}, {QStringLiteral("YJNZM"), 1}}, QStringLiteral("x"));
+    q.School = {QStringLiteral("x.XXDM"), QStringLiteral("school")};
+    return q;
 }
 
 // "open_xs_jbxx_xjfh" op 31: the class's students in school to check.
@@ -554,9 +557,9 @@ void AddNumberProcedures(ProcedureRegistry& registry)
 {
     namespace x = protocol::open_xs_jbxx_xjfh;
     registry.Add(Procedure(x::Proc, Right())
-                     .Open(x::Classes, [](const ProcCall& call) { return SchoolClasses(call, true); })
-                     .Open(x::Grades, SchoolGrades)
-                     .Open(x::SchoolBase, SchoolBase)
+                     .Open(x::Classes, Rows(SchoolClasses(true)))
+                     .Open(x::Grades, Rows(SchoolGrades()))
+                     .Open(x::SchoolBase, Rows(SchoolBase()))
                      .Open(x::GradeClasses, GradeClasses)
                      .Open(x::ClassStudents, AuxiliaryClassStudents)
                      .Open(x::CountyHolders, AuxiliaryCountyHolders)
@@ -568,11 +571,11 @@ void AddNumberProcedures(ProcedureRegistry& registry)
                      .Open(x::HoldersInDetail, AuxiliaryHoldersInDetail));
     namespace z = protocol::open_xs_jbxx_sfz;
     registry.Add(Procedure(z::Proc, Right())
-                     .Open(z::Classes, [](const ProcCall& call) { return SchoolClasses(call, false); })
-                     .Open(z::Grades, SchoolGrades)
+                     .Open(z::Classes, Rows(SchoolClasses(false)))
+                     .Open(z::Grades, Rows(SchoolGrades()))
                      .Open(z::ClassStudents, IdCardClassStudents)
-                     .Open(z::GradeClasses, [](const ProcCall& call) { return SchoolClasses(call, false, call.Text("grade").trimmed()); })
-                     .Open(z::AllClasses, [](const ProcCall& call) { return SchoolClasses(call, false); })
+                     .Open(z::GradeClasses, Rows(SchoolClasses(false, true)))
+                     .Open(z::AllClasses, Rows(SchoolClasses(false)))
                      .Open(z::CountySchools, CountySchools)
                      .Open(z::Holders, IdCardHolders));
 }

@@ -4,6 +4,7 @@
 #include "server/procedures/roll/Roll.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Roll.h"
@@ -79,60 +80,13 @@ const QStringList& RecordColumns()
     return c;
 }
 
-// One column of an answer: a select expression and the field it fills.
-struct Column {
-    QString Expr;
-    QString Name;
-    ColumnType Type = ColumnType::Text;
-    int Size = 0;
-};
-
-// The declared columns of a table, each behind the alias.
-QList<Column> Declared(Store& db, const QString& table, const QString& alias, const QStringList& names)
-{
-    const TableDef* t = db.GetSchema().Table(table);
-    QList<Column> columns;
-    for (const QString& name : names) {
-        const ColumnDef* c = t ? t->Column(name) : nullptr;
-        if (!c)
-            throw AppError(QStringLiteral("数据表%1没有字段%2").arg(table, name));
-        columns.append({alias + QLatin1Char('.') + c->Name, c->Name, c->Type, c->Size});
-    }
-    return columns;
-}
-
-QList<Column> AllDeclared(Store& db, const QString& table, const QString& alias)
-{
-    QStringList names;
-    for (const ColumnDef& c : db.GetSchema().Table(table)->Columns)
-        names.append(c.Name);
-    return Declared(db, table, alias, names);
-}
-
-// The answer of "SELECT <columns> <rest>": its fields typed and sized as the columns say, so that
-// a column shares its size with its own table, not with a namesake elsewhere.
-QByteArray Answer(Store& db, const QList<Column>& columns, const QString& rest, const QVariantList& binds)
-{
-    QStringList select;
-    QList<TFieldDef> fields;
-    QList<ColumnType> types;
-    for (const Column& c : columns) {
-        select.append(c.Expr);
-        fields.append(Field(c.Name, c.Type, c.Size));
-        types.append(c.Type);
-    }
-    const QList<QVariantList> rows =
-        db.Rows(QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), rest), binds);
-    return Packet(db, fields, types, rows);
-}
-
 // Op 1: the student's record; without a student (a class node) no rows, only the layout, into
 // which the page appends a new student.
 ProcResult StudentPage(const ProcCall& call)
 {
-    const QList<Column> columns = Declared(call.Db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns());
+    const QList<AnswerColumn> columns = DeclaredColumns(call.Db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns());
     if (call.Text("student").trimmed().isEmpty())
-        return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
+        return ProcResult::FromPacket(SelectPacket(call.Db, columns, QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
     RequireStudent(call);
     return ProcResult::FromPacket(StudentRecord(call.Db, call.Text("student").trimmed()));
 }
@@ -140,13 +94,13 @@ ProcResult StudentPage(const ProcCall& call)
 // The rows of a per-student table for the "student" (none without a student).
 ProcResult OfStudent(const ProcCall& call, const QString& table, const QString& order)
 {
-    const QList<Column> columns = AllDeclared(call.Db, table, QStringLiteral("r"));
+    const QList<AnswerColumn> columns = DeclaredColumns(call.Db, table, QStringLiteral("r"), {QStringLiteral("*")});
     const QString xh = call.Text("student").trimmed();
     if (xh.isEmpty())
-        return ProcResult::FromPacket(Answer(call.Db, columns, QStringLiteral("FROM %1 r WHERE 1 = 0").arg(table), {}));
+        return ProcResult::FromPacket(SelectPacket(call.Db, columns, QStringLiteral("FROM %1 r WHERE 1 = 0").arg(table), {}));
     RequireStudent(call);
     return ProcResult::FromPacket(
-        Answer(call.Db, columns, QStringLiteral("FROM %1 r WHERE r.XH = ? ORDER BY %2").arg(table, order), {xh}));
+        SelectPacket(call.Db, columns, QStringLiteral("FROM %1 r WHERE r.XH = ? ORDER BY %2").arg(table, order), {xh}));
 }
 
 // Op 2: the learning history, oldest first. Op 21: the photo row (or none).
@@ -299,45 +253,40 @@ ProcResult RequiredRows(const ProcCall& call)
 }
 
 // Op 51: the school's numbering base.
-ProcResult NumberBase(const ProcCall& call)
+RowsQuery NumberBase()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    return ProcResult::FromPacket(Answer(call.Db,
-                                         Declared(call.Db, QLatin1String(core::kSchoolTable), QStringLiteral("x"),
-                                                  {QStringLiteral("QTDM"), QStringLiteral("PXH"), QStringLiteral("YJNZM")}),
-                                         QStringLiteral("FROM %1 x WHERE x.XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+    RowsQuery q;
+    q.From = QStringLiteral("%1 x").arg(QLatin1String(core::kSchoolTable));
+    q.Declared = {QStringLiteral("x.QTDM"), QStringLiteral("x.PXH"), QStringLiteral("x.YJNZM")};
+    q.School = {QStringLiteral("x.XXDM"), QStringLiteral("school")};
+    return q;
 }
 
 // Op 113: the student record's columns, no rows (the student import's packet).
-ProcResult EmptyStudentPacket(const ProcCall& call)
+RowsQuery EmptyStudentPacket()
 {
-    return ProcResult::FromPacket(
-        Answer(call.Db, AllDeclared(call.Db, QLatin1String(kStudents), QStringLiteral("s")), QStringLiteral("FROM XS_JBXX s WHERE 1 = 0"), {}));
+    RowsQuery q;
+    q.From = QStringLiteral("XS_JBXX s");
+    q.Declared = {QStringLiteral("s.*")};
+    q.LayoutOnly = true;
+    return q;
 }
 
-// Op 121: the school's classes of the grade and class type (empty: any): the classes of this term that
+// Op 121: the school's classes of this term, of the grade and the class type (empty: any), that
 // the caller may add students to.
-ProcResult ImportClasses(const ProcCall& call)
+RowsQuery ImportClasses()
 {
-    const QString xxdm = call.Text("school").trimmed();
-    rights::RequireSchoolScope(call, xxdm);
-    QString rest = QStringLiteral("FROM XX_BJ b WHERE b.XXDM = ? AND b.NJM = ? AND b.XN = ? AND b.XQ = ?");
-    QVariantList binds{xxdm, call.Text("grade").trimmed(), Setting(call.Db, QLatin1String(core::kCfgSchoolYear)),
-                       Setting(call.Db, QLatin1String(core::kCfgTerm))};
-    if (!call.Text("classType").trimmed().isEmpty()) {
-        rest += QStringLiteral(" AND b.BJLXM = ?");
-        binds << call.Text("classType").trimmed();
-    }
-    if (const auto classes = rights::ClassLimit(call.Db, call.Session, Right())) {
-        rest += QStringLiteral(" AND b.BJBH IN ('')");
-        for (const QString& c : *classes) {
-            rest.insert(rest.size() - 1, QStringLiteral(", ?"));
-            binds << c;
-        }
-    }
-    return ProcResult::FromPacket(Answer(call.Db, Declared(call.Db, QStringLiteral("XX_BJ"), QStringLiteral("b"), {QStringLiteral("BJBH"), QStringLiteral("BJMC")}),
-                                         rest + QStringLiteral(" ORDER BY b.BJBH"), binds));
+    RowsQuery q;
+    q.From = QStringLiteral("XX_BJ b");
+    q.Declared = {QStringLiteral("b.BJBH"), QStringLiteral("b.BJMC")};
+    q.School = {QStringLiteral("b.XXDM"), QStringLiteral("school")};
+    q.Class = {QStringLiteral("b.BJBH"), QStringLiteral("class"), true};
+    q.Filters = {{QStringLiteral("b.NJM"), QStringLiteral("grade")},
+                 {QStringLiteral("b.XN"), QString(), false, QLatin1String(core::kCfgSchoolYear)},
+                 {QStringLiteral("b.XQ"), QString(), false, QLatin1String(core::kCfgTerm)},
+                 {QStringLiteral("b.BJLXM"), QStringLiteral("classType"), true}};
+    q.OrderBy = QStringLiteral("b.BJBH");
+    return q;
 }
 
 // Op 71: the class roster, the students in school with the texts of their codes.
@@ -347,12 +296,12 @@ ProcResult Roster(const ProcCall& call)
     const QString bjbh = call.Text("class").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
-    QList<Column> columns = Declared(
+    QList<AnswerColumn> columns = DeclaredColumns(
         call.Db, QLatin1String(kStudents), QStringLiteral("s"),
         QStringLiteral("XH BNBH XM XBM CSRQ XJFH SFZ BJMC XZSM HKSZDSM HKBZ FQ FQDW MQ MQDW JHR JHRSJ JHRGXSM XNBH YBYXX "
                        "RXFSSM RXNF SXZF CYM JTDZ JTDH JTYM JTXZSM JTHKSZDSM TC SFXQJY SFZS BZ BZ2")
             .split(QLatin1Char(' ')));
-    const QList<Column> texts{{QStringLiteral("xb.XBSM"), QStringLiteral("XBSM"), ColumnType::Text, 10},
+    const QList<AnswerColumn> texts{{QStringLiteral("xb.XBSM"), QStringLiteral("XBSM"), ColumnType::Text, 10},
                               {QStringLiteral("mz.MZSM"), QStringLiteral("MZSM"), ColumnType::Text, 30},
                               {QStringLiteral("hklb.HKLBSM"), QStringLiteral("HKLBSM"), ColumnType::Text, 20},
                               {QStringLiteral("hk.SXSM"), QStringLiteral("HKSXSM"), ColumnType::Text, 60},
@@ -361,7 +310,7 @@ ProcResult Roster(const ProcCall& call)
                               {QStringLiteral("tj.TJSM"), QStringLiteral("TJSM"), ColumnType::Text, 30},
                               {QStringLiteral("jg.SXSM"), QStringLiteral("SXSM"), ColumnType::Text, 60}};
     columns += texts;
-    return ProcResult::FromPacket(Answer(
+    return ProcResult::FromPacket(SelectPacket(
         call.Db, columns,
         QStringLiteral("FROM XS_JBXX s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_MZ mz ON mz.MZM = s.MZM "
                        "LEFT JOIN MB_HKLB hklb ON hklb.HKLBM = s.HKLBM LEFT JOIN MB_SX hk ON hk.SXM = s.HKSXM "
@@ -375,7 +324,7 @@ ProcResult Roster(const ProcCall& call)
 
 QByteArray roll::ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool)
 {
-    return Answer(db, Declared(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
+    return SelectPacket(db, DeclaredColumns(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
                   QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ?%1 ORDER BY s.BNBH, s.XH")
                       .arg(inSchool ? QStringLiteral(" AND s.XSZT = '01'") : QString()),
                   {xxdm, bjbh});
@@ -383,7 +332,7 @@ QByteArray roll::ClassStudents(Store& db, const QString& xxdm, const QString& bj
 
 QByteArray roll::StudentRecord(Store& db, const QString& xh)
 {
-    return Answer(db, Declared(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
+    return SelectPacket(db, DeclaredColumns(db, QLatin1String(kStudents), QStringLiteral("s"), RecordColumns()),
                   QStringLiteral("FROM XS_JBXX s WHERE s.XH = ?"), {xh});
 }
 
@@ -487,10 +436,10 @@ void AddRollProcedures(ProcedureRegistry& registry)
                             .Open(j::FieldRights, FieldRightRows)
                             .Open(j::PhotoRights, PhotoRightRows)
                             .Open(j::RequiredFields, RequiredRows)
-                            .Open(j::NumberBase, NumberBase)
+                            .Open(j::NumberBase, Rows(NumberBase()))
                             .Open(j::Roster, Roster)
-                            .Open(j::EmptyRecord, EmptyStudentPacket)
-                            .Open(j::ImportClasses, ImportClasses);
+                            .Open(j::EmptyRecord, Rows(EmptyStudentPacket()))
+                            .Open(j::ImportClasses, Rows(ImportClasses()));
     AddNumberOps(jbxx);
     AddListOps(jbxx);
     AddPhotoOps(jbxx);
