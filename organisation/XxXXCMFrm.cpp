@@ -140,21 +140,6 @@ QStringList TXxXXCodeManForm::AllowedClassTypes(const QString& AType)
     return protocol::AllowedClassTypes(AType);
 }
 
-QStringList TXxXXCodeManForm::NeededClassTypes(const QString& AType)
-{
-    if (protocol::NeedsNoClassType(AType))
-        return {};
-    const QStringList allowed = AllowedClassTypes(AType);
-    if (allowed.contains(QStringLiteral("SFYEB")))
-        return allowed;
-    // The grade page offers only the stages of these.
-    QStringList stages;
-    for (const QString& f : allowed)
-        if (QStringList{"SFXXB", "SFCZB", "SFZCB", "SFGZB", "SFZGB"}.contains(f))
-            stages << f;
-    return stages;
-}
-
 void TXxXXCodeManForm::UpdateClassTypeBoxes()
 {
     const QString type = cdsXxXxCode.Active() && !cdsXxXxCode.IsEmpty()
@@ -226,7 +211,7 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const int special = int(is("SFMRB")) + int(is("SFLYB")) + int(is("SFRZB"));
     Check(t == QLatin1String("74") && special < 2, QStringLiteral("其他特教学校必须有两类以上的特教班!"), nullptr);
     // Without one of them the school's administrator is stopped at the grades.
-    const QStringList needed = NeededClassTypes(t);
+    const QStringList needed = protocol::NeededClassTypes(t);
     QStringList captions;
     bool has = needed.isEmpty();
     for (const QString& f : needed) {

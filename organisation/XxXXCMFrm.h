@@ -34,9 +34,6 @@ public:
     void UpdateClassTypeBoxes();
     // The boxes a school type allows, by field name (SFYEB ...); empty for an unlisted type.
     static QStringList AllowedClassTypes(const QString& AType);
-    // The boxes of which a school of this type needs at least one to have grades (a kindergarten:
-    // classes); empty where the type has its own rule or allows none.
-    static QStringList NeededClassTypes(const QString& AType);
     void CheckSortNumbers();
     void CheckExamCodes();
 

@@ -48,4 +48,22 @@ inline bool NeedsNoClassType(const QString& t)
     return false;
 }
 
+// The kinds of class of which a school of type t must run one, or its administrator cannot set
+// up a grade (a kindergarten: a class): all it may run when it is a kindergarten, else the five
+// school stages among them (the grade page offers only theirs); none for the types with rules of
+// their own.
+inline QStringList NeededClassTypes(const QString& t)
+{
+    if (NeedsNoClassType(t))
+        return {};
+    const QStringList allowed = AllowedClassTypes(t);
+    if (allowed.contains(QStringLiteral("SFYEB")))
+        return allowed;
+    QStringList stages;
+    for (const QString& f : allowed)
+        if (QStringList{"SFXXB", "SFCZB", "SFZCB", "SFGZB", "SFZGB"}.contains(f))
+            stages << f;
+    return stages;
+}
+
 } // namespace protocol

@@ -346,14 +346,11 @@ void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
 // (a kindergarten: a class); special, reform and other schools have rules of their own.
 void CheckNeededClassTypes(const QString& type, const QStringList& flags)
 {
-    if (protocol::NeedsNoClassType(type))
-        return;
-    const QStringList allowed = protocol::AllowedClassTypes(type);
-    const bool kindergarten = allowed.contains(QStringLiteral("SFYEB"));
+    const QStringList needed = protocol::NeededClassTypes(type);
     QStringList labels;
     for (const FlagRule& r : FlagRules()) {
         const QString flag = QLatin1String(r.Flag);
-        if (!allowed.contains(flag) || (!kindergarten && !QStringList{"SFXXB", "SFCZB", "SFZCB", "SFGZB", "SFZGB"}.contains(flag)))
+        if (!needed.contains(flag))
             continue;
         if (flags[InsertEditFlags().indexOf(flag)] == Yes())
             return;
