@@ -1,5 +1,6 @@
 #include "shell/PageRegistry.h"
 
+#include "shell/LinkSelectFrm.h"
 #include "shell/NormalFrm.h"
 #include "shell/PlaceholderFrm.h"
 
@@ -22,7 +23,14 @@ TNormalForm* PageRegistry::create(const QString& className, TControlForm* AContr
     return page;
 }
 
-void PageRegistry::add(const QString& className, Factory factory) { m_factories.insert(className, factory); }
+void PageRegistry::registerSelector(const QString& className, const teqa::SelectorDesc& desc)
+{
+    add(className, [&desc](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
+        return new TLinkSelectForm(desc, panel, index, sheet);
+    });
+}
+
+void PageRegistry::add(const QString& className, Factory factory) { m_factories.insert(className, std::move(factory)); }
 
 PageRegistry& Pages()
 {

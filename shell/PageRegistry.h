@@ -6,15 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <type_traits>
 
 class QWidget;
 class TControlForm;
 class TNormalForm;
+namespace teqa {
+struct SelectorDesc;
+}
 
 class PageRegistry {
 public:
-    using Factory = TNormalForm* (*)(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    using Factory = std::function<TNormalForm*(TControlForm* AControlForm, int AIndex, QWidget* ASheet)>;
 
     // Base: the page base the class is declared to derive from (TNormalForm or one of its bases).
     template <class T, class Base = TNormalForm>
@@ -26,6 +30,9 @@ public:
             return new T(panel, index, sheet);
         });
     }
+
+    // A selector page (TLinkSelectForm) showing that description, which outlives the registry.
+    void registerSelector(const QString& className, const teqa::SelectorDesc& desc);
 
     bool isRegistered(const QString& className) const { return m_factories.contains(className); }
     QStringList registeredNames() const;

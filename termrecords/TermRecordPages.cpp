@@ -1,14 +1,26 @@
 #include "termrecords/TermRecordPages.h"
 
+#include "shell/LinkSelectFrm.h"
 #include "shell/ManBase4Frm.h"
 #include "shell/PageRegistry.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"
-#include "termrecords/XsJLCFSelectFrm.h"
+
+namespace {
+
+// Awards and punishments: the selector shows the function's title until a page was left for it.
+const teqa::SelectorDesc kAwardsPunishments = {
+    .Title = "学生奖励与处分登记",
+    .Caption = "奖励和处分登记",
+    .Links = {{"lblJL", "学生奖励登记", "登记当前学期学生所获奖励。", 1},
+              {"lblCF", "学生处分登记", "登记当前学期学生的处分，或取消以前所受的处分。", 2}},
+};
+
+} // namespace
 
 void registerTermRecordPages(PageRegistry& registry)
 {
-    registry.registerPage<TXsJLCFSelectForm>(QStringLiteral("TXsJLCFSelectForm"));
+    registry.registerSelector(QStringLiteral("TXsJLCFSelectForm"), kAwardsPunishments);
     registry.registerPage<TXSJLManForm, TManBase4Form>(QStringLiteral("TXSJLManForm"));
     registry.registerPage<TXsCFManForm, TManBase4Form>(QStringLiteral("TXsCFManForm"));
 }

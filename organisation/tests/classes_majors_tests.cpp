@@ -7,10 +7,10 @@
 #include "core/forms/UiSeams.h"
 #include "organisation/OrganisationPages.h"
 #include "organisation/XxBJMFrm.h"
-#include "organisation/XxNJBJSFrm.h"
 #include "organisation/XxZYDlg2Frm.h"
 #include "organisation/XxZYDlg3Frm.h"
 #include "organisation/XxZYDlgFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -94,7 +94,7 @@ protected:
     {
         OpenFunction({QStringLiteral("TXxNJBJSelectForm"), QStringLiteral("TXxNjManForm"), QStringLiteral("TXxBjManForm")},
                      U("年级班级设置"));
-        QTest::mouseClick(Page<TXxNJBJSelectForm>(0)->lblBJ, Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBJ"), Qt::LeftButton);
         EXPECT_EQ(panel->ActivePageIndex, 2);
         return Page<TXxBjManForm>(2);
     }

@@ -8,10 +8,10 @@
 #include "core/widgets/DBCtrls.h"
 #include "organisation/OrganisationPages.h"
 #include "organisation/XxJYJMFrm.h"
-#include "organisation/XxNJBJSFrm.h"
 #include "organisation/XxNjMFrm.h"
 #include "organisation/XxXXCMFrm.h"
 #include "organisation/XxXXMFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/PasswordHash.h"
@@ -261,7 +261,7 @@ TEST(GradeStages, TheSchoolsClassesAndSystemDecideStagesAndGrades)
 TEST_F(OrganisationPages, GradesOfTheTermFollowTheirStageAndStayWhileTheyHaveClasses)
 {
     OpenFunction({QStringLiteral("TXxNJBJSelectForm"), QStringLiteral("TXxNjManForm")}, U("年级班级设置"));
-    QTest::mouseClick(Page<TXxNJBJSelectForm>(0)->lblNJ, Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblNJ"), Qt::LeftButton);
     ASSERT_EQ(panel->ActivePageIndex, 1);
     auto* page = Page<TXxNjManForm>(1);
     ChooseNode(SchoolNode());

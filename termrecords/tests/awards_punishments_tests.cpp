@@ -11,10 +11,10 @@
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/LinkSelectFrm.h"
 #include "termrecords/TermRecordPages.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"
-#include "termrecords/XsJLCFSelectFrm.h"
 
 #include "exchange/ImportStuFrm.h"
 #include "exchange/XsInfoFrm.h"
@@ -68,8 +68,7 @@ protected:
     T* OpenPage(int page)
     {
         OpenFunction(kFunction, U("奖励和处分登记"));
-        auto* selector = Page<TXsJLCFSelectForm>(0);
-        QLabel* link = page == 1 ? selector->lblJL : selector->lblCF;
+        QLabel* link = Page<TLinkSelectForm>(0)->Link(page == 1 ? "lblJL" : "lblCF");
         QTest::mouseClick(link, Qt::LeftButton);
         EXPECT_EQ(panel->ActivePageIndex, page);
         return Page<T>(page);
@@ -117,7 +116,7 @@ TEST_F(TermRecords, SelectorLinksOpenTheAwardsAndPunishmentsPagesWithTheirIndexL
     EXPECT_EQ(panel->ActivePageIndex, 0);
     EXPECT_EQ(panel->windowTitle(), U("奖励和处分登记"));
     IndexLevels.NaviLevel5 = 7;
-    QTest::mouseClick(Page<TXsJLCFSelectForm>(0)->lblCF, Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblCF"), Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 2);
     EXPECT_EQ(IndexLevels.NaviLevel5, 7); // the punishments leave the fifth level alone
     EXPECT_EQ(Page<TXsCFManForm>(2)->pgcMain->tabText(1), U("按学年查询"));

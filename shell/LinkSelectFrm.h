@@ -1,0 +1,50 @@
+#pragma once
+// A selector page: the first page of a function whose work is split over a few pages. It shows a
+// title, one link per page with a line of explanation below it, and a closing link; a link
+// switches to its page. A function's selector is a description registered under the class name
+// the function-form table gives (PageRegistry::registerSelector); docs/architecture.md shows one.
+// Texts are UTF-8.
+#include "shell/NormalFrm.h"
+
+#include <utility>
+#include <vector>
+
+class QLabel;
+
+namespace teqa {
+
+struct SelectorLink {
+    const char* Name;        // the link label's name ("lblJL"); its explanation is Name + "Explain"
+    const char* Caption;
+    const char* Explanation;
+    int TargetPage;          // the function's page the link switches to
+};
+
+struct SelectorDesc {
+    const char* Title;         // the window title and the page's title line
+    const char* Caption = "";  // the panel caption while the page is shown, the title just after
+                               // opening; empty: the function's caption throughout
+    std::vector<SelectorLink> Links = {};
+};
+
+} // namespace teqa
+
+class TLinkSelectForm : public TNormalForm {
+    Q_OBJECT
+public:
+    TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    // The link of that name ("lblClose": the closing link); nullptr when there is none.
+    QLabel* Link(const char* AName) const;
+
+    void AfterOpen() override;
+    void PageActivated(const void* AParam, int APrevPage) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const teqa::SelectorDesc& m_desc;
+    std::vector<std::pair<QLabel*, int>> m_links; // each link and its page
+    QLabel* m_close = nullptr;
+};

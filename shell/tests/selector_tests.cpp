@@ -1,0 +1,72 @@
+// A selector page drawn from its description: its links in order, each with its explanation below
+// it and switching to its own page, the function's caption where the description names none, and
+// the closing link.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/FormMessages.h"
+#include "shell/LinkSelectFrm.h"
+#include "shell/PageRegistry.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using namespace managetest;
+
+// The pages are not in link order, so that a link that switched by its position would fail.
+const teqa::SelectorDesc kThreeSteps = {
+    .Title = "三步设置",
+    .Links = {{"lblA", "第一步", "先做这一步。", 1}, {"lblB", "第二步", "再做这一步。", 3}, {"lblC", "第三步", "最后做这一步。", 2}},
+};
+
+class SelectorPage : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        Pages().registerSelector(QStringLiteral("TThreeStepsSelectForm"), kThreeSteps);
+        OpenFunction({QStringLiteral("TThreeStepsSelectForm"), QStringLiteral("TStepA"), QStringLiteral("TStepC"),
+                      QStringLiteral("TStepB")},
+                     U("设置向导"));
+    }
+    TLinkSelectForm* Shown() const { return Page<TLinkSelectForm>(0); }
+};
+
+TEST_F(SelectorPage, LinksStandInOrderUnderTheTitleAndSwitchToTheirOwnPages)
+{
+    ASSERT_NE(qobject_cast<TLinkSelectForm*>(panel->PageForm(0)), nullptr);
+    EXPECT_EQ(Shown()->windowTitle(), U("三步设置"));
+    EXPECT_EQ(panel->windowTitle(), U("设置向导")); // no caption of its own: the function's
+    const QWidget* above = Shown()->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    for (const teqa::SelectorLink& l : kThreeSteps.Links) {
+        SCOPED_TRACE(l.Name);
+        QLabel* link = Shown()->Link(l.Name);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), U(l.Caption));
+        const auto* explanation = Shown()->findChild<QLabel*>(QLatin1String(l.Name) + QLatin1String("Explain"));
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->text(), U(l.Explanation));
+        EXPECT_GT(link->y(), above->y());
+        EXPECT_GT(explanation->y(), link->y());
+        above = explanation;
+
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(panel->ActivePageIndex, l.TargetPage);
+        HubSend(THubTarget::ControlPanel, WM_SWITCH_PAGE, 0, 0);
+        ASSERT_EQ(panel->ActivePageIndex, 0);
+        EXPECT_EQ(panel->windowTitle(), U("设置向导"));
+    }
+    EXPECT_GT(Shown()->Link("lblClose")->y(), above->y());
+    EXPECT_EQ(Shown()->Link("lblD"), nullptr);
+}
+
+TEST_F(SelectorPage, TheClosingLinkClosesTheFunction)
+{
+    ASSERT_TRUE(panel->isVisible());
+    QTest::mouseClick(Shown()->Link("lblClose"), Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+} // namespace
