@@ -2,9 +2,12 @@
 //   - applying a change set of 1,000 inserted rows through the change-set resolver (decode,
 //     allow-list, one transaction, audit stamps, change log, answer);
 //   - the floor: the same 1,000 rows inserted with one prepared statement in one transaction,
-//     without change log or answer.
+//     without change log or answer;
+//   - BM_ApplyInsertChangeSetOfRows: change sets of 1,000, 4,000 and 16,000 rows, each on a new
+//     file, so that the time per row shows whether a larger change set costs more per row.
 #include "server/core/ChangeSetResolver.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Packet.h"
 #include "server/core/Schema.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <algorithm>
 #include <QTemporaryDir>
 
 namespace {
@@ -64,7 +68,7 @@ QVariantList RowValues(int batch, int i)
             QStringLiteral("1")};
 }
 
-QByteArray InsertDelta(int batch)
+QByteArray InsertDelta(int batch, int rowCount = kRows)
 {
     TClientDataSet cds;
     const QList<TFieldType> types{ftString, ftString, ftString, ftString, ftString, ftDate,
@@ -73,7 +77,7 @@ QByteArray InsertDelta(int batch)
     for (int c = 0; c < kColumns.size(); ++c)
         cds.FieldDefs().Add(kColumns[c], types[c], sizes[c]);
     cds.CreateDataSet();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         cds.Append();
         const QVariantList values = RowValues(batch, i);
         for (int c = 0; c < kColumns.size(); ++c)
@@ -114,6 +118,37 @@ void BM_ApplyInsertChangeSet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_ApplyInsertChangeSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Argument: the rows of the change set; every change set goes into a new file (made untimed),
+// and every row must come back applied.
+void BM_ApplyInsertChangeSetOfRows(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QByteArray delta = InsertDelta(1, rows);
+    const SessionContext session = BenchSession();
+    bool applied = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QTemporaryDir dir;
+            auto db = Store::Open(dir.filePath(QStringLiteral("bench.db")), BenchSchema());
+            CreateSchema(*db, db->GetSchema());
+            ChangeSetResolver resolver(*db);
+            resolver.SetMaxRows(rows);
+            state.ResumeTiming();
+            const TApplyAnswer answer = resolver.Apply(session, QStringLiteral("XS_BENCH"), DecodeDelta(delta), false);
+            state.PauseTiming();
+            applied = applied && answer.Rows.size() == rows
+                      && std::all_of(answer.Rows.begin(), answer.Rows.end(), [](const TRowOutcome& o) { return o.Applied; });
+        }
+        state.ResumeTiming();
+    }
+    if (!applied)
+        state.SkipWithError("a row was not applied");
+    state.counters["us_per_row"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ApplyInsertChangeSetOfRows)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_FloorPlainInsert(benchmark::State& state)
 {
