@@ -64,7 +64,6 @@ ProcResult Answer(const RowsQuery& q, const ProcCall& call)
 {
     QStringList where;
     QVariantList binds;
-    const bool layoutOnly = q.LayoutOnly || (!q.LayoutWhenEmpty.isEmpty() && call.Text(q.LayoutWhenEmpty).trimmed().isEmpty());
     const auto filter = [&](const ParamFilter& f) {
         const QString value = f.Setting.isEmpty() ? call.Text(f.Param).trimmed() : Setting(call.Db, f.Setting);
         if (value.isEmpty() && f.Optional)
@@ -72,7 +71,7 @@ ProcResult Answer(const RowsQuery& q, const ProcCall& call)
         where.append(f.Column + QStringLiteral(" = ?"));
         binds.append(value);
     };
-    if (layoutOnly) {
+    if (q.LayoutOnly) {
         // The layout discloses no rows: no scope to check.
         where.append(QStringLiteral("1 = 0"));
     } else {
@@ -105,7 +104,7 @@ ProcResult Answer(const RowsQuery& q, const ProcCall& call)
         rest += QLatin1Char(' ') + j;
     if (!where.isEmpty())
         rest += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!q.OrderBy.isEmpty() && !layoutOnly)
+    if (!q.OrderBy.isEmpty() && !q.LayoutOnly)
         rest += QStringLiteral(" ORDER BY ") + q.OrderBy;
     if (!q.Declared.isEmpty() || !q.Typed.isEmpty())
         return ProcResult::FromPacket(SelectPacket(call.Db, TypedColumns(q, call.Db), rest, binds));

@@ -49,10 +49,8 @@ struct RowsQuery {
     // A further condition; ":name" stands for the named parameter's value.
     QString Condition;
     QString OrderBy;
-    // No rows at all, only the answer's layout: for every call (LayoutOnly), or for a call whose
-    // parameter of this name is empty (a node above the rows, as a class for a student's record).
+    // No rows at all, only the answer's layout (a packet a page fills itself).
     bool LayoutOnly = false;
-    QString LayoutWhenEmpty;
 };
 
 // The handler that answers the description's rows as a data packet.
