@@ -2,7 +2,7 @@
 // TQueryListForm: page 1 of every query function. Shows one page of the result at a time by the
 // "PageIndex = n" filter and fetches a page from the record server only when it is first needed.
 #include "query/QueryData.h"
-#include "query/QueryListBaseFrm.h"
+#include "shell/QueryListBaseFrm.h"
 
 #include <functional>
 

@@ -9,17 +9,13 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
-#include "platform/grid/DBGridEh.h"
-#include "platform/grid/PrintDBGridEh.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "statistics/TjInfoFrm.h"
 #include "statistics/TjLayouts.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QToolBar>
 
 namespace {
 
@@ -46,13 +42,8 @@ void CopyRow(TClientDataSet& source, TClientDataSet& target, bool hideZero)
 } // namespace
 
 TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TNormalForm(AControlForm, AIndex, ASheet)
+    : TQueryListBaseForm(AControlForm, AIndex, ASheet)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pgcKVJ = new QStackedWidget(this);
-    pgcKVJ->setObjectName(QStringLiteral("pgcKVJ"));
-    layout->addWidget(pgcKVJ, 1);
     for (const TTjLayout& l : TjLayouts::All()) {
         TLayoutView& v = m_views[l.Name];
         v.Layout = &l;
@@ -60,42 +51,21 @@ TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         v.Data->SetName(QStringLiteral("cdsKVJ") + l.Name);
         v.Source = std::make_unique<TDataSource>(v.Data.get());
         CreateFields(v);
-        auto* tab = new QWidget(pgcKVJ);
-        tab->setObjectName(QStringLiteral("Tab") + l.Name);
-        auto* tabLayout = new QVBoxLayout(tab);
-        tabLayout->setContentsMargins(0, 0, 0, 0);
-        v.Grid = new TDBGridEh(tab);
-        v.Grid->setObjectName(QStringLiteral("dbgKVJ") + l.Name);
-        v.Grid->SetUseMultiTitle(true);
-        v.Grid->SetReadOnly(true);
-        v.Grid->SetDataSource(v.Source.get());
-        tabLayout->addWidget(v.Grid);
-        pgcKVJ->addWidget(tab);
     }
-
-    const auto action = [this](const QString& caption, const char* name, void (TTjJJListForm::*run)(), TEnabledRule rule) {
-        QAction* a = AddPageAction(caption, QString(), run, std::move(rule));
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    const auto ready = [this] { return Shown() && Shown()->Active(); };
-    actDetail = action(QStringLiteral("报表说明"), "actDetail", &TTjJJListForm::actDetailExecute, ready);
-    actPrint = action(QStringLiteral("打印预览"), "actPrint", &TTjJJListForm::actPrintExecute, ready);
-    actReturn = action(QStringLiteral("返回"), "actReturn", &TTjJJListForm::actReturnExecute, {});
-    EnableWhen(actClose, {});
-    auto* buttons = new QHBoxLayout();
-    buttons->setContentsMargins(4, 4, 4, 4);
-    buttons->addStretch(1);
-    for (QAction* a : {actDetail, actPrint, actReturn, actClose})
-        buttons->addWidget(ActionButton(a, this));
-    layout->addLayout(buttons);
+    // A report keeps its order (the total stays the first row), under titles of two or three levels.
+    dbgResult->SetAutoSortMarking(false);
+    dbgResult->SetUseMultiTitle(true);
+    actPrint = actDY;
+    actDetail = AddPageAction(QStringLiteral("报表说明"), QString(), &TTjJJListForm::actDetailExecute,
+                              [this] { return Shown() && Shown()->Active(); });
+    actDetail->setObjectName(QStringLiteral("actDetail"));
+    tlbTool->clear();
+    for (QAction* a : {actDetail, actExport, actDY, actReturn, actClose})
+        tlbTool->addAction(a);
 }
 
-TTjJJListForm::~TTjJJListForm()
-{
-    for (auto& [name, v] : m_views)
-        v.Grid->SetDataSource(nullptr);
-}
+// The layouts' datasets go before the base lets go of the shown one.
+TTjJJListForm::~TTjJJListForm() { SetDataSource(nullptr); }
 
 void TTjJJListForm::CreateFields(TLayoutView& v)
 {
@@ -118,18 +88,11 @@ TClientDataSet* TTjJJListForm::KVJ(const QString& Name) const
     return it == m_views.end() ? nullptr : it->second.Data.get();
 }
 
-TDBGridEh* TTjJJListForm::Grid(const QString& Name) const
-{
-    const auto it = m_views.find(Name);
-    return it == m_views.end() ? nullptr : it->second.Grid;
-}
-
 TClientDataSet* TTjJJListForm::Shown() const { return m_shown ? m_shown->Data.get() : nullptr; }
-TDBGridEh* TTjJJListForm::ShownGrid() const { return m_shown ? m_shown->Grid : nullptr; }
 
 void TTjJJListForm::AfterOpen()
 {
-    TNormalForm::AfterOpen();
+    TQueryListBaseForm::AfterOpen();
     UsesIndex = false;
     // The origin layout's region columns: the home province's cities, then the other provinces.
     TClientDataSet regions;
@@ -154,7 +117,6 @@ void TTjJJListForm::AfterOpen()
         x->SetDisplayLabel(titles[i]);
         x->SetVisible(!titles[i].isEmpty());
     }
-    Grid(QStringLiteral("8"))->ColumnsChanged();
     SendToMainWindow(WM_FORM_READY);
 }
 
@@ -167,16 +129,13 @@ void TTjJJListForm::PageActivated(const void* AParam, int)
     const TTjLayout* layout = TjLayouts::ForReport(m_data.ReportNo);
     if (!layout)
         throw AppError(QStringLiteral("报表KVJ%1没有统计格式，不能统计").arg(m_data.ReportNo));
-    if (m_shown)
-        m_shown->Data->AfterScroll = nullptr;
     m_shown = &m_views[layout->Name];
-    pgcKVJ->setCurrentWidget(m_shown->Grid->parentWidget());
-    m_shown->Data->AfterScroll = [this](TClientDataSet& ds) { ShowDataSetState(&ds); };
     m_shown->Data->Close();
-    const QString caption = ReportCaption();
-    setWindowTitle(caption);
-    SetPanelCaption(caption);
-    UpdateActions();
+    m_caption = ReportCaption();
+    setWindowTitle(m_caption);
+    SetPanelCaption(m_caption);
+    // The grid takes the layout's columns; the base keeps the status line on the shown rows.
+    SetDataSource(m_shown->Source.get());
     Build();
     ShowDataSetState(Shown());
     UpdateActions();
@@ -306,7 +265,7 @@ void TTjJJListForm::QueryClose(bool& CanClose)
         CanClose = false;
         return;
     }
-    TNormalForm::QueryClose(CanClose);
+    TQueryListBaseForm::QueryClose(CanClose);
 }
 
 void TTjJJListForm::actDetailExecute()
@@ -318,14 +277,6 @@ void TTjJJListForm::actDetailExecute()
     ShowTjInfo(cdsMbJJFUNC.FieldByName(QStringLiteral("FuncName"))->AsString(),
                QStringLiteral("KVJ") + cdsMbJJFUNC.FieldByName(QStringLiteral("FuncBH"))->AsString(),
                QStringLiteral("泓屿省教育厅基教处"), cdsMbJJFUNC.FieldByName(QStringLiteral("SM"))->AsString());
-}
-
-void TTjJJListForm::actPrintExecute()
-{
-    TPrintDBGridEh print;
-    print.DBGridEh = ShownGrid();
-    print.Title = windowTitle();
-    print.Preview();
 }
 
 void TTjJJListForm::actReturnExecute()

@@ -1,11 +1,11 @@
 #pragma once
-// TTjJJListForm: the report page of a statistics function. Each report number shows in one of
-// the layouts (TjLayouts): a dataset cdsKVJ<n> under the grid dbgKVJ<n>. A list report counted
-// now is built row by row, one server call per school of the report's index, with the total
-// "合计" first; any other report is one server call.
+// TTjJJListForm: the report page of a statistics function, a shared result list. Each report
+// number shows in one of the layouts (TjLayouts): a dataset cdsKVJ<n> that the list's grid shows
+// under its layout's titles. A list report counted now is built row by row, one server call per
+// school of the report's index, with the total "合计" first; any other report is one server call.
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
-#include "shell/NormalFrm.h"
+#include "shell/QueryListBaseFrm.h"
 #include "statistics/TjData.h"
 
 #include <QVariantList>
@@ -13,43 +13,35 @@
 #include <map>
 #include <memory>
 
-class QStackedWidget;
-class TDBGridEh;
 struct TTjLayout;
 
-class TTjJJListForm : public TNormalForm {
+class TTjJJListForm : public TQueryListBaseForm {
     Q_OBJECT
 public:
     TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
     ~TTjJJListForm() override;
 
-    QStackedWidget* pgcKVJ = nullptr;
     QAction* actDetail = nullptr; // "报表说明"
-    QAction* actPrint = nullptr;  // "打印预览"
-    QAction* actReturn = nullptr; // "返回"
+    QAction* actPrint = nullptr;  // the list's "打印预览"
     TClientDataSet cdsIndex;      // the report's index rows (scratch)
 
-    // The layout's dataset and grid (n as in TjLayouts), nullptr for an unknown name.
+    // The layout's dataset (n as in TjLayouts), nullptr for an unknown name.
     TClientDataSet* KVJ(const QString& Name) const;
-    TDBGridEh* Grid(const QString& Name) const;
-    // The shown layout's dataset and grid.
+    // The shown layout's dataset.
     TClientDataSet* Shown() const;
-    TDBGridEh* ShownGrid() const;
     const TTJData& Data() const { return m_data; }
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
     void QueryClose(bool& CanClose) override;
     void actDetailExecute();
-    void actPrintExecute();
-    void actReturnExecute();
+    void actReturnExecute() override;
 
 private:
     struct TLayoutView {
         const TTjLayout* Layout = nullptr;
         std::unique_ptr<TClientDataSet> Data;
         std::unique_ptr<TDataSource> Source;
-        TDBGridEh* Grid = nullptr;
     };
     void CreateFields(TLayoutView& v);
     void Build();

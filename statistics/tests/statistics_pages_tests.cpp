@@ -283,7 +283,7 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
     EXPECT_EQ(origin.FieldByName(QStringLiteral("X3"))->DisplayLabel(), QStringLiteral("泓屿省内分布情况|示范市|3"));
     EXPECT_EQ(origin.FieldByName(QStringLiteral("X14"))->DisplayLabel(), QStringLiteral("其   它   省   份、直   辖   市|北京市|14"));
     EXPECT_FALSE(origin.FieldByName(QStringLiteral("X13"))->Visible());
-    EXPECT_EQ(List()->Grid(QStringLiteral("12"))->DataSource()->DataSet()->FieldByName(QStringLiteral("X3"))->DisplayLabel(),
+    EXPECT_EQ(List()->KVJ(QStringLiteral("12"))->FieldByName(QStringLiteral("X3"))->DisplayLabel(),
               QStringLiteral("班数|一|3"));
     // Grade and measure, group and item are two levels of title, not one flat label.
     EXPECT_EQ(List()->KVJ(QStringLiteral("31"))->FieldByName(QStringLiteral("X6"))->DisplayLabel(), QStringLiteral("一年级|女生人数"));

@@ -1,4 +1,4 @@
-#include "query/QueryListBaseFrm.h"
+#include "shell/QueryListBaseFrm.h"
 
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
