@@ -5,5 +5,5 @@
 
 void registerExchangePages(PageRegistry& registry)
 {
-    registry.registerPage<TXsZHQueryForm>(QStringLiteral("TXsZHQueryForm"));
+    registry.registerPage<TXsZHQueryForm>();
 }

@@ -7,7 +7,7 @@
 
 void registerKindergartenPages(PageRegistry& registry)
 {
-    registry.registerPage<TYeXxManForm, TManBase3Form>(QStringLiteral("TYeXxManForm"));
-    registry.registerPage<TYeBjManForm, TManBase3Form>(QStringLiteral("TYeBjManForm"));
-    registry.registerPage<TYeJbxxManForm, TManBaseNormalForm>(QStringLiteral("TYeJbxxManForm"));
+    registry.registerPage<TYeXxManForm, TManBase3Form>();
+    registry.registerPage<TYeBjManForm, TManBase3Form>();
+    registry.registerPage<TYeJbxxManForm, TManBaseNormalForm>();
 }

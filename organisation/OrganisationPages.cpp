@@ -22,10 +22,10 @@ const teqa::SelectorDesc kGradesClasses = {
 
 void registerOrganisationPages(PageRegistry& registry)
 {
-    registry.registerPage<TXxJYJManForm, TManBase3Form>(QStringLiteral("TXxJYJManForm"));
-    registry.registerPage<TXxXXCodeManForm, TManBase3Form>(QStringLiteral("TXxXXCodeManForm"));
-    registry.registerPage<TXxXXManForm, TManBase3Form>(QStringLiteral("TXxXXManForm"));
+    registry.registerPage<TXxJYJManForm, TManBase3Form>();
+    registry.registerPage<TXxXXCodeManForm, TManBase3Form>();
+    registry.registerPage<TXxXXManForm, TManBase3Form>();
     registry.registerSelector(QStringLiteral("TXxNJBJSelectForm"), kGradesClasses);
-    registry.registerPage<TXxNjManForm, TManBase3Form>(QStringLiteral("TXxNjManForm"));
-    registry.registerPage<TXxBjManForm, TManBase3Form>(QStringLiteral("TXxBjManForm"));
+    registry.registerPage<TXxNjManForm, TManBase3Form>();
+    registry.registerPage<TXxBjManForm, TManBase3Form>();
 }

@@ -6,11 +6,11 @@
 
 void registerQueryPages(PageRegistry& registry)
 {
-    registry.registerPage<TQuerySysForm, TQuery3Form>(QStringLiteral("TQuerySysForm"));
-    registry.registerPage<TQueryXxForm, TQuery3Form>(QStringLiteral("TQueryXxForm"));
-    registry.registerPage<TQueryXsJbxxForm, TQuery3Form>(QStringLiteral("TQueryXsJbxxForm"));
-    registry.registerPage<TQueryStuForm, TQuery3Form>(QStringLiteral("TQueryStuForm"));
-    registry.registerPage<TQueryYdForm, TQuery3Form>(QStringLiteral("TQueryYdForm"));
-    registry.registerPage<TQueryByForm, TQuery3Form>(QStringLiteral("TQueryByForm"));
-    registry.registerPage<TQueryListForm, TQueryListBaseForm>(QStringLiteral("TQueryListForm"));
+    registry.registerPage<TQuerySysForm, TQuery3Form>();
+    registry.registerPage<TQueryXxForm, TQuery3Form>();
+    registry.registerPage<TQueryXsJbxxForm, TQuery3Form>();
+    registry.registerPage<TQueryStuForm, TQuery3Form>();
+    registry.registerPage<TQueryYdForm, TQuery3Form>();
+    registry.registerPage<TQueryByForm, TQuery3Form>();
+    registry.registerPage<TQueryListForm, TQueryListBaseForm>();
 }

@@ -6,5 +6,5 @@
 
 void registerRollPages(PageRegistry& registry)
 {
-    registry.registerPage<TXsJbxxManForm, TManBaseNormalForm>(QStringLiteral("TXsJbxxManForm"));
+    registry.registerPage<TXsJbxxManForm, TManBaseNormalForm>();
 }

@@ -3,6 +3,7 @@
 // start; the control panel creates pages by the class names of the function-form table. A name
 // nobody registered gets a placeholder page that answers the form protocol.
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,13 +21,16 @@ class PageRegistry {
 public:
     using Factory = std::function<TNormalForm*(TControlForm* AControlForm, int AIndex, QWidget* ASheet)>;
 
-    // Base: the page base the class is declared to derive from (TNormalForm or one of its bases).
+    // Registers T under its class name, the name the function-form table gives. Base: the page
+    // base the class is declared to derive from (TNormalForm or one of its bases).
     template <class T, class Base = TNormalForm>
-    void registerPage(const QString& className)
+    void registerPage()
     {
         static_assert(std::is_base_of_v<TNormalForm, Base>, "a page base derives from TNormalForm");
         static_assert(std::is_base_of_v<Base, T>, "the page class does not derive from its declared base");
-        add(className, [](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
+        // Without Q_OBJECT the meta object, and so the name, would be its base's.
+        static_assert(QtPrivate::HasQ_OBJECT_Macro<T>::Value, "a page class declares Q_OBJECT");
+        add(QString::fromLatin1(T::staticMetaObject.className()), [](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
             return new T(panel, index, sheet);
         });
     }

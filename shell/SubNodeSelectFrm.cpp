@@ -2,7 +2,6 @@
 
 #include "shell/ControlFrm.h"
 #include "core/forms/FormMessages.h"
-#include "shell/FuncFormTable.h"
 #include "shell/NaviDm.h"
 #include "shell/PageRegistry.h"
 
@@ -184,5 +183,5 @@ void TSubNodeSelectForm::ClearLinks()
 
 void registerShellPages(PageRegistry& registry)
 {
-    registry.registerPage<TSubNodeSelectForm>(QLatin1String(kSubNodeSelectForm));
+    registry.registerPage<TSubNodeSelectForm>();
 }

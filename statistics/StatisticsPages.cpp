@@ -6,6 +6,6 @@
 
 void registerStatisticsPages(PageRegistry& registry)
 {
-    registry.registerPage<TTjJJSelectForm>(QStringLiteral("TTjJJSelectForm"));
-    registry.registerPage<TTjJJListForm>(QStringLiteral("TTjJJListForm"));
+    registry.registerPage<TTjJJSelectForm>();
+    registry.registerPage<TTjJJListForm>();
 }

@@ -25,23 +25,23 @@
 
 void registerStatusChangePages(PageRegistry& registry)
 {
-    registry.registerPage<TYdSelectForm>(QStringLiteral("TYdSelectForm"));
-    registry.registerPage<TYdXxManForm, TManBaseNormalForm>(QStringLiteral("TYdXxManForm"));
-    registry.registerPage<TYdTxManForm, TManBaseNormalForm>(QStringLiteral("TYdTxManForm"));
-    registry.registerPage<TYdSwManForm, TManBaseNormalForm>(QStringLiteral("TYdSwManForm"));
-    registry.registerPage<TYdZcSwManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSwManForm"));
-    registry.registerPage<TYdLjManForm, TManBaseNormalForm>(QStringLiteral("TYdLjManForm"));
-    registry.registerPage<TYdTjManForm, TManBaseNormalForm>(QStringLiteral("TYdTjManForm"));
-    registry.registerPage<TYdSpManForm, TManBase3Form>(QStringLiteral("TYdSpManForm"));
-    registry.registerPage<TYdQtjsManForm, TManBaseNormalForm>(QStringLiteral("TYdQtjsManForm"));
-    registry.registerPage<TYdFxManForm, TManBaseNormalForm>(QStringLiteral("TYdFxManForm"));
-    registry.registerPage<TYdZcXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcXqnManForm"));
-    registry.registerPage<TYdZrXqnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrXqnManForm"));
-    registry.registerPage<TYdQTZJManForm, TManBaseNormalForm>(QStringLiteral("TYdQTZJManForm"));
-    registry.registerPage<TYdZrSwManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSwManForm"));
-    registry.registerPage<TYdXsJbxxManForm, TManBaseNormalForm>(QStringLiteral("TYdXsJbxxManForm"));
-    registry.registerPage<TYdZcSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZcSnManForm"));
-    registry.registerPage<TYdZrSnManForm, TManBaseNormalForm>(QStringLiteral("TYdZrSnManForm"));
-    registry.registerPage<TYdBjtzManForm, TManBaseNormalForm>(QStringLiteral("TYdBjtzManForm"));
-    registry.registerPage<TYdHBManForm, TManBaseNormalForm>(QStringLiteral("TYdHBManForm"));
+    registry.registerPage<TYdSelectForm>();
+    registry.registerPage<TYdXxManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdTxManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdSwManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZcSwManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdLjManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdTjManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdSpManForm, TManBase3Form>();
+    registry.registerPage<TYdQtjsManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdFxManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZcXqnManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZrXqnManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdQTZJManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZrSwManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdXsJbxxManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZcSnManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdZrSnManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdBjtzManForm, TManBaseNormalForm>();
+    registry.registerPage<TYdHBManForm, TManBaseNormalForm>();
 }

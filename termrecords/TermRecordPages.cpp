@@ -21,6 +21,6 @@ const teqa::SelectorDesc kAwardsPunishments = {
 void registerTermRecordPages(PageRegistry& registry)
 {
     registry.registerSelector(QStringLiteral("TXsJLCFSelectForm"), kAwardsPunishments);
-    registry.registerPage<TXSJLManForm, TManBase4Form>(QStringLiteral("TXSJLManForm"));
-    registry.registerPage<TXsCFManForm, TManBase4Form>(QStringLiteral("TXsCFManForm"));
+    registry.registerPage<TXSJLManForm, TManBase4Form>();
+    registry.registerPage<TXsCFManForm, TManBase4Form>();
 }

@@ -23,6 +23,7 @@
 namespace {
 
 class TUnsavedPage : public TNormalForm {
+    Q_OBJECT
 public:
     using TNormalForm::TNormalForm;
     bool Modified = true;
@@ -43,7 +44,7 @@ protected:
         savedSys = SysInfo;
         savedSchool = SchoolInfo;
         SysInfo.UserId.clear(); // no server behind these windows
-        Pages().registerPage<TUnsavedPage>(QStringLiteral("TUnsavedPage"));
+        Pages().registerPage<TUnsavedPage>();
         main = std::make_unique<TMainBaseForm>(nullptr, false);
         main->Restart = [this] { ++restarts; };
         // The navigator: records what reaches it and answers the panel's request for pages.
@@ -205,3 +206,5 @@ TEST_F(MainWindow, CaptionEndsWithTheSchoolOrTheBureau)
 }
 
 } // namespace
+
+#include "frames_main_tests.moc"

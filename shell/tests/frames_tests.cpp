@@ -44,6 +44,7 @@ struct TPageBehaviour {
 QMap<int, TPageBehaviour> Behaviour;
 
 class TTestPage : public TNormalForm {
+    Q_OBJECT
 public:
     using TNormalForm::TNormalForm;
     bool Modified = false;
@@ -95,7 +96,7 @@ protected:
     {
         Trace.clear();
         Behaviour.clear();
-        Pages().registerPage<TTestPage>(QStringLiteral("TTestPage"));
+        Pages().registerPage<TTestPage>();
         host = std::make_unique<QWidget>();
         host->resize(800, 600);
         panel = new TControlForm(host.get());
@@ -402,3 +403,5 @@ TEST(FramesSchoolYear, CompleteSchoolYear)
 }
 
 } // namespace
+
+#include "frames_tests.moc"

@@ -44,6 +44,7 @@ const teqa::PageDesc kNotes = {
 
 // The notes of a class or a student on the plain base, loaded again for every node.
 class TNotesPage : public TManBaseNormalForm {
+    Q_OBJECT
 public:
     TNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBaseNormalForm(panel, index, sheet, &kNotes)
     {
@@ -83,6 +84,7 @@ public:
 
 // The school-level variant over the notes of the school's first class.
 class TSchoolNotesPage : public TManBase3Form {
+    Q_OBJECT
 public:
     TSchoolNotesPage(TControlForm* panel, int index, QWidget* sheet) : TManBase3Form(panel, index, sheet, &kNotes)
     {
@@ -107,8 +109,8 @@ protected:
     void SetUp() override
     {
         ManageTest::SetUp();
-        Pages().registerPage<TNotesPage, TManBaseNormalForm>(QStringLiteral("TNotesPage"));
-        Pages().registerPage<TSchoolNotesPage, TManBase3Form>(QStringLiteral("TSchoolNotesPage"));
+        Pages().registerPage<TNotesPage, TManBaseNormalForm>();
+        Pages().registerPage<TSchoolNotesPage, TManBase3Form>();
     }
     TNotesPage* OpenNotes()
     {
@@ -682,3 +684,5 @@ TEST_F(ManageForms, SchoolLevelPageLoadsForSchoolsAndIsReadOnlyForOtherNodes)
 }
 
 } // namespace
+
+#include "manage_tests.moc"

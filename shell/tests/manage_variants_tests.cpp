@@ -46,6 +46,7 @@ const teqa::PageDesc kNotes = {
 };
 
 class TNotes2Page : public TManBase2Form {
+    Q_OBJECT
 public:
     TNotes2Page(TControlForm* panel, int index, QWidget* sheet) : TManBase2Form(panel, index, sheet, &kNotes) {}
     TClientDataSet& cdsXsGlbz = *DescribedData();
@@ -65,6 +66,7 @@ public:
 
 // The same notes with the query sheet.
 class TNotes4Page : public TManBase4Form {
+    Q_OBJECT
 public:
     TNotes4Page(TControlForm* panel, int index, QWidget* sheet) : TManBase4Form(panel, index, sheet, &kNotes)
     {
@@ -92,8 +94,8 @@ protected:
     void SetUp() override
     {
         ManageTest::SetUp();
-        Pages().registerPage<TNotes2Page, TManBase2Form>(QStringLiteral("TNotes2Page"));
-        Pages().registerPage<TNotes4Page, TManBase4Form>(QStringLiteral("TNotes4Page"));
+        Pages().registerPage<TNotes2Page, TManBase2Form>();
+        Pages().registerPage<TNotes4Page, TManBase4Form>();
         // Two students of the class in the navigator's cache, and notes for them on the server.
         TClientDataSet& students = NaviDataModule->cdsLocalStudent;
         const char* cached[][4] = {{"S0001", "张三", "11", "4701001"}, {"S0002", "李四", "12", "4701002"}};
@@ -392,3 +394,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TSheetCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+#include "manage_variants_tests.moc"
