@@ -15,7 +15,30 @@ TRemoteServerDataModule& Server()
     return *RemoteServerDataModule;
 }
 
+QString NameOf(const protocol::Procedure& proc) { return QString::fromLatin1(proc.Name); }
+
 } // namespace
+
+QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVariantList& rest)
+{
+    if (proc.FreeLayout)
+        throw AppError(QStringLiteral("过程%1没有标准的参数头").arg(NameOf(proc)));
+    if (rest.size() != qsizetype(proc.Values.size()))
+        throw AppError(QStringLiteral("过程%1需要%2个参数，调用给出了%3个").arg(NameOf(proc)).arg(proc.Values.size()).arg(rest.size()));
+    return sessionParams(op, rest);
+}
+
+QByteArray openProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address)
+{
+    return Server().OpenServerProc(NameOf(proc), sessionParams(proc, op, rest), SysInfo.AppId, address);
+}
+
+QStringList execProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address)
+{
+    QStringList result;
+    Server().ExecServerProc(NameOf(proc), sessionParams(proc, op, rest), SysInfo.AppId, address, result);
+    return result;
+}
 
 QVariantList sessionParams(int op, const QVariantList& rest)
 {

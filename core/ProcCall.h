@@ -4,7 +4,12 @@
 // to the session's application id on the login server unless an address names another one.
 // Pages pass only what follows the head:
 //
-//   teqa::openProc("open_xs_jl", 1, {school, bjbh, SysInfo.XN, SysInfo.XQ, grade});
+//   teqa::openProc(protocol::open_xs_jl::Proc, protocol::open_xs_jl::Entry, {school, bjbh, SysInfo.XN, SysInfo.XQ, grade});
+//
+// A declared procedure (protocol/) is called by its declaration: the values must be as many as
+// it declares, so a value added or dropped on one side fails at the call, naming the procedure.
+#include "protocol/Procedure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,5 +23,10 @@ QVariantList sessionParams(int op, const QVariantList& rest = {});
 QByteArray openProc(const QString& proc, int op, const QVariantList& rest = {}, const QString& address = {});
 // The strings that proc answers for op and rest.
 QStringList execProc(const QString& proc, int op, const QVariantList& rest = {}, const QString& address = {});
+
+// The same for a declared procedure with the standard head; rest holds its declared values in order.
+QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVariantList& rest);
+QByteArray openProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address = {});
+QStringList execProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address = {});
 
 } // namespace teqa

@@ -43,7 +43,7 @@ const teqa::PageDesc kClasses = {
               {"cdbeBZRM", "BZRM", "班主任", EditKind::Text, "", 1, 1},
               {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 2, 0, 3}},
     .Columns = {{"BJBH"}, {"BJMC"}, {"YENJLook"}, {"XSS"}, {"BZRM"}, {"SFBYB"}, {"BZ"}, {"XN"}, {"XQ"}, {"LRR"}, {"LRRQ"}},
-    .Open = {"open_ye_bj", {Arg::School, Arg::Empty, Arg::Empty, Arg::SchoolYear, Arg::Term}},
+    .Open = {&protocol::open_ye_bj::Proc, {Arg::School, Arg::Empty, Arg::Empty, Arg::SchoolYear, Arg::Term}},
     .Info = "提示：只有管理员才能设置班级信息。",
 };
 const teqa::DescribedPageEntry kClassesPage("TYeBjManForm", kClasses, {protocol::open_ye_bj::List});

@@ -40,7 +40,7 @@ const teqa::PageDesc kGrades = {
               {"cdbeNJZZ", "NJZZ", "年级组长", EditKind::Text, "", 0, 2},
               {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 1, 0, 3}},
     .Columns = {{"XDLook"}, {"NJLook"}, {"NJZZ"}, {"XN"}, {"XQ"}, {"BZ"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
-    .Open = {"open_xx_nj", {Arg::School, Arg::Empty, Arg::SchoolYear, Arg::Term}},
+    .Open = {&protocol::open_xx_nj::Proc, {Arg::School, Arg::Empty, Arg::SchoolYear, Arg::Term}},
     .IndexLevels = {101, 201, 0, 0, 0},
     .Caption = "年级班级设置-年级设置",
     // Its index ends at the schools.

@@ -156,7 +156,7 @@ void TManBase4Form::OpenRecords(int APageNo, const QString& ASchoolYear, QByteAr
     if (!Desc())
         return;
     const teqa::OpenDesc& open = Desc()->Open;
-    AData = teqa::openProc(QString::fromLatin1(open.Proc), APageNo, teqa::describedArgs(open, CurNode, ASchoolYear, ATerm));
+    AData = teqa::openProc(teqa::describedProc(open), APageNo, teqa::describedArgs(open, CurNode, ASchoolYear, ATerm));
 }
 
 TDBGridEh* TManBase4Form::ResultGrid() const { return dbgResult; }

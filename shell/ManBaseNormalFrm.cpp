@@ -736,8 +736,7 @@ QList<TClientDataSet*> TManBaseNormalForm::DescribedDataSets() const
 void TManBaseNormalForm::LoadDescribed(TClientDataSet& ADataSet, const TNaviNode& ANode, int AOp,
                                        const QString& ASchoolYear, const QString& ATerm)
 {
-    ADataSet.SetData(teqa::openProc(QString::fromLatin1(m_desc->Open.Proc), AOp,
-                                    teqa::describedArgs(m_desc->Open, ANode, ASchoolYear, ATerm)));
+    ADataSet.SetData(teqa::openProc(teqa::describedProc(m_desc->Open), AOp, teqa::describedArgs(m_desc->Open, ANode, ASchoolYear, ATerm)));
     teqa::applyFieldDesc(*m_desc, ADataSet);
 }
 

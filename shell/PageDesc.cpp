@@ -3,6 +3,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "core/widgets/DBCtrls.h"
 #include "platform/grid/DBGridEh.h"
@@ -274,6 +275,13 @@ void placeBeside(QWidget* edit, QWidget* button)
     // The pair keeps to the edit's cell so that the next column's label is not covered.
     edit->resize(G::EditWidth - 26, edit->height());
     button->setGeometry(edit->x() + G::EditWidth - 24, edit->y(), 24, edit->height());
+}
+
+const protocol::Procedure& describedProc(const OpenDesc& open)
+{
+    if (!open.Proc)
+        throw AppError(QStringLiteral("该页面没有声明读取数据的过程"));
+    return *open.Proc;
 }
 
 QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,

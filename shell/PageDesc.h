@@ -8,13 +8,14 @@
 //       .DataSet = "cdsXsJl", .TableName = "XS_JL",
 //       .Fields = {{"XH", "学号", ftString, 21}, {"JLJBLook", "奖励级别", ftString, 20, teqa::ffLookup, -1, "JLJB"}},
 //       .Edits = {{"cdbeJLJB", "JLJBM", "奖励级别", teqa::EditKind::Code, "JLJB", 1, 0}},
-//       .Open = {"open_xs_jl", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term, teqa::Arg::Grade}},
+//       .Open = {&protocol::open_xs_jl::Proc, {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term, teqa::Arg::Grade}},
 //   };
 //
 // Texts are UTF-8. Infrastructure of this kind lives in namespace teqa with lower-camel-case
 // function names; the pages keep their own names.
 #include "platform/dataset/Fields.h"
 #include "core/NaviNode.h"
+#include "protocol/Procedure.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,7 +103,7 @@ enum class Arg {
 };
 
 struct OpenDesc {
-    const char* Proc = "";
+    const protocol::Procedure* Proc = nullptr; // its declaration; the values below are in its order
     std::vector<Arg> Args = {};
 };
 
@@ -139,6 +140,8 @@ void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* 
                               const std::function<TDataSource*(const QString& code)>& source);
 // The grid's columns (nothing for an empty list: the grid shows every field not hidden).
 void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& columns, TDBGridEh* grid);
+// The open procedure's declaration (AppError for a description without one).
+const protocol::Procedure& describedProc(const OpenDesc& open);
 // The open procedure's values for node, after the standard head.
 QVariantList describedArgs(const OpenDesc& open, const TNaviNode& node, const QString& schoolYear,
                            const QString& term);

@@ -64,7 +64,7 @@ const teqa::PageDesc kAwards = {
     .QueryColumns = {{"BNBH"}, {"XM"}, {"XN"}, {"XQ"}, {"NJLook"}, {"JLRQ"}, {"BJDW"}, {"JLNRSM"},
                      {"JLLXLook"}, {"JLJBLook"}, {"JSMCSM"}, {"LRXXMC"}, {"BZ"}, {"LRR"}, {"LRRQ"},
                      {"XGR"}, {"XGRQ"}, {"SFZ"}, {"XJFH"}},
-    .Open = {"open_xs_jl", {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Grade}},
+    .Open = {&protocol::open_xs_jl::Proc, {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Grade}},
     .IndexLevels = {101, 201, 301, 401, 0},
     .Caption = "学生奖励登记",
     .Info = "提示: 学校可增加、删除本校的奖励内容代码",

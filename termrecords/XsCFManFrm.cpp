@@ -69,7 +69,7 @@ const teqa::PageDesc kPunishments = {
     .QueryColumns = {{"XH"}, {"SFZ"}, {"XM"}, {"NJSMLook"}, {"BJMC"}, {"XSCFSM"}, {"CFYYSM"}, {"CFRQ"},
                      {"DQRQ"}, {"CXRQ"}, {"SFCX"}, {"XN"}, {"XQ"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"},
                      {"BZ"}, {"BNBH"}, {"XJFH"}, {"LRXXMC"}},
-    .Open = {"open_xs_cf", {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Grade}},
+    .Open = {&protocol::open_xs_cf::Proc, {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Grade}},
     // The fifth level is left as it is.
     .IndexLevels = {101, 201, 301, 401, -1},
     .Caption = kCaption,

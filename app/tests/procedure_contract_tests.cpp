@@ -16,12 +16,12 @@
 
 namespace {
 
-const protocol::Procedure* Declaration(const char* name)
+bool Listed(const protocol::Procedure* decl)
 {
-    for (const protocol::Procedure* decl : protocol::kDeclarations)
-        if (qstrcmp(decl->Name, name) == 0)
-            return decl;
-    return nullptr;
+    for (const protocol::Procedure* listed : protocol::kDeclarations)
+        if (listed == decl)
+            return true;
+    return false;
 }
 
 const server::ProcedureRegistry& Registry()
@@ -46,11 +46,14 @@ TEST(ProcedureContract, EveryDescribedPageSendsWhatItsProcedureReads)
         if (!registry.isRegistered(caller))
             found << caller + QStringLiteral(": not a registered page");
         const teqa::OpenDesc& open = page.Desc->Open;
-        const protocol::Procedure* decl = Declaration(open.Proc);
+        const protocol::Procedure* decl = open.Proc;
         if (!decl) {
-            found << QStringLiteral("%1: %2 is not declared").arg(caller, QString::fromLatin1(open.Proc));
+            found << caller + QStringLiteral(": opens no declared procedure");
             continue;
         }
+        // Listed, so that the server's own contract test holds the declaration too.
+        if (!Listed(decl))
+            found << QStringLiteral("%1: %2 is not in protocol/Declarations.h").arg(caller, QLatin1String(decl->Name));
         found << contract::Disagreements(Registry(), *decl, page.Ops, caller);
         if (open.Args.size() != decl->Values.size())
             found << QStringLiteral("%1: sends %2 values, %3 declares %4")

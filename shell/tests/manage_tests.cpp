@@ -3,6 +3,7 @@
 // flags, the ask-to-save on a node change, delete, a row the server rejects, the step-wise undo,
 // the required marks and checks, the calculated student columns and the grid model.
 #include "shell/tests/manage_fixture.h"
+#include "protocol/Shell.h"
 
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
@@ -39,7 +40,7 @@ const teqa::PageDesc kNotes = {
                {"XMCalc", "姓名", ftString, 30, teqa::ffCalculated},
                {"XBCalc", "性别", ftString, 2, teqa::ffCalculated}},
     .Edits = {{"cdbeXH", "XH", "学号"}, {"cdbeBZ", "BZ", "备注", teqa::EditKind::Text, "", 1}},
-    .Open = {"open_xs_glbz", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
+    .Open = {&protocol::open_xs_glbz::Proc, {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
 };
 
 // The notes of a class or a student on the plain base, loaded again for every node.

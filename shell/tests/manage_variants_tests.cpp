@@ -4,6 +4,7 @@
 // changes, the query sheet over another school year and term, and insert -> save with the
 // server's stamps.
 #include "shell/tests/manage_fixture.h"
+#include "protocol/Shell.h"
 
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
@@ -42,7 +43,7 @@ const teqa::PageDesc kNotes = {
                {"XBCalc", "性别", ftString, 2, teqa::ffCalculated},
                {"BZ", "备注", ftString, 200}},
     .Edits = {{"cdbeBZ", "BZ", "备注", teqa::EditKind::Text, "", 0, 2}},
-    .Open = {"open_xs_glbz", {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
+    .Open = {&protocol::open_xs_glbz::Proc, {teqa::Arg::School, teqa::Arg::Class, teqa::Arg::SchoolYear, teqa::Arg::Term}},
 };
 
 class TNotes2Page : public TManBase2Form {
