@@ -9,7 +9,9 @@
 #include "protocol/Roll.h"
 #include "protocol/Shell.h"
 #include "protocol/Statistics.h"
+#include "protocol/StatusChange.h"
 #include "protocol/TermRecords.h"
+#include "protocol/Transfers.h"
 
 namespace protocol {
 
@@ -31,6 +33,18 @@ inline constexpr const Procedure* kDeclarations[] = {
     &pub_open_print_xjk::Proc, &pub_open_print_hk::Proc, &pub_open_print_bymc::Proc, &pub_open_print_cjd::Proc,
     &pub_open_print_cjd_save::Proc,
     &open_tj_index::Proc, &open_tj_kvj::Proc,
+    &open_xs_yd::Proc,
+    &open_xs_yd_xx_insert::Proc, &open_xs_yd_tx_insert::Proc, &open_xs_yd_sw_insert::Proc, &open_xs_yd_qtjs_insert::Proc,
+    &open_xs_yd_zx_insert_ljtj::Proc, &open_xs_yd_zx_insert_sw_zc::Proc,
+    &open_xs_yd_xx_delete::Proc, &open_xs_yd_tx_delete::Proc, &open_xs_yd_sw_delete::Proc, &open_xs_yd_qtjs_delete::Proc,
+    &open_xs_yd_qtzj_delete::Proc, &open_xs_yd_zx_delete::Proc,
+    &open_xs_yd_bjtz_insert::Proc, &open_xs_yd_zx_insert_hb::Proc,
+    &open_xs_yd_qtzj_insert::Proc, &open_xs_yd_zx_insert_sw_zr::Proc, &pub_open_stu_multisfz::Proc,
+    &open_xs_yd_sp_tmp::Proc, &open_xs_yd_sp_tmp_upate_local::Proc, &open_sys_yd_sp_view::Proc,
+    &open_xs_yd_zx_insert_xqn::Proc, &open_xs_yd_zx_xxsp_xqn::Proc,
+    &open_xs_yd_check_ydjs::Proc, &open_xs_yd_zx_insert_sn::Proc, &open_xs_yd_zx_insert_sn_jbxx::Proc,
+    &open_xs_yd_zx_xxsp_sn::Proc, &open_xs_yd_sp_tmp_upate_outxian::Proc, &open_xs_yd_zx_update_sn_move::Proc,
+    &pub_open_move_stu::Proc, &open_xs_yd_fx_insert::Proc, &open_xs_yd_fx_delete::Proc,
 };
 
 } // namespace protocol

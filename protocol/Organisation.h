@@ -16,7 +16,7 @@ enum Op {
     Remove = 11,       // the school and everything recorded about it
     CheckFlagRemoval = 21, // may the kind of class "field" be taken from the school
 };
-inline constexpr Procedure Proc{"open_xx_xx", {"school", "kind", "field"}, {SchoolCodes, SchoolRecord, Remove, CheckFlagRemoval}};
+inline constexpr Procedure Proc{"open_xx_xx", {"school", "schoolkind", "field"}, {SchoolCodes, SchoolRecord, Remove, CheckFlagRemoval}};
 } // namespace open_xx_xx
 
 // A school's code record, new (with its administrator's password digest) or changed.

@@ -7,6 +7,7 @@
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/StatusChange.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ void TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& 
     const auto text = [&Student](const char* f) { return Student.FieldByName(QLatin1String(f))->AsString(); };
     if (text("BJBH") == NewClassCode) return;
     const QVariant name = cdsClass->Active() ? cdsClass->Lookup(QStringLiteral("BJBH"), NewClassCode, QStringLiteral("BJMC")) : QVariant();
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
+    teqa::execProc(protocol::open_xs_yd_zx_insert_hb::Proc, protocol::open_xs_yd_zx_insert_hb::Move,
                    {SchoolCode, SchoolName, text("XM"), text("XH"), SysInfo.XN, SysInfo.XQ, GradeCode, SysInfo.ServerDate, SysInfo.ServerDate,
                     SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SchoolCode, text("BJBH"), text("BJMC"), NewClassCode,
                     name.isValid() ? name.toString() : QString(), NewGuidString()});

@@ -11,6 +11,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+namespace mv = protocol::pub_open_move_stu;
 
 namespace {
 
@@ -155,8 +158,8 @@ void TMoveStuForm::ReadBatchSize()
 
 QByteArray TMoveStuForm::Open(int Op, const QString& Address, const QString& Table, const QString& Key, const QString& LastKey)
 {
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_move_stu"),
-                                                  teqa::sessionParams(Op, {SourceSxm, TargetSxm, StudentNo, Table, Key, LastKey, BatchSize}),
+    return RemoteServerDataModule->OpenServerProc(QLatin1String(mv::Proc.Name),
+                                                  teqa::sessionParams(mv::Proc, Op, {SourceSxm, TargetSxm, StudentNo, Table, Key, LastKey, BatchSize}),
                                                   QStringLiteral("2"), Address);
 }
 
@@ -170,7 +173,7 @@ void TMoveStuForm::RunMigration()
     bool failed = false;
     try {
         TClientDataSet list;
-        list.SetData(Open(1, SourceAddress));
+        list.SetData(Open(mv::Tables, SourceAddress));
         cdsTable->Close();
         for (const auto& [name, type, size] : {std::tuple{"ID", ftInteger, 0}, {"BZ", ftString, 50}, {"TableName", ftString, 50},
                                                {"DstTableName", ftString, 50}, {"TableKey", ftString, 50}, {"MoveState", ftString, 50},
@@ -239,9 +242,9 @@ void TMoveStuForm::RunMigration()
 QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
 {
     const QString part = (IsSub ? QStringLiteral("分") : QString()) + QStringLiteral("表:") + Name;
-    if (FirstRowText(Open(11, SourceAddress, Name)) == QStringLiteral("否"))
+    if (FirstRowText(Open(mv::TableExists, SourceAddress, Name)) == QStringLiteral("否"))
         return QStringLiteral("源服务器不存在") + part;
-    if (FirstRowText(Open(11, TargetAddress, Name)) == QStringLiteral("否"))
+    if (FirstRowText(Open(mv::TableExists, TargetAddress, Name)) == QStringLiteral("否"))
         return QStringLiteral("目标服务器不存在") + part;
     return QString();
 }
@@ -249,21 +252,21 @@ QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
 QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int& Total, int& Saved)
 {
     try {
-        Open(21, TargetAddress, Name, Key);
-        const int count = FirstRowInt(Open(31, SourceAddress, Name, Key));
+        Open(mv::ClearTarget, TargetAddress, Name, Key);
+        const int count = FirstRowInt(Open(mv::Count, SourceAddress, Name, Key));
         Total += count;
         if (count == 0)
             return QString();
         TClientDataSet container, batch;
-        container.SetData(Open(32, SourceAddress, Name, Key));
-        batch.SetData(Open(33, SourceAddress, Name, Key));
+        container.SetData(Open(mv::Columns, SourceAddress, Name, Key));
+        batch.SetData(Open(mv::FirstBatch, SourceAddress, Name, Key));
         ProgressDetail->setMaximum(count);
         ProgressDetail->setValue(0);
         while (batch.RecordCount() > 0) {
             ProgressDetail->setValue(ProgressDetail->value() + batch.RecordCount());
             const QString last = SaveBatch(Name, batch, container);
             Saved += batch.RecordCount();
-            batch.SetData(Open(34, SourceAddress, Name, Key, last));
+            batch.SetData(Open(mv::NextBatch, SourceAddress, Name, Key, last));
         }
     } catch (const SilentAbort&) {
         return QStringLiteral("保存失败");

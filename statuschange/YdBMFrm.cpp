@@ -23,6 +23,7 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -209,7 +210,7 @@ void TYdBaseManForm::OpenRecords(int AOpPending, int AOpCompleted)
     const int op = completed ? AOpCompleted : AOpPending;
     const QString year = completed ? cobXN->currentText() : CurrentSchoolYear();
     const QString term = completed ? cobXQ->currentText() : CurrentTerm();
-    ds->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), op,
+    ds->SetData(teqa::openProc(protocol::open_xs_yd::Proc, op,
                                {GetLevel1Code(), CurNode.GradeCode, GetLevel2Code(), GetLevel2Name(), year, term, QString()}));
     teqa::applyFieldDesc(Kind.Page, *ds);
     if (completed) {
@@ -296,20 +297,13 @@ void TYdBaseManForm::ApplyNode()
 
 // ---- Registration
 
-QVariantList TYdBaseManForm::CommonInsertValues(TClientDataSet& DataSet) const
-{
-    QVariantList values{GetLevel1Code(), GetLevel1Name(), GetLevel3Name()};
-    for (const char* name : {"XH", "XN", "XQ", "NJM", "YDRQ", "LRRQ", "LRR", "XGRQ", "XGR", "YXXDM", "YBJBH", "YBJ", "BZ"})
-        values << FieldText(DataSet, name);
-    return values;
-}
-
 void TYdBaseManForm::InsertRegistration(TClientDataSet& DataSet)
 {
-    QVariantList values = CommonInsertValues(DataSet);
-    for (const char* name : Kind.InsertTail)
-        values << FieldText(DataSet, name);
-    teqa::execProc(U(Kind.InsertProc), Kind.InsertOp, values);
+    const protocol::Procedure& proc = *Kind.InsertProc;
+    QVariantList values{GetLevel1Code(), GetLevel1Name(), GetLevel3Name()}; // school, schoolname, XM
+    for (auto name = proc.Values.begin() + values.size(); name != proc.Values.end(); ++name)
+        values << FieldText(DataSet, *name);
+    teqa::execProc(proc, Kind.InsertOp, values);
 }
 
 void TYdBaseManForm::DeleteRegistration(int APageNo, TClientDataSet& DataSet)
@@ -318,7 +312,7 @@ void TYdBaseManForm::DeleteRegistration(int APageNo, TClientDataSet& DataSet)
     const QVariantList values{FieldText(DataSet, "YXXDM"), GetLevel1Name(), className, FieldText(DataSet, "XM"),
                               FieldText(DataSet, "XH"),    FieldText(DataSet, "XN"), FieldText(DataSet, "XQ"), SysInfo.ServerDate,
                               SysInfo.UserName,       FieldText(DataSet, "SPLXM"), FieldText(DataSet, "GUID_ID")};
-    teqa::execProc(U(Kind.DeleteProc), Kind.DeleteOp ? Kind.DeleteOp : APageNo, values);
+    teqa::execProc(*Kind.DeleteProc, Kind.DeleteOp ? Kind.DeleteOp : APageNo, values);
 }
 
 void TYdBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)

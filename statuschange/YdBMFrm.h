@@ -8,6 +8,7 @@
 // A kind is mostly data (TYdKind): its fields and edits, its op codes of "open_xs_yd", its insert
 // and delete procedures and its print menu; its page class adds only its own rules.
 #include "shell/ManBase4Frm.h"
+#include "protocol/StatusChange.h"
 #include "shell/PageDesc.h"
 #include "statuschange/YdSelectFrm.h"
 
@@ -32,10 +33,11 @@ struct TYdKind {
     bool TermShown;          // the completed page asks for a term as well
     int OpPending;
     int OpCompleted;
-    const char* InsertProc;
+    // The registration: the node's school and student, then the row's columns under the names
+    // the procedure declares.
+    const protocol::Procedure* InsertProc;
     int InsertOp;
-    std::vector<const char*> InsertTail; // row fields after the common twenty values
-    const char* DeleteProc;
+    const protocol::Procedure* DeleteProc;
     int DeleteOp;            // 0: the page number handed in by the base
     bool DeleteNodeClass;    // the delete's class name: the node's, else the row's YBJ
     enum { PrintHidden, PrintInert, PrintMenu } Print;
@@ -88,7 +90,6 @@ public:
     // The kind's delete procedure for the current row.
     virtual void DeleteRegistration(int APageNo, TClientDataSet& DataSet);
     // The values 4 to 19 of the one-step insert procedures (after the standard head and the op).
-    QVariantList CommonInsertValues(TClientDataSet& DataSet) const;
     // The extra text of a print entry (empty for the base).
     virtual QString PrintExtra(const TYdPrintItem& AItem, bool ABlank) const { return QString(); }
     void Print(const TYdPrintItem& AItem);

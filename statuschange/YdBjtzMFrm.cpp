@@ -16,6 +16,7 @@
 #include "shell/ShowRecordFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,7 +156,7 @@ void TYdBjtzManForm::AfterOpen()
 
 QByteArray TYdBjtzManForm::OpenYdData(int AOp, const QString& ASchoolCode, const QString& AClassCode, const QString& AClassName) const
 {
-    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+    return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
                           {ASchoolCode, CurNode.Level2Code, AClassCode, AClassName, SysInfo.XN, SysInfo.XQ, QString()});
 }
 
@@ -258,7 +259,7 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     int row = 0;
     for (students.First(); !students.Eof(); students.Next()) {
         run.Step(++row, QStringLiteral("正在转移学生数据(%1)!").arg(FieldText(students, "XM")));
-        teqa::execProc(QStringLiteral("open_xs_yd_bjtz_insert"), 0,
+        teqa::execProc(protocol::open_xs_yd_bjtz_insert::Proc, protocol::open_xs_yd_bjtz_insert::Move,
                        {FieldText(students, "XH"), AFromSchoolCode, fromCode, fromName, AToSchoolCode, toCode, toName, SysInfo.XN, SysInfo.XQ,
                         grade, SysInfo.UserName, SysInfo.ServerDate, NewGuidString()});
     }

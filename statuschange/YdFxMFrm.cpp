@@ -17,6 +17,8 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpViewFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QEvent>
@@ -150,7 +152,7 @@ void TYdFxManForm::CloseLists()
 
 QByteArray TYdFxManForm::OpenFxRecords(int AOp, const QString& ASchoolYear, const QString& AGradeCode, const QString& ATerm) const
 {
-    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+    return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
                           {GetLevel1Code(), AGradeCode, CurNode.Level2Code, CurNode.Level2Name, ASchoolYear, ATerm, QString()});
 }
 
@@ -208,7 +210,7 @@ void TYdFxManForm::actFXExecute()
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    teqa::execProc(QStringLiteral("open_xs_yd_fx_insert"), 0,
+    teqa::execProc(protocol::open_xs_yd_fx_insert::Proc, protocol::open_xs_yd_fx_insert::Register,
                    {GetLevel1Code(), GetLevel1Name(), xm, xh, SysInfo.XN, SysInfo.XQ, FieldText(sus, "NJM"), date, SysInfo.ServerDate,
                     SysInfo.UserName, QString(), QString(), GetLevel1Code(), code, name, remark, FieldText(sus, "GUID_ID"),
                     QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
@@ -232,7 +234,7 @@ void TYdFxManForm::actNoFxExecute()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    teqa::execProc(QStringLiteral("open_xs_yd_fx_delete"), 1,
+    teqa::execProc(protocol::open_xs_yd_fx_delete::Proc, protocol::open_xs_yd_fx_delete::Withdraw,
                    {FieldText(row, "XXXDM"), GetLevel1Name(), FieldText(row, "XBJ"), FieldText(row, "XM"), FieldText(row, "XH"), FieldText(row, "XN"),
                     FieldText(row, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(row, "SPLXM"), FieldText(row, "GUID_ID")});
     LoadData();

@@ -15,6 +15,7 @@
 #include "statuschange/ImportHBFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -163,7 +164,7 @@ void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
 
 QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
 {
-    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+    return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
                           {GetLevel1Code(), CurNode.GradeCode, AClassCode, GetLevel2Name(), SysInfo.XN, SysInfo.XQ, QString()});
 }
 
@@ -261,7 +262,7 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
         if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
             continue;
         run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(FieldText(AList, "XM")));
-        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_hb"), 0,
+        teqa::execProc(protocol::open_xs_yd_zx_insert_hb::Proc, protocol::open_xs_yd_zx_insert_hb::Move,
                        {GetLevel1Code(), GetLevel1Name(), FieldText(AList, "XM"), FieldText(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
                         SysInfo.ServerDate, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, GetLevel1Code(),
                         AOldClassCode, AOldClassName, ANewClassCode, ANewClassName, NewGuidString()});

@@ -11,6 +11,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -89,7 +90,7 @@ TShowMultiSfzForm::~TShowMultiSfzForm() { dbgResult->SetDataSource(nullptr); }
 
 void TShowMultiSfzForm::LoadHolders(const QString& ANumber)
 {
-    cdsMulti->SetData(teqa::openProc(QStringLiteral("pub_open_stu_multisfz"), 1, {GradeCode, ANumber, QString(), QString()}));
+    cdsMulti->SetData(teqa::openProc(protocol::pub_open_stu_multisfz::Proc, protocol::pub_open_stu_multisfz::Holders, {GradeCode, ANumber, QString(), QString()}));
 }
 
 int ShowMultiSfzForm(bool LocalServer, const QString& GradeCode, const QString& Number)
@@ -189,7 +190,7 @@ void TYdQtzjSearchForm::actSearchExecute()
     const QString text = (byNumber ? cedtSFZ : cedtXM)->text().trimmed();
     CheckAndRaise(text.isEmpty(), QStringLiteral("%1不能为空").arg(byNumber ? QStringLiteral("学籍主号") : QStringLiteral("姓名")),
                   byNumber ? cedtSFZ : cedtXM);
-    cdsXS->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), byNumber ? 111 : 112,
+    cdsXS->SetData(teqa::openProc(protocol::open_xs_yd::Proc, byNumber ? 111 : 112,
                                   {SchoolCode, GradeCode, QString(), QString(), SysInfo.XN, SysInfo.XQ, text}));
     UpdateActions();
 }

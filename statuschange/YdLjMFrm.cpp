@@ -4,6 +4,7 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 using teqa::ffHidden;
@@ -18,7 +19,7 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
     auto text = [](const QByteArray& t) { return qstrdup(t.constData()); };
     return TYdKind{
         .Word = AWord,
-        .Page = {.DataSet = text("cdsXs" + QByteArray(AOpPending == 21 ? "Lj" : "Tj")),
+        .Page = {.DataSet = text("cdsXs" + QByteArray(AOpPending == protocol::open_xs_yd::RepeatsPending ? "Lj" : "Tj")),
                  .TableName = "XS_YD_ZX_TMP",
                  .Fields = yd::Fields(text(w + "日期"), text(w + "前班级"),
                                       {{"XBJ", text(w + "后班级"), ftString, 80},
@@ -41,15 +42,14 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
         .TermShown = false,
         .OpPending = AOpPending,
         .OpCompleted = AOpPending + 1,
-        .InsertProc = "open_xs_yd_zx_insert_ljtj",
+        .InsertProc = &protocol::open_xs_yd_zx_insert_ljtj::Proc,
         .InsertOp = AInsertOp,
-        .InsertTail = {},
-        .DeleteProc = "open_xs_yd_zx_delete",
+        .DeleteProc = &protocol::open_xs_yd_zx_delete::Proc,
         .DeleteOp = ADeleteOp,
         .DeleteNodeClass = true,
         .Print = TYdKind::PrintHidden,
         // The grade skip's completed list has no approval remarks.
-        .QueryLabels = {{"SPBZ", AOpPending == 21 ? "审核情况" : ""}},
+        .QueryLabels = {{"SPBZ", AOpPending == protocol::open_xs_yd::RepeatsPending ? "审核情况" : ""}},
     };
 }
 
@@ -57,12 +57,13 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
 
 namespace {
 
-const TYdKind kLj = yd::ClassMoveKind("留级", 21, 1, 3, "提示: 学生留级后将删除当前学年和上一学年的成绩等数据。");
+const TYdKind kLj = yd::ClassMoveKind("留级", protocol::open_xs_yd::RepeatsPending, protocol::open_xs_yd_zx_insert_ljtj::Repeat,
+                                     protocol::open_xs_yd_zx_delete::Repeat, "提示: 学生留级后将删除当前学年和上一学年的成绩等数据。");
 
 } // namespace
 
 TYdLjManForm::TYdLjManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TYdLjManForm(AControlForm, AIndex, ASheet, &kLj, 23)
+    : TYdLjManForm(AControlForm, AIndex, ASheet, &kLj, protocol::open_xs_yd::RepeatClasses)
 {
 }
 
@@ -74,7 +75,7 @@ TYdLjManForm::TYdLjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 void TYdLjManForm::OpenClassList()
 {
-    cdsBJ.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), m_classOp,
+    cdsBJ.SetData(teqa::openProc(protocol::open_xs_yd::Proc, m_classOp,
                                  {GetLevel1Code(), CurNode.GradeCode, GetLevel2Code(), GetLevel2Name(), SysInfo.XN,
                                   SysInfo.XQ, QString()}));
 }
@@ -106,7 +107,7 @@ void TYdLjManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TYdLjManForm::InsertRegistration(TClientDataSet& DataSet)
 {
     auto row = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name))->AsString(); };
-    teqa::execProc(QString::fromLatin1(Kind.InsertProc), Kind.InsertOp,
+    teqa::execProc(*Kind.InsertProc, Kind.InsertOp,
                    {GetLevel1Code(), GetLevel1Name(), GetLevel3Name(), row("XH"), row("XN"), row("XQ"), row("NJM"),
                     row("YDRQ"), SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName,
                     SysInfo.SXM, GetLevel1Code(), row("YBJBH"), row("YBJ"), SysInfo.SXM, GetLevel1Code(),

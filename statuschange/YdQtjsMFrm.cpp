@@ -1,4 +1,5 @@
 #include "statuschange/YdQtjsMFrm.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 
@@ -17,12 +18,11 @@ const TYdKind kQtjs = {
     .MainTab = "其他减少登记",
     .QueryTab = "已减少查询",
     .TermShown = false,
-    .OpPending = 7,
-    .OpCompleted = 8,
-    .InsertProc = "open_xs_yd_qtjs_insert",
-    .InsertOp = 0,
-    .InsertTail = {"QTJSSM", "GUID_ID"},
-    .DeleteProc = "open_xs_yd_qtjs_delete",
+    .OpPending = protocol::open_xs_yd::OtherDecreasesPending,
+    .OpCompleted = protocol::open_xs_yd::OtherDecreasesDone,
+    .InsertProc = &protocol::open_xs_yd_qtjs_insert::Proc,
+    .InsertOp = protocol::open_xs_yd_qtjs_insert::Register,
+    .DeleteProc = &protocol::open_xs_yd_qtjs_delete::Proc,
     .DeleteOp = 0,
     .DeleteNodeClass = false,
     .Print = TYdKind::PrintHidden,

@@ -21,6 +21,7 @@
 #include "shell/PageDesc.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,8 +35,9 @@
 
 namespace {
 
-const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加登记", "已增加查询", "XS_YD_QTZJ_TMP", 41, 42,
-                                       "open_xs_yd_qtzj_delete", 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
+const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加登记", "已增加查询", "XS_YD_QTZJ_TMP",
+                                       protocol::open_xs_yd::OtherIncreasesPending, protocol::open_xs_yd::OtherIncreasesDone,
+                                       &protocol::open_xs_yd_qtzj_delete::Proc, 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
 
 // The columns of the lists; the transfers' reason and date captions and their source county
 // differ.
@@ -245,7 +247,7 @@ void TYdQTZJManForm::LoadData()
         if (!caption.isEmpty())
             findChild<QLabel*>(QStringLiteral("lblXH"))->setText(caption);
     }
-    ActiveList().SetData(teqa::openProc(QStringLiteral("open_xs_yd"), pendingPage ? Kind.PendingOp : Kind.CompletedOp,
+    ActiveList().SetData(teqa::openProc(protocol::open_xs_yd::Proc, pendingPage ? Kind.PendingOp : Kind.CompletedOp,
                                         {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
     SetDataSource(pendingPage ? dsPending.get() : dsQuery.get());
 }
@@ -317,7 +319,7 @@ void TYdQTZJManForm::actDeleteExecute()
 
 void TYdQTZJManForm::DeleteRegistration(int APageNo, TClientDataSet& ADataSet)
 {
-    teqa::execProc(QLatin1String(Kind.DeleteProc), Kind.DeleteOp ? Kind.DeleteOp : APageNo,
+    teqa::execProc(*Kind.DeleteProc, Kind.DeleteOp ? Kind.DeleteOp : APageNo,
                    {FieldText(ADataSet, "XXXDM"), GetLevel1Name(), FieldText(ADataSet, "YBJ"), FieldText(ADataSet, "XM"), FieldText(ADataSet, "XH"),
                     FieldText(ADataSet, "XN"), FieldText(ADataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(ADataSet, "SPLXM"),
                     FieldText(ADataSet, "GUID_ID")});

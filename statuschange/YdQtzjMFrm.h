@@ -6,6 +6,7 @@
 // is the same page for the transfers in from outside the province, with its own kind.
 #include "shell/ManBaseNormalFrm.h"
 #include "statuschange/YdSelectFrm.h"
+#include "protocol/Procedure.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ struct TIncreaseListKind {
     const char* CompletedCaption;
     const char* TableName;
     int PendingOp, CompletedOp;
-    const char* DeleteProc;
+    const protocol::Procedure* DeleteProc;
     int DeleteOp; // 0: the page's number
     bool OtherIncrease;
     int Page;

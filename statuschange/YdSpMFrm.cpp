@@ -22,6 +22,8 @@
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
 #include "core/SystemFlags.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +247,7 @@ TClientDataSet* TYdSpManForm::CurrentData() const
 
 QByteArray TYdSpManForm::OpenSpData(int AOp, const QString& ACondition)
 {
-    return teqa::openProc(QStringLiteral("open_xs_yd_sp_tmp"), AOp, {SysInfo.XN, SysInfo.XQ, ACondition});
+    return teqa::openProc(protocol::open_xs_yd_sp_tmp::Proc, AOp, {SysInfo.XN, SysInfo.XQ, ACondition});
 }
 
 // ---- Opening and the lists
@@ -399,7 +401,7 @@ void TYdSpManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 
 void TYdSpManForm::PostLocalDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion)
 {
-    teqa::execProc(QStringLiteral("open_xs_yd_sp_tmp_upate_local"), ADecision,
+    teqa::execProc(protocol::open_xs_yd_sp_tmp_upate_local::Proc, ADecision,
                    {FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"), FieldText(ARow, "YSXM"),
                     FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName, SysInfo.ServerDate,
                     AOpinion});
@@ -423,7 +425,7 @@ QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARo
 {
     const QString ysxm = FieldText(ARow, "YSXM");
     const QString other = ysxm != SysInfo.SXM ? ysxm : FieldText(ARow, "XSXM");
-    return teqa::execProc(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), ADecision,
+    return teqa::execProc(protocol::open_xs_yd_sp_tmp_upate_outxian::Proc, ADecision,
                           {other, FieldText(ARow, "XN"), FieldText(ARow, "XQ"), FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"),
                            ysxm, FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName,
                            SysInfo.ServerDate, AOpinion},
@@ -433,7 +435,7 @@ QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARo
 
 void TYdSpManForm::MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress)
 {
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 2,
+    teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::ByApproval,
                    {SchoolInfo.XXMC, SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, FieldText(ARow, "SPLXM"),
                     FieldText(ARow, "GUID_ID")},
                    AAddress);
@@ -536,8 +538,10 @@ void TYdSpManForm::RunDecisions(bool AAgree)
             break;
         }
         const bool cross = IsCrossCounty(*ds);
-        const QString otherState = cross ? PostOtherCountyDecision(AAgree ? 3 : 2, *ds, AAgree ? QString() : opinion) : QString();
-        PostLocalDecision(AAgree ? 3 : 2, *ds, AAgree ? QString() : opinion);
+        namespace local = protocol::open_xs_yd_sp_tmp_upate_local; // the other county's decision takes the same codes
+        const int decision = AAgree ? local::Approve : local::Refuse;
+        const QString otherState = cross ? PostOtherCountyDecision(decision, *ds, AAgree ? QString() : opinion) : QString();
+        PostLocalDecision(decision, *ds, AAgree ? QString() : opinion);
         if (AAgree && cross && otherState == QStringLiteral("33333333"))
             MigrateRow(*ds, notWait);
         ds->Delete();

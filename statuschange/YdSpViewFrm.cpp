@@ -5,6 +5,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/StatusChange.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ TYdSpViewForm::~TYdSpViewForm() = default;
 void TYdSpViewForm::LoadGrades(const QString& AGradeCode)
 {
     TClientDataSet grades;
-    grades.SetData(teqa::openProc(QStringLiteral("open_sys_yd_sp_view"), 1, ViewParams(SchoolCode, QString())));
+    grades.SetData(teqa::openProc(protocol::open_sys_yd_sp_view::Proc, protocol::open_sys_yd_sp_view::Grades, ViewParams(SchoolCode, QString())));
     QString gradeText;
     if (MBDataModule)
         MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), gradeText, QStringLiteral("NJSM"), AGradeCode);
@@ -74,7 +75,7 @@ void TYdSpViewForm::cobNJSelect()
 {
     if (cobNJ->currentText().isEmpty())
         return;
-    cdsSPView.SetData(teqa::openProc(QStringLiteral("open_sys_yd_sp_view"), 2,
+    cdsSPView.SetData(teqa::openProc(protocol::open_sys_yd_sp_view::Proc, protocol::open_sys_yd_sp_view::Levels,
                                      ViewParams(SchoolCode, cobNJ->currentData().toString())));
 }
 

@@ -1,4 +1,5 @@
 #include "statuschange/YdSwMFrm.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 
@@ -22,12 +23,11 @@ const TYdKind kSw = {
     .MainTab = "死亡登记",
     .QueryTab = "已死亡查询",
     .TermShown = true,
-    .OpPending = 5,
-    .OpCompleted = 6,
-    .InsertProc = "open_xs_yd_sw_insert",
-    .InsertOp = 0,
-    .InsertTail = {"SFFZCSW", "SFXXFZ", "SWYYSM", "GUID_ID"},
-    .DeleteProc = "open_xs_yd_sw_delete",
+    .OpPending = protocol::open_xs_yd::DeathsPending,
+    .OpCompleted = protocol::open_xs_yd::DeathsDone,
+    .InsertProc = &protocol::open_xs_yd_sw_insert::Proc,
+    .InsertOp = protocol::open_xs_yd_sw_insert::Register,
+    .DeleteProc = &protocol::open_xs_yd_sw_delete::Proc,
     .DeleteOp = 0,
     .DeleteNodeClass = false,
     .Print = TYdKind::PrintInert,

@@ -1,12 +1,14 @@
 #include "statuschange/YdTjMFrm.h"
+#include "protocol/StatusChange.h"
 
 namespace {
 
-const TYdKind kTj = yd::ClassMoveKind("跳级", 24, 2, 4, nullptr);
+const TYdKind kTj = yd::ClassMoveKind("跳级", protocol::open_xs_yd::SkipsPending, protocol::open_xs_yd_zx_insert_ljtj::Skip,
+                                     protocol::open_xs_yd_zx_delete::Skip, nullptr);
 
 } // namespace
 
 TYdTjManForm::TYdTjManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TYdLjManForm(AControlForm, AIndex, ASheet, &kTj, 26)
+    : TYdLjManForm(AControlForm, AIndex, ASheet, &kTj, protocol::open_xs_yd::SkipClasses)
 {
 }

@@ -1,4 +1,5 @@
 #include "statuschange/YdTxMFrm.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 
@@ -17,12 +18,11 @@ const TYdKind kTx = {
     .MainTab = "退学登记",
     .QueryTab = "已退学查询",
     .TermShown = true,
-    .OpPending = 3,
-    .OpCompleted = 4,
-    .InsertProc = "open_xs_yd_tx_insert",
-    .InsertOp = 1,
-    .InsertTail = {"TXYYSM", "GUID_ID"},
-    .DeleteProc = "open_xs_yd_tx_delete",
+    .OpPending = protocol::open_xs_yd::DropOutsPending,
+    .OpCompleted = protocol::open_xs_yd::DropOutsDone,
+    .InsertProc = &protocol::open_xs_yd_tx_insert::Proc,
+    .InsertOp = protocol::open_xs_yd_tx_insert::Register,
+    .DeleteProc = &protocol::open_xs_yd_tx_delete::Proc,
     .DeleteOp = 0,
     .DeleteNodeClass = false,
     .Print = TYdKind::PrintMenu,

@@ -27,6 +27,8 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -297,9 +299,11 @@ QString TYdXqnBaseManForm::KindWord() const
 
 int TYdXqnBaseManForm::OpOf(int APage) const
 {
+    using namespace protocol::open_xs_yd;
     if (!Province)
-        return (Sending ? 51 : 55) + APage;
-    static const int ops[2][4] = {{61, 62, 67, 63}, {71, 72, 79, 73}};
+        return (Sending ? OutOthersTurn : InOthersTurn) + APage;
+    static const int ops[2][4] = {{ProvinceOutOthersTurn, ProvinceOutOwnTurn, ProvinceOutRefused, ProvinceOutDone},
+                                  {ProvinceInOthersTurn, ProvinceInOwnTurn, ProvinceInRefused, ProvinceInDone}};
     return ops[Sending ? 0 : 1][APage];
 }
 
@@ -351,7 +355,7 @@ void TYdXqnBaseManForm::OpenRecords()
     const int op = OpOf(page);
     const QString year = page == pgQuery ? cobXN->currentText() : SysInfo.XN;
     const QString term = page == pgMain || page == pgSH ? SysInfo.XQ : QString();
-    ds.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), op,
+    ds.SetData(teqa::openProc(protocol::open_xs_yd::Proc, op,
                               {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
     if (page == pgMain) {
         // The record number the grade's setting chooses.
@@ -514,7 +518,8 @@ void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet, const QString& A
 {
     // Between counties the own school's text is the side's school and class.
     const QString ownText = !Province ? FieldText(DataSet, "YBJ") : Sending ? GetLevel1Name() + GetLevel2Name() : FieldText(DataSet, "XBJ");
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_delete"), Province ? (Sending ? 7 : 8) : (Sending ? 5 : 6),
+    namespace zx = protocol::open_xs_yd_zx_delete;
+    teqa::execProc(zx::Proc, Province ? (Sending ? zx::ProvinceOut : zx::ProvinceIn) : (Sending ? zx::CountyOut : zx::CountyIn),
                    {FieldText(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), ownText, FieldText(DataSet, "XM"), FieldText(DataSet, "XH"),
                     FieldText(DataSet, "XN"), FieldText(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(DataSet, "SPLXM"),
                     FieldText(DataSet, "GUID_ID")},
@@ -535,10 +540,11 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
             v << FieldText(DataSet, name);
         return v;
     };
-    const int op = Sending ? 1 : 2;
+    // The province's decision takes the same codes.
+    const int op = Sending ? protocol::open_xs_yd_zx_xxsp_xqn::BySender : protocol::open_xs_yd_zx_xxsp_xqn::ByReceiver;
     QString state;
     if (!Province) {
-        cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), op, values(SendingName(DataSet), ReceivingName(DataSet))));
+        cdsAnswer->SetData(teqa::openProc(protocol::open_xs_yd_zx_xxsp_xqn::Proc, op, values(SendingName(DataSet), ReceivingName(DataSet))));
         state = FieldText(*cdsAnswer, "SPLXM");
     } else {
         const QString other = OtherAddress(DataSet);
@@ -548,14 +554,14 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
             state = kComplete;
         } else {
             TClientDataSet school;
-            school.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 69,
+            school.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::SchoolName,
                                           {FieldText(DataSet, Sending ? "XXXDM" : "YXXDM"), Sending ? CurNode.GradeCode : QString(), QString(),
                                            QString(), QString(), QString(), QString()},
                                           other));
             const QString otherName = FieldText(school, "XXMC");
             const QVariantList v = values(Sending ? GetLevel1Name() : otherName, Sending ? otherName : GetLevel1Name());
-            teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v, other);
-            cdsAnswer->SetData(teqa::openProc(QStringLiteral("open_xs_yd_zx_xxsp_sn"), op, v));
+            teqa::openProc(protocol::open_xs_yd_zx_xxsp_sn::Proc, op, v, other);
+            cdsAnswer->SetData(teqa::openProc(protocol::open_xs_yd_zx_xxsp_sn::Proc, op, v));
             state = FieldText(*cdsAnswer, "SPLXM");
         }
     }
@@ -602,7 +608,7 @@ QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, c
                                      const QString& AType)
 {
     TClientDataSet levels;
-    levels.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 65,
+    levels.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::Levels,
                                   {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AType}, AAddress));
     return QString(QLatin1Char(ARegisters ? '3' : '1')) + FieldText(levels, "SPLXM");
 }
@@ -610,7 +616,7 @@ QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, c
 void TYdXqnBaseManForm::CheckTransferable(TClientDataSet& DataSet, const QString& AAddress)
 {
     QStringList answer;
-    RemoteServerDataModule->ExecServerProc(QStringLiteral("open_xs_yd_check_ydjs"),
+    RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::open_xs_yd_check_ydjs::Proc.Name),
                                            {FieldText(DataSet, "XH"), FieldText(DataSet, "XM"), SysInfo.XN, SysInfo.XQ}, SysInfo.AppId, AAddress,
                                            answer);
 }
@@ -618,7 +624,7 @@ void TYdXqnBaseManForm::CheckTransferable(TClientDataSet& DataSet, const QString
 QVariantList TYdXqnBaseManForm::StudentRecord(const QString& AAddress, const QString& ASchool, const QString& AGrade, const QString& AXh)
 {
     TClientDataSet record;
-    record.SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 64,
+    record.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::StudentRecord,
                                   {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AXh}, AAddress));
     QVariantList values;
     for (const char* name : {"MZM",  "XBM",  "ZZMMM", "HKLBM", "CYM",   "CSRQ",   "JTDZ",     "JTDH",       "JHRSJ",  "JTYM",   "PY",   "BNBH",
@@ -640,7 +646,7 @@ void TYdXqnBaseManForm::RegisterOnBoth(TClientDataSet& DataSet, const QString& A
         row << FieldText(DataSet, name);
     row << AState;
     const QString guid = FieldText(DataSet, "GUID_ID");
-    const int op = Sending ? 1 : 2;
+    const int op = Sending ? protocol::open_xs_yd_zx_insert_sn::BySender : protocol::open_xs_yd_zx_insert_sn::ByReceiver;
     // The sending server's row with its type, and the receiving server's with the student's
     // record read where the student is enrolled.
     const QVariantList out = row + QVariantList{MakeTransferTypeCode(true, ysxm, xsxm), guid};
@@ -650,14 +656,14 @@ void TYdXqnBaseManForm::RegisterOnBoth(TClientDataSet& DataSet, const QString& A
         return row + QVariantList{MakeTransferTypeCode(false, ysxm, xsxm)} + record + QVariantList{guid};
     };
     if (Sending)
-        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), op, in(), other);
+        teqa::execProc(protocol::open_xs_yd_zx_insert_sn_jbxx::Proc, op, in(), other);
     else
-        teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn"), op, out, other);
+        teqa::execProc(protocol::open_xs_yd_zx_insert_sn::Proc, op, out, other);
     try {
         if (Sending)
-            teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn"), op, out);
+            teqa::execProc(protocol::open_xs_yd_zx_insert_sn::Proc, op, out);
         else
-            teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), op, in());
+            teqa::execProc(protocol::open_xs_yd_zx_insert_sn_jbxx::Proc, op, in());
     } catch (const AppError& e) {
         // The own server refused: the other server's row goes again, then the refusal shows. A
         // server that did not answer may have written its row; repeating the save settles it.
@@ -684,8 +690,8 @@ void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString&
     // The sending side closes first: once it has, its archive went whole, so a completion stopped
     // between the two closes resumes without moving anything again.
     const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, FieldText(DataSet, "GUID_ID")};
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? QString() : AOtherAddress);
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_update_sn_move"), 1, values, Sending ? AOtherAddress : QString());
+    teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::BySchool, values, Sending ? QString() : AOtherAddress);
+    teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::BySchool, values, Sending ? AOtherAddress : QString());
 }
 
 // ---- Actions

@@ -24,6 +24,7 @@
 #include "shell/SelectXzFrm.h"
 #include "statuschange/YdIncreaseDlgs.h"
 #include "core/SystemFlags.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QApplication>
@@ -326,7 +327,7 @@ void TYdXsJbxxManForm::ApplyEntryMode()
 
 QByteArray TYdXsJbxxManForm::OpenYdData(int AOp, const QString& AValue) const
 {
-    return teqa::openProc(QStringLiteral("open_xs_yd"), AOp,
+    return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
                           {YdData.SchoolCode, GradeCode, ClassCode, QString(), SysInfo.XN, SysInfo.XQ, AValue});
 }
 
@@ -508,7 +509,9 @@ void TYdXsJbxxManForm::SaveData()
     for (int i = 0; i < int(std::size(kRecordOrder)); ++i)
         p << (kRecordOrder[i] ? SentText(cdsXsJBXX, kRecordOrder[i]) : i == 15 ? SysInfo.SXM : QStringLiteral("01"));
     p << YesText << YdData.RecordGuid << FieldText(cdsXsJBXX, "SXM");
-    WorkData.SetData(teqa::openProc(other ? QStringLiteral("open_xs_yd_qtzj_insert") : QStringLiteral("open_xs_yd_zx_insert_sw_zr"), 1, p));
+    namespace qtzj = protocol::open_xs_yd_qtzj_insert;
+    namespace swzr = protocol::open_xs_yd_zx_insert_sw_zr;
+    WorkData.SetData(other ? teqa::openProc(qtzj::Proc, qtzj::Register, p) : teqa::openProc(swzr::Proc, swzr::Register, p));
     cdsXsJBXX.MergeChangeLog();
     ShowDataSetState(&cdsXsJBXX);
     if (YdData.IsModify)

@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 
@@ -32,12 +33,11 @@ const TYdKind kXx = {
     .MainTab = "休学登记",
     .QueryTab = "已休学查询",
     .TermShown = false,
-    .OpPending = 1,
-    .OpCompleted = 2,
-    .InsertProc = "open_xs_yd_xx_insert",
-    .InsertOp = 1,
-    .InsertTail = {"BXBZ", "XXYYSM", "XXSCSM", "BXJYYY", "BXBS", "GUID_ID"},
-    .DeleteProc = "open_xs_yd_xx_delete",
+    .OpPending = protocol::open_xs_yd::SuspensionsPending,
+    .OpCompleted = protocol::open_xs_yd::SuspensionsDone,
+    .InsertProc = &protocol::open_xs_yd_xx_insert::Proc,
+    .InsertOp = protocol::open_xs_yd_xx_insert::Register,
+    .DeleteProc = &protocol::open_xs_yd_xx_delete::Proc,
     .DeleteOp = 0,
     .DeleteNodeClass = false,
     .Print = TYdKind::PrintMenu,

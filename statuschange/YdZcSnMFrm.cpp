@@ -10,6 +10,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "shell/SelectOneFrm.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QMenu>
@@ -63,7 +64,7 @@ void TYdZcSnManForm::actInsertExecute()
 
 void TYdZcSnManForm::actSelSXExecute()
 {
-    cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 68,
+    cdsPick->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::Counties,
                                     {QString(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
     ShowColumns(*cdsPick, {{"SXM", "省县码"}, {"SXSM2", "省县说明"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;
@@ -85,7 +86,7 @@ void TYdZcSnManForm::actSelXXExecute()
 {
     TClientDataSet& ds = List(pgMain);
     Check(FieldText(ds, "XSXM").isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
-    cdsPick->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 66,
+    cdsPick->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::CountySchools,
                                     {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, SysInfo.XN, SysInfo.XQ,
                                      FieldText(ds, "XSXM")},
                                     OtherAddress(ds)));

@@ -4,6 +4,7 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/StatusChange.h"
 
 using teqa::EditKind;
 using teqa::ffHidden;
@@ -34,13 +35,12 @@ const TYdKind kZcSw = {
     .MainTab = "转出省外登记",
     .QueryTab = "已转出查询",
     .TermShown = false,
-    .OpPending = 81,
-    .OpCompleted = 82,
-    .InsertProc = "open_xs_yd_zx_insert_sw_zc",
-    .InsertOp = 1,
-    .InsertTail = {},
-    .DeleteProc = "open_xs_yd_zx_delete",
-    .DeleteOp = 2,
+    .OpPending = protocol::open_xs_yd::OutOfProvincePending,
+    .OpCompleted = protocol::open_xs_yd::OutOfProvinceDone,
+    .InsertProc = &protocol::open_xs_yd_zx_insert_sw_zc::Proc,
+    .InsertOp = protocol::open_xs_yd_zx_insert_sw_zc::Register,
+    .DeleteProc = &protocol::open_xs_yd_zx_delete::Proc,
+    .DeleteOp = protocol::open_xs_yd_zx_delete::OutOfProvince,
     .DeleteNodeClass = true,
     .Print = TYdKind::PrintMenu,
     .PrintItems = {{"1 转学审批表", "", 12, 0},
@@ -75,7 +75,7 @@ void TYdZcSwManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TYdZcSwManForm::InsertRegistration(TClientDataSet& DataSet)
 {
     auto row = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name))->AsString(); };
-    teqa::execProc(QString::fromLatin1(Kind.InsertProc), Kind.InsertOp,
+    teqa::execProc(*Kind.InsertProc, Kind.InsertOp,
                    {GetLevel1Code(), GetLevel1Name(), GetLevel3Name(), row("XH"), row("XN"), row("XQ"), row("NJM"),
                     row("YDRQ"), SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName,
                     SysInfo.SXM, GetLevel1Code(), GetLevel2Code(), row("YBJ"), row("XSXM"), row("XXXDM"),

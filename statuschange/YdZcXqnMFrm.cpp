@@ -11,6 +11,8 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/SelectOneFrm.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -44,7 +46,7 @@ void TYdZcXqnManForm::actInsertExecute()
 
 void TYdZcXqnManForm::actSelectXXExecute()
 {
-    cdsMbXX->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 14,
+    cdsMbXX->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::TargetSchools,
                                     {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
     QString text, key;
     if (SelectOne(cdsMbXX.get(), QStringLiteral("选择要转往的学校"), QStringLiteral("请选择学生要转往的学校，选中后点确定或双击返回。"), false, text,
@@ -68,7 +70,7 @@ void TYdZcXqnManForm::InsertTransfer(TClientDataSet& DataSet)
     values << FieldText(DataSet, "XXXDMLooK");
     for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
         values << FieldText(DataSet, name);
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 1, values);
+    teqa::execProc(protocol::open_xs_yd_zx_insert_xqn::Proc, protocol::open_xs_yd_zx_insert_xqn::BySender, values);
 }
 
 void TYdZcXqnManForm::SaveData()

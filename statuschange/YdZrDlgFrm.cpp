@@ -12,6 +12,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectOneFrm.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -145,11 +146,11 @@ QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QStr
 {
     // Position 3 is the county the call is about (the chosen one for the searches); the server
     // answers its own rows within the caller's rights whatever it names.
-    QVariantList params = teqa::sessionParams(Op, {P4, P5, QString(), QString(), SysInfo.XN, SysInfo.XQ, P6});
+    QVariantList params = teqa::sessionParams(protocol::open_xs_yd::Proc, Op, {P4, P5, QString(), QString(), SysInfo.XN, SysInfo.XQ, P6});
     params[3] = P3;
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("open_xs_yd"), params, SysInfo.AppId, ServerAddress);
+    return RemoteServerDataModule->OpenServerProc(QLatin1String(protocol::open_xs_yd::Proc.Name), params, SysInfo.AppId, ServerAddress);
 }
 
 QString TYdZrDialogForm::BuildSchoolFilter() const

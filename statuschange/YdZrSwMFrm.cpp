@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/PrintData.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QLayout>
@@ -13,7 +14,9 @@
 
 namespace {
 
-const TIncreaseListKind kFromOutside{"省外转入", "省外转入登记", "已转入查询", "XS_YD_ZX_TMP", 91, 92, "open_xs_yd_zx_delete", 1, false,
+const TIncreaseListKind kFromOutside{"省外转入", "省外转入登记", "已转入查询", "XS_YD_ZX_TMP", protocol::open_xs_yd::FromOutsidePending,
+                                     protocol::open_xs_yd::FromOutsideDone, &protocol::open_xs_yd_zx_delete::Proc,
+                                     protocol::open_xs_yd_zx_delete::FromOutside, false,
                                      11, "修改学生资料", "ZXYY", "转学日期", "转学原因"};
 
 constexpr int kTransferApprovalForm = 12;

@@ -13,6 +13,8 @@
 #include "shell/SelectOneFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
 #include "statuschange/YdZrDlgFrm.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -76,7 +78,7 @@ void TYdZrXqnManForm::actInsertExecute()
 
 void TYdZrXqnManForm::OpenClasses(const QString& AGradeCode)
 {
-    cdsBJ->SetData(teqa::openProc(QStringLiteral("open_xs_yd"), 34,
+    cdsBJ->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::ResumptionClasses,
                                   {GetLevel1Code(), AGradeCode, QString(), QString(), SysInfo.XN, SysInfo.XQ, QString()}));
     QString grade;
     if (MBDataModule)
@@ -111,7 +113,7 @@ void TYdZrXqnManForm::InsertTransfer(TClientDataSet& DataSet)
     values << GetLevel1Name();
     for (const char* name : {"XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"})
         values << FieldText(DataSet, name);
-    teqa::execProc(QStringLiteral("open_xs_yd_zx_insert_xqn"), 2, values);
+    teqa::execProc(protocol::open_xs_yd_zx_insert_xqn::Proc, protocol::open_xs_yd_zx_insert_xqn::ByReceiver, values);
 }
 
 void TYdZrXqnManForm::SaveData()

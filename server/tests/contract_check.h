@@ -26,8 +26,12 @@ inline QStringList Disagreements(const server::ProcedureRegistry& registry, cons
             found << QStringLiteral("%1: %2 does not answer op %3").arg(caller, name).arg(op);
     }
     QStringList declared = decl.FreeLayout ? QStringList() : server::StandardParamNames();
-    for (const char* value : decl.Values)
+    for (const char* value : decl.Values) {
+        // A value is read by its name: a second one of the same name could never be read.
+        if (declared.contains(QLatin1String(value)))
+            found << QStringLiteral("%1: %2 declares %3 twice").arg(caller, name, QLatin1String(value));
         declared << QLatin1String(value);
+    }
     if (def->Params != declared)
         found << QStringLiteral("%1: %2 reads [%3], the client sends [%4]")
                      .arg(caller, name, def->Params.join(QLatin1Char(' ')), declared.join(QLatin1Char(' ')));

@@ -6,6 +6,7 @@
 #include "server/procedures/statuschange/StatusChange.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
 #include "server/procedures/roll/Roll.h"
 #include "server/conditions/ConditionParser.h"
 #include "server/core/ChangeSetResolver.h"
@@ -121,9 +122,10 @@ int ListOf(const QVariantList& row, const QString& county)
 ProcResult List(const ProcCall& call)
 {
     RefuseSchoolUsers(call);
-    const QString states = call.OpCode == 14 ? QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete))
-                           : call.OpCode == 15 ? QStringLiteral("r.SPLXM LIKE '%2%'")
-                           : call.OpCode == 12 ? QStringLiteral("(r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%') OR r.SPLXM = '33333333'")
+    namespace sp = protocol::open_xs_yd_sp_tmp;
+    const QString states = call.OpCode == sp::Approved ? QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete))
+                           : call.OpCode == sp::Refused ? QStringLiteral("r.SPLXM LIKE '%2%'")
+                           : call.OpCode == sp::OtherCounty ? QStringLiteral("(r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%') OR r.SPLXM = '33333333'")
                                                : QStringLiteral("r.SPLXM LIKE '%1%' AND r.SPLXM NOT LIKE '%2%'");
     QList<QVariantList> rows;
     for (const QVariantList& r : ScopedRows(call, SqlCondition{states, {}}))
@@ -153,7 +155,7 @@ ProcResult Search(const ProcCall& call)
     ColumnCatalogue catalogue;
     for (const char* c : {"YDM", "XXMC", "XM", "SQR", "XN", "XQ", "SPLXM"})
         catalogue.Add(QLatin1String(c), QStringLiteral("r.") + QLatin1String(c), ColumnKind::Text);
-    const SqlCondition condition = ParseCondition(call.Text(6), catalogue,
+    const SqlCondition condition = ParseCondition(call.Text("condition"), catalogue,
                                                   call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
     return ProcResult::FromPacket(ListPacket(call.Db, ScopedRows(call, condition)));
 }
@@ -162,7 +164,7 @@ ProcResult Search(const ProcCall& call)
 ProcResult DeleteRefused(const ProcCall& call)
 {
     RefuseSchoolUsers(call);
-    const auto rows = call.Db.Rows(QStringLiteral("SELECT GUID_ID, YDM, SPLXM, YXXDM FROM XS_YD_SP_TMP WHERE ID = ?"), {call.Text(6).trimmed()});
+    const auto rows = call.Db.Rows(QStringLiteral("SELECT GUID_ID, YDM, SPLXM, YXXDM FROM XS_YD_SP_TMP WHERE ID = ?"), {call.Text("condition").trimmed()});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到该审核记录，可能已被删除"));
     if (!IsRefused(rows[0][2].toString()))
@@ -175,26 +177,26 @@ ProcResult DeleteRefused(const ProcCall& call)
     return ProcResult::FromPacket(ListPacket(call.Db, {}));
 }
 
-// [0 decision 3/2, 1-3, 4 GUID_ID, 5 YDM, 6 SPLXM, 7 YSXM, 8 YXXDM, 9 XSXM, 10 XXXDM, 11 user name,
-// 12 server date, 13 opinion] -> [the state after the decision]
+// The decision (the op) on the registration GUID_ID in the state SPLXM the caller saw -> [the
+// state after the decision]
 ProcResult DecideLocal(const ProcCall& call)
 {
-    return ProcResult::FromStrings({Decide(call.Db, call.Session, call.Text(4).trimmed(), call.Text(6).trimmed(), call.OpCode, call.Text(13))});
+    return ProcResult::FromStrings({Decide(call.Db, call.Session, call.Text("GUID_ID").trimmed(), call.Text("SPLXM").trimmed(), call.OpCode, call.Text("opinion"))});
 }
 
-// "open_sys_yd_sp_view": [op, kind, id, county, school, op 2: grade, year, term].
+// "open_sys_yd_sp_view": the school's grades, or one grade's levels.
 ProcResult SettingsView(const ProcCall& call)
 {
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     using T = ColumnType;
-    if (call.OpCode == 1)
+    if (call.OpCode == protocol::open_sys_yd_sp_view::Grades)
         return ProcResult::FromPacket(SelectPacket(
             call.Db, {{"g.NJM", "NJM", T::Text, 2}, {"n.NJSM", "NJSM", T::Text, 20}},
             QStringLiteral("FROM (SELECT NJM FROM SYS_YD_SP_FZX WHERE XXDM = ? UNION SELECT NJM FROM SYS_YD_SP_ZX WHERE XXDM = ?) g "
                            "LEFT JOIN MB_NJ n ON n.NJM = g.NJM ORDER BY g.NJM"),
             {xxdm, xxdm}));
-    const QString njm = call.Text(5).trimmed();
+    const QString njm = call.Text("grade").trimmed();
     return ProcResult::FromPacket(SelectPacket(
         call.Db, {{"v.YDLX", "YDLX", T::Text, 30}, {"v.SFZXXX", "SFZXXX", T::Text, 2}, {"v.SFJYJ", "SFJYJ", T::Text, 2}, {"v.SFDSJYJ", "SFDSJYJ", T::Text, 2}},
         QStringLiteral("FROM (SELECT '1' || f.YDM AS K, y.YDSM AS YDLX, f.SFZXXX, f.SFJYJ, f.SFDSJYJ FROM SYS_YD_SP_FZX f "
@@ -343,14 +345,18 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
 void AddApprovalProcedures(ProcedureRegistry& registry)
 {
     const QString right = rights::Nodes({kApprovalNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp"), right)
-                     .Named(StandardParamNames({QStringLiteral("year"), QStringLiteral("term"), QStringLiteral("condition")}))
-                     .Open({1, 2, 3, 4, 11, 12, 13, 14, 15}, List)
-                     .Open(21, SearchSchools)
-                     .Open(22, Search)
-                     .OpenWrites(31, DeleteRefused));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp_upate_local"), right).Exec({2, 3}, DecideLocal));
-    registry.Add(Procedure(QStringLiteral("open_sys_yd_sp_view"), rights::Nodes({kRegisterNode, kApprovalNode})).Open({1, 2}, SettingsView));
+    namespace sp = protocol::open_xs_yd_sp_tmp;
+    registry.Add(Procedure(sp::Proc, right)
+                     .Open({sp::Primary, sp::Junior, sp::Senior, sp::Vocational, sp::CentralSchool, sp::OtherCounty, sp::City,
+                            sp::Approved, sp::Refused},
+                           List)
+                     .Open(sp::SearchSchools, SearchSchools)
+                     .Open(sp::Search, Search)
+                     .OpenWrites(sp::DeleteRefused, DeleteRefused));
+    namespace local = protocol::open_xs_yd_sp_tmp_upate_local;
+    registry.Add(Procedure(local::Proc, right).Exec({local::Refuse, local::Approve}, DecideLocal));
+    namespace view = protocol::open_sys_yd_sp_view;
+    registry.Add(Procedure(view::Proc, rights::Nodes({kRegisterNode, kApprovalNode})).Open({view::Grades, view::Levels}, SettingsView));
 }
 
 } // namespace server::procs::yd

@@ -6,10 +6,11 @@
 // the current term, the student's present class (so a repeated call moves nobody twice) and, for
 // a student coming from another school, the bureau's maximum of the grade.
 //
-// "open_xs_yd": [op, kind, id, county, school, grade, class, class name, year, term, ""]
+// "open_xs_yd": the values of protocol/StatusChange.h.
 #include "server/procedures/statuschange/StatusChange.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
 #include "server/procedures/roll/Roll.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -206,17 +207,16 @@ void RequireNewGuid(Store& db, const char* table, const QString& guid)
 
 QVariant Now(Store& db) { return db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()); }
 
-// "open_xs_yd_bjtz_insert": [0, 1-3, 4 XH, 5 from school, 6 from BJBH, 7 BJMC, 8 to school,
-// 9 to BJBH, 10 BJMC, 11 XN, 12 XQ, 13 grade, 14 user name, 15 date, 16 GUID_ID]. The names
-// written are the server's own.
+// "open_xs_yd_bjtz_insert": the student XH from YXXDM's class YBJBH into XXXDM's class XBJBH.
+// The names written are the server's own.
 ProcResult AdjustStudent(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString guid = call.Text(16).trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     RequireNewGuid(db, kAdjustments, guid);
-    RequireCurrentTerm(db, call.Text(11).trimmed(), call.Text(12).trimmed());
-    const QString fromXxdm = call.Text(5).trimmed(), toXxdm = call.Text(8).trimmed();
-    const QString njm = call.Text(13).trimmed();
+    RequireCurrentTerm(db, call.Text("XN").trimmed(), call.Text("XQ").trimmed());
+    const QString fromXxdm = call.Text("YXXDM").trimmed(), toXxdm = call.Text("XXXDM").trimmed();
+    const QString njm = call.Text("NJM").trimmed();
     // One side is the caller's school, the other one its adjustment offers.
     const QStringList partners = GradeSchools(db, njm);
     const auto offers = [&](const QString& own, const QString& other) {
@@ -224,11 +224,12 @@ ProcResult AdjustStudent(const ProcCall& call)
     };
     if (!offers(fromXxdm, toXxdm) && !offers(toXxdm, fromXxdm))
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
-    const Student st = RequireStudentIn(db, call.Text(4).trimmed(), fromXxdm, call.Text(6).trimmed());
+    const QString xh = call.Text("XH").trimmed();
+    const Student st = RequireStudentIn(db, xh, fromXxdm, call.Text("YBJBH").trimmed());
     if (st.Njm != njm)
         throw AppError(QStringLiteral("学生%1不是%2的学生").arg(st.Xm, GradeName(db, njm)));
     RequireGradeClass(db, fromXxdm, njm, st.Bjbh);
-    const QString toBjbh = call.Text(9).trimmed();
+    const QString toBjbh = call.Text("XBJBH").trimmed();
     const QString toBjmc = RequireGradeClass(db, toXxdm, njm, toBjbh);
     if (toXxdm == fromXxdm && toBjbh == st.Bjbh)
         throw AppError(QStringLiteral("学生%1已在%2中").arg(st.Xm, toBjmc));
@@ -241,32 +242,30 @@ ProcResult AdjustStudent(const ProcCall& call)
                                .arg(limit.Limit));
     }
 
-    MoveToClass(db, call.Session, call.Text(4).trimmed(), {st.Xxdm, st.Bjbh, st.Bjmc, st.Njm, st.Xjfh}, {toXxdm, toBjbh, toBjmc, njm},
+    MoveToClass(db, call.Session, xh, {st.Xxdm, st.Bjbh, st.Bjmc, st.Njm, st.Xjfh}, {toXxdm, toBjbh, toBjmc, njm},
                 toXxdm != fromXxdm);
     db.ExecCount(QStringLiteral("INSERT INTO XS_YD_BJTZ (XH, XM, XJFH, YXXDM, YBJBH, YBJ, XXXDM, XBJBH, XBJ, NJM, XN, XQ, LRR, LRRQ, GUID_ID) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {call.Text(4).trimmed(), st.Xm, st.Xjfh, fromXxdm, st.Bjbh, SchoolName(db, fromXxdm) + st.Bjmc, toXxdm, toBjbh,
+                 {xh, st.Xm, st.Xjfh, fromXxdm, st.Bjbh, SchoolName(db, fromXxdm) + st.Bjmc, toXxdm, toBjbh,
                   SchoolName(db, toXxdm) + toBjmc, njm, CurrentYear(db), CurrentTerm(db), call.Session.FullName, Now(db), guid});
     return ProcResult::FromStrings({});
 }
 
-// "open_xs_yd_zx_insert_hb": [0, 1-3, 4 school, 5 school name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 grade,
-// 11, 12 dates, 13 user, 14 date, 15 user, 16 school, 17 from BJBH, 18 BJMC, 19 to BJBH, 20 BJMC,
-// 21 GUID_ID]: a class change inside the school.
+// "open_xs_yd_zx_insert_hb": a class change inside the school, from YBJBH to XBJBH.
 ProcResult ChangeStudentClass(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString guid = call.Text(21).trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     RequireNewGuid(db, kClassChanges, guid);
-    RequireCurrentTerm(db, call.Text(8).trimmed(), call.Text(9).trimmed());
-    const QString xxdm = call.Text(4).trimmed();
+    RequireCurrentTerm(db, call.Text("XN").trimmed(), call.Text("XQ").trimmed());
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString xh = call.Text(7).trimmed();
-    const QString njm = call.Text(10).trimmed();
-    const Student st = RequireStudentIn(db, xh, xxdm, call.Text(17).trimmed());
+    const QString xh = call.Text("XH").trimmed();
+    const QString njm = call.Text("NJM").trimmed();
+    const Student st = RequireStudentIn(db, xh, xxdm, call.Text("YBJBH").trimmed());
     if (st.Njm != njm)
         throw AppError(QStringLiteral("学生%1不是%2的学生").arg(st.Xm, GradeName(db, njm)));
-    const QString toBjbh = call.Text(19).trimmed();
+    const QString toBjbh = call.Text("XBJBH").trimmed();
     const QString toBjmc = RequireGradeClass(db, xxdm, njm, toBjbh);
     if (toBjbh == st.Bjbh)
         throw AppError(QStringLiteral("学生%1已在%2中").arg(st.Xm, toBjmc));
@@ -406,17 +405,20 @@ void AddClassMoveTables(Schema& schema)
 void AddClassMoveProcedures(ProcedureRegistry& registry)
 {
     const QString adjustment = rights::Nodes({kClassAdjustmentNode});
-    registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(11, GradeClassList)
-        .Open(12, AdjustmentHistory)
-        .Open(13, ClassRoster)
-        .Open(14, TargetSchools)
-        .Open(27, ChangeRoster)
-        .Open(28, ChangeClasses)
-        // The adjustment's lists; the transfers' pages read op 14 too.
-        .OpRight({11, 12, 13, 14}, rights::Nodes({kClassAdjustmentNode, kRegisterNode}));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_bjtz_insert"), adjustment).Exec(0, AdjustStudent));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_hb"), rights::Nodes({kRegisterNode})).Exec(0, ChangeStudentClass));
+    namespace ops = protocol::open_xs_yd;
+    registry.Extend(ops::Proc)
+        .Open(ops::GradeClasses, GradeClassList)
+        .Open(ops::Adjustments, AdjustmentHistory)
+        .Open(ops::ClassRoster, ClassRoster)
+        .Open(ops::TargetSchools, TargetSchools)
+        .Open(ops::ChangeRoster, ChangeRoster)
+        .Open(ops::ChangeClasses, ChangeClasses)
+        // The adjustment's lists; the transfers' pages read TargetSchools too.
+        .OpRight({ops::GradeClasses, ops::Adjustments, ops::ClassRoster, ops::TargetSchools},
+                 rights::Nodes({kClassAdjustmentNode, kRegisterNode}));
+    registry.Add(Procedure(protocol::open_xs_yd_bjtz_insert::Proc, adjustment).Exec(protocol::open_xs_yd_bjtz_insert::Move, AdjustStudent));
+    registry.Add(Procedure(protocol::open_xs_yd_zx_insert_hb::Proc, rights::Nodes({kRegisterNode}))
+                     .Exec(protocol::open_xs_yd_zx_insert_hb::Move, ChangeStudentClass));
     for (const char* table : {kAdjustments, kClassChanges})
         rights::RegisterStudentRecordTable(QLatin1String(table), QStringLiteral("XH"));
 }

@@ -6,10 +6,11 @@
 // province comes back under his old XH. The school, the class, the county and the state are the
 // server's; a resave under the same GUID_ID updates the waiting registration.
 //
-// "open_xs_yd": [op, kind, id, county, school, grade, class, class name, year, term, value]
+// "open_xs_yd": the values of protocol/StatusChange.h.
 #include "server/procedures/statuschange/StatusChange.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/procedures/roll/Roll.h"
@@ -84,44 +85,37 @@ QList<AnswerColumn> RecordColumns(Store& db, const QString& alias)
     return columns;
 }
 
-// ---- The registration calls
-//
-// "open_xs_yd_qtzj_insert" (64 values and the native county): [0 op 1, 1-3, 4 school, 5 school
-// name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 NJM, 11 date, 12-15 stamps, 16 school, 17 class, 18 class text,
-// 19 class name, 20 YBJ, 21 reason, 22-63 the record, 64 SXM].
-// "open_xs_yd_zx_insert_sw_zr" (68 and the native county): [.. 10 grade, 11-15, 16 source county,
-// 17, 18, 19 YBJ, 20 county, 21 school, 22 class, 23 class text, 24 class name, 25 reason,
-// 26-67 the record, 68 SXM].
+// ---- The registration calls (protocol/StatusChange.h): "open_xs_yd_qtzj_insert" and
+// "open_xs_yd_zx_insert_sw_zr", the latter with the source county in YSXM. Both name the class
+// (XBJBH), the former class text (YBJ), the reason and the student's record.
 struct Layout {
-    int Class, Ybj, Reason, Record, SourceCounty; // SourceCounty -1: none
-    const Kind& kind() const { return SourceCounty < 0 ? OtherIncrease() : FromOutside(); }
-    int Guid() const { return Record + 41; }
-    int Native() const { return Record + 42; }
+    const protocol::Procedure& Decl;
+    bool Outside; // a transfer in from outside the province
+    const Kind& kind() const { return Outside ? FromOutside() : OtherIncrease(); }
 };
-const Layout kOtherLayout{17, 20, 21, 22, -1};
-const Layout kOutsideLayout{22, 19, 25, 26, 16};
+const Layout kOtherLayout{protocol::open_xs_yd_qtzj_insert::Proc, false};
+const Layout kOutsideLayout{protocol::open_xs_yd_zx_insert_sw_zr::Proc, true};
 
-// The record's values from the layout's first record position on; "-" is a value the server
-// decides itself (the county, the state, the flag and the GUID).
+// The record's columns the request carries; the county of the registering unit and the state
+// are the server's to decide.
 const QStringList& RecordOrder()
 {
     static const QStringList c = QStringLiteral(
-        "MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH SFZS HKSXM - HKBZ JHR SFZ XJFH - TJM SFXQJY YBYXX SXZF "
+        "MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH SFZS HKSXM HKBZ JHR SFZ XJFH TJM SFXQJY YBYXX SXZF "
         "GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM JTXZSM JTHKSZDSM RXFSSM BZ2 RXNF JHRGXSM")
                                      .split(QLatin1Char(' '));
     return c;
 }
 
 // The record of the request as the store keeps its values (null for an empty text).
-QVariantMap ReadRecord(const ProcCall& call, const Layout& l)
+QVariantMap ReadRecord(const ProcCall& call)
 {
     Store& db = call.Db;
     const TableDef& table = StudentTable(db);
     QVariantMap record;
-    for (int i = 0; i < RecordOrder().size(); ++i) {
-        const QString& name = RecordOrder()[i];
-        const QString text = call.Text(l.Record + i).trimmed();
-        if (name == QLatin1String("-") || text.isEmpty())
+    for (const QString& name : RecordOrder()) {
+        const QString text = call.Text(name).trimmed();
+        if (text.isEmpty())
             continue;
         const ColumnDef* c = table.Column(name);
         if (c->Type == ColumnType::Date) {
@@ -136,7 +130,7 @@ QVariantMap ReadRecord(const ProcCall& call, const Layout& l)
             record.insert(name, c->Size > 0 ? text.left(c->Size) : text);
         }
     }
-    record.insert(QStringLiteral("XM"), call.Text(6).trimmed().left(30));
+    record.insert(QStringLiteral("XM"), call.Text("XM").trimmed().left(30));
     return record;
 }
 
@@ -207,26 +201,26 @@ ProcHandler Register(const Layout& l)
         const Kind& kind = l.kind();
         const QString word = QString::fromUtf8(kind.Word);
         RequireKindSwitchedOn(call, kind);
-        const QString xxdm = call.Text(4).trimmed();
+        const QString xxdm = call.Text("school").trimmed();
         rights::RequireSchoolScope(call, xxdm);
-        const QString guid = call.Text(l.Guid()).trimmed();
+        const QString guid = call.Text("GUID_ID").trimmed();
         if (guid.isEmpty() || guid.size() > 36)
             throw AppError(QStringLiteral("登记的标识不正确"));
-        const QString bjbh = call.Text(l.Class).trimmed();
+        const QString bjbh = call.Text("XBJBH").trimmed();
         const ClassRow cls = RequireClass(db, xxdm, bjbh, QStringLiteral("班级%1不是该学校本学期的班级"));
-        QVariantMap record = ReadRecord(call, l);
+        QVariantMap record = ReadRecord(call);
         const QString xm = TextOf(record.value(QStringLiteral("XM")));
         if (xm.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空!"));
         QString sourceCounty;
-        if (l.SourceCounty >= 0) {
-            sourceCounty = call.Text(l.SourceCounty).trimmed().left(6);
+        if (l.Outside) {
+            sourceCounty = call.Text("YSXM").trimmed().left(6);
             const QString province = Setting(db, QLatin1String(core::kCfgProvince));
             if (!sourceCounty.isEmpty() && sourceCounty.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
                 throw AppError(QStringLiteral("泓屿省内的学生转学请使用网上转入"));
         }
-        const QString reason = call.Text(l.Reason).trimmed().left(l.SourceCounty < 0 ? 40 : 100);
-        const QString ybj = call.Text(l.Ybj).trimmed().left(80);
+        const QString reason = call.Text("reason").trimmed().left(l.Outside ? 100 : 40);
+        const QString ybj = call.Text("YBJ").trimmed().left(80);
         const QString schoolName =
             db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}).toString();
 
@@ -249,7 +243,7 @@ ProcHandler Register(const Layout& l)
             xh = stored[0][3].toString();
             restored = !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE XH = ?"), {xh}).isNull();
         } else {
-            const QString sentXh = call.Text(7).trimmed();
+            const QString sentXh = call.Text("XH").trimmed();
             const auto archive = sentXh.isEmpty()
                                      ? QList<QVariantList>()
                                      : db.Rows(QStringLiteral("SELECT s.XM, s.NJM FROM %1 WHERE s.XH = ? AND %2").arg(RestorableFrom(), Restorable()),
@@ -277,8 +271,8 @@ ProcHandler Register(const Layout& l)
         RequirePhoneNumbers([&](const QString& c) { return TextOf(record.value(c)); });
 
         // The native county: the trailing value when sent, else what the registration had.
-        if (call.Has(l.Native())) {
-            const QString native = call.Text(l.Native()).trimmed().left(6);
+        if (call.Has("SXM")) {
+            const QString native = call.Text("SXM").trimmed().left(6);
             record.insert(QStringLiteral("SXM"), native.isEmpty() ? QVariant() : QVariant(native));
         } else {
             record.insert(QStringLiteral("SXM"), db.Scalar(QStringLiteral("SELECT SXM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid}));
@@ -290,7 +284,7 @@ ProcHandler Register(const Layout& l)
         record.insert(QStringLiteral("BJMC"), cls.Bjmc);
         record.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
         record.insert(QStringLiteral("JYJSXM"), s.SXM);
-        record.insert(QStringLiteral("SFZR"), l.SourceCounty < 0 ? QStringLiteral("否") : Yes());
+        record.insert(QStringLiteral("SFZR"), l.Outside ? Yes() : QStringLiteral("否"));
         StoreRecord(db, s, record, guid);
         db.ExecCount(QStringLiteral("UPDATE %1 SET XH = ?, NJM = ? WHERE GUID_ID = ?").arg(QLatin1String(kPhotos)), {xh, cls.Njm, guid});
 
@@ -321,7 +315,7 @@ ProcHandler Register(const Layout& l)
             r.Bjmc = cls.Bjmc;
             r.Xxmc = schoolName;
             r.Xxxdm = xxdm;
-            if (l.SourceCounty < 0) {
+            if (!l.Outside) {
                 r.Columns = {"QTZJSM", "XXXDM", "XBJBH", "XBJ", "XJFH"};
                 r.Values = {reason, xxdm, bjbh, xbj, xjfh};
             } else {
@@ -343,7 +337,7 @@ ProcHandler WithdrawIncrease(const Kind& kind)
 {
     return [&kind](const ProcCall& call) {
         Store& db = call.Db;
-        const QString guid = call.Text(14).trimmed();
+        const QString guid = call.Text("GUID_ID").trimmed();
         const QString xh = db.Scalar(QStringLiteral("SELECT XH FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
         Withdraw(call, kind);
         db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid});
@@ -454,7 +448,7 @@ ProcResult FindArchives(const ProcCall& call)
 {
     rights::RequireSchoolScope(call, School(call));
     const QString text = Value(call);
-    const bool byNumber = call.OpCode == 111;
+    const bool byNumber = call.OpCode == protocol::open_xs_yd::ArchivesByNumber;
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
@@ -483,11 +477,11 @@ RowsQuery Increases(const QString& table, const QString& schoolColumn, const QSt
     return q;
 }
 
-// "pub_open_stu_multisfz" op 1: [0 1, 1-3, 4 grade, 5 the number, 6, 7]: the students of this
-// server who hold the number, with the contacts of their school's record keeper.
+// "pub_open_stu_multisfz": the students of this server who hold the number, with the contacts of
+// their school's record keeper.
 ProcResult NumberHolders(const ProcCall& call)
 {
-    const QString sfz = call.Text(5).trimmed();
+    const QString sfz = call.Text("number").trimmed();
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
@@ -635,31 +629,36 @@ QVariantList IncreaseParams(bool otherIncrease, const SessionContext& s, const Q
                             const QString& xh, const QString& ybj, const QString& reason, const QString& sourceCounty, const QString& native,
                             const QVariantMap& record, const QString& guid)
 {
-    const Layout& l = otherIncrease ? kOtherLayout : kOutsideLayout;
-    QVariantList p(l.Native() + 1, QString());
+    const protocol::Procedure& decl = (otherIncrease ? kOtherLayout : kOutsideLayout).Decl;
+    QVariantList p(decl.HeadSize() + int(decl.Values.size()), QString());
+    const auto set = [&](const char* name, const QVariant& value) { p[decl.Position(name)] = value; };
     p[0] = 1;
     p[1] = s.UserKind;
     p[2] = s.UserId;
     p[3] = s.SXM;
-    p[4] = xxdm;
-    p[6] = xm;
-    p[7] = xh;
-    p[l.Class] = bjbh;
-    p[l.Ybj] = ybj;
-    p[l.Reason] = reason;
-    if (l.SourceCounty >= 0)
-        p[l.SourceCounty] = sourceCounty;
-    for (int i = 0; i < RecordOrder().size(); ++i)
-        if (RecordOrder()[i] != QLatin1String("-"))
-            p[l.Record + i] = record.value(RecordOrder()[i]).toString();
-    p[l.Guid()] = guid;
-    p[l.Native()] = native;
+    set("school", xxdm);
+    set("XM", xm);
+    set("XH", xh);
+    set("XBJBH", bjbh);
+    set("YBJ", ybj);
+    set("reason", reason);
+    if (!otherIncrease)
+        set("YSXM", sourceCounty);
+    for (const QString& name : RecordOrder())
+        p[decl.Position(name.toLatin1().constData())] = record.value(name).toString();
+    set("GUID_ID", guid);
+    set("SXM", native);
     return p;
 }
 
 ProcResult RegisterIncrease(const ProcCall& call, bool otherIncrease)
 {
-    return Register(otherIncrease ? kOtherLayout : kOutsideLayout)(call);
+    // A call made here rather than through the registry reads its values by the same names.
+    static const ProcedureDef other = Procedure(kOtherLayout.Decl, QString());
+    static const ProcedureDef outside = Procedure(kOutsideLayout.Decl, QString());
+    ProcCall named = call;
+    named.Def = otherIncrease ? &other : &outside;
+    return Register(otherIncrease ? kOtherLayout : kOutsideLayout)(named);
 }
 
 void AddIncreaseTables(Schema& schema)
@@ -699,25 +698,28 @@ void AddIncreaseTables(Schema& schema)
 
 void AddIncreaseProcedures(ProcedureRegistry& registry)
 {
-    registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(41, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), false)))
-        .Open(42, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), true)))
-        .Open(91, Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), false)))
-        .Open(92, Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), true)))
-        .Open({101, 102}, RegistrationRecord)
-        .Open(103, RegistrationPhoto)
-        .Open(104, ClassKind)
-        .Open(105, EntryClasses)
-        .OpenWrites(106, DeletePhoto)
-        .Open(107, RequiredForClass)
-        .Open(108, Archive)
-        .Open({111, 112}, FindArchives);
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtzj_insert"), Right()).OpenWrites(1, Register(kOtherLayout)));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sw_zr"), Right()).OpenWrites(1, Register(kOutsideLayout)));
+    namespace ops = protocol::open_xs_yd;
+    registry.Extend(ops::Proc)
+        .Open(ops::OtherIncreasesPending, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), false)))
+        .Open(ops::OtherIncreasesDone, Rows(Increases(QLatin1String(kOtherIncreases), QStringLiteral("r.YXXDM"), QString(), true)))
+        .Open(ops::FromOutsidePending,
+              Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), false)))
+        .Open(ops::FromOutsideDone,
+              Rows(Increases(QLatin1String(kTransfers), QStringLiteral("r.XXXDM"), QStringLiteral("r.ZXLXM = '51' AND "), true)))
+        .Open({ops::RegistrationRecord, ops::RegistrationRecordAgain}, RegistrationRecord)
+        .Open(ops::RegistrationPhoto, RegistrationPhoto)
+        .Open(ops::ClassKind, ClassKind)
+        .Open(ops::EntryClasses, EntryClasses)
+        .OpenWrites(ops::DeletePhoto, DeletePhoto)
+        .Open(ops::RequiredForClass, RequiredForClass)
+        .Open(ops::Archive, Archive)
+        .Open({ops::ArchivesByNumber, ops::ArchivesByName}, FindArchives);
+    registry.Add(Procedure(kOtherLayout.Decl, Right()).OpenWrites(protocol::open_xs_yd_qtzj_insert::Register, Register(kOtherLayout)));
+    registry.Add(Procedure(kOutsideLayout.Decl, Right()).OpenWrites(protocol::open_xs_yd_zx_insert_sw_zr::Register, Register(kOutsideLayout)));
     // The list pages send their page number as the op.
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtzj_delete"), Right()).Exec(kEveryOp, WithdrawIncrease(OtherIncrease())));
-    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec(1, WithdrawIncrease(FromOutside()));
-    registry.Add(Procedure(QStringLiteral("pub_open_stu_multisfz"), Right()).Open(1, NumberHolders));
+    registry.Add(Procedure(protocol::open_xs_yd_qtzj_delete::Proc, Right()).Exec(kEveryOp, WithdrawIncrease(OtherIncrease())));
+    registry.Extend(protocol::open_xs_yd_zx_delete::Proc).Exec(protocol::open_xs_yd_zx_delete::FromOutside, WithdrawIncrease(FromOutside()));
+    registry.Add(Procedure(protocol::pub_open_stu_multisfz::Proc, Right()).Open(protocol::pub_open_stu_multisfz::Holders, NumberHolders));
     rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), rights::ScopeColumns(), CheckPhotoRow);
     rights::RegisterRowContentCheck(QLatin1String(kPhotos), roll::CheckPhotoContent);
     for (const char* table : {kOtherIncreases})

@@ -2,10 +2,11 @@
 // approval (waiting or refused) and the completed ones of a school year (and term where the page
 // asks by term), of the school of the node; the target classes of a repeat or a grade skip.
 //
-// [op, kind, id, county, school, grade, class, class name, year, term, ""]
+// The values of every op: protocol/StatusChange.h.
 #include "server/procedures/statuschange/StatusChange.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/rights/Rights.h"
@@ -84,24 +85,27 @@ QList<QVariantList> TargetClasses(Store& db, const QString& xxdm, const QString&
 
 void AddListProcedures(ProcedureRegistry& registry)
 {
-    ProcedureDef proc = Procedure(QStringLiteral("open_xs_yd"), rights::Nodes({kRegisterNode}))
-                            .Named(StandardParamNames({QStringLiteral("school"), QStringLiteral("grade"), QStringLiteral("class"),
-                                                       QStringLiteral("classname"), QStringLiteral("year"), QStringLiteral("term"),
-                                                       QStringLiteral("extra")}));
+    namespace op = protocol::open_xs_yd;
+    ProcedureDef proc = Procedure(op::Proc, rights::Nodes({kRegisterNode}));
     // Pending and completed ops per kind; the completed list of 退学 and 死亡 is asked by term.
     const struct {
         const char* Ydm;
         int Pending;
         int Completed;
         bool ByTerm;
-    } ops[] = {{"01", 1, 2, false}, {"31", 3, 4, true}, {"41", 5, 6, true}, {"51", 7, 8, false},
-               {"21", 21, 22, false}, {"24", 24, 25, false}, {"61", 81, 82, false}};
+    } ops[] = {{"01", op::SuspensionsPending, op::SuspensionsDone, false},
+               {"31", op::DropOutsPending, op::DropOutsDone, true},
+               {"41", op::DeathsPending, op::DeathsDone, true},
+               {"51", op::OtherDecreasesPending, op::OtherDecreasesDone, false},
+               {"21", op::RepeatsPending, op::RepeatsDone, false},
+               {"24", op::SkipsPending, op::SkipsDone, false},
+               {"61", op::OutOfProvincePending, op::OutOfProvinceDone, false}};
     for (const auto& o : ops) {
         const Kind& kind = *KindOf(QLatin1String(o.Ydm));
         proc.Open(o.Pending, Rows(Registrations(kind, false, false)));
         proc.Open(o.Completed, Rows(Registrations(kind, true, o.ByTerm)));
     }
-    proc.Open(23, Targets(true)).Open(26, Targets(false));
+    proc.Open(op::RepeatClasses, Targets(true)).Open(op::SkipClasses, Targets(false));
     registry.Add(proc);
 }
 

@@ -5,6 +5,8 @@
 #include "server/procedures/statuschange/StatusChange.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
+#include "protocol/UserKind.h"
 #include "server/rights/Rights.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -22,9 +24,9 @@ namespace {
 QString Right() { return rights::Nodes({kRegisterNode}); }
 
 // A request text cut to its column's size.
-QString Cut(const ProcCall& call, int i, int size)
+QString Cut(const ProcCall& call, const char* name, int size)
 {
-    return call.Text(i).trimmed().left(size);
+    return call.Text(name).trimmed().left(size);
 }
 
 
@@ -70,16 +72,16 @@ struct Own {
 };
 
 // Registers the change on the student of the call's school with the state the settings give.
-QStringList Register(const ProcCall& call, const Kind& kind, int guidPosition, const Own& own)
+QStringList Register(const ProcCall& call, const Kind& kind, const Own& own)
 {
     RequireKindSwitchedOn(call, kind);
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString xh = call.Text(7).trimmed();
+    const QString xh = call.Text("XH").trimmed();
     const Student s = RequireStudent(call, xxdm, xh, kind);
 
     Store& db = call.Db;
-    QString guid = call.Text(guidPosition).trimmed();
+    QString guid = call.Text("GUID_ID").trimmed();
     if (guid.isEmpty())
         guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (guid.size() > 36)
@@ -87,8 +89,6 @@ QStringList Register(const ProcCall& call, const Kind& kind, int guidPosition, c
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).isNull())
         throw AppError(QStringLiteral("该学籍变更已经登记过了"));
 
-    // A move's request carries the counties and schools of both sides before its class text.
-    const bool move = QLatin1String(kind.Table) == QLatin1String(kTransfers);
     NewRegistration r;
     r.Xh = xh;
     r.Xxdm = xxdm;
@@ -96,10 +96,10 @@ QStringList Register(const ProcCall& call, const Kind& kind, int guidPosition, c
     r.State = InitialState(db, kind, xxdm, s.Njm);
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
-    r.Ybj = Cut(call, move ? 19 : 18, 80);
-    r.Bz = Cut(call, move ? 25 : 19, 400);
+    r.Ybj = Cut(call, "YBJ", 80);
+    r.Bz = Cut(call, "BZ", 400);
     r.Reason = own.Reason;
-    r.Ydrq = RequestDate(db, call.Text(11));
+    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     r.Columns = own.Columns;
     r.Values = own.Values;
     r.Xxxdm = own.Xxxdm;
@@ -109,86 +109,82 @@ QStringList Register(const ProcCall& call, const Kind& kind, int guidPosition, c
     return {r.State, guid};
 }
 
-// ---- The kinds' inserts: [0 op, 1-3, 4 school, 5 school name, 6 student name, 7 XH, 8 XN, 9 XQ,
-// 10 NJM, 11 YDRQ, 12 LRRQ, 13 LRR, 14 XGRQ, 15 XGR, 16 YXXDM, 17 YBJBH, 18 YBJ, 19 BZ, own...]
+// ---- The kinds' inserts (protocol/StatusChange.h): the common values, then the kind's own.
 
 ProcResult InsertSuspension(const ProcCall& call)
 {
-    const QString reason = Cut(call, 21, 20);
+    const QString reason = Cut(call, "XXYYSM", 20);
     const bool ill = reason == QStringLiteral("患病");
     // The sick-leave fields belong to a suspension for illness only.
     Own own{{"BXBZ", "XXYYSM", "XXSCSM", "BXJYYY", "BXBS", "SFFX"},
-            {ill ? Cut(call, 20, 50) : QString(), reason, Cut(call, 22, 10), ill ? Cut(call, 23, 60) : QString(),
-             ill ? Cut(call, 24, 100) : QString(), QStringLiteral("否")},
+            {ill ? Cut(call, "BXBZ", 50) : QString(), reason, Cut(call, "XXSCSM", 10), ill ? Cut(call, "BXJYYY", 60) : QString(),
+             ill ? Cut(call, "BXBS", 100) : QString(), QStringLiteral("否")},
             reason};
-    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("01")), 25, own));
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("01")), own));
 }
 
 ProcResult InsertDropOut(const ProcCall& call)
 {
-    const QString reason = Cut(call, 20, 20);
-    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("31")), 21, Own{{"TXYYSM"}, {reason}, reason}));
+    const QString reason = Cut(call, "TXYYSM", 20);
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("31")), Own{{"TXYYSM"}, {reason}, reason}));
 }
 
 ProcResult InsertDeath(const ProcCall& call)
 {
-    const QString reason = Cut(call, 22, 20);
-    const auto yesNo = [&](int i) { return call.Text(i).trimmed() == Yes() ? Yes() : QStringLiteral("否"); };
-    return ProcResult::FromStrings(
-        Register(call, *KindOf(QStringLiteral("41")), 23, Own{{"SFFZCSW", "SFXXFZ", "SWYYSM"}, {yesNo(20), yesNo(21), reason}, reason}));
+    const QString reason = Cut(call, "SWYYSM", 20);
+    const auto yesNo = [&](const char* name) { return call.Text(name).trimmed() == Yes() ? Yes() : QStringLiteral("否"); };
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("41")),
+                                            Own{{"SFFZCSW", "SFXXFZ", "SWYYSM"}, {yesNo("SFFZCSW"), yesNo("SFXXFZ"), reason}, reason}));
 }
 
 ProcResult InsertOtherDecrease(const ProcCall& call)
 {
-    const QString reason = Cut(call, 20, 20);
-    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("51")), 21, Own{{"QTJSSM"}, {reason}, reason}));
+    const QString reason = Cut(call, "QTJSSM", 20);
+    return ProcResult::FromStrings(Register(call, *KindOf(QStringLiteral("51")), Own{{"QTJSSM"}, {reason}, reason}));
 }
 
-// [0 op 1 留级 / 2 跳级, 1-3, 4 school, 5, 6, 7 XH, 8 XN, 9 XQ, 10 NJM, 11 YDRQ, 12-15, 16 YSXM,
-// 17 YXXDM, 18 YBJBH, 19 YBJ, 20 XSXM, 21 XXXDM, 22 XBJBH, 23 XBJ, 24 ZXYY, 25 BZ, 26 GUID_ID]
+// The class is one of the school's own: the counties and the target school sent are not read.
 ProcResult InsertRepeatOrSkip(const ProcCall& call)
 {
-    const bool repeat = call.OpCode == 1;
+    const bool repeat = call.OpCode == protocol::open_xs_yd_zx_insert_ljtj::Repeat;
     const Kind& kind = *KindOf(QLatin1String(repeat ? "21" : "24"));
     RequireKindSwitchedOn(call, kind);
     const QString label = repeat ? QStringLiteral("留往班级") : QStringLiteral("跳往班级");
-    const QString target = call.Text(22).trimmed();
+    const QString target = call.Text("XBJBH").trimmed();
     if (target.isEmpty())
         throw AppError(QStringLiteral("%1不能为空").arg(label));
-    const QString xxdm = call.Text(4).trimmed();
-    const QString njm = call.Db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {call.Text(7).trimmed()}).toString();
+    const QString xxdm = call.Text("school").trimmed();
+    const QString njm = call.Db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {call.Text("XH").trimmed()}).toString();
     QString className;
     for (const QVariantList& c : TargetClasses(call.Db, xxdm, njm, repeat))
         if (c[0].toString() == target)
             className = c[1].toString();
     if (className.isEmpty())
         throw AppError(QStringLiteral("班级%1不是可选的%2，请从列表中选择").arg(Shown(target), label));
-    const QString reason = Cut(call, 24, 100);
+    const QString reason = Cut(call, "ZXYY", 100);
     const QString county = call.Session.SXM;
-    const QString xjfh = call.Db.Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {call.Text(7).trimmed()}).toString();
+    const QString xjfh = call.Db.Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {call.Text("XH").trimmed()}).toString();
     Own own{{"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"},
             {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), county, county, xxdm, target, className, reason, xjfh},
             reason, xxdm, county, county};
-    return ProcResult::FromStrings(Register(call, kind, 26, own));
+    return ProcResult::FromStrings(Register(call, kind, own));
 }
 
-// [0 op 1, 1-3, 4 school, 5, 6, 7 XH, 8 XN, 9 XQ, 10 NJM, 11 YDRQ, 12-15, 16 SXM, 17 school,
-// 18 class, 19 YBJ, 20 XSXM, 21 XXXDM, 22 XBJBH, 23 XBJ, 24 ZXYY, 25 BZ, 26 GUID_ID]
 ProcResult InsertOutOfProvince(const ProcCall& call)
 {
     const Kind& kind = *KindOf(QStringLiteral("61"));
     RequireKindSwitchedOn(call, kind);
-    const QString county = call.Text(20).trimmed().left(6);
+    const QString county = call.Text("XSXM").trimmed().left(6);
     const QString province = Setting(call.Db, QLatin1String(core::kCfgProvince));
     if (!county.isEmpty() && county.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
         throw AppError(QStringLiteral("泓屿省内的学生转学请使用转往省内功能"));
-    const QString reason = Cut(call, 24, 100);
-    const QString xjfh = call.Db.Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {call.Text(7).trimmed()}).toString();
+    const QString reason = Cut(call, "ZXYY", 100);
+    const QString xjfh = call.Db.Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {call.Text("XH").trimmed()}).toString();
     Own own{{"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"},
-            {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), call.Session.SXM, county, Cut(call, 21, 10), Cut(call, 22, 8),
-             Cut(call, 23, 80), reason, xjfh},
+            {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), call.Session.SXM, county, Cut(call, "XXXDM", 10), Cut(call, "XBJBH", 8),
+             Cut(call, "XBJ", 80), reason, xjfh},
             reason, QString(), call.Session.SXM, county};
-    return ProcResult::FromStrings(Register(call, kind, 26, own));
+    return ProcResult::FromStrings(Register(call, kind, own));
 }
 
 ProcHandler WithdrawKind(const char* ydm)
@@ -200,10 +196,11 @@ ProcHandler WithdrawKind(const char* ydm)
     };
 }
 
-// "open_xs_yd_zx_delete": op 2 转往省外, 3 留级, 4 跳级.
+// "open_xs_yd_zx_delete": 转往省外, 留级, 跳级.
 ProcResult WithdrawMove(const ProcCall& call)
 {
-    Withdraw(call, *KindOf(QLatin1String(call.OpCode == 2 ? "61" : call.OpCode == 3 ? "21" : "24")));
+    namespace zx = protocol::open_xs_yd_zx_delete;
+    Withdraw(call, *KindOf(QLatin1String(call.OpCode == zx::OutOfProvince ? "61" : call.OpCode == zx::Repeat ? "21" : "24")));
     return ProcResult::Empty();
 }
 
@@ -212,17 +209,16 @@ ProcResult WithdrawMove(const ProcCall& call)
 void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind)
 {
     const QString& k = call.Session.UserKind;
-    if (k == QLatin1String("1") || k == QLatin1String("2"))
+    if (protocol::IsBureau(k))
         return;
     if (Setting(call.Db, QString::fromUtf8(kind.Caption)) == QStringLiteral("否"))
         throw AppError(QStringLiteral("%1已被教育局设置为学校禁用，不能登记").arg(QString::fromUtf8(kind.Caption)));
 }
 
-// ---- Withdrawal: [0 op, 1-3, 4 YXXDM, 5, 6, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM, 14 GUID_ID].
-// Only the registering school's side withdraws, and only while the change waits or was refused.
+// ---- Withdrawal, by the registration's GUID_ID (the one layout of every withdrawal). Only the registering school's side withdraws, and only while the change waits or was refused.
 void Withdraw(const ProcCall& call, const Kind& kind)
 {
-    const QString guid = call.Text(14).trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     const auto rows = call.Db.Rows(QStringLiteral("SELECT YXXDM, SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ? AND YDM = ?"),
                                    {guid, QLatin1String(kind.Ydm)});
     if (rows.isEmpty())
@@ -293,18 +289,21 @@ void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, con
 
 void AddRegistrationProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_xx_insert"), Right()).Exec(1, InsertSuspension));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_tx_insert"), Right()).Exec(1, InsertDropOut));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sw_insert"), Right()).Exec(0, InsertDeath));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtjs_insert"), Right()).Exec(0, InsertOtherDecrease));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_ljtj"), Right()).Exec({1, 2}, InsertRepeatOrSkip));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sw_zc"), Right()).Exec(1, InsertOutOfProvince));
+    using namespace protocol;
+    registry.Add(Procedure(open_xs_yd_xx_insert::Proc, Right()).Exec(open_xs_yd_xx_insert::Register, InsertSuspension));
+    registry.Add(Procedure(open_xs_yd_tx_insert::Proc, Right()).Exec(open_xs_yd_tx_insert::Register, InsertDropOut));
+    registry.Add(Procedure(open_xs_yd_sw_insert::Proc, Right()).Exec(open_xs_yd_sw_insert::Register, InsertDeath));
+    registry.Add(Procedure(open_xs_yd_qtjs_insert::Proc, Right()).Exec(open_xs_yd_qtjs_insert::Register, InsertOtherDecrease));
+    registry.Add(Procedure(open_xs_yd_zx_insert_ljtj::Proc, Right())
+                     .Exec({open_xs_yd_zx_insert_ljtj::Repeat, open_xs_yd_zx_insert_ljtj::Skip}, InsertRepeatOrSkip));
+    registry.Add(Procedure(open_xs_yd_zx_insert_sw_zc::Proc, Right()).Exec(open_xs_yd_zx_insert_sw_zc::Register, InsertOutOfProvince));
     // The pages send their page number as the op.
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_xx_delete"), Right()).Exec(kEveryOp, WithdrawKind("01")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_tx_delete"), Right()).Exec(kEveryOp, WithdrawKind("31")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sw_delete"), Right()).Exec(kEveryOp, WithdrawKind("41")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_qtjs_delete"), Right()).Exec(kEveryOp, WithdrawKind("51")));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_delete"), Right()).Exec({2, 3, 4}, WithdrawMove));
+    registry.Add(Procedure(open_xs_yd_xx_delete::Proc, Right()).Exec(kEveryOp, WithdrawKind("01")));
+    registry.Add(Procedure(open_xs_yd_tx_delete::Proc, Right()).Exec(kEveryOp, WithdrawKind("31")));
+    registry.Add(Procedure(open_xs_yd_sw_delete::Proc, Right()).Exec(kEveryOp, WithdrawKind("41")));
+    registry.Add(Procedure(open_xs_yd_qtjs_delete::Proc, Right()).Exec(kEveryOp, WithdrawKind("51")));
+    namespace zx = open_xs_yd_zx_delete;
+    registry.Add(Procedure(zx::Proc, Right()).Exec({zx::OutOfProvince, zx::Repeat, zx::Skip}, WithdrawMove));
 }
 
 } // namespace server::procs::yd

@@ -5,10 +5,12 @@
 // student whose move there is approved and not yet done. The table names, key columns and SQL
 // are the server's own: a name from the call is only compared with them, and a key value is bound.
 //
-// [0 op, 1-3, 4 source county, 5 target county, 6 XH, 7 table, 8 key column, 9 last key, 10 batch]
+// Values (protocol/Transfers.h): "from" the source county, "to" the target, XH, the table, its
+// key column, the last key sent, the batch size.
 #include "server/procedures/transfers/Transfers.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Transfers.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -22,6 +24,8 @@
 #include <optional>
 
 namespace server::procs::moves {
+
+namespace mv = protocol::pub_open_move_stu;
 
 namespace {
 
@@ -69,7 +73,7 @@ struct NamedTable {
 
 NamedTable RequireNamedTable(const ProcCall& call)
 {
-    const QString name = call.Text(7).trimmed();
+    const QString name = call.Text("table").trimmed();
     static const QRegularExpression sub(QStringLiteral("^(.+)_\\d{4,5}$"));
     std::optional<MovedTable> base = FindMovedTable(call.Db, name);
     if (!base) {
@@ -85,8 +89,8 @@ NamedTable RequireNamedTable(const ProcCall& call)
 const TableDef& RequireDeclared(const NamedTable& t, const ProcCall& call)
 {
     if (!t.Def)
-        throw AppError(QStringLiteral("服务器上不存在数据表%1").arg(Shown(call.Text(7))));
-    if (call.OpCode >= 21 && call.Text(8).trimmed().compare(t.Base.Key, Qt::CaseInsensitive) != 0)
+        throw AppError(QStringLiteral("服务器上不存在数据表%1").arg(Shown(call.Text("table"))));
+    if (call.OpCode >= mv::ClearTarget && call.Text("key").trimmed().compare(t.Base.Key, Qt::CaseInsensitive) != 0)
         throw AppError(QStringLiteral("数据表%1的关键字不正确").arg(t.Def->Name));
     return *t.Def;
 }
@@ -95,10 +99,10 @@ const TableDef& RequireDeclared(const NamedTable& t, const ProcCall& call)
 OpenMove RequireMigration(const ProcCall& call, bool source)
 {
     const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
-    const QString from = call.Text(4).trimmed(), to = call.Text(5).trimmed();
+    const QString from = call.Text("from").trimmed(), to = call.Text("to").trimmed();
     if ((source ? from : to) != county)
         throw AppError(source ? QStringLiteral("本服务器不是该学生档案迁移的源服务器") : QStringLiteral("本服务器不是该学生档案迁移的目标服务器"));
-    const QString xh = call.Text(6).trimmed();
+    const QString xh = call.Text("XH").trimmed();
     const OpenMove move = ApprovedMove(call.Db, xh, source);
     if (move.IsEmpty() || move.OtherCounty != (source ? to : from))
         throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转学申请").arg(Shown(xh)));
@@ -127,11 +131,11 @@ bool MovedAway(const ProcCall& call)
 {
     const auto rows = call.Db.Rows(QStringLiteral("SELECT YXXDM, XXXDM FROM XS_YD_ZX_TMP WHERE XH = ? AND XSXM = ? AND YSXM = ? AND ZXLXM IN ('72', '73') "
                                                   "AND SPLXM = '33333333' AND SFQY = '是'"),
-                                   {call.Text(6).trimmed(), call.Text(5).trimmed(), Setting(call.Db, QLatin1String(core::kCfgCounty))});
-    if (rows.isEmpty() || call.Text(4).trimmed() != Setting(call.Db, QLatin1String(core::kCfgCounty)))
+                                   {call.Text("XH").trimmed(), call.Text("to").trimmed(), Setting(call.Db, QLatin1String(core::kCfgCounty))});
+    if (rows.isEmpty() || call.Text("from").trimmed() != Setting(call.Db, QLatin1String(core::kCfgCounty)))
         return false;
     if (call.Session.Delegated())
-        RequireMoveParty(call.Session, call.Text(5).trimmed(), rows[0][1].toString(), MoveParty::Either);
+        RequireMoveParty(call.Session, call.Text("to").trimmed(), rows[0][1].toString(), MoveParty::Either);
     else
         rights::RequireSchoolScope(call, rows[0][0].toString());
     return true;
@@ -162,7 +166,7 @@ ProcResult TableList(const ProcCall& call)
 ProcResult TableExists(const ProcCall& call)
 {
     const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
-    RequireMigration(call, call.Text(4).trimmed() == county);
+    RequireMigration(call, call.Text("from").trimmed() == county);
     const NamedTable t = RequireNamedTable(call);
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SFCZ"), ColumnType::Text, 2)}, {ColumnType::Text},
                                          {{t.Def ? Yes() : QStringLiteral("否")}}));
@@ -177,7 +181,7 @@ ProcResult ClearTarget(const ProcCall& call)
     RequireMigration(call, false);
     const NamedTable named = RequireNamedTable(call);
     const TableDef& t = RequireDeclared(named, call);
-    const QString xh = call.Text(6).trimmed();
+    const QString xh = call.Text("XH").trimmed();
     if (t.Name == QLatin1String("XS_JBXX")
         && !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
         throw AppError(QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh)));
@@ -195,20 +199,20 @@ ProcResult ReadSource(const ProcCall& call)
     RequireMigration(call, true);
     const NamedTable named = RequireNamedTable(call);
     const TableDef& t = RequireDeclared(named, call);
-    const QString xh = call.Text(6).trimmed();
-    if (call.OpCode == 31) {
+    const QString xh = call.Text("XH").trimmed();
+    if (call.OpCode == mv::Count) {
         const int n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t.Name), {xh}).toInt();
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer}, {{n}}));
     }
-    if (call.OpCode == 32)
+    if (call.OpCode == mv::Columns)
         return ProcResult::FromPacket(SelectPacket(db, RowColumns(t, QString()), QStringLiteral("FROM %1 WHERE 1 = 0").arg(t.Name), {}));
     const QString key = t.Column(named.Base.Key)->Name;
-    const int batch = qBound(10, call.Text(10).trimmed().toInt(), kMaxBatch);
+    const int batch = qBound(10, call.Text("batch").trimmed().toInt(), kMaxBatch);
     QString where = QStringLiteral("XH = ?");
     QVariantList binds{xh};
-    if (call.OpCode == 34) {
+    if (call.OpCode == mv::NextBatch) {
         // The last key as the client quoted it: the quotes go, the value is bound.
-        QString last = call.Text(9).trimmed();
+        QString last = call.Text("lastkey").trimmed();
         if (last.size() >= 2 && last.startsWith(QLatin1Char('\'')) && last.endsWith(QLatin1Char('\'')))
             last = last.mid(1, last.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
         const ColumnType type = t.Column(key)->Type;
@@ -257,12 +261,13 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
 
 void AddArchiveMigration(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("pub_open_move_stu"), rights::Nodes({yd::kRegisterNode, yd::kApprovalNode}))
-                     .Open(1, TableList)
-                     .Open(11, TableExists)
-                     .OpenWrites(21, ClearTarget)
-                     .Open({31, 32, 33, 34}, ReadSource)
-                     .FromOtherCounty({1, 11, 21, 31, 32, 33, 34}, {yd::kRegisterNode, yd::kApprovalNode}));
+    registry.Add(Procedure(mv::Proc, rights::Nodes({yd::kRegisterNode, yd::kApprovalNode}))
+                     .Open(mv::Tables, TableList)
+                     .Open(mv::TableExists, TableExists)
+                     .OpenWrites(mv::ClearTarget, ClearTarget)
+                     .Open({mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch}, ReadSource)
+                     .FromOtherCounty({mv::Tables, mv::TableExists, mv::ClearTarget, mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch},
+                                      {yd::kRegisterNode, yd::kApprovalNode}));
     rights::SetMigrationAdmission(AdmitMigrationRow);
 }
 

@@ -5,10 +5,12 @@
 // are the server's: the caller's school must be the side it acts for, and a sent state is only
 // compared with the stored one.
 //
-// "open_xs_yd": [op, kind, id, county, school, grade, class, class name, year, term, ""]
+// "open_xs_yd": the values of protocol/StatusChange.h.
 #include "server/procedures/transfers/Transfers.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/rights/Rights.h"
@@ -42,7 +44,7 @@ QString OwnTurn(bool sending, bool own)
            + (own ? QStringLiteral("=") : QStringLiteral("<>")) + QStringLiteral(" '1'");
 }
 
-// ---- The transfer-in dialog's search: [op, 1-3, 4 school, 5 grade, 6, 7, 8 year, 9 term, 10 text]
+// ---- The transfer-in dialog's search: the school, the grade and the text in "extra"
 
 // Op 77's school filter: the flag terms the dialog builds from the receiving school's stages,
 // the always-false end, and at most one school left out; nothing else is read.
@@ -105,9 +107,9 @@ ProcResult FoundStudents(const ProcCall& call)
     const QString text = call.Text(QStringLiteral("extra")).trimmed();
     QString condition;
     QVariantList binds{call.Text(QStringLiteral("school")).trimmed()};
-    if (call.OpCode == 74)
+    if (call.OpCode == protocol::open_xs_yd::FindByMainNumber)
         condition = QStringLiteral("s.SFZ = ?");
-    else if (call.OpCode == 75)
+    else if (call.OpCode == protocol::open_xs_yd::FindByAuxiliaryNumber)
         condition = QStringLiteral("s.XJFH = ?");
     else {
         condition = QStringLiteral("s.NJM = ? AND s.XM = ?");
@@ -152,15 +154,13 @@ QString RequireClass(Store& db, const QString& xxdm, const QString& njm, const Q
     return GradeClassName(db, xxdm, njm, bjbh);
 }
 
-// "open_xs_yd_zx_insert_xqn": [0 op 1 sending / 2 receiving, 1-3, 4 XM, 5 XH, 6 XN, 7 XQ, 8 NJM,
-// 9 YDRQ, 10 LRRQ, 11 LRR, 12 XGRQ, 13 XGR, 14 YSXM, 15 YXXDM, 16, 17 YBJBH, 18 YBJ, 19 XSXM,
-// 20 XXXDM, 21, 22 XBJBH, 23 XBJ, 24 ZXYY, 25 BZ, 26 GUID_ID] -> [state, GUID_ID]
+// "open_xs_yd_zx_insert_xqn" -> [state, GUID_ID]
 ProcResult Insert(const ProcCall& call)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 1;
-    const QString xh = call.Text(5).trimmed();
-    const QString guid = call.Text(26).trimmed();
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_insert_xqn::BySender;
+    const QString xh = call.Text("XH").trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     if (guid.isEmpty() || guid.size() > 36)
         throw AppError(QStringLiteral("登记的标识不正确"));
     const Kind& kind = *KindOf(QLatin1String(bySender ? "12" : "11"));
@@ -172,10 +172,10 @@ ProcResult Insert(const ProcCall& call)
     }
 
     const Student st = RequireStudent(db, xh);
-    const QString xxxdm = call.Text(20).trimmed();
+    const QString xxxdm = call.Text("XXXDM").trimmed();
     // The acting school is the side it registers for.
     rights::RequireSchoolScope(call, bySender ? st.Xxdm : xxxdm);
-    if (bySender && call.Text(15).trimmed() != st.Xxdm)
+    if (bySender && call.Text("YXXDM").trimmed() != st.Xxdm)
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
     if (xxxdm == st.Xxdm)
         throw AppError(QStringLiteral("学生不能转入本校"));
@@ -186,12 +186,12 @@ ProcResult Insert(const ProcCall& call)
         throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(st.Xm, QStringLiteral("转学")));
     QString xbjbh, xbj;
     if (!bySender) {
-        xbjbh = call.Text(22).trimmed();
+        xbjbh = call.Text("XBJBH").trimmed();
         xbj = receiving + RequireClass(db, xxxdm, st.Njm, xbjbh);
     }
 
     const QString county = call.Session.SXM;
-    const QString reason = call.Text(24).trimmed().left(100);
+    const QString reason = call.Text("ZXYY").trimmed().left(100);
     NewRegistration r;
     r.Xh = xh;
     r.Xxdm = st.Xxdm;
@@ -200,9 +200,9 @@ ProcResult Insert(const ProcCall& call)
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
     r.Ybj = SchoolName(db, st.Xxdm) + st.Bjmc;
-    r.Bz = call.Text(25).trimmed().left(400);
+    r.Bz = call.Text("BZ").trimmed().left(400);
     r.Reason = reason;
-    r.Ydrq = RequestDate(db, call.Text(9));
+    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
     r.Values = {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), county, county, xxxdm, xbjbh, xbj, reason, st.Xjfh};
     r.Xxxdm = xxxdm;
@@ -221,15 +221,13 @@ QByteArray MovePacket(Store& db, const QString& guid)
                         QStringLiteral("FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
 }
 
-// "open_xs_yd_zx_xxsp_xqn": the other school's decision. [0 op 1 sending / 2 receiving, 1-3,
-// 4 "是"/"否", 5, 6, 7 YDRQ, 8 BZ, 9 ZXYY, 10 XH, 11 XM, 12 YSXM, 13 YXXDM, 14, 15 YBJBH, 16 YBJ,
-// 17 XSXM, 18 XXXDM, 19, 20 XBJBH, 21 XBJ, 22 XN, 23 XQ, 24 NJM, 25 ZXLXM, 26 SPLXM, 27 GUID_ID]
-// -> the move's row with its new state. A decision already taken answers the row unchanged.
+// "open_xs_yd_zx_xxsp_xqn": the other school's decision -> the move's row with its new state. A
+// decision already taken answers the row unchanged.
 ProcResult Decide(const ProcCall& call)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 1;
-    const QString guid = call.Text(27).trimmed();
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_xxsp_xqn::BySender;
+    const QString guid = call.Text("GUID_ID").trimmed();
     const auto rows = db.Rows(QStringLiteral("SELECT YXXDM, XXXDM, ZXLXM, SPLXM, XH FROM XS_YD_ZX_TMP WHERE GUID_ID = ? AND ZXLXM IN ('71', '41')"), {guid});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到该转学申请，可能已被删除"));
@@ -240,7 +238,7 @@ ProcResult Decide(const ProcCall& call)
     const QString xxdm = row[bySender ? 0 : 1].toString();
     rights::RequireSchoolScope(call, xxdm);
     const int position = bySender ? 1 : 5;
-    const int decision = call.Text(4).trimmed() == Yes() ? 3 : 2;
+    const int decision = call.Text("agree").trimmed() == Yes() ? 3 : 2;
     const auto decided = db.Rows(QStringLiteral("SELECT JG FROM XS_YD_SP_RZ WHERE GUID_ID = ? AND WZ = ?"), {guid, position});
     if (!decided.isEmpty()) {
         if (decided[0][0].toInt() != decision)
@@ -248,31 +246,30 @@ ProcResult Decide(const ProcCall& call)
         return ProcResult::FromPacket(MovePacket(db, guid));
     }
     const QString stored = row[3].toString();
-    if (call.Text(26).trimmed() != stored || NextPosition(stored) != position)
+    if (call.Text("SPLXM").trimmed() != stored || NextPosition(stored) != position)
         throw AppError(QString::fromUtf8(kChangedStateText));
 
     if (decision == 3 && !bySender) {
         // The receiving school's class, date and remark go with its agreement.
-        const QString bjbh = call.Text(20).trimmed();
+        const QString bjbh = call.Text("XBJBH").trimmed();
         const QString njm = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {row[4]}).toString();
         const QString xbj = SchoolName(db, xxdm) + RequireClass(db, xxdm, njm, bjbh);
-        const QString bz = call.Text(8).trimmed().left(400);
+        const QString bz = call.Text("BZ").trimmed().left(400);
         db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh, xbj, RequestDate(db, call.Text(7)), bz.isEmpty() ? QVariant() : QVariant(bz), guid});
+                     {bjbh, xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), guid});
     }
     ApplyDecision(db, call.Session, guid, stored, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, guid));
 }
 
-// "open_xs_yd_zx_delete" ops 5 (transfer-out form, a "71") and 6 (transfer-in form, a "41"):
-// [op, 1-3, 4 school, 5, 6 YBJ, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM, 14 GUID_ID]. Only the
-// registering school withdraws, while the other school has not agreed or after a refusal; a move
+// "open_xs_yd_zx_delete" from the transfer-out form (a "71") and the transfer-in form (a "41"), by
+// GUID_ID. Only the registering school withdraws, while the other school has not agreed or after a refusal; a move
 // already withdrawn answers as withdrawn.
 ProcResult Withdraw(const ProcCall& call)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 5;
-    const QString guid = call.Text(14).trimmed();
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_delete::CountyOut;
+    const QString guid = call.Text("GUID_ID").trimmed();
     const auto rows = db.Rows(QStringLiteral("SELECT YXXDM, XXXDM, ZXLXM, SPLXM FROM XS_YD_ZX_TMP WHERE GUID_ID = ? AND ZXLXM IN ('71', '41')"), {guid});
     if (rows.isEmpty())
         return ProcResult::Empty();
@@ -313,23 +310,27 @@ QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, c
 
 void AddCountyMoveProcedures(ProcedureRegistry& registry)
 {
-    registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(51, Rows(Moves(true, OwnTurn(true, false), false)))
-        .Open(52, Rows(Moves(true, OwnTurn(true, true), false)))
-        .Open(53, Rows(Moves(true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
-        .Open(54, Rows(Moves(true, QStringLiteral("r.SPLXM = '33333333'"), true)))
-        .Open(55, Rows(Moves(false, OwnTurn(false, false), false)))
-        .Open(56, Rows(Moves(false, OwnTurn(false, true), false)))
-        .Open(57, Rows(Moves(false, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
-        .Open(58, Rows(Moves(false, QStringLiteral("r.SPLXM = '33333333'"), true)))
-        .Open({74, 75, 76}, FoundStudents)
-        .Open(77, FilteredSchools)
-        .Open(78, SchoolGrades)
-        .ChosenCounty({74, 75, 76, 77});
-    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({5, 6}, Withdraw);
+    namespace ops = protocol::open_xs_yd;
+    registry.Extend(ops::Proc)
+        .Open(ops::OutOthersTurn, Rows(Moves(true, OwnTurn(true, false), false)))
+        .Open(ops::OutOwnTurn, Rows(Moves(true, OwnTurn(true, true), false)))
+        .Open(ops::OutRefused, Rows(Moves(true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(ops::OutDone, Rows(Moves(true, QStringLiteral("r.SPLXM = '33333333'"), true)))
+        .Open(ops::InOthersTurn, Rows(Moves(false, OwnTurn(false, false), false)))
+        .Open(ops::InOwnTurn, Rows(Moves(false, OwnTurn(false, true), false)))
+        .Open(ops::InRefused, Rows(Moves(false, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(ops::InDone, Rows(Moves(false, QStringLiteral("r.SPLXM = '33333333'"), true)))
+        .Open({ops::FindByMainNumber, ops::FindByAuxiliaryNumber, ops::FindByName}, FoundStudents)
+        .Open(ops::FilteredSchools, FilteredSchools)
+        .Open(ops::SchoolGrades, SchoolGrades)
+        .ChosenCounty({ops::FindByMainNumber, ops::FindByAuxiliaryNumber, ops::FindByName, ops::FilteredSchools});
+    namespace zx = protocol::open_xs_yd_zx_delete;
+    registry.Extend(zx::Proc).Exec({zx::CountyOut, zx::CountyIn}, Withdraw);
     const QString right = rights::Nodes({kRegisterNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_xqn"), right).Exec({1, 2}, Insert));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_xxsp_xqn"), right).OpenWrites({1, 2}, Decide));
+    namespace in = protocol::open_xs_yd_zx_insert_xqn;
+    registry.Add(Procedure(in::Proc, right).Exec({in::BySender, in::ByReceiver}, Insert));
+    namespace sp = protocol::open_xs_yd_zx_xxsp_xqn;
+    registry.Add(Procedure(sp::Proc, right).OpenWrites({sp::BySender, sp::ByReceiver}, Decide));
 }
 
 } // namespace server::procs::moves

@@ -13,6 +13,8 @@
 #include "server/procedures/transfers/Transfers.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 #include "server/procedures/roll/Roll.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/core/ChangeSetResolver.h"
@@ -62,13 +64,13 @@ void RequireActingSchool(const ProcCall& call, const QString& school, const QStr
     RequireMoveParty(call.Session, county, school, MoveParty::School);
 }
 
-// ---- "open_xs_yd": [op, 1-3, 4 school, 5 grade, 6 class, 7 class name, 8, 9, 10]
+// ---- "open_xs_yd": the values of protocol/StatusChange.h
 
 // Op 64: the student's record, to the own school or to the receiving county of his move.
 ProcResult StudentRecord(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString xh = call.Text(10).trimmed();
+    const QString xh = call.Text("extra").trimmed();
     const auto st = db.Rows(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (st.isEmpty())
         throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
@@ -97,14 +99,14 @@ ProcResult StudentRecord(const ProcCall& call)
 // Op 65: the side's approval levels for the school, grade and move kind, in column SPLXM.
 ProcResult Levels(const ProcCall& call)
 {
-    const QString type = call.Text(10).trimmed();
+    const QString type = call.Text("extra").trimmed();
     if (type != QLatin1String("72") && type != QLatin1String("73") && type != QLatin1String("42") && type != QLatin1String("43"))
         throw AppError(QStringLiteral("转学类型不正确：%1").arg(Shown(type)));
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     if (!call.Session.Delegated())
         rights::RequireSchoolScope(call, xxdm);
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SPLXM"), ColumnType::Text, 3)}, {ColumnType::Text},
-                                         {{SideLevels(call.Db, xxdm, type, call.Text(5).trimmed())}}));
+                                         {{SideLevels(call.Db, xxdm, type, call.Text("grade").trimmed())}}));
 }
 
 // Op 66: the schools of this county a student may move to.
@@ -134,17 +136,17 @@ ProcResult Counties(const ProcCall& call)
 ProcResult SchoolName(const ProcCall& call)
 {
     return ProcResult::FromPacket(SelectPacket(call.Db, {{"XXMC", "XXMC", ColumnType::Text, 60}}, QStringLiteral("FROM XX_XX WHERE XXDM = ?"),
-                                               {call.Text(4).trimmed()}));
+                                               {call.Text("school").trimmed()}));
 }
 
-// "open_xs_yd_check_ydjs": [XH, XM, XN, XQ]; refuses a student who cannot move now.
+// "open_xs_yd_check_ydjs": refuses a student who cannot move now.
 ProcResult CheckTransferable(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString xh = call.Text(0).trimmed();
+    const QString xh = call.Text("XH").trimmed();
     const auto st = db.Rows(QStringLiteral("SELECT XM, XSZT, XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
-    if (st.isEmpty() || st[0][0].toString() != call.Text(1).trimmed())
-        throw AppError(QStringLiteral("没有找到学生%1").arg(Shown(call.Text(1))));
+    if (st.isEmpty() || st[0][0].toString() != call.Text("XM").trimmed())
+        throw AppError(QStringLiteral("没有找到学生%1").arg(Shown(call.Text("XM"))));
     if (!call.Session.Delegated())
         rights::RequireSchoolScope(call, st[0][2].toString());
     if (st[0][1].toString() != QLatin1String("01"))
@@ -170,16 +172,14 @@ QString StoredState(Store& db, const QString& sent, bool sendingSide, bool bySen
     return sendingSide ? own + theirs : theirs + own;
 }
 
-// The registration of a move on one server: [0 op 1 by the sending school / 2 by the receiving
-// one, 1-3, 4 sending school's name, 5 receiving school's name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 NJM,
-// 11 YDRQ, 12-15, 16 YSXM, 17 YXXDM, 18 YBJBH, 19 YBJ, 20 XSXM, 21 XXXDM, 22 XBJBH, 23 XBJ,
-// 24 ZXYY, 25 BZ, 26 SPLXM, 27 type, ...]; the GUID_ID at guidAt. -> [state, GUID_ID]
-ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
+// The registration of a move on one server ("open_xs_yd_zx_insert_sn" on the sending side,
+// "open_xs_yd_zx_insert_sn_jbxx" on the receiving one) -> [state, GUID_ID]
+ProcResult Register(const ProcCall& call, bool sendingSide)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 1;
-    const QString xh = call.Text(7).trimmed();
-    const QString guid = call.Text(guidAt).trimmed();
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_insert_sn::BySender;
+    const QString xh = call.Text("XH").trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     if (guid.isEmpty() || guid.size() > 36)
         throw AppError(QStringLiteral("登记的标识不正确"));
     const Kind& kind = *KindOf(QLatin1String(sendingSide ? "22" : "04"));
@@ -192,7 +192,7 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
     }
 
     const QString county = OwnCounty(db);
-    const QString other = call.Text(sendingSide ? 20 : 16).trimmed();
+    const QString other = call.Text(sendingSide ? "XSXM" : "YSXM").trimmed();
     if (other == county || db.Scalar(QStringLiteral("SELECT 1 FROM MB_KVSX WHERE SXM = ?"), {other}).isNull())
         throw AppError(QStringLiteral("县区%1不是本省的其他县区").arg(Shown(other)));
     // The registering school acts on its own server as itself and on the other through a ticket.
@@ -205,11 +205,11 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
     r.Guid = guid;
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
-    r.Bz = call.Text(25).trimmed().left(400);
-    r.Reason = call.Text(24).trimmed().left(100);
+    r.Bz = call.Text("BZ").trimmed().left(400);
+    r.Reason = call.Text("ZXYY").trimmed().left(100);
     if (r.Reason.isEmpty())
         throw AppError(QStringLiteral("转学原因不能为空!"));
-    r.Ydrq = RequestDate(db, call.Text(11));
+    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     QString njm, xxxdm, xbjbh, xbj, xjfh;
     if (sendingSide) {
         const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh});
@@ -223,31 +223,31 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
         if (ownSchoolActs)
             rights::RequireSchoolScope(call, r.Xxdm);
         else
-            RequireActingSchool(call, call.Text(21).trimmed(), other);
+            RequireActingSchool(call, call.Text("XXXDM").trimmed(), other);
         r.Ybj = db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {r.Xxdm}).toString() + st[0][4].toString();
-        xxxdm = call.Text(21).trimmed();
-        xbjbh = call.Text(22).trimmed().left(8);
-        xbj = call.Text(23).trimmed().left(80);
+        xxxdm = call.Text("XXXDM").trimmed();
+        xbjbh = call.Text("XBJBH").trimmed().left(8);
+        xbj = call.Text("XBJ").trimmed().left(80);
     } else {
-        xxxdm = call.Text(21).trimmed();
+        xxxdm = call.Text("XXXDM").trimmed();
         if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_XX WHERE XXDM = ?"), {xxxdm}).isNull())
             throw AppError(QStringLiteral("没有找到要转往的学校%1").arg(Shown(xxxdm)));
         if (ownSchoolActs)
             rights::RequireSchoolScope(call, xxxdm);
         else
-            RequireActingSchool(call, call.Text(17).trimmed(), other);
-        r.Xxdm = call.Text(17).trimmed().left(10);
-        njm = call.Text(10).trimmed().left(2);
-        r.Xm = call.Text(6).trimmed().left(30);
+            RequireActingSchool(call, call.Text("YXXDM").trimmed(), other);
+        r.Xxdm = call.Text("YXXDM").trimmed().left(10);
+        njm = call.Text("NJM").trimmed().left(2);
+        r.Xm = call.Text("XM").trimmed().left(30);
         r.Njm = njm;
-        r.Bjbh = call.Text(18).trimmed().left(8);
-        r.Ybj = call.Text(19).trimmed().left(80);
+        r.Bjbh = call.Text("YBJBH").trimmed().left(8);
+        r.Ybj = call.Text("YBJ").trimmed().left(80);
         r.Bjmc = r.Ybj;
-        r.Xxmc = call.Text(4).trimmed().left(60);
-        xjfh = call.Text(46).trimmed().left(20);
-        xbjbh = call.Text(22).trimmed();
+        r.Xxmc = call.Text("sendingname").trimmed().left(60);
+        xjfh = call.Text("record.XJFH").trimmed().left(20);
+        xbjbh = call.Text("XBJBH").trimmed();
         if (!xbjbh.isEmpty())
-            xbj = call.Text(5).trimmed().left(60) + GradeClassName(db, xxxdm, njm, xbjbh);
+            xbj = call.Text("receivingname").trimmed().left(60) + GradeClassName(db, xxxdm, njm, xbjbh);
         if (r.Xm.isEmpty())
             throw AppError(QStringLiteral("学生的姓名不能为空"));
     }
@@ -257,7 +257,7 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
     const QString ysxm = sendingSide ? county : other;
     const QString xsxm = sendingSide ? other : county;
     const QString type = MoveType(sendingSide, ysxm, xsxm);
-    r.State = StoredState(db, call.Text(26).trimmed(), sendingSide, bySender, sendingSide ? r.Xxdm : xxxdm, type, njm);
+    r.State = StoredState(db, call.Text("SPLXM").trimmed(), sendingSide, bySender, sendingSide ? r.Xxdm : xxxdm, type, njm);
     r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
     r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, xxxdm, xbjbh, xbj, r.Reason, xjfh};
     r.Xxxdm = xxxdm;
@@ -267,12 +267,14 @@ ProcResult Register(const ProcCall& call, bool sendingSide, int guidAt)
     return ProcResult::FromStrings({r.State, guid});
 }
 
-ProcResult RegisterOut(const ProcCall& call) { return Register(call, true, 28); }
+ProcResult RegisterOut(const ProcCall& call) { return Register(call, true); }
 ProcResult RegisterIn(const ProcCall& call)
 {
-    if (call.Params.size() < 74)
+    // The record comes whole or not at all.
+    const protocol::Procedure& decl = protocol::open_xs_yd_zx_insert_sn_jbxx::Proc;
+    if (call.Params.size() < decl.HeadSize() + qsizetype(decl.Values.size()))
         throw AppError(QStringLiteral("过程%1的参数不完整").arg(call.Name));
-    return Register(call, false, 73);
+    return Register(call, false);
 }
 
 struct MoveRow {
@@ -327,52 +329,50 @@ QByteArray MovePacket(Store& db, const QString& guid)
                         QStringLiteral("FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
 }
 
-// "open_xs_yd_zx_xxsp_sn": the other school's decision, on both servers. [0 op 1 the sending
-// school / 2 the receiving one, 1-3, 4 "是"/"否", 5, 6, 7 YDRQ, 8 BZ, 9-19, 20 XBJBH, 21 XBJ,
-// 22-25, 26 SPLXM, 27 GUID_ID] -> the row with its state.
+// "open_xs_yd_zx_xxsp_sn": the other school's decision, on both servers -> the row with its
+// state.
 ProcResult SchoolDecision(const ProcCall& call)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 1;
-    const MoveRow m = RequireMove(db, call.Text(27).trimmed());
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_xxsp_sn::BySender;
+    const MoveRow m = RequireMove(db, call.Text("GUID_ID").trimmed());
     RequireSideSchool(call, m, bySender);
     const int position = bySender ? 1 : 5;
-    const int decision = call.Text(4).trimmed() == Yes() ? 3 : 2;
+    const int decision = call.Text("agree").trimmed() == Yes() ? 3 : 2;
     const auto decided = db.Rows(QStringLiteral("SELECT JG FROM XS_YD_SP_RZ WHERE GUID_ID = ? AND WZ = ?"), {m.Guid, position});
     if (!decided.isEmpty()) {
         if (decided[0][0].toInt() != decision)
             throw AppError(QString::fromUtf8(kChangedStateText));
         return ProcResult::FromPacket(MovePacket(db, m.Guid));
     }
-    if (call.Text(26).trimmed() != m.State || NextPosition(m.State) != position)
+    if (call.Text("SPLXM").trimmed() != m.State || NextPosition(m.State) != position)
         throw AppError(QString::fromUtf8(kChangedStateText));
     if (decision == 3 && !bySender) {
         // The receiving school's class, date and remark go with its agreement; its own server
         // knows the class.
-        const QString bjbh = call.Text(20).trimmed();
-        const QString xbj = m.SendingSide() ? call.Text(21).trimmed().left(80)
+        const QString bjbh = call.Text("XBJBH").trimmed();
+        const QString xbj = m.SendingSide() ? call.Text("XBJ").trimmed().left(80)
                                             : db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {m.Xxxdm}).toString()
                                                   + GradeClassName(db, m.Xxxdm, m.Njm, bjbh);
-        const QString bz = call.Text(8).trimmed().left(400);
+        const QString bz = call.Text("BZ").trimmed().left(400);
         db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh.left(8), xbj, RequestDate(db, call.Text(7)), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
+                     {bjbh.left(8), xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
     }
     ApplyDecision(db, call.Session, m.Guid, m.State, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, m.Guid));
 }
 
 // "open_xs_yd_sp_tmp_upate_outxian": a decision of the other county's central school or bureau
-// on its side of a move. [0 decision 3/2, 1-3, 4 this county, 5 XN, 6 XQ, 7 GUID_ID, 8 YDM,
-// 9 SPLXM, 10 YSXM, 11 YXXDM, 12 XSXM, 13 XXXDM, 14 user name, 15 date, 16 opinion] -> [state]
+// on its side of a move, on the state SPLXM it saw -> [state]
 ProcResult OtherCountyDecision(const ProcCall& call)
 {
     Store& db = call.Db;
     const SessionContext& s = call.Session;
     if (!s.Delegated())
         throw AppError(QStringLiteral("本县区的审批请在本县区的服务器上进行"));
-    const MoveRow m = RequireMove(db, call.Text(7).trimmed());
+    const MoveRow m = RequireMove(db, call.Text("GUID_ID").trimmed());
     RequireMoveParty(s, m.OtherCounty(), m.OtherSchool(), MoveParty::Bureau);
-    const QString sent = call.Text(9).trimmed();
+    const QString sent = call.Text("SPLXM").trimmed();
     const int position = NextPosition(sent);
     // The caller's side: the positions of the county he comes from, at his level.
     const bool callerSends = s.SXM == m.Ysxm;
@@ -389,18 +389,18 @@ ProcResult OtherCountyDecision(const ProcCall& call)
     }
     if (sent != m.State)
         throw AppError(QString::fromUtf8(kChangedStateText));
-    return ProcResult::FromStrings({ApplyDecision(db, s, m.Guid, m.State, position, decision, call.Text(16))});
+    return ProcResult::FromStrings({ApplyDecision(db, s, m.Guid, m.State, position, decision, call.Text("opinion"))});
 }
 
-// "open_xs_yd_zx_delete" ops 7 (the sending school) and 8 (the receiving one): [op, 1-3, 4 school,
-// 5, 6, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM, 14 GUID_ID]. A registration of the own side
+// "open_xs_yd_zx_delete" from the sending school or the receiving one, by GUID_ID. A registration
+// of the own side
 // goes while the other school has not answered, or after a refusal; also when the other server
 // refused it, so that no half-registered move stays. One already gone answers as withdrawn.
 ProcResult Withdraw(const ProcCall& call)
 {
     Store& db = call.Db;
-    const bool bySender = call.OpCode == 7;
-    const auto found = FindMove(db, call.Text(14).trimmed());
+    const bool bySender = call.OpCode == protocol::open_xs_yd_zx_delete::ProvinceOut;
+    const auto found = FindMove(db, call.Text("GUID_ID").trimmed());
     if (!found)
         return ProcResult::Empty();
     const MoveRow& m = *found;
@@ -413,18 +413,18 @@ ProcResult Withdraw(const ProcCall& call)
     return ProcResult::Empty();
 }
 
-// "open_xs_yd_zx_update_sn_move" ops 1 (the schools' forms) and 2 (the approval page): [op, 1-3,
-// 4 unit name, 5 user name, 6 date, 7 XN, 8 XQ, 9 SPLXM, 10 GUID_ID]. Closes this server's side
+// "open_xs_yd_zx_update_sn_move" from the schools' forms or the approval page. Closes this
+// server's side
 // of an approved move, once: the sending server marks the student transferred out; the
 // receiving one, which holds his archive now, puts him in the chosen class with a new auxiliary
 // number.
 ProcResult CloseSide(const ProcCall& call)
 {
     Store& db = call.Db;
-    const MoveRow m = RequireMove(db, call.Text(10).trimmed());
-    // Op 1 comes from the schools' forms, op 2 from the approval page.
+    const MoveRow m = RequireMove(db, call.Text("GUID_ID").trimmed());
     if (call.Session.Delegated())
-        RequireMoveParty(call.Session, m.OtherCounty(), m.OtherSchool(), call.OpCode == 1 ? MoveParty::School : MoveParty::Bureau);
+        RequireMoveParty(call.Session, m.OtherCounty(), m.OtherSchool(),
+                         call.OpCode == protocol::open_xs_yd_zx_update_sn_move::BySchool ? MoveParty::School : MoveParty::Bureau);
     else
         rights::RequireSchoolScope(call, m.OwnSchool());
     if (m.State != QLatin1String(kTwoSidedComplete))
@@ -528,40 +528,49 @@ void RequireMoveParty(const SessionContext& s, const QString& otherCounty, const
 
 void AddProvinceMoveProcedures(ProcedureRegistry& registry)
 {
-    registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(61, Rows(MoveList(kOutTypes, true, OthersTurn(true), false)))
-        .Open(62, Rows(MoveList(kOutTypes, true, OwnTurnOrUnfinished(true), false)))
-        .Open(67, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
-        .Open(63, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
-        .Open(71, Rows(MoveList(kInTypes, false, OthersTurn(false), false)))
-        .Open(72, Rows(MoveList(kInTypes, false, OwnTurnOrUnfinished(false), false)))
-        .Open(79, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
-        .Open(73, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
-        .Open(64, StudentRecord)
-        .Open(65, Levels)
-        .Open(66, CountySchools)
-        .Open(68, Counties)
-        .Open(69, SchoolName)
-        .FromOtherCounty({64, 65, 66, 69, 74, 75, 76, 77, 78}, {kRegisterNode});
+    namespace ops = protocol::open_xs_yd;
+    registry.Extend(ops::Proc)
+        .Open(ops::ProvinceOutOthersTurn, Rows(MoveList(kOutTypes, true, OthersTurn(true), false)))
+        .Open(ops::ProvinceOutOwnTurn, Rows(MoveList(kOutTypes, true, OwnTurnOrUnfinished(true), false)))
+        .Open(ops::ProvinceOutRefused, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(ops::ProvinceOutDone, Rows(MoveList(kOutTypes, true, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
+        .Open(ops::ProvinceInOthersTurn, Rows(MoveList(kInTypes, false, OthersTurn(false), false)))
+        .Open(ops::ProvinceInOwnTurn, Rows(MoveList(kInTypes, false, OwnTurnOrUnfinished(false), false)))
+        .Open(ops::ProvinceInRefused, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM LIKE '%2%'"), true)))
+        .Open(ops::ProvinceInDone, Rows(MoveList(kInTypes, false, QStringLiteral("r.SPLXM = '33333333' AND ") + Moved(), true)))
+        .Open(ops::StudentRecord, StudentRecord)
+        .Open(ops::Levels, Levels)
+        .Open(ops::CountySchools, CountySchools)
+        .Open(ops::Counties, Counties)
+        .Open(ops::SchoolName, SchoolName)
+        .FromOtherCounty({ops::StudentRecord, ops::Levels, ops::CountySchools, ops::SchoolName, ops::FindByMainNumber,
+                          ops::FindByAuxiliaryNumber, ops::FindByName, ops::FilteredSchools, ops::SchoolGrades},
+                         {kRegisterNode});
     // The schools' forms serve the registration function, the bureaus' decisions the approval.
-    registry.Extend(QStringLiteral("open_xs_yd_zx_delete")).Exec({7, 8}, Withdraw).FromOtherCounty({7, 8}, {kRegisterNode});
+    namespace zx = protocol::open_xs_yd_zx_delete;
+    registry.Extend(zx::Proc)
+        .Exec({zx::ProvinceOut, zx::ProvinceIn}, Withdraw)
+        .FromOtherCounty({zx::ProvinceOut, zx::ProvinceIn}, {kRegisterNode});
     const QString right = rights::Nodes({kRegisterNode});
     const QString either = rights::Nodes({kRegisterNode, kApprovalNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_check_ydjs"), right, ParamLayout::Free)
-                     .ExecReads(0, CheckTransferable)
-                     .FromOtherCounty({0}, {kRegisterNode}));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_insert_sn"), right).Exec({1, 2}, RegisterOut).FromOtherCounty({1, 2}, {kRegisterNode}));
+    namespace check = protocol::open_xs_yd_check_ydjs;
+    registry.Add(Procedure(check::Proc, right).ExecReads(check::Check, CheckTransferable).FromOtherCounty({check::Check}, {kRegisterNode}));
+    namespace out = protocol::open_xs_yd_zx_insert_sn;
+    registry.Add(Procedure(out::Proc, right).Exec({out::BySender, out::ByReceiver}, RegisterOut).FromOtherCounty({out::BySender, out::ByReceiver}, {kRegisterNode}));
+    namespace in = protocol::open_xs_yd_zx_insert_sn_jbxx;
+    registry.Add(Procedure(in::Proc, right).Exec({in::BySender, in::ByReceiver}, RegisterIn).FromOtherCounty({in::BySender, in::ByReceiver}, {kRegisterNode}));
+    namespace sp = protocol::open_xs_yd_zx_xxsp_sn;
     registry.Add(
-        Procedure(QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), right).Exec({1, 2}, RegisterIn).FromOtherCounty({1, 2}, {kRegisterNode}));
-    registry.Add(
-        Procedure(QStringLiteral("open_xs_yd_zx_xxsp_sn"), right).OpenWrites({1, 2}, SchoolDecision).FromOtherCounty({1, 2}, {kRegisterNode}));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_sp_tmp_upate_outxian"), rights::Nodes({kApprovalNode}))
-                     .Exec({2, 3}, OtherCountyDecision)
-                     .FromOtherCounty({2, 3}, {kApprovalNode}));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_zx_update_sn_move"), either)
-                     .Exec({1, 2}, CloseSide)
-                     .FromOtherCounty({1}, {kRegisterNode})
-                     .FromOtherCounty({2}, {kApprovalNode}));
+        Procedure(sp::Proc, right).OpenWrites({sp::BySender, sp::ByReceiver}, SchoolDecision).FromOtherCounty({sp::BySender, sp::ByReceiver}, {kRegisterNode}));
+    namespace outxian = protocol::open_xs_yd_sp_tmp_upate_outxian;
+    registry.Add(Procedure(outxian::Proc, rights::Nodes({kApprovalNode}))
+                     .Exec({outxian::Refuse, outxian::Approve}, OtherCountyDecision)
+                     .FromOtherCounty({outxian::Refuse, outxian::Approve}, {kApprovalNode}));
+    namespace finish = protocol::open_xs_yd_zx_update_sn_move;
+    registry.Add(Procedure(finish::Proc, either)
+                     .Exec({finish::BySchool, finish::ByApproval}, CloseSide)
+                     .FromOtherCounty({finish::BySchool}, {kRegisterNode})
+                     .FromOtherCounty({finish::ByApproval}, {kApprovalNode}));
 }
 
 } // namespace server::procs::moves

@@ -3,10 +3,12 @@
 // of the engine's kind "02"; its completion puts the student back in school in the chosen class
 // with a new auxiliary number.
 //
-// "open_xs_yd": [op, kind, id, county, school, grade, class, class name, year, term, ""]
+// "open_xs_yd": the values of protocol/StatusChange.h.
 #include "server/procedures/transfers/Transfers.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/rights/Rights.h"
@@ -56,7 +58,7 @@ RowsQuery Suspended()
     return q;
 }
 
-// Op 34: the classes of the grade (value 5) at the school of the call.
+// Op 34: the classes of the grade (the grade) at the school of the call.
 ProcResult Classes(const ProcCall& call)
 {
     const QString xxdm = call.Text(QStringLiteral("school")).trimmed();
@@ -65,16 +67,14 @@ ProcResult Classes(const ProcCall& call)
                                          {ColumnType::Text, ColumnType::Text}, GradeClasses(call.Db, xxdm, call.Text(QStringLiteral("grade")).trimmed())));
 }
 
-// "open_xs_yd_fx_insert": [0, 1-3, 4 school, 5 school name, 6 XM, 7 XH, 8 XN, 9 XQ, 10 NJM,
-// 11 date, 12 server date, 13 user, 14, 15, 16 school, 17 class, 18 class name, 19 remark,
-// 20 GUID_ID of the suspension, 21 GUID_ID] -> [state, GUID_ID]
+// "open_xs_yd_fx_insert" -> [state, GUID_ID]
 ProcResult Insert(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QString xxdm = call.Text(4).trimmed();
+    const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString xh = call.Text(7).trimmed();
-    const QString guid = call.Text(21).trimmed();
+    const QString xh = call.Text("XH").trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     if (guid.isEmpty() || guid.size() > 36)
         throw AppError(QStringLiteral("登记的标识不正确"));
     // A repeat of a registration that went through answers its state.
@@ -87,9 +87,9 @@ ProcResult Insert(const ProcCall& call)
 
     const auto suspension = db.Rows(QStringLiteral("SELECT r.NJM, r.XN, s.XM, s.XSZT, s.XXDM, s.XJFH FROM XS_YD_XX_TMP r JOIN XS_JBXX s ON s.XH = r.XH "
                                                    "WHERE r.GUID_ID = ? AND r.XH = ? AND r.SPLXM = ?"),
-                                    {call.Text(20).trimmed(), xh, QLatin1String(kOneSidedComplete)});
+                                    {call.Text("suspension").trimmed(), xh, QLatin1String(kOneSidedComplete)});
     if (suspension.isEmpty())
-        throw AppError(QStringLiteral("没有找到学生%1的休学记录").arg(Shown(call.Text(6))));
+        throw AppError(QStringLiteral("没有找到学生%1的休学记录").arg(Shown(call.Text("XM"))));
     const QVariantList& sus = suspension[0];
     const QString name = sus[2].toString();
     if (sus[4].toString() != xxdm)
@@ -102,7 +102,7 @@ ProcResult Insert(const ProcCall& call)
         throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(name, QStringLiteral("复学")));
 
     const QString njm = sus[0].toString();
-    const QString bjbh = call.Text(17).trimmed();
+    const QString bjbh = call.Text("XBJBH").trimmed();
     QString bjmc;
     for (const QVariantList& c : GradeClasses(db, xxdm, njm))
         if (c[0].toString() == bjbh)
@@ -118,21 +118,20 @@ ProcResult Insert(const ProcCall& call)
     r.State = InitialState(db, kind, xxdm, njm);
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
-    r.Bz = call.Text(19).trimmed().left(400);
+    r.Bz = call.Text("BZ").trimmed().left(400);
     r.Reason = QStringLiteral("复学");
-    r.Ydrq = RequestDate(db, call.Text(11));
+    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     r.Columns = {"XXXDM", "XBJBH", "XBJ", "XJFH", "GUID_XX"};
-    r.Values = {xxdm, bjbh, bjmc, sus[5], call.Text(20).trimmed()};
+    r.Values = {xxdm, bjbh, bjmc, sus[5], call.Text("suspension").trimmed()};
     r.Xxxdm = xxdm;
     WriteRegistration(db, call.Session, kind, r);
     return ProcResult::FromStrings({r.State, guid});
 }
 
-// "open_xs_yd_fx_delete": [1, 1-3, 4 XXXDM, 5, 6 XBJ, 7 XM, 8 XH, 9 XN, 10 XQ, 11, 12, 13 SPLXM,
-// 14 GUID_ID]. A resumption already withdrawn answers as withdrawn.
+// "open_xs_yd_fx_delete", by GUID_ID. A resumption already withdrawn answers as withdrawn.
 ProcResult Withdraw(const ProcCall& call)
 {
-    const QString guid = call.Text(14).trimmed();
+    const QString guid = call.Text("GUID_ID").trimmed();
     const auto rows = call.Db.Rows(QStringLiteral("SELECT XXXDM, SPLXM FROM XS_YD_FX_TMP WHERE GUID_ID = ?"), {guid});
     if (rows.isEmpty())
         return ProcResult::Empty();
@@ -154,14 +153,15 @@ QList<QVariantList> GradeClasses(Store& db, const QString& xxdm, const QString& 
 
 void AddResumptionProcedures(ProcedureRegistry& registry)
 {
-    registry.Extend(QStringLiteral("open_xs_yd"))
-        .Open(31, Rows(Resumptions(false)))
-        .Open(32, Rows(Resumptions(true)))
-        .Open(33, Rows(Suspended()))
-        .Open(34, Classes);
+    namespace ops = protocol::open_xs_yd;
+    registry.Extend(ops::Proc)
+        .Open(ops::ResumptionsPending, Rows(Resumptions(false)))
+        .Open(ops::ResumptionsDone, Rows(Resumptions(true)))
+        .Open(ops::Suspended, Rows(Suspended()))
+        .Open(ops::ResumptionClasses, Classes);
     const QString right = rights::Nodes({kRegisterNode});
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_fx_insert"), right).Exec(0, Insert));
-    registry.Add(Procedure(QStringLiteral("open_xs_yd_fx_delete"), right).Exec(kEveryOp, Withdraw));
+    registry.Add(Procedure(protocol::open_xs_yd_fx_insert::Proc, right).Exec(protocol::open_xs_yd_fx_insert::Register, Insert));
+    registry.Add(Procedure(protocol::open_xs_yd_fx_delete::Proc, right).Exec(kEveryOp, Withdraw));
 }
 
 } // namespace server::procs::moves
