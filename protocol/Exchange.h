@@ -25,4 +25,13 @@ inline constexpr Procedure Proc{"pub_open_print_select",
                                 {Schools, Classes, ClassStudents, Found, FoundGraduates}};
 } // namespace pub_open_print_select
 
+// The values of a status-change document for the registration of student XH: the approval form
+// (op 1), the certificate (op 2), the transfer's approval form (op 3: of the move GUID_ID, with
+// its template's base name). Sent by the office documents' code, which the platform keeps apart
+// from this folder: that call keeps the order written here.
+namespace pub_open_print_yd {
+enum Op { ApprovalForm = 1, Certificate = 2, TransferForm = 3 };
+inline constexpr Procedure Proc{"pub_open_print_yd", {"XH", "XN", "GUID_ID", "template"}, {ApprovalForm, Certificate, TransferForm}};
+} // namespace pub_open_print_yd
+
 } // namespace protocol

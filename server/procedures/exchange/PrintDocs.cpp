@@ -5,6 +5,7 @@
 // registration: the certificates from his latest suspension, drop-out or transfer out of the
 // province (grade, class, month it began), the transfer forms from the registration of the GUID.
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Exchange.h"
 #include "server/procedures/exchange/Exchange.h"
 
 #include "server/core/CoreTables.h"
@@ -19,7 +20,7 @@ namespace server::procs {
 
 namespace {
 
-const QString kPrintYd = QStringLiteral("pub_open_print_yd");
+namespace docs = protocol::pub_open_print_yd;
 
 // The import templates of the demo county in "Report\"; the host copies the files into its
 // folder. The print templates are the print area's (print/).
@@ -39,13 +40,13 @@ QDate DateOf(const QVariant& v)
     return v.toDate().isValid() ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-// "pub_open_print_yd": [op, kind, id, county, XH, XN, op 3: GUID_ID, op 3: template base name].
+// "pub_open_print_yd" (protocol/Exchange.h):
 //   op 1 (approval forms): XBSM, CSNY, SFZ
 //   op 2 (certificates): XBSM, CSYear, CSMonth, HKSXSM, KSNJ, KSBJ, KSYear, KSMonth, SFZ
 //   op 3 (transfer approval forms): XBSM, CSNY, HKSXSM, JTDZ, JHR, JHRGZDW, YBJ, YXX, SFZ
 ProcResult PrintYd(const ProcCall& call)
 {
-    const QString xh = call.Text(4).trimmed();
+    const QString xh = call.Text("XH").trimmed();
     const auto rows = call.Db.Rows(
         QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC FROM XS_JBXX S "
                        "LEFT JOIN %1 X ON X.XXDM = S.XXDM WHERE S.XH = ?")
@@ -54,11 +55,11 @@ ProcResult PrintYd(const ProcCall& call)
     if (rows.isEmpty()) throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
     // The registration the document is about.
     const QList<QVariantList> reg =
-        call.OpCode == 3
+        call.OpCode == docs::TransferForm
             ? call.Db.Rows(QStringLiteral("SELECT r.NJM, r.YBJ, r.YDRQ, x.XXMC FROM XS_YD_ZX_TMP r LEFT JOIN %1 x ON x.XXDM = r.YXXDM "
                                           "WHERE r.GUID_ID = ? AND r.XH = ?")
                                .arg(QLatin1String(core::kSchoolTable)),
-                           {call.Text(6).trimmed(), xh})
+                           {call.Text("GUID_ID").trimmed(), xh})
             : call.Db.Rows(QStringLiteral("SELECT NJM, YBJ, YDRQ FROM (SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_XX_TMP WHERE XH = ? "
                                           "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_TX_TMP WHERE XH = ? "
                                           "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_ZX_TMP WHERE XH = ? AND YDM = '61') r "
@@ -81,11 +82,11 @@ ProcResult PrintYd(const ProcCall& call)
     QStringList names;
     QVariantList values;
     switch (call.OpCode) {
-    case 1:
+    case docs::ApprovalForm:
         names = {"XBSM", "CSNY", "SFZ"};
         values = {sex, birthText, sfz};
         break;
-    case 2: {
+    case docs::Certificate: {
         names = {"XBSM", "CSYear", "CSMonth", "HKSXSM", "KSNJ", "KSBJ", "KSYear", "KSMonth", "SFZ"};
         const QDate from = DateOf(r.value(2));
         values = {sex, year, month, county,
@@ -116,7 +117,7 @@ void AddPrintDocsTables(Schema&) {}
 
 void AddPrintDocsProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(kPrintYd, QLatin1String(rights::kRightLogin)).Open({1, 2, 3}, PrintYd));
+    registry.Add(Procedure(docs::Proc, QLatin1String(rights::kRightLogin)).Open({docs::ApprovalForm, docs::Certificate, docs::TransferForm}, PrintYd));
 }
 
 void SeedPrintDocsDemo(Store& db)
