@@ -6,6 +6,7 @@
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Roll.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -28,21 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace ImportItems;
-
-namespace {
-
-// The values of "open_xs_jbxx_import" after its head, in the server's order.
-const QStringList& ImportedColumns()
-{
-    static const QStringList c = QStringLiteral(
-        "XXDM BJBH BJMC XM NJM LRR LRRQ XGR XGRQ BS SXM MZM XBM ZZMMM HKLBM CYM CSRQ JTDZ JTDH JHRSJ JTYM BZ PY BNBH "
-        "SFZS HKSXM JYJSXM HKBZ JHR SFZ XJFH XSZT TJM SFXQJY YBYXX SXZF GATQM TC FQ FQDW MQ MQDW XNBH XZSM HKSZDSM "
-        "JTXZSM JTHKSZDSM RXFSSM BZ2 IsSend RXNF JHRGXSM GUID_ID SFZR")
-                                     .split(QLatin1Char(' '));
-    return c;
-}
-
-} // namespace
 
 TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
                              const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode,
@@ -111,7 +97,7 @@ bool TImportXsForm::IsStudentFieldRequired(const QString& Field)
 
 void TImportXsForm::LoadClassList()
 {
-    cdsClass->SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 121,
+    cdsClass->SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::ImportClasses,
                                      {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
                                       QString(), QString(), QString(), QString(), QString()}));
 }
@@ -273,7 +259,7 @@ void TImportXsForm::ImportRows()
 {
     ResetResults();
     CodeTexts.clear();
-    StudentPacket->SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 113,
+    StudentPacket->SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::EmptyRecord,
                                           {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
                                            QString(), QString(), QString(), QString(), QString()}));
     Run->ProgressStart(Excel().RowCount(), true);
@@ -316,11 +302,14 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
         return;
     }
     Imported = true;
+    // The record's fields follow the head in the declaration's order, each by its column's name.
+    const auto& decl = protocol::open_xs_jbxx_import::Proc;
     QVariantList params{1, SysInfo.UserType, SysInfo.UserId, SysInfo.XN, SysInfo.XQ};
-    for (const QString& c : ImportedColumns()) params << text(c.toUtf8().constData());
+    for (auto c = decl.Values.begin() + protocol::open_xs_jbxx_import::kFirstField; c != decl.Values.end(); ++c)
+        params << text(*c);
     try {
         QStringList answer;
-        RemoteServerDataModule->ExecServerProc(QStringLiteral("open_xs_jbxx_import"), params, SysInfo.AppId, QString(), answer);
+        RemoteServerDataModule->ExecServerProc(QLatin1String(decl.Name), params, SysInfo.AppId, QString(), answer);
     } catch (const AppError& e) {
         // A refused student is listed with the server's message; the user decides whether to go on.
         AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);

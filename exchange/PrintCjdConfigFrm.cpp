@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Print.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
@@ -234,7 +235,7 @@ void TPrintCjdConfigForm::OpenPrintCjd(int Operation, const QString& XH, const Q
                                        const QString& AClassCode, const QString& XQ, const QString& XN,
                                        const QString& ASchoolCode, TClientDataSet& Data)
 {
-    Data.SetData(teqa::openProc(QStringLiteral("pub_open_print_cjd"), Operation,
+    Data.SetData(teqa::openProc(protocol::pub_open_print_cjd::Proc, Operation,
                                 {XH, QString(), NJM, AClassCode, SysInfo.ServerDate, ASchoolCode, QString(), QString(),
                                  XN, XQ, Vocational}));
 }
@@ -421,7 +422,7 @@ void TPrintCjdConfigForm::actOkExecute()
     if (!(SysInfo.IsSchoolUser && current))
         return;
     const TCjdSettings& s = settings;
-    teqa::execProc(QStringLiteral("pub_open_print_cjd_save"), 0,
+    teqa::execProc(protocol::pub_open_print_cjd_save::Proc, protocol::pub_open_print_cjd_save::Save,
                    {PageSchoolCode(), SelectionDataSet->FieldByName(QStringLiteral("BJBH"))->AsString(), SysInfo.XN,
                     SysInfo.XQ, s.XZXM, s.JWZR, s.XQZTS, s.FJSRQ, s.FJERQ, s.BDSRQ, s.BDERQ, s.SKRQ, s.BKRQ, s.BZRM,
                     s.ZF, s.DGF, s.DBF, s.ZSF, s.XF, QString::number(sedtSZ->value()), QString::number(sedtCJ->value())});

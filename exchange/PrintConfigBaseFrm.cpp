@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Exchange.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
@@ -236,7 +237,7 @@ void TPrintConfigBaseForm::showEvent(QShowEvent* event)
 void TPrintConfigBaseForm::OpenPrintSelect(int Operation, const QString& ASchoolCode, const QString& AClassCode,
                                            TClientDataSet& Data)
 {
-    Data.SetData(teqa::openProc(QStringLiteral("pub_open_print_select"), Operation,
+    Data.SetData(teqa::openProc(protocol::pub_open_print_select::Proc, Operation,
                                 {ASchoolCode, AClassCode, SysInfo.XN, SysInfo.XQ, Stage, Vocational,
                                  QString::fromLatin1(ReportNames[PrintKind]), NavId, Condition}));
     // The school and class picks show these columns by their titles; the school type by its text.

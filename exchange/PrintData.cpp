@@ -1,5 +1,7 @@
 #include "exchange/PrintData.h"
 
+#include "protocol/Print.h"
+
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
@@ -46,9 +48,15 @@ TRemoteServerDataModule& Server()
     return *RemoteServerDataModule;
 }
 
-QByteArray Open(const QString& proc, const QVariantList& params)
+// A print procedure's answer; params is its whole array, the head included where it has one, in
+// its declaration's order: a value added or dropped on one side fails here, naming the procedure.
+QByteArray Open(const protocol::Procedure& proc, const QVariantList& params)
 {
-    return Server().OpenServerProc(proc, params, SysInfo.AppId, QString());
+    const qsizetype declared = proc.HeadSize() + qsizetype(proc.Values.size());
+    if (params.size() != declared)
+        throw AppError(
+            U("过程%1需要%2个参数，调用给出了%3个").arg(QLatin1String(proc.Name)).arg(declared).arg(params.size()));
+    return Server().OpenServerProc(QLatin1String(proc.Name), params, SysInfo.AppId, QString());
 }
 
 // The session head of the print procedures that begin with the operation.
@@ -121,7 +129,7 @@ QByteArray OpenPrint(int kind, const QString& xh, const QString& graduatedPage, 
                      const QString& classCode, const QString& schoolCode, const QString& schoolName, const QString& xn,
                      const QString& xq)
 {
-    return Open(QStringLiteral("pub_open_print"),
+    return Open(protocol::pub_open_print::Proc,
                 {ReportName(kind), 0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, xh, graduatedPage, njm, classCode,
                  schoolCode, schoolName, xn, xq, SysInfo.ServerDate});
 }
@@ -166,7 +174,7 @@ void GetPrintTemplate(int Kind, const QStringList& Values, bool& DesignAllowed, 
     for (int i = 0; i < 11; ++i)
         params << Values.value(i);
     QStringList answer;
-    Server().ExecServerProc(QStringLiteral("pub_open_print_template"), params, SysInfo.AppId, QString(), answer);
+    Server().ExecServerProc(QLatin1String(protocol::pub_open_print_template::Proc.Name), params, SysInfo.AppId, QString(), answer);
     TemplateName = answer.value(0);
     // The name becomes part of a local path: a separator or ".." would leave the cache.
     if (!IsBareName(TemplateName))
@@ -384,7 +392,7 @@ void PrintStudentDocument(TClientDataSet& Students, int Kind, const QString& Voc
                      templateName);
     auto sets = MakeDataSets(25);
     if (Blank != YesText) {
-        const QString proc = QStringLiteral("pub_open_print_xjk");
+        const protocol::Procedure& proc = protocol::pub_open_print_xjk::Proc;
         const int grades = StageGrades(Stage);
         TSelectionWalk walk(Students);
         walk.Run(U(kReceiving), "XM", false, [&] {
@@ -424,7 +432,7 @@ void PrintTztjDocument(TClientDataSet& Students, int Kind, const QString& Vocati
         walk.Run(U(kReceiving), "XM", false, [&] {
             const QString xh = FieldText(Students, "XH");
             auto call = [&](int op, const QString& grade) {
-                return Open(QStringLiteral("pub_open_print_tztj"),
+                return Open(protocol::pub_open_print_tztj::Proc,
                             {ReportName(Kind), op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, xh, GraduatedPage,
                              grade, SchoolCode, SchoolName, XN, XQ});
             };
@@ -451,7 +459,7 @@ void PrintByzs(TClientDataSet& Students, int Kind, const QString& SchoolCode, co
     if (Blank != YesText) {
         TSelectionWalk walk(Students);
         walk.Run(U(kReceiving), "XM", false, [&] {
-            AppendPacket(*sets[0], Open(QStringLiteral("pub_open_print_byzs"),
+            AppendPacket(*sets[0], Open(protocol::pub_open_print_byzs::Proc,
                                         {ReportName(Kind), 0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM,
                                          FieldText(Students, "XH"), SchoolCode, SchoolName, NJM, ClassCode, GraduationXN,
                                          Term, IssueDate, ShortSchoolName}));
@@ -476,7 +484,7 @@ void PrintHkzt(TClientDataSet& Students, int Kind, const QString& SchoolCode, co
         const int before = labels.Active() ? labels.RecordCount() : 0;
         QVariantList p = Head(11);
         p << SchoolCode << XN << XQ << NJM << Value5 << Value6 << Value7 << Value8 << ExamRoom << FieldText(Students, "XH");
-        AppendPacket(labels, Open(QStringLiteral("pub_open_print_hk"), p));
+        AppendPacket(labels, Open(protocol::pub_open_print_hk::Proc, p));
         // Only the rows this student's answer added get his number; an empty answer labels nothing.
         const int after = labels.Active() ? labels.RecordCount() : 0;
         const QString number = TwoDigitNumber(rowNo);
@@ -505,7 +513,7 @@ void PrintBymc(TClientDataSet& Classes, int Kind, const QString& SchoolCode, con
                      design, pivot, templateName);
     auto sets = MakeDataSets(1);
     if (Blank != YesText) {
-        const QString proc = QStringLiteral("pub_open_print_bymc");
+        const protocol::Procedure& proc = protocol::pub_open_print_bymc::Proc;
         auto call = [&](int op, const QString& xh, const QString& classCode) {
             QVariantList p = Head(op);
             p << xh << SchoolCode << SchoolName << classCode << GraduationXN << U("下") << Stage << Vocational
@@ -605,7 +613,7 @@ void PrintCjd(TClientDataSet& Students, int Kind, const QString& Vocational, con
     TClientDataSet& subjects = *sets[1];
     TClientDataSet& evaluations = *sets[2];
     if (Blank != YesText) {
-        const QString proc = QStringLiteral("pub_open_print_cjd");
+        const protocol::Procedure& proc = protocol::pub_open_print_cjd::Proc;
         auto call = [&](int op, const QString& xh) {
             QVariantList p = Head(op);
             p << xh << GraduatedPage << NJM << QString() << SysInfo.ServerDate << SchoolCode << SchoolName << ClassName

@@ -2,6 +2,8 @@
 
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Core.h"
+#include "protocol/Shell.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdTypes.h"
@@ -37,6 +39,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A declared procedure on the server the query reads (its application id and address).
+QByteArray OpenOn(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& appId, const QString& address)
+{
+    return RemoteServerDataModule->OpenServerProc(QLatin1String(proc.Name), teqa::sessionParams(proc, op, rest), appId, address);
+}
 
 const char* const kSimpleFields[4] = {"XXMC", "SFZ", "XM", "XJFH"};
 const char* const kSimpleLabels[4] = {"学校名称", "身份证号", "姓名", "学籍辅号"};
@@ -331,9 +339,8 @@ void TQuery3Form::UpdateCaption()
 void TQuery3Form::LoadServerList()
 {
     m_scratch = std::make_unique<TClientDataSet>();
-    m_scratch->SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_district"),
-                                                              teqa::sessionParams(1, {NodeId, SysInfo.AppId}), SysInfo.AppId,
-                                                              QString()));
+    m_scratch->SetData(OpenOn(protocol::pub_open_query_district::Proc, protocol::pub_open_query_district::List,
+                              {NodeId, SysInfo.AppId}, SysInfo.AppId, QString()));
     cobDistrict->clear();
     for (m_scratch->First(); !m_scratch->Eof(); m_scratch->Next())
         cobDistrict->addItem(m_scratch->FieldByName(QStringLiteral("SXSM2"))->AsString(),
@@ -633,8 +640,8 @@ void TQuery3Form::ExecuteQuery()
         QString sql = QStringLiteral("SELECT *,1 AS PAGEINDEX FROM ") + QueryData.ViewName;
         if (!QueryData.WhereText.isEmpty())
             sql += QStringLiteral(" WHERE ") + QueryData.WhereText;
-        m_result->AppendData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_execsql"), teqa::sessionParams(1, {sql}),
-                                                                    QueryData.ServerAppId, QueryData.ServerAddress));
+        m_result->AppendData(OpenOn(protocol::pub_open_execsql::Proc, protocol::pub_open_execsql::Run, {sql},
+                                    QueryData.ServerAppId, QueryData.ServerAddress));
     }
     m_result->MergeChangeLog();
     m_result->First();
@@ -715,8 +722,8 @@ void TQuery3Form::RunStatistics(const QString& Select, const QString& Where, con
     sql += u' ' + GroupBy;
     const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, NodeId);
     TClientDataSet scratch;
-    scratch.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_execsql"), teqa::sessionParams(1, {sql}),
-                                                           QueryData.ServerAppId, QueryData.ServerAddress));
+    scratch.SetData(OpenOn(protocol::pub_open_execsql::Proc, protocol::pub_open_execsql::Run, {sql}, QueryData.ServerAppId,
+                           QueryData.ServerAddress));
     m_result->DisableControls();
     m_result->Close();
     m_result->CreateDataSet();
@@ -770,19 +777,17 @@ bool TQuery3Form::PickValue(const QryItems::TFieldItem& Item, QString& Text)
         return true;
     }
     case 5:
-        return pickCode(RemoteServerDataModule->OpenServerProc(
-            QStringLiteral("pub_open_mb_Data"),
-            teqa::sessionParams(1, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, Item.DsName, QString(), QString(), QString(), QString()}),
-            appId, address));
+        return pickCode(OpenOn(protocol::pub_open_mb_data::Proc, protocol::pub_open_mb_data::Rows,
+                               {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, Item.DsName, QString(), QString(), QString(), QString()},
+                               appId, address));
     case 6: return pickCode(MBDataModule->SchoolYearTable()->Data());
     case 7: return SelectXx(address, appId, code, false, Text) == QDialog::Accepted;
     case 8:
         // A school user picks among his school's classes (on his own server); others from the
         // chosen server's tree of schools and classes.
         if (IsSchoolUser())
-            return pickCode(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_tree"),
-                                                                   teqa::sessionParams(31, {QString(), SchoolInfo.XXDM, QString()}),
-                                                                   SysInfo.AppId, QString()));
+            return pickCode(OpenOn(protocol::pub_open_query_tree::Proc, protocol::pub_open_query_tree::Classes,
+                                   {QString(), SchoolInfo.XXDM, QString()}, SysInfo.AppId, QString()));
         return ShowSelectNjBjForm(true, false, address, Text, code, gradeCode, schoolName, schoolCode, appId) == QDialog::Accepted;
     case 9:
         return SelectHkszd(address, appId, QStringLiteral("户籍所在村/居委会选择(%1)").arg(server), Text, QString(),

@@ -2,6 +2,7 @@
 
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
+#include "protocol/Roll.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -15,7 +16,7 @@
 QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, const QString& ABJBH, const QString& ANJM,
                          const QStringList& ALookup)
 {
-    return teqa::openProc(QStringLiteral("open_xs_jbxx"), AOp,
+    return teqa::openProc(protocol::open_xs_jbxx::Proc, AOp,
                           {AXH, AXXDM, ABJBH, ANJM, QString(), SysInfo.XN, SysInfo.XQ, ALookup.value(0), ALookup.value(1),
                            ALookup.value(2), ALookup.value(3), QString()});
 }

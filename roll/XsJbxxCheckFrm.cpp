@@ -21,7 +21,7 @@
 namespace {
 } // namespace
 
-TXsJbxxCheckForm::TXsJbxxCheckForm(const QString& AProc, const QString& ACaption, QWidget* parent)
+TXsJbxxCheckForm::TXsJbxxCheckForm(const protocol::Procedure& AProc, const QString& ACaption, QWidget* parent)
     : TDialogForm(parent), m_proc(AProc)
 {
     setWindowTitle(ACaption);
@@ -62,11 +62,13 @@ void TXsJbxxCheckForm::SetObject(int AMode, const QString& ASchoolCode, const QS
     GradeName = AGradeName;
 }
 
-QByteArray TXsJbxxCheckForm::Proc(int AOp, const QMap<int, QString>& AValues) const
+QByteArray TXsJbxxCheckForm::Proc(int AOp, const QMap<QString, QString>& AValues) const
 {
     QVariantList rest;
-    for (int i = 4; i <= 10; ++i)
-        rest << (i == 8 ? SysInfo.XN : i == 9 ? SysInfo.XQ : AValues.value(i));
+    for (const char* name : m_proc.Values) {
+        const QLatin1String n(name);
+        rest << (n == QLatin1String("year") ? SysInfo.XN : n == QLatin1String("term") ? SysInfo.XQ : AValues.value(n));
+    }
     return teqa::openProc(m_proc, AOp, rest);
 }
 
@@ -141,7 +143,7 @@ bool TXsJbxxCheckForm::PickClass(const QString& AHint)
 {
     QString name, code, grade, schoolName = SchoolName, schoolCode = SchoolCode;
     if (SysInfo.IsSchoolUser) {
-        ListData.SetData(Proc(1, {{5, SchoolCode}}));
+        ListData.SetData(Proc(1, {{QStringLiteral("school"), SchoolCode}}));
         if (SelectOne(&ListData, U("选择班级"), AHint, false, name, code, QStringLiteral("BJMC"), QStringLiteral("BJBH")) != QDialog::Accepted)
             return false;
         if (ListData.FindField(QStringLiteral("NJM")))
@@ -163,7 +165,7 @@ bool TXsJbxxCheckForm::PickGrade(const QString& AHint)
 {
     QString name, code, unused, schoolName = SchoolName, schoolCode = SchoolCode;
     if (protocol::IsSchoolAdmin(SysInfo.UserType)) {
-        ListData.SetData(Proc(2, {{5, SchoolCode}}));
+        ListData.SetData(Proc(2, {{QStringLiteral("school"), SchoolCode}}));
         if (SelectOne(&ListData, U("选择年级"), AHint, false, name, code, QStringLiteral("NJSM"), QStringLiteral("NJM")) != QDialog::Accepted)
             return false;
     } else if (ShowSelectNjBjForm(false, false, QString(), name, code, unused, schoolName, schoolCode, SysInfo.AppId) != QDialog::Accepted) {

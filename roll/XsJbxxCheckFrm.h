@@ -4,6 +4,7 @@
 // datasets, the calls of the dialog's own procedure with its eleven values, the class and grade
 // pickers, and the buttons' enabling after every action.
 #include "core/forms/DialogFrm.h"
+#include "protocol/Procedure.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -23,7 +24,7 @@ class TDBGridEhVorendEx;
 class TXsJbxxCheckForm : public TDialogForm {
     Q_OBJECT
 public:
-    TXsJbxxCheckForm(const QString& AProc, const QString& ACaption, QWidget* parent = nullptr);
+    TXsJbxxCheckForm(const protocol::Procedure& AProc, const QString& ACaption, QWidget* parent = nullptr);
     ~TXsJbxxCheckForm() override;
 
     int Mode = 0;
@@ -40,12 +41,12 @@ public:
     TClientDataSet ListData;
     TClientDataSet StudentData;
 
-    // The dialog's procedure: [op, kind, id, county, student, school, grade, class, year, term,
-    // number]; the values go at their positions (4 to 10), the year and term are the session's.
     // The object under test as the caller hands it.
     void SetObject(int AMode, const QString& ASchoolCode, const QString& ASchoolName, const QString& AClassCode,
                    const QString& AClassName, const QString& AGradeCode, const QString& AGradeName);
-    QByteArray Proc(int AOp, const QMap<int, QString>& AValues) const;
+    // The dialog's procedure with the values by their names; the year and term are the session's,
+    // a value not given is empty.
+    QByteArray Proc(int AOp, const QMap<QString, QString>& AValues) const;
     // A button of the top row; AEnabled is asked after every action.
     QPushButton* AddButton(const char* AName, const char* ACaption, std::function<void()> ARun,
                            std::function<bool()> AEnabled = {});
@@ -67,7 +68,7 @@ protected:
     QHBoxLayout* CheckRow() const { return m_checks; }
 
 private:
-    QString m_proc;
+    const protocol::Procedure& m_proc;
     QHBoxLayout* m_buttons = nullptr;
     QHBoxLayout* m_checks = nullptr;
     QList<std::pair<QPushButton*, std::function<bool()>>> m_enabling;

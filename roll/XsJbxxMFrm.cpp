@@ -7,6 +7,7 @@
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Roll.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -55,7 +56,6 @@ using teqa::record::Holder;
 using teqa::record::HouseholdRows;
 namespace record = teqa::record;
 
-const char* const kProc = "open_xs_jbxx";
 constexpr int kBasicTab = 0;
 constexpr int kHistoryTab = 1;
 
@@ -315,7 +315,7 @@ void TXsJbxxManForm::BuildTools()
 QByteArray TXsJbxxManForm::OpenJbxx(int AOp, const QString& AXH, const QString& AValueA, const QString& AValueB,
                                     const QString& AValueC, const QString& ABJBH)
 {
-    return teqa::openProc(QLatin1String(kProc), AOp,
+    return teqa::openProc(protocol::open_xs_jbxx::Proc, AOp,
                           {AXH, CurNode.Level1Code, ABJBH, CurNode.GradeCode, CurNode.ClassKindCode, SysInfo.XN,
                            SysInfo.XQ, AValueA, AValueB, QString(), QString(), AValueC});
 }

@@ -4,6 +4,7 @@
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Roll.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -374,7 +375,7 @@ void TXsJbxxModForm::ListModifiableFields()
 
 void TXsJbxxModForm::LoadClasses()
 {
-    cdsClass.SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 111,
+    cdsClass.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::SheetClasses,
                                     {QString(), SchoolCode, QString(), GradeCode, ClassType, SysInfo.XN, SysInfo.XQ, QString(),
                                      QString(), QString(), QString(), QString()}));
     dbgClass->setRowCount(cdsClass.RecordCount());
@@ -445,7 +446,7 @@ void TXsJbxxModForm::GoStep3()
         for (int i = 0; i < classes.size(); ++i) {
             if (ProgressForm->ProgressStep(i + 1, U("正在获取学生数据(%1)...").arg(names[i])))
                 throw SilentAbort();
-            const QByteArray packet = teqa::openProc(QStringLiteral("open_xs_jbxx"), 112,
+            const QByteArray packet = teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::SheetStudents,
                                                      {QString(), SchoolCode, classes[i], GradeCode, ClassType, SysInfo.XN, SysInfo.XQ,
                                                       QString(), QString(), QString(), QString(), QString()});
             if (Students.Active())

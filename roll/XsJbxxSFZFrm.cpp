@@ -11,6 +11,8 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectXxFrm.h"
 #include "shell/ShowRecordFrm.h"
+#include "protocol/Core.h"
+#include "protocol/Roll.h"
 #include "protocol/UserKind.h"
 
 #include <QCheckBox>
@@ -19,6 +21,8 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+
+namespace z = protocol::open_xs_jbxx_sfz;
 
 namespace {
 
@@ -57,7 +61,8 @@ TProvinceSfzCount CountSfzInProvince(const QString& ASfz, QStringList* ASkip)
             QString address;
             MBDataModule->RemoteBureauAddress(code, address);
             QStringList answer;
-            RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_return_sfz_count"), {QString(), ASfz}, SysInfo.AppId,
+            RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::pub_return_sfz_count::Proc.Name),
+                                                   {QString(), ASfz}, SysInfo.AppId,
                                                    address, answer);
             if (answer.size() < 2)
                 throw AppError(U("回答不完整"));
@@ -88,7 +93,7 @@ void CheckSfzInProvince(const QString& ASfz)
     UiSeams::MessageDlg(U("经检查，当前身份证号码(%1)在全省范围内唯一!").arg(ASfz), CcUi::mtInformation, QMessageBox::Ok);
 }
 
-TXsJbxxSFZForm::TXsJbxxSFZForm(QWidget* parent) : TXsJbxxCheckForm(QStringLiteral("open_xs_jbxx_sfz"), U("身份证检查"), parent)
+TXsJbxxSFZForm::TXsJbxxSFZForm(QWidget* parent) : TXsJbxxCheckForm(protocol::open_xs_jbxx_sfz::Proc, U("身份证检查"), parent)
 {
     setObjectName(QStringLiteral("XsJbxxSFZForm"));
     const auto idle = [this] { return !ProgressShowing(); };
@@ -208,7 +213,7 @@ void TXsJbxxSFZForm::CheckOneIdCard(const QString& AGATQM, const QString& ASFZ, 
 
 void TXsJbxxSFZForm::CheckClassIdCards(const QString& ABJBH, const QString& ABJMC, const QString& ASchoolName, int APosition)
 {
-    StudentData.SetData(Proc(21, {{5, SchoolCode}, {7, ABJBH}}));
+    StudentData.SetData(Proc(z::ClassStudents, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("class"), ABJBH}}));
     Progress2Form->SetMax2(StudentData.RecordCount());
     const bool compare = ckbCheckXBRQ->isChecked();
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
@@ -242,14 +247,15 @@ void TXsJbxxSFZForm::actCheckExecute()
             CheckClassIdCards(ClassCode, ClassName, school, 0);
         } else if (Mode == 1 || Mode == 2) {
             TClientDataSet classes;
-            classes.SetData(Mode == 1 ? Proc(22, {{5, SchoolCode}, {6, GradeCode}}) : Proc(23, {{5, SchoolCode}}));
+            classes.SetData(Mode == 1 ? Proc(z::GradeClasses, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("grade"), GradeCode}})
+                                        : Proc(z::AllClasses, {{QStringLiteral("school"), SchoolCode}}));
             Progress2Form->SetBarCaptions(U("班级"), U("学生"));
             Progress2Form->ProgressStart(classes.RecordCount() + 1, true);
             for (classes.First(); !classes.Eof(); classes.Next())
                 CheckClassIdCards(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), school, classes.RecNo());
         } else if (Mode == 3) {
             TClientDataSet schools;
-            schools.SetData(Proc(24, {}));
+            schools.SetData(Proc(z::CountySchools, {}));
             Progress2Form->SetBarCaptions(U("学校"), U("学生"));
             Progress2Form->ProgressStart(schools.RecordCount() + 1, true);
             const QString own = SchoolCode;
@@ -257,7 +263,7 @@ void TXsJbxxSFZForm::actCheckExecute()
             for (schools.First(); !schools.Eof(); schools.Next()) {
                 SchoolCode = FieldText(schools, "XXDM");
                 TClientDataSet classes;
-                classes.SetData(Proc(23, {{5, SchoolCode}}));
+                classes.SetData(Proc(z::AllClasses, {{QStringLiteral("school"), SchoolCode}}));
                 for (classes.First(); !classes.Eof(); classes.Next())
                     CheckClassIdCards(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), FieldText(schools, "XXMC"), schools.RecNo());
             }
@@ -310,7 +316,7 @@ bool TXsJbxxSFZForm::actMultiUpdate() const
 
 void TXsJbxxSFZForm::actMultiExecute()
 {
-    cdsMulti.SetData(Proc(31, {{10, FieldText(cdsResult, "SFZ")}}));
+    cdsMulti.SetData(Proc(z::Holders, {{QStringLiteral("number"), FieldText(cdsResult, "SFZ")}}));
     ShowRecords(&dsMulti, &cdsMulti, U("重复身份证号码查看"), U("关闭"));
 }
 

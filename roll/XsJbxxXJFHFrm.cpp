@@ -8,6 +8,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ShowRecordFrm.h"
+#include "protocol/Roll.h"
 #include "protocol/UserKind.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace x = protocol::open_xs_jbxx_xjfh;
 
 namespace {
 
@@ -39,7 +42,8 @@ void OpenGaps(TClientDataSet& ds)
 
 } // namespace
 
-TXsJbxxXJFHForm::TXsJbxxXJFHForm(QWidget* parent) : TXsJbxxCheckForm(QStringLiteral("open_xs_jbxx_xjfh"), U("学籍辅号检查"), parent)
+TXsJbxxXJFHForm::TXsJbxxXJFHForm(QWidget* parent)
+    : TXsJbxxCheckForm(protocol::open_xs_jbxx_xjfh::Proc, U("学籍辅号检查"), parent)
 {
     setObjectName(QStringLiteral("XsJbxxXJFHForm"));
     const auto idle = [this] { return !ProgressShowing(); };
@@ -101,7 +105,7 @@ void TXsJbxxXJFHForm::actSelectNJExecute()
 
 void TXsJbxxXJFHForm::GetNumberingBase()
 {
-    ListData.SetData(Proc(11, {{5, SchoolCode}}));
+    ListData.SetData(Proc(x::SchoolBase, {{QStringLiteral("school"), SchoolCode}}));
     QTDM = FieldText(ListData, "QTDM");
     PXH = FieldText(ListData, "PXH");
     YJNZM = FieldText(ListData, "YJNZM");
@@ -129,7 +133,7 @@ void TXsJbxxXJFHForm::actCheckExecute()
             CheckClass(ClassCode, ClassName, 0);
         } else {
             TClientDataSet classes;
-            classes.SetData(Proc(21, {{5, SchoolCode}, {6, GradeCode}}));
+            classes.SetData(Proc(x::GradeClasses, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("grade"), GradeCode}}));
             Progress2Form->ProgressStart(classes.RecordCount() + 1, true);
             for (classes.First(); !classes.Eof(); classes.Next())
                 CheckClass(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), classes.RecNo());
@@ -140,7 +144,7 @@ void TXsJbxxXJFHForm::actCheckExecute()
 
 void TXsJbxxXJFHForm::CheckClass(const QString& ABJBH, const QString& ABJMC, int APosition)
 {
-    StudentData.SetData(Proc(31, {{5, SchoolCode}, {7, ABJBH}}));
+    StudentData.SetData(Proc(x::ClassStudents, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("class"), ABJBH}}));
     Progress2Form->SetMax2(StudentData.RecordCount());
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
         const QString hint = U("正在检查%1的学籍辅号(%2)...").arg(SchoolName + ABJMC, FieldText(StudentData, "XM"));
@@ -163,7 +167,8 @@ void TXsJbxxXJFHForm::CheckStudent()
         CheckXjfhCompulsory(xjfh, xm, PXH, code, message, YJNZM, GradeCode);
     if (code == -1) {
         TClientDataSet holders;
-        holders.SetData(Proc(32, {{4, FieldText(StudentData, "XH")}, {10, xjfh}}));
+        holders.SetData(
+            Proc(x::CountyHolders, {{QStringLiteral("student"), FieldText(StudentData, "XH")}, {QStringLiteral("number"), xjfh}}));
         if (holders.RecordCount() == 0)
             code = 8;
         else if (holders.RecordCount() > 1)
@@ -217,7 +222,7 @@ void TXsJbxxXJFHForm::AddStatRow(const QString& AItem, const QString& AResult)
 void TXsJbxxXJFHForm::AddGapRow(const QString& AXJFH)
 {
     TClientDataSet former;
-    former.SetData(Proc(41, {{10, AXJFH}}));
+    former.SetData(Proc(x::FormerHolder, {{QStringLiteral("number"), AXJFH}}));
     cdsResultKQ.Append();
     cdsResultKQ.FieldByName(QStringLiteral("XJFH"))->SetAsString(AXJFH);
     if (!former.IsEmpty()) {
@@ -288,7 +293,7 @@ bool TXsJbxxXJFHForm::actMultiUpdate() const
 
 void TXsJbxxXJFHForm::actMultiExecute()
 {
-    cdsMulti.SetData(Proc(71, {{10, FieldText(cdsResult, "XJFH")}}));
+    cdsMulti.SetData(Proc(x::HoldersInDetail, {{QStringLiteral("number"), FieldText(cdsResult, "XJFH")}}));
     ShowRecords(&dsMulti, &cdsMulti, U("重复学籍辅号查看"), U("关闭"));
 }
 
@@ -299,7 +304,7 @@ void TXsJbxxXJFHForm::actRebuildExecute()
                                 .arg(GradeName);
     if (UiSeams::MessageDlg(warning, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    ListData.SetData(Proc(51, {{5, SchoolCode}, {6, GradeCode}}));
+    ListData.SetData(Proc(x::OpenRenumbering, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("grade"), GradeCode}}));
     CheckAndRaise(FieldText(ListData, "CanCB") != U("是"), FieldText(ListData, "ERROR"), nullptr);
     if (UiSeams::MessageDlg(U("请再次确认是否要重编%1的学籍辅号，重编后不可恢复。").arg(GradeName), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::No)
@@ -307,7 +312,7 @@ void TXsJbxxXJFHForm::actRebuildExecute()
         return;
     const QString base = FieldText(ListData, "BASE");
     TClientDataSet classes;
-    classes.SetData(Proc(21, {{5, SchoolCode}, {6, GradeCode}}));
+    classes.SetData(Proc(x::GradeClasses, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("grade"), GradeCode}}));
     Progress2Form->SetBarCaptions(U("班级"), U("学生"));
     Progress2Form->ProgressStart(classes.RecordCount(), true);
     const auto hide = qScopeGuard([] { Progress2Form->ProgressHide(); });
@@ -317,7 +322,7 @@ void TXsJbxxXJFHForm::actRebuildExecute()
     int counter = 1;
     for (classes.First(); !classes.Eof(); classes.Next())
         RenumberClass(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), classes.RecNo(), base, counter);
-    Proc(61, {{5, SchoolCode}, {6, GradeCode}});
+    Proc(x::CloseRenumbering, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("grade"), GradeCode}});
     Rebuilt = true;
     Progress2Form->ProgressHide();
     UiSeams::MessageDlg(U("学籍辅号重编完毕！"), CcUi::mtInformation, QMessageBox::Ok);
@@ -325,14 +330,15 @@ void TXsJbxxXJFHForm::actRebuildExecute()
 
 void TXsJbxxXJFHForm::RenumberClass(const QString& ABJBH, const QString& ABJMC, int APosition, const QString& ABase, int& ACounter)
 {
-    StudentData.SetData(Proc(52, {{5, SchoolCode}, {7, ABJBH}}));
+    StudentData.SetData(Proc(x::ClassToNumber, {{QStringLiteral("school"), SchoolCode}, {QStringLiteral("class"), ABJBH}}));
     Progress2Form->SetMax2(StudentData.RecordCount());
     for (StudentData.First(); !StudentData.Eof(); StudentData.Next()) {
         if (Progress2Form->ProgressStep(APosition, StudentData.RecNo(),
                                         U("正在生成%1的学籍副号...").arg(SchoolName + ABJMC + FieldText(StudentData, "XM"))))
             throw SilentAbort();
         const QString number = ABase + QStringLiteral("%1").arg(ACounter, m_senior ? 4 : 3, 10, QLatin1Char('0'));
-        Proc(53, {{4, FieldText(StudentData, "XH")}, {5, SchoolCode}, {7, ABJBH}, {10, number}});
+        Proc(x::StageNumber, {{QStringLiteral("student"), FieldText(StudentData, "XH")}, {QStringLiteral("school"), SchoolCode},
+                              {QStringLiteral("class"), ABJBH}, {QStringLiteral("number"), number}});
         ++ACounter;
     }
 }

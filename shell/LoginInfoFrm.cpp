@@ -1,5 +1,6 @@
 #include "shell/LoginInfoFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "platform/grid/DBGridEh.h"
 #include "platform/dataset/DataSource.h"
@@ -98,7 +99,7 @@ TLoginInfoForm::~TLoginInfoForm()
 
 QByteArray TLoginInfoForm::OpenLoginInfo(int Op)
 {
-    return teqa::openProc(QStringLiteral("login_info"), Op, {SysInfo.AppId, SysInfo.XN, SysInfo.XQ, SchoolInfo.XXDM});
+    return teqa::openProc(protocol::login_info::Proc, Op, {SysInfo.AppId, SysInfo.XN, SysInfo.XQ, SchoolInfo.XXDM});
 }
 
 void TLoginInfoForm::pgcConfigChange()

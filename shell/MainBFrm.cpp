@@ -1,5 +1,6 @@
 #include "shell/MainBFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "platform/dataset/AppError.h"
 #include "core/forms/CcAbout.h"
@@ -502,7 +503,7 @@ QByteArray TMainBaseForm::OpenSysNews(int Op, const QString& Data, int Page)
 {
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));
-    return teqa::openProc(QStringLiteral("login_open_sys_news"), Op,
+    return teqa::openProc(protocol::login_open_sys_news::Proc, Op,
                           {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, Page});
 }
 

@@ -1,5 +1,6 @@
 #include "shell/MsgDFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "shell/MsgReplyFrm.h"
 
@@ -27,11 +28,9 @@ TRecipientChooser MsgRecipientChooser;
 
 namespace {
 
-const QString kOaMsg = QStringLiteral("open_oa_msg");
-
 QByteArray OpenSysNewsCounts()
 {
-    return teqa::openProc(QStringLiteral("login_open_sys_news"), 11,
+    return teqa::openProc(protocol::login_open_sys_news::Proc, protocol::login_open_sys_news::Unread,
                           {SysInfo.XN, SysInfo.XQ, QString(), SysInfo.UserName, SchoolInfo.XXDM, -1});
 }
 
@@ -87,7 +86,7 @@ void FillPastTermCombo(const QString& XN, const QString& XQ, QComboBox* Combo)
 QByteArray CallOaMsg(int Op, const QString& Guid, const QString& Title, const QString& Text, const QString& ReceiverName,
                      const QString& ReceiverId, const QString& XN, const QString& XQ)
 {
-    return teqa::openProc(kOaMsg, Op,
+    return teqa::openProc(protocol::open_oa_msg::Proc, Op,
                           {SchoolInfo.XXDM, Guid, GetLocalIP(), Title, Text, SysInfo.UserName, SchoolInfo.XXMC,
                            ReceiverName, ReceiverId, XN, XQ});
 }

@@ -7,6 +7,8 @@
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
+#include "platform/dataset/AppError.h"
+#include "protocol/Shell.h"
 
 #include <QStatusBar>
 
@@ -54,21 +56,27 @@ QVariantList TNaviForm::LevelParams(int Kind, int NodeId)
     return {Kind, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, SchoolInfo.XXDM, NodeId, SysInfo.XN, SysInfo.XQ};
 }
 
-TClientDataSet* TNaviForm::Load(const QString& proc, QVariantList params, const QString& address)
+TClientDataSet* TNaviForm::Load(const protocol::Procedure& proc, QVariantList params, const QString& address)
 {
     params.append(QString());
-    ScratchData.SetData(RemoteServerDataModule->OpenServerProc(proc, params, SysInfo.AppId, address));
+    // The level's codes make the loaders' arrays differ; each must be its declaration's.
+    if (params.size() != qsizetype(proc.Values.size()))
+        throw AppError(QStringLiteral("过程%1需要%2个参数，调用给出了%3个")
+                           .arg(QLatin1String(proc.Name))
+                           .arg(proc.Values.size())
+                           .arg(params.size()));
+    ScratchData.SetData(RemoteServerDataModule->OpenServerProc(QLatin1String(proc.Name), params, SysInfo.AppId, address));
     return &ScratchData;
 }
 
 TClientDataSet* TNaviForm::OpenDataFirst(int Kind, int NodeId)
 {
-    return Load(QStringLiteral("pub_open_data_first"), LevelParams(Kind, NodeId));
+    return Load(protocol::pub_open_data_first::Proc, LevelParams(Kind, NodeId));
 }
 
 TClientDataSet* TNaviForm::OpenDataSecond(int Kind, int NodeId, const QString& Level0Code)
 {
-    return Load(QStringLiteral("pub_open_data_second"), LevelParams(Kind, NodeId) << Level0Code);
+    return Load(protocol::pub_open_data_second::Proc, LevelParams(Kind, NodeId) << Level0Code);
 }
 
 TClientDataSet* TNaviForm::OpenDataThird(int Kind, int NodeId, const QString& Level0Code, const QString& Level1Code,
@@ -81,9 +89,9 @@ TClientDataSet* TNaviForm::OpenDataThird(int Kind, int NodeId, const QString& Le
         QString address;
         MBDataModule->RemoteBureauAddress(Level1Code, address);
         RemoteServerDataModule->CheckRemoteSxm(Level1Code, SysInfo.AppId, SysInfo.XN, SysInfo.XQ, address);
-        return Load(QStringLiteral("pub_open_data_third"), params, address);
+        return Load(protocol::pub_open_data_third::Proc, params, address);
     }
-    return Load(QStringLiteral("pub_open_data_third"), params);
+    return Load(protocol::pub_open_data_third::Proc, params);
 }
 
 TClientDataSet* TNaviForm::OpenDataFourth(int Kind, int NodeId, const QString& Level0Code, const QString& Level1Code,
@@ -94,9 +102,9 @@ TClientDataSet* TNaviForm::OpenDataFourth(int Kind, int NodeId, const QString& L
     if (Kind == 439 || Kind == 440) {
         QString address;
         MBDataModule->RemoteBureauAddress(Level1Code, address);
-        return Load(QStringLiteral("pub_open_data_fourth"), params, address);
+        return Load(protocol::pub_open_data_fourth::Proc, params, address);
     }
-    TClientDataSet* ds = Load(QStringLiteral("pub_open_data_fourth"), params);
+    TClientDataSet* ds = Load(protocol::pub_open_data_fourth::Proc, params);
     if (Kind == 401 || Kind == 442) {
         HasSex = true;
         // Per student: a student cached earlier gets the new values, so names never go blank.
@@ -112,7 +120,7 @@ TClientDataSet* TNaviForm::OpenDataFifth(int Kind, int NodeId, const QString& Le
                                          const QString& Level2Code, const QString& Level3Code, bool& HasSex)
 {
     HasSex = false;
-    return Load(QStringLiteral("pub_open_data_fifth"),
+    return Load(protocol::pub_open_data_fifth::Proc,
                 LevelParams(Kind, NodeId) << Level0Code << Level1Code << Level2Code << Level3Code);
 }
 

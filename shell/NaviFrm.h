@@ -4,6 +4,7 @@
 #include "shell/NaviBFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Procedure.h"
 
 class TNaviForm : public TNaviBaseForm {
     Q_OBJECT
@@ -35,6 +36,6 @@ protected:
 private:
     // The eight values every loader sends first.
     static QVariantList LevelParams(int Kind, int NodeId);
-    TClientDataSet* Load(const QString& proc, QVariantList params, const QString& address = QString());
+    TClientDataSet* Load(const protocol::Procedure& proc, QVariantList params, const QString& address = QString());
     bool m_ownsDataModule = false;
 };

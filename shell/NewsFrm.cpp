@@ -1,5 +1,6 @@
 #include "shell/NewsFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "shell/NewsShowFrm.h"
 
@@ -295,7 +296,7 @@ QString TNewsForm::DocsFolder() { return ClientFolder(SysInfo.AppId) + QStringLi
 
 QByteArray TNewsForm::OpenSysNews(int Op, const QString& Data, int PageNo)
 {
-    return teqa::openProc(QStringLiteral("login_open_sys_news"), Op,
+    return teqa::openProc(protocol::login_open_sys_news::Proc, Op,
                           {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, PageNo});
 }
 

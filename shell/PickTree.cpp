@@ -1,5 +1,6 @@
 #include "shell/PickTree.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -109,8 +110,8 @@ QByteArray CallQueryTreeProc(const QString& Address, const QString& AppId, int O
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_query_tree"),
-                                                  teqa::sessionParams(Op, {Code1, Code2, QString()}),
+    const protocol::Procedure& tree = protocol::pub_open_query_tree::Proc;
+    return RemoteServerDataModule->OpenServerProc(QLatin1String(tree.Name), teqa::sessionParams(tree, Op, {Code1, Code2, QString()}),
                                                   AppId.isEmpty() ? SysInfo.AppId : AppId, Address);
 }
 

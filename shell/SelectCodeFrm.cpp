@@ -2,6 +2,7 @@
 
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/ProcCall.h"
+#include "protocol/Core.h"
 
 #include "core/widgets/CcEdit.h"
 #include "shell/CodeAddFrm.h"
@@ -143,7 +144,7 @@ void TSelectCodeForm::ExecMbData(int Op, const QString& Code, const QString& Tex
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    teqa::execProc(QStringLiteral("pub_open_mb_data"), Op,
+    teqa::execProc(protocol::pub_open_mb_data::Proc, Op,
                    {m_options.SchoolCode, SysInfo.XN, SysInfo.XQ, m_options.TableName, Code, Text, Py, ShortName});
 }
 

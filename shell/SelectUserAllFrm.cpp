@@ -1,5 +1,6 @@
 #include "shell/SelectUserAllFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "core/DataUtils.h"
 #include "shell/PickTree.h"
@@ -158,7 +159,7 @@ QByteArray TSelectUserAllForm::CallGroupUser(int Op, const QString& P4, const QS
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    return teqa::openProc(QStringLiteral("pub_open_sys_group_user"), Op, {P4, P5, P6, P7, m_population});
+    return teqa::openProc(protocol::pub_open_sys_group_user::Proc, Op, {P4, P5, P6, P7, m_population});
 }
 
 void TSelectUserAllForm::AddChildNodes(QTreeWidgetItem* node, const QByteArray& packet)

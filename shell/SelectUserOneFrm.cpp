@@ -1,5 +1,6 @@
 #include "shell/SelectUserOneFrm.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "shell/PickTree.h"
 #include "core/RmtSvrDm.h"
@@ -35,7 +36,7 @@ QByteArray TSelectUserOneForm::CallGroupUser(int Op, const QString& P5)
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
-    return teqa::openProc(QStringLiteral("pub_open_sys_group_user"), Op, {m_school, P5, QString(), QString(), -1});
+    return teqa::openProc(protocol::pub_open_sys_group_user::Proc, Op, {m_school, P5, QString(), QString(), -1});
 }
 
 void TSelectUserOneForm::LoadGroupTree()

@@ -3,6 +3,7 @@
 #include "core/InitialPassword.h"
 #include "core/ClientSettings.h"
 #include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include "platform/dataset/AppError.h"
 #include "core/forms/LoginBFrm.h"
@@ -227,7 +228,7 @@ void TSetSystemForm::actOkExecute()
     const QString name = cedtUserName->text();
     // The new password goes along (the channel is TLS) so that the server can hold it to the
     // minimum length itself.
-    teqa::execProc(QStringLiteral("pub_save_password"), 0,
+    teqa::execProc(protocol::pub_save_password::Proc, protocol::pub_save_password::Save,
                    {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text()), cedtNewPass->text()});
     InitialPassword() = false;
     UiSeams::MessageDlg(QStringLiteral("密码修改成功!"), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
