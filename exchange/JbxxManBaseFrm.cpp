@@ -66,20 +66,6 @@ TJbxxManBaseForm::~TJbxxManBaseForm()
         }
 }
 
-TCcDBEdit* TJbxxManBaseForm::Edit(const char* AName) const
-{
-    // The page asks for its edits by name on every record: each is searched for once.
-    QPointer<TCcDBEdit>& edit = m_edits[QByteArray(AName)];
-    if (!edit)
-        edit = findChild<TCcDBEdit*>(QLatin1String(AName));
-    return edit;
-}
-
-TCcDBDateEdit* TJbxxManBaseForm::DateEdit(const char* AName) const
-{
-    return findChild<TCcDBDateEdit*>(QLatin1String(AName));
-}
-
 TDataSource* TJbxxManBaseForm::CodeSource(const QString& AName) const
 {
     return MBDataModule ? MBDataModule->CodeTableSource(AName) : nullptr;

@@ -51,8 +51,6 @@ public:
     QAction* actSelJTXZ = nullptr;
     QAction* actSelJTHKSZD = nullptr;
 
-    TCcDBEdit* Edit(const char* AName) const;
-    TCcDBDateEdit* DateEdit(const char* AName) const;
     bool BasicTabShown() const;
     // The shown tab's data of the current node.
     void LoadPage();
@@ -116,7 +114,6 @@ private:
     void SheetRequested(int AIndex);
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
 
-    mutable QHash<QByteArray, QPointer<TCcDBEdit>> m_edits;
     bool m_nodeTextsChanged = false;
     // The record shown is still the previous one's (NodeArriving to LoadPage).
     bool m_recordStale = false;

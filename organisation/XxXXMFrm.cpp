@@ -115,11 +115,6 @@ TXxXXManForm::~TXxXXManForm()
             ClearDataSetFilter(MBDataModule->CodeTableSource(QLatin1String(name)));
 }
 
-TCcDBEdit* TXxXXManForm::Edit(const char* AName) const
-{
-    return findChild<TCcDBEdit*>(QLatin1String(AName));
-}
-
 bool TXxXXManForm::Has(const char* AFlag) const
 {
     TField* field = cdsXxXx.Active() ? cdsXxXx.FindField(QLatin1String(AFlag)) : nullptr;

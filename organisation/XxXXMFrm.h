@@ -21,6 +21,5 @@ public:
     void SetupRegionSources();
 
 private:
-    TCcDBEdit* Edit(const char* AName) const;
     bool Has(const char* AFlag) const;
 };

@@ -718,6 +718,19 @@ TDataSource* TManBaseNormalForm::DescribedQuerySource() const
     return m_described ? &m_described->QuerySource : nullptr;
 }
 
+TCcDBEdit* TManBaseNormalForm::Edit(const char* AName) const
+{
+    QPointer<TCcDBEdit>& edit = m_edits[QByteArray(AName)];
+    if (!edit)
+        edit = findChild<TCcDBEdit*>(QLatin1String(AName));
+    return edit;
+}
+
+TCcDBDateEdit* TManBaseNormalForm::DateEdit(const char* AName) const
+{
+    return findChild<TCcDBDateEdit*>(QLatin1String(AName));
+}
+
 TClientDataSet* TManBaseNormalForm::CodeTable(const QString& ACode) const
 {
     if (!m_described)

@@ -9,6 +9,9 @@
 // pnlButton, which holds pnlFunc with lblInfo and the buttons bound to the actions.
 #include "shell/NormalFrm.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -16,6 +19,8 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class TCcDBDateEdit;
+class TCcDBEdit;
 class TCcHintWnd;
 class TClientDataSet;
 class TDataSource;
@@ -115,6 +120,10 @@ public:
     TDataSource* DescribedQuerySource() const;
     // The dataset of a code table the description names ("JLJB"); nullptr when it names none.
     TClientDataSet* CodeTable(const QString& ACode) const;
+    // The page's data-aware edit of that name (nullptr when it has none). Rules ask for their
+    // edits on every record, so each is searched for once.
+    TCcDBEdit* Edit(const char* AName) const;
+    TCcDBDateEdit* DateEdit(const char* AName) const;
     // Loads ANode's rows of the described open procedure into ADataSet.
     void LoadDescribed(TClientDataSet& ADataSet, const TNaviNode& ANode, int AOp, const QString& ASchoolYear,
                        const QString& ATerm);
@@ -188,5 +197,6 @@ private:
     std::unique_ptr<TEditLink> m_editLink;
     const teqa::PageDesc* m_desc = nullptr;
     std::unique_ptr<TDescribed> m_described;
+    mutable QHash<QByteArray, QPointer<TCcDBEdit>> m_edits;
     QWidget* m_dataPanel = nullptr;
 };

@@ -232,10 +232,6 @@ TYdXsJbxxManForm::~TYdXsJbxxManForm()
     BindDataSource(pnlRecord, nullptr);
 }
 
-TCcDBEdit* TYdXsJbxxManForm::Edit(const char* AName) const { return findChild<TCcDBEdit*>(QLatin1String(AName)); }
-
-TCcDBDateEdit* TYdXsJbxxManForm::DateEdit(const char* AName) const { return findChild<TCcDBDateEdit*>(QLatin1String(AName)); }
-
 void TYdXsJbxxManForm::ClearCodeFilters()
 {
     for (const char* name : kFilteredSources) {

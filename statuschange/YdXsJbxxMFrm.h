@@ -49,9 +49,6 @@ public:
     QAction* actSelJTXZ = nullptr;
     QAction* actSelJTHKSZD = nullptr;
 
-    TCcDBEdit* Edit(const char* AName) const;
-    TCcDBDateEdit* DateEdit(const char* AName) const;
-
     // "open_xs_yd" for the page's school and class.
     QByteArray OpenYdData(int AOp, const QString& AValue) const;
     void ApplyEntryMode();
