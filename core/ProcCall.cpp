@@ -19,13 +19,26 @@ QString NameOf(const protocol::Procedure& proc) { return QString::fromLatin1(pro
 
 } // namespace
 
+void checkParams(const protocol::Procedure& proc, const QVariantList& params)
+{
+    const qsizetype declared = proc.HeadSize() + qsizetype(proc.Values.size());
+    if (params.size() != declared)
+        throw AppError(QStringLiteral("过程%1需要%2个参数，调用给出了%3个").arg(NameOf(proc)).arg(declared).arg(params.size()));
+}
+
+QByteArray openWhole(const protocol::Procedure& proc, const QVariantList& params, const QString& address)
+{
+    checkParams(proc, params);
+    return Server().OpenServerProc(NameOf(proc), params, SysInfo.AppId, address);
+}
+
 QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVariantList& rest)
 {
     if (proc.FreeLayout)
         throw AppError(QStringLiteral("过程%1没有标准的参数头").arg(NameOf(proc)));
-    if (rest.size() != qsizetype(proc.Values.size()))
-        throw AppError(QStringLiteral("过程%1需要%2个参数，调用给出了%3个").arg(NameOf(proc)).arg(proc.Values.size()).arg(rest.size()));
-    return sessionParams(op, rest);
+    QVariantList params = sessionParams(op, rest);
+    checkParams(proc, params);
+    return params;
 }
 
 QByteArray openProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address)

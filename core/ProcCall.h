@@ -24,6 +24,12 @@ QByteArray openProc(const QString& proc, int op, const QVariantList& rest = {}, 
 // The strings that proc answers for op and rest.
 QStringList execProc(const QString& proc, int op, const QVariantList& rest = {}, const QString& address = {});
 
+// A declared procedure's whole array (the head included where it has one) must hold as many
+// values as the declaration: AppError naming the procedure otherwise.
+void checkParams(const protocol::Procedure& proc, const QVariantList& params);
+// The data packet of a declared procedure called with its whole array, checked as above.
+QByteArray openWhole(const protocol::Procedure& proc, const QVariantList& params, const QString& address = {});
+
 // The same for a declared procedure with the standard head; rest holds its declared values in order.
 QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVariantList& rest);
 QByteArray openProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address = {});

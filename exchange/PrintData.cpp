@@ -4,6 +4,7 @@
 
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
+#include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -50,14 +51,7 @@ TRemoteServerDataModule& Server()
 
 // A print procedure's answer; params is its whole array, the head included where it has one, in
 // its declaration's order: a value added or dropped on one side fails here, naming the procedure.
-QByteArray Open(const protocol::Procedure& proc, const QVariantList& params)
-{
-    const qsizetype declared = proc.HeadSize() + qsizetype(proc.Values.size());
-    if (params.size() != declared)
-        throw AppError(
-            U("过程%1需要%2个参数，调用给出了%3个").arg(QLatin1String(proc.Name)).arg(declared).arg(params.size()));
-    return Server().OpenServerProc(QLatin1String(proc.Name), params, SysInfo.AppId, QString());
-}
+QByteArray Open(const protocol::Procedure& proc, const QVariantList& params) { return teqa::openWhole(proc, params); }
 
 // The session head of the print procedures that begin with the operation.
 QVariantList Head(int op) { return {op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM}; }

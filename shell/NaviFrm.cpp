@@ -5,6 +5,7 @@
 #include "shell/NaviDm.h"
 
 #include "core/MBDM.h"
+#include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
@@ -60,12 +61,7 @@ TClientDataSet* TNaviForm::Load(const protocol::Procedure& proc, QVariantList pa
 {
     params.append(QString());
     // The level's codes make the loaders' arrays differ; each must be its declaration's.
-    if (params.size() != qsizetype(proc.Values.size()))
-        throw AppError(QStringLiteral("过程%1需要%2个参数，调用给出了%3个")
-                           .arg(QLatin1String(proc.Name))
-                           .arg(proc.Values.size())
-                           .arg(params.size()));
-    ScratchData.SetData(RemoteServerDataModule->OpenServerProc(QLatin1String(proc.Name), params, SysInfo.AppId, address));
+    ScratchData.SetData(teqa::openWhole(proc, params, address));
     return &ScratchData;
 }
 
