@@ -61,6 +61,7 @@ const teqa::PageDesc kRecord = {
               {"cdbeWLGLY_DZYJ", "WLGLY_DZYJ", "电子邮件", EditKind::Text, "", 10, 2},
               {"dckSSMMXX", "SFSSMMXX", "是否少数民族幼儿园", EditKind::Check, "", 11, 0},
               {"dmoYSJL", "YSJL", "建园以来受过何种奖励", EditKind::Memo, "", 12, 0, 3}},
+    .SingleRecord = true,
 };
 
 // The premises sheet.
@@ -118,10 +119,6 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TManBase3Form(AControlForm, AIndex, ASheet, &kRecord), cdsYeXX(*DescribedData())
 {
     UsesIndex = true;
-    dbgResult->hide();
-    bbtnInsert->hide();
-    bbtnDelete->hide();
-    EnableWhen({actInsert, actDelete}, [] { return false; });
     pgcMain->setTabText(0, QStringLiteral("基本信息"));
     for (const auto& [desc, name, caption] :
          {std::tuple{&kPremises, "tabSS", QStringLiteral("设施设备")}, std::tuple{&kFunding, "tabJF", QStringLiteral("经费信息")},

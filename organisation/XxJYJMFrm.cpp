@@ -67,6 +67,7 @@ const teqa::PageDesc kBureau = {
               {"cdbeHKFZR_LXFS", "HKFZR_LXFS", "联系方式", EditKind::Text, "", 9, 1},
               {"cdbeHKFZR_DZYJ", "HKFZR_DZYJ", "电子邮件", EditKind::Text, "", 9, 2},
               {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 10, 0, 3}},
+    .SingleRecord = true,
 };
 
 const char* const kCheckBoxes[] = {"dckPKX_GJJ", "dckPKX_SJ", "dckMZZZX", "dckBJX", "dckDS"};
@@ -77,11 +78,6 @@ TXxJYJManForm::TXxJYJManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     : TManBase3Form(AControlForm, AIndex, ASheet, &kBureau), cdsXianzb(*DescribedData())
 {
     UsesIndex = false;
-    // One record: the base's grid and its insert and delete buttons have no use here.
-    dbgResult->hide();
-    bbtnInsert->hide();
-    bbtnDelete->hide();
-    EnableWhen({actInsert, actDelete}, [] { return false; });
     for (const char* name : kCheckBoxes)
         if (auto* box = findChild<QCheckBox*>(QLatin1String(name)))
             box->installEventFilter(this);

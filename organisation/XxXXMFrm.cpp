@@ -87,6 +87,7 @@ const teqa::PageDesc kSchool = {
               {"cdbeWLGLY_LXFS", "WLGLY_LXFS", "联系方式", EditKind::Text, "", 15, 1},
               {"cdbeWLGLY_DZYJ", "WLGLY_DZYJ", "电子邮件", EditKind::Text, "", 15, 2},
               {"dmoBZ", "BZ", "简介", EditKind::Memo, "", 16, 0, 3}},
+    .SingleRecord = true,
 };
 
 QString Yes()
@@ -100,11 +101,6 @@ TXxXXManForm::TXxXXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TManBase3Form(AControlForm, AIndex, ASheet, &kSchool), cdsXxXx(*DescribedData())
 {
     UsesIndex = true;
-    // One record: no grid, and the page offers neither a new nor a deleted school.
-    dbgResult->hide();
-    bbtnInsert->hide();
-    bbtnDelete->hide();
-    EnableWhen({actInsert, actDelete}, [] { return false; });
     Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为义务教育学籍辅号产生的依据"));
 }
 

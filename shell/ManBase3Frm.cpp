@@ -5,7 +5,9 @@
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/DataSource.h"
 #include "core/forms/UiSeams.h"
+#include "shell/PageDesc.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +30,12 @@ TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* AS
             [this] { UiSeams::Guard([this] { dbgResultDblClick(); }); });
     if (ADesc)
         BuildDescribedPanel(pnlData, 0, dbgResult);
+    if (ADesc && ADesc->SingleRecord) {
+        dbgResult->hide();
+        bbtnInsert->hide();
+        bbtnDelete->hide();
+        EnableWhen({actInsert, actDelete}, [] { return false; });
+    }
 }
 
 TManBase3Form::~TManBase3Form() = default;

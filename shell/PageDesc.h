@@ -119,6 +119,7 @@ struct PageDesc {
     std::array<int, 5> IndexLevels{}; // the index tree's level kinds; all 0: the function's own
     const char* Caption = "";         // the panel caption while the page is shown; empty: the function's
     const char* Info = nullptr;       // the information label's text; nullptr: the base's
+    bool SingleRecord = false;        // one record (a bureau's, a school's): no grid, no insert, no delete
 };
 
 // ---- What the manage bases do with a description
