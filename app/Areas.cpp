@@ -1,5 +1,6 @@
 #include "app/Areas.h"
 
+#include "courses/CoursesPages.h"
 #include "exchange/ExchangePages.h"
 #include "kindergarten/KindergartenPages.h"
 #include "organisation/OrganisationPages.h"
@@ -21,6 +22,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerOrganisationPages,
     registerKindergartenPages,
     registerTermRecordPages,
+    registerCoursesPages,
     registerStatusChangePages,
     registerQueryPages,
     registerStatisticsPages,

@@ -19,6 +19,7 @@ AreaModule OrganisationModule();
 AreaModule KindergartenModule();
 AreaModule TermRecordsModule();
 AreaModule RecordsModule();
+AreaModule CoursesModule();
 AreaModule RecordViewModule();
 AreaModule PrintModule();
 AreaModule StatisticsModule();
@@ -37,6 +38,7 @@ const QList<AreaModule>& AreaModules()
         KindergartenModule(),
         TermRecordsModule(),
         RecordsModule(),
+        CoursesModule(),
         RecordViewModule(),
         PrintModule(),
         StatusChangeModule(),
