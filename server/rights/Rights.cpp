@@ -700,15 +700,24 @@ void RequireClassScope(Store& db, const SessionContext& s, const QString& requir
 }
 
 void RequireGradeEntryScope(Store& db, const SessionContext& s, const QString& bjbh, const QString& xkm,
-                            const QString& mkm)
+                            const QString& mkm, const QString& xn, const QString& xq)
 {
     if (s.UserKind != kKindSchoolUser)
         return;
-    const bool granted = db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ? "
-                                                  "AND XKM = ? AND MKM = ?")
-                                       .arg(QLatin1String(kRightGradeTable)),
-                                   {s.UserId, kYes, bjbh.trimmed(), xkm.trimmed(), mkm.trimmed()})
-                             .isValid();
+    bool granted = db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ? "
+                                            "AND XKM = ? AND MKM = ?")
+                                 .arg(QLatin1String(kRightGradeTable)),
+                             {s.UserId, kYes, bjbh.trimmed(), xkm.trimmed(), mkm.trimmed()})
+                       .isValid();
+    if (!granted && mkm.trimmed() == QLatin1String("*") && db.GetSchema().Table(QStringLiteral("XX_BJKC"))) {
+        QString sql = QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XKM = ? AND GUID_RKJS = ?");
+        QVariantList binds{bjbh.trimmed(), xkm.trimmed(), s.UserId};
+        if (!xn.isEmpty()) {
+            sql += QStringLiteral(" AND XN = ? AND XQ = ?");
+            binds << xn << xq;
+        }
+        granted = db.Scalar(sql, binds).isValid();
+    }
     if (!granted)
         throw AppError(QStringLiteral("您没有录入该班级该课程成绩的权限"));
 }

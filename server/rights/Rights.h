@@ -147,9 +147,12 @@ void RequireClassScope(Store& db, const SessionContext& session, const QString& 
 // The classes a class-limited caller may work on in a call made for the functions of
 // requiredRight, sorted; nullopt when the call is not limited by class.
 std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, const QString& requiredRight);
-// Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module.
+// Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module, or,
+// for a whole course, the caller is the course's teacher in the class's courses (XX_BJKC, of the
+// term when xn and xq are given): the teacher enters his course's grades unless granted otherwise.
 void RequireGradeEntryScope(Store& db, const SessionContext& session, const QString& bjbh, const QString& xkm,
-                            const QString& mkm = QStringLiteral("*"));
+                            const QString& mkm = QStringLiteral("*"), const QString& xn = QString(),
+                            const QString& xq = QString());
 // Kinds "1" and "3".
 bool IsAdministrator(const SessionContext& session);
 void RequireAdministrator(const SessionContext& session);

@@ -60,8 +60,10 @@ void AddRecordTables(Schema& schema)
     attendance.Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(attendance);
 
-    // Grades: one row per exam type, term, course and sub-item ("*" the whole course).
+    // Grades: one row per exam type, term, course and sub-item ("*" the whole course), with the
+    // student's school and the course's place among the class's courses.
     TableDef& grades = Record(schema, kGrades)
+                           .Text(QStringLiteral("XXDM"), 10)
                            .Text(QStringLiteral("XKM"), 3)
                            .Text(QStringLiteral("XKSM"), 20)
                            .Text(QStringLiteral("FXM"), 3)
@@ -69,8 +71,10 @@ void AddRecordTables(Schema& schema)
                            .Text(QStringLiteral("KSLXM"), 2)
                            .Text(QStringLiteral("CJLXM"), 1);
     Texts(grades, "FS ZHPJ QTPJ", 10);
-    grades.Text(QStringLiteral("KSXH"), 12).Text(QStringLiteral("BZ"), 40);
+    grades.Text(QStringLiteral("KSXH"), 12).Text(QStringLiteral("BZ"), 40).Integer(QStringLiteral("XKPXH"));
     AddTermRecordColumns(grades);
+    grades.Unique({QStringLiteral("XH"), QStringLiteral("KSLXM"), QStringLiteral("XN"), QStringLiteral("XQ"),
+                   QStringLiteral("XKM"), QStringLiteral("FXM")});
 
     // The county's quality-evaluation items of a grade, numbered by ID (the item's order, typed by
     // the bureau, so not a key).

@@ -29,8 +29,10 @@ const QList<DemoCode> kChanges{{"01", "休学", "XX"},     {"02", "复学", "FX"
                                {"12", "转往县区内", "ZWXQN"}, {"13", "换班", "HB"},     {"21", "留级", "LJ"},     {"22", "转往省内", "ZWSN"},
                                {"23", "班级调整", "BJTZ"}, {"24", "跳级", "TJ"},       {"31", "退学", "TX"},     {"41", "死亡", "SW"},
                                {"51", "其它减少", "QTJS"}, {"52", "其它增加", "QTZJ"}, {"61", "转往省外", "ZWSW"}, {"62", "省外转入", "SWZR"}};
-const QList<DemoCode> kGradeKinds{{"0", "正常", "ZC"}, {"1", "补考", "BK"}, {"2", "重修", "CX"}};
-const QList<DemoCode> kExamKinds{{"10", "期末考试", "QMKS"}, {"11", "期中考试", "QZKS"}, {"20", "会考", "HK"}, {"23", "毕业考试", "BYKS"}};
+const QList<DemoCode> kGradeKinds{{"0", "正常", "ZC"}, {"1", "补考", "BK"}, {"2", "重修", "CX"}, {"3", "缓考", "HK"}, {"4", "缺考", "QK"}};
+const QList<DemoCode> kExamKinds{{"10", "期末考试", "QMKS"}, {"11", "期中考试", "QZKS"}, {"20", "会考", "HK"},
+                                 {"21", "中考", "ZK"},       {"22", "高考", "GK"},       {"23", "毕业考试", "BYKS"},
+                                 {"24", "模块测试", "MKCS"}};
 const QList<DemoCode> kStages{{"1", "小学", "XX"}, {"2", "初中", "CZ"}, {"3", "高中", "GZ"}};
 const QList<DemoCode> kSeniorDomains{{"01", "道德品质", "DDPZ"}, {"02", "公民素养", "GMSY"},   {"03", "学习能力", "XXNL"},
                                      {"04", "交流与合作", "JLYHZ"}, {"05", "运动与健康", "YDYJK"}, {"06", "审美与表现", "SMYBX"}};
@@ -131,7 +133,7 @@ void SeedRecordDemo(Store& db)
     };
     QSqlQuery comment = prepare(kComments, "XH XN XQ NJM QMPY JFDJSM BZR");
     QSqlQuery attendance = prepare(kAttendance, "XH XN XQ NJM XXDM SJ BJ QK KK CD ZT BZ");
-    QSqlQuery grade = prepare(kGrades, "XH XN XQ NJM XKM XKSM FXM FXSM KSLXM CJLXM FS ZHPJ QTPJ");
+    QSqlQuery grade = prepare(kGrades, "XH XN XQ NJM XXDM XKM XKPXH XKSM FXM FXSM KSLXM CJLXM FS ZHPJ QTPJ");
     QSqlQuery evaluation = prepare(kEvaluations, "XH XN XQ NJM PJSZID PJFLSM PJNR JFDJSM");
     QSqlQuery health = prepare(kHealth, "XH XN NJM ShengGaoS TiZhongS XiongWei LuoYanLeftS LuoYanRightS TingLiLeft TingLiRight "
                                         "SeJue XinZang Fei GanPi XueYa Doctor");
@@ -186,7 +188,8 @@ void SeedRecordDemo(Store& db)
                 const int fs = Spread(key * 31 + uint(k) * 7 + uint(t), 62, 99);
                 const int qt = Spread(key * 17 + uint(k) * 3 + uint(t), 70, 98);
                 const QString subject = QString::fromUtf8(kSubjects[k].Text);
-                db.Run(grade, QVariantList{s.Xh, xn, xq, njm, QString::fromUtf8(kSubjects[k].Code), subject, QStringLiteral("*"), subject,
+                db.Run(grade, QVariantList{s.Xh, xn, xq, njm, s.Xxdm, QString::fromUtf8(kSubjects[k].Code), k + 1, subject,
+                                           QStringLiteral("*"), subject,
                                            QStringLiteral("10"), QStringLiteral("0"), QString::number(fs),
                                            QString::number((fs * 7 + qt * 3) / 10), QString::number(qt)}
                                   + tail + QVariantList{guid("CJ", t * 10 + k), s.School});
