@@ -245,6 +245,22 @@ QString PinyinInitials(const QString& text, int maxLen)
     return result;
 }
 
+QString LevelForLetter(const QStringList& levels, QChar letter)
+{
+    const QChar upper = letter.toUpper();
+    if (upper < u'A' || upper > u'Z')
+        return QString();
+    QString found;
+    for (const QString& level : levels) {
+        if (!PinyinInitials(level, 6).startsWith(upper))
+            continue;
+        if (!found.isNull())
+            return QString();
+        found = level;
+    }
+    return found;
+}
+
 // --- GUIDs, folders, names, files ---
 
 QString NewGuidString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }

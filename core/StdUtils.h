@@ -3,6 +3,7 @@
 // pinyin initials, GUID keys, local folders and names, and the network checks that
 // precede every connection to a record server. Failures raise AppError.
 #include <QString>
+#include <QStringList>
 
 // Yes/no flag texts.
 inline const QString YesText = QStringLiteral("是");
@@ -40,6 +41,10 @@ void NextTerm(const QString& xn, const QString& xq, QString& xn2, QString& xq2);
 QString CharPinyinInitial(const QString& text);
 // Search key of a text over at most maxLen GB2312 bytes of it ("?" for a character without initial).
 QString PinyinInitials(const QString& text, int maxLen);
+// The one level name whose initials over its first six GB2312 bytes (three Chinese characters)
+// start with the letter A to Z, either case; empty when none or several do, or for any other key
+// (a digit picks nothing), so that a letter typed over a score changes it only when it is clear.
+QString LevelForLetter(const QStringList& levels, QChar letter);
 
 // --- GUIDs, folders, names, files ---
 // A new GUID as its 36 inner characters, upper-case (the GUID_ID key form).

@@ -41,6 +41,25 @@ TEST(StdUtils, PinyinInitials)
             << c.text << " / " << c.maxLen;
 }
 
+TEST(StdUtils, LevelForLetterTakesOnlyAClearMatch)
+{
+    const QStringList four{QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("合格"), QStringLiteral("不合格")};
+    const struct {
+        QStringList Levels;
+        QChar Key;
+        const char* Expected;
+    } cases[] = {
+        {four, u'Y', "优秀"},   {four, u'l', "良好"}, {four, u'B', "不合格"},
+        {four, u'X', ""},       // no level starts with it
+        {four, u'1', ""},       // a digit is a score, never a level
+        {{QStringLiteral("良好"), QStringLiteral("两好")}, u'L', ""}, // ambiguous
+        {{QStringLiteral("达到优秀标准")}, u'D', "达到优秀标准"}, // only the first three characters count
+        {{}, u'Y', ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelForLetter(c.Levels, c.Key), QString::fromUtf8(c.Expected)) << int(c.Key.unicode());
+}
+
 TEST(StdUtils, CharPinyinInitial)
 {
     EXPECT_EQ(CharPinyinInitial(QStringLiteral("中国")), QStringLiteral("ZG"));
