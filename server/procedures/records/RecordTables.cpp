@@ -110,8 +110,9 @@ void AddRecordTables(Schema& schema)
           "FeiHuoLiang XueYa MeiBo XiongTou SiZhi PiFu JiZhu PingZu ChuanRanBing",
           20);
     health.Text(QStringLiteral("FYSM"), 100).Text(QStringLiteral("JWBS"), 200).Text(QStringLiteral("BZ"), 200);
-    health.Text(QStringLiteral("Doctor"), 30);
+    health.Text(QStringLiteral("Doctor"), 30).Text(QStringLiteral("XQ"), 2);
     AddTermRecordColumns(health, false);
+    health.Unique({QStringLiteral("XH"), QStringLiteral("XN")}); // one examination a school year
 
     // Fitness-standard test: the measures with their scores (_FZ) and levels (_DJ).
     TableDef& fitness = Record(schema, kFitness).Text(QStringLiteral("XNDF"), 10).Text(QStringLiteral("JFDJSM"), 20);
@@ -123,7 +124,9 @@ void AddRecordTables(Schema& schema)
           "M252_FZ ZQDQ ZQDQ_FZ ZQDQ_DJ JJFSM JJFFZ",
           10);
     fitness.Text(QStringLiteral("BZ"), 200).Text(QStringLiteral("BZR"), 30).Text(QStringLiteral("TYJS"), 30);
+    fitness.Text(QStringLiteral("JJFM"), 50);
     AddTermRecordColumns(fitness);
+    fitness.Unique({QStringLiteral("XH"), QStringLiteral("XN")}); // one test a school year
 
     // Graduation or completion of a stage (XDM).
     TableDef& graduation = Record(schema, kGraduation)

@@ -1,6 +1,6 @@
 // Demo rows of the students' sub-records: two terms of comments, attendance, grades and
-// evaluations for every class; the kindergarten stay of primary pupils' learning history; health
-// and fitness tests for one class per school; credits, practice activities, the senior evaluation
+// evaluations for every class; the kindergarten stay of primary pupils' learning history (health
+// and fitness tests are the term records' area's); credits, practice activities, the senior evaluation
 // and proficiency results for the senior general classes; photos; status changes.
 #include "server/procedures/records/Records.h"
 
@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 
 namespace server::procs {
 
@@ -135,9 +134,6 @@ void SeedRecordDemo(Store& db)
     QSqlQuery attendance = prepare(kAttendance, "XH XN XQ NJM XXDM SJ BJ QK KK CD ZT BZ");
     QSqlQuery grade = prepare(kGrades, "XH XN XQ NJM XXDM XKM XKPXH XKSM FXM FXSM KSLXM CJLXM FS ZHPJ QTPJ");
     QSqlQuery evaluation = prepare(kEvaluations, "XH XN XQ NJM PJSZID PJFLSM PJNR JFDJSM");
-    QSqlQuery health = prepare(kHealth, "XH XN NJM ShengGaoS TiZhongS XiongWei LuoYanLeftS LuoYanRightS TingLiLeft TingLiRight "
-                                        "SeJue XinZang Fei GanPi XueYa Doctor");
-    QSqlQuery fitness = prepare(kFitness, "XH XN XQ NJM ShengGao TiZhong FHL FHL_FZ M50 M50_FZ LDTY LDTY_FZ XNDF JFDJSM TYJS");
     QSqlQuery credit = prepare(kCredits, "XH XN XQ NJM MKSM XFLXM XFLXSM XF RDUser");
     QSqlQuery research = prepare(kResearch, "XH XN XQ NJM KTMC KTCY CDRW CGXS PJ");
     QSqlQuery service = prepare(kService, "XH XN XQ NJM FWNR FWDD JNDW FWSJ PJ");
@@ -152,7 +148,6 @@ void SeedRecordDemo(Store& db)
         "DD_075, DD_101, DD_103, LRR, LRRQ, BS, ISSEND, GUID_ID) "
         "SELECT XH, ?, XM, XXDM, ?, BJMC, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ? FROM XS_JBXX WHERE XH = ?"));
 
-    QSet<QString> testedClass;    // the one class per school with health and fitness tests
     QHash<QString, int> photos;   // per school
     const QStringList portraitClasses = roll::DemoPhotoClasses(db);
     QHash<QString, int> changes;  // per school
@@ -163,11 +158,6 @@ void SeedRecordDemo(Store& db)
         const auto guid = [&](const char* kind, int k) { return DemoGuid(QStringLiteral("%1:%2:%3").arg(QLatin1String(kind), s.Xh).arg(k)); };
         const bool seniorGeneral = s.Njm.startsWith(QLatin1Char('3'))
                                    && (s.ClassKind == QLatin1String("01") || s.ClassKind == QLatin1String("02") || s.ClassKind == QLatin1String("03"));
-        if (!testedClass.contains(s.Xxdm)) {
-            testedClass.insert(s.Xxdm);
-            testedClass.insert(s.Xxdm + s.Bjbh);
-        }
-        const bool tested = testedClass.contains(s.Xxdm + s.Bjbh);
 
         for (int t = 0; t < terms.size(); ++t) {
             const QString njm = Grade(s, terms[t].GradeBack);
@@ -198,22 +188,6 @@ void SeedRecordDemo(Store& db)
                 db.Run(evaluation, QVariantList{s.Xh, xn, xq, njm, k + 1, QString(), QString::fromUtf8(kItemTexts[k]),
                                                 QString::fromUtf8(kLevels[Spread(key * 13 + uint(k) + uint(t), 0, 2)])}
                                        + tail + QVariantList{guid("SZ", t * 10 + k), s.School});
-            if (tested && (t == 0 || xn != year)) { // once a school year
-                const int height = 100 + (njm.right(1).toInt() + (njm.startsWith(QLatin1Char('1')) ? 0 : 6)) * 6 + Spread(key + uint(t), 0, 8);
-                db.Run(health, QVariantList{s.Xh, xn, njm, QString::number(height), QString::number(height / 5 - 2),
-                                                QString::number(height / 2 - 4), QStringLiteral("5.0"), QStringLiteral("4.9"),
-                                                QStringLiteral("正常"), QStringLiteral("正常"), QStringLiteral("正常"),
-                                                QStringLiteral("正常"), QStringLiteral("正常"), QStringLiteral("正常"),
-                                                QStringLiteral("110/70"), QStringLiteral("王医生")}
-                                       + tail + QVariantList{guid("TJ", t), s.School});
-                const int score = Spread(key * 3 + uint(t), 68, 96);
-                db.Run(fitness, QVariantList{s.Xh, xn, xq, njm, QString::number(height), QString::number(height / 5 - 2),
-                                             QString::number(height * 15), QString::number(score - 2), QStringLiteral("9.%1").arg(Spread(key, 0, 9)),
-                                             QString::number(score + 1), QString::number(height + 20), QString::number(score),
-                                             QString::number(score), QString::fromUtf8(kLevels[score >= 90 ? 0 : score >= 80 ? 1 : 2]),
-                                             QStringLiteral("赵老师")}
-                                    + tail + QVariantList{guid("TZ", t), s.School});
-            }
             if (seniorGeneral) {
                 for (int k = 0; k < 3; ++k)
                     db.Run(credit, QVariantList{s.Xh, xn, xq, njm, QStringLiteral("%1模块%2").arg(QString::fromUtf8(kSubjects[1 + k].Text)).arg(t + 1),

@@ -5,6 +5,7 @@
 // A record belongs to its student: a school or class node lists the records of the students who
 // are now in that school or class, and a change set is placed by its student's school and class.
 #include "server/procedures/termrecords/TermRecords.h"
+#include "server/procedures/termrecords/Fitness.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
@@ -177,6 +178,7 @@ void AddTermRecordTables(Schema& schema)
     AddCodeTable(schema, QStringLiteral("JSMC"), 2, 20);
     AddCodeTable(schema, QStringLiteral("XSCF"), 2, 8);
     AddCodeTable(schema, QStringLiteral("CFYY"), 2, 20);
+    fitness::AddTables(schema);
 }
 
 void AddTermRecordProcedures(ProcedureRegistry& registry)
@@ -272,6 +274,7 @@ void SeedTermRecordDemo(Store& db)
             }
         }
     }
+    SeedFitnessDemo(db);
 }
 
 } // namespace server::procs

@@ -1,5 +1,6 @@
 #pragma once
-// The term records' area of the server: per-term records of students (awards and punishments).
+// The term records' area of the server: per-term records of students (awards and punishments, physical
+// examinations and fitness tests).
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
@@ -14,5 +15,7 @@ void AddTermRecordProcedures(ProcedureRegistry& registry);
 void SeedTermRecordDemo(Store& db);
 // "open_xs_py" and "open_xs_kq": a student's comment or attendance record of a term.
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry);
+// The physical examinations' and fitness tests' configurations, examinations and scored records.
+void SeedFitnessDemo(Store& db);
 
 } // namespace server::procs
