@@ -3,6 +3,7 @@
 // declaration goes into this list too.
 #include "protocol/Core.h"
 #include "protocol/Exchange.h"
+#include "protocol/Fitness.h"
 #include "protocol/Kindergarten.h"
 #include "protocol/Organisation.h"
 #include "protocol/Print.h"
@@ -28,6 +29,8 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_ye_xx::Proc, &open_ye_bj::Proc, &open_ye_bj_insertedit::Proc, &open_ye_jbxx::Proc,
     &open_xs_jbxx::Proc, &open_xs_jbxx_xjfh::Proc, &open_xs_jbxx_sfz::Proc, &open_xs_jbxx_import::Proc,
     &open_xs_jl::Proc, &open_xs_cf::Proc, &open_xs_py::Proc, &open_xs_kq::Proc,
+    &open_xs_tzjk::Proc, &open_xs_tzjk_edit::Proc, &open_xs_stsz::Proc, &open_xs_stsz_edit::Proc, &open_xs_stsz_querybz::Proc,
+    &OpenXsTZNew::Proc,
     &open_xs_zh::Proc, &pub_open_print_select::Proc, &pub_open_print_yd::Proc,
     &pub_open_print_template::Proc, &pub_open_print::Proc, &pub_open_print_tztj::Proc, &pub_open_print_byzs::Proc,
     &pub_open_print_xjk::Proc, &pub_open_print_hk::Proc, &pub_open_print_bymc::Proc, &pub_open_print_cjd::Proc,

@@ -184,6 +184,7 @@ void AddTermRecordTables(Schema& schema)
 void AddTermRecordProcedures(ProcedureRegistry& registry)
 {
     AddCommentAttendanceProcedures(registry);
+    AddFitnessProcedures(registry);
     namespace jl = protocol::open_xs_jl;
     namespace cf = protocol::open_xs_cf;
     registry.Add(Procedure(jl::Proc, Right())

@@ -17,5 +17,7 @@ void SeedTermRecordDemo(Store& db);
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry);
 // The physical examinations' and fitness tests' configurations, examinations and scored records.
 void SeedFitnessDemo(Store& db);
+// The physical examination's and the fitness test's procedures and change set.
+void AddFitnessProcedures(ProcedureRegistry& registry);
 
 } // namespace server::procs

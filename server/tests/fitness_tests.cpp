@@ -1,0 +1,288 @@
+// The physical examination and the fitness test on the server: scores, grades and the growth
+// rating by the seeded standards, stores that upsert on student and year, the copies between
+// the two records, the optional items' change set and the export's rows.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Fitness.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/termrecords/Fitness.h"
+#include "server/rights/Rights.h"
+
+#include <cmath>
+
+using namespace server;
+using namespace server::test;
+namespace fitness = server::procs::fitness;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+
+class FitnessTest : public ProcsTest {
+protected:
+    QString StudentOf(const QString& school, const QString& grade, const QString& sex)
+    {
+        return Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = ? AND XBM = ?"), {school, grade, sex});
+    }
+    // "open_xs_stsz_edit" as the records form sends it: numbers as numbers, an empty one as 0.
+    QVariantList FitnessStore(const SessionContext& s, const QString& xh, const QVariantMap& values, int id = 0)
+    {
+        const auto& decl = protocol::open_xs_stsz_edit::Proc;
+        QVariantList p(int(decl.Values.size()));
+        p[0] = 1;
+        p[1] = s.UserId;
+        p[2] = s.UserKind;
+        p[3] = s.SXM;
+        p[4] = Text(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
+        p[5] = id;
+        p[6] = xh;
+        p[7] = kYear;
+        p[8] = kTerm;
+        p[9] = Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh});
+        for (int i = protocol::open_xs_stsz_edit::kFirstField; i < p.size(); ++i) {
+            const char* name = decl.Values.begin()[i];
+            const auto* item = protocol::fitness::FindItem(name);
+            p[i] = values.contains(QLatin1String(name)) ? values.value(QLatin1String(name))
+                   : item && item->Type != protocol::fitness::MinSec ? QVariant(0)
+                                                                     : QVariant(QString());
+        }
+        return p;
+    }
+    QVariantList ExamStore(const SessionContext& s, const QString& xh, const QVariantMap& values, bool rate)
+    {
+        const auto& decl = protocol::open_xs_tzjk_edit::Proc;
+        QVariantList p;
+        for (const char* name : decl.Values) p << values.value(QLatin1String(name), QString());
+        p[0] = 1;
+        p[1] = s.UserId;
+        p[2] = s.UserKind;
+        p[3] = s.SXM;
+        p[4] = Text(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
+        p[5] = rate ? QStringLiteral("是") : QStringLiteral("否");
+        p[6] = 0;
+        p[7] = xh;
+        p[8] = Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh});
+        p[9] = kYear;
+        p[10] = kTerm;
+        return p;
+    }
+    // The standard's bound for a score of the band, sex and item.
+    double Bound(const QString& band, const QString& sex, const QString& item, int score)
+    {
+        return Db().Scalar(QStringLiteral("SELECT CJ FROM XS_STSZ_BZ WHERE NJD = ? AND XBM = ? AND CSXM = ? AND DF = ?"),
+                           {band, sex, item, score}).toDouble();
+    }
+    QVariantList Stored(const QString& xh, const QString& columns)
+    {
+        return Db().Rows(QStringLiteral("SELECT %1 FROM XS_STSZ WHERE XH = ? AND XN = ?").arg(columns), {xh, kYear}).value(0);
+    }
+    // [op, kind, id, county, school, class, year, term, student, grade, rate/name, ...]
+    QVariantList Fit(const SessionContext& s, int op, const QString& xh, const QStringList& more = {})
+    {
+        const QList<QVariantList> st = Db().Rows(QStringLiteral("SELECT XXDM, BJBH, NJM FROM XS_JBXX WHERE XH = ?"), {xh});
+        QVariantList v{st[0][0], st[0][1], kYear, kTerm, xh, st[0][2]};
+        for (int i = 0; i < 5; ++i) v << more.value(i);
+        return Std(s, op, v);
+    }
+};
+
+TEST_F(FitnessTest, TheServerScoresByTheSeededStandardsAndLeavesZeroUntested)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool2Admin));
+    const QString boy = StudentOf(S2, QStringLiteral("21"), QStringLiteral("0"));
+    ASSERT_FALSE(boy.isEmpty());
+    // The demo school's junior boys run 1000 m, with 50 m and sit-and-reach as chosen items.
+    const double run = Bound(QStringLiteral("21"), QStringLiteral("0"), QStringLiteral("M1000"), 85);
+    const double reach = Bound(QStringLiteral("21"), QStringLiteral("0"), QStringLiteral("LWTQQ"), 70);
+    const double lung = Bound(QStringLiteral("21"), QStringLiteral("0"), QStringLiteral("FHL"), 100);
+    const QString time = QStringLiteral("%1'%2").arg(int(run) / 60).arg(int(run) % 60, 2, 10, QLatin1Char('0'));
+    Open(admin, QStringLiteral("open_xs_stsz_edit"),
+         FitnessStore(admin, boy, {{"M1000", time}, {"LWTQQ", reach + 0.05}, {"M50", 0}, {"ShengGao", 160.0}, {"TiZhong", 50.0},
+                                   {"FHL", int(std::ceil(lung * 50))}, {"JJFFZ", 2}, {"JJFM", "01"}}));
+    const QVariantList r = Stored(boy, QStringLiteral("M1000_FZ, M1000_DJ, LWTQQ_FZ, LWTQQ_DJ, M50, M50_FZ, M50_DJ, FHL_FZ, SGTZ_FZ, "
+                                                      "SGTZ_DJ, XNDF, JFDJSM, XGR"));
+    EXPECT_EQ(r[0].toString(), QStringLiteral("85"));
+    EXPECT_EQ(r[1].toString(), QStringLiteral("良好"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("70"));
+    EXPECT_EQ(r[3].toString(), QStringLiteral("及格"));
+    EXPECT_TRUE(r[4].isNull() && r[5].isNull() && r[6].isNull()); // 0 is not tested: no score, no grade
+    EXPECT_EQ(r[7].toString(), QStringLiteral("100"));           // per kilogram of weight
+    // 160 cm and 50 kg lie in the normal band of the junior boys' table.
+    const QVariantList band = Db().Rows(QStringLiteral("SELECT JDTZ, ZCTZ FROM XS_STSZ_SGBZ WHERE NJD = '21' AND XBM = '0' AND SGMIN <= 160 "
+                                                       "AND SGMAX > 160")).value(0);
+    ASSERT_TRUE(band[0].toDouble() <= 50 && 50 < band[1].toDouble());
+    EXPECT_EQ(r[8].toString() + r[9].toString(), QStringLiteral("100正常体重"));
+    // Weights of grade 21: height for weight 10, lung 20, 选测一 20 (50 m untested), boys' 30 and 20;
+    // the bonus comes on top.
+    const int total = (100 * 10 + 100 * 20 + 85 * 30 + 70 * 20 + 50) / 100 + 2;
+    EXPECT_EQ(r[10].toString(), QString::number(total));
+    EXPECT_EQ(r[11].toString(), total >= 75 ? QStringLiteral("良好") : QStringLiteral("及格"));
+    EXPECT_EQ(r[12].toString(), admin.FullName);
+
+    // A time worse than the lowest bound scores 0; an unreadable one is not tested.
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", "9'59"}, {"M50", 8.1}}));
+    EXPECT_EQ(Stored(boy, QStringLiteral("M1000_FZ"))[0].toString(), QStringLiteral("0"));
+    EXPECT_FALSE(Stored(boy, QStringLiteral("M50_FZ"))[0].isNull());
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", "abc"}}));
+    EXPECT_TRUE(Stored(boy, QStringLiteral("M1000_FZ"))[0].isNull());
+}
+
+TEST_F(FitnessTest, AStoreSentTwiceLeavesOneStampedLoggedRow)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString pupil = StudentOf(S1, QStringLiteral("13"), QStringLiteral("1"));
+    Db().Exec(QStringLiteral("DELETE FROM XS_STSZ WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    const int logged = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'XS_STSZ'"));
+    const QVariantList store = FitnessStore(admin, pupil, {{"M50", 10.5}, {"TYJS", "赵老师"}});
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), store);
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), store); // a retry with ID 0 again
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ WHERE XH = ? AND XN = ?"), {pupil, kYear}), 1);
+    const QVariantList r = Stored(pupil, QStringLiteral("LRR, XGR, GUID_ID, LRXXMC, M50"));
+    EXPECT_EQ(r[0].toString(), admin.FullName);
+    EXPECT_TRUE(r[1].isNull()); // the retry changed nothing
+    EXPECT_EQ(r[2].toString().size(), 36);
+    EXPECT_EQ(r[4].toString(), QStringLiteral("10.5"));
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'XS_STSZ'")), logged);
+
+    // The same for the examination; the growth rating follows the growth standard.
+    Db().Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    const QVariantList exam = ExamStore(admin, pupil, {{"ShengGaoS", "130"}, {"TiZhongS", "45"}, {"FYSM", "正常"}}, true);
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), exam);
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), exam);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), 1);
+    EXPECT_EQ(Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}),
+              fitness::GrowthRating(Db(), pupil, kYear));
+    EXPECT_EQ(Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("肥胖"));
+
+    // Another school's student is refused, and so is a store in another user's name.
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
+    EXPECT_EQ(Refusal(other, QStringLiteral("open_xs_stsz_edit"), FitnessStore(other, pupil, {})), QString::fromUtf8(rights::kOtherSchool));
+    QVariantList forged = FitnessStore(admin, pupil, {});
+    forged[1] = other.UserId;
+    EXPECT_TRUE(Refusal(admin, QStringLiteral("open_xs_stsz_edit"), forged).contains(QStringLiteral("用户身份")));
+}
+
+TEST_F(FitnessTest, CopiesTakeOnlyMeasuredValues)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString pupil = StudentOf(S1, QStringLiteral("14"), QStringLiteral("0"));
+    Db().Exec(QStringLiteral("UPDATE XS_STSZ SET ShengGao = '141.0', TiZhong = NULL, FHL = '0' WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    Db().Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoS = '130', TiZhongS = '30', FeiHuoLiang = '1500' WHERE XH = ? AND XN = ?"),
+              {pupil, kYear});
+    // Op 22: the fitness record's height into the term's field; its empty weight and 0 lung
+    // capacity leave the stored values.
+    Open(admin, QStringLiteral("open_xs_tzjk"), Fit(admin, 22, pupil, {QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是")}));
+    const QVariantList e = Db().Rows(QStringLiteral("SELECT ShengGaoS, TiZhongS, FeiHuoLiang, FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"),
+                                     {pupil, kYear}).value(0);
+    EXPECT_EQ(e[0].toString(), QStringLiteral("141.0"));
+    EXPECT_EQ(e[1].toString(), QStringLiteral("30"));
+    EXPECT_EQ(e[2].toString(), QStringLiteral("1500"));
+    EXPECT_EQ(e[3].toString(), fitness::GrowthRating(Db(), pupil, kYear));
+
+    // Op 32 the other way, and the record is scored again.
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1Admin));
+    Open(teacher, QStringLiteral("open_xs_stsz"), Fit(teacher, 32, pupil, {QString(), QString(), QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("否")}));
+    const QVariantList f = Stored(pupil, QStringLiteral("ShengGao, TiZhong, FHL, SGTZ_FZ"));
+    EXPECT_EQ(f[1].toString(), QStringLiteral("30"));
+    EXPECT_EQ(f[2].toString(), QStringLiteral("0"));
+    EXPECT_FALSE(f[3].isNull());
+}
+
+TEST_F(FitnessTest, OptionalItemsChangeOnlyWithinTheirGroupByAnAdministrator)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const Answer config = Open(admin, QStringLiteral("open_xs_stsz"), Fit(admin, 2, StudentOf(S1, QStringLiteral("12"), QStringLiteral("0"))));
+    ASSERT_GT(config.Count(), 0);
+    const auto rowOf = [&](const QString& school, const QString& grade, const QString& item) {
+        return Db().Rows(QStringLiteral("SELECT ID, XXDM, NJM, CSXM, XBM, IsSelect, BS, ISSEND FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = ? "
+                                        "AND CSXM = ?"),
+                         {school, grade, item}).value(0);
+    };
+    const auto change = [&](const SessionContext& s, const QVariantList& stored, TUpdateKind kind, const QString& item) {
+        const QStringList fields{"ID", "XXDM", "NJM", "CSXM", "XBM", "IsSelect", "BS", "ISSEND"};
+        TDeltaPacket delta;
+        for (const QString& f : fields) delta.Fields.append(TFieldDef{f, f == QLatin1String("ID") ? ftInteger : ftString, 10});
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = kind;
+        row.OldValues = stored;
+        row.NewValues = stored;
+        if (kind != ukDelete) row.NewValues[3] = item;
+        if (kind == ukModify) row.ChangedFields = {3};
+        delta.Rows = {row};
+        const TRowOutcome out = Resolver().Apply(s, QStringLiteral("XS_STSZ_CSXM"), delta, true).Rows.value(0);
+        return out.Applied ? QString() : out.Message;
+    };
+    const QVariantList kick = rowOf(S1, QStringLiteral("12"), QStringLiteral("TJZ")); // the demo school kicks the shuttlecock
+    ASSERT_FALSE(kick.isEmpty());
+    const QVariantList other = rowOf(S2, QStringLiteral("21"), QStringLiteral("M50"));
+    struct Case {
+        const char* who;
+        QVariantList row;
+        TUpdateKind kind;
+        const char* item;
+        QString refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        {demo::kSchool1User, kick, ukModify, "TS", QString::fromUtf8(protocol::kNoOptionalItemsRight)},
+        {demo::kSchool1Admin, other, ukModify, "TS", QString::fromUtf8(rights::kOtherSchool)},
+        {demo::kSchool1Admin, kick, ukModify, "ZQYQ", QStringLiteral("ZQYQ不是本组的选测项目")},
+        {demo::kSchool1Admin, rowOf(S1, QStringLiteral("12"), QStringLiteral("ShengGao")), ukModify, "TS", QStringLiteral("该项目不是选测项目")},
+        {demo::kSchool1Admin, kick, ukInsert, "M252", QStringLiteral("选测项目只能修改，不能增加或删除")},
+        {demo::kSchool1Admin, kick, ukDelete, "", QStringLiteral("选测项目只能修改，不能增加或删除")},
+        {demo::kSchool1Admin, kick, ukModify, "M252", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(change(Session(QLatin1String(c.who)), c.row, c.kind, QLatin1String(c.item)).contains(c.refusal)) << c.who << c.item;
+    EXPECT_EQ(rowOf(S1, QStringLiteral("12"), QStringLiteral("M252")).value(0), kick[0]);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = '12' AND CSXM = 'TJZ'"), {S1}), 0);
+}
+
+TEST_F(FitnessTest, ItemsApplyByGradeAndSexWhateverTheirSelection)
+{
+    Db().Exec(QStringLiteral("DELETE FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = '21'"), {S1});
+    Db().Exec(QStringLiteral("INSERT INTO XS_STSZ_CSXM (XXDM, NJM, CSXM, XBM, IsSelect) VALUES (?, '21', 'M50', '*', '1'), "
+                             "(?, '21', 'M800', '1', '1'), (?, '21', 'FHL', '*', '0'), (?, '21', 'YTXS', '0', NULL)"),
+              {S1, S1, S1, S1});
+    QStringList girls = fitness::ApplyingItems(Db(), S1, QStringLiteral("21"), QStringLiteral("1"));
+    QStringList boys = fitness::ApplyingItems(Db(), S1, QStringLiteral("21"), QStringLiteral("0"));
+    girls.sort();
+    boys.sort();
+    EXPECT_EQ(girls, QStringList({"FHL", "M50", "M800"}));
+    EXPECT_EQ(boys, QStringList({"FHL", "M50", "YTXS"}));
+    EXPECT_TRUE(fitness::ApplyingItems(Db(), S1, QStringLiteral("22"), QStringLiteral("0")).contains(QStringLiteral("ShengGao")));
+}
+
+TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const auto& decl = protocol::OpenXsTZNew::Proc;
+    const auto exportOf = [&](const SessionContext& s, int op, const QString& school, const QString& grade, const QString& bjbh) {
+        return QVariantList{op, s.UserKind.toInt(), s.UserId, s.UserKind, s.SXM, kYear, QString(), QString(), school, grade, bjbh};
+    };
+    ASSERT_EQ(int(decl.Values.size()), 11);
+    const Answer school = Open(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 4, S1, QString(), QString()));
+    EXPECT_EQ(school.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {S1}));
+    for (const char* f : {"NJM", "BJBh", "BJMC", "SFZ", "MZM", "XM", "CSRQ", "JTDZ", "XBM", "JJFM", "M50", "M800"})
+        EXPECT_TRUE(school.Fields.contains(QLatin1String(f))) << f;
+    const Answer grade = Open(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 5, S1, QStringLiteral("12"), QString()));
+    EXPECT_EQ(grade.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '12'"), {S1}));
+    EXPECT_EQ(Refusal(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 4, S2, QString(), QString())), QString::fromUtf8(rights::kOtherSchool));
+
+    // The standards the lookups show: a band's items, an item's rows, the height-for-weight table.
+    const auto bz = [&](int op, const QString& stage, const QString& sex, const QString& grade, const QString& item) {
+        return Open(admin, QStringLiteral("open_xs_stsz_querybz"), Std(admin, op, {S1, stage, sex, grade, item}));
+    };
+    EXPECT_TRUE(bz(2, QStringLiteral("1"), QString(), QStringLiteral("1"), QString()).Rows.contains(QVariantList{QStringLiteral("TJZ")}));
+    const Answer scores = bz(3, QStringLiteral("2"), QString(), QStringLiteral("1"), QStringLiteral("M1000"));
+    EXPECT_EQ(scores.Value(0, QStringLiteral("XB")).toString() + scores.Value(0, QStringLiteral("DF")).toString(), QStringLiteral("男100"));
+    const Answer table = bz(1, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QString());
+    ASSERT_GT(table.Count(), 0);
+    EXPECT_TRUE(table.Value(0, QStringLiteral("YYBL")).toString().startsWith(QLatin1Char('<')));
+}
+
+} // namespace
