@@ -1,5 +1,5 @@
 // Demo rows of the physical examinations and the fitness tests: a configuration for every grade
-// of the three schools, examinations of the primary and junior classes (last school year both
+// of every school, examinations of the primary and junior classes (last school year both
 // terms, this one the first), fitness records of both years for every student. The server scores
 // them as it scores a store; some items are left untested.
 #include "server/procedures/termrecords/Fitness.h"
@@ -52,13 +52,15 @@ void SeedFitnessDemo(Store& db)
 
     // Junior and senior boys run 1000 m and girls 800 m; the first school's second grade kicks the
     // shuttlecock; every other group keeps its first item.
-    const QStringList schools{QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool2), QLatin1String(demo::kSchool3)};
+    QStringList schools;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT XXDM FROM XS_JBXX ORDER BY XXDM"))) schools << r[0].toString();
     for (const QString& school : schools) {
         fitness::EnsureConfig(db, school);
         db.Exec(QStringLiteral("UPDATE XS_STSZ_CSXM SET CSXM = 'M1000' WHERE XXDM = ? AND CSXM = 'TJSY' AND XBM = '0'"), {school});
         db.Exec(QStringLiteral("UPDATE XS_STSZ_CSXM SET CSXM = 'M800' WHERE XXDM = ? AND CSXM = 'TJSY' AND XBM = '1'"), {school});
     }
-    db.Exec(QStringLiteral("UPDATE XS_STSZ_CSXM SET CSXM = 'TJZ' WHERE XXDM = ? AND NJM = '12' AND CSXM = 'M50'"), {schools[0]});
+    db.Exec(QStringLiteral("UPDATE XS_STSZ_CSXM SET CSXM = 'TJZ' WHERE XXDM = ? AND NJM = '12' AND CSXM = 'M50'"),
+            {QLatin1String(demo::kSchool1)});
 
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
@@ -104,7 +106,6 @@ void SeedFitnessDemo(Store& db)
         const QVariantList& s = students[i];
         const QString xh = s[0].toString(), school = s[1].toString(), sex = s[3].toString(), schoolName = s[4].toString();
         const int grade = s[2].toString().toInt();
-        if (!schools.contains(school)) continue;
         const uint key = uint(i);
         for (int back = 1; back >= 0; --back) {
             const int g = grade - back;
@@ -112,7 +113,7 @@ void SeedFitnessDemo(Store& db)
             const QString njm = QString::number(g), xn = back ? lastYear : year, xq = back ? QStringLiteral("下") : QStringLiteral("上");
             const int age = g < 20 ? g - 4 : g < 30 ? g - 8 : g - 15; // 7 in the first grade, 13 in the junior first
             const int height = 100 + age * 6 - 20 + Spread(key * 3 + uint(back), 0, 12) - (sex == QLatin1String("1") ? 2 : 0);
-            const double weight = height * height / 10000.0 * (14.5 + age * 0.45 + Spread(key * 5 + uint(back), 0, 40) / 10.0);
+            const double weight = height * height / 10000.0 * (13.0 + age * 0.3 + Spread(key * 5 + uint(back), 0, 30) / 10.0);
             const QString heightText = QString::number(height) + QStringLiteral(".0"), weightText = QString::number(weight, 'f', 1);
             const QString guid = DemoGuid(QStringLiteral("TZ:%1:%2").arg(xh, xn));
             const QVariantList stamp{xh, xn, xq, njm, county, by, entered, guid, schoolName};
