@@ -2,6 +2,7 @@
 // Every declared procedure, for the check that the server answers each as declared. A new
 // declaration goes into this list too.
 #include "protocol/Core.h"
+#include "protocol/Courses.h"
 #include "protocol/Exchange.h"
 #include "protocol/Fitness.h"
 #include "protocol/Kindergarten.h"
@@ -28,6 +29,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_xx_nj::Proc, &open_xx_bj::Proc, &open_xx_bj_insertedit::Proc,
     &open_ye_xx::Proc, &open_ye_bj::Proc, &open_ye_bj_insertedit::Proc, &open_ye_jbxx::Proc,
     &open_xs_jbxx::Proc, &open_xs_jbxx_xjfh::Proc, &open_xs_jbxx_sfz::Proc, &open_xs_jbxx_import::Proc,
+    &open_xx_bjkc::Proc, &open_xx_kc_fx::Proc,
     &open_xs_jl::Proc, &open_xs_cf::Proc, &open_xs_py::Proc, &open_xs_kq::Proc,
     &open_xs_tzjk::Proc, &open_xs_tzjk_edit::Proc, &open_xs_stsz::Proc, &open_xs_stsz_edit::Proc, &open_xs_stsz_querybz::Proc,
     &OpenXsTZNew::Proc,

@@ -22,6 +22,11 @@ inline constexpr SystemFlag NoCompulsoryAuxiliaryNumber{"SF_NOT_CREATE_XJFH_YW",
 inline constexpr SystemFlag NoKindergartenAuxiliaryNumber{"SF_NOT_CREATE_XJFH_YE", false};
 // The bureau also decides the status changes of the central schools' pupils.
 inline constexpr SystemFlag BureauDecidesCentralSchools{"YD_RIGHT_JYJ_SP_ZXX", false};
+// The bureau sets up the first courses and sub-items of each stage's classes for the schools.
+inline constexpr SystemFlag SameCoursesPrimary{"SF_KC_SAME_XX", false};
+inline constexpr SystemFlag SameCoursesJunior{"SF_KC_SAME_CZ", false};
+inline constexpr SystemFlag SameCoursesSenior{"SF_KC_SAME_GZ", false};
+inline constexpr SystemFlag SameCoursesVocational{"SF_KC_SAME_ZG", false};
 } // namespace SystemSetting
 
 inline QString KeyOf(const SystemFlag& flag)

@@ -73,5 +73,7 @@ void WriteAreaDemoFiles(const QString& filesRoot);
 // A code table's rows changed: its version in the code-table list goes up by one, so that every
 // client fetches it again. Call inside the transaction that changed the rows.
 void BumpCodeTableVersion(Store& db, const QString& code);
+// The code editors save the code table "MB_<code>" (with its column CANM) through change sets.
+void RegisterEditableCodeTable(const QString& code);
 
 } // namespace server

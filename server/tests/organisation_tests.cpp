@@ -67,30 +67,6 @@ protected:
         delta.Rows = {row};
         return Apply(s, table, delta);
     }
-    // The row's outcome; a change set refused as a whole is a row not applied.
-    TRowOutcome Apply(const SessionContext& s, const QString& table, const TDeltaPacket& delta)
-    {
-        try {
-            return Resolver().Apply(s, table, delta, true).Rows.value(0);
-        } catch (const AppError& e) {
-            TRowOutcome refused;
-            refused.Message = e.message();
-            return refused;
-        }
-    }
-    TRowOutcome SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values)
-    {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = kind;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-            (kind == ukInsert ? row.NewValues : row.OldValues).append(it.value());
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
-    }
     // The school's row as the school-record page holds it.
     Answer SchoolRow(const SessionContext& s, const QString& xxdm)
     {

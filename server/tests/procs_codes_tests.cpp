@@ -151,28 +151,20 @@ TEST_F(CodeTablesTest, WhoMayChangeWhichTable)
 // A table of each school with the course short name: rows and short names per school.
 TEST_F(CodeTablesTest, SchoolTablesAndTheCourseShortName)
 {
-    auto schema = std::make_shared<Schema>(*ServerSchema());
-    schema->AddTable(QStringLiteral("MB_XK"))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
-        .Text(QStringLiteral("XKM"), 4, NotNull)
-        .Text(QStringLiteral("XKSM"), 20)
-        .Text(QStringLiteral("PY"), 6)
-        .Text(QStringLiteral("XKJC"), 4)
-        .Key({QStringLiteral("XXDM"), QStringLiteral("XKM")});
-    auto db = Store::Open(Db().Description(), schema);
-    CreateSchema(*db, *schema);
-    db->Exec(QStringLiteral("INSERT INTO SYS_MB (CODE, NAME, MBSQL, CANMAN, Ver) VALUES ('XK', '课程', 'SELECT XKM, XKSM, PY, XKJC FROM MB_XK', '1', 1)"));
-
+    // The courses' area declares and lists the school table MB_XK (three-character codes).
+    Store* db = &Db();
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const int version = db->Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XK'")).toInt();
+    const int listed = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XK WHERE XXDM = ?"), {user.XXDM}).toInt();
     const auto call = [&](const SessionContext& s, int op, const QString& code, const QString& text, const QString& shortName,
                           const QString& school) {
         return Registry().Call(*db, s, kCodeData,
                                Std(s, op, {school, QString(), QString(), QStringLiteral("MB_XK"), code, text, QStringLiteral("YW"), shortName}));
     };
-    call(user, 11, QStringLiteral("0101"), QStringLiteral("语文"), QStringLiteral("语"), user.XXDM);
-    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XKJC FROM MB_XK WHERE XXDM = ? AND XKM = '0101'"), {user.XXDM}).toString(),
+    call(user, 11, QStringLiteral("101"), QStringLiteral("语文"), QStringLiteral("语"), user.XXDM);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XKJC FROM MB_XK WHERE XXDM = ? AND XKM = '101'"), {user.XXDM}).toString(),
               QStringLiteral("语"));
-    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XK'")).toInt(), 2);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XK'")).toInt(), version + 1);
 
     const auto refusal = [&](const SessionContext& s, const QString& code, const QString& shortName, const QString& school) {
         try {
@@ -182,18 +174,18 @@ TEST_F(CodeTablesTest, SchoolTablesAndTheCourseShortName)
         }
         return QString();
     };
-    EXPECT_EQ(refusal(user, QStringLiteral("0102"), QStringLiteral("语"), user.XXDM), QStringLiteral("已存在课程简称: '语'!"));
-    EXPECT_EQ(refusal(user, QStringLiteral("0102"), QString(), user.XXDM), QStringLiteral("课程简称不能为空"));
-    EXPECT_EQ(refusal(user, QStringLiteral("0102"), QStringLiteral("数"), QLatin1String(demo::kSchool2)),
+    EXPECT_EQ(refusal(user, QStringLiteral("102"), QStringLiteral("语"), user.XXDM), QStringLiteral("已存在课程简称: '语'!"));
+    EXPECT_EQ(refusal(user, QStringLiteral("102"), QString(), user.XXDM), QStringLiteral("课程简称不能为空"));
+    EXPECT_EQ(refusal(user, QStringLiteral("102"), QStringLiteral("数"), QLatin1String(demo::kSchool2)),
               QStringLiteral("您无权操作其它学校的数据"));
     // Another school has its own codes and short names.
     const SessionContext other = Session(QLatin1String(demo::kSchool2User));
-    EXPECT_EQ(refusal(other, QStringLiteral("0101"), QStringLiteral("语"), other.XXDM), QString());
+    EXPECT_EQ(refusal(other, QStringLiteral("101"), QStringLiteral("语"), other.XXDM), QString());
 
     const ProcResult rows = call(user, 1, QString(), QString(), QString(), user.XXDM);
     const Answer a = Decode(rows.Data);
     EXPECT_EQ(a.Fields, (QStringList{"XKM", "XKSM", "PY", "XKJC"}));
-    EXPECT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.Count(), listed + 1);
 }
 
 // Saving an editable code table through a change set moves its version on; its system rows stay.

@@ -106,6 +106,31 @@ QStringList ProcsTest::Exec(const SessionContext& s, const QString& name, const 
     return r.Values;
 }
 
+TRowOutcome ProcsTest::Apply(const SessionContext& s, const QString& table, const TDeltaPacket& delta)
+{
+    try {
+        return Resolver().Apply(s, table, delta, true).Rows.value(0);
+    } catch (const AppError& e) {
+        TRowOutcome refused;
+        refused.Message = e.message();
+        return refused;
+    }
+}
+
+TRowOutcome ProcsTest::SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values)
+{
+    TDeltaPacket delta;
+    TDeltaRow row;
+    row.ChangeId = 1;
+    row.UpdateKind = kind;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+        (kind == ukInsert ? row.NewValues : row.OldValues).append(it.value());
+    }
+    delta.Rows = {row};
+    return Apply(s, table, delta);
+}
+
 QString ProcsTest::Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
 {
     try {

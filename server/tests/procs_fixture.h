@@ -55,6 +55,10 @@ protected:
     // The single value a query of the database gives, as a number or as a text.
     int Count(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toInt(); }
     QString Text(const QString& sql, const QVariantList& binds = {}) { return Db().Scalar(sql, binds).toString(); }
+    // A change set's first row's outcome; a change set refused as a whole is a row not applied.
+    TRowOutcome Apply(const SessionContext& s, const QString& table, const TDeltaPacket& delta);
+    // A change set of one row of these text values: the new row of an insert, the old of the others.
+    TRowOutcome SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values);
     // A fresh record key as the client makes one.
     static QString NewGuid();
 

@@ -306,20 +306,24 @@ void AddCodeProcedures(ProcedureRegistry& registry)
 
 void RegisterCodeTableChangeSets()
 {
-    // The code editors save these tables; a system row stays as it is, and every saved row moves
-    // the table's version on.
-    for (const char* code : {"RXFS", "XZ", "HKSZD"}) {
-        const QString c = QLatin1String(code);
-        rights::ScopeColumns scope;
-        scope.School.clear();
-        rights::RegisterChangeSetTable(QStringLiteral("MB_") + c, rights::Nodes({kCodeMaintenanceNode}), scope,
-                                       [c](Store& db, const SessionContext&, const ChangeRow& row) {
-                                           if (row.Kind != ukInsert && row.OldValues.value(QStringLiteral("CANM")).toString() == QLatin1String("0"))
-                                               throw AppError(kSystemRowRefused);
-                                           BumpCodeTableVersion(db, c);
-                                       });
-    }
+    // The code editors save these tables.
+    for (const char* code : {"RXFS", "XZ", "HKSZD"})
+        RegisterEditableCodeTable(QLatin1String(code));
 }
 
 } // namespace procs
+
+void RegisterEditableCodeTable(const QString& code)
+{
+    // A system row stays as it is, and every saved row moves the table's version on.
+    rights::ScopeColumns scope;
+    scope.School.clear();
+    rights::RegisterChangeSetTable(QStringLiteral("MB_") + code, rights::Nodes({procs::kCodeMaintenanceNode}), scope,
+                                   [code](Store& db, const SessionContext&, const ChangeRow& row) {
+                                       if (row.Kind != ukInsert && row.OldValues.value(QStringLiteral("CANM")).toString() == QLatin1String("0"))
+                                           throw AppError(procs::kSystemRowRefused);
+                                       BumpCodeTableVersion(db, code);
+                                   });
+}
+
 } // namespace server

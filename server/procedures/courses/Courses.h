@@ -1,6 +1,7 @@
 #pragma once
-// The courses' area of the server: the courses each class takes per term, their sub-items, the
-// school's course list and the grade code tables, with their demo rows.
+// The courses' area of the server: the school's course list, the evaluation types and levels,
+// the courses each class takes per term ("open_xx_bjkc") and their sub-items ("open_xx_kc_fx"),
+// with their demo rows.
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
@@ -14,4 +15,14 @@ void AddCoursesTables(Schema& schema);
 void AddCoursesProcedures(ProcedureRegistry& registry);
 void SeedCoursesDemo(Store& db);
 
+namespace courses {
+
+inline constexpr int kCoursesNode = 1301;       // 课程设置(小学初中)
+inline constexpr int kSeniorCoursesNode = 1299; // 课程设置(高中): its vocational classes' courses
+
+inline constexpr const char* kSchoolCourses = "MB_XK";
+inline constexpr const char* kClassCourses = "XX_BJKC";
+inline constexpr const char* kSubItems = "XX_KC_FX";
+
+} // namespace courses
 } // namespace server::procs

@@ -174,6 +174,94 @@ QByteArray LoadTeachers(const IndexRequest& r)
                   {ColumnType::Text, ColumnType::Text, ColumnType::Text}, rows);
 }
 
+// ---- The courses' pages: the primary and junior (kinds 104, 204, 309; the sub-items 314, 410,
+// 501) and the vocational senior classes (127, 235, 364).
+
+bool GeneralKind(const QString& bjlxm)
+{
+    return bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03");
+}
+
+// The grades of the course pages: primary and junior, or the vocational senior classes.
+bool CourseClass(int kind, const QString& njm, const QString& bjlxm)
+{
+    if (kind == 364 || kind == 235)
+        return njm.startsWith(u'3') && !GeneralKind(bjlxm);
+    return njm.startsWith(u'1') || njm.startsWith(u'2');
+}
+
+// Kinds 204 and 235: the schools that run such classes, within the caller's school scope.
+QByteArray LoadCourseSchools(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    if (OwnCounty(r)) {
+        const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
+        const QString flags = r.Kind == 235 ? QStringLiteral("SFZGB = ?") : QStringLiteral("(SFXXB = ? OR SFCZB = ? OR SFZCB = ?)");
+        const QVariantList binds = r.Kind == 235 ? QVariantList{r.Session().SXM, Yes()} : QVariantList{r.Session().SXM, Yes(), Yes(), Yes()};
+        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND %2 ORDER BY XXDM")
+                                                       .arg(QLatin1String(core::kSchoolTable), flags),
+                                                   binds)) {
+            if (scope.contains(row.value(0).toString()))
+                rows.append(row);
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kinds 309 and 364: the classes of those grades, with the composite code of kind 301.
+QByteArray LoadCourseClasses(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()))
+            rows.append({c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString(), c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 314: the primary and junior grades with classes in the term.
+QByteArray LoadCourseGrades(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    QSet<QString> seen;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString njm = c.value(1).toString();
+        if (CourseClass(r.Kind, njm, c.value(2).toString()) && !seen.contains(njm)) {
+            seen.insert(njm);
+            rows.append({njm, r.Db().Scalar(QStringLiteral("SELECT COALESCE(MAX(NJSM), ?) FROM MB_NJ WHERE NJM = ?"), {njm, njm})});
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 410: the class kinds of the grade (level 2) in the school.
+QByteArray LoadClassKinds(const IndexRequest& r)
+{
+    const QString njm = r.Codes.value(2);
+    QList<QVariantList> rows;
+    QSet<QString> seen;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString bjlxm = c.value(2).toString();
+        if (c.value(1).toString() == njm && !seen.contains(bjlxm)) {
+            seen.insert(bjlxm);
+            rows.append({bjlxm, r.Db().Scalar(QStringLiteral("SELECT COALESCE(MAX(BJLXSM), ?) FROM MB_BJLX WHERE BJLXM = ?"), {bjlxm, bjlxm})});
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 501: the courses the grade's classes of the kind take in the term.
+QByteArray LoadGradeCourses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT DISTINCT k.XKM, COALESCE(x.XKSM, k.XKM) FROM XX_BJKC k "
+                                                             "LEFT JOIN MB_XK x ON x.XXDM = k.XXDM AND x.XKM = k.XKM WHERE "
+                                                             "k.XXDM = ? AND k.NJM = ? AND k.BJLXM = ? AND k.XN = ? AND k.XQ = ? "
+                                                             "ORDER BY k.XKM"),
+                                              {xxdm, r.Codes.value(2), r.Codes.value(3), r.XN, r.XQ}));
+}
+
 // ---- Another county's schools and classes (kinds 355/356, 439/440): answered by the server of
 // the county in the level-1 code, to its own users and to users of other counties signed in
 // with a delegation ticket for the function the index serves.
@@ -252,18 +340,27 @@ const QList<KindRow>& KindTable()
 {
     static const QList<KindRow> rows{
         {0, 101, LoadArea},
+        {0, 104, LoadArea},
+        {0, 127, LoadArea},
         {0, 131, LoadProvince},
         {1, 201, LoadSchools},
+        {1, 204, LoadCourseSchools},
+        {1, 235, LoadCourseSchools},
         {1, 230, LoadOtherCounties},
         {1, 240, LoadOtherCounties},
         {2, 301, LoadClasses},
+        {2, 309, LoadCourseClasses},
         {2, 310, LoadGrades},
+        {2, 314, LoadCourseGrades},
         {2, 355, LoadCountySchools},
         {2, 356, LoadCountySchools},
+        {2, 364, LoadCourseClasses},
         {3, 401, LoadStudents},
+        {3, 410, LoadClassKinds},
         {3, 415, LoadTeachers},
         {3, 439, LoadCountyClasses},
         {3, 440, LoadCountyClasses},
+        {4, 501, LoadGradeCourses},
     };
     return rows;
 }
