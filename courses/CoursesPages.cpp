@@ -1,8 +1,14 @@
 #include "courses/CoursesPages.h"
 
+#include "courses/KcFxMFrm.h"
+#include "courses/KcMFrm.h"
+#include "courses/KcXczSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
 
 void registerCoursesPages(PageRegistry& registry)
 {
-    (void)registry;
+    registry.registerPage<TKcXczSelectForm, TLinkSelectForm>();
+    registry.registerPage<TKcManForm, TManBase3Form>();
+    registry.registerPage<TKcFxManForm, TManBase3Form>();
 }
