@@ -158,7 +158,7 @@ TEST_F(CoursesPages, TheJuniorSchoolWaitsForTheBureausFirstCourse)
     EXPECT_EQ(failures.last(), QStringLiteral("该课程由教育局设置，无法删除!"));
 }
 
-TEST_F(CoursesPages, TheBureauCopiesACourseToTheJuniorSchool)
+TEST_F(CoursesPages, TheBureauCopiesAClassesCoursesToTheOtherPrimarySchool)
 {
     SignIn(server::demo::kBureauAdmin);
     auto* page = OpenStep<TKcManForm>("lblXXKC", 1);
