@@ -5,6 +5,7 @@
 #include "protocol/Courses.h"
 #include "protocol/Exchange.h"
 #include "protocol/Fitness.h"
+#include "protocol/Grades.h"
 #include "protocol/Kindergarten.h"
 #include "protocol/Organisation.h"
 #include "protocol/Print.h"
@@ -50,6 +51,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_xs_yd_check_ydjs::Proc, &open_xs_yd_zx_insert_sn::Proc, &open_xs_yd_zx_insert_sn_jbxx::Proc,
     &open_xs_yd_zx_xxsp_sn::Proc, &open_xs_yd_sp_tmp_upate_outxian::Proc, &open_xs_yd_zx_update_sn_move::Proc,
     &pub_open_move_stu::Proc, &open_xs_yd_fx_insert::Proc, &open_xs_yd_fx_delete::Proc,
+    &open_xs_cj::Proc, &open_xs_cj_save::Proc,
 };
 
 } // namespace protocol

@@ -1,5 +1,6 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/courses/Courses.h"
+#include "server/procedures/courses/Grades.h"
 
 namespace server {
 
@@ -10,8 +11,15 @@ AreaModule CoursesModule()
     // The grades it keys to courses are declared with the students' sub-records.
     m.After = {QStringLiteral("records")};
     m.AddTables = procs::AddCoursesTables;
-    m.AddProcedures = procs::AddCoursesProcedures;
-    m.SeedDemo = procs::SeedCoursesDemo;
+    m.AddProcedures = [](ProcedureRegistry& registry) {
+        procs::AddCoursesProcedures(registry);
+        procs::AddGradeProcedures(registry);
+    };
+    // The grades' demo rows stand on the class courses.
+    m.SeedDemo = [](Store& db) {
+        procs::SeedCoursesDemo(db);
+        procs::SeedGradeDemo(db);
+    };
     return m;
 }
 

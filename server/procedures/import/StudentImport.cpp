@@ -1,5 +1,5 @@
 // The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
-// belongs to (op 1), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
+// belongs to (op 1, and op 4 for the grade import), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
 // (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
 //
 // A row's search condition comes from the client: it is read by the condition grammar over the
@@ -15,6 +15,8 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace server::procs {
@@ -213,6 +215,52 @@ ProcResult FindStudents(const ProcCall& call)
                                                       where.Binds));
 }
 
+// The function "成绩录入", whose grade import finds students by op 4.
+constexpr int kGradeEntryNode = 1302;
+
+// op 4: the grade import's students of the caller's schools (of [5] when given) in the grade of
+// [7] whose key columns equal the values of [8], a JSON object of key column and value: the keys
+// are read as names of the key columns and every value is bound, so no text of the sheet becomes
+// part of the statement.
+ProcResult FindGradeStudents(const ProcCall& call)
+{
+    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, {kGradeEntryNode}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
+    if (!doc.isObject() || doc.object().isEmpty())
+        throw AppError(QStringLiteral("查找字段信息不全!"));
+    QStringList where;
+    QVariantList binds;
+    const QJsonObject keys = doc.object();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const QString column = it.key().toUpper();
+        if (!KeyColumns().Find(column) || !it.value().isString())
+            throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(Shown(it.key())));
+        // A name is compared without the blanks a sheet may hold inside it.
+        if (column == QLatin1String("XM"))
+            where << QStringLiteral("REPLACE(REPLACE(S.XM, ' ', ''), '　', '') = ?");
+        else
+            where << QStringLiteral("S.%1 = ?").arg(column);
+        binds << it.value().toString().remove(u' ').remove(QChar(0x3000)).trimmed();
+    }
+    const QString grade = call.Text(pSpare).trimmed();
+    if (!grade.isEmpty()) {
+        where << QStringLiteral("S.NJM = ?");
+        binds << grade;
+    }
+    QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    const QString school = call.Text(pSchool).trimmed();
+    if (!school.isEmpty())
+        schools = schools.contains(school) ? QStringList{school} : QStringList();
+    where << QStringLiteral("S.XXDM IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(schools.size())));
+    for (const QString& s : schools)
+        binds << s;
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        StudentSelect() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY S.XH"), binds));
+}
+
 // op 11: the classes of a school of the caller's, this term; op 12: those of one grade ([7]).
 ProcResult SchoolClasses(const ProcCall& call)
 {
@@ -260,6 +308,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
         switch (call.Int(pOp)) {
         case 1: return FindStudents(call);
+        case 4: return FindGradeStudents(call);
         case 11:
         case 12: return SchoolClasses(call);
         case 21: return ImportSchools(call);

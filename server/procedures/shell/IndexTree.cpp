@@ -71,6 +71,17 @@ bool KindergartenFunction(const IndexRequest& r)
     return r.NodeId >= 2000 && r.NodeId < 2100 && r.Db().GetSchema().Table(QStringLiteral("YE_BJ"));
 }
 
+// Kinds 207 and 208 (the senior- and college-entrance grades): the schools of kind 201 that run
+// junior or senior classes.
+QString SchoolStageCondition(int kind)
+{
+    switch (kind) {
+    case 207: return QStringLiteral(" AND (SFCZB = '是' OR SFZCB = '是')");
+    case 208: return QStringLiteral(" AND (SFGZB = '是' OR SFZGB = '是')");
+    default: return QString();
+    }
+}
+
 // Kind 201: the schools of the county within the caller's school scope (the kindergartens in the
 // kindergarten's functions).
 QByteArray LoadSchools(const IndexRequest& r)
@@ -78,7 +89,7 @@ QByteArray LoadSchools(const IndexRequest& r)
     QList<QVariantList> rows;
     if (OwnCounty(r)) {
         const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
-        const QString only = KindergartenFunction(r) ? QStringLiteral(" AND (SFYEB = '是' OR SFXQB = '是')") : QString();
+        const QString only = KindergartenFunction(r) ? QStringLiteral(" AND (SFYEB = '是' OR SFXQB = '是')") : SchoolStageCondition(r.Kind);
         for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ?%2 ORDER BY XXDM")
                                                        .arg(QLatin1String(core::kSchoolTable), only),
                                                    {r.Session().SXM})) {
@@ -139,6 +150,60 @@ QByteArray LoadGrades(const IndexRequest& r)
             rows.append(g);
     }
     return CodeNamePacket(r.Db(), rows);
+}
+
+// ---- The grade entry's kinds: one tree per exam type (and the vocational term entry), whose
+// schools, classes and courses are those that take that exam.
+
+// The grade entry's classes of an exam: 306 the graduating primary and junior classes, 307 the
+// junior ones, 352 the senior ones and 357 the vocational classes, with the composite code of
+// kind 301.
+bool ClassOfKind(int kind, const QString& njm, const QString& bjlxm, bool graduating)
+{
+    const bool compulsory = njm.startsWith(u'1') || njm.startsWith(u'2');
+    const bool general = bjlxm.isEmpty() || bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03");
+    switch (kind) {
+    case 306: return compulsory && graduating;
+    case 307: return njm.startsWith(u'2') && graduating;
+    case 352: return njm.startsWith(u'3') && graduating;
+    case 357: return njm.startsWith(u'3') && !general;
+    default: return false;
+    }
+}
+
+QByteArray LoadExamClasses(const IndexRequest& r)
+{
+    QSet<QString> graduating;
+    for (const QVariantList& g : r.Db().Rows(QStringLiteral("SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? AND SFBYB = ?"),
+                                             {r.Codes.value(1), r.XN, r.XQ, Yes()}))
+        graduating.insert(g.value(0).toString());
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString bjbh = c.value(0).toString(), njm = c.value(1).toString(), bjlxm = c.value(2).toString();
+        if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)))
+            rows.append({bjbh + u'_' + njm + u'_' + bjlxm, c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kinds 414, 405 and 434: the class's courses of the term; a school user ("4") sees those he is
+// granted or teaches.
+QByteArray LoadClassCourses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1), bjbh = r.Codes.value(2);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    if (!r.Db().GetSchema().Table(QStringLiteral("XX_BJKC")))
+        return CodeNamePacket(r.Db(), {});
+    QString sql = QStringLiteral("SELECT k.XKM, COALESCE(m.XKSM, k.XKM) FROM XX_BJKC k LEFT JOIN MB_XK m ON m.XXDM = k.XXDM "
+                                 "AND m.XKM = k.XKM WHERE k.XXDM = ? AND k.BJBH = ? AND k.XN = ? AND k.XQ = ?");
+    QVariantList binds{xxdm, bjbh, r.XN, r.XQ};
+    if (r.Session().UserKind == protocol::TextOf(protocol::UserKind::SchoolUser)) {
+        sql += QStringLiteral(" AND (k.GUID_RKJS = ? OR k.XKM IN (SELECT XKM FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? "
+                              "AND BJBH = ? AND MKM = '*'))")
+                   .arg(QLatin1String(rights::kRightGradeTable));
+        binds << r.Session().UserId << r.Session().UserId << Yes() << bjbh;
+    }
+    return CodeNamePacket(r.Db(), r.Db().Rows(sql + QStringLiteral(" ORDER BY k.XKPXH, k.XKM"), binds));
 }
 
 // Kind 401: the students in school of one class, with the columns of the client's student cache.
@@ -343,6 +408,17 @@ const QList<KindRow>& KindTable()
         {0, 104, LoadArea},
         {0, 127, LoadArea},
         {0, 131, LoadProvince},
+        {0, 107, LoadArea},
+        {0, 108, LoadArea},
+        {1, 207, LoadSchools},
+        {1, 208, LoadSchools},
+        {2, 306, LoadExamClasses},
+        {2, 307, LoadExamClasses},
+        {2, 352, LoadExamClasses},
+        {2, 357, LoadExamClasses},
+        {3, 405, LoadClassCourses},
+        {3, 414, LoadClassCourses},
+        {3, 434, LoadClassCourses},
         {1, 201, LoadSchools},
         {1, 204, LoadCourseSchools},
         {1, 235, LoadCourseSchools},

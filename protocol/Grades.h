@@ -1,0 +1,44 @@
+#pragma once
+// The grade entry's procedures: the grade rows, class lists and course lists of the entry page and
+// the import ("open_xs_cj"), and the store or delete of one grade row ("open_xs_cj_save").
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// school, year and term; the class and the index node's code (a student or a course) of the entry
+// page; the exam type; the course and sub-item; the grade and the class kind.
+namespace open_xs_cj {
+enum Op {
+    StudentGrades = 1, // the student's whole-course grades of the class's courses
+    ClassCourses = 2,  // the class's courses (the entry by student)
+    ClassStudents = 3,
+    HasSubItems = 4,   // one row, HasFX "是" when the course is divided
+    CourseGrades = 5,  // the class's whole-course grades of the course
+    SubItems = 6,
+    SubItemGrades = 7,
+    CoursesOfClass = 8, // the class's courses (the entry by course and by sub-item)
+    DeleteAll = 11,     // the class's grades of the course, of the exam type and term
+    ImportCourses = 21, // one row per class of the grade and course it takes
+    ImportSubItems = 22,
+    GradeCourses = 23,  // the courses of the grade over the schools (the bureau's import)
+    StoredRows = 24,    // a student's stored rows of one course and sub-item
+};
+inline constexpr Procedure Proc{"open_xs_cj",
+                                {"school", "year", "term", "class", "node", "exam", "course", "item", "grade", "classkind"},
+                                {StudentGrades, ClassCourses, ClassStudents, HasSubItems, CourseGrades, SubItems,
+                                 SubItemGrades, CoursesOfClass, DeleteAll, ImportCourses, ImportSubItems, GradeCourses,
+                                 StoredRows}};
+} // namespace open_xs_cj
+
+// One grade row by its columns; ID -1 (or empty) for a row not stored yet. Delete sends the ID
+// with the exam type, year and term and leaves the row's values empty.
+namespace open_xs_cj_save {
+enum Op { Store = 1, Delete = 2 };
+inline constexpr Procedure Proc{"open_xs_cj_save",
+                                {"ID", "XN", "XQ", "XH", "KSLXM", "XKM", "XKSM", "FXM", "FXSM", "NJM", "LRR", "LRRQ",
+                                 "XGR", "XGRQ", "XKPXH", "CJLXM", "FS", "QTPJ", "ZHPJ", "KSXH", "BZ", "LRXXMC",
+                                 "GUID_ID"},
+                                {Store, Delete}};
+} // namespace open_xs_cj_save
+
+} // namespace protocol

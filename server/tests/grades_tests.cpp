@@ -1,0 +1,238 @@
+// Grade entry on the server: who may store and delete which grade row, the store as an upsert on
+// the row's key with the server's own stamps and values, the rows the entry page may delete, the
+// class's bulk delete and the grade import's student search.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Grades.h"
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+namespace cj = protocol::open_xs_cj;
+namespace save = protocol::open_xs_cj_save;
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kMaths = QStringLiteral("030");
+const QString kEnglish = QStringLiteral("041");
+const QString kCj = QLatin1String(cj::Proc.Name);
+const QString kSave = QLatin1String(save::Proc.Name);
+
+class GradesTest : public ProcsTest {
+protected:
+    QString StudentOf(const QString& bjbh) { return Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}); }
+    QString JuniorEnglishClass()
+    {
+        return Text(QStringLiteral("SELECT MIN(k.BJBH) FROM XX_BJKC k JOIN XX_KC_FX f ON f.XXDM = k.XXDM AND f.NJM = k.NJM "
+                                   "AND f.BJLXM = k.BJLXM AND f.XKM = k.XKM AND f.XN = k.XN AND f.XQ = k.XQ "
+                                   "WHERE k.XXDM = ? AND k.XKM = ? AND k.XN = ? AND k.XQ = ?"),
+                    {S2, kEnglish, kYear, kTerm});
+    }
+    // The 27 values of a store: the ID (-1 new), the row's key and its scores.
+    QVariantList StoreParams(const SessionContext& s, const QString& xh, const QString& xkm, const QString& fs,
+                       const QString& exam = QStringLiteral("10"), qint64 id = -1, const QString& sentName = QStringLiteral("数学"))
+    {
+        return Std(s, save::Store,
+                   {id, kYear, kTerm, xh, exam, xkm, sentName, QStringLiteral("*"), sentName, QStringLiteral("11"), QString(),
+                    QString(), QString(), QString(), 99, QStringLiteral("0"), fs, QString(), fs, QString(), QString(),
+                    QStringLiteral("某校"), NewGuid()});
+    }
+    QVariantList DeleteParams(const SessionContext& s, qint64 id, const QString& exam = QStringLiteral("10"))
+    {
+        QVariantList v(23);
+        v[0] = id;
+        v[1] = kYear;
+        v[2] = kTerm;
+        v[4] = exam;
+        return Std(s, save::Delete, v);
+    }
+    QVariantList OpenParams(const SessionContext& s, int op, const QString& xxdm, const QString& bjbh, const QString& node,
+                      const QString& course = QString(), const QString& exam = QStringLiteral("10"))
+    {
+        return Std(s, op, {xxdm, kYear, kTerm, bjbh, node, exam, course, QString(), QString(), QString()});
+    }
+    qint64 GradeId(const QString& xh, const QString& xkm, const QString& fxm = QStringLiteral("*"))
+    {
+        return Db().Scalar(QStringLiteral("SELECT ID FROM XS_CJ WHERE XH = ? AND XKM = ? AND FXM = ? AND KSLXM = '10' AND XN = ? "
+                                          "AND XQ = ?"),
+                           {xh, xkm, fxm, kYear, kTerm})
+            .toLongLong();
+    }
+};
+
+TEST_F(GradesTest, WhoMayStoreAndDeleteWhichGrade)
+{
+    const QString own = StudentOf(QLatin1String(demo::kHeadTeacherClass));
+    const QString taught = StudentOf(QStringLiteral("20241102"));
+    const QString other = StudentOf(QStringLiteral("20241103"));
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    const QString noGrant = QStringLiteral("您没有录入该班级该课程成绩的权限");
+    const QString otherSchool = QString::fromUtf8(rights::kOtherSchool);
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const SessionContext admin2 = Session(QLatin1String(demo::kSchool2Admin));
+    const struct {
+        const char* Case;
+        SessionContext Who;
+        QVariantList Params;
+        QString Refusal; // empty: done
+    } cases[] = {
+        {"granted class", teacher, StoreParams(teacher, own, QStringLiteral("020"), QStringLiteral("88")), {}},
+        {"the course's teacher", teacher, StoreParams(teacher, taught, kMaths, QStringLiteral("87")), {}},
+        {"neither granted nor teaching", teacher, StoreParams(teacher, other, kMaths, QStringLiteral("86")), noGrant},
+        {"delete neither granted nor teaching", teacher, DeleteParams(teacher, GradeId(other, kMaths)), noGrant},
+        {"another school's student", admin2, StoreParams(admin2, own, kMaths, QStringLiteral("85")), otherSchool},
+        {"another school's row by its ID", admin2, DeleteParams(admin2, GradeId(own, kMaths)), otherSchool},
+        {"a module grade", admin, StoreParams(admin, own, kMaths, QStringLiteral("84"), QStringLiteral("24")),
+         QStringLiteral("模块成绩只能在模块成绩录入中修改，并经审核!")},
+        {"a row of another exam type than sent", admin, DeleteParams(admin, GradeId(own, kMaths), QStringLiteral("21")),
+         QStringLiteral("成绩记录%1不属于所选的考试类型、学期、学生或课程，不能删除").arg(GradeId(own, kMaths))},
+        {"an ID of another row's key", admin, StoreParams(admin, own, kMaths, QStringLiteral("83"), QStringLiteral("10"), GradeId(own, QStringLiteral("020"))),
+         QStringLiteral("成绩记录%1属于其他学生、课程或学期，不能用它保存该成绩").arg(GradeId(own, QStringLiteral("020")))},
+    };
+    for (const auto& c : cases) {
+        const int before = Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ"));
+        const int logged = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ"));
+        if (c.Refusal.isEmpty()) {
+            EXPECT_NO_THROW(Exec(c.Who, kSave, c.Params)) << c.Case;
+            EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), logged) << c.Case;
+        } else {
+            EXPECT_EQ(Refusal(c.Who, kSave, c.Params), c.Refusal) << c.Case;
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), logged) << c.Case;
+        }
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ")), before) << c.Case << ": the demo holds every grade already";
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {GradeId(taught, kMaths)}), QStringLiteral("87"));
+
+    // The bulk delete of a class's course is checked as each row's delete.
+    const QVariantList bulk = OpenParams(teacher, cj::DeleteAll, S1, QStringLiteral("20241103"), kMaths, kMaths);
+    EXPECT_EQ(Refusal(teacher, kCj, bulk), noGrant);
+    ProcsTest::Open(admin, kCj, OpenParams(admin, cj::DeleteAll, S1, QStringLiteral("20241103"), kMaths, kMaths));
+    EXPECT_EQ(GradeId(other, kMaths), 0);
+    EXPECT_NE(GradeId(other, QStringLiteral("020")), 0);
+}
+
+TEST_F(GradesTest, AStoreSentTwiceChangesOneRowTheServerStampsAndFills)
+{
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const QString xh = StudentOf(QLatin1String(demo::kHeadTeacherClass));
+    // A course the student has no grade of yet, sent with a wrong name and order.
+    const QString music = Text(QStringLiteral("SELECT MIN(XKM) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM NOT IN "
+                                              "(SELECT XKM FROM XS_CJ WHERE XH = ? AND XN = ? AND XQ = ?)"),
+                               {QLatin1String(demo::kHeadTeacherClass), kYear, kTerm, xh, kYear, kTerm});
+    ASSERT_FALSE(music.isEmpty());
+    const QStringList first = Exec(teacher, kSave, StoreParams(teacher, xh, music, QStringLiteral("90"), QStringLiteral("10"), -1, QStringLiteral("乱写")));
+    const QStringList again = Exec(teacher, kSave, StoreParams(teacher, xh, music, QStringLiteral("91"), QStringLiteral("10"), -1, QStringLiteral("乱写")));
+    EXPECT_EQ(first, again);
+    const QString row = QStringLiteral("FROM XS_CJ WHERE XH = ? AND XKM = ? AND XN = ? AND XQ = ?");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) ") + row, {xh, music, kYear, kTerm}), 1);
+    const QList<QVariantList> stored =
+        Db().Rows(QStringLiteral("SELECT FS, XKSM, FXSM, XKPXH, LRR, XGR, LRXXMC, XXDM, GUID_ID ") + row, {xh, music, kYear, kTerm});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), QStringLiteral("91"));
+    const QString name = Text(QStringLiteral("SELECT XKSM FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {S1, music});
+    EXPECT_EQ(stored[0][1].toString(), name);
+    EXPECT_EQ(stored[0][2].toString(), name);
+    EXPECT_EQ(stored[0][3].toInt(), Count(QStringLiteral("SELECT XKPXH FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ?"),
+                                          {QLatin1String(demo::kHeadTeacherClass), kYear, kTerm, music}));
+    EXPECT_EQ(stored[0][4].toString(), teacher.FullName);
+    EXPECT_EQ(stored[0][5].toString(), teacher.FullName);
+    EXPECT_EQ(stored[0][6].toString(), QString::fromUtf8(demo::kSchool1Name));
+    EXPECT_EQ(stored[0][7].toString(), S1);
+    EXPECT_EQ(stored[0][8].toString().size(), 36);
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(CZLX || ':' || ZDM || ':' || COALESCE(JZ, '') || '>' || COALESCE(XZ, ''), ' ') "
+                                  "FROM (SELECT * FROM SYS_XGRZ WHERE BM = 'XS_CJ' AND JLZJ = ? ORDER BY RZID)"),
+                   {first.value(0)}),
+              QStringLiteral("I:CJLXM:>0 I:FS:>90 I:ZHPJ:>90 U:FS:90>91 U:ZHPJ:90>91"));
+}
+
+TEST_F(GradesTest, TheEntryByStudentReachesOnlyItsOwnRows)
+{
+    // A junior English student with sub-item grades and a senior-entrance grade beside his term
+    // grades: the page deletes every row op 1 answers that no grid row carries.
+    const SessionContext admin = Session(QLatin1String(demo::kSchool2Admin));
+    const QString bjbh = JuniorEnglishClass();
+    ASSERT_FALSE(bjbh.isEmpty());
+    const QString xh = StudentOf(bjbh);
+    ASSERT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ? AND XKM = ? AND FXM <> '*' AND XN = ? AND XQ = ?"),
+                    {xh, kEnglish, kYear, kTerm}),
+              0);
+    Exec(admin, kSave, StoreParams(admin, xh, kEnglish, QStringLiteral("120"), QStringLiteral("21"), -1, QStringLiteral("英语")));
+    const int before = Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ?"), {xh});
+
+    const Answer grades = ProcsTest::Open(admin, kCj, OpenParams(admin, cj::StudentGrades, S2, bjbh, xh));
+    ASSERT_GT(grades.Count(), 0);
+    for (int i = 0; i < grades.Count(); ++i) {
+        EXPECT_EQ(grades.Value(i, QStringLiteral("FXM")).toString(), QStringLiteral("*"));
+        EXPECT_EQ(grades.Value(i, QStringLiteral("KSLXM")).toString(), QStringLiteral("10"));
+        Exec(admin, kSave, DeleteParams(admin, grades.Value(i, QStringLiteral("ID")).toLongLong()));
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ?"), {xh}), before - grades.Count());
+    const QString ofTerm = QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ? AND XN = ? AND XQ = ?");
+    EXPECT_EQ(Count(ofTerm + QStringLiteral(" AND (FXM <> '*' OR KSLXM = '21')"), {xh, kYear, kTerm}), Count(ofTerm, {xh, kYear, kTerm}));
+    EXPECT_GT(Count(ofTerm, {xh, kYear, kTerm}), 1);
+
+    // By sub-item: only the course's sub-item rows, with the class's students.
+    const Answer parts = ProcsTest::Open(admin, kCj, OpenParams(admin, cj::SubItemGrades, S2, bjbh, kEnglish, kEnglish));
+    ASSERT_GT(parts.Count(), 0);
+    for (int i = 0; i < parts.Count(); ++i) {
+        EXPECT_NE(parts.Value(i, QStringLiteral("FXM")).toString(), QStringLiteral("*"));
+        EXPECT_EQ(parts.Value(i, QStringLiteral("XKM")).toString(), kEnglish);
+    }
+    EXPECT_EQ(ProcsTest::Open(admin, kCj, OpenParams(admin, cj::HasSubItems, S2, bjbh, kEnglish, kEnglish)).Value(0, QStringLiteral("HasFX")),
+              QStringLiteral("是"));
+}
+
+TEST_F(GradesTest, TheCourseIndexShowsATeacherTheCoursesHeMayEnter)
+{
+    // Level 3 of the entry by course (kind 414) under a class node: every course of the class
+    // for the school's administrator, the granted or taught ones for a teacher.
+    const auto courses = [&](const SessionContext& s, const QString& bjbh) {
+        const QVariantList p{414, s.UserId, s.UserKind, s.SXM, s.XXDM, 1302, kYear, kTerm,
+                             QLatin1String(demo::kCounty), S1, bjbh, QString()};
+        QStringList codes;
+        for (const QVariantList& r : ProcsTest::Open(s, QStringLiteral("pub_open_data_fourth"), p).Rows)
+            codes << r.value(0).toString();
+        return codes;
+    };
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString own = QLatin1String(demo::kHeadTeacherClass);
+    const int listed = Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"), {own, kYear, kTerm});
+    EXPECT_EQ(courses(admin, own).size(), listed);
+    EXPECT_EQ(courses(teacher, own).size(), listed);
+    EXPECT_EQ(courses(teacher, QStringLiteral("20241102")), QStringList{kMaths});
+    EXPECT_EQ(courses(teacher, QStringLiteral("20241103")), QStringList());
+}
+
+TEST_F(GradesTest, TheImportFindsStudentsByKeysWhoseValuesAreBound)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QList<QVariantList> student =
+        Db().Rows(QStringLiteral("SELECT XM, NJM, XH FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 1"), {QLatin1String(demo::kHeadTeacherClass)});
+    ASSERT_EQ(student.size(), 1);
+    const auto find = [&](const QString& keys, const QString& grade) {
+        return QVariantList{4, admin.UserId, admin.UserKind, kYear, kTerm, S1, -1, grade, keys};
+    };
+    const QString name = student[0][0].toString();
+    const Answer found = ProcsTest::Open(admin, QStringLiteral("pub_open_stu_import"),
+                                         find(QStringLiteral("{\"XM\": \"%1\"}").arg(name), student[0][1].toString()));
+    EXPECT_TRUE(found.Count() >= 1);
+    EXPECT_EQ(found.Value(0, QStringLiteral("XH")).toString(), student[0][2].toString());
+    // Another grade, a quote in a name or a condition in a value find nobody; a column outside
+    // the keys is refused.
+    EXPECT_EQ(ProcsTest::Open(admin, QStringLiteral("pub_open_stu_import"), find(QStringLiteral("{\"XM\": \"%1\"}").arg(name), QStringLiteral("29"))).Count(), 0);
+    EXPECT_EQ(ProcsTest::Open(admin, QStringLiteral("pub_open_stu_import"), find(QStringLiteral("{\"XM\": \"O'Neil\"}"), QString())).Count(), 0);
+    EXPECT_EQ(ProcsTest::Open(admin, QStringLiteral("pub_open_stu_import"), find(QStringLiteral("{\"XM\": \"x' OR '1'='1\"}"), QString())).Count(), 0);
+    EXPECT_EQ(Refusal(admin, QStringLiteral("pub_open_stu_import"), find(QStringLiteral("{\"XSZT\": \"01\"}"), QString())),
+              QStringLiteral("查找条件不正确：不允许使用\"XSZT\""));
+}
+
+} // namespace
