@@ -239,6 +239,9 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
 void ServerRuntime::Impl::buildDemo()
 {
     const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
+    // Nothing is served yet: the accounts' hashes may take every core (listen() sets the share
+    // sign-ins keep once calls come in).
+    SetPasswordHashSlots(remoting::usableCores());
     if (!BuildServerDemo(*db, password, options.demoCounty)) {
         show(QStringLiteral("demo: the database already holds accounts; nothing added"));
         return;
