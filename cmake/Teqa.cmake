@@ -20,6 +20,14 @@ target_precompile_headers(teqa_pch_gui PRIVATE <QtCore> <QWidget> <QDialog> <QLa
 add_executable(teqa_pch_test ${CMAKE_BINARY_DIR}/teqa_pch_test_stub.cpp)
 target_link_libraries(teqa_pch_test PRIVATE Qt6::Core GTest::gtest)
 target_precompile_headers(teqa_pch_test PRIVATE <QtCore> <gtest/gtest.h> <string> <vector>)
+# Test code is compiled without optimisation and its files in batches (unity builds): at -O2 and
+# one file at a time its compilation was over a third of a cold build, most of it reading the same
+# headers again per file. Test code runs once per case; the code under test keeps the build's
+# optimisation. The test header image must be made with the same level as the tests that reuse it.
+# A batch is one file to the compiler: a fixture of a file's own namespace in a TEST_F is then
+# reported as if it came from a header (-Wsubobject-linkage), which it does not.
+set(TEQA_TEST_CODE_OPTIONS -O0 -Wno-subobject-linkage)
+target_compile_options(teqa_pch_test PRIVATE ${TEQA_TEST_CODE_OPTIONS})
 
 function(teqa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -55,6 +63,9 @@ function(teqa_test name)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp PROPERTIES
     COMPILE_DEFINITIONS "TEQA_SOURCE_DIR_DEFAULT=\"${PROJECT_SOURCE_DIR}\"")
   teqa_warnings(${name})
+  target_compile_options(${name} PRIVATE ${TEQA_TEST_CODE_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_precompile_headers(${name} REUSE_FROM teqa_pch_test)
   if(TEQA_TEST_SHARDS GREATER 0)
     math(EXPR last "${TEQA_TEST_SHARDS} - 1")

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procedure_contract_tests {
+
 namespace {
 
 bool Listed(const protocol::Procedure* decl)
@@ -66,3 +69,5 @@ TEST(ProcedureContract, EveryDescribedPageSendsWhatItsProcedureReads)
 }
 
 } // namespace
+
+} // namespace procedure_contract_tests

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace cc_client_data_set_tests {
+
 namespace {
 
 const QString SXM = QStringLiteral("SXM");
@@ -202,3 +205,5 @@ TEST_F(CcClientDataSetTest, PropertiesAndRuleChoice)
 }
 
 } // namespace
+
+} // namespace cc_client_data_set_tests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace cc_reg_ini_tests {
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -237,3 +240,5 @@ TEST(CcRegIni, DeclaredSettingsRoundTripAndUndeclaredOnesAreRefused)
     EXPECT_THROW(ClientSetting::LoginUser.Get(*second), std::logic_error);
     EXPECT_THROW(ClientSetting::ServerPort.Set(*second, 1), std::logic_error);
 }
+
+} // namespace cc_reg_ini_tests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace check_multi_record_tests {
+
 namespace {
 
 const QString XH = QStringLiteral("XH");
@@ -89,3 +92,5 @@ TEST(CheckMultiRecordTest, EarlierChecksCountUntilCleared)
 }
 
 } // namespace
+
+} // namespace check_multi_record_tests

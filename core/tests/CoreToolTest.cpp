@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace core_tool_tests {
+
 namespace {
 
 struct Result {
@@ -95,3 +98,5 @@ TEST(CoreToolTest, PacketDumpReadsTheClientsCodeTableCache)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(TCacheDamaged(bare).message())) << refused.err.toStdString();
 }
+
+} // namespace core_tool_tests

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace data_utils_tests {
+
 namespace {
 
 const QString XH = QStringLiteral("XH");
@@ -277,3 +280,5 @@ TEST(ValueTextTest, EachTypeReadsAsAFieldOfItsTypeWouldShowIt)
     for (const auto& [value, text] : cases)
         EXPECT_EQ(ValueText(value), text) << value.typeName();
 }
+
+} // namespace data_utils_tests

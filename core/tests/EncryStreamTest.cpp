@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace encry_stream_tests {
+
 namespace {
 
 QByteArray RawBytes(const QString& path)
@@ -69,3 +72,5 @@ TEST(EncryStream, MissingFileRaises)
     QTemporaryDir dir;
     EXPECT_THROW(TEncryStream::LoadFromFile(dir.filePath(QStringLiteral("none.cde"))), AppError);
 }
+
+} // namespace encry_stream_tests

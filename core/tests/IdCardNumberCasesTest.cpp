@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace id_card_number_cases_tests {
+
 TEST(IdCardNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
 {
     for (const testdata::IdCardNumberCase& c : testdata::kIdCardNumberCases) {
@@ -23,3 +26,5 @@ TEST(PhoneNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
     for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
         EXPECT_EQ(IsPhoneNumberText(QString::fromUtf8(c.Text)), c.Passes) << c.Text;
 }
+
+} // namespace id_card_number_cases_tests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace jbxx_util_tests {
+
 namespace {
 
 // A signed-in county user of county 470102 in school year 2008/2009.
@@ -332,3 +335,5 @@ TEST_F(JbxxUtil, HouseholdRelations)
         EXPECT_EQ(msg, U(c.msg));
     }
 }
+
+} // namespace jbxx_util_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace std_glbal_tests {
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -242,3 +245,5 @@ TEST(StdTypes, BadLoginResultLeavesNobodySignedIn)
         EXPECT_EQ(school.XXDM, QStringLiteral("before"));
     }
 }
+
+} // namespace std_glbal_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace std_utils_tests {
+
 TEST(StdUtils, PinyinInitials)
 {
     struct Case {
@@ -212,3 +215,5 @@ TEST(StdUtils, NetworkChecks)
     EXPECT_FALSE(ResolveHostAddress(QString(300, QLatin1Char('a')), address));
     EXPECT_FALSE(ResolveHostAddress(QStringLiteral("no-such-host.invalid"), address));
 }
+
+} // namespace std_utils_tests

@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace xs_tz_util_tests {
+
 namespace {
 
 enum Kind { Int, Float, MinSec };
@@ -119,3 +122,5 @@ TEST(XsTzUtil, ColumnChecksRewriteAndNameTheFirstBadCell)
                 "且不能大于0秒或小于0秒"));
     EXPECT_EQ(unknown.rows[0][1], U("99'59"));
 }
+
+} // namespace xs_tz_util_tests

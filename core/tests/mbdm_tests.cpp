@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace mbdm_tests {
+
 namespace {
 
 struct TableSpec {
@@ -376,3 +379,5 @@ TEST_F(MBDM, QueryCataloguesAreCachedByVersion)
     EXPECT_TRUE(ServerCalls().contains(QStringLiteral("pub_open_sys_query:2:v_xs")));
     EXPECT_THROW(cache->LoadQueryDefinition(ds, QStringLiteral("../etc")), AppError);
 }
+
+} // namespace mbdm_tests

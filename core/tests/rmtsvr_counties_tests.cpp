@@ -21,6 +21,9 @@
 
 #include <algorithm>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace rmtsvr_counties_tests {
+
 namespace {
 
 using namespace server;
@@ -161,3 +164,5 @@ TEST_F(RmtSvrCounties, AQueryOfTheNeighbourCarriesThePagesFunctionInItsTicket)
     }
     EXPECT_FALSE(FailureText(count).isEmpty()) << "the scope ended";
 }
+
+} // namespace rmtsvr_counties_tests

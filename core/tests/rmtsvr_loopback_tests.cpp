@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace rmtsvr_loopback_tests {
+
 namespace {
 
 using Kind = remoting::ChannelError::Kind;
@@ -301,3 +304,5 @@ TEST_F(RmtSvrLoopback, AFileMovesAsChunksOneAndTwoBothWays)
               }),
               QStringLiteral("服务器上找不到文件：News\\loop.bin"));
 }
+
+} // namespace rmtsvr_loopback_tests

@@ -14,6 +14,9 @@
 
 #include <functional>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace rmtsvr_module_tests {
+
 namespace {
 
 using remoting::ChannelError;
@@ -765,3 +768,5 @@ TEST_F(RmtSvrModule, DownloadNeverKeepsAnIncompleteFile)
               QStringLiteral("本地文件已存在: ") + target);
     EXPECT_TRUE(gw->Calls.isEmpty());
 }
+
+} // namespace rmtsvr_module_tests

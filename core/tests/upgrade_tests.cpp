@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace upgrade_tests {
+
 namespace {
 
 QString Sha256(const QByteArray& data)
@@ -335,3 +338,5 @@ TEST(Upgrade, InstallPutsOnlyTheOfferedClientInPlaceAndTheTokenServesOnce)
     SysInfo = TSysInfo();
     qputenv("TEQA_CLIENT_DIR", oldClientDir);
 }
+
+} // namespace upgrade_tests

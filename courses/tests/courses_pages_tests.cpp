@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace courses_pages_tests {
+
 using namespace managetest;
 
 namespace {
@@ -223,3 +226,5 @@ TEST_F(CoursesPages, SubItemsOfTheBureauStayAndLastYearNeedsAnEmptyCourse)
 }
 
 } // namespace
+
+} // namespace courses_pages_tests

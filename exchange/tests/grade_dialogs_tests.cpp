@@ -22,6 +22,9 @@
 
 #include <functional>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grade_dialogs_tests {
+
 namespace {
 
 class GradeDialogsTest : public ::testing::Test {
@@ -223,3 +226,5 @@ TEST_F(GradeDialogsTest, BulkDeleteConfirmationNamesWhatGoesInTheModulesWording)
 }
 
 } // namespace
+
+} // namespace grade_dialogs_tests

@@ -12,6 +12,9 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace import_change_tests {
+
 namespace {
 
 std::unique_ptr<TClientDataSet> List(const QString& codeField, const QList<QPair<QString, QString>>& rows)
@@ -105,3 +108,5 @@ TEST(ImportChange, AnAwardListMayKeepTheTextAndTheSearchKeepsItsPlaceWhenNothing
     EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "三好", &source), mrAbort);
     EXPECT_TRUE(code.isEmpty() && text.isEmpty());
 }
+
+} // namespace import_change_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace import_items_tests {
+
 using namespace ImportItems;
 
 namespace {
@@ -278,3 +281,5 @@ TEST(ImportItems, UnitRoutines)
     EXPECT_EQ(GetCodeTextText("01_汉族"), QStringLiteral("汉族"));
     EXPECT_EQ(FormatMessage("单元格(%d,%d)的%s不能为空!", {"4", "2", "成绩"}), QStringLiteral("单元格(4,2)的成绩不能为空!"));
 }
+
+} // namespace import_items_tests

@@ -27,6 +27,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace import_wizard_tests {
+
 using namespace managetest;
 
 namespace {
@@ -463,3 +466,5 @@ TEST_F(ImportWizard, APreparedSheetSavedAsXlsxOpensAgainAsAFilledTemplate)
     EXPECT_EQ(again.Template.Cell(4, 1), students[0].first);
     EXPECT_EQ(again.Template.Cell(4, 8), U("改在表里的备注"));
 }
+
+} // namespace import_wizard_tests

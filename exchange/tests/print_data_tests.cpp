@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_data_tests {
+
 namespace {
 
 using namespace printtest;
@@ -358,3 +361,5 @@ TEST_F(PrintDataTest, ReportCardPasses)
 }
 
 } // namespace
+
+} // namespace print_data_tests

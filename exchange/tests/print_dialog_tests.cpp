@@ -17,6 +17,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_dialog_tests {
+
 namespace {
 
 using namespace printtest;
@@ -244,3 +247,5 @@ TEST_F(PrintDialogTest, PastTermsEndAtTheStudentsOwn)
 }
 
 } // namespace
+
+} // namespace print_dialog_tests

@@ -26,6 +26,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_server_tests {
+
 using namespace managetest;
 
 namespace {
@@ -339,3 +342,5 @@ TEST_F(PrintServer, ReportCardTermListRunsFromTheLastGradeBack)
 }
 
 } // namespace
+
+} // namespace print_server_tests

@@ -14,6 +14,9 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace record_view_tests {
+
 namespace {
 
 using namespace printtest;
@@ -182,3 +185,5 @@ TEST_F(RecordViewTest, DetailDialogPageCodes)
 // The roster counts its students by sex; the six fixed columns stay whatever the options; the
 // column chooser shows exactly the ticked columns.
 } // namespace
+
+} // namespace record_view_tests

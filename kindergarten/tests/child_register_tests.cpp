@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace child_register_tests {
+
 using namespace managetest;
 
 namespace {
@@ -210,3 +213,5 @@ TEST_F(ChildRegister, TheWholeClassStaysWhileTheNodeStaysInItsClass)
 }
 
 } // namespace
+
+} // namespace child_register_tests

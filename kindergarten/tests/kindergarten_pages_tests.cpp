@@ -20,6 +20,9 @@
 
 #include <QLabel>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace kindergarten_pages_tests {
+
 using namespace managetest;
 
 namespace {
@@ -191,3 +194,5 @@ TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
 }
 
 } // namespace
+
+} // namespace kindergarten_pages_tests

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace ado_dm_tests {
+
 namespace {
 
 const QString kStartFailed = QStringLiteral("无法启动本地数据库！请尝试关闭防火墙，如果还有问题，请与技术支持人员联系！");
@@ -217,3 +220,5 @@ TEST_F(LocalOperations, WithoutALocalDatabaseTheLocalOperationsRefuse)
     AdoDataModule = &ado;
     EXPECT_EQ(FailureText([&] { module->OpenLocalProc(QStringLiteral("open_test_rows"), {}); }), kStartFailed);
 }
+
+} // namespace ado_dm_tests

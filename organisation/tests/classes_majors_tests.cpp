@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace classes_majors_tests {
+
 using namespace managetest;
 
 namespace {
@@ -390,3 +393,5 @@ TEST_F(ClassPages, SchoolMajorsPickedAddedAndDeleted)
 }
 
 } // namespace
+
+} // namespace classes_majors_tests

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace organisation_pages_tests {
+
 using namespace managetest;
 
 namespace {
@@ -291,3 +294,5 @@ TEST_F(OrganisationPages, GradesOfTheTermFollowTheirStageAndStayWhileTheyHaveCla
 }
 
 } // namespace
+
+} // namespace organisation_pages_tests

@@ -37,6 +37,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace query_tests {
+
 using namespace managetest;
 
 namespace {
@@ -615,3 +618,5 @@ TEST_F(StudentQuery, EachPickDialogWritesIntoItsRow)
 }
 
 } // namespace
+
+} // namespace query_tests

@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QTableWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace batch_sheet_tests {
+
 using namespace managetest;
 
 namespace {
@@ -195,3 +198,5 @@ TEST_F(BatchSheet, TelephoneCellsHoldNumbersOnly)
 }
 
 } // namespace
+
+} // namespace batch_sheet_tests

@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QListWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace class_roster_tests {
+
 namespace {
 
 using namespace printtest;
@@ -54,3 +57,5 @@ TEST_F(ClassRoster, CountsBySexShowsTheFixedColumnsAndTheChooserTurnsThem)
 }
 
 } // namespace
+
+} // namespace class_roster_tests

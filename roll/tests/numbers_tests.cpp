@@ -18,6 +18,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace numbers_tests {
+
 using namespace managetest;
 
 namespace {
@@ -189,3 +192,5 @@ TEST_F(Numbers, TheRegistersCurrentNumberCheckRefusesAHeldNumber)
 }
 
 } // namespace
+
+} // namespace numbers_tests

@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace photo_tests {
+
 using namespace managetest;
 
 namespace {
@@ -414,3 +417,5 @@ TEST_F(Photos, ExportNamesStayInsideTheChosenFolder)
 }
 
 } // namespace
+
+} // namespace photo_tests

@@ -25,6 +25,9 @@
 
 #include <functional>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace register_tests {
+
 using namespace managetest;
 
 namespace {
@@ -587,3 +590,5 @@ TEST_F(Register, ADeletedStudentGoesAfterTheWarningAndTheTreeMovesToTheNext)
 }
 
 } // namespace
+
+} // namespace register_tests

@@ -9,6 +9,9 @@
 
 #include <QDate>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace change_set_resolver_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -384,3 +387,5 @@ INSTANTIATE_TEST_SUITE_P(Engines, ResolverTest, ::testing::Values(Engine::SQLite
                          });
 
 } // namespace
+
+} // namespace change_set_resolver_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace demo_data_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -82,3 +85,5 @@ INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::Values(Engine::SQLite
                          });
 
 } // namespace
+
+} // namespace demo_data_tests

@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace local_procedure_host_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -60,3 +63,5 @@ TEST(LocalProcedureHost, OpenEditSaveWithIdentityRefresh)
 }
 
 } // namespace
+
+} // namespace local_procedure_host_tests

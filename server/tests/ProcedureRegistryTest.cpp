@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procedure_registry_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -234,3 +237,5 @@ TEST(RegistryDelegation, OtherCountyCallersReachOnlyMarkedProcedures)
 }
 
 } // namespace
+
+} // namespace procedure_registry_tests

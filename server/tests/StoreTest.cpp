@@ -15,6 +15,9 @@
 
 #include <thread>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace store_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -352,3 +355,5 @@ TEST(StoreThreads, ConcurrentWritersOnSqliteAllSucceed)
 }
 
 } // namespace
+
+} // namespace store_tests

@@ -9,6 +9,9 @@
 
 #include "platform/dataset/AppError.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace class_moves_tests {
+
 
 using namespace server;
 using namespace server::test;
@@ -322,3 +325,5 @@ TEST_F(ClassMovesTest, TheClassChangeImportFindsStudentsOfTheGradeAndListsItsCla
 }
 
 } // namespace
+
+} // namespace class_moves_tests

@@ -25,6 +25,9 @@
 #include <functional>
 #include <memory>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace county_ticket_tests {
+
 using namespace server;
 using namespace remoting;
 
@@ -488,3 +491,5 @@ TEST_F(CountyTickets, TheTwoDemoCountiesShareNoIdentityCardNumber)
 }
 
 } // namespace
+
+} // namespace county_ticket_tests

@@ -7,6 +7,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace courses_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -205,3 +208,5 @@ TEST_F(CoursesTest, ListsWithinScopeAndLastYearsCoursesOfTheGrade)
 }
 
 } // namespace
+
+} // namespace courses_tests

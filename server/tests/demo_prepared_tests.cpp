@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace demo_prepared_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -156,3 +159,5 @@ TEST(PreparedDemoCountyCopy, IsCopiedOnlyIntoAnEmptyDatabaseOfItsSchema)
 }
 
 } // namespace
+
+} // namespace demo_prepared_tests

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace fitness_tests {
+
 using namespace server;
 using namespace server::test;
 namespace fitness = server::procs::fitness;
@@ -286,3 +289,5 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
 }
 
 } // namespace
+
+} // namespace fitness_tests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace function_table_tests {
+
 TEST(FunctionTable, RowsAndCatalogueFunctionsAreTheSameNodes)
 {
     QSet<int> nodes;
@@ -31,3 +34,5 @@ TEST(FunctionTable, RowsAndCatalogueFunctionsAreTheSameNodes)
         }
     }
 }
+
+} // namespace function_table_tests

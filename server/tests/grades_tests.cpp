@@ -7,6 +7,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grades_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -236,3 +239,5 @@ TEST_F(GradesTest, TheImportFindsStudentsByKeysWhoseValuesAreBound)
 }
 
 } // namespace
+
+} // namespace grades_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace host_file_area_tests {
+
 using namespace server;
 
 namespace {
@@ -349,3 +352,5 @@ TEST(LoginThrottleTest, DelaysGrowPerAccountAndAddressAndAnAddressTryingManyAcco
 }
 
 } // namespace
+
+} // namespace host_file_area_tests

@@ -32,6 +32,9 @@
 #include <atomic>
 #include <thread>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace host_loopback_tests {
+
 using namespace server;
 using namespace remoting;
 using Kind = ChannelError::Kind;
@@ -516,3 +519,5 @@ TEST(HostLoopback, MalformedAndOversizedMessagesAreAnsweredAndServingGoesOn)
 }
 
 } // namespace
+
+} // namespace host_loopback_tests

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace host_programs_tests {
+
 using namespace server;
 
 namespace {
@@ -362,3 +365,5 @@ TEST(HostPrograms, TeqaCallReadsTheNeighbourCountysSchoolsThroughATicket)
 }
 
 } // namespace
+
+} // namespace host_programs_tests

@@ -24,6 +24,9 @@
 #include <future>
 #include <thread>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace host_writers_tests {
+
 using namespace server;
 using namespace remoting;
 
@@ -203,3 +206,5 @@ TEST_F(WritersTest, ANulInALoginNameIsAFailedLogin)
 }
 
 } // namespace
+
+} // namespace host_writers_tests

@@ -4,6 +4,9 @@
 
 #include "server/core/DemoData.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace import_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -223,3 +226,5 @@ TEST_F(StudentImportTest, TheImportsClassListAndEmptyPacket)
 }
 
 } // namespace
+
+} // namespace import_tests

@@ -9,6 +9,9 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/statuschange/StatusChange.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace increase_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -304,3 +307,5 @@ TEST_F(IncreaseTest, TheDuplicateQueryListsEveryHolderOfTheNumber)
 }
 
 } // namespace
+
+} // namespace increase_tests

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace module_order_tests {
+
 using namespace server;
 
 namespace {
@@ -56,3 +59,5 @@ TEST(ModuleOrder, TheListingNamesEachOpsRightAndFile)
 }
 
 } // namespace
+
+} // namespace module_order_tests

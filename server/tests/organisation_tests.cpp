@@ -13,6 +13,9 @@
 
 #include <QCryptographicHash>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace organisation_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -401,3 +404,5 @@ TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrator
 }
 
 } // namespace
+
+} // namespace organisation_tests

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_docs_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -110,3 +113,5 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
 }
 
 } // namespace
+
+} // namespace print_docs_tests

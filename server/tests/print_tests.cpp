@@ -6,6 +6,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -396,3 +399,5 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
 }
 
 } // namespace
+
+} // namespace print_tests

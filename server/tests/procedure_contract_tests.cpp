@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procedure_contract_tests {
+
 using namespace server;
 
 namespace {
@@ -22,3 +25,5 @@ TEST(ProcedureContract, TheServerAnswersEveryDeclarationAsDeclared)
 }
 
 } // namespace
+
+} // namespace procedure_contract_tests

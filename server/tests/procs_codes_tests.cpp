@@ -8,6 +8,9 @@
 
 #include "platform/dataset/AppError.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procs_codes_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -229,3 +232,5 @@ TEST_F(CodeTablesTest, ChangeSetsOfCodeTables)
 }
 
 } // namespace
+
+} // namespace procs_codes_tests

@@ -4,6 +4,9 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procs_config_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -167,3 +170,5 @@ TEST_F(ConfigTest, SystemFilesAndVersions)
 }
 
 } // namespace
+
+} // namespace procs_config_tests

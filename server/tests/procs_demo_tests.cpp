@@ -10,6 +10,9 @@
 #include <QCryptographicHash>
 #include <QSet>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procs_demo_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -154,3 +157,5 @@ TEST(DemoCounty, IsDeterministic)
 }
 
 } // namespace
+
+} // namespace procs_demo_tests

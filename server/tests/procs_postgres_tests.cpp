@@ -8,6 +8,9 @@
 #include "server/rights/Rights.h"
 #include "protocol/UserKind.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procs_postgres_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -179,3 +182,5 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
 }
 
 } // namespace
+
+} // namespace procs_postgres_tests

@@ -5,6 +5,9 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/core/QueryViews.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace procs_query_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -201,6 +204,8 @@ TEST_F(QueryTest, TheViewsFunctionIsRequired)
 }
 
 } // namespace
+
+} // namespace procs_query_tests
 
 namespace server::test {
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace protocol_tests {
+
 namespace {
 
 // A kind is exactly one of the five digits; anything else is no kind at all.
@@ -40,3 +43,5 @@ TEST(SystemFlags, AnOddOrMissingValueIsTheDefault)
 }
 
 } // namespace
+
+} // namespace protocol_tests

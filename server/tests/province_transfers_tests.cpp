@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QUuid>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace province_transfers_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -621,3 +624,5 @@ TEST_F(ProvinceTransfers, TheDemoMovesAreTheSameOnBothServers)
     EXPECT_EQ(states, (QMap<QString, int>{{QStringLiteral("school"), 4}, {QStringLiteral("levels"), 4}, {QStringLiteral("refused"), 4},
                                           {QStringLiteral("unmoved"), 2}}));
 }
+
+} // namespace province_transfers_tests

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace query_statements_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -289,3 +292,5 @@ TEST_F(QueryStatementTest, PostgreSQLAnswersAsSQLite)
 }
 
 } // namespace
+
+} // namespace query_statements_tests

@@ -5,6 +5,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace records_view_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -84,3 +87,5 @@ TEST_F(RecordViewTest, AnotherSchoolsStudentIsRefusedOnEveryTab)
 }
 
 } // namespace
+
+} // namespace records_view_tests

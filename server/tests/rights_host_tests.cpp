@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace rights_host_tests {
+
 using namespace server;
 using namespace remoting;
 namespace r = server::rights;
@@ -106,3 +109,5 @@ TEST(RightsHost, SessionsAreLoggedAndCallsGated)
 }
 
 } // namespace
+
+} // namespace rights_host_tests

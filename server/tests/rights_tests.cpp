@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace rights_tests {
+
 using namespace server;
 using namespace server::test;
 namespace r = server::rights;
@@ -550,3 +553,5 @@ TEST_F(Rights, SystemLogNamesTheUnitOfEachEntry)
     EXPECT_EQ(rows[2].value(2).toString(), QStringLiteral("登录失败"));
     EXPECT_TRUE(rows[2].value(1).isNull());
 }
+
+} // namespace rights_tests

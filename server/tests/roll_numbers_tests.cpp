@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace roll_numbers_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -296,3 +299,5 @@ TEST_F(RollNumbersTest, TheToolsListsKeepToTheCallersSchoolAndClasses)
 }
 
 } // namespace
+
+} // namespace roll_numbers_tests

@@ -8,6 +8,9 @@
 
 #include <QDate>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace roll_photo_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -153,3 +156,5 @@ TEST_F(RollPhotoTest, ThePhotoRightGovernsChangeSetsAndDeletion)
 }
 
 } // namespace
+
+} // namespace roll_photo_tests

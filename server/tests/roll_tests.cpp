@@ -14,6 +14,9 @@
 
 #include <utility>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace roll_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -481,3 +484,5 @@ TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
 }
 
 } // namespace
+
+} // namespace roll_tests

@@ -7,6 +7,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace shell_index_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -166,3 +169,5 @@ TEST_F(ShellIndexTest, OtherCountiesSchoolsAndGraduatingClasses)
     EXPECT_EQ(Level(user, 440, 20, {province, county, U(demo::kSchool1)}).Count(), 0) << "not a junior school";
     EXPECT_THROW(Level(user, 355, 20, {province, U(demo::kNeighbourCounty)}), AppError) << "another server's county";
 }
+
+} // namespace shell_index_tests

@@ -4,6 +4,9 @@
 
 #include "server/core/DemoData.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace shell_manage_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -75,3 +78,5 @@ TEST_F(ManageProcsTest, NotesAreSavedWithServerStampsAndLoadedWithinScope)
 }
 
 } // namespace
+
+} // namespace shell_manage_tests

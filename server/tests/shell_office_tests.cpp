@@ -13,6 +13,9 @@
 
 #include <minizip/unzip.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace shell_office_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -234,3 +237,5 @@ TEST(OfficeDemoFiles, ArchiveAndAttachmentsWrittenOnce)
 }
 
 } // namespace
+
+} // namespace shell_office_tests

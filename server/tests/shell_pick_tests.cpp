@@ -5,6 +5,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace shell_pick_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -166,3 +169,5 @@ TEST_F(PickProcsTest, IdentityComesFromTheSession)
 }
 
 } // namespace
+
+} // namespace shell_pick_tests

@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QSet>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace statistics_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -225,3 +228,5 @@ TEST_F(StatisticsTest, TheReportListIsTheJjfuncCodeTable)
 }
 
 } // namespace
+
+} // namespace statistics_tests

@@ -6,6 +6,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace statuschange_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -325,3 +328,5 @@ TEST_F(StatusChangeTest, TheCertificatesDataComesFromTheStudentsRegistration)
 }
 
 } // namespace
+
+} // namespace statuschange_tests

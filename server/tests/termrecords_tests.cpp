@@ -5,6 +5,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace termrecords_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -136,3 +139,5 @@ TEST_F(TermRecordsTest, PunishmentsOfTheEntryPageAreTheTermsAndThoseStillInForce
 }
 
 } // namespace
+
+} // namespace termrecords_tests

@@ -7,6 +7,9 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace transfers_tests {
+
 
 using namespace server;
 using namespace server::test;
@@ -387,3 +390,5 @@ TEST_F(TransfersTest, TheSchoolSearchReadsOnlyTheStageFlagsAndOneSchoolLeftOut)
 }
 
 } // namespace
+
+} // namespace transfers_tests

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace frames_hints_tests {
+
 namespace {
 
 class IndexHints : public testing::Test {
@@ -128,3 +131,5 @@ TEST_F(IndexHints, TeachingClassHintOnlyForAnEmptyDataSet)
 }
 
 } // namespace
+
+} // namespace frames_hints_tests

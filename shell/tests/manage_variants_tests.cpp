@@ -33,7 +33,7 @@ const QString kOtherClass = QStringLiteral("20241102");
 
 // The student notes of a class as a class/student page: the note is an edit of the detail panel
 // beside the base's number, name and memo.
-const teqa::PageDesc kNotes = {
+const teqa::PageDesc kVariantNotes = {
     .DataSet = "cdsXsGlbz",
     .TableName = "XS_GLBZ",
     .Fields = {{"XMCalc", "姓名", ftString, 30, teqa::ffCalculated},
@@ -49,7 +49,7 @@ const teqa::PageDesc kNotes = {
 class TNotes2Page : public TManBase2Form {
     Q_OBJECT
 public:
-    TNotes2Page(TControlForm* panel, int index, QWidget* sheet) : TManBase2Form(panel, index, sheet, &kNotes) {}
+    TNotes2Page(TControlForm* panel, int index, QWidget* sheet) : TManBase2Form(panel, index, sheet, &kVariantNotes) {}
     TClientDataSet& cdsXsGlbz = *DescribedData();
     int Loads = 0;
 
@@ -69,7 +69,7 @@ public:
 class TNotes4Page : public TManBase4Form {
     Q_OBJECT
 public:
-    TNotes4Page(TControlForm* panel, int index, QWidget* sheet) : TManBase4Form(panel, index, sheet, &kNotes)
+    TNotes4Page(TControlForm* panel, int index, QWidget* sheet) : TManBase4Form(panel, index, sheet, &kVariantNotes)
     {
         cdbeBZ = findChild<TCcDBEdit*>(QStringLiteral("cdbeBZ"));
     }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace navi_tests {
+
 using namespace navitest;
 
 namespace {
@@ -483,3 +486,5 @@ TEST(NaviSearch, BureauFindsAStudentOfASchoolNotOpenedYet)
     EXPECT_GT(county->child(1)->childCount(), 0);
     EXPECT_FALSE(county->child(1)->isExpanded());
 }
+
+} // namespace navi_tests

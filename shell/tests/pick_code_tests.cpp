@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace pick_code_tests {
+
 namespace {
 
 const QString kUnchanged = QStringLiteral("unchanged");
@@ -227,3 +230,5 @@ TEST_F(CodePickTest, CourseShortNameIsAskedCheckedAndSent)
 }
 
 } // namespace
+
+} // namespace pick_code_tests

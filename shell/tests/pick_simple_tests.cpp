@@ -27,6 +27,9 @@
 
 #include <functional>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace pick_simple_tests {
+
 namespace {
 
 TFieldDef Def(const QString& name, TFieldType type, int size = 0)
@@ -271,3 +274,5 @@ TEST_F(PickSimpleTest, SortFormOffersDataFieldsAndRefusesBadKeys)
 }
 
 } // namespace
+
+} // namespace pick_simple_tests

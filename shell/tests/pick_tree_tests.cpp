@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace pick_tree_tests {
+
 namespace {
 
 const QString kCounty = QString::fromLatin1(server::demo::kCounty);
@@ -218,3 +221,5 @@ TEST_F(PickTest, ClassPickerReturnsClassGradeAndSchool)
 }
 
 } // namespace
+
+} // namespace pick_tree_tests

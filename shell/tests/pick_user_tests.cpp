@@ -11,6 +11,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace pick_user_tests {
+
 namespace {
 
 const QString kUnchanged = QStringLiteral("unchanged");
@@ -213,3 +216,5 @@ TEST_F(PickTest, SchoolAccountPicksOnlyAmongItsSchool)
 }
 
 } // namespace
+
+} // namespace pick_user_tests

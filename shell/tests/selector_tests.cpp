@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace selector_tests {
+
 namespace {
 
 using namespace managetest;
@@ -70,3 +73,5 @@ TEST_F(SelectorPage, TheClosingLinkClosesTheFunction)
 }
 
 } // namespace
+
+} // namespace selector_tests

@@ -29,6 +29,9 @@
 
 #include <memory>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace session_tests {
+
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
@@ -224,3 +227,5 @@ TEST_F(SessionLost, DecliningTheOfferLeavesTheSessionAsItWas)
 }
 
 } // namespace
+
+} // namespace session_tests

@@ -20,6 +20,9 @@
 
 #include <memory>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace subnode_tests {
+
 namespace {
 
 struct TRow {
@@ -346,3 +349,5 @@ TEST(ShowRecords, ListsTheDataSetAndReturnsTheModalResult)
         }
     }
 }
+
+} // namespace subnode_tests

@@ -24,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace statistics_pages_tests {
+
 using namespace managetest;
 
 namespace {
@@ -291,3 +294,5 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
 }
 
 } // namespace
+
+} // namespace statistics_pages_tests

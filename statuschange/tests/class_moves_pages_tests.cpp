@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace class_moves_pages_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -302,3 +305,5 @@ TEST_F(ClassChangeSheet, AClassNobodyKnowsEndsTheRunBeforeAnyoneMoves)
 }
 
 } // namespace
+
+} // namespace class_moves_pages_tests

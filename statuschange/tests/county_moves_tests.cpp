@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace county_moves_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -223,3 +226,5 @@ TEST_F(CountyMoves, ThePagesButtonsKeepTheirLookWhenTheirActionsChange)
             EXPECT_EQ(in->findChild<QPushButton*>(QStringLiteral("bbtnBJ"))->text(), U("选择"));
     }
 }
+
+} // namespace county_moves_tests

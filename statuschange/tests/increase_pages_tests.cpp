@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace increase_pages_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -268,3 +271,5 @@ TEST_F(IncreasePages, AWithdrawalAsksAndReloadsTheList)
 }
 
 } // namespace
+
+} // namespace increase_pages_tests

@@ -13,6 +13,9 @@
 #include <QCheckBox>
 #include <QLabel>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace move_stu_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -218,3 +221,5 @@ TEST_F(MoveStuRun, OkOnlyWhenEveryTableArrivedWhole)
 }
 
 } // namespace
+
+} // namespace move_stu_tests

@@ -23,6 +23,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace province_faults_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -327,3 +330,5 @@ TEST_F(ProvinceFaults, AMoveInterruptedAtEachStepCompletesExactlyOnce)
     }
     EXPECT_GE(tables, 4);
 }
+
+} // namespace province_faults_tests

@@ -15,6 +15,9 @@
 
 #include <QDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace province_moves_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -243,3 +246,5 @@ TEST_F(ProvinceMoves, TheReceivingSchoolsDecisionPageNamesTheSendingCountyByTheC
         EXPECT_EQ(list.FieldByName(QStringLiteral("YSXMLook"))->AsString(), text);
     }
 }
+
+} // namespace province_moves_tests

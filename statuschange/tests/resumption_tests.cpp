@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace resumption_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -201,3 +204,5 @@ TEST_F(Resumption, TheStatusBarCountsTheListThatHasTheFocus)
 }
 
 } // namespace
+
+} // namespace resumption_tests

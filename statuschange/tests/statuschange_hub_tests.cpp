@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace statuschange_hub_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -232,3 +235,5 @@ TEST_F(Search, AKindNotInTheListIsRefusedAndYearAndTermAloneCannotBeConfirmed)
 }
 
 } // namespace
+
+} // namespace statuschange_hub_tests

@@ -26,6 +26,9 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include <QTabWidget>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace statuschange_pages_tests {
+
 using namespace managetest;
 using namespace yctest;
 
@@ -502,3 +505,5 @@ TEST_F(Approval, SearchFillsTheFindPageAndTheKindFilterAndNameSearchWork)
     page->actLook->trigger();
     EXPECT_EQ(messages, QStringList{U("查无记录！")});
 }
+
+} // namespace statuschange_pages_tests

@@ -31,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace awards_punishments_tests {
+
 using namespace managetest;
 
 namespace {
@@ -521,3 +524,5 @@ TEST_F(ImportAndView, PunishmentsViewTheStudentOfTheCurrentRowOnEitherSheet)
 }
 
 } // namespace
+
+} // namespace awards_punishments_tests

@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace dialogs_tests {
+
 // ---- reconcile dialog
 
 TEST_F(FormsTest, ReconcileDialogTextsAndAlwaysSkips)
@@ -295,3 +298,5 @@ TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)
     EXPECT_EQ(fv, QStringLiteral("3.0.9.2"));
     EXPECT_EQ(pn, QString::fromUtf8(kProductName));
 }
+
+} // namespace dialogs_tests

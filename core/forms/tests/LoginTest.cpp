@@ -17,6 +17,9 @@
 
 #include <thread>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace login_tests {
+
 namespace {
 
 void TypeLogin(TLoginForm& login, const QString& user, const QString& password)
@@ -295,3 +298,5 @@ TEST_F(FormsTest, ProxyModeTestsReachabilityThroughTheProxy)
                                         QStringLiteral("10.1.2.3"), 213),
                  AppError);
 }
+
+} // namespace login_tests

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace seams_tests {
+
 TEST(PlatformSeams, GridAndReportQuestionsFilesAndModalsGoThroughTheClientsSeams)
 {
     TSeamAnswers seams;
@@ -130,3 +133,5 @@ TEST(PlatformSeams, TheCertificateQuestionShowsTheFingerprintAsTheServerPrintsIt
     const QString text = CertificateQuestionText(QStringLiteral("127.0.0.1"), fingerprint);
     EXPECT_TRUE(text.contains(fingerprint.left(32) + QLatin1Char('\n') + fingerprint.mid(32))) << text.toStdString();
 }
+
+} // namespace seams_tests

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace startup_cache_tests {
+
 namespace {
 
 // The real procedures in-process; counts the code-table fetches by the table they read.
@@ -109,3 +112,5 @@ TEST_F(StartupCacheTest, SecondStartLoadsUnchangedTablesWithoutFetching)
     EXPECT_FALSE(sameServerAtMainWindow);
     EXPECT_EQ(server->Fetched, QStringList{QStringLiteral("MB_XZ")});
 }
+
+} // namespace startup_cache_tests

@@ -21,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace upgrade_tests {
+
 namespace {
 
 QString Sha256(const QByteArray& data)
@@ -260,3 +263,5 @@ TEST_F(UpgradeTest, UpgradeNowHandsAOneTimeTokenToTheCheckedProgramOnly)
     EXPECT_EQ(ReadFile(oldClient), client);
     EXPECT_THROW(InstallClientUpgrade(*RemoteServerDataModule, handOver), AppError);
 }
+
+} // namespace upgrade_tests

@@ -5,6 +5,9 @@
 
 #include <QLineEdit>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace cc_date_edit_tests {
+
 namespace {
 
 struct DateForm {
@@ -171,3 +174,5 @@ TEST(CcDBDateEdit, OnlyDateFieldsCanBeBound)
     EXPECT_TRUE(IsBlankDate("    .  .  "));
     EXPECT_FALSE(IsBlankDate("2003/  /  "));
 }
+
+} // namespace cc_date_edit_tests

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace cc_edit_tests {
+
 namespace {
 
 struct EditForm {
@@ -518,3 +521,5 @@ TEST(CcEdit, FreeTextModeLooksTheTextUp)
     EXPECT_EQ(FocusName(), "next");
     EXPECT_EQ(edit->AcceptedValue(), "火星族");
 }
+
+} // namespace cc_edit_tests

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace cc_hint_tests {
+
 namespace {
 
 // A gateway that records the procedure calls and answers them, or fails when told to.
@@ -277,3 +280,5 @@ TEST(CodeAddDialog, CheckButtonsAndTheCourseShortName)
     EXPECT_EQ(ExecuteCodeAdd2(&courses, "课程", "", text, code), int(QDialog::Rejected));
     EXPECT_TRUE(code.isEmpty());
 }
+
+} // namespace cc_hint_tests

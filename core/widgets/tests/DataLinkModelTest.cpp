@@ -6,6 +6,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace data_link_model_tests {
+
 namespace {
 
 struct Students {
@@ -201,3 +204,5 @@ TEST(CodeTableInterface, LookupFieldIgnoresCaseAndStaysOnTheRow)
     LookupField(&table, "CODE", result, "Name", "XB");
     EXPECT_EQ(result, "");
 }
+
+} // namespace data_link_model_tests

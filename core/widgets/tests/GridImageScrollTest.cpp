@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grid_image_scroll_tests {
+
 namespace {
 
 struct Roster {
@@ -259,3 +262,5 @@ TEST(CcScroll, LinesScrollUpUntilTheLastHasLeft)
     EXPECT_EQ(scroll.ScrollOffset(), limit);
     scroll.SetActive(false);
 }
+
+} // namespace grid_image_scroll_tests

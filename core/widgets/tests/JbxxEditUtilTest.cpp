@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace jbxx_edit_util_tests {
+
 namespace {
 
 struct Session {
@@ -228,3 +231,5 @@ TEST(JbxxEditUtil, OutsideHouseholdTextsGoIntoEmptyFields)
     SetOutsideHkTexts(&students, "甲县", "", "是", "是", "");
     EXPECT_EQ(F(students, "XZSM"), "") << "the own county";
 }
+
+} // namespace jbxx_edit_util_tests

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace photo_tools_tests {
+
 namespace {
 
 QImage OnePixel(int r, int g, int b)
@@ -184,3 +187,5 @@ TEST(FillComboFromDataSet, SelectsTheOnlyRowOrTheNamedItem)
 }
 
 } // namespace
+
+} // namespace photo_tools_tests

@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QScreen>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace screenshot_tests {
+
 TEST(Screenshot, StudentForm)
 {
     const QString dir = qEnvironmentVariable("TEQA_SCREENSHOT_DIR");
@@ -104,3 +107,5 @@ TEST(Screenshot, StudentForm)
         EXPECT_TRUE(form.screen()->grabWindow(0).save(dir + "/screen.png"));
     }
 }
+
+} // namespace screenshot_tests

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace change_log_tests {
+
 TEST(ChangeLog, EditInsertDeleteCancel)
 {
     auto ds = MakeStudents();
@@ -378,3 +381,5 @@ TEST(ChangeLog, ReconcileActions)
         EXPECT_EQ(ds->FieldByName("CJ")->AsInteger(), c.cjAfter) << c.action;
     }
 }
+
+} // namespace change_log_tests

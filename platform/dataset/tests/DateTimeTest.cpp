@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace date_time_tests {
+
 TEST(DateTime, DayNumbersRoundTrip)
 {
     struct Case { double value; QDateTime when; };
@@ -40,3 +43,5 @@ TEST(DateTime, ParsesTheClientsTexts)
     for (const char* bad : {"", "2024/13/01", "2024/02/30", "20240901", "abc", "2024/09/0108:30"})
         EXPECT_FALSE(TDateTime::TryParse(bad, t)) << bad;
 }
+
+} // namespace date_time_tests

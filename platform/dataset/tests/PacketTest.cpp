@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace packet_tests {
+
 namespace {
 // One row per type, with a null in every column of the second row.
 std::unique_ptr<TClientDataSet> MakeAllTypes()
@@ -323,3 +326,5 @@ TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
     for (int n = 1; n < delta.size(); ++n)
         EXPECT_THROW(DecodeDelta(delta.left(n)), AppError) << n;
 }
+
+} // namespace packet_tests

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace view_tests {
+
 TEST(Filter, ExpressionsSelectTheRightRows)
 {
     auto ds = MakeStudents();
@@ -503,3 +506,5 @@ TEST(DataSource, ObserversSeeEveryChangeOnceControlsAreEnabled)
     EXPECT_EQ(source.State(), dsInactive);
     EXPECT_EQ(rec.events.last(), "active");
 }
+
+} // namespace view_tests

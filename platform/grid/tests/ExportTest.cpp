@@ -16,6 +16,9 @@
 #include <minizip/unzip.h>
 #include <shapefil.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace export_tests {
+
 namespace {
 
 // One table with the awkward values: quotes, markup characters, a formula-like text, nulls, a memo
@@ -328,3 +331,5 @@ TEST_F(ExportFixture, AnEmptyDataSetGivesTheTitlesOnlyInEveryFormat)
     EXPECT_EQ(DBFGetFieldCount(dbf), 4);
     DBFClose(dbf);
 }
+
+} // namespace export_tests

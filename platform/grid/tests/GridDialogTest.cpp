@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grid_dialog_tests {
+
 TEST(ColumnDialog, SelectInvertAndTheCaptionResult)
 {
     TFieldMenuCustomizableFrm dialog;
@@ -177,3 +180,5 @@ TEST_F(ExportDialogFixture, EachChoiceWritesItsFileAndReportsOnlyAfterwards)
     dialog.Button_Cancel->click();
     EXPECT_FALSE(dialog.isVisible());
 }
+
+} // namespace grid_dialog_tests

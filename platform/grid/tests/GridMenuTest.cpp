@@ -14,6 +14,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grid_menu_tests {
+
 namespace {
 struct MenuFixture : ::testing::Test {
     std::unique_ptr<TClientDataSet> ds = MakeStudents();
@@ -277,3 +280,5 @@ TEST_F(MenuFixture, StyleFileIsWrittenInOrderAndReadWithoutRegardToCase)
     EXPECT_FALSE(grid.Indicator()); // the saved style came back over the defaults
     EXPECT_EQ(grid.Color(), QColor(0x12, 0x34, 0x56));
 }
+
+} // namespace grid_menu_tests

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grid_model_tests {
+
 namespace {
 struct GridFixture : ::testing::Test {
     std::unique_ptr<TClientDataSet> ds = MakeStudents(true);
@@ -238,3 +241,5 @@ TEST_F(GridFixture, MultiLineTitlesAndCellHooks)
     const QRect cell = grid.visualRect(Index(3, "XH"));
     EXPECT_EQ(image.pixelColor(cell.left() + 2, cell.top() + 2), QColor(Qt::red));
 }
+
+} // namespace grid_model_tests

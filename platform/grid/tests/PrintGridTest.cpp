@@ -8,6 +8,9 @@
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_grid_tests {
+
 TEST(PrintDBGridEh, PrintsTheShownColumnsInScreenOrderWithTheirTitles)
 {
     auto ds = MakeStudents();
@@ -49,3 +52,5 @@ TEST(PrintDBGridEh, PrintsTheShownColumnsInScreenOrderWithTheirTitles)
     EXPECT_FALSE(print.Build(report));
     EXPECT_EQ(report.PageCount(), 0);
 }
+
+} // namespace print_grid_tests

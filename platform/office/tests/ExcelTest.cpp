@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace excel_tests {
+
 namespace {
 
 QByteArray Part(const QString& file, const QString& name)
@@ -178,3 +181,5 @@ TEST(ExcelFiles, WorkbooksSavedByASpreadsheetProgramReadCellByCell)
     EXPECT_EQ(s.ListValidationAt(3, 4), nullptr);
     EXPECT_EQ(s.ListValidationAt(4, 1), nullptr);
 }
+
+} // namespace excel_tests

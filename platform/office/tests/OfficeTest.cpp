@@ -13,6 +13,9 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace office_tests {
+
 namespace {
 
 QByteArray BodyXml(const QString& docx)
@@ -284,3 +287,5 @@ TEST_F(OfficeFixture, TheDemoSuspensionFormIsFilledCompletely)
     for (const char* value : {"张三", "男", "2010年1月", "410101201001011234", "身体原因，需长期治疗", "示范县实验小学", "三(2)班"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << value;
 }
+
+} // namespace office_tests

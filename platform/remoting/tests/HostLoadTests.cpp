@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace host_load_tests {
+
 using namespace remoting;
 
 namespace {
@@ -336,3 +339,5 @@ TEST_F(HostLoad, EmptyArraysCannotAmplifyDecoding)
 }
 
 } // namespace
+
+} // namespace host_load_tests

@@ -26,6 +26,9 @@
 #include <atomic>
 #include <unistd.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace loopback_tests {
+
 using namespace remoting;
 using Kind = ChannelError::Kind;
 
@@ -484,3 +487,5 @@ TEST(ServerHost, StartFailsClearlyWithoutCertificateOrPort)
     first.stop();
     EXPECT_FALSE(first.isRunning());
 }
+
+} // namespace loopback_tests

@@ -5,6 +5,9 @@
 
 #include <msgpack.hpp>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace message_tests {
+
 using namespace remoting;
 
 namespace {
@@ -168,3 +171,5 @@ TEST(Message, LimitsAreEnforced)
     // Within the limits the same shapes pass.
     EXPECT_NO_THROW(decodeRequest(req(Value(ValueList(4, Value(QByteArray(8, 'x')))))));
 }
+
+} // namespace message_tests

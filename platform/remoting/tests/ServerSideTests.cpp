@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace server_side_tests {
+
 using namespace remoting;
 using namespace std::chrono_literals;
 
@@ -270,3 +273,5 @@ TEST(Certificates, SelfSignedFilesLoadAndFingerprintMatchesQt)
     EXPECT_NE(certificateFingerprint(createSelfSignedCertificate(QStringLiteral("x")).certificatePem),
               certificateFingerprint(createSelfSignedCertificate(QStringLiteral("x")).certificatePem));
 }
+
+} // namespace server_side_tests

@@ -22,6 +22,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace designer_tests {
+
 namespace {
 
 const QString kRoster = QStringLiteral(
@@ -358,3 +361,5 @@ TEST(ReportDesigner, DesignButtonOpensTheEditorAndTheSavedTemplateReplacesTheCac
     EXPECT_EQ(designers, 1);
     EXPECT_EQ(TReportTemplate::LoadFromFile(roster.file).Name, QStringLiteral("edited"));
 }
+
+} // namespace designer_tests

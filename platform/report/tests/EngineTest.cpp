@@ -8,6 +8,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace engine_tests {
+
 namespace {
 
 QStringList Texts(const TPreparedReport& r, int page = -1)
@@ -378,3 +381,5 @@ TEST(ReportEngine, ObjectsCarryTheirFormatsPicturesAndPerRowSettings)
 }
 
 } // namespace
+
+} // namespace engine_tests

@@ -6,6 +6,9 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace expr_tests {
+
 namespace {
 
 class TestContext : public TExprContext {
@@ -168,3 +171,5 @@ TEST(ReportExpr, NumberPatterns)
 }
 
 } // namespace
+
+} // namespace expr_tests

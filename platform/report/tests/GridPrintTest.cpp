@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace grid_print_tests {
+
 namespace {
 
 // A statistics layout: school name, number, and counts under three-level titles.
@@ -134,3 +137,5 @@ TEST(GridPrint, WithoutMultiTitlesABarIsText)
     stats.columns.push_back({"NOPE", QString()});
     EXPECT_THROW(BuildGridReport(report, *stats.data, stats.columns, options), AppError);
 }
+
+} // namespace grid_print_tests

@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <unzip.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace print_report_tests {
+
 namespace {
 
 // Every seam answered by the test; what was asked is recorded.
@@ -507,3 +510,5 @@ TEST(PrintReportForm, FirstTemplatesPrepareWithDemoData)
 }
 
 } // namespace
+
+} // namespace print_report_tests

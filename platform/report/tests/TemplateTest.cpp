@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace template_tests {
+
 namespace {
 
 TEST(ReportTemplate, SavedFormReadsBackUnchanged)
@@ -175,3 +178,5 @@ TEST(PreparedReportFile, DamagedBytesAreRefusedNeverMisread)
 }
 
 } // namespace
+
+} // namespace template_tests

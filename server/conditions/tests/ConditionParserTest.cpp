@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace condition_parser_tests {
+
 using server::AndScope;
 using server::ColumnCatalogue;
 using server::ParseCondition;
@@ -327,3 +330,5 @@ TEST(ConditionParser, RunsOnSqlite)
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+} // namespace condition_parser_tests
