@@ -326,7 +326,11 @@ private:
 
     QString Predicate()
     {
+        const Token& start = Peek();
+        const int columnsBefore = m_columnRefs;
         const Operand left = Value();
+        if (m_limits.ColumnTests && m_columnRefs == columnsBefore)
+            Fail(QStringLiteral("第%1个字符处的条件项须以列开头").arg(start.Pos));
         if (++m_terms > m_limits.MaxTerms)
             Fail(QStringLiteral("条件项超过%1个").arg(m_limits.MaxTerms));
         if (Peek().Kind == Tok::Op) {
@@ -410,6 +414,7 @@ private:
             Fail(QStringLiteral("第%1个字符处的列“%2”不可用于查询").arg(t.Pos).arg(Shown(t.Text)));
         o.Sql = column->Sql;
         o.Kind = column->Kind;
+        ++m_columnRefs;
         return o;
     }
 
@@ -553,6 +558,14 @@ private:
             const QString f = BindInteger(from);
             result.Sql = (Pg() ? QStringLiteral("substring(%1 from %2 for %3)") : QStringLiteral("substr(%1, %2, %3)"))
                              .arg(text, f, BindInteger(count));
+        } else if (fn == QLatin1String("LEFT")) {
+            // LEFT(text, n): its first n characters.
+            const Operand a = Value();
+            Expect(Tok::Comma);
+            const qlonglong count = IntegerArgument();
+            const QString text = AsText(a);
+            result.Sql = (Pg() ? QStringLiteral("substring(%1 from 1 for %2)") : QStringLiteral("substr(%1, 1, %2)"))
+                             .arg(text, BindInteger(count));
         } else if (fn == QLatin1String("CHARINDEX")) {
             // CharIndex(needle, text): the 1-based position of needle in text, 0 when absent.
             const Operand needle = Value();
@@ -577,6 +590,7 @@ private:
     int m_pos = 0;
     int m_depth = 0;
     int m_terms = 0;
+    int m_columnRefs = 0; // columns read so far
 };
 
 } // namespace

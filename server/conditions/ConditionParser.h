@@ -2,7 +2,7 @@
 // The condition grammar of the record server.
 //
 // Clients send WHERE texts (without the word WHERE) in the dialect they were written for:
-// comparisons, LIKE patterns, IS [NOT] NULL, IN lists, ISNULL/CONVERT(DateTime)/Replace/SUBSTRING/CharIndex,
+// comparisons, LIKE patterns, IS [NOT] NULL, IN lists, ISNULL/CONVERT(DateTime)/Replace/SUBSTRING/LEFT/CharIndex,
 // AND/OR/NOT with parentheses, quoted texts ('' for a quote) and numbers. The server never runs
 // such a text: ParseCondition reads it over a catalogue of the columns the caller may use and
 // writes a new condition for SQLite or PostgreSQL in which
@@ -64,6 +64,8 @@ struct ConditionLimits {
     int MaxTerms = 200;   // comparisons, LIKE, IS and IN tests
     // Only "column = literal" tests joined by AND (a search key the user typed, nothing more).
     bool EqualitiesOnly = false;
+    // Every test begins with a column (or a function of one): no test of literals alone ("1=1").
+    bool ColumnTests = false;
 };
 
 // Parses a client's condition text. An empty (or blank) text gives an empty condition.

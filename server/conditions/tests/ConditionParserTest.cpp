@@ -132,6 +132,9 @@ TEST(ConditionParser, TypedColumnsBindLiteralsAsTheirKind)
         {"SUBSTRING(XH, 1, 2147483648) = 47", "substr(XH, ?, ?) = ?",
          "substring(XH from CAST(? AS integer) for CAST(? AS integer)) = ?", {qlonglong(1), qlonglong(2147483647), "47"}, {}},
         {"ISNULL(FS, '0') > 5", "COALESCE(FS, ?) > ?", nullptr, {qlonglong(0), qlonglong(5)}, {}},
+        {"(left(xh,2)='08' or ( (isnull(fs,0)=3)))", "(substr(XH, 1, ?) = ? OR ((COALESCE(FS, ?) = ?)))",
+         "(substring(XH from 1 for CAST(? AS integer)) = ? OR ((COALESCE(FS, ?) = ?)))",
+         {qlonglong(2), "08", qlonglong(0), qlonglong(3)}, {}},
     };
     for (const Typed& c : cases) {
         for (SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
