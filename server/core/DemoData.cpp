@@ -336,6 +336,7 @@ struct StageLayout {
     int PerClass;
     int YearsBefore;
     int CodeOffset = 0;
+    bool LastVocational = true; // a senior school's last class of each grade is a vocational one
 };
 
 struct PlannedAccount {
@@ -391,10 +392,17 @@ CountyPlan PlanOf(const QString& county)
                           {QStringLiteral("SFYEB")}});
         p.Schools.append({code(5), QString::fromUtf8(kSchool5Name), QStringLiteral("第二小学"), QStringLiteral("21"), QString(),
                           {QStringLiteral("SFXXB")}});
-        p.Layouts = {{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}, {4, 1, 6, 1, 20, 0, 10}};
+        p.Schools.append({code(7), QString::fromUtf8(kSchool7Name), QStringLiteral("二高中"), QStringLiteral("24"),
+                          QStringLiteral("470124"), {QStringLiteral("SFGZB")}});
+        p.Layouts = {{0, 1, 6, 3, 30, 0}, {1, 2, 3, 4, 40, 6}, {2, 3, 3, 4, 40, 9}, {4, 1, 6, 1, 20, 0, 10},
+                     {5, 3, 3, 1, 40, 9, 10, false}};
         p.Late = {{QLatin1String(kSchool5Admin), QStringLiteral("第二小学管理员"), QStringLiteral("3"), code(5)},
                   {QLatin1String(kKindergartenAdmin), QStringLiteral("中心幼儿园管理员"), QStringLiteral("3"), code(4)},
-                  {QLatin1String(kKindergartenUser), QStringLiteral("中心幼儿园教师"), QStringLiteral("4"), code(4)}};
+                  {QLatin1String(kKindergartenUser), QStringLiteral("中心幼儿园教师"), QStringLiteral("4"), code(4)},
+                  {QLatin1String(kSchool3Admin), QStringLiteral("第一高级中学管理员"), QStringLiteral("3"), code(3)},
+                  {QLatin1String(kSchool3User), QStringLiteral("第一高级中学教务员"), QStringLiteral("4"), code(3)},
+                  {QLatin1String(kSchool7Admin), QStringLiteral("第二高级中学管理员"), QStringLiteral("3"), code(7)},
+                  {QLatin1String(kSchool7User), QStringLiteral("第二高级中学教务员"), QStringLiteral("4"), code(7)}};
         p.OtherCounties = {QStringLiteral("470103"), QStringLiteral("470121"), QStringLiteral("470202"), QStringLiteral("110101")};
     } else {
         p.Layouts = {{0, 1, 6, 2, 25, 0}, {1, 2, 3, 2, 30, 6}, {2, 3, 3, 2, 30, 9}};
@@ -537,7 +545,7 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
             for (int number = 1; number <= layout.Classes; ++number) {
                 const QString bjbh = QString::number(entryYear) + QString::number(njm * 100 + number + layout.CodeOffset);
                 const QString bjmc = ClassName(layout.Stage, grade, number);
-                const bool vocational = layout.Stage == 3 && number == layout.Classes;
+                const bool vocational = layout.Stage == 3 && layout.LastVocational && number == layout.Classes;
                 QString teacher = MakeName(rnd, rnd.Below(Surnames().size()), 2).Name;
                 if (layout.SchoolIndex == 0 && bjbh == QLatin1String(kHeadTeacherClass))
                     teacher = plan.HeadTeacher;

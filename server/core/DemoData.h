@@ -36,6 +36,10 @@ inline constexpr const char* kSchool4 = "4701020004"; // kindergarten (its class
 inline constexpr const char* kSchool4Name = "示范县中心幼儿园";
 inline constexpr const char* kSchool5 = "4701020005"; // a second primary school (moves between schools of one stage)
 inline constexpr const char* kSchool5Name = "示范县第二小学";
+// A second senior school with one general class per grade, exempt from the proficiency exam
+// (its exam code 470124); 4701020006 stays free for the tests that add a school.
+inline constexpr const char* kSchool7 = "4701020007";
+inline constexpr const char* kSchool7Name = "示范县第二高级中学";
 // The neighbour county's schools: primary, junior, senior.
 inline constexpr const char* kNeighbourSchool1 = "4701030001";
 inline constexpr const char* kNeighbourSchool1Name = "南湖区实验小学";
@@ -59,10 +63,15 @@ inline constexpr const char* kSchool5Admin = "xx5admin";
 inline constexpr const char* kKindergartenAdmin = "yeadmin"; // administrator ("3") of kSchool4
 inline constexpr const char* kKindergartenUser = "yeuser";   // a teacher ("4") of kSchool4
 inline constexpr const char* kHeadTeacherClass = "20241101"; // first grade, class 1 of kSchool1
+// In 470102 the exam accounts: an administrator ("3") and a user ("4") of kSchool3 and of kSchool7.
+inline constexpr const char* kSchool3Admin = "xx3admin";
+inline constexpr const char* kSchool3User = "xx3user";
+inline constexpr const char* kSchool7Admin = "mkadmin";
+inline constexpr const char* kSchool7User = "mkuser";
 
 // Students of 470102 per class: primary 30 (6 grades x 3 classes), junior and senior 40 (3 grades
-// x 4), the second primary school 20 (6 grades x 1 class).
-inline constexpr int kStudentCount = 1620;
+// x 4), the second primary school 20 (6 grades x 1 class), the second senior school 40 (3 x 1).
+inline constexpr int kStudentCount = 1740;
 // Students of 470103: primary 25 (6 x 2), junior and senior 30 (3 x 2).
 inline constexpr int kNeighbourStudentCount = 660;
 } // namespace demo

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QUuid>
 
+#include <mutex>
+
 namespace server::procs {
 
 TFieldDef Field(const QString& name, ColumnType type, int size)
@@ -98,6 +100,61 @@ QString Setting(Store& db, const QString& key)
                                      .arg(QLatin1String(core::kConfigTable)),
                                  {key});
     return v.isNull() ? QString() : v.toString();
+}
+
+namespace {
+std::mutex settingChecksMutex;
+QList<SettingCheck>& SettingChecks()
+{
+    static QList<SettingCheck> checks;
+    return checks;
+}
+} // namespace
+
+void RegisterSettingCheck(SettingCheck check)
+{
+    std::lock_guard<std::mutex> lock(settingChecksMutex);
+    if (!SettingChecks().contains(check))
+        SettingChecks().append(check);
+}
+
+void CheckSettingValue(Store& db, const QString& key, const QString& value)
+{
+    QList<SettingCheck> checks;
+    {
+        std::lock_guard<std::mutex> lock(settingChecksMutex);
+        checks = SettingChecks();
+    }
+    for (SettingCheck check : checks)
+        check(db, key, value);
+}
+
+namespace {
+QList<StatementShape>& StatementShapes()
+{
+    static QList<StatementShape> shapes;
+    return shapes;
+}
+} // namespace
+
+void RegisterStatementShape(StatementShape shape)
+{
+    std::lock_guard<std::mutex> lock(settingChecksMutex);
+    if (!StatementShapes().contains(shape))
+        StatementShapes().append(shape);
+}
+
+std::optional<QByteArray> StatementShapePacket(const ProcCall& call, const QString& text)
+{
+    QList<StatementShape> shapes;
+    {
+        std::lock_guard<std::mutex> lock(settingChecksMutex);
+        shapes = StatementShapes();
+    }
+    for (StatementShape shape : shapes)
+        if (auto packet = shape(call, text))
+            return packet;
+    return std::nullopt;
 }
 
 QHash<QString, QString> Settings(Store& db, const QStringList& keys)

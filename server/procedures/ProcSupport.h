@@ -64,6 +64,18 @@ void ListServerFile(Store& db, const QString& name);
 // ---- Settings
 // A system setting's value ("" when not set).
 QString Setting(Store& db, const QString& key);
+// A check of the values of some system settings, registered by the area that reads them:
+// raises AppError for a value it refuses and passes keys that are not its own.
+using SettingCheck = void (*)(Store& db, const QString& key, const QString& value);
+void RegisterSettingCheck(SettingCheck check);
+// Runs every registered check ("pub_save_sys_Config" before it writes).
+void CheckSettingValue(Store& db, const QString& key, const QString& value);
+// A fixed statement an area's client routines send through "pub_open_execsql": the area answers
+// a text of its shape (its values bound, its scope checked) and nothing else (std::nullopt).
+using StatementShape = std::optional<QByteArray> (*)(const ProcCall& call, const QString& text);
+void RegisterStatementShape(StatementShape shape);
+// The answer of the first registered shape that takes the text.
+std::optional<QByteArray> StatementShapePacket(const ProcCall& call, const QString& text);
 // A yes/no setting declared in protocol/SystemSettings.h.
 bool Flag(Store& db, const protocol::SystemFlag& flag);
 // Several settings in one read; a key not set is absent.

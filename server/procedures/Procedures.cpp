@@ -25,6 +25,7 @@ AreaModule PrintModule();
 AreaModule StatisticsModule();
 AreaModule StatusChangeModule();
 AreaModule TransfersModule();
+AreaModule ExamModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -44,6 +45,7 @@ const QList<AreaModule>& AreaModules()
         StatusChangeModule(),
         TransfersModule(),
         StatisticsModule(),
+        ExamModule(),
     };
     static const bool checked = (CheckModuleOrder(modules), true);
     (void)checked;

@@ -43,8 +43,8 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
     ASSERT_TRUE(BuildDemoCounty(db, QStringLiteral("demo-pass")));
 
     const auto count = [&db](const QString& sql) { return db.Scalar(sql).toInt(); };
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 10);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 14);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = '470102'")), 6);
     // Only the code tables the core schema declares are listed (and the school list).
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_MB")), 7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MB_XB")), 2);
@@ -56,7 +56,7 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
 
     // Each kind of account the login needs, with its unit; only a hash of the digest is stored.
     const auto users = db.Rows(QStringLiteral("SELECT USER_NM, USERLXM, XXDM, SXM, USER_PWD_HASH FROM SYS_USER ORDER BY USER_NM"));
-    ASSERT_EQ(users.size(), 10);
+    ASSERT_EQ(users.size(), 14);
     for (const QVariantList& u : users) {
         const QString name = u[0].toString();
         const QString kind = u[1].toString();
@@ -67,15 +67,15 @@ TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
         EXPECT_FALSE(u[4].toString().contains(digest));
         EXPECT_TRUE(VerifyPasswordDigest(u[4].toString(), digest)) << name.toStdString();
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 4);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '3'")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USERLXM = '4'")), 5);
 
     // The registered code-table queries run as they stand.
     for (const QVariantList& row : db.Rows(QStringLiteral("SELECT CODE, MBSQL FROM SYS_MB")))
         EXPECT_FALSE(db.Rows(row[1].toString()).isEmpty()) << row[0].toString().toStdString();
 
     EXPECT_FALSE(BuildDemoCounty(db, QStringLiteral("other")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 10);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER")), 14);
     EXPECT_THROW(BuildDemoCounty(db, QStringLiteral("pass"), {}, QStringLiteral("470104")), AppError) << "not a demo county";
 }
 

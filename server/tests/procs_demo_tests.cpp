@@ -27,15 +27,16 @@ TEST(IdCardCheckChar, GivesTheCheckCharacterOfTheStandard)
 
 TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
 {
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 5);
-    // Two primary schools (moves between schools of one stage), one of each other stage.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE JYJSXM = ?"), {QLatin1String(demo::kCounty)}), 6);
+    // Two primary schools (moves between schools of one stage) and two senior schools (the
+    // proficiency exam's), one of each other stage.
     for (const char* flag : {"SFXXB", "SFCZB", "SFGZB", "SFYEB"})
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE %1 = '是'").arg(QLatin1String(flag))),
-                  QLatin1String(flag) == QLatin1String("SFXXB") ? 2 : 1)
+                  QLatin1String(flag) == QLatin1String("SFXXB") || QLatin1String(flag) == QLatin1String("SFGZB") ? 2 : 1)
             << flag;
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 18);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 48);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT BJBH) FROM XX_BJ")), 48) << "class codes unique in the county";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 21);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 51);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT BJBH) FROM XX_BJ")), 51) << "class codes unique in the county";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), demo::kStudentCount);
     // Every class holds the students it counts, in its school and grade.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ B WHERE XSS <> (SELECT COUNT(*) FROM XS_JBXX S WHERE "

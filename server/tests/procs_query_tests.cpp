@@ -128,10 +128,10 @@ TEST_F(QueryTest, ConditionsOfTheClientsQueryForm)
     EXPECT_EQ(CountOf(bureau, QStringLiteral("XXMC = '示范县实验小学' AND  XM  like  '王%'")),
               Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XM LIKE '王%'"), {QLatin1String(demo::kSchool1)}).toInt());
     EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XJFH,'') = ''")), 0);
-    EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XNBH,'') = ''")), 480) << "senior students have no card number";
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XNBH,'') = ''")), 600) << "senior students have no card number";
     const int born = CountOf(bureau, QStringLiteral("CSRQ>=CONVERT(DateTime, '2012-09-01') AND CSRQ<CONVERT(DateTime, '2013-09-01')"));
     EXPECT_EQ(born, 110) << "the primary schools' sixth grades";
-    EXPECT_EQ(CountOf(bureau, QStringLiteral("(XDM = '3' OR XDM = '2') AND XSZT = '01'")), 960);
+    EXPECT_EQ(CountOf(bureau, QStringLiteral("(XDM = '3' OR XDM = '2') AND XSZT = '01'")), 1080);
 }
 
 TEST_F(QueryTest, AnythingOutsideTheGrammarOrTheViewIsRefused)

@@ -243,8 +243,8 @@ TEST_F(RollTest, RightsAnswersByKindAndGrade)
     // Every grade of the caller's schools has its row; another school's grades are not answered.
     const Answer own = Open(Admin(), kProc, Params(Admin(), 31, QString(), QString(), QString()));
     EXPECT_EQ(own.Count(), 6);
-    EXPECT_EQ(Open(Bureau(), kProc, Params(Bureau(), 31, QString(), QString(), QString())).Count(), 18)
-        << "the grades of the two primary, the junior and the senior school";
+    EXPECT_EQ(Open(Bureau(), kProc, Params(Bureau(), 31, QString(), QString(), QString())).Count(), 21)
+        << "the grades of the two primary, the junior and the two senior schools";
 
     // Photo rights: a row for every student of the class; the users' column binds users only.
     const QString xh = FirstOf(kFirstGrade);
@@ -455,7 +455,7 @@ TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
         Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLNRSM, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("三好学生")});
         Db().Exec(QStringLiteral("INSERT INTO XS_PY (XH, QMPY, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("好")});
         Db().Exec(QStringLiteral("INSERT INTO XS_TZJK (XH, ShengGaoS, XN) VALUES (?, '120', '2019/2020')"), {xh});
-        Db().Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH) VALUES (?, 'K1')"), {xh});
+        Db().Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH) VALUES (?, ?)"), {xh, QStringLiteral("K") + xh.right(11)});
     };
 
     // Without the delete right in his grade, the user's attempt leaves everything.

@@ -62,7 +62,8 @@ TEST_F(ShellIndexTest, AreaSchoolsClassesAndStudentsLevelByLevel)
     EXPECT_EQ(area.Rows[0][1].toString(), U(demo::kBureauName));
 
     EXPECT_EQ(Column(Level(admin, 201, 20, {county})),
-              (QStringList{U(demo::kSchool1), U(demo::kSchool2), U(demo::kSchool3), U(demo::kSchool4), U(demo::kSchool5)}));
+              (QStringList{U(demo::kSchool1), U(demo::kSchool2), U(demo::kSchool3), U(demo::kSchool4), U(demo::kSchool5),
+                           U(demo::kSchool7)}));
 
     // Classes carry "BJBH_NJM_BJLXM"; the senior school's vocational class its own class kind.
     const Answer classes = Level(admin, 301, 20, {county, U(demo::kSchool3)});

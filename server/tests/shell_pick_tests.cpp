@@ -48,6 +48,7 @@ const QString S2 = QLatin1String(demo::kSchool2);
 const QString S3 = QLatin1String(demo::kSchool3);
 const QString S4 = QLatin1String(demo::kSchool4);
 const QString S5 = QLatin1String(demo::kSchool5);
+const QString S7 = QLatin1String(demo::kSchool7);
 
 TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
 {
@@ -55,7 +56,7 @@ TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
     const Answer all = Tree(admin, 2);
     EXPECT_EQ(all.Fields, (QStringList{"XXDM", "XXLXSM", "XXMC", "XXLXM"}));
     // Ordered by type: kindergarten 11, primary 21, senior 24, junior 31.
-    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S5, S3, S2}));
+    EXPECT_EQ(Column(all, "XXDM"), (QStringList{S4, S1, S5, S3, S7, S2}));
     EXPECT_EQ(all.Value(1, "XXLXSM").toString(), QStringLiteral("小学"));
 
     const SessionContext school = Session(QLatin1String(demo::kSchool2User));
@@ -74,7 +75,7 @@ TEST_F(PickProcsTest, GradeAndClassTreesByTypeOrStage)
     const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
     EXPECT_EQ(Column(Tree(admin, 11), "DM"), (QStringList{"11", "21", "24", "31"}));
     EXPECT_EQ(Column(Tree(admin, 12), "MC"), (QStringList{"小学", "初中", "高中"}));
-    EXPECT_EQ(Column(Tree(admin, 22, "3"), "XXDM"), QStringList{S3});
+    EXPECT_EQ(Column(Tree(admin, 22, "3"), "XXDM"), (QStringList{S3, S7}));
 
     const Answer classes = Tree(admin, 31, QString(), S1);
     EXPECT_EQ(classes.Fields, (QStringList{"BJBH", "BJMC", "NJM"}));

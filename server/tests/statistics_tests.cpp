@@ -20,6 +20,7 @@ const QString S1 = QLatin1String(demo::kSchool1);
 const QString S2 = QLatin1String(demo::kSchool2);
 const QString S3 = QLatin1String(demo::kSchool3);
 const QString S5 = QLatin1String(demo::kSchool5);
+const QString S7 = QLatin1String(demo::kSchool7);
 const QString kYear = QLatin1String(demo::kSchoolYear);
 const QString kPrevious = QStringLiteral("2023/2024");
 const QString kIndex = QStringLiteral("open_tj_index");
@@ -73,7 +74,7 @@ TEST_F(StatisticsTest, TheIndexListsTheSchoolsOfTheStageWithinTheCallersScope)
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     EXPECT_EQ(Index(bureau, 31), (QStringList{S1, S5}));
     EXPECT_EQ(Index(bureau, 12), QStringList{S2});
-    EXPECT_EQ(Index(bureau, 84), QStringList{S3});
+    EXPECT_EQ(Index(bureau, 84), (QStringList{S3, S7}));
     EXPECT_EQ(Index(bureau, 66), (QStringList{S1, S2, S5}));
 
     // The central school: the primary schools granted to it; the school's administrator: his school.

@@ -60,6 +60,7 @@ ProcResult SaveConfig(const ProcCall& call)
     const QString value = call.Text("value");
     if (key.isEmpty() || key.size() > kMaxKeyLength || value.size() > kMaxValueLength)
         throw AppError(QStringLiteral("系统设置的名称或值不正确"));
+    CheckSettingValue(call.Db, key, value);
     const QString table = QLatin1String(core::kConfigTable);
     Transaction tx(call.Db);
     if (call.Db.ExecCount(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(table), {value, key}) == 0)

@@ -189,16 +189,23 @@ void AddRecordTables(Schema& schema)
                             .Text(QStringLiteral("BZ"), 200);
     AddTermRecordColumns(changes);
 
-    // The proficiency exam's candidate with a grade letter per exam subject.
+    // The proficiency exam's candidate, keyed by his exam number: a grade letter per exam subject
+    // (DD_), the registration state per subject (KSCS_: 0 or empty not registered, 3 registered now,
+    // other values set by the server for a subject already sat), the 自选综合 category and the
+    // flags of a transfer in or out and of an empty number.
     TableDef& exam = Record(schema, kProficiency)
-                         .Text(QStringLiteral("KH"), 12)
+                         .Text(QStringLiteral("KH"), 12, NotNull)
                          .Text(QStringLiteral("XM"), 30)
                          .Text(QStringLiteral("XXDM"), 10)
                          .Text(QStringLiteral("XXMC"), 60)
                          .Text(QStringLiteral("BJMC"), 30);
     Texts(exam, "DD_014 DD_020 DD_030 DD_041 DD_050 DD_060 DD_073 DD_074 DD_075 DD_101 DD_103 DD_999", 1);
+    for (const char* subject : kExamSubjects)
+        exam.Integer(QStringLiteral("KSCS_") + QLatin1String(subject));
+    Texts(exam, "SFKH SFZR SFZC", 2);
+    exam.Text(QStringLiteral("ZXZHLB"), 1);
     exam.Text(QStringLiteral("BZ"), 200).Audit().Text(QStringLiteral("BS"), 1).Text(QStringLiteral("ISSEND"), 1);
-    exam.Text(QStringLiteral("GUID_ID"), 36).Index({QStringLiteral("XH")}).Index({QStringLiteral("KH")}).AllowChangeSets();
+    exam.Text(QStringLiteral("GUID_ID"), 36).Index({QStringLiteral("XH")}).Unique({QStringLiteral("KH")}).AllowChangeSets();
 }
 
 void AddRecordProcedures(ProcedureRegistry&)

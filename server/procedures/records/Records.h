@@ -34,6 +34,10 @@ inline constexpr const char* kPractice = "XS_ZHSJ_SHSJ";
 inline constexpr const char* kSeniorEvaluations = "XS_GZPJ";
 inline constexpr const char* kStatusChanges = "XS_YD";
 inline constexpr const char* kProficiency = "HK_KS_JBXX";
+// The exam subjects, each with a registration state KSCS_<code> on the candidate's row; 999 is
+// 自选综合, whose category is the row's ZXZHLB.
+inline constexpr const char* kExamSubjects[] = {"014", "020", "030", "041", "050", "060",
+                                                "073", "074", "075", "101", "103", "999"};
 } // namespace records
 
 // Columns every record of a student carries after its own: school year and (withTerm) term,

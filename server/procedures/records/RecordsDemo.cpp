@@ -146,7 +146,7 @@ void SeedRecordDemo(Store& db)
     QSqlQuery exam = db.Prepare(QStringLiteral(
         "INSERT INTO HK_KS_JBXX (XH, KH, XM, XXDM, XXMC, BJMC, DD_014, DD_020, DD_030, DD_041, DD_050, DD_060, DD_073, DD_074, "
         "DD_075, DD_101, DD_103, LRR, LRRQ, BS, ISSEND, GUID_ID) "
-        "SELECT XH, ?, XM, XXDM, ?, BJMC, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ? FROM XS_JBXX WHERE XH = ?"));
+        "SELECT XH, XJFH, XM, XXDM, ?, BJMC, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ? FROM XS_JBXX WHERE XH = ?"));
 
     QHash<QString, int> photos;   // per school
     const QStringList portraitClasses = roll::DemoPhotoClasses(db);
@@ -212,7 +212,7 @@ void SeedRecordDemo(Store& db)
             }
         }
         if (seniorGeneral && s.Njm != QLatin1String("31")) {
-            QVariantList values{s.Xh.right(12), s.School};
+            QVariantList values{s.School};
             for (int k = 0; k < 11; ++k)
                 values.append(QStringLiteral("ABCD").mid(Spread(key * 19 + uint(k), 0, 3), 1));
             db.Run(exam, values + QVariantList{by, entered, guid("HK", 0), s.Xh});

@@ -100,6 +100,42 @@ QByteArray LoadSchools(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// The exam's functions (910000 and after) list only the senior schools with an exam school code.
+bool ExamFunction(const IndexRequest& r)
+{
+    return r.NodeId >= 910000 && r.NodeId < 1000000;
+}
+
+// Kind 208: the senior schools of the county within the caller's school scope; in the exam's
+// functions only those with a six-character exam school code.
+QByteArray LoadSeniorSchools(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    if (OwnCounty(r)) {
+        const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
+        const QString only = ExamFunction(r) ? QStringLiteral(" AND LENGTH(COALESCE(QTDM, '')) = 6") : QString();
+        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND SFGZB = ?%2 "
+                                                                  "ORDER BY XXDM")
+                                                       .arg(QLatin1String(core::kSchoolTable), only),
+                                                   {r.Session().SXM, Yes()})) {
+            if (scope.contains(row.value(0).toString()))
+                rows.append(row);
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 349: the senior grades (31 to 33) the school runs in the request's term.
+QByteArray LoadSeniorGrades(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT g.NJM, COALESCE(n.NJSM, g.NJM) FROM XX_NJ g LEFT JOIN MB_NJ n "
+                                                             "ON n.NJM = g.NJM WHERE g.XXDM = ? AND g.XN = ? AND g.XQ = ? "
+                                                             "AND g.NJM IN ('31', '32', '33') ORDER BY g.NJM"),
+                                              {xxdm, r.XN, r.XQ}));
+}
+
 // The classes of the school in the request's term that the caller may see: a kind-4 user in a
 // class-managed function only the classes granted for it. Each row: BJBH, NJM, BJLXM, BJMC.
 QList<QVariantList> VisibleClasses(const IndexRequest& r)
@@ -406,6 +442,7 @@ const QList<KindRow>& KindTable()
     static const QList<KindRow> rows{
         {0, 101, LoadArea},
         {0, 104, LoadArea},
+        {0, 108, LoadArea},
         {0, 127, LoadArea},
         {0, 131, LoadProvince},
         {0, 107, LoadArea},
@@ -421,6 +458,7 @@ const QList<KindRow>& KindTable()
         {3, 434, LoadClassCourses},
         {1, 201, LoadSchools},
         {1, 204, LoadCourseSchools},
+        {1, 208, LoadSeniorSchools},
         {1, 235, LoadCourseSchools},
         {1, 230, LoadOtherCounties},
         {1, 240, LoadOtherCounties},
@@ -428,6 +466,7 @@ const QList<KindRow>& KindTable()
         {2, 309, LoadCourseClasses},
         {2, 310, LoadGrades},
         {2, 314, LoadCourseGrades},
+        {2, 349, LoadSeniorGrades},
         {2, 355, LoadCountySchools},
         {2, 356, LoadCountySchools},
         {2, 364, LoadCourseClasses},

@@ -1,0 +1,69 @@
+#pragma once
+// The proficiency exam's area of the server: a senior school's registration for the exam (its
+// candidates, empty numbers and transfers, the subjects it chose, the registrations, the paper
+// orders, the summary and its report to the county) and the county's reserve of papers; their
+// tables, code tables, exam settings and demo rows.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+#include <QDate>
+#include <QString>
+
+namespace server {
+class Store;
+}
+
+namespace server::procs {
+
+void AddExamTables(Schema& schema);
+void AddExamProcedures(ProcedureRegistry& registry);
+void SeedExamDemo(Store& db);
+
+namespace exam {
+
+inline constexpr int kSchoolNode = 910000; // 会考报名(学校)
+inline constexpr int kCountyNode = 920000; // 会考报名(县)
+
+inline constexpr const char* kTransfersOut = "HK_KS_ZCXX";
+inline constexpr const char* kTransfersIn = "HK_KS_ZRXX";
+inline constexpr const char* kChoices = "hk_xx_xk"; // the subjects chosen, with their paper orders
+inline constexpr const char* kSummary = "HK_XX_BMJK";
+
+// The exam settings: registration and make-up periods (yyyy/mm/dd, both ends inside) and the
+// make-up term (the school year followed by 上 or 下).
+inline constexpr const char* kCfgRegistrationStart = "HK_BMKSRQ";
+inline constexpr const char* kCfgRegistrationEnd = "HK_BMJSRQ";
+inline constexpr const char* kCfgMakeupStart = "HK_BKKSRQ";
+inline constexpr const char* kCfgMakeupEnd = "HK_BKJSRQ";
+inline constexpr const char* kCfgMakeupTerm = "HK_BKXNXQ";
+
+inline constexpr const char* kOutsidePeriod = "不在会考报名时间内，不能修改报名信息！";
+
+// The exam school view v_HK_XX_XX over the schools: XJXXDM the records school code, XXDM the
+// six-character exam school code, SFMK exempt from the exam, SFZHGZ comprehensive senior school.
+QString SchoolViewSql();
+
+// The exam school code of a records school; empty when it has none of six characters.
+QString ExamSchoolCode(Store& db, const QString& xxdm);
+
+// A date as the exam settings write it.
+QString SettingDate(const QDate& date);
+// Whether the server's date lies within the registration period; a period not set is closed.
+bool InRegistrationPeriod(Store& db);
+void RequireRegistrationPeriod(Store& db);
+// Refuses a value of an exam setting that is not in its form, or a period whose start would lie
+// after its end; other keys pass.
+void CheckExamSetting(Store& db, const QString& key, const QString& value);
+
+// The last two digits of the year the grade (31, 32, 33) entered senior school in the school
+// year; empty for another grade.
+QString EntryYear(const QString& schoolYear, const QString& njm);
+
+// Writes the summary row of one subject (category "*", "1" or "2") of one grade of an exam
+// school for the term, in place of the one stored: first and last exam number, candidates,
+// empty numbers and the special candidates (registered numbers of earlier entry years).
+void ComputeSummaryRow(Store& db, const QString& hkxxdm, const QString& njm, const QString& xkm, const QString& zxzhlb,
+                       const QString& entryYear, const QString& xn, const QString& xq);
+
+} // namespace exam
+} // namespace server::procs
