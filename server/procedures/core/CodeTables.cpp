@@ -67,6 +67,7 @@ ProcResult ExecRegisteredQuery(const ProcCall& call)
     // The import wizards' empty packet of their target table, in its one fixed form.
     if (const auto packet = imports::EmptyTablePacket(call, text)) return ProcResult::FromPacket(*packet);
     if (const auto packet = QueryStatementPacket(call, text)) return ProcResult::FromPacket(*packet);
+    if (const auto packet = StatementShapePacket(call, text)) return ProcResult::FromPacket(*packet);
     const QVariant registered = call.Db.Scalar(
         QStringLiteral("SELECT MBSQL FROM %1 WHERE MBSQL = ?").arg(QLatin1String(core::kCodeTableList)), {text});
     if (!registered.isValid() || registered.toString() != text)

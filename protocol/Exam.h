@@ -1,0 +1,84 @@
+#pragma once
+// The proficiency exam's procedures of the school's registration (function 910000) and the
+// county's paper orders (920000). Every value after the standard head names the records school
+// code and the exam school code first where the procedure has them.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// Step 1: the grade's candidates brought from the student records, read a page at a time.
+namespace open_hk_ks_jbxx {
+enum Op {
+    Update = 1,       // refresh the grade's candidates from the records
+    Import = 2,       // add the grade's students who are not candidates yet
+    Count = 3,        // one row per candidate of the grade
+    Page = 4,         // the next 100 candidates after "key" (empty: the first), in KH order
+    NumberErrors = 5, // students whose auxiliary number cannot serve as exam number
+};
+inline constexpr int kPageSize = 100;
+inline constexpr Procedure Proc{"open_hk_ks_jbxx",
+                                {"school", "examSchool", "entryYear", "grade", "key", "userName", "date"},
+                                {Update, Import, Count, Page, NumberErrors}};
+} // namespace open_hk_ks_jbxx
+
+// Step 2: empty numbers and this year's transfers out and in; "origin" is "是" from the pick
+// dialog (op 6 adds the quoted numbers of "key") and "否" from the page (op 6 removes one).
+namespace open_hk_kjbg {
+enum Op {
+    EmptyNumbers = 1,
+    TransfersOut = 2,
+    TransfersIn = 3,
+    OutCandidates = 4,
+    InCandidates = 5,
+    Change = 6,
+};
+inline constexpr Procedure Proc{"open_hk_kjbg",
+                                {"school", "examSchool", "entryYear", "key", "table", "origin", "schoolName", "grade"},
+                                {EmptyNumbers, TransfersOut, TransfersIn, OutCandidates, InCandidates, Change}};
+} // namespace open_hk_kjbg
+
+// Step 4: the grade's subjects and candidates with their registrations.
+namespace open_hk_bmxxhd {
+enum Op {
+    Subjects = 1,
+    Stored = 2,   // the stored candidate rows matching "condition"
+    Students = 3, // XH, XM, BJMC of the school
+    Check = 4,    // the check grid's rows matching "condition"
+};
+inline constexpr Procedure Proc{"open_hk_bmxxhd", {"school", "examSchool", "grade", "entryYear", "condition"},
+                                {Subjects, Stored, Students, Check}};
+} // namespace open_hk_bmxxhd
+
+// Step 6: the summary, the transfers and the orders, and the report to the county.
+namespace open_hk_bmxx_tj {
+enum Op {
+    Orders = 1,
+    Summary = 2,
+    Compute = 3, // one subject of one grade
+    DeleteSummary = 4,
+    Report = 5,
+    Withdraw = 6,
+    TransfersOut = 7,
+    TransfersIn = 8,
+    MissingFormer = 9, // transfers in from the province without their former number
+};
+inline constexpr Procedure Proc{"open_hk_bmxx_tj",
+                                {"school", "examSchool", "subject", "grade", "entryYear", "category", "userName", "date"},
+                                {Orders, Summary, Compute, DeleteSummary, Report, Withdraw, TransfersOut, TransfersIn, MissingFormer}};
+} // namespace open_hk_bmxx_tj
+
+// Steps 3 and 5 and the county's orders: both codes empty for the county.
+namespace open_hk_xx_xk {
+enum Op {
+    Choices = 1,        // the school's subject rows with their orders
+    EarlierChoices = 2, // subjects the current 高二 registered while in 高一
+    RegisterGrade = 3,  // "key" the subject, "extra" the entry year: the grade's candidates registered
+    Counts = 11,        // candidates per display subject, of the school or of the county
+    SchoolTotals = 21,  // the schools' orders per grade and display subject
+    CountyRows = 22,    // the county's own order rows
+};
+inline constexpr Procedure Proc{"open_hk_xx_xk", {"school", "examSchool", "key", "extra"},
+                                {Choices, EarlierChoices, RegisterGrade, Counts, SchoolTotals, CountyRows}};
+} // namespace open_hk_xx_xk
+
+} // namespace protocol
