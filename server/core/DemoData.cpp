@@ -811,6 +811,16 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
                     db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t.Name, c.Name), {to, from});
             }
         }
+        // Settings that hold a day (the exam's periods around the day the county was made) move
+        // by as many days.
+        const QString settings = QLatin1String(core::kConfigTable);
+        const QString form = QStringLiteral("yyyy/MM/dd");
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1").arg(settings))) {
+            const QDate day = QDate::fromString(r.value(1).toString(), form);
+            if (day.isValid())
+                db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(settings),
+                        {day.addDays(madeOn.daysTo(today)).toString(form), r.value(0)});
+        }
         tx.Commit();
     }
     SetDemoPasswords(db, password);

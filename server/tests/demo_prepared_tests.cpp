@@ -10,6 +10,10 @@
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 
+#include <QDate>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -156,6 +160,48 @@ TEST(PreparedDemoCountyCopy, IsCopiedOnlyIntoAnEmptyDatabaseOfItsSchema)
     EXPECT_FALSE(CopyPreparedDemo(*other, prepared, QLatin1String(demo::kNeighbourCounty), kPassword)) << "another county";
     EXPECT_TRUE(CopyPreparedDemo(*other, prepared, county, kPassword));
     EXPECT_EQ(other->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount);
+}
+
+// A file made three days before the copy: the settings that hold a day (the exam's periods
+// around the day the county was made) move by three days, so the period is open as in a county
+// generated now.
+TEST(PreparedDemoCountyCopy, SettingsHoldingADayMoveToTheDayOfTheCopy)
+{
+    const QString county = QLatin1String(demo::kCounty);
+    const QString prepared = PreparedDemoFile(county);
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    ASSERT_TRUE(QFile::copy(prepared, older));
+    const QString form = QStringLiteral("yyyy/MM/dd");
+    QHash<QString, QDate> made;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        c.setDatabaseName(older);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id")) && q.next());
+        const QDate madeOn = QDate::fromJulianDay(q.value(0).toLongLong());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(madeOn.addDays(-3).toJulianDay())));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY LIKE 'HK_%'")));
+        while (q.next())
+            made.insert(q.value(0).toString(), QDate::fromString(q.value(1).toString(), form));
+        q.finish();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ASSERT_TRUE(made.value(QStringLiteral("HK_BMKSRQ")).isValid());
+
+    auto copy = Store::Open(dir.filePath(QStringLiteral("copy.db")), ServerSchema());
+    CreateSchema(*copy, copy->GetSchema());
+    ASSERT_TRUE(CopyPreparedDemo(*copy, older, county, kPassword));
+    for (const char* key : {"HK_BMKSRQ", "HK_BMJSRQ"})
+        EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)}).toString(),
+                  made.value(QLatin1String(key)).addDays(3).toString(form))
+            << key;
+    EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'HK_BKXNXQ'")).toString(),
+              QStringLiteral("2024/2025上"));
 }
 
 } // namespace

@@ -65,6 +65,7 @@ void SeedExamDemo(Store& db)
         db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
                 {QLatin1String(s.first), s.second});
 
+    const int first4 = xn.left(4).toInt(); // the school year's first year: the transfers' days
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
     const QString schools = QLatin1String(core::kSchoolTable);
     db.Exec(QStringLiteral("UPDATE %1 SET SFMK = ?, SFZHGZ = ? WHERE SFGZB = ?").arg(schools), {No(), No(), Yes()});
@@ -141,7 +142,7 @@ void SeedExamDemo(Store& db)
                          transfer ? Yes() : No(), by, today, DemoGuid(QStringLiteral("HKKH:") + kh)});
         if (transfer)
             db.Run(out, {QString::fromUtf8(leftNames[i]), kh, first, QString::fromUtf8(kOutReasons[i - 3].Code),
-                         QString::fromUtf8(kOutKinds[i % 2].Code), db.ToDb(ColumnType::Date, made.addDays(-20 + i)), No(), xn, xq, by,
+                         QString::fromUtf8(kOutKinds[i % 2].Code), db.ToDb(ColumnType::Date, QDate(first4, 10, 8 + i)), No(), xn, xq, by,
                          today, DemoGuid(QStringLiteral("HKZC:") + kh)});
     }
 
@@ -159,7 +160,7 @@ void SeedExamDemo(Store& db)
         db.Exec(QStringLiteral("UPDATE %1 SET SFZR = ? WHERE KH = ?").arg(candidates), {Yes(), kh});
         db.Run(in, {arrived[7 + i * 11].value(1), kh, first, QString::fromUtf8(formerSchools[i]),
                     entry32 + (i == 0 ? QStringLiteral("470133") : QStringLiteral("470221")) + kh.right(4),
-                    QString::fromUtf8(kInKinds[i].Code), db.ToDb(ColumnType::Date, made.addDays(-40 + i)), No(), xn, xq, by, today,
+                    QString::fromUtf8(kInKinds[i].Code), db.ToDb(ColumnType::Date, QDate(first4, 9, 2 + i)), No(), xn, xq, by, today,
                     DemoGuid(QStringLiteral("HKZR:") + kh)});
     }
 
