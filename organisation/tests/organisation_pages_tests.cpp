@@ -106,7 +106,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     SignIn(server::demo::kBureauAdmin);
     auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
     TClientDataSet& ds = page->cdsXxXxCode;
-    ASSERT_EQ(ds.RecordCount(), 5) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(ds.RecordCount(), 6) << failures.join(u'\n').toStdString();
 
     // Special schools need their kinds of classes.
     struct Rule {
@@ -139,7 +139,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     // The last rule passes: a new school, and an administrator with the school code as password.
     Set(ds, "PXH", QStringLiteral("006"));
     EXPECT_EQ(SaveMessage(page), QString());
-    EXPECT_EQ(ds.RecordCount(), 6);
+    EXPECT_EQ(ds.RecordCount(), 7);
     const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = '4701020006'")).toString();
     EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(QStringLiteral("4701020006"), QStringLiteral("4701020006"))));
 

@@ -208,7 +208,7 @@ TEST(NaviIndex, ClassesCarryGradeAndKindAndStudentsFillTheCacheOnce)
     client.Open(20);
     // A bureau: the county is applied, the schools are listed for a choice.
     QTreeWidgetItem* root = navi.tvTreeData->topLevelItem(0);
-    ASSERT_EQ(root->childCount(), 5);
+    ASSERT_EQ(root->childCount(), 6);
     EXPECT_TRUE(navi.IndexTabVisible());
 
     QTreeWidgetItem* senior = ChildByCode(root, U(server::demo::kSchool3));

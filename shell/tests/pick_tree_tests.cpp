@@ -56,7 +56,7 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
         auto& f = dynamic_cast<TSelectXxForm&>(d);
         f.ckbALL->setChecked(true);
         EXPECT_TRUE(f.dbgXX->isVisible());
-        f.cdsXX.SetRecNo(5); // after the kindergarten, the two primary schools and the senior school
+        f.cdsXX.SetRecNo(6); // after the kindergarten, the two primary schools and the two senior schools
         EXPECT_EQ(f.edtXX->text(), QStringLiteral("示范县第一初级中学"));
         f.bbtnOk->click();
         return f.result();
