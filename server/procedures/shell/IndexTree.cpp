@@ -106,10 +106,12 @@ bool ExamFunction(const IndexRequest& r)
     return r.NodeId >= 910000 && r.NodeId < 1000000;
 }
 
-// Kind 208: the senior schools of the county within the caller's school scope; in the exam's
-// functions only those with a six-character exam school code.
+// Kind 208: the schools of the county within the caller's school scope; in the exam's functions
+// the senior schools with a six-character exam school code.
 QByteArray LoadSeniorSchools(const IndexRequest& r)
 {
+    if (!ExamFunction(r))
+        return LoadSchools(r);
     QList<QVariantList> rows;
     if (OwnCounty(r)) {
         const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
@@ -442,13 +444,12 @@ const QList<KindRow>& KindTable()
     static const QList<KindRow> rows{
         {0, 101, LoadArea},
         {0, 104, LoadArea},
-        {0, 108, LoadArea},
         {0, 127, LoadArea},
         {0, 131, LoadProvince},
         {0, 107, LoadArea},
         {0, 108, LoadArea},
         {1, 207, LoadSchools},
-        {1, 208, LoadSchools},
+        {1, 208, LoadSeniorSchools},
         {2, 306, LoadExamClasses},
         {2, 307, LoadExamClasses},
         {2, 352, LoadExamClasses},
@@ -458,7 +459,6 @@ const QList<KindRow>& KindTable()
         {3, 434, LoadClassCourses},
         {1, 201, LoadSchools},
         {1, 204, LoadCourseSchools},
-        {1, 208, LoadSeniorSchools},
         {1, 235, LoadCourseSchools},
         {1, 230, LoadOtherCounties},
         {1, 240, LoadOtherCounties},
