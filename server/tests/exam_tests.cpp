@@ -9,6 +9,9 @@
 
 #include <QDate>
 
+// Its own namespace: the test files of a binary are compiled together.
+namespace exam_tests {
+
 using namespace server;
 using namespace server::test;
 
@@ -482,3 +485,5 @@ TEST_F(ExamTest, SchoolsAreReachedWithinTheCallersScope)
 }
 
 } // namespace
+
+} // namespace exam_tests
