@@ -182,7 +182,7 @@ void AddTables(Schema& schema)
         .Float(QStringLiteral("FEIPANG"))
         .Key({QStringLiteral("NL"), QStringLiteral("XBM")});
     AddCodeTable(schema, QStringLiteral("FY"), 2, 20);
-    AddCodeTable(schema, QStringLiteral("JJF"), 2, 100).Integer(QStringLiteral("FS"));
+    AddCodeTable(schema, QStringLiteral("JJF"), 2, 100, 20).Integer(QStringLiteral("FS"));
 }
 
 void EnsureStandards(Store& db)
