@@ -9,6 +9,7 @@
 #include "core/StdUtils.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -505,10 +506,17 @@ void TMBDataModule::GetReportPaths(QString& ServerDir, QString& LocalFile, const
         sub += QLatin1Char('/');
     ServerDir = QStringLiteral("Report/") + sub;
     LocalFile = ClientFolder(SysInfo.AppId) + QStringLiteral("Report/") + sub + FileName;
-    QString temp = GetTempDir();
-    if (!temp.endsWith(QLatin1Char('/')))
-        temp += QLatin1Char('/');
-    TempFile = temp + FileName;
+    TempFile = PrivateTempDir() + FileName;
+}
+
+// Working copies go to a directory of this process's own (mode 0700, removed at exit): under fixed
+// names in the shared temporary directory two clients on one machine, or another user, could
+// replace one another's file between its fetch and its use.
+QString TMBDataModule::PrivateTempDir()
+{
+    static QTemporaryDir dir(GetTempDir() + QStringLiteral("teqa-XXXXXX"));
+    if (!dir.isValid()) throw AppError(QStringLiteral("无法在临时目录中建立工作目录：%1").arg(GetTempDir()));
+    return dir.path() + QLatin1Char('/');
 }
 
 void TMBDataModule::MergeVersionList(TClientDataSet& ServerList, TClientDataSet& LocalList, const QString& KeyField)

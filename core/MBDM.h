@@ -52,6 +52,7 @@ public:
     // ---- System files and report paths
     void GetReportPaths(QString& ServerDir, QString& LocalFile, const QString& FileName, const QString& SubDir,
                         QString& TempFile);
+    static QString PrivateTempDir();
     void GetSystemFile(const QString& ServerPath, const QString& FileName, const QString& LocalFile);
 
     // ---- Query catalogues

@@ -8,6 +8,7 @@
 #include "core/StdGlbal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -328,6 +329,7 @@ TEST_F(MBDM, ReportPathsAndOwnCountyAddress)
     EXPECT_EQ(serverDir, QStringLiteral("Report/fr3/"));
     EXPECT_EQ(local, ClientFolder(SysInfo.AppId) + QStringLiteral("Report/fr3/a.fr3"));
     EXPECT_TRUE(temp.endsWith(QStringLiteral("/a.fr3")));
+    EXPECT_NE(QFileInfo(temp).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath()); // a place of its own
 
     QString address;
     cache->RemoteBureauAddress(QStringLiteral("470102"), address);

@@ -205,7 +205,10 @@ void TPrintReportForm::LoadTemplate(const QString& cachedFile)
     CachedTemplateFile = cachedFile;
     const QFileInfo cached(cachedFile);
     if (!cached.isFile()) throw AppError(QStringLiteral("报表模板文件不存在：%1").arg(cachedFile));
-    TemplateCopyFile = QDir(QDir::tempPath()).filePath(cached.fileName());
+    if (!m_copyDir || !m_copyDir->isValid())
+        m_copyDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("teqa-report-XXXXXX")));
+    if (!m_copyDir->isValid()) throw AppError(QStringLiteral("无法复制报表模板到临时文件：%1").arg(QDir::tempPath()));
+    TemplateCopyFile = m_copyDir->filePath(cached.fileName());
     if (QFileInfo(TemplateCopyFile).absoluteFilePath() != cached.absoluteFilePath()) {
         if (QFile::exists(TemplateCopyFile)) {
             QFile::setPermissions(TemplateCopyFile, QFile::permissions(TemplateCopyFile) | QFile::WriteOwner);

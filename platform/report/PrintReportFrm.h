@@ -14,7 +14,10 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
+
+#include <memory>
 
 class QToolBar;
 class QToolButton;
@@ -108,6 +111,9 @@ private:
     TReportDataSets m_data;
     TReportTemplate m_template;
     TPreparedReport m_prepared;
+    // The working copy lives in a directory of this form's own: a fixed name in the shared
+    // temporary directory would let two prints of one template (or another user) clobber it.
+    std::unique_ptr<QTemporaryDir> m_copyDir;
     bool m_activated = false;
 };
 

@@ -400,6 +400,21 @@ TEST(PrintReportForm, DesignReplacesTheCacheOnlyWhenTheTemplateWasSaved)
     EXPECT_EQ(TReportTemplate::LoadFromFile(cached).Name, QStringLiteral("edited"));
 }
 
+TEST(PrintReportForm, EachFormWorksOnAPrivateCopyOfTheTemplate)
+{
+    // Two prints of one template (two clients on one machine, or two windows) each keep their copy.
+    TPrintReportForm first, second;
+    first.LoadTemplate(DemoTemplatePath(QStringLiteral("xsmc.fr3")));
+    second.LoadTemplate(DemoTemplatePath(QStringLiteral("xsmc.fr3")));
+    EXPECT_NE(first.TemplateCopyFile, second.TemplateCopyFile);
+    EXPECT_EQ(QFileInfo(first.TemplateCopyFile).fileName(), QStringLiteral("xsmc.fr3"));
+    EXPECT_FALSE(QFileInfo(first.TemplateCopyFile).absolutePath() == QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(first.TemplateCopyFile));
+    const QString copy = first.TemplateCopyFile;
+    first.LoadTemplate(DemoTemplatePath(QStringLiteral("xsmc.fr3"))); // reloading reuses the form's place
+    EXPECT_EQ(first.TemplateCopyFile, copy);
+}
+
 TEST(PrintReportForm, PrintsAndAppliesPageSetup)
 {
     Seams seams;
