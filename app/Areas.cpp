@@ -1,6 +1,7 @@
 #include "app/Areas.h"
 
 #include "courses/CoursesPages.h"
+#include "exam/ExamPages.h"
 #include "exchange/ExchangePages.h"
 #include "kindergarten/KindergartenPages.h"
 #include "organisation/OrganisationPages.h"
@@ -23,6 +24,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerKindergartenPages,
     registerTermRecordPages,
     registerCoursesPages,
+    registerExamPages,
     registerStatusChangePages,
     registerQueryPages,
     registerStatisticsPages,

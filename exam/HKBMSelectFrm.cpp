@@ -1,0 +1,37 @@
+#include "exam/HKBMSelectFrm.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+// The captions keep their blanks: each becomes its step's panel caption as it stands.
+const teqa::SelectorDesc kRegistration = {
+    .Title = "会考报名(学校)",
+    .Links = {{"lblBMXXDR", "第一步: 核对考生报名信息", "从学籍库导入在校生", 1},
+              {"lblKJBGHD", "第二步:核对考籍变更信息 ", "核对空号及本年度转入转出信息", 2},
+              {"lblBKKMXZ", "第三步:选择报考科目", "选择本次会考报考科目", 3},
+              {"lblBMXXHD", "第四步:核对各科目报名信息 ", "核对各科目考生报考情况，及特殊考生报名(未参加过本科目会考的高年级学生)", 4},
+              {"lblSJYD", "第五步: 试卷预定", "设置各报考科目试卷数量,免考学校无须进行这步操作", 5},
+              {"lblBMXXHDSB", "第六步:报名表格核对及上报", "查看报名简况表、本年度转入及转出信息表、试卷预定表，上报县教育局", 6}},
+};
+
+} // namespace
+
+THKBMSelectForm::THKBMSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TLinkSelectForm(kRegistration, AControlForm, AIndex, ASheet)
+{
+}
+
+bool THKBMSelectForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const teqa::SelectorLink& l : kRegistration.Links) {
+            if (watched != Link(l.Name))
+                continue;
+            BMData.StepCaption = QString::fromUtf8(l.Caption);
+            PageParam = &BMData;
+        }
+    }
+    return TLinkSelectForm::eventFilter(watched, event);
+}

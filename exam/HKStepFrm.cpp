@@ -1,0 +1,74 @@
+#include "exam/HKStepFrm.h"
+
+#include "core/NaviNode.h"
+#include "shell/ControlFrm.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QPushButton>
+
+THKStepForm::THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                         const std::array<int, 5>& ALevels, bool AUsesPeriod)
+    : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), m_levels(ALevels), m_usesPeriod(AUsesPeriod)
+{
+    UsesIndex = true;
+}
+
+void THKStepForm::PageActivated(const void* AParam, int APrevPage)
+{
+    // Only the selector hands a step its context; returning from a dialog changes nothing.
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    if (AParam)
+        BMData = *static_cast<const THKBMData*>(AParam);
+    CloseStepData();
+    ExamSchoolCode.clear();
+    EntryYear.clear();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    int* levels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3, &IndexLevels.NaviLevel4,
+                     &IndexLevels.NaviLevel5};
+    for (int i = 0; i < 5; ++i)
+        *levels[i] = m_levels[i];
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    UpdatePanelState();
+    SetPanelCaption(BMData.StepCaption);
+    InPeriod = false;
+    if (m_usesPeriod)
+        InPeriod = InHkRegistrationPeriod();
+    UpdateActions();
+}
+
+void THKStepForm::CloseStepData()
+{
+    if (TClientDataSet* ds = EditDataSet())
+        ds->Close();
+}
+
+bool THKStepForm::SchoolChanged() const { return CurNode.Level >= 1 && CurNode.Level1Code != LoadedNode.Level1Code; }
+
+void THKStepForm::NodeArriving()
+{
+    if (SchoolChanged())
+        LookupExamSchool();
+}
+
+void THKStepForm::LookupExamSchool()
+{
+    ExamSchoolCode.clear();
+    ExamSchoolCode = GetHkSchoolCode(CurNode.Level1Code);
+}
+
+void THKStepForm::ReturnToSelector()
+{
+    TargetPage = 0;
+    SwitchPage();
+}
+
+void THKStepForm::AddButton(QAction* AAction)
+{
+    pnlFunc->layout()->addWidget(ActionButton(AAction, pnlFunc));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// THKStepForm: a step page of the exam's registration, opened from its selector page. Entered
+// from the selector (page 0) it takes the step's caption, asks for the exam's index levels and,
+// where it edits, reads once whether the registration period is open; on a node of another
+// school it looks up that school's exam school code again. Every call of a step carries both the
+// records school code and the exam school code.
+#include "exam/HKUnit.h"
+#include "shell/ManBase3Frm.h"
+
+#include <array>
+
+class THKStepForm : public TManBase3Form {
+    Q_OBJECT
+public:
+    // ALevels: the index levels of the step (kHkGradeLevels, kHkSchoolLevels); AUsesPeriod: the
+    // step edits only within the registration period.
+    THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                const std::array<int, 5>& ALevels, bool AUsesPeriod);
+
+    THKBMData BMData;
+    QString ExamSchoolCode; // of the school whose node was applied last; empty when unknown
+    QString EntryYear;      // of the grade node applied last
+    bool InPeriod = false;  // read when the step is entered from its selector
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+
+    // The exam school code of CurNode's school, cleared first so that a failed lookup leaves it
+    // empty.
+    void LookupExamSchool();
+    // Back to the selector page, without a question.
+    void ReturnToSelector();
+    // A button for a page action on the button panel.
+    void AddButton(QAction* AAction);
+
+protected:
+    // Closes the step's data on entry from the selector, before the index is rebuilt.
+    virtual void CloseStepData();
+    // A node of another school than the loaded one: its exam school code.
+    void NodeArriving() override;
+    bool SchoolChanged() const;
+
+private:
+    std::array<int, 5> m_levels;
+    bool m_usesPeriod;
+};
