@@ -5,6 +5,7 @@
 #include "shell/PageRegistry.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"
+#include "termrecords/XsTZMFrm.h"
 
 namespace {
 
@@ -23,4 +24,5 @@ void registerTermRecordPages(PageRegistry& registry)
     registry.registerSelector(QStringLiteral("TXsJLCFSelectForm"), kAwardsPunishments);
     registry.registerPage<TXSJLManForm, TManBase4Form>();
     registry.registerPage<TXsCFManForm, TManBase4Form>();
+    registry.registerPage<TXsTZManForm, TManBase4Form>();
 }

@@ -1,0 +1,453 @@
+// The fitness records page driven as a user would against the demo county's server in-process:
+// the panel of the grade and sex with only the configured items editable, a value out of its
+// item's range refused before anything is sent, a save that the server scores and the page shows,
+// a new student's presets, a student without a sex code, the school user refused the optional
+// items, and the class's records of a chosen year on the query sheet.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "protocol/Fitness.h"
+#include "termrecords/TermRecordPages.h"
+#include "termrecords/XsTZBzFrm.h"
+#include "termrecords/XsTZCfgFrm.h"
+#include "termrecords/XsTZMFrm.h"
+#include "termrecords/XsTZSgtzFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace fitness_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+struct TStudent {
+    QString Xh, Name, Class, Grade, School, Sex;
+};
+
+class FitnessPage : public ManageTest {
+protected:
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        registerTermRecordPages(Pages());
+        CreateProgressForms();
+    }
+    void TearDown() override
+    {
+        FreeProgressForms();
+        ManageTest::TearDown();
+    }
+    // The first student of the school's grade with that sex, in the navigator's cache as the index
+    // tree's student level puts him.
+    TStudent Pick(const QString& school, const QString& grade, const QString& sex)
+    {
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            QStringLiteral("SELECT XH, XM, BJBH, NJM, XXDM, XBM FROM XS_JBXX WHERE XXDM = ? AND NJM = ? AND XBM = ? ORDER BY BJBH, XH LIMIT 1"),
+            {school, grade, sex});
+        EXPECT_FALSE(rows.isEmpty());
+        const QVariantList r = rows.value(0);
+        TStudent s{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(),
+                   r.value(5).toString()};
+        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+        cache.Append();
+        for (const auto& [field, value] : {std::pair{"XH", s.Xh}, {"XM", s.Name}, {"XBM", s.Sex}, {"BJBH", s.Class}, {"XXDM", s.School}})
+            cache.FieldByName(QLatin1String(field))->SetAsString(value);
+        cache.Post();
+        cache.MergeChangeLog();
+        return s;
+    }
+    static TNaviNode Node(const TStudent& s, int level = 3)
+    {
+        TNaviNode n;
+        n.Level = level;
+        n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+        n.Level1Code = s.School;
+        n.Level1Name = s.School;
+        n.Level2Code = s.Class;
+        n.Level2Name = s.Class;
+        n.GradeCode = s.Grade;
+        if (level == 3) {
+            n.Level3Code = s.Xh;
+            n.Level3Name = s.Name;
+        }
+        return n;
+    }
+    TXsTZManForm* Open()
+    {
+        OpenFunction({QStringLiteral("TXsTZManForm")}, U("体育健康标准"), 23);
+        return Page<TXsTZManForm>(0);
+    }
+    QVariant Stored(const QString& xh, const char* field)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_STSZ WHERE XH = ? AND XN = ?").arg(QLatin1String(field)), {xh, kYear});
+    }
+    static QStringList Editable(TXsTZManForm* page)
+    {
+        QStringList fields;
+        for (QWidget* panel : {page->pnlXX, page->pnlZx})
+            if (panel->isVisibleTo(page))
+                for (TCcDBEdit* e : panel->findChildren<TCcDBEdit*>())
+                    if (!e->ReadOnly())
+                        fields << e->DataField();
+        fields.sort();
+        return fields;
+    }
+};
+
+TEST_F(FitnessPage, TheGradesAndSexsPanelOffersOnlyTheConfiguredItems)
+{
+    // School 1 configures 坐位体前屈 and 50米跑 for its first grade, whatever the sex; an item
+    // configured for the other sex only, or not chosen in its group, still applies.
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_STSZ_CSXM (XXDM, NJM, CSXM, XBM, IsSelect, BS, ISSEND) VALUES (?, '11', 'TS', '1', '0', '0', '0')"),
+                       {kSchool});
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_STSZ_CSXM (XXDM, NJM, CSXM, XBM, IsSelect, BS, ISSEND) VALUES (?, '11', 'TSB', '0', '0', '0', '0')"),
+                       {kSchool});
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(page->cdsXsTZ.Active());
+    ASSERT_EQ(page->cdsXsTZ.RecordCount(), 1);
+    EXPECT_EQ(FieldText(page->cdsXsTZ, "ID"), Stored(boy.Xh, "ID").toString());
+    EXPECT_TRUE(page->pnlXX->isVisibleTo(page));
+    EXPECT_FALSE(page->pnlZx->isVisibleTo(page));
+    // The first grades throw the sandbag and kick the shuttlecock.
+    EXPECT_NE(page->ItemEdit(QStringLiteral("TSB")), nullptr);
+    EXPECT_NE(page->ItemEdit(QStringLiteral("TJZ")), nullptr);
+    EXPECT_EQ(page->ItemEdit(QStringLiteral("ZSXQ")), nullptr);
+    EXPECT_EQ(Editable(page), (QStringList{"LWTQQ", "M50", "TSB"}));
+    EXPECT_TRUE(page->Edit("cdbeSG")->isEnabled() && !page->Edit("cdbeSG")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeSGTZFZ")->ReadOnly());
+    EXPECT_EQ(page->ItemEdit(QStringLiteral("M50"))->text(), Stored(boy.Xh, "M50").toString());
+    EXPECT_FALSE(page->IsModified());
+
+    // A junior girl: the secondary panel with 800 m and sit-ups.
+    SignIn(server::demo::kSchool2Admin);
+    const TStudent girl = Pick(QString::fromLatin1(server::demo::kSchool2), QStringLiteral("21"), QStringLiteral("1"));
+    ChooseNode(Node(girl));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(page->pnlZx->isVisibleTo(page));
+    EXPECT_NE(page->ItemEdit(QStringLiteral("M800")), nullptr);
+    EXPECT_NE(page->ItemEdit(QStringLiteral("YWQZ")), nullptr);
+    EXPECT_EQ(page->ItemEdit(QStringLiteral("M1000")), nullptr);
+    const QStringList girls = Editable(page);
+    for (const QString& item : girls)
+        EXPECT_FALSE(gateway->Db()
+                         .Scalar(QStringLiteral("SELECT 1 FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = '21' AND CSXM = ? AND XBM IN ('1', '*')"),
+                                 {girl.School, item})
+                         .isNull())
+            << item.toStdString();
+    EXPECT_FALSE(girls.contains(QStringLiteral("M1000")));
+}
+
+TEST_F(FitnessPage, ResultsAreCheckedThenSavedAndTheServersScoresShown)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    TClientDataSet& ds = page->cdsXsTZ;
+    const QString before = Stored(boy.Xh, "M50").toString();
+
+    // Out of its item's range: the item's own message, nothing sent, the typed value kept.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("99"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(U("50米跑"))) << failures[0].toStdString();
+    EXPECT_EQ(Stored(boy.Xh, "M50").toString(), before);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(FieldText(ds, "M50"), QStringLiteral("99"));
+
+    // In range, and the sit-and-reach cleared: stored, scored by the server and shown; the
+    // cleared item is not tested and has no score.
+    failures.clear();
+    ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("9.5"));
+    ds.FieldByName(QStringLiteral("LWTQQ"))->SetAsString(QString());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Stored(boy.Xh, "M50").toString(), QStringLiteral("9.5"));
+    EXPECT_FALSE(Stored(boy.Xh, "M50_FZ").toString().isEmpty());
+    EXPECT_TRUE(Stored(boy.Xh, "LWTQQ_FZ").toString().isEmpty());
+    EXPECT_EQ(FieldText(ds, "M50_FZ"), Stored(boy.Xh, "M50_FZ").toString());
+    EXPECT_EQ(FieldText(ds, "XNDF"), Stored(boy.Xh, "XNDF").toString());
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ WHERE XH = ?"), {boy.Xh}).toInt(),
+              gateway->Db().Scalar(QStringLiteral("SELECT COUNT(DISTINCT XN) FROM XS_STSZ WHERE XH = ?"), {boy.Xh}).toInt());
+}
+
+TEST_F(FitnessPage, ANewStudentStartsFromThePresetsAndOneWithoutSexIsRefused)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_STSZ WHERE XH = ? AND XN = ?"), {boy.Xh, kYear});
+    const QString head = gateway->Db().Scalar(QStringLiteral("SELECT BZRM FROM XX_BJ WHERE BJBH = ? ORDER BY XN DESC LIMIT 1"), {boy.Class}).toString();
+    const QString height = gateway->Db().Scalar(QStringLiteral("SELECT ShengGaoS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {boy.Xh, kYear}).toString();
+    ASSERT_FALSE(head.isEmpty());
+    ASSERT_FALSE(height.isEmpty());
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    TClientDataSet& ds = page->cdsXsTZ;
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(FieldText(ds, "XH"), boy.Xh);
+    EXPECT_EQ(FieldText(ds, "JJFSM"), U("无"));
+    EXPECT_EQ(FieldText(ds, "BZR"), head);
+    EXPECT_EQ(FieldText(ds, "ShengGao"), height);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("10.2"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(boy.Xh, "M50").toString(), QStringLiteral("10.2"));
+    EXPECT_FALSE(FieldText(ds, "ID").isEmpty());
+
+    // Without a sex code nothing can be entered: the items would be the wrong ones.
+    TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+    ASSERT_TRUE(cache.Locate(QStringLiteral("XH"), boy.Xh));
+    cache.Edit();
+    cache.FieldByName(QStringLiteral("XBM"))->SetAsString(QString());
+    cache.Post();
+    ChooseNode(Node(boy, 2));
+    ChooseNode(Node(boy));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(U("学生%1的性别未设置!").arg(boy.Name))) << failures[0].toStdString();
+    EXPECT_TRUE(Editable(page).isEmpty());
+}
+
+TEST_F(FitnessPage, ASchoolUserIsRefusedTheOptionalItemsAndTheQuerySheetShowsAYear)
+{
+    SignIn(server::demo::kSchool1User);
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    page->UpdateActions();
+    ASSERT_TRUE(page->actConfig->isEnabled());
+    page->actConfig->trigger();
+    EXPECT_EQ(failures, QStringList{QString::fromUtf8(protocol::kNoOptionalItemsRight)});
+
+    failures.clear();
+    ChooseNode(Node(boy, 2));
+    page->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(page->QuerySheetShown());
+    TClientDataSet* query = page->DescribedQuery();
+    ASSERT_TRUE(query->Active());
+    const int thisYear = query->RecordCount();
+    EXPECT_EQ(thisYear, gateway->Db()
+                            .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ r JOIN XS_JBXX s ON s.XH = r.XH WHERE s.BJBH = ? AND r.XN = ?"),
+                                    {boy.Class, kYear})
+                            .toInt());
+    EXPECT_GT(thisYear, 0);
+    EXPECT_FALSE(page->cobXQ->isVisibleTo(page));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+}
+
+// The optional items: 踢毽子 for 二年级 moves the grade's chosen row of its group, a junior boys'
+// choice leaves the girls' row alone; saved, the page offers the new item; and "关闭" with No
+// undoes the choices not saved.
+TEST_F(FitnessPage, OptionalItemsAreChosenPerGradeSavedOrUndone)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("12"), QStringLiteral("0"));
+    const auto chosen = [this](const char* grade, const char* sex) {
+        return gateway->Db()
+            .Rows(QStringLiteral("SELECT CSXM FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = ? AND XBM = ? AND IsSelect = '1' ORDER BY CSXM"),
+                  {kSchool, QLatin1String(grade), QLatin1String(sex)});
+    };
+    // The demo's 二年级 of school 1 already kicks the shuttlecock; back to 50米跑 first.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ_CSXM SET CSXM = 'M50' WHERE XXDM = ? AND NJM = '12' AND CSXM = 'TJZ'"), {kSchool});
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    ASSERT_FALSE(Editable(page).contains(QStringLiteral("TJZ")));
+    bool saveOffered = true;
+    QStringList tabs;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTZConfigForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < form->pgcTZ->count(); ++i)
+            if (form->pgcTZ->isTabVisible(i))
+                tabs << form->pgcTZ->tabText(i);
+        EXPECT_EQ(form->pgcTZ->currentWidget()->objectName(), QStringLiteral("tab12"));
+        EXPECT_TRUE(form->Choice(QStringLiteral("rabM50_12"))->isChecked());
+        // The chosen item again changes nothing.
+        form->Choice(QStringLiteral("rabM50_12"))->click();
+        saveOffered = form->bbtnOk->isEnabled();
+        form->Choice(QStringLiteral("rabTJZ_12"))->click();
+        EXPECT_TRUE(form->bbtnOk->isEnabled());
+        form->bbtnOk->click();
+        form->bbtnCancel->click();
+        return form->result();
+    });
+    page->actConfig->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(saveOffered);
+    EXPECT_EQ(tabs, (QStringList{U("一年级"), U("二年级"), U("三年级"), U("四年级"), U("五年级"), U("六年级")}));
+    EXPECT_EQ(chosen("12", "*"), (QList<QVariantList>{{QStringLiteral("LWTQQ")}, {QStringLiteral("TJZ")}}));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT BS FROM XS_STSZ_CSXM WHERE XXDM = ? AND NJM = '12' AND CSXM = 'TJZ'"), {kSchool}).toString(),
+              QStringLiteral("2"));
+    EXPECT_TRUE(Editable(page).contains(QStringLiteral("TJZ")));
+    EXPECT_FALSE(Editable(page).contains(QStringLiteral("M50")));
+
+    // A junior school's boys' group; closed with No, nothing of it stays.
+    SignIn(server::demo::kSchool2Admin);
+    const TStudent junior = Pick(QString::fromLatin1(server::demo::kSchool2), QStringLiteral("21"), QStringLiteral("0"));
+    ChooseNode(Node(junior));
+    TClientDataSet& config = page->ItemConfig;
+    const auto rowsOf = [&config](const char* sex) {
+        QStringList items;
+        for (config.First(); !config.Eof(); config.Next())
+            if (FieldText(config, "NJM") == QLatin1String("21") && FieldText(config, "XBM") == QLatin1String(sex)
+                && FieldText(config, "IsSelect") == QLatin1String("1"))
+                items << FieldText(config, "CSXM");
+        items.sort();
+        return items;
+    };
+    const QStringList boys = rowsOf("0"), girls = rowsOf("1");
+    QStringList boysInDialog;
+    answers = {QMessageBox::No};
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTZConfigForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->Choice(QStringLiteral("rabYTXS_21_0"))->click();
+        boysInDialog = rowsOf("0");
+        EXPECT_EQ(rowsOf("1"), girls);
+        form->bbtnCancel->click();
+        return form->result();
+    });
+    page->actConfig->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boysInDialog.contains(QStringLiteral("YTXS")));
+    EXPECT_NE(boysInDialog, boys);
+    EXPECT_EQ(rowsOf("0"), boys);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(config.ChangeCount(), 0);
+}
+
+// The standards as the server holds them: an item's scores of a band under the title of its unit,
+// which an item without a unit leaves as it was; the height-for-weight table of a band and sex.
+TEST_F(FitnessPage, StandardLookupsShowTheServersTables)
+{
+    TXsTZCsbzForm items(kSchool);
+    items.cobNjd->setCurrentIndex(0);
+    items.cobNjdSelect();
+    QStringList offered;
+    for (int i = 0; i < items.cobXm->count(); ++i)
+        offered << items.cobXm->itemData(i).toString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("TJZ")));
+    EXPECT_EQ(items.cobXm->currentIndex(), -1);
+    const auto query = [&items](const char* code) {
+        items.cobXm->setCurrentIndex(items.cobXm->findData(QLatin1String(code)));
+        items.actOkExecute();
+        return items.dbgResult->Column(1)->Title.Caption;
+    };
+    ASSERT_GE(items.cobXm->findData(QStringLiteral("TJZ")), 0);
+    EXPECT_EQ(query("TJZ"), U("成绩(次/30秒)"));
+    EXPECT_EQ(items.cdsDxbz.RecordCount(),
+              gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ_BZ WHERE NJD = '11' AND CSXM = 'TJZ'")).toInt());
+    EXPECT_GT(items.cdsDxbz.RecordCount(), 0);
+    EXPECT_EQ(query("M50"), U("成绩(秒)"));
+    // Another band lists its own items, none chosen; lung capacity has no unit of its own.
+    items.cobNjd->setCurrentIndex(2);
+    items.cobNjdSelect();
+    EXPECT_EQ(items.cobXm->currentIndex(), -1);
+    ASSERT_GE(items.cobXm->findData(QStringLiteral("FHL")), 0);
+    EXPECT_LT(items.cobXm->findData(QStringLiteral("TJZ")), 0);
+    EXPECT_EQ(query("FHL"), U("成绩(秒)"));
+
+    TXsTZSgbzForm heights(kSchool);
+    EXPECT_FALSE(heights.actOk->isEnabled());
+    heights.cobNjd->setCurrentIndex(3); // junior
+    heights.cobXb->setCurrentIndex(1);
+    EXPECT_TRUE(heights.actOk->isEnabled());
+    heights.actOkExecute();
+    EXPECT_EQ(heights.cdsSgbztz.RecordCount(),
+              gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ_SGBZ WHERE NJD = '21' AND XBM = '1'")).toInt());
+    EXPECT_GT(heights.cdsSgbztz.RecordCount(), 0);
+}
+
+// The copy from the examination: the student's values of the term chosen, ticked only when
+// measured; the class's copy sends the flags ticked for every student and the dialog stays open.
+TEST_F(FitnessPage, ExaminationValuesAreTakenForTheStudentOrCopiedForTheClass)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    // No second-term values yet this year.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoX = NULL, TiZhongX = NULL WHERE XH = ? AND XN = ?"), {boy.Xh, kYear});
+    const QString height = gateway->Db().Scalar(QStringLiteral("SELECT ShengGaoS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {boy.Xh, kYear}).toString();
+    ASSERT_FALSE(height.isEmpty());
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    bool secondTermOffered = true, okWithSecond = true;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTzSgtzForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(form->cedtSGS->text(), height);
+        form->rabXXQ1->setChecked(true);
+        form->ckbFHL->setChecked(false);
+        secondTermOffered = form->ckbSGX->isEnabled() || form->ckbTZX->isEnabled();
+        okWithSecond = form->actOk->isEnabled();
+        form->rabSXQ1->setChecked(true);
+        form->ckbTZS->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET ShengGao = '1', TiZhong = '77' WHERE XH = ? AND XN = ?"), {boy.Xh, kYear});
+    ChooseNode(Node(boy, 2));
+    ChooseNode(Node(boy));
+    page->UpdateActions();
+    ASSERT_TRUE(page->actSGTZFHL->isEnabled());
+    page->actSGTZFHL->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(secondTermOffered);
+    EXPECT_FALSE(okWithSecond);
+    EXPECT_EQ(FieldText(page->cdsXsTZ, "ShengGao"), height);
+    EXPECT_EQ(FieldText(page->cdsXsTZ, "TiZhong"), QStringLiteral("77")); // not taken: kept
+    EXPECT_TRUE(page->IsModified());
+    page->CancelData();
+
+    // The class: only the weight ticked; every student's weight comes over, the heights stay.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET ShengGao = '1' WHERE XH = ? AND XN = ?"), {boy.Xh, kYear});
+    int result = -1;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTzSgtzForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->ckbSG2->setChecked(false);
+        form->ckbFHL2->setChecked(false);
+        bool closed = false;
+        QObject::connect(form, &QDialog::finished, form, [&closed] { closed = true; });
+        answers = {QMessageBox::Yes};
+        form->findChild<QPushButton*>(QStringLiteral("btnAll"))->click();
+        EXPECT_FALSE(closed);
+        form->bbtnCancel->click();
+        result = form->result();
+        return result;
+    });
+    page->actSGTZFHL->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(Stored(boy.Xh, "ShengGao").toString(), QStringLiteral("1"));
+    const QList<QVariantList> weights = gateway->Db().Rows(
+        QStringLiteral("SELECT r.TiZhong, t.TiZhongS FROM XS_STSZ r JOIN XS_TZJK t ON t.XH = r.XH AND t.XN = r.XN JOIN XS_JBXX s ON s.XH = r.XH "
+                       "WHERE s.BJBH = ? AND r.XN = ? AND t.TiZhongS IS NOT NULL AND t.TiZhongS <> ''"),
+        {boy.Class, kYear});
+    ASSERT_FALSE(weights.isEmpty());
+    for (const QVariantList& w : weights)
+        EXPECT_EQ(w[0].toDouble(), w[1].toDouble());
+}
+
+} // namespace
+
+} // namespace fitness_pages_tests
