@@ -56,8 +56,8 @@ QString EditCaption(const PageDesc& desc, const EditDesc& e)
     return required ? QLatin1Char('*') + Utf8(e.Caption) : Utf8(e.Caption);
 }
 
-// A memo has no label of its own: its caption stands in the label column at its first line,
-// wrapped when long, and follows the memo when a page moves or hides it.
+// A memo or a combo box has no label of its own: its caption stands in the label column at its
+// first line, wrapped when long, and follows the control when a page moves or hides it.
 void LabelMemo(QWidget* memo, const QString& caption)
 {
     const QString name = memo->objectName() + QStringLiteral("Label");
@@ -186,6 +186,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             combo->addItems(Utf8(e.Items).split(QLatin1Char(';'), Qt::SkipEmptyParts));
             combo->SetDataField(QLatin1String(e.Field));
             combo->setGeometry(Cell(e, firstRow));
+            LabelMemo(combo, EditCaption(desc, e));
             made = combo;
             break;
         }

@@ -5,6 +5,7 @@
 #include "shell/PageRegistry.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"
+#include "termrecords/XsTJMFrm.h"
 #include "termrecords/XsTZMFrm.h"
 
 namespace {
@@ -24,5 +25,6 @@ void registerTermRecordPages(PageRegistry& registry)
     registry.registerSelector(QStringLiteral("TXsJLCFSelectForm"), kAwardsPunishments);
     registry.registerPage<TXSJLManForm, TManBase4Form>();
     registry.registerPage<TXsCFManForm, TManBase4Form>();
+    registry.registerPage<TXsTJManForm, TManBase4Form>();
     registry.registerPage<TXsTZManForm, TManBase4Form>();
 }

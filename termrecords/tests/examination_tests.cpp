@@ -1,0 +1,247 @@
+// The physical examination page driven as a user would against the demo county's server
+// in-process: a new record's defaults, the stored record, the first term's lock on the second
+// term's values, the save's checks and the server's growth rating shown after it, the teeth
+// text, a student without a sex code, the query sheet and the class's rating computed again.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "termrecords/TermRecordPages.h"
+#include "termrecords/XsTJMFrm.h"
+#include "termrecords/XsTjMouthFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+
+namespace examination_tests {
+
+using namespace managetest;
+
+namespace {
+
+class Examination : public ManageTest {
+protected:
+    QStringList students; // the class's first students: XH
+    QStringList names;
+
+    void SetUp() override
+    {
+        ManageTest::SetUp();
+        CreateProgressForms();
+        registerTermRecordPages(Pages());
+        for (const QVariantList& row : gateway->Db().Rows(
+                 QStringLiteral("SELECT XH, XM, XBM FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH LIMIT 3"), {kClass})) {
+            students << row.value(0).toString();
+            names << row.value(1).toString();
+            TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+            cache.Append();
+            cache.FieldByName(QStringLiteral("XH"))->SetAsString(row.value(0).toString());
+            cache.FieldByName(QStringLiteral("XM"))->SetAsString(row.value(1).toString());
+            cache.FieldByName(QStringLiteral("XBM"))->SetAsString(row.value(2).toString());
+            cache.Post();
+            cache.MergeChangeLog();
+        }
+        ASSERT_EQ(students.size(), 3);
+    }
+    void TearDown() override
+    {
+        FreeProgressForms();
+        ManageTest::TearDown();
+    }
+    TXsTJManForm* Open()
+    {
+        OpenFunction({QStringLiteral("TXsTJManForm")}, U("体格检查"), 22);
+        return Page<TXsTJManForm>(0);
+    }
+    TNaviNode Student(int i) const { return StudentNode(students[i], names[i]); }
+    QVariant Stored(int i, const char* column, const QString& year = kYear)
+    {
+        return gateway->Db().Scalar(
+            QStringLiteral("SELECT %1 FROM XS_TZJK WHERE XH = ? AND XN = ?").arg(QLatin1String(column)), {students[i], year});
+    }
+    static void Set(TClientDataSet& ds, const char* field, const QString& value)
+    {
+        if (ds.State() != dsEdit)
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetAsString(value);
+    }
+};
+
+TEST_F(Examination, ANewRecordTakesTheDefaultsAndTheFirstTermLocksTheSecondTermsValues)
+{
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    const QList<QVariantList> fitness = gateway->Db().Rows(
+        QStringLiteral("SELECT ShengGao, TiZhong, FHL FROM XS_STSZ WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    ASSERT_EQ(fitness.size(), 1);
+    auto* page = Open();
+    TClientDataSet& ds = page->cdsXsTJ;
+    ChooseNode(Student(0));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_FALSE(page->IsModified()); // defaults are not a change the user made
+    EXPECT_EQ(FieldText(ds, "ID"), QString());
+    for (const char* finding : {"ShaYan", "SeJue", "XinZang", "KouQiang", "XiongTou", "PingZu"})
+        EXPECT_EQ(FieldText(ds, finding), U("正常")) << finding;
+    EXPECT_EQ(FieldText(ds, "ChuanRanBing"), U("无"));
+    EXPECT_EQ(FieldText(ds, "Doctor"), U("王医生")); // the school's last examination's doctor
+    EXPECT_EQ(FieldText(ds, "ShengGaoS"), fitness[0][0].toString());
+    EXPECT_EQ(FieldText(ds, "TiZhongS"), fitness[0][1].toString());
+    EXPECT_EQ(FieldText(ds, "FeiHuoLiang"), fitness[0][2].toString());
+    EXPECT_EQ(FieldText(ds, "ShengGaoX"), QString());
+    EXPECT_EQ(FieldText(ds, "XMCalc"), names[0]);
+    EXPECT_EQ(panel->windowTitle(), U("体格检查(%1)").arg(names[0]));
+    // The demo's term is "上": its values are typed, the second term's are not yet.
+    EXPECT_FALSE(page->Edit("cdbeShengGaoS")->ReadOnly());
+    EXPECT_FALSE(page->Edit("cdbeLuoYanLeftS")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeShengGaoX")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeJiaoZhengDSRightX")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeXB")->ReadOnly());
+
+    // A student with a record shows it as stored; a class node shows nothing on the entry sheet.
+    ChooseNode(Student(1));
+    EXPECT_EQ(FieldText(ds, "ShengGaoS"), Stored(1, "ShengGaoS").toString());
+    EXPECT_EQ(FieldText(ds, "FYSM"), Stored(1, "FYSM").toString());
+    EXPECT_NE(FieldText(ds, "ID"), QString());
+    ChooseNode(ClassNode());
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
+{
+    auto* page = Open();
+    TClientDataSet& ds = page->cdsXsTJ;
+    ChooseNode(Student(0));
+    const QString id = FieldText(ds, "ID");
+    struct Case {
+        const char* Field;
+        const char* Value;
+        bool Rate;
+        const char* Message;
+    };
+    const Case refused[] = {
+        {"TiZhongS", "123456", true, "体重超过范围!"},
+        {"ShengGaoX", "1234.5", false, "身高超过范围!"}, // either term, whatever the box says
+        {"TiZhongS", "", true, "如果您要自动计算营养与发育情况，身高与体重不能为空!"},
+    };
+    for (const Case& c : refused) {
+        page->ckbAutoFY->setChecked(c.Rate);
+        ChooseNode(Student(0));
+        ds.Cancel();
+        page->ReloadData();
+        Set(ds, c.Field, U(c.Value));
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        EXPECT_EQ(failures, QStringList{U(c.Message)}) << c.Field << c.Value;
+        EXPECT_TRUE(page->IsModified()) << c.Field; // kept for the user to correct
+    }
+    page->actCancel->trigger();
+
+    // The teeth dialog's text goes into the mouth finding.
+    UiSeams::SetModalHook([](QDialog& dialog) {
+        static_cast<TXsTjMouthForm&>(dialog).cedtLX->setText(U("龋齿"));
+        return int(QDialog::Accepted);
+    });
+    page->actMouth->trigger();
+    EXPECT_EQ(FieldText(ds, "KouQiang"), U("左下龋齿"));
+    // Heavy for the height: the server rates it; what it stored is shown.
+    page->ckbAutoFY->setChecked(true);
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_TZJK SET FYSM = NULL WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    Set(ds, "ShengGaoS", QStringLiteral("120.0"));
+    Set(ds, "TiZhongS", QStringLiteral("45.0"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Stored(0, "ShengGaoS").toString(), QStringLiteral("120.0"));
+    EXPECT_EQ(Stored(0, "KouQiang").toString(), U("左下龋齿"));
+    EXPECT_EQ(Stored(0, "FYSM").toString(), U("肥胖"));
+    EXPECT_EQ(FieldText(ds, "FYSM"), U("肥胖"));
+    EXPECT_EQ(FieldText(ds, "ID"), id); // the same record, not a second one
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[0], kYear}).toInt(), 1);
+
+    // Without the rating the weight may stay empty; the stored rating is left as it was.
+    page->ckbAutoFY->setChecked(false);
+    Set(ds, "TiZhongS", QString());
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Stored(0, "TiZhongS").isNull());
+    EXPECT_EQ(Stored(0, "FYSM").toString(), U("肥胖"));
+}
+
+TEST(ExaminationMouth, TheTeethTextNamesEachFilledQuadrantInOrder)
+{
+    struct Case {
+        const char* RS;
+        const char* LS;
+        const char* RX;
+        const char* LX;
+        const char* Text;
+    } cases[] = {{"", "", "", "", "正常"},
+                 {"", "", "", "缺失", "左下缺失"},
+                 {"龋齿", "", "松动", "", "右上龋齿;右下松动"},
+                 {"a", "b", "c", "d", "右上a;左上b;右下c;左下d"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MouthText(U(c.RS), U(c.LS), U(c.RX), U(c.LX)), U(c.Text)) << c.Text;
+}
+
+TEST_F(Examination, AStudentWithoutASexCodeIsNotEdited)
+{
+    TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+    ASSERT_TRUE(cache.Locate(QStringLiteral("XH"), students[2]));
+    cache.Edit();
+    cache.FieldByName(QStringLiteral("XBM"))->SetAsString(QString());
+    cache.Post();
+    auto* page = Open();
+    ChooseNode(Student(0));
+    EXPECT_FALSE(page->Edit("cdbeShengGaoS")->ReadOnly());
+    // The index delivers its nodes under the central error handler, as the main window does.
+    UiSeams::Guard([this] { ChooseNode(Student(2)); });
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(U("学生%1的性别未设置!").arg(names[2]))) << failures[0].toStdString();
+    EXPECT_TRUE(page->Edit("cdbeShengGaoS")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeDoctor")->ReadOnly());
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_EQ(selected.last().Level3Code, students[0]); // the index back on the student shown before
+}
+
+TEST_F(Examination, TheQuerySheetListsTheClassOfTheChosenYearAndTheClassIsRatedAgain)
+{
+    // A second grade has lived through last year.
+    const QString second = QStringLiteral("20231201");
+    auto* page = Open();
+    ChooseNode(ClassNode(second, QStringLiteral("12")));
+    page->pgcMain->setCurrentIndex(1);
+    page->cobXN->setCurrentText(QStringLiteral("2023/2024"));
+    page->actQuery->trigger();
+    TClientDataSet* query = page->EditDataSet();
+    ASSERT_TRUE(query && query->Active());
+    const int stored = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK t JOIN XS_JBXX s ON s.XH = t.XH "
+                                                           "WHERE s.BJBH = ? AND t.XN = '2023/2024'"), {second}).toInt();
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(query->RecordCount(), stored);
+    for (query->First(); !query->Eof(); query->Next()) {
+        EXPECT_EQ(FieldText(*query, "XN"), QStringLiteral("2023/2024"));
+        EXPECT_FALSE(FieldText(*query, "XM").isEmpty());
+        EXPECT_FALSE(FieldText(*query, "ShengGaoX").isEmpty()); // last year's second term too
+    }
+
+    // Every student of the class rated again by the server, one call each.
+    page->pgcMain->setCurrentIndex(0);
+    ChooseNode(Student(0));
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_TZJK SET FYSM = NULL WHERE XN = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
+                       {kYear, kClass});
+    answers = {QMessageBox::Yes};
+    page->actFyAll->trigger();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK t JOIN XS_JBXX s ON s.XH = t.XH "
+                                                  "WHERE s.BJBH = ? AND t.XN = ? AND t.FYSM IS NULL"), {kClass, kYear}).toInt(),
+              0);
+}
+
+} // namespace
+} // namespace examination_tests
