@@ -1,10 +1,14 @@
 #include "exam/ExamPages.h"
 
 #include "exam/HKBMSelectFrm.h"
+#include "exam/HKKJBGMFrm.h"
+#include "exam/HKXSDRMFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
 
 void registerExamPages(PageRegistry& registry)
 {
     registry.registerPage<THKBMSelectForm, TLinkSelectForm>();
+    registry.registerPage<THKXSDRManForm, TManBase3Form>();
+    registry.registerPage<THKKJBGManForm, TManBase3Form>();
 }

@@ -8,6 +8,9 @@
 #include "shell/ManBase3Frm.h"
 
 #include <array>
+#include <initializer_list>
+
+class QPushButton;
 
 class THKStepForm : public TManBase3Form {
     Q_OBJECT
@@ -31,6 +34,8 @@ public:
     void ReturnToSelector();
     // A button for a page action on the button panel.
     void AddButton(QAction* AAction);
+    // Base buttons taken off the panel; their actions stay on the keyboard (Ctrl+D, Ctrl+S).
+    void HideBaseButtons(std::initializer_list<QPushButton*> AButtons);
 
 protected:
     // Closes the step's data on entry from the selector, before the index is rebuilt.

@@ -191,8 +191,11 @@ TEST_F(ExamTest, CandidatesArePagedByTheLastNumberAHundredAtATime)
         for (int page = 0; page < rows / 100 + 1; ++page, ++calls) {
             const Answer a = Open(admin, proc, Candidates(admin, 4, "32", last));
             EXPECT_LE(a.Count(), 100);
-            for (int r = 0; r < a.Count(); ++r)
+            for (int r = 0; r < a.Count(); ++r) {
                 seen << a.Value(r, "KH").toString();
+                // The page's change sets are checked by the row's school.
+                EXPECT_EQ(a.Value(r, "XXDM").toString(), kFirst);
+            }
             if (a.Count())
                 last = seen.last();
         }
@@ -310,6 +313,8 @@ TEST_F(ExamTest, CandidateFiltersAreParsedOverTheNumberAndStatesOnly)
         EXPECT_EQ(Open(admin, proc, Check(admin, 2, U(c.Condition))).Count(), c.Rows);
         EXPECT_EQ(Open(admin, proc, Check(admin, 4, U(c.Condition))).Count(), c.Rows);
     }
+    // The stored rows go back as change sets, which are checked by the row's school.
+    EXPECT_EQ(Open(admin, proc, Check(admin, 2, QString())).Value(0, "XXDM").toString(), kFirst);
     for (const char* forged : {"KH IN (SELECT KH FROM HK_KS_JBXX)", "XM = 'a'", "left(kh,2)='23' OR 1=1", "1=1",
                                "kh = '1'; DELETE FROM HK_KS_JBXX"}) {
         SCOPED_TRACE(forged);

@@ -143,7 +143,7 @@ QStringList StateColumns()
 
 const QString kCandidateColumns = QStringLiteral(
     "ID, KH, XM, BJMC, SFZR, SFZC, SFKH, DD_014, DD_020, DD_030, DD_041, DD_050, DD_060, DD_073, DD_074, DD_075, DD_101, DD_103, "
-    "DD_999, XH, BZ, XXMC, %1, ZXZHLB, LRR, LRRQ, XGR, XGRQ, GUID_ID, BS, ISSEND");
+    "DD_999, XH, BZ, XXDM, XXMC, %1, ZXZHLB, LRR, LRRQ, XGR, XGRQ, GUID_ID, BS, ISSEND");
 
 QString CandidateColumns()
 {
@@ -415,7 +415,7 @@ ProcResult StoredCandidates(const ProcCall& call)
     const ExamSchool s = SchoolOf(call);
     GradeOf(call);
     const SqlCondition c = AndScope(SqlCondition{QStringLiteral("SUBSTR(KH, 3, 6) = ?"), {s.Code}}, CandidateCondition(call));
-    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT ID, KH, XH, SFZR, SFZC, SFKH, %1, ZXZHLB, XM, BJMC, GUID_ID FROM "
+    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT ID, KH, XH, XXDM, SFZR, SFZC, SFKH, %1, ZXZHLB, XM, BJMC, GUID_ID FROM "
                                                                      "%2%3 ORDER BY KH")
                                                           .arg(StateColumns().join(QStringLiteral(", ")), kCandidates, c.Where()),
                                                       c.Binds));
