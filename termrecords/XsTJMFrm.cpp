@@ -4,7 +4,6 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DBCtrls.h"
@@ -21,7 +20,9 @@
 #include "shell/NaviDm.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
+#include "termrecords/ClassSteps.h"
 #include "termrecords/XsTjMouthFrm.h"
+#include "termrecords/XsTjSgtzFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -217,6 +220,22 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     QPushButton* doctor = ActionButton(actDoctor, pnlData);
     doctor->setObjectName(QStringLiteral("btnDoctor"));
     teqa::placeBeside(findChild<QWidget*>(QStringLiteral("cdbeDoctor")), doctor);
+
+    // "设置": the fitness test's values of a term, or its lung capacity, as the user ticks them.
+    const std::tuple<const char*, const char*, const char*, const char*> copies[] = {
+        {"actSGTZ", "设置上学期身高体重", "cdbeTiZhongS", "S"},
+        {"actSGTZX", "设置下学期身高体重", "cdbeTiZhongX", "X"},
+        {"actFHL", "设置肺活量", "cdbeFeiHuoLiang", nullptr}};
+    for (const auto& [name, hint, beside, term] : copies) {
+        const char* termName = term;
+        const QByteArray height = QByteArray("cdbeShengGao") + (term ? term : "S");
+        QAction* action = AddPageAction(QStringLiteral("设置"), QString::fromUtf8(hint), [this, termName] { CopyFitness(termName); },
+                                        [this, height] { return CurNode.Level == 3 && teqa::hasRows(cdsXsTJ) && !Edit(height)->ReadOnly(); });
+        action->setObjectName(QLatin1String(name));
+        QPushButton* button = ActionButton(action, pnlData);
+        button->setObjectName(QLatin1String(name) + QStringLiteral("Button"));
+        teqa::placeBeside(Edit(beside), button);
+    }
 
     ckbAutoFY = new QCheckBox(QStringLiteral("自动计算发育"), pnlFunc);
     ckbAutoFY->setObjectName(QStringLiteral("ckbAutoFY"));
@@ -436,14 +455,26 @@ void TXsTJManForm::actFyAllExecute()
         return;
     TClientDataSet students;
     students.SetData(OpenTzjk(tj::Students, CurrentSchoolYear(), QString()));
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(students.RecordCount(), false);
-    for (students.First(); !students.Eof(); students.Next()) {
-        ProgressForm->ProgressStep(students.RecNo(),
-                                   QStringLiteral("正在重新计算%1同学的发育情况,请稍候...").arg(FieldText(students, "XM")));
-        OpenTzjk(tj::Rate, CurrentSchoolYear(), FieldText(students, "XH"));
+    ForEachStudent(students, QStringLiteral("正在重新计算%1同学的发育情况,请稍候..."),
+                   [this](const QString& xh) { OpenTzjk(tj::Rate, CurrentSchoolYear(), xh); });
+}
+
+void TXsTJManForm::CopyFitness(const char* ATerm)
+{
+    QString height, weight, lung;
+    if (ShowXsTjSgtz(GetLevel1Code(), GetLevel2Code(), GetLevel2Name(), CurNode.GradeCode, GetLevel3Code(), GetLevel3Name(), height,
+                     weight, lung)
+        != QDialog::Accepted)
+        return;
+    if (cdsXsTJ.State() != dsEdit && cdsXsTJ.State() != dsInsert)
+        cdsXsTJ.Edit();
+    // The lung capacity's button takes only the lung capacity, a term's only that term's values.
+    const std::pair<const char*, const QString*> values[] = {{"ShengGao", &height}, {"TiZhong", &weight}, {"FeiHuoLiang", &lung}};
+    for (const auto& [field, value] : values) {
+        const bool lungField = qstrcmp(field, "FeiHuoLiang") == 0;
+        if (value->isEmpty() || lungField != (ATerm == nullptr))
+            continue;
+        cdsXsTJ.FieldByName(lungField ? QLatin1String(field) : QLatin1String(field) + QLatin1String(ATerm))->SetAsString(*value);
     }
 }
 

@@ -55,6 +55,9 @@ public:
 private:
     // A new record's values: the doctor preset, the term's fitness values, the findings.
     void FillNewRecord(TClientDataSet& ADataSet);
+    // "设置": the copy dialog's values into the term's ("S", "X") height and weight, or (nullptr)
+    // into the lung capacity.
+    void CopyFitness(const char* ATerm);
     bool EntrySheetEditable() const;
     bool m_loading = false;
     TClientDataSet m_fy;

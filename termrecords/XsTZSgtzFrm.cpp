@@ -8,6 +8,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/Fitness.h"
 #include "shell/PageDesc.h"
+#include "termrecords/ClassSteps.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,16 +183,10 @@ void TXsTzSgtzForm::actAllExecute()
         return;
     TClientDataSet students;
     students.SetData(GetRemoteData(stsz::Students, QString(), QString()));
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(students.RecordCount(), false);
     const QString term = rabSXQ2->isChecked() ? QStringLiteral("上") : QStringLiteral("下");
-    for (students.First(); !students.Eof(); students.Next()) {
-        ProgressForm->ProgressStep(students.RecNo(), QStringLiteral("正在复制%1同学的体格检查数据,请稍候...").arg(FieldText(students, "XM")));
-        GetRemoteData(stsz::CopyExamination, FieldText(students, "XH"), term, YesNo(ckbSG2->isChecked()), YesNo(ckbTZ2->isChecked()),
-                      YesNo(ckbFHL2->isChecked()));
-    }
+    ForEachStudent(students, QStringLiteral("正在复制%1同学的体格检查数据,请稍候..."), [this, &term](const QString& xh) {
+        GetRemoteData(stsz::CopyExamination, xh, term, YesNo(ckbSG2->isChecked()), YesNo(ckbTZ2->isChecked()), YesNo(ckbFHL2->isChecked()));
+    });
 }
 
 int ShowXsTzSgtz(const QString& ASchool, const QString& AClass, const QString& AClassName, const QString& AStudent,

@@ -12,10 +12,12 @@
 #include "termrecords/TermRecordPages.h"
 #include "termrecords/XsTJMFrm.h"
 #include "termrecords/XsTjMouthFrm.h"
+#include "termrecords/XsTjSgtzFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace examination_tests {
@@ -241,6 +243,87 @@ TEST_F(Examination, TheQuerySheetListsTheClassOfTheChosenYearAndTheClassIsRatedA
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK t JOIN XS_JBXX s ON s.XH = t.XH "
                                                   "WHERE s.BJBH = ? AND t.XN = ? AND t.FYSM IS NULL"), {kClass, kYear}).toInt(),
               0);
+}
+
+TEST_F(Examination, TheFitnessTestsValuesAreTakenAsTickedForTheStudentAndCopiedForTheClass)
+{
+    server::Store& db = gateway->Db();
+    db.Exec(QStringLiteral("DELETE FROM XS_STSZ WHERE XH = ? AND XN = ?"), {students[1], kYear});
+    db.Exec(QStringLiteral("UPDATE XS_TZJK SET FeiHuoLiang = '1' WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    // The first grade's test has no lung capacity: this pupil's was measured anyway.
+    db.Exec(QStringLiteral("UPDATE XS_STSZ SET FHL = '1500' WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    const QList<QVariantList> fitness =
+        db.Rows(QStringLiteral("SELECT ShengGao, TiZhong, FHL FROM XS_STSZ WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    ASSERT_EQ(fitness.size(), 1);
+    auto* page = Open();
+    TClientDataSet& ds = page->cdsXsTJ;
+    const auto action = [page](const char* name) { return page->findChild<QAction*>(QLatin1String(name)); };
+
+    // Without fitness values nothing can be ticked, so nothing can be taken.
+    ChooseNode(Student(1));
+    QList<bool> offered;
+    UiSeams::SetModalHook([&offered](QDialog& dialog) {
+        auto& d = static_cast<TXsTjSgtzForm&>(dialog);
+        offered = {d.ckbSG->isEnabled(), d.ckbTZ->isEnabled(), d.ckbFHL->isEnabled(), d.actOk->isEnabled()};
+        return int(QDialog::Rejected);
+    });
+    action("actSGTZ")->trigger();
+    EXPECT_EQ(offered, (QList<bool>{false, false, false, false}));
+    EXPECT_FALSE(action("actSGTZX")->isEnabled()); // the second term is not measured in the first
+
+    // Each button takes only its own values of what was ticked.
+    ChooseNode(Student(0));
+    const QString height = FieldText(ds, "ShengGaoS");
+    UiSeams::SetModalHook([](QDialog& dialog) {
+        auto& d = static_cast<TXsTjSgtzForm&>(dialog);
+        d.ckbSG->setChecked(false);
+        d.ckbTZ->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    action("actSGTZ")->trigger();
+    EXPECT_EQ(FieldText(ds, "ShengGaoS"), height);
+    EXPECT_EQ(FieldText(ds, "FeiHuoLiang"), QStringLiteral("1"));
+    action("actFHL")->trigger();
+    EXPECT_EQ(FieldText(ds, "FeiHuoLiang"), fitness[0][2].toString());
+    UiSeams::SetModalHook([](QDialog&) { return int(QDialog::Accepted); });
+    action("actSGTZ")->trigger();
+    EXPECT_EQ(FieldText(ds, "ShengGaoS"), fitness[0][0].toString());
+    EXPECT_EQ(FieldText(ds, "TiZhongS"), fitness[0][1].toString());
+    page->actCancel->trigger();
+
+    // The class: every student's term values from his fitness test, an empty one not copied,
+    // the growth rated again.
+    db.Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoS = '1', TiZhongS = '2', FYSM = NULL WHERE XN = ? AND XH IN "
+                           "(SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
+            {kYear, kClass});
+    db.Exec(QStringLiteral("UPDATE XS_STSZ SET TiZhong = NULL WHERE XH = ? AND XN = ?"), {students[2], kYear});
+    bool classOffered = true;
+    UiSeams::SetModalHook([&classOffered](QDialog& dialog) {
+        auto& d = static_cast<TXsTjSgtzForm&>(dialog);
+        d.findChild<QPushButton*>(QStringLiteral("btnAll"))->click();
+        for (QCheckBox* box : {d.ckbSG2, d.ckbTZ2, d.ckbFHL2})
+            box->setChecked(false);
+        classOffered = d.actAll->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    answers = {QMessageBox::Yes};
+    messages.clear();
+    action("actSGTZ")->trigger();
+    EXPECT_FALSE(classOffered);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(U("并重新计算发育与营养"))) << messages[0].toStdString();
+    const QList<QVariantList> copied = db.Rows(
+        QStringLiteral("SELECT t.XH, t.ShengGaoS, t.TiZhongS, t.FYSM, f.ShengGao, f.TiZhong FROM XS_TZJK t JOIN XS_JBXX s ON s.XH = t.XH "
+                       "LEFT JOIN XS_STSZ f ON f.XH = t.XH AND f.XN = t.XN WHERE s.BJBH = ? AND t.XN = ?"),
+        {kClass, kYear});
+    ASSERT_GT(copied.size(), 3);
+    for (const QVariantList& r : copied) {
+        if (r[4].isNull())
+            continue; // the student whose fitness record was removed above
+        EXPECT_EQ(r[1].toString(), r[4].toString()) << r[0].toString().toStdString();
+        EXPECT_EQ(r[2].toString(), r[5].isNull() ? QStringLiteral("2") : r[5].toString()) << r[0].toString().toStdString();
+        EXPECT_FALSE(r[3].isNull()) << r[0].toString().toStdString();
+    }
 }
 
 } // namespace
