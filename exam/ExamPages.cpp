@@ -2,6 +2,7 @@
 
 #include "exam/HKBMSelectFrm.h"
 #include "exam/HKKJBGMFrm.h"
+#include "exam/HKKmXzMFrm.h"
 #include "exam/HKXSDRMFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
@@ -11,4 +12,5 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKBMSelectForm, TLinkSelectForm>();
     registry.registerPage<THKXSDRManForm, TManBase3Form>();
     registry.registerPage<THKKJBGManForm, TManBase3Form>();
+    registry.registerPage<THKKmXzManForm, TManBase3Form>();
 }
