@@ -155,7 +155,9 @@ int ShowImportChange(const QString& imeName, int row, int col, QString& text, QS
     form.Bind(source);
     TClientDataSet* ds = source ? source->DataSet() : nullptr;
     if (ds && ds->Active() && ds->FieldCount() > 1) ds->Locate(ds->Fields(1)->FieldName(), oldValue, loPartialKey);
-    const bool freeText = ds && (ds->FindField(QStringLiteral("JLNRM")) || ds->FindField(QStringLiteral("XSZWM")));
+    // Award contents, positions and the fitness bonus items may be texts the list lacks.
+    const bool freeText = ds && (ds->FindField(QStringLiteral("JLNRM")) || ds->FindField(QStringLiteral("XSZWM"))
+                                 || ds->FindField(QStringLiteral("JJFM")));
     form.bbtnCancel2->setEnabled(freeText);
     form.lblWarning->setText(
         (freeText ? QStringLiteral("提示：单元格(%1,%2)的数据不在列表范围内，如果需要转换,")

@@ -14,6 +14,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
+#include "exchange/ImportTZFrm.h"
 #include "exchange/PrintTjConfigFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "platform/dataset/DataSource.h"
@@ -43,7 +44,6 @@ using teqa::ffCalculated;
 using teqa::ffHidden;
 namespace pf = protocol::fitness;
 namespace stsz = protocol::open_xs_stsz;
-namespace stszEdit = protocol::open_xs_stsz_edit;
 
 // The import kind of an item's column: decimal, whole number, minutes'seconds.
 int ImportKind(const pf::Item& item)
@@ -249,10 +249,13 @@ TXsTZManForm::TXsTZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
                                 [this] { ShowXsTZSgbz(CurNode.Level1Code); });
     actXmbzCx = AddPageAction(QStringLiteral("项目标准查询"), QStringLiteral("查询各年级项目标准"),
                               [this] { ShowXsTZCsbz(CurNode.Level1Code); });
+    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入数据"), &TXsTZManForm::actImportExecute,
+                              [this, entry] { return entry() && !HasUnsavedChanges(); });
+    actImport->setObjectName(QStringLiteral("actImport"));
     actPrint->setObjectName(QStringLiteral("actPrint"));
     actHistory->setObjectName(QStringLiteral("actHistory"));
     actConfig->setObjectName(QStringLiteral("actConfig"));
-    for (QAction* action : {actPrint, actHistory, actConfig, actSgbztzCx, actXmbzCx})
+    for (QAction* action : {actImport, actPrint, actHistory, actConfig, actSgbztzCx, actXmbzCx})
         pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
 }
 
@@ -406,19 +409,6 @@ void TXsTZManForm::LoadItemTable()
         ItemTable.SetData(OpenStsz(stsz::Items, CurrentSchoolYear()));
 }
 
-bool TXsTZManForm::ItemApplies(TClientDataSet& AConfig, const QString& AGrade, const QString& ASex, const QString& AItem)
-{
-    if (!AConfig.Active())
-        return false;
-    for (AConfig.First(); !AConfig.Eof(); AConfig.Next()) {
-        const QString sex = FieldText(AConfig, "XBM");
-        if (FieldText(AConfig, "NJM") == AGrade && SameText(FieldText(AConfig, "CSXM"), AItem)
-            && (sex == ASex || sex == QLatin1String("*")))
-            return true;
-    }
-    return false;
-}
-
 QList<TCcDBEdit*> TXsTZManForm::DataEdits() const
 {
     QList<TCcDBEdit*> edits = pnlData->findChildren<TCcDBEdit*>();
@@ -471,7 +461,7 @@ void TXsTZManForm::UpdatePanelState()
     }
     ApplyLayout(sex);
     for (TCcDBEdit* edit : DataEdits())
-        if (ItemApplies(ItemConfig, CurNode.GradeCode, sex, edit->DataField()))
+        if (FitnessItemApplies(ItemConfig, CurNode.GradeCode, sex, edit->DataField()))
             SetControlsReadOnly({edit}, false);
     SetControlsReadOnly({dcbJJF, Edit("cdbeBZR"), Edit("cdbeTYJS"), dmoMemo}, false);
 }
@@ -520,24 +510,7 @@ void TXsTZManForm::SaveData()
 {
     if (cdsXsTZ.State() == dsEdit || cdsXsTZ.State() == dsInsert)
         cdsXsTZ.Post();
-    // Numbers go as numbers (an empty one as 0, which the server takes as not tested), the rest
-    // as text.
-    QVariantList values{1, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, CurNode.Level1Code,
-                        FieldText(cdsXsTZ, "ID").toInt(), CurNode.Level3Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode};
-    int i = 0;
-    for (const char* name : stszEdit::Proc.Values) {
-        if (i++ < stszEdit::kFirstField)
-            continue;
-        const QString text = FieldText(cdsXsTZ, name).trimmed();
-        const pf::Item* item = pf::FindItem(name);
-        if (item && item->Type == pf::Decimal)
-            values << text.toDouble();
-        else if ((item && item->Type == pf::Whole) || qstrcmp(name, "JJFFZ") == 0)
-            values << qint32(text.toInt());
-        else
-            values << text;
-    }
-    teqa::openWhole(stszEdit::Proc, values);
+    StoreFitnessRecord(cdsXsTZ, CurNode.Level1Code, CurNode.Level3Code, CurNode.GradeCode);
     ReloadData();
     ShowBrowseState(&cdsXsTZ);
     UpdateActions();
@@ -566,6 +539,22 @@ void TXsTZManForm::actSGTZFHLExecute()
     for (const auto& [field, value] : {std::pair{"ShengGao", height}, {"TiZhong", weight}, {"FHL", lung}})
         if (!value.isEmpty())
             cdsXsTZ.FieldByName(QLatin1String(field))->SetAsString(value);
+}
+
+void TXsTZManForm::actImportExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("警告：导入前请设置好选测项目，没选中的项目、未设置性别的学生将不被导入,一次只能导入一个年级的数据!\r\n是否继续?"),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    LoadItemTable();
+    LoadItemConfig();
+    if (!ShowImportTZForm(ImeName, QStringLiteral("体育健康标准"), TableName, CurNode.GradeCode, NodeId, ItemConfig, ItemTable,
+                          CurNode.Level1Name, CurNode.Level1Code, &cdsXsTZ, QStringLiteral("xsimport3.xls")))
+        return;
+    // The student shown may be among those imported.
+    cdsXsTZ.Close();
+    pgcMainChange();
 }
 
 void TXsTZManForm::actConfigExecute()

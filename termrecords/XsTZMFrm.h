@@ -31,6 +31,7 @@ public:
     TDBComboBox* dcbJJF = nullptr;
 
     QAction* actHistory = nullptr;
+    QAction* actImport = nullptr;
     QAction* actPrint = nullptr;
     QAction* actConfig = nullptr;
     QAction* actBZR = nullptr;
@@ -50,6 +51,7 @@ public:
     void AfterOpen() override;
 
     void actConfigExecute();
+    void actImportExecute();
     void actHistoryExecute();
     void actPrintExecute();
     void actSGTZFHLExecute();
@@ -58,8 +60,6 @@ public:
     // The configuration of the node's school, loaded when another school's is held.
     void LoadItemConfig();
     void LoadItemTable();
-    // An item applies when the configuration has a row of the grade and item for the sex or "*".
-    static bool ItemApplies(TClientDataSet& AConfig, const QString& AGrade, const QString& ASex, const QString& AItem);
     // The result edit of an item on the shown panel (nullptr when the panel has none).
     TCcDBEdit* ItemEdit(const QString& AField) const;
 

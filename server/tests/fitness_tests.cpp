@@ -288,6 +288,25 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
     EXPECT_TRUE(table.Value(0, QStringLiteral("YYBL")).toString().startsWith(QLatin1Char('<')));
 }
 
+TEST_F(FitnessTest, TheFitnessImportFindsStudentsByBoundKeysUnderItsFunction)
+{
+    // The school's groups hold the fitness function but no longer the grade entry.
+    Db().Exec(QStringLiteral("DELETE FROM SYS_RIGHT_FUNC WHERE CPN_ID = 1302"));
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QList<QVariantList> student =
+        Db().Rows(QStringLiteral("SELECT XM, NJM, XH FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 1"), {QLatin1String(demo::kHeadTeacherClass)});
+    ASSERT_EQ(student.size(), 1);
+    const auto find = [&](int nav, const QString& grade) {
+        return QVariantList{4, user.UserId, user.UserKind, kYear, kTerm, QLatin1String(demo::kSchool1), nav, grade,
+                            QStringLiteral("{\"XM\": \"%1\"}").arg(student[0][0].toString())};
+    };
+    const Answer found = Open(user, QStringLiteral("pub_open_stu_import"), find(23, student[0][1].toString()));
+    ASSERT_GE(found.Count(), 1);
+    EXPECT_EQ(found.Value(0, QStringLiteral("XH")).toString(), student[0][2].toString());
+    EXPECT_EQ(Open(user, QStringLiteral("pub_open_stu_import"), find(23, QStringLiteral("21"))).Count(), 0);
+    EXPECT_FALSE(Refusal(user, QStringLiteral("pub_open_stu_import"), find(1302, student[0][1].toString())).isEmpty());
+}
+
 } // namespace
 
 } // namespace fitness_tests

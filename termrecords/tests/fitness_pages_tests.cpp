@@ -12,6 +12,10 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Fitness.h"
+#include "exchange/ImportChangeFrm.h"
+#include "exchange/ImportTZFrm.h"
+#include "exchange/tests/report_templates.h"
+#include "platform/office/ExcelFiles.h"
 #include "termrecords/TermRecordPages.h"
 #include "termrecords/XsTZBzFrm.h"
 #include "termrecords/XsTZCfgFrm.h"
@@ -25,7 +29,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace fitness_pages_tests {
 
@@ -446,6 +452,107 @@ TEST_F(FitnessPage, ExaminationValuesAreTakenForTheStudentOrCopiedForTheClass)
     ASSERT_FALSE(weights.isEmpty());
     for (const QVariantList& w : weights)
         EXPECT_EQ(w[0].toDouble(), w[1].toDouble());
+}
+
+// The import of a junior grade, keyed by name: a boy's 1000 m (written 4:05) and 50 m are stored
+// and scored, a girl's 1000 m cell is ignored (her grade and sex run 800 m), an empty cell keeps
+// what is stored, an unknown bonus text keeps the code; a student without a sex code and one of
+// another grade are listed, not stored. A bad cell stops the run before any row is stored.
+TEST_F(FitnessPage, AGradesSheetIsMergedIntoTheRecordsOfTheStudentsItApplyTo)
+{
+    TReportTemplates templates;
+    QTemporaryDir files;
+    SignIn(server::demo::kSchool2Admin);
+    const QString school = QString::fromLatin1(server::demo::kSchool2);
+    const auto unique = [&](const char* grade, const char* sex) {
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            QStringLiteral("SELECT XH, XM FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XBM = ? AND "
+                           "(SELECT COUNT(*) FROM XS_JBXX o WHERE o.XM = s.XM) = 1 ORDER BY XH LIMIT 2"),
+            {school, QLatin1String(grade), QLatin1String(sex)});
+        EXPECT_EQ(rows.size(), 2);
+        return rows;
+    };
+    const QList<QVariantList> boys = unique("21", "0"), girls = unique("21", "1"), older = unique("22", "0");
+    const QString boy = boys[0][0].toString(), girl = girls[0][0].toString(), nosex = boys[1][0].toString();
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XBM = NULL WHERE XH = ?"), {nosex});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET BZ = '原备注', JJFM = '00', JJFSM = '无' WHERE XH = ? AND XN = ?"), {boy, kYear});
+    const QString girlsRun = Stored(girl, "M1000").toString();
+
+    const TStudent shown = Pick(school, QStringLiteral("21"), QStringLiteral("0"));
+    auto* page = Open();
+    page->SetNodeId(23);
+    ChooseNode(Node(shown));
+    ASSERT_TRUE(page->cdsXsTZ.Active());
+
+    const auto run = [&](const QList<QStringList>& rows, QStringList& notFound) {
+        TXlsxBook book;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
+        const QString path = files.filePath(QStringLiteral("fitness.xlsx"));
+        book.SaveAs(path);
+        UiSeams::SetModalHook([&](QDialog& d) {
+            // A bonus text the code table lacks is kept as it is.
+            if (auto* change = qobject_cast<TImportChangeForm*>(&d)) {
+                change->bbtnCancel2->click();
+                return change->result();
+            }
+            auto* wizard = qobject_cast<TImportTZForm*>(&d);
+            if (!wizard)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(wizard->lblNJ->text(), U("初一"));
+            // One at a time, so that the chosen list holds them in the sheet's order.
+            for (const char* field : {"M50", "JJFSM", "BZ", "M1000"}) {
+                for (int i = 0; i < wizard->lbSrc->count(); ++i)
+                    wizard->lbSrc->item(i)->setSelected(wizard->lbSrc->item(i)->data(Qt::UserRole).toString() == QLatin1String(field));
+                wizard->spdAdd->click();
+            }
+            wizard->cedtStartRow->setText(QStringLiteral("2"));
+            wizard->cedtCount->setText(QStringLiteral("10"));
+            answers = {QMessageBox::Yes};
+            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+            UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+            UiSeams::Guard([&] { wizard->actOkExecute(); });
+            UiSeams::SetFileDialogHook({});
+            UiSeams::Guard([&] { wizard->actSaveExecute(); });
+            for (wizard->cdsNotFind->First(); !wizard->cdsNotFind->Eof(); wizard->cdsNotFind->Next())
+                notFound << wizard->cdsNotFind->Fields(0)->AsString();
+            return int(QDialog::Rejected);
+        });
+        answers = {QMessageBox::Yes};
+        page->actImport->trigger();
+    };
+    // The title row as the sheet's columns: the key, then the items in the order chosen.
+    const QStringList titles{U("姓名"), U("50米跑(秒)"), U("奖惩项目"), U("备注"), U("1000米跑(分'秒)")};
+
+    QStringList notFound;
+    run({titles, {boys[0][1].toString(), QStringLiteral("12.5"), U("无此奖项"), QString(), U("4:05")},
+         {girls[0][1].toString(), QStringLiteral("9"), QString(), U("好"), U("3'50")},
+         {boys[1][1].toString(), QStringLiteral("9"), QString(), QString(), QString()},
+         {older[0][1].toString(), QStringLiteral("9"), QString(), QString(), QString()}},
+        notFound);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(boy, "M1000").toString(), QStringLiteral("4'05"));
+    EXPECT_FALSE(Stored(boy, "M1000_FZ").toString().isEmpty());
+    EXPECT_EQ(Stored(boy, "M50").toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(Stored(boy, "BZ").toString(), U("原备注"));
+    EXPECT_EQ(Stored(boy, "JJFSM").toString(), U("无此奖项"));
+    EXPECT_EQ(Stored(boy, "JJFM").toString(), QStringLiteral("00"));
+    EXPECT_EQ(Stored(girl, "M1000").toString(), girlsRun);
+    EXPECT_EQ(Stored(girl, "M50").toString(), QStringLiteral("9"));
+    EXPECT_EQ(Stored(girl, "BZ").toString(), U("好"));
+    EXPECT_NE(Stored(nosex, "M50").toString(), QStringLiteral("9"));
+    EXPECT_NE(Stored(older[0][0].toString(), "M50").toString(), QStringLiteral("9"));
+    EXPECT_EQ(notFound.size(), 2) << notFound.join(QLatin1Char('|')).toStdString();
+
+    // A full-width colon is no time: the run stops at the cell, nothing is stored.
+    notFound.clear();
+    run({titles, {girls[1][1].toString(), QStringLiteral("8.8"), QString(), QString(), QString()},
+         {boys[0][1].toString(), QStringLiteral("8.8"), QString(), QString(), U("4：05")}},
+        notFound);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(Stored(girls[1][0].toString(), "M50").toString(), QStringLiteral("8.8"));
+    EXPECT_EQ(Stored(boy, "M1000").toString(), QStringLiteral("4'05"));
 }
 
 } // namespace

@@ -181,7 +181,7 @@ void RequireKeyCondition(const QString& text)
 
 QString StudentSelect()
 {
-    return QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH FROM XS_JBXX S");
+    return QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH, S.XBM FROM XS_JBXX S");
 }
 
 // op 1: the students of the caller's schools (of [5] when given) that match the row's keys.
@@ -215,10 +215,12 @@ ProcResult FindStudents(const ProcCall& call)
                                                       where.Binds));
 }
 
-// The function "成绩录入", whose grade import finds students by op 4.
+// The imports that find their students by op 4, each under its function: the grade import of
+// "成绩录入" and the fitness import.
 constexpr int kGradeEntryNode = 1302;
+constexpr int kFitnessNode = 23;
 
-// op 4: the grade import's students of the caller's schools (of [5] when given) in the grade of
+// op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
 // [7] whose key columns equal the values of [8], a JSON object of key column and value: the keys
 // are read as names of the key columns and every value is bound, so no text of the sheet becomes
 // part of the statement.
@@ -226,7 +228,10 @@ ProcResult FindGradeStudents(const ProcCall& call)
 {
     if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
-    if (!rights::HoldsAnyFunction(call.Db, call.Session, {kGradeEntryNode}))
+    // The import's function when [6] names one of them, else either.
+    const int nav = call.Text(pNav).toInt();
+    const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
     const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
     if (!doc.isObject() || doc.object().isEmpty())
