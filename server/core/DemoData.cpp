@@ -769,7 +769,8 @@ void SealPreparedDemo(Store& db, const QString& county)
     db.Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
 
-bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password)
+bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password,
+                      DemoPasswords passwords)
 {
     if (password.isEmpty())
         throw AppError(QStringLiteral("演示数据的密码不能为空"));
@@ -823,7 +824,10 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
         }
         tx.Commit();
     }
-    SetDemoPasswords(db, password);
+    if (passwords == DemoPasswords::Now)
+        SetDemoPasswords(db, password);
+    else // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
+        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ''").arg(QLatin1String(core::kUserTable)));
     CheckpointDatabase(db);
     return true;
 }

@@ -101,11 +101,17 @@ QString PreparedDemoFile(const QString& county);
 // Marks a demo database just generated as prepared for its store's schema, its county and today,
 // and leaves it as one self-contained file (no WAL) that may be copied.
 void SealPreparedDemo(Store& db, const QString& county);
+// When the demo accounts get their password hashes: Later leaves every account of a copied county
+// without a usable hash (no sign-in succeeds) for the caller to run SetDemoPasswords, e.g. while it
+// already answers calls that need no sign-in.
+enum class DemoPasswords { Now, Later };
 // Fills an empty SQLite store with a copy of a prepared file (a page copy of the file), sets every
-// account's password, moves the dates of the day the file was made to today and checkpoints. False,
-// with nothing changed, when the store is not an empty SQLite database or the file was not prepared
-// for the store's schema and this county; the caller then generates the county.
-bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password);
+// account's password (or, Later, clears every hash), moves the dates of the day the file was made to
+// today and checkpoints. False, with nothing changed, when the store is not an empty SQLite database
+// or the file was not prepared for the store's schema and this county; the caller then generates the
+// county.
+bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password,
+                      DemoPasswords passwords = DemoPasswords::Now);
 // Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):
 // a demo county written in one transaction would otherwise leave a WAL as large as the file.
 void CheckpointDatabase(Store& db);

@@ -252,6 +252,8 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
     if (const int wait = d.throttle.lockedSeconds(name, address))
         throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
                        QString::fromLatin1(hosterror::LoginThrottled));
+    if (d.accountsReady)
+        d.accountsReady();
 
     const std::optional<AccountRow> account = findAccount(d.db, name);
     // An unknown name is answered after as long as a check takes, without computing one.

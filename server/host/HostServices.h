@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace remoting {
@@ -50,6 +51,10 @@ struct HostDeps {
     const SigningKey* ticketKey = nullptr;
     // The log of sign-ins and sign-outs; registerHostServices makes one when none is given.
     std::shared_ptr<rights::SystemLogQueue> log;
+    // Returns once the accounts' password hashes are in place, raising what making them raised:
+    // a demo county copied at start-up gets its hashes while the server already answers calls.
+    // Empty when there is nothing to wait for.
+    std::function<void()> accountsReady;
 };
 
 // Error classes the services put into their error answers.

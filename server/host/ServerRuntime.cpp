@@ -27,9 +27,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <future>
 
 namespace server {
 
@@ -191,6 +193,8 @@ struct ServerRuntime::Impl {
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
     std::unique_ptr<remoting::ServerHost> host;  // both listeners
+    // The demo accounts' password hashes, made while the server already serves (see buildDemo).
+    std::shared_future<void> accountsReady;
 
     void show(const QString& line) const
     {
@@ -200,6 +204,7 @@ struct ServerRuntime::Impl {
     QString dataDir() const;
     void prepareCertificate(const QString& dir);
     void buildDemo();
+    int servingHashSlots() const;
     void listen();
 };
 
@@ -239,12 +244,26 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
 void ServerRuntime::Impl::buildDemo()
 {
     const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
-    // Nothing is served yet: the accounts' hashes may take every core (listen() sets the share
-    // sign-ins keep once calls come in).
+    // No sign-in can be checked before the accounts' hashes exist: they may take every core until
+    // then (the serving share is set once they are made).
     SetPasswordHashSlots(remoting::usableCores());
-    if (!BuildServerDemo(*db, password, options.demoCounty)) {
+    bool hashesPending = false;
+    if (!BuildServerDemo(*db, password, options.demoCounty, &hashesPending)) {
         show(QStringLiteral("demo: the database already holds accounts; nothing added"));
         return;
+    }
+    if (hashesPending) {
+        // Argon2id takes about a second per round of cores on purpose: the server serves meanwhile,
+        // and sign-ins wait for the hashes (HostDeps::accountsReady).
+        Store* store = db.get();
+        const int serving = servingHashSlots();
+        accountsReady = std::async(std::launch::async, [store, password, serving] {
+                            const auto done = qScopeGuard([store, serving] {
+                                store->ReleaseThreadConnection();
+                                SetPasswordHashSlots(serving);
+                            });
+                            SetDemoPasswords(*store, password);
+                        }).share();
     }
     demoPassword = password;
     if (options.demoPassword.isEmpty())
@@ -258,6 +277,12 @@ void ServerRuntime::Impl::buildDemo()
         show(QStringLiteral("demo account: %1  kind %2  school %3 %4")
                  .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), school));
     }
+}
+
+// The checks leave most cores to the calls.
+int ServerRuntime::Impl::servingHashSlots() const
+{
+    return options.passwordChecks > 0 ? options.passwordChecks : std::max(1, remoting::usableCores() / 4);
 }
 
 void ServerRuntime::Impl::listen()
@@ -274,8 +299,9 @@ void ServerRuntime::Impl::listen()
     s.idleTimeoutSeconds = options.idleTimeoutSeconds;
     s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     s.slowLaneThreads = std::max(1, options.signInThreads);
-    // The checks leave most cores to the calls.
-    SetPasswordHashSlots(options.passwordChecks > 0 ? options.passwordChecks : std::max(1, remoting::usableCores() / 4));
+    // While the demo's hashes are being made they keep every core; their task sets the share after.
+    if (!accountsReady.valid() || accountsReady.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        SetPasswordHashSlots(servingHashSlots());
     host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate(), isSignInRequest);
     host->start();
 }
@@ -341,8 +367,10 @@ void ServerRuntime::start()
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
     // Beside the certificate: the key this county signs its users' delegation tickets with.
     d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
-    registerHostServices(*d->dispatcher, HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle,
-                                                  d->upgrade.get(), d->ticketKey.get(), nullptr});
+    HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
+    if (d->accountsReady.valid())
+        deps.accountsReady = [ready = d->accountsReady] { ready.get(); };
+    registerHostServices(*d->dispatcher, deps);
 
     d->prepareCertificate(dir);
     d->listen();
@@ -364,6 +392,9 @@ void ServerRuntime::stop()
     if (d->host)
         d->host->stop();
     d->host.reset();
+    // The hashes' task writes to the store: it ends before the store may go.
+    if (d->accountsReady.valid())
+        d->accountsReady.wait();
 }
 
 quint16 ServerRuntime::port() const { return d->host ? d->host->port() : 0; }

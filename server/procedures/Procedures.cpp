@@ -123,10 +123,16 @@ void WriteAreaDemoFiles(const QString& filesRoot)
 
 // The demo county with its rights: the groups and grants of every account, and the class the
 // head teacher of the first school leads in every class-managed function.
-bool BuildServerDemo(Store& db, const QString& password, const QString& county)
+bool BuildServerDemo(Store& db, const QString& password, const QString& county, bool* passwordsPending)
 {
-    if (CopyPreparedDemo(db, PreparedDemoFile(county), county, password))
+    if (passwordsPending)
+        *passwordsPending = false;
+    if (CopyPreparedDemo(db, PreparedDemoFile(county), county, password,
+                         passwordsPending ? DemoPasswords::Later : DemoPasswords::Now)) {
+        if (passwordsPending)
+            *passwordsPending = true;
         return true;
+    }
     return GenerateServerDemo(db, password, county);
 }
 

@@ -63,7 +63,10 @@ void RegisterSettingsProcedures(ProcedureRegistry& registry);
 // the demo counties (470102 or 470103).
 // An empty SQLite database gets a copy of the build's prepared county (PreparedDemoFile) when
 // there is one made for this schema; otherwise, and on PostgreSQL, the county is generated.
-bool BuildServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
+// With passwordsPending, a copied county's password hashes are left to the caller (SetDemoPasswords)
+// and *passwordsPending says so; a generated county has them already.
+bool BuildServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"),
+                     bool* passwordsPending = nullptr);
 // Always generates the county (the build's own step, and the check that a copy is the same).
 bool GenerateServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
 

@@ -160,6 +160,15 @@ TEST(PreparedDemoCountyCopy, IsCopiedOnlyIntoAnEmptyDatabaseOfItsSchema)
     EXPECT_FALSE(CopyPreparedDemo(*other, prepared, QLatin1String(demo::kNeighbourCounty), kPassword)) << "another county";
     EXPECT_TRUE(CopyPreparedDemo(*other, prepared, county, kPassword));
     EXPECT_EQ(other->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount);
+
+    // Hashes left for later: the file's own (of the build's password) must not let anyone in meanwhile.
+    auto later = Store::Open(dir.filePath(QStringLiteral("later.db")), ServerSchema());
+    CreateSchema(*later, later->GetSchema());
+    EXPECT_TRUE(CopyPreparedDemo(*later, prepared, county, kPassword, DemoPasswords::Later));
+    EXPECT_GT(later->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(core::kUserTable))).toInt(), 10);
+    EXPECT_EQ(later->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_PWD_HASH <> ''").arg(QLatin1String(core::kUserTable)))
+                  .toInt(),
+              0);
 }
 
 // A file made three days before the copy: the settings that hold a day (the exam's periods
