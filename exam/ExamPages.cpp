@@ -1,6 +1,7 @@
 #include "exam/ExamPages.h"
 
 #include "exam/HKBMSelectFrm.h"
+#include "exam/HKBmHdMFrm.h"
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
 #include "exam/HKXSDRMFrm.h"
@@ -13,4 +14,5 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKXSDRManForm, TManBase3Form>();
     registry.registerPage<THKKJBGManForm, TManBase3Form>();
     registry.registerPage<THKKmXzManForm, TManBase3Form>();
+    registry.registerPage<THKBmHdManForm, TManBase3Form>();
 }

@@ -94,7 +94,7 @@ bool TDataSetModel::ColumnShown(int index) const
 bool TDataSetModel::IsCheckColumn(int index) const
 {
     const TColumnEh* c = Column(index);
-    return c && IsSelectField(c->Field());
+    return c && (IsSelectField(c->Field()) || (c->Field() && c->CheckKeys.size() == 2));
 }
 
 QString TDataSetModel::ColumnCaption(int index) const
@@ -286,17 +286,18 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     TClientDataSet* ds = DataSet();
     switch (role) {
     case Qt::DisplayRole:
-        if (IsBytesField(f) || IsSelectField(f)) return QVariant();
+        if (IsBytesField(f) || IsCheckColumn(index.column())) return QVariant();
         return ds->TextAt(index.row(), c->FieldIndex());
     case Qt::EditRole:
         if (IsBytesField(f)) return QVariant();
         return ds->TextAt(index.row(), c->FieldIndex());
     case Qt::CheckStateRole:
-        if (!IsSelectField(f)) return QVariant();
+        if (!IsCheckColumn(index.column())) return QVariant();
+        if (!IsSelectField(f)) return ds->TextAt(index.row(), c->FieldIndex()) == c->CheckKeys[0] ? Qt::Checked : Qt::Unchecked;
         return ds->ValueAt(index.row(), c->FieldIndex()).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         if (c->Alignment) return int(c->Alignment);
-        if (IsSelectField(f)) return int(Qt::AlignCenter);
+        if (IsCheckColumn(index.column())) return int(Qt::AlignCenter);
         return int((IsNumberField(f) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
         return QVariant();
@@ -355,6 +356,12 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         // An editor closing after the cursor moved on commits its row's unchanged text: no move.
         if (!check && ds->State() == dsBrowse && value.toString() == ds->TextAt(index.row(), f->Index())) return true;
         MoveCursorTo(index.row());
+        if (check && !IsSelectField(f)) {
+            const QStringList& keys = Column(index.column())->CheckKeys;
+            ds->Edit();
+            f->SetAsString(keys[value.toInt() == Qt::Checked ? 0 : 1]);
+            return true;
+        }
         if (check) {
             // Ticking a row in browse state posts it at once: the tick is a client-only mark.
             const bool browsing = ds->State() == dsBrowse;

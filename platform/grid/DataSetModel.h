@@ -53,6 +53,9 @@ public:
     std::optional<QFont> Font; // none: the grid's font
     QColor FontColor;          // invalid: the grid's font colour
     Qt::Alignment Alignment;   // empty: numbers right, check column centred, the rest left
+    // Two texts (ticked, unticked; "是", "否"): a text field shown and changed as a check box.
+    // Unlike the client-only SELECT tick, a tick here edits the row, which posts when left.
+    QStringList CheckKeys;
 
     TField* Field() const { return m_field; }
     int FieldIndex() const { return m_fieldIndex; }

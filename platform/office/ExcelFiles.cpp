@@ -19,6 +19,7 @@
 #include <freexl.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -451,6 +452,25 @@ void TXlsxSheet::SetNumber(int row, int col, double value)
     c.IsNumber = true;
 }
 
+int TXlsxSheet::StyleIndex(const TXlsxStyle& style)
+{
+    const int at = int(m_styles.indexOf(style));
+    if (at >= 0) return at;
+    m_styles.append(style);
+    return int(m_styles.size()) - 1;
+}
+
+void TXlsxSheet::SetCellStyle(int row, int col, const TXlsxStyle& style)
+{
+    if (row < 1 || col < 1) return;
+    m_cells[{row, col}].Style = StyleIndex(style);
+}
+
+void TXlsxSheet::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol, const QString& text, const TXlsxStyle& style)
+{
+    m_merges.append({{firstRow, firstCol, lastRow, lastCol}, text, StyleIndex(style)});
+}
+
 void TXlsxSheet::SetColumnText(int col, bool text) { m_columns[col].Text = text; }
 void TXlsxSheet::SetColumnWidth(int col, double characters) { m_columns[col].Width = characters; }
 
@@ -524,10 +544,42 @@ void TXlsxBook::SaveAs(const QString& fileName) const
         for (const auto& [col, c] : s.m_columns)
             worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), c.Width >= 0 ? c.Width : LXW_DEF_COL_WIDTH,
                                  c.Text ? text : nullptr);
+        // A style's format, with the column's text format where the column has it.
+        QHash<int, lxw_format*> styled;
+        const auto formatOf = [&](int style, bool asText) -> lxw_format* {
+            if (style < 0) return asText ? text : nullptr;
+            const int key = style * 2 + (asText ? 1 : 0);
+            if (lxw_format* f = styled.value(key)) return f;
+            const TXlsxStyle& st = s.m_styles[style];
+            lxw_format* f = workbook_add_format(book);
+            if (asText) format_set_num_format(f, "@");
+            if (st.FontColor.isValid()) format_set_font_color(f, lxw_color_t(st.FontColor.rgb() & 0xFFFFFF));
+            if (st.Wrap) format_set_text_wrap(f);
+            if (st.VCenter) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            styled.insert(key, f);
+            return f;
+        };
+        const auto textColumn = [&](int col) {
+            const auto column = s.m_columns.find(col);
+            return column != s.m_columns.end() && column->second.Text;
+        };
+        for (const TXlsxSheet::Merge& m : s.m_merges) {
+            const QByteArray utf8 = m.Text.toUtf8();
+            error = worksheet_merge_range(ws, lxw_row_t(m.Range.FirstRow - 1), lxw_col_t(m.Range.FirstCol - 1),
+                                          lxw_row_t(m.Range.LastRow - 1), lxw_col_t(m.Range.LastCol - 1), utf8.constData(),
+                                          formatOf(m.Style, textColumn(m.Range.FirstCol)));
+            if (error != LXW_NO_ERROR) break;
+        }
         for (const auto& [pos, c] : s.m_cells) {
-            const auto column = s.m_columns.find(pos.second);
-            lxw_format* format = column != s.m_columns.end() && column->second.Text ? text : nullptr;
-            if (c.IsNumber) {
+            if (error != LXW_NO_ERROR) break;
+            // A merged range's cells were written with it.
+            if (std::any_of(s.m_merges.begin(), s.m_merges.end(),
+                            [&](const TXlsxSheet::Merge& m) { return m.Range.Contains(pos.first, pos.second); }))
+                continue;
+            lxw_format* format = formatOf(c.Style, textColumn(pos.second));
+            if (!c.IsNumber && c.Text.isEmpty() && c.Style >= 0) {
+                error = worksheet_write_blank(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1), format);
+            } else if (c.IsNumber) {
                 error = worksheet_write_number(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1), c.Number, format);
             } else {
                 // Excel keeps at most 32767 characters in a cell; a text is never a formula here.

@@ -13,6 +13,7 @@
 // drop-down lists) and writes it with libxlsxwriter; the file appears only when complete.
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -69,11 +70,22 @@ struct TExcelBookInfo {
 };
 TExcelBookInfo ReadExcelBookInfo(const QString& fileName);
 
+// A cell's look beyond its column's text format: font colour, wrapped text, vertically centred.
+struct TXlsxStyle {
+    QColor FontColor; // invalid: the default
+    bool Wrap = false;
+    bool VCenter = false;
+    bool operator==(const TXlsxStyle&) const = default;
+};
+
 class TXlsxSheet {
 public:
     QString Name = QStringLiteral("Sheet1"); // cut to Excel's 31 characters, []:*?/\ replaced
     void SetCell(int row, int col, const QString& text);
     void SetNumber(int row, int col, double value);
+    void SetCellStyle(int row, int col, const TXlsxStyle& style);
+    // One cell over the range holding text, in style.
+    void MergeCells(int firstRow, int firstCol, int lastRow, int lastCol, const QString& text, const TXlsxStyle& style = {});
     // Column c keeps typed entries as text ("@" format).
     void SetColumnText(int col, bool text = true);
     void SetColumnWidth(int col, double characters);
@@ -88,7 +100,14 @@ private:
         QString Text;
         double Number = 0;
         bool IsNumber = false;
+        int Style = -1; // index into m_styles
     };
+    struct Merge {
+        TExcelRange Range;
+        QString Text;
+        int Style;
+    };
+    int StyleIndex(const TXlsxStyle& style);
     struct Column {
         bool Text = false;
         double Width = -1;
@@ -101,6 +120,8 @@ private:
     std::map<std::pair<int, int>, Cell> m_cells;
     std::map<int, Column> m_columns;
     QList<Validation> m_validations;
+    QList<TXlsxStyle> m_styles;
+    QList<Merge> m_merges;
 };
 
 class TXlsxBook {

@@ -180,6 +180,25 @@ TEST_F(GridFixture, CheckColumnTicksByClickAndAllAtOnce)
     EXPECT_EQ(ColumnValues(*ds, "SELECT"), QStringList({"0", "0", "0", "0"}));
 }
 
+TEST_F(GridFixture, KeyedCheckColumnEditsItsRowWithTheTwoTexts)
+{
+    grid.Column(Col("XBM"))->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
+    grid.ColumnsChanged();
+    EXPECT_EQ(Index(0, "XBM").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(Index(2, "XBM").data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(Index(0, "XBM").data(Qt::DisplayRole).isNull());
+    Click(1, "XBM"); // moves there and ticks; the row stays in edit until it is left
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->FieldByName("XBM")->AsString(), QStringLiteral("1"));
+    Click(1, "XBM");
+    EXPECT_EQ(ds->FieldByName("XBM")->AsString(), QStringLiteral("0"));
+    Click(1, "XBM");
+    Click(3, "XM");
+    EXPECT_EQ(ColumnValues(*ds, "XBM"), QStringList({"0", "1", "1", "1"}));
+    EXPECT_EQ(ds->ChangeCount(), 1);
+}
+
 TEST_F(GridFixture, FootersFollowTheData)
 {
     grid.SetFooterRowCount(1);
