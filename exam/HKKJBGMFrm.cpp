@@ -21,10 +21,10 @@ namespace {
 namespace kj = protocol::open_hk_kjbg;
 
 const std::vector<teqa::ColumnDesc> kEmptyColumns{{"KH", "空号学生"}};
-const std::vector<teqa::ColumnDesc> kOutColumns{{"XM", "姓名"},         {"KH", "学籍辅号"},       {"HKZCYYLook", "转出原因"},
+const std::vector<teqa::ColumnDesc> kOutColumns{{"XM", "姓名", 70},     {"KH", "学籍辅号"},       {"HKZCYYLook", "转出原因"},
                                                 {"HKZCLXLook", "转出类型"}, {"ydrq", "学籍变更日期"}, {"XN", "学年"},
                                                 {"XQ", "学期"}};
-const std::vector<teqa::ColumnDesc> kInColumns{{"XM", "姓名"},           {"KH", "学籍辅号"},         {"YXXMC", "原学校名称"},
+const std::vector<teqa::ColumnDesc> kInColumns{{"XM", "姓名", 70},       {"KH", "学籍辅号"},         {"YXXMC", "原学校名称"},
                                                {"YKH", "原学籍辅号"},     {"HKZRLXLook", "转入类别"}, {"HKZRYYLook", "转入原因"},
                                                {"ydrq", "学籍变更日期"}, {"XN", "学年"},             {"XQ", "学期"}};
 

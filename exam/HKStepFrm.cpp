@@ -35,7 +35,8 @@ void THKStepForm::PageActivated(const void* AParam, int APrevPage)
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
     UpdatePanelState();
-    SetPanelCaption(BMData.StepCaption);
+    // Switched to without a link (the index's own page change), the function's caption stands.
+    SetPanelCaption(BMData.StepCaption.isEmpty() ? NodeCaption : BMData.StepCaption);
     InPeriod = false;
     if (m_usesPeriod)
         InPeriod = InHkRegistrationPeriod();

@@ -62,9 +62,9 @@ const teqa::PageDesc kCandidates = {
               {"chkSFZR", "SFZR", "转入", EditKind::Check, "", 5, 0},
               {"chkSFZC", "SFZC", "转出", EditKind::Check, "", 5, 1},
               {"chkSFKH", "SFKH", "空号", EditKind::Check, "", 5, 2}},
-    .Columns = {{"KH"},          {"XM"},          {"BJMC"},        {"SFZR"},        {"SFZC"},        {"SFKH"},
-                {"DD_014", "", 4}, {"DD_020", "", 4}, {"DD_030", "", 4}, {"DD_041", "", 4}, {"DD_050", "", 4}, {"DD_060", "", 4},
-                {"DD_073", "", 4}, {"DD_074", "", 4}, {"DD_075", "", 4}, {"DD_101", "", 4}, {"DD_103", "", 4}, {"DD_999", "", 4}},
+    .Columns = {{"KH"},          {"XM", "", 70},  {"BJMC", "", 90}, {"SFZR"},        {"SFZC"},        {"SFKH"},
+                {"DD_014"}, {"DD_020"}, {"DD_030"}, {"DD_041"}, {"DD_050"}, {"DD_060"},
+                {"DD_073"}, {"DD_074"}, {"DD_075"}, {"DD_101"}, {"DD_103"}, {"DD_999"}},
 };
 
 // Hides the progress window however a run ends.
