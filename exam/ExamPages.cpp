@@ -4,6 +4,8 @@
 #include "exam/HKBmHdMFrm.h"
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
+#include "exam/HKSjYdMFrm.h"
+#include "exam/HKSjYdXMFrm.h"
 #include "exam/HKXSDRMFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
@@ -15,4 +17,6 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKKJBGManForm, TManBase3Form>();
     registry.registerPage<THKKmXzManForm, TManBase3Form>();
     registry.registerPage<THKBmHdManForm, TManBase3Form>();
+    registry.registerPage<THKSjYdManForm, TManBase3Form>();
+    registry.registerPage<THKSjYdXManForm, TManBase3Form>();
 }

@@ -1,0 +1,89 @@
+#include "exam/HKSjYdMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/UiSeams.h"
+#include "protocol/Exam.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+const teqa::PageDesc kSchoolOrders = {
+    .DataSet = "cdsHkSjyd",
+    .TableName = "hk_xx_xk",
+    .Fields = hksjyd::OrderFields(false),
+    .Edits = hksjyd::OrderEdits(false),
+    .Columns = {{"NJMCalc"}, {"XKMCalc"}, {"KSRSCalc"}, {"SJ_DD", "试卷大袋(30份)"}, {"SJ_XD", "试卷小袋(15份)"},
+                {"SJ_BY", "试卷备用袋(5份)"}, {"SJCalc"}, {"DTK_DD", "答题卡大袋(30份)"}, {"DTK_XD", "答题卡小袋(15份)"},
+                {"DTKCalc"}, {"TL", "英语听力磁带(盒)"}, {"GP", "信息技术光盘(张)"}, {"BMG", "信息技术保密狗(个)"}},
+};
+
+} // namespace
+
+THKSjYdManForm::THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKSjYdBaseForm(AControlForm, AIndex, ASheet, &kSchoolOrders, true)
+{
+    const auto open = [this] { return cdsHkSjyd.Active(); };
+    const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
+    EnableWhen(actSave, [=, this] { return open() && IsModified() && known() && InPeriod; });
+    actQKSJXX = AddPageAction(QStringLiteral("清空"), QStringLiteral("清空试卷预定信息"), &THKSjYdManForm::actQKSJXXExecute,
+                              [=, this] { return open() && !IsModified() && known() && InPeriod; });
+    // Printing the orders is not offered yet.
+    actPrint = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}),
+                             [=, this] { return teqa::hasRows(cdsHkSjyd) && known(); });
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] {
+                                  if (!InPeriod || AskSave())
+                                      ReturnToSelector();
+                              }));
+    for (QAction* a : {actPrint, actReturn, actQKSJXX})
+        AddButton(a);
+}
+
+void THKSjYdManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    THKSjYdBaseForm::PageActivated(AParam, APrevPage);
+    SetOrderEditing();
+}
+
+void THKSjYdManForm::LoadData(const TNaviNode*)
+{
+    // On every school node: a failed lookup leaves the page unable to save or clear.
+    LookupExamSchool();
+    LoadOrders(protocol::open_hk_xx_xk::Choices, CurNode.Level1Code);
+}
+
+void THKSjYdManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    THKSjYdBaseForm::DataSetBeforePost(DataSet);
+    if (FieldText(DataSet, "XKM") == QLatin1String("101"))
+        return;
+    // As many as the candidates pass; fewer do not.
+    const int candidates = Candidates(DataSet);
+    Check(hksjyd::Papers(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("试卷")), nullptr);
+    Check(hksjyd::Cards(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("答题卡")), nullptr);
+}
+
+void THKSjYdManForm::actQKSJXXExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要清空%1的试卷预定吗？").arg(FieldText(cdsHkSjyd, "XKMCalc")), CcUi::mtWarning,
+                            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    // Emptying is no entry: neither the candidates' check nor the stamps run on it. The handler
+    // comes back however the save ends.
+    struct TRehook {
+        TClientDataSet& Data;
+        std::function<void(TClientDataSet&)> BeforePost;
+        ~TRehook() { Data.BeforePost = BeforePost; }
+    } rehook{cdsHkSjyd, std::exchange(cdsHkSjyd.BeforePost, nullptr)};
+    cdsHkSjyd.Edit();
+    // GP keeps its value.
+    for (const char* f : {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD", "TL", "BMG"})
+        cdsHkSjyd.FieldByName(QLatin1String(f))->Clear();
+    SaveData();
+}

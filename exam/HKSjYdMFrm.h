@@ -1,0 +1,26 @@
+#pragma once
+// THKSjYdManForm: step 5 of the school's registration, the papers and answer cards the school
+// orders for each subject it chose. A row's papers and cards must cover the subject's
+// candidates; "清空" empties a row's order.
+#include "exam/HKSjYdBaseFrm.h"
+
+class QAction;
+
+class THKSjYdManForm : public THKSjYdBaseForm {
+    Q_OBJECT
+public:
+    THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    QAction* actQKSJXX = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actReturn = nullptr;
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+    void LoadData(const TNaviNode* ANode) override;
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
+    void actQKSJXXExecute();
+
+protected:
+    // Every school node looks its code up again (LoadData).
+    void NodeArriving() override {}
+};
