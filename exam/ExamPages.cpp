@@ -2,6 +2,7 @@
 
 #include "exam/HKBMSelectFrm.h"
 #include "exam/HKBmHdMFrm.h"
+#include "exam/HKHDSBMFrm.h"
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
 #include "exam/HKSjYdMFrm.h"
@@ -19,4 +20,5 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKBmHdManForm, TManBase3Form>();
     registry.registerPage<THKSjYdManForm, TManBase3Form>();
     registry.registerPage<THKSjYdXManForm, TManBase3Form>();
+    registry.registerPage<THKHDSBManForm, TManBase3Form>();
 }
