@@ -4,6 +4,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
 #include "exam/SelectHkXjFrm.h"
 #include "protocol/Exam.h"
 #include "shell/PageDesc.h"
@@ -14,6 +15,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <tuple>
 #include <QMessageBox>
 
 namespace {
@@ -27,6 +30,22 @@ const std::vector<teqa::ColumnDesc> kOutColumns{{"XM", "姓名", 70},     {"KH",
 const std::vector<teqa::ColumnDesc> kInColumns{{"XM", "姓名", 70},       {"KH", "学籍辅号"},         {"YXXMC", "原学校名称"},
                                                {"YKH", "原学籍辅号"},     {"HKZRLXLook", "转入类别"}, {"HKZRYYLook", "转入原因"},
                                                {"ydrq", "学籍变更日期"}, {"XN", "学年"},             {"XQ", "学期"}};
+
+// The current row of each list, read-only above it.
+using teqa::EditKind;
+const teqa::PageDesc kEmptyPanel = {.Edits = {{"cdbeKhKH", "KH", "空号学生", EditKind::Text, "", 0, 0}}};
+const teqa::PageDesc kOutPanel = {.Edits = {{"cdbeZcXM", "XM", "姓名", EditKind::Text, "", 0, 0},
+                                            {"cdbeZcKH", "KH", "学籍辅号", EditKind::Text, "", 0, 1},
+                                            {"cdbeZcYDRQ", "ydrq", "学籍变更日期", EditKind::Text, "", 0, 2},
+                                            {"cdbeZcYY", "HKZCYYLook", "转出原因", EditKind::Text, "", 1, 0},
+                                            {"cdbeZcLX", "HKZCLXLook", "转出类型", EditKind::Text, "", 1, 1}}};
+const teqa::PageDesc kInPanel = {.Edits = {{"cdbeZrXM", "XM", "姓名", EditKind::Text, "", 0, 0},
+                                           {"cdbeZrKH", "KH", "学籍辅号", EditKind::Text, "", 0, 1},
+                                           {"cdbeZrYDRQ", "ydrq", "学籍变更日期", EditKind::Text, "", 0, 2},
+                                           {"cdbeZrYXXMC", "YXXMC", "原学校名称", EditKind::Text, "", 1, 0},
+                                           {"cdbeZrYKH", "YKH", "原学籍辅号", EditKind::Text, "", 1, 1},
+                                           {"cdbeZrLX", "HKZRLXLook", "转入类别", EditKind::Text, "", 2, 0},
+                                           {"cdbeZrYY", "HKZRYYLook", "转入原因", EditKind::Text, "", 2, 1}}};
 
 } // namespace
 
@@ -50,6 +69,16 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     dbgZcxx = teqa::newListGrid("dbgZcxx", kOutColumns, &dsHKZcxx);
     dbgZrxx = teqa::newListGrid("dbgZrxx", kInColumns, &dsHKZrxx);
     auto* column = static_cast<QVBoxLayout*>(tabMain->layout());
+    const std::tuple<const teqa::PageDesc*, TDataSource*, QWidget**, const char*> panels[] = {
+        {&kEmptyPanel, &dsHKKhxx, &pnlKhxx, "pnlKhxx"}, {&kOutPanel, &dsHKZcxx, &pnlZcxx, "pnlZcxx"}, {&kInPanel, &dsHKZrxx, &pnlZrxx, "pnlZrxx"}};
+    for (const auto& [desc, source, panel, name] : panels) {
+        *panel = new QWidget(tabMain);
+        (*panel)->setObjectName(QLatin1String(name));
+        (*panel)->setFixedHeight(teqa::buildDescribedEdits(*desc, *panel, 0));
+        BindDataSource(*panel, source);
+        SetContainerReadOnly(*panel, true, BtnFaceColor());
+        column->addWidget(*panel);
+    }
     for (TDBGridEhVorendEx* grid : {dbgKhxx, dbgZcxx, dbgZrxx}) {
         grid->setParent(tabMain);
         column->addWidget(grid, 1);
@@ -121,6 +150,9 @@ void THKKJBGManForm::SetListMode(int AMode)
     TableName = QLatin1String(list.Table);
     for (TDBGridEhVorendEx* grid : {dbgKhxx, dbgZcxx, dbgZrxx})
         grid->setVisible(grid == list.Grid);
+    pnlKhxx->setVisible(AMode == lmEmpty);
+    pnlZcxx->setVisible(AMode == lmOut);
+    pnlZrxx->setVisible(AMode == lmIn);
     SetDataSource(list.Source);
 }
 

@@ -29,6 +29,9 @@ public:
     TDBGridEhVorendEx* dbgKhxx = nullptr;
     TDBGridEhVorendEx* dbgZcxx = nullptr;
     TDBGridEhVorendEx* dbgZrxx = nullptr;
+    QWidget* pnlKhxx = nullptr; // each list's current row, read-only
+    QWidget* pnlZcxx = nullptr;
+    QWidget* pnlZrxx = nullptr;
     int ListMode = lmEmpty;
 
     QAction* actKHXX = nullptr;
