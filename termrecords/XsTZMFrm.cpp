@@ -1,6 +1,7 @@
 #include "termrecords/XsTZMFrm.h"
 #include "termrecords/XsTZBzFrm.h"
 #include "termrecords/XsTZCfgFrm.h"
+#include "termrecords/XsTZDCFrm.h"
 #include "termrecords/XsTZSgtzFrm.h"
 
 #include "core/DataUtils.h"
@@ -252,10 +253,13 @@ TXsTZManForm::TXsTZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入数据"), &TXsTZManForm::actImportExecute,
                               [this, entry] { return entry() && !HasUnsavedChanges(); });
     actImport->setObjectName(QStringLiteral("actImport"));
+    actExport = AddPageAction(QStringLiteral("导出"), QStringLiteral("导出到体卫司软件"), &TXsTZManForm::actExportExecute,
+                              [this] { return CurNode.Level >= 2 && !HasUnsavedChanges(); });
+    actExport->setObjectName(QStringLiteral("actExport"));
     actPrint->setObjectName(QStringLiteral("actPrint"));
     actHistory->setObjectName(QStringLiteral("actHistory"));
     actConfig->setObjectName(QStringLiteral("actConfig"));
-    for (QAction* action : {actImport, actPrint, actHistory, actConfig, actSgbztzCx, actXmbzCx})
+    for (QAction* action : {actImport, actExport, actPrint, actHistory, actConfig, actSgbztzCx, actXmbzCx})
         pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
 }
 
@@ -555,6 +559,12 @@ void TXsTZManForm::actImportExecute()
     // The student shown may be among those imported.
     cdsXsTZ.Close();
     pgcMainChange();
+}
+
+void TXsTZManForm::actExportExecute()
+{
+    LoadItemConfig();
+    ShowXsTZDC(ItemConfig, CurNode.Level1Code, CurNode.GradeCode, CurNode.Level2Code);
 }
 
 void TXsTZManForm::actConfigExecute()

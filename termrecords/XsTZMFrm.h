@@ -32,6 +32,7 @@ public:
 
     QAction* actHistory = nullptr;
     QAction* actImport = nullptr;
+    QAction* actExport = nullptr;
     QAction* actPrint = nullptr;
     QAction* actConfig = nullptr;
     QAction* actBZR = nullptr;
@@ -52,6 +53,7 @@ public:
 
     void actConfigExecute();
     void actImportExecute();
+    void actExportExecute();
     void actHistoryExecute();
     void actPrintExecute();
     void actSGTZFHLExecute();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Remakes the import templates (resources/report/xsimport3.xls, xs3.xls: .xlsx content under the
 # names the server has always served) and the import samples of this folder with LibreOffice Calc
-# (soffice on the path). The program and its tests only read the committed results.
+# (soffice on the path), and the fitness export's template xsstsz.xls (its title row) without it.
+# The program and its tests only read the committed results.
 import os
 import shutil
 import subprocess
@@ -61,6 +62,52 @@ def write(rows, targets):
             shutil.copy(os.path.join(tmp, "book." + kind), target)
 
 
+def write_titles(titles, target):
+    """A one-sheet workbook whose first row holds the titles, written without LibreOffice."""
+    import zipfile
+
+    def col(n):
+        name = ""
+        while n:
+            n, r = divmod(n - 1, 26)
+            name = chr(65 + r) + name
+        return name
+    cells = "".join('<c r="%s1" t="inlineStr"><is><t>%s</t></is></c>' % (col(i + 1), escape(t)) for i, t in enumerate(titles))
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '</Types>',
+        "_rels/.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+        '</Relationships>',
+        "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+        '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+        '</Relationships>',
+        "xl/worksheets/sheet1.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        '<row r="1">' + cells + '</row></sheetData></worksheet>',
+    }
+    with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+
+
+# The fitness export's columns, one student a row from row 2.
+FITNESS_EXPORT_TITLES = ["年级编号", "班级编号", "班级名称", "学籍号", "民族代码", "姓名", "性别", "出生日期", "家庭住址",
+                         "身高", "体重", "肺活量", "项目编号1", "项目成绩1", "项目编号2", "项目成绩2", "项目编号3", "项目成绩3",
+                         "加分项目"]
+
+
 def id_card(first17):
     weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
     return first17 + "10X98765432"[sum(int(c) * w for c, w in zip(first17, weights)) % 11]
@@ -69,6 +116,7 @@ def id_card(first17):
 def main():
     write([["数据校验", "学生数据导入"]], [(os.path.join(REPORT, "xsimport3.xls"), "xlsx")])
     write([["数据校验", "学生基本信息数据导入"]], [(os.path.join(REPORT, "xs3.xls"), "xlsx")])
+    write_titles(FITNESS_EXPORT_TITLES, os.path.join(REPORT, "xsstsz.xls"))
 
     # New students of 一年级(1)班, a list with its own header row (start row 2 in the wizard),
     # in the columns of a new template; the third student's birth date does not exist.

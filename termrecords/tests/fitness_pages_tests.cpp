@@ -19,11 +19,14 @@
 #include "termrecords/TermRecordPages.h"
 #include "termrecords/XsTZBzFrm.h"
 #include "termrecords/XsTZCfgFrm.h"
+#include "termrecords/XsTZDCFrm.h"
 #include "termrecords/XsTZMFrm.h"
 #include "termrecords/XsTZSgtzFrm.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -553,6 +556,90 @@ TEST_F(FitnessPage, AGradesSheetIsMergedIntoTheRecordsOfTheStudentsItApplyTo)
     ASSERT_EQ(failures.size(), 1);
     EXPECT_NE(Stored(girls[1][0].toString(), "M50").toString(), QStringLiteral("8.8"));
     EXPECT_EQ(Stored(boy, "M1000").toString(), QStringLiteral("4'05"));
+}
+
+// The export of a junior class: the item table computed from the chosen items, a girl's 800 m in
+// the first group's columns, a student without a sex code without sex and items, a bonus code that
+// is no whole number left out; cancelling the save writes nothing; the deletions name the tables.
+TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
+{
+    TReportTemplates templates;
+    QTemporaryDir files;
+    SignIn(server::demo::kSchool2Admin);
+    const TStudent girl = Pick(QString::fromLatin1(server::demo::kSchool2), QStringLiteral("21"), QStringLiteral("1"));
+    const QList<QVariantList> others = gateway->Db().Rows(
+        QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? AND XH <> ? ORDER BY XH LIMIT 2"), {girl.Class, girl.Xh});
+    ASSERT_EQ(others.size(), 2);
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET M800 = '3''45', JJFM = '12' WHERE XH = ? AND XN = ?"), {girl.Xh, kYear});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XBM = NULL WHERE XH = ?"), {others[0][0]});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET JJFM = '1.5' WHERE XH = ? AND XN = ?"), {others[1][0], kYear});
+    const int students = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {girl.Class}).toInt();
+    auto* page = Open();
+    ChooseNode(Node(girl, 2));
+
+    const QString path = files.filePath(QStringLiteral("class.xlsx"));
+    QString answer;
+    QStringList shown;
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return answer; });
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTZDCForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->rbClass->setChecked(true);
+        form->actOk2->trigger(); // cancelled
+        answer = path;
+        form->actOk2->trigger();
+        answers = {QMessageBox::Yes};
+        form->actAll->trigger();
+        shown = messages;
+        return form->result();
+    });
+    page->UpdateActions();
+    ASSERT_TRUE(page->actExport->isEnabled());
+    page->actExport->trigger();
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("class.xlsx")});
+
+    const TExcelSheet sheet = ReadExcelSheet(path, 0);
+    EXPECT_EQ(sheet.Cell(1, 1), U("年级编号"));
+    EXPECT_EQ(sheet.Cell(1, 19), U("加分项目"));
+    EXPECT_EQ(sheet.RowCount(), students + 1);
+    const auto rowOf = [&sheet](const QVariant& name) {
+        for (int r = 2; r <= sheet.RowCount(); ++r)
+            if (sheet.Cell(r, 6) == name.toString())
+                return r;
+        return -1;
+    };
+    const int g = rowOf(girl.Name), n = rowOf(others[0][1]), b = rowOf(others[1][1]);
+    ASSERT_GT(g, 1);
+    ASSERT_GT(n, 1);
+    ASSERT_GT(b, 1);
+    EXPECT_EQ(sheet.Cell(g, 1), QStringLiteral("21"));
+    EXPECT_EQ(sheet.Cell(g, 2), girl.Class);
+    EXPECT_EQ(sheet.Cell(g, 7), QStringLiteral("2"));
+    EXPECT_EQ(sheet.Cell(g, 13), QStringLiteral("10"));
+    EXPECT_EQ(sheet.Cell(g, 14), QStringLiteral("3'45"));
+    EXPECT_EQ(sheet.Cell(g, 15), QStringLiteral("7"));
+    EXPECT_EQ(sheet.Cell(g, 17), QStringLiteral("5"));
+    EXPECT_EQ(sheet.Cell(g, 18), Stored(girl.Xh, "M50").toString());
+    EXPECT_EQ(sheet.Cell(g, 19), QStringLiteral("12"));
+    const QDate born = gateway->Db().Scalar(QStringLiteral("SELECT CSRQ FROM XS_JBXX WHERE XH = ?"), {girl.Xh}).toDate();
+    EXPECT_EQ(sheet.Cell(g, 8), QStringLiteral("%1/%2/%3").arg(born.year()).arg(born.month()).arg(born.day()));
+    for (int c : {7, 13, 14, 15, 16, 17, 18})
+        EXPECT_TRUE(sheet.Cell(n, c).isEmpty()) << c;
+    EXPECT_FALSE(sheet.Cell(n, 6).isEmpty());
+    EXPECT_TRUE(sheet.Cell(b, 19).isEmpty());
+
+    const TExcelSheet items = ReadExcelSheet(path, 1);
+    EXPECT_EQ(items.Cell(1, 1), QStringLiteral("nj"));
+    QStringList junior;
+    for (int r = 2; r <= items.RowCount(); ++r)
+        if (items.Cell(r, 1) == QLatin1String("21"))
+            junior << QStringList{items.Cell(r, 2), items.Cell(r, 3), items.Cell(r, 4), items.Cell(r, 5)}.join(QLatin1Char(','));
+    EXPECT_EQ(junior, (QStringList{U("男,11,7,5"), U("女,10,7,5")}));
 }
 
 } // namespace

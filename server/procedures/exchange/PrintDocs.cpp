@@ -22,9 +22,9 @@ namespace {
 
 namespace docs = protocol::pub_open_print_yd;
 
-// The import templates of the demo county in "Report\"; the host copies the files into its
-// folder. The print templates are the print area's (print/).
-const char* const kDemoTemplates[] = {"xsimport3.xls", "xs3.xls"};
+// The import templates and the fitness export's of the demo county in "Report\"; the host
+// copies the files into its folder. The print templates are the print area's (print/).
+const char* const kDemoTemplates[] = {"xsimport3.xls", "xs3.xls", "xsstsz.xls"};
 
 QString CodeText(Store& db, const QString& table, const QString& keyColumn, const QString& textColumn,
                  const QString& value)
