@@ -149,15 +149,15 @@ const teqa::PageDesc kFitness = {
     .TableName = "XS_STSZ",
     .Fields = FitnessFields(),
     .Edits = {{"cdbeXB", "XBCalc", "性别", EditKind::Text, "", -1, 2},
-              {"cdbeBZR", "BZR", "班主任", EditKind::Text, "", 1, 0},
-              {"cdbeTYJS", "TYJS", "体育教师", EditKind::Text, "", 1, 1},
-              {"cdbeSG", "ShengGao", "身高(厘米)", EditKind::Text, "", 2, 0},
-              {"cdbeTZ", "TiZhong", "体重(公斤)", EditKind::Text, "", 2, 1},
-              {"cdbeSGTZFZ", "SGTZ_FZ", "分值", EditKind::Text, "", 3, 0},
-              {"cdbeSGTZDJ", "SGTZ_DJ", "等级", EditKind::Text, "", 3, 1},
-              {"cdbeXNDF", "XNDF", "学年总分", EditKind::Text, "", 4, 1},
-              {"cdbePJDJ", "JFDJSM", "评定等级", EditKind::Text, "", 4, 2},
-              {"dmoMemo", "BZ", "备注", EditKind::Memo, "", 5, 0, 3}},
+              {"cdbeBZR", "BZR", "班主任", EditKind::Text, "", 0, 0},
+              {"cdbeTYJS", "TYJS", "体育教师", EditKind::Text, "", 0, 1},
+              {"cdbeSG", "ShengGao", "身高(厘米)", EditKind::Text, "", 1, 0},
+              {"cdbeTZ", "TiZhong", "体重(公斤)", EditKind::Text, "", 1, 1},
+              {"cdbeSGTZFZ", "SGTZ_FZ", "分值", EditKind::Text, "", 2, 0},
+              {"cdbeSGTZDJ", "SGTZ_DJ", "等级", EditKind::Text, "", 2, 1},
+              {"cdbeXNDF", "XNDF", "学年总分", EditKind::Text, "", 3, 1},
+              {"cdbePJDJ", "JFDJSM", "评定等级", EditKind::Text, "", 3, 2},
+              {"dmoMemo", "BZ", "备注", EditKind::Memo, "", 4, 0, 3}},
     .Columns = {{"XMCalc"}},
     .QueryColumns = QueryColumns(),
     .Open = {&stsz::Proc,
@@ -270,7 +270,7 @@ void TXsTZManForm::BuildItemPanels()
     dcbJJF = new TDBComboBox(pnlData);
     dcbJJF->setObjectName(QStringLiteral("dcbJJF"));
     dcbJJF->SetDataField(QStringLiteral("JJFSM"));
-    const QRect cell = teqa::cellRect(5, 0);
+    const QRect cell = teqa::cellRect(4, 0);
     dcbJJF->setGeometry(cell);
     lblJJF->setGeometry(cell.left() - 70, cell.top(), 66, cell.height());
     lblJJF->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -62,8 +62,8 @@ def write(rows, targets):
             shutil.copy(os.path.join(tmp, "book." + kind), target)
 
 
-def write_titles(titles, target):
-    """A one-sheet workbook whose first row holds the titles, written without LibreOffice."""
+def write_plain(rows, target):
+    """A one-sheet workbook of text cells, written without LibreOffice."""
     import zipfile
 
     def col(n):
@@ -72,7 +72,9 @@ def write_titles(titles, target):
             n, r = divmod(n - 1, 26)
             name = chr(65 + r) + name
         return name
-    cells = "".join('<c r="%s1" t="inlineStr"><is><t>%s</t></is></c>' % (col(i + 1), escape(t)) for i, t in enumerate(titles))
+    data = "".join('<row r="%d">' % (r + 1) + "".join(
+        '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (col(i + 1), r + 1, escape(t)) for i, t in enumerate(row) if t)
+        + "</row>" for r, row in enumerate(rows))
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -95,7 +97,7 @@ def write_titles(titles, target):
         '</Relationships>',
         "xl/worksheets/sheet1.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
         '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
-        '<row r="1">' + cells + '</row></sheetData></worksheet>',
+        + data + '</sheetData></worksheet>',
     }
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
         for name, text in parts.items():
@@ -116,7 +118,16 @@ def id_card(first17):
 def main():
     write([["数据校验", "学生数据导入"]], [(os.path.join(REPORT, "xsimport3.xls"), "xlsx")])
     write([["数据校验", "学生基本信息数据导入"]], [(os.path.join(REPORT, "xs3.xls"), "xlsx")])
-    write_titles(FITNESS_EXPORT_TITLES, os.path.join(REPORT, "xsstsz.xls"))
+    write_plain([FITNESS_EXPORT_TITLES], os.path.join(REPORT, "xsstsz.xls"))
+    # Fitness results of 初一(1)班 of the junior school (key 姓名, start row 2, items in this order):
+    # 1000 m applies to the boys only, 800 m to the girls only; one name is nobody's.
+    write_plain([["姓名", "50米跑(秒)", "1000米跑(分'秒)", "800米跑(分'秒)", "备注"],
+                 ["郑鑫浩", "8.1", "4:05", "", ""],
+                 ["孙萱萱", "8.4", "4'20", "", ""],
+                 ["许杰怡", "9.2", "", "3:58", "补测"],
+                 ["徐宇", "9.6", "", "4'10", ""],
+                 ["查无此生", "9.0", "4:30", "", ""]],
+                os.path.join(HERE, "体质测试初一.xlsx"))
 
     # New students of 一年级(1)班, a list with its own header row (start row 2 in the wizard),
     # in the columns of a new template; the third student's birth date does not exist.
