@@ -56,9 +56,9 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto open = [this] { return cdsHkBmmd.Active(); };
     const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
     const auto senior3 = [this] { return CurNode.Level2Code == QLatin1String("33"); };
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnClose})
-        b->hide();
-    actClose->setVisible(false);
+    // The buttons follow their actions: hidden there.
+    for (QAction* a : {actInsert, actDelete, actCancel, actClose})
+        a->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     EnableWhen(actSave, [this, open] { return open() && IsModified() && InPeriod; });
     actTSXSBM = AddPageAction(QStringLiteral("特殊学生报名"), QString(), &THKBmHdManForm::actTSXSBMExecute, [=, this] {
@@ -108,6 +108,7 @@ void THKBmHdManForm::LoadNode()
     cdsXS.SetData(open(hd::Students, QString()));
     LoadCheckData(cdsStored, cdsHkBmmd, 3, false);
     SetGridEnabled(dbgResult, teqa::hasRows(cdsHkBmmd));
+    dbgResult->FitColumnsToContents();
 }
 
 void THKBmHdManForm::ShowSubjectColumns() { hkbm::ShowSubjectColumns(*dbgResult, cdsSubjects, m_fields); }
@@ -226,12 +227,13 @@ void THKBmHdManForm::actDCKSMDExecute()
     heading.FontColor = QColor(0x00, 0x00, 0xFF);
     heading.VCenter = true;
     sheet.MergeCells(1, 1, 2, 7, kSheetTitle, heading);
+    TXlsxStyle coloured = heading;
+    coloured.VCenter = false;
     for (const auto& [col, text] : {std::pair{1, "姓  名"}, {2, "学籍辅号"}, {3, "自选综合"}}) {
         sheet.SetCell(3, col, QString::fromUtf8(text));
-        sheet.SetCellStyle(3, col, heading);
+        sheet.SetCellStyle(3, col, coloured);
     }
-    TXlsxStyle note = heading;
-    note.VCenter = false;
+    TXlsxStyle note = coloured;
     note.Wrap = true;
     sheet.MergeCells(3, 4, 7, 7, kSheetNote, note);
     sheet.SetColumnText(2);

@@ -67,9 +67,9 @@ THKHDSBManForm::THKHDSBManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     teqa::addLookup(cdsHKZrxxB, "HKZRLXLook", "HKZRLXM", &cdsMbHKZRLX, "HKZRLXM", "HKZRLXSM", 20);
     teqa::addLookup(cdsHKZrxxB, "HKZRYYLook", "HKZRYYM", &cdsMbHKZRYY, "HKZRYYM", "HKZRYYSM", 20);
 
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave, bbtnClose})
-        b->hide();
-    actClose->setVisible(false);
+    // The buttons follow their actions: hidden there.
+    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
+        a->setVisible(false);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto usable = [this] { return Shown() && Shown()->Active() && !ExamSchoolCode.isEmpty(); };
     // Printing the summary is not offered yet.

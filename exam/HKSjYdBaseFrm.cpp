@@ -83,23 +83,31 @@ std::vector<teqa::EditDesc> OrderEdits(bool ACounty)
     std::vector<teqa::EditDesc> edits = {
         {"cdbeXKM", "XKMCalc", "学科", EditKind::Text, "", 0, 0},
         {"cdbeKSRS", "KSRSCalc", "考生人数", EditKind::Text, "", 0, 1},
-        {"cdbeSJ_DD", "SJ_DD", "试卷大袋(30份)", EditKind::Text, "", 1, 0},
-        {"cdbeSJ_XD", "SJ_XD", "试卷小袋(15份)", EditKind::Text, "", 1, 1},
-        {"cdbeSJ_BY", "SJ_BY", "试卷备用袋(5份)", EditKind::Text, "", 1, 2},
-        {"cdbeDTK_DD", "DTK_DD", "答题卡大袋(30份)", EditKind::Text, "", 2, 0},
-        {"cdbeDTK_XD", "DTK_XD", "答题卡小袋(15份)", EditKind::Text, "", 2, 1},
-        {"cdbeSJ", "SJCalc", "预定试卷(份)", EditKind::Text, "", 3, 0},
-        {"cdbeDTK", "DTKCalc", "预定答题卡(份)", EditKind::Text, "", 3, 1},
-        {"cdbeTL", "TL", "英语听力磁带(盒)", EditKind::Text, "", 4, 0},
-        {"cdbeBMG", "BMG", "信息技术保密狗(个)", EditKind::Text, "", 4, 1},
-        {"cdbeGP", "GP", "信息技术光盘(张)", EditKind::Text, "", 4, 2}};
+        {"cdbeSJ_DD", "SJ_DD", "大袋(30份)", EditKind::Text, "", 2, 0},
+        {"cdbeSJ_XD", "SJ_XD", "小袋(15份)", EditKind::Text, "", 2, 1},
+        {"cdbeSJ_BY", "SJ_BY", "备用袋(5份)", EditKind::Text, "", 2, 2},
+        {"cdbeDTK_DD", "DTK_DD", "大袋(30份)", EditKind::Text, "", 4, 0},
+        {"cdbeDTK_XD", "DTK_XD", "小袋(15份)", EditKind::Text, "", 4, 1},
+        {"cdbeSJ", "SJCalc", "预定试卷(份)", EditKind::Text, "", 5, 0},
+        {"cdbeDTK", "DTKCalc", "预定答题卡(份)", EditKind::Text, "", 5, 1},
+        {"cdbeTL", "TL", "听力磁带(盒)", EditKind::Text, "", 6, 0},
+        {"cdbeBMG", "BMG", "保密狗(个)", EditKind::Text, "", 6, 1},
+        {"cdbeGP", "GP", "光盘(张)", EditKind::Text, "", 6, 2}};
     if (ACounty)
-        edits.insert(edits.end(), {{"cdbeSJZS", "SJZSCalc", "预定试卷总数", EditKind::Text, "", 5, 0},
-                                   {"cdbeDTKZS", "DTKZSCalc", "预定答题卡总数", EditKind::Text, "", 5, 1},
-                                   {"cdbeTLZS", "TLZSCalc", "英语听力磁带总数", EditKind::Text, "", 5, 2},
-                                   {"cdbeBMGZS", "BMGZSCalc", "信息技术保密狗总数", EditKind::Text, "", 6, 0},
-                                   {"cdbeGPZS", "GPZSCalc", "信息技术光盘总数", EditKind::Text, "", 6, 1}});
+        edits.insert(edits.end(), {{"cdbeSJZS", "SJZSCalc", "试卷", EditKind::Text, "", 8, 0},
+                                   {"cdbeDTKZS", "DTKZSCalc", "答题卡", EditKind::Text, "", 8, 1},
+                                   {"cdbeTLZS", "TLZSCalc", "听力磁带", EditKind::Text, "", 8, 2},
+                                   {"cdbeBMGZS", "BMGZSCalc", "保密狗", EditKind::Text, "", 9, 0},
+                                   {"cdbeGPZS", "GPZSCalc", "光盘", EditKind::Text, "", 9, 1}});
     return edits;
+}
+
+std::vector<teqa::SectionDesc> OrderSections(bool ACounty)
+{
+    std::vector<teqa::SectionDesc> sections = {{"试卷", 1}, {"答题卡", 3}};
+    if (ACounty)
+        sections.push_back({"总数", 7});
+    return sections;
 }
 
 } // namespace hksjyd
@@ -110,9 +118,10 @@ THKSjYdBaseForm::THKSjYdBaseForm(TControlForm* AControlForm, int AIndex, QWidget
 {
     // Quantities are entered in the panel, where the subject's rule applies.
     dbgResult->SetReadOnly(true);
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnClose})
-        b->hide();
-    actClose->setVisible(false);
+    lblInfo->setText(QString());
+    // The buttons follow their actions: hidden there.
+    for (QAction* a : {actInsert, actDelete, actCancel, actClose})
+        a->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
 }
 

@@ -52,5 +52,6 @@ void CalcOrderFields(TClientDataSet& ARow, TClientDataSet& ASubjects, TClientDat
 // totals.
 std::vector<teqa::FieldDesc> OrderFields(bool ACounty);
 std::vector<teqa::EditDesc> OrderEdits(bool ACounty);
+std::vector<teqa::SectionDesc> OrderSections(bool ACounty);
 
 } // namespace hksjyd

@@ -18,6 +18,7 @@ const teqa::PageDesc kSchoolOrders = {
     .TableName = "hk_xx_xk",
     .Fields = hksjyd::OrderFields(false),
     .Edits = hksjyd::OrderEdits(false),
+    .Sections = hksjyd::OrderSections(false),
     .Columns = {{"NJMCalc"}, {"XKMCalc"}, {"KSRSCalc"}, {"SJ_DD", "试卷大袋(30份)"}, {"SJ_XD", "试卷小袋(15份)"},
                 {"SJ_BY", "试卷备用袋(5份)"}, {"SJCalc"}, {"DTK_DD", "答题卡大袋(30份)"}, {"DTK_XD", "答题卡小袋(15份)"},
                 {"DTKCalc"}, {"TL", "英语听力磁带(盒)"}, {"GP", "信息技术光盘(张)"}, {"BMG", "信息技术保密狗(个)"}},

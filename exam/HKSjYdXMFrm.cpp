@@ -15,6 +15,7 @@ const teqa::PageDesc kCountyOrders = {
     .TableName = "hk_xx_xk",
     .Fields = hksjyd::OrderFields(true),
     .Edits = hksjyd::OrderEdits(true),
+    .Sections = hksjyd::OrderSections(true),
     // Each group: the total first, then the schools', then the county's own.
     .Columns = {{"NJMCalc"},
                 {"XKMCalc"},
