@@ -248,7 +248,9 @@ void RunStep(const QString& step)
         auto* view = Named<QAbstractItemView>(name);
         if (!view)
             return missing();
-        const int row = RowWith(*view, value);
+        // "TEXT|TITLE" ticks the check box under that column title; TEXT alone the first shown.
+        const QString title = value.section(QLatin1Char('|'), 1);
+        const int row = RowWith(*view, value.section(QLatin1Char('|'), 0, 0));
         if (row < 0)
             return Print(QStringLiteral("  (no row %1)").arg(value));
         QAbstractItemModel* model = view->model();
@@ -256,8 +258,10 @@ void RunStep(const QString& step)
             view->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return;
         }
+        const auto* table = qobject_cast<QTableView*>(view);
         for (int c = 0; c < model->columnCount(); ++c)
-            if (model->flags(model->index(row, c)) & Qt::ItemIsUserCheckable) {
+            if ((model->flags(model->index(row, c)) & Qt::ItemIsUserCheckable) && !(table && table->isColumnHidden(c))
+                && (title.isEmpty() || model->headerData(c, Qt::Horizontal).toString() == title)) {
                 model->setData(model->index(row, c), Qt::Checked, Qt::CheckStateRole);
                 return;
             }
