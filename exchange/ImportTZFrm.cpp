@@ -14,6 +14,7 @@
 #include "protocol/Fitness.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -128,15 +129,17 @@ TImportTZForm::TImportTZForm(QWidget* AOwner, const QString& ImeName, const QStr
     auto* grid = new QGridLayout(tabField);
     grid->addWidget(new QLabel(QStringLiteral("可供导入的项目:")), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("待导入的项目:")), 0, 2);
-    const auto list = [this](const char* name, QListWidget* other) {
+    const auto list = [this](const char* name) {
         auto* l = new QListWidget(tabField);
         l->setObjectName(QLatin1String(name));
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        Q_UNUSED(other);
+        l->setDragEnabled(true);
+        l->setAcceptDrops(true);
+        l->viewport()->installEventFilter(this);
         return l;
     };
-    lbSrc = list("lbSrc", nullptr);
-    lbSel = list("lbSel", lbSrc);
+    lbSrc = list("lbSrc");
+    lbSel = list("lbSel");
     grid->addWidget(lbSrc, 1, 0);
     grid->addWidget(lbSel, 1, 2);
     auto* buttons = new QVBoxLayout;
@@ -159,6 +162,35 @@ TImportTZForm::TImportTZForm(QWidget* AOwner, const QString& ImeName, const QStr
     connect(lbSel, &QListWidget::itemDoubleClicked, this, [this] { MoveItems(lbSel, lbSrc, false); });
     if (params)
         params->addTab(tabField, QStringLiteral("设置导入项目"));
+}
+
+bool TImportTZForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A list takes what is dragged from the other one, never its own entries.
+    QListWidget* target = watched == lbSrc->viewport() ? lbSrc : watched == lbSel->viewport() ? lbSel : nullptr;
+    if (!target)
+        return TImportBaseForm::eventFilter(watched, event);
+    QListWidget* other = target == lbSrc ? lbSel : lbSrc;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->source() == other && !other->selectedItems().isEmpty())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->source() == other)
+            MoveItems(other, target, false);
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        return true;
+    }
+    default: return TImportBaseForm::eventFilter(watched, event);
+    }
 }
 
 void TImportTZForm::showEvent(QShowEvent* event)
