@@ -343,6 +343,18 @@ TEST_F(FitnessPage, OptionalItemsAreChosenPerGradeSavedOrUndone)
     EXPECT_EQ(rowsOf("0"), boys);
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(config.ChangeCount(), 0);
+
+    // Whatever the server refuses (here a teacher's change), the dialog says its own message and
+    // keeps the choice unsaved.
+    SignIn(server::demo::kSchool2User);
+    TXsTZConfigForm form(config);
+    form.pgcTZ->setCurrentWidget(form.pgcTZ->findChild<QWidget*>(QStringLiteral("tab21")));
+    form.pgcTZChange();
+    form.Choice(QStringLiteral("rabYTXS_21_0"))->click();
+    form.bbtnOk->click();
+    EXPECT_EQ(failures, QStringList{U("选测项目保存失败！请咨询有关人员.")});
+    EXPECT_FALSE(form.Saved);
+    EXPECT_GT(config.ChangeCount(), 0);
 }
 
 // The standards as the server holds them: an item's scores of a band under the title of its unit,
