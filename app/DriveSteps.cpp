@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -163,6 +164,16 @@ void RunStep(const QString& step)
         if (!button->isEnabled())
             return Print(QStringLiteral("  (disabled)"));
         button->click();
+    } else if (kind == QLatin1String("link")) {
+        // A selector page's link label, released under the mouse as a click ends.
+        QLabel* label = Named<QLabel>(name, [](QLabel* l) { return l->text(); });
+        if (!label)
+            return missing();
+        if (!label->isEnabled())
+            return Print(QStringLiteral("  (disabled)"));
+        const QPointF at(label->rect().center());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &release);
     } else if (kind == QLatin1String("set")) {
         QWidget* widget = Named<QWidget>(name, [](QWidget* w) {
             auto* b = qobject_cast<QAbstractButton*>(w);

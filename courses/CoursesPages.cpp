@@ -1,5 +1,7 @@
 #include "courses/CoursesPages.h"
 
+#include "courses/CjMXcFrm.h"
+#include "courses/CjSFrm.h"
 #include "courses/KcFxMFrm.h"
 #include "courses/KcMFrm.h"
 #include "courses/KcXczSFrm.h"
@@ -11,4 +13,6 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcXczSelectForm, TLinkSelectForm>();
     registry.registerPage<TKcManForm, TManBase3Form>();
     registry.registerPage<TKcFxManForm, TManBase3Form>();
+    registry.registerPage<TCjSelectForm, TLinkSelectForm>();
+    registry.registerPage<TCjManXcForm, TManBase3Form>();
 }

@@ -129,7 +129,7 @@ void TImportBaseForm::BuildPages()
     lbl4 = new QLabel(QStringLiteral("  数据导入前，系统必须先从学生档案库中找到学生。您可以选择以下一个或多个字段作为查找条件。 "), tabSecond);
     lbl4->setWordWrap(true);
     second->addWidget(lbl4);
-    auto* pgcParam = new QTabWidget(tabSecond);
+    pgcParam = new QTabWidget(tabSecond);
     tabCommon = new QWidget(pgcParam);
     pgcParam->addTab(tabCommon, QStringLiteral("常规"));
     m_commonLayout = new QVBoxLayout(tabCommon);
@@ -240,6 +240,7 @@ void TImportBaseForm::BuildPages()
     dbgDup->setObjectName(QStringLiteral("dbgDup"));
     SheetView->setObjectName(QStringLiteral("SheetView"));
     pgcResult->setObjectName(QStringLiteral("pgcResult"));
+    pgcParam->setObjectName(QStringLiteral("pgcParam"));
     resize(760, 560);
 }
 

@@ -40,6 +40,7 @@ public:
     QWidget* tabSecond = nullptr;
     QWidget* tabThird = nullptr;
     QWidget* tabFourth = nullptr;
+    QTabWidget* pgcParam = nullptr; // the parameter pages; subclasses may add pages of their own
     QWidget* tabCommon = nullptr; // the parameter page subclasses add their groups to
     QLabel* lbl4 = nullptr;
     QGroupBox* grbExcel = nullptr;

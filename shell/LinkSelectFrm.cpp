@@ -15,6 +15,9 @@ namespace {
 constexpr int kLinkLeft = 115;
 constexpr int kFirstLink = 65;
 constexpr int kLinkStep = 60;
+// Grouped links stand closer, so that eight of them and their captions fit a page.
+constexpr int kGroupedLinkStep = 48;
+constexpr int kGroupStep = 28;
 
 } // namespace
 
@@ -24,13 +27,24 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
     setWindowTitle(U(m_desc.Title));
     NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
     int y = kFirstLink;
+    QString group;
     for (const teqa::SelectorLink& l : m_desc.Links) {
+        if (*l.Group && U(l.Group) != group) {
+            group = U(l.Group);
+            QLabel* caption = NewPlacedLabel(this, "", group, kLinkLeft - 20, y, false);
+            QFont bold = caption->font();
+            bold.setBold(true);
+            caption->setFont(bold);
+            caption->setStyleSheet(QStringLiteral("color: gray"));
+            caption->adjustSize();
+            y += kGroupStep;
+        }
         QLabel* link = NewPlacedLabel(this, l.Name, U(l.Caption), kLinkLeft, y, true);
         const QByteArray explain = QByteArray(l.Name) + "Explain";
         NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, y + 20, false);
         m_links.emplace_back(link, l.TargetPage);
         link->installEventFilter(this);
-        y += kLinkStep;
+        y += *l.Group ? kGroupedLinkStep : kLinkStep;
     }
     m_close = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), kLinkLeft, y, true);
     m_close->installEventFilter(this);

@@ -18,6 +18,7 @@ struct SelectorLink {
     const char* Caption;
     const char* Explanation;
     int TargetPage;          // the function's page the link switches to
+    const char* Group = "";  // a grey bold caption over the links that share it; empty: none
 };
 
 struct SelectorDesc {

@@ -1,7 +1,7 @@
 // The course setting driven as its users would against the demo county's server in-process: a
 // primary school's class courses added, refused and copied; the junior school's unified setup;
 // the bureau's copy to schools; the sub-items' bans.
-#include "shell/tests/manage_fixture.h"
+#include "courses/tests/courses_fixture.h"
 
 #include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
@@ -31,27 +31,8 @@ namespace {
 const QString kPages = QStringLiteral("TKcXczSelectForm,TKcManForm,TKcFxManForm");
 const QString kJunior = QString::fromLatin1(server::demo::kSchool2);
 
-class CoursesPages : public ManageTest {
+class CoursesPages : public CoursesTest {
 protected:
-    std::function<int(QDialog&)> drive; // the next modal dialogs
-
-    void SetUp() override
-    {
-        ManageTest::SetUp();
-        registerCoursesPages(Pages());
-        CreateProgressForms();
-        UiSeams::SetModalHook([this](QDialog& d) {
-            d.show();
-            const int answer = drive ? drive(d) : int(QDialog::Rejected);
-            d.hide();
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        FreeProgressForms();
-        ManageTest::TearDown();
-    }
     // The function opened on its selector, and its first or second step clicked.
     template <class T>
     T* OpenStep(const char* link, int page)

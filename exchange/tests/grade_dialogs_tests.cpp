@@ -6,7 +6,7 @@
 #include "exchange/SelectMoreFrm.h"
 
 #include "core/DataUtils.h"
-#include "core/forms/UiSeams.h"
+#include "shell/tests/dialog_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/DataSetModel.h"
@@ -27,33 +27,8 @@ namespace grade_dialogs_tests {
 
 namespace {
 
-class GradeDialogsTest : public ::testing::Test {
+class GradeDialogsTest : public DialogTest {
 protected:
-    QStringList messages; // message boxes' texts, each answered Yes
-    QStringList failures; // what the central handler received
-    std::function<int(QDialog&)> onModal;
-
-    void SetUp() override
-    {
-        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
-            messages << r.Text;
-            return QMessageBox::Yes;
-        });
-        CcUi::SetExceptionHook([this](const QString& message, bool) { failures << message; });
-        UiSeams::SetModalHook([this](QDialog& d) {
-            d.show();
-            const int answer = onModal ? onModal(d) : int(QDialog::Rejected);
-            d.hide();
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        UiSeams::SetMessageHook({});
-        UiSeams::SetModalHook({});
-        CcUi::SetExceptionHook(nullptr);
-    }
-
     // Students (or classes) with the check column; "XH" and the names.
     static void Fill(TClientDataSet& ds, const QStringList& numbers, bool withSelect = true)
     {

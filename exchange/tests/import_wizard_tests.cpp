@@ -8,6 +8,7 @@
 #include "exchange/ImportStuFrm.h"
 #include "exchange/ImportTargets.h"
 #include "exchange/ImportXsFrm.h"
+#include "exchange/tests/import_fixture.h"
 
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -34,17 +35,7 @@ using namespace managetest;
 
 namespace {
 
-// The template the server would hand out.
-class TestStuForm : public TImportStuForm {
-public:
-    using TImportStuForm::TImportStuForm;
-    TExcelSheet LoadTemplate() override
-    {
-        TExcelSheet t;
-        t.SetCell(1, 2, U("学生数据导入"));
-        return t;
-    }
-};
+using TestStuForm = importtest::WithTemplate<TImportStuForm>;
 
 class ImportWizard : public ManageTest {
 protected:
@@ -70,15 +61,7 @@ protected:
     {
         return gateway->Db().Scalar("SELECT COUNT(*) FROM XS_JL WHERE XH = ?", {xh}).toInt();
     }
-    QString Workbook(const QList<QStringList>& rows)
-    {
-        TXlsxBook book;
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c) book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
-        const QString path = files.filePath("awards.xlsx");
-        book.SaveAs(path);
-        return path;
-    }
+    QString Workbook(const QList<QStringList>& rows) { return importtest::WriteWorkbook(files.filePath("awards.xlsx"), rows); }
     int AwardsOf(const QString& xh)
     {
         TClientDataSet rows;

@@ -1,4 +1,5 @@
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridPickList.h"
 
 #include "platform/grid/GridUi.h"
 
@@ -111,6 +112,13 @@ public:
         if (const QStringList choices = m_grid->m_model->LookupChoices(index.column()); !choices.isEmpty()) {
             auto* combo = new QComboBox(parent);
             combo->addItems(choices);
+            m_grid->m_editor = combo;
+            return combo;
+        }
+        if (const TColumnEh* c = m_grid->Column(index.column()); c && !PickList(m_grid, c->FieldName).isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(PickList(m_grid, c->FieldName));
             m_grid->m_editor = combo;
             return combo;
         }
@@ -832,4 +840,22 @@ void TDBGridEh::scrollTo(const QModelIndex& index, ScrollHint hint)
     const int frozenWidth = m_frozen->width();
     const int x = columnViewportPosition(index.column());
     if (x < frozenWidth) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenWidth - x));
+}
+
+// ---- pick lists
+
+namespace {
+
+QByteArray PickListProperty(const QString& fieldName) { return "teqaPickList." + fieldName.toUpper().toUtf8(); }
+
+} // namespace
+
+void SetPickList(TDBGridEh* grid, const QString& fieldName, const QStringList& values)
+{
+    grid->setProperty(PickListProperty(fieldName).constData(), values.isEmpty() ? QVariant() : QVariant(values));
+}
+
+QStringList PickList(const TDBGridEh* grid, const QString& fieldName)
+{
+    return grid->property(PickListProperty(fieldName).constData()).toStringList();
 }

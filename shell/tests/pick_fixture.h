@@ -10,6 +10,7 @@
 #include "core/StdGlbal.h"
 #include "server/core/Store.h"
 #include "core/forms/UiSeams.h"
+#include "shell/tests/dialog_fixture.h"
 #include "testdata/DemoCounty.h"
 
 #include "platform/dataset/AppError.h"
@@ -36,16 +37,14 @@ inline QString PickDemoDatabase()
     return testdata::DemoCountyFile();
 }
 
-class PickTest : public ::testing::Test {
+class PickTest : public DialogTest {
 protected:
     QTemporaryDir dir;
     TInProcessGateway* gateway = nullptr;
-    QStringList messages;                     // message boxes' texts
-    QStringList failures;                     // texts of failures the central handler received
-    std::function<int(QDialog&)> onModal;     // drives the dialog; its return is the dialog's result
 
     void SetUp() override
     {
+        DialogTest::SetUp();
         qputenv("TEQA_CLIENT_DIR", dir.filePath(QStringLiteral("client")).toUtf8());
         const QString db = dir.filePath(QStringLiteral("server.db"));
         ASSERT_TRUE(QFile::copy(PickDemoDatabase(), db));
@@ -59,24 +58,11 @@ protected:
         SchoolInfo = TSchoolInfo();
         RemoteServerDataModule = new TRemoteServerDataModule();
         RemoteServerDataModule->SetGateway(std::move(inProcess));
-        UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
-            messages << r.Text;
-            return (r.Buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-        CcUi::SetExceptionHook([this](const QString& message, bool) { failures << message; });
-        UiSeams::SetModalHook([this](QDialog& d) {
-            d.show();
-            const int answer = onModal ? onModal(d) : int(QDialog::Rejected);
-            d.hide();
-            return answer;
-        });
     }
 
     void TearDown() override
     {
-        UiSeams::SetMessageHook({});
-        UiSeams::SetModalHook({});
-        CcUi::SetExceptionHook(nullptr);
+        DialogTest::TearDown();
         delete RemoteServerDataModule;
         RemoteServerDataModule = nullptr;
         SysInfo = TSysInfo();

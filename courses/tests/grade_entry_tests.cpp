@@ -1,0 +1,296 @@
+// The grade entry driven as its users would against the demo county's server in-process: the
+// selector's entries per account, a teacher's grades of a course stored, read again and refused
+// in a class he does not teach, and the entry by student.
+#include "courses/tests/courses_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "courses/CjMXcFrm.h"
+#include "courses/CjSFrm.h"
+#include "courses/CoursesPages.h"
+#include "exchange/CjDelAllFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridPickList.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace grade_entry_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QString kPages = QStringLiteral("TCjSelectForm,TCjManXcForm");
+const QString kMath = QStringLiteral("030");
+
+class GradeEntry : public CoursesTest {
+protected:
+    TCjSelectForm* Open()
+    {
+        OpenFunction(kPages.split(u','), QStringLiteral("成绩录入"), 1302);
+        return Page<TCjSelectForm>(0);
+    }
+    void Click(const char* link) { QTest::mouseClick(Page<TCjSelectForm>(0)->Link(link), Qt::LeftButton); }
+    static TNaviNode Course(const QString& bjbh, const QString& xkm, const QString& name, const QString& grade = QStringLiteral("11"))
+    {
+        TNaviNode n = ClassNode(bjbh, grade);
+        n.ClassKindCode = QStringLiteral("01");
+        n.Level2Name = bjbh;
+        n.Level = 3;
+        n.Level3Code = xkm;
+        n.Level3Name = name;
+        return n;
+    }
+    QString Stored(const QString& xh, const QString& xkm, const char* column, const QString& fxm = QStringLiteral("*"))
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT %1 FROM XS_CJ WHERE XH = ? AND XKM = ? AND KSLXM = '10' AND XN = ? AND XQ = ? AND FXM = ?")
+                        .arg(QLatin1String(column)),
+                    {xh, xkm, kYear, kTerm, fxm})
+            .toString();
+    }
+    static int ColumnOf(TDBGridEh* grid, const QString& field)
+    {
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i)->FieldName == field)
+                return i;
+        return -1;
+    }
+    static bool Shown(TDBGridEh* grid, const char* field)
+    {
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i)->FieldName == QLatin1String(field))
+                return grid->Model()->ColumnShown(i);
+        return false;
+    }
+};
+
+TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
+{
+    // A primary school's administrator: the primary and junior entries, not the senior ones.
+    Open();
+    for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", true}, {"lblBYKS", true}, {"lblQMGZ", false},
+                                        {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", true}})
+        EXPECT_EQ(Page<TCjSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
+
+    // The bureau: every entry; the vocational term entry's stage stays for the senior-entrance one.
+    SignIn(server::demo::kBureauAdmin);
+    auto* select = Open();
+    for (const char* link : {"lblQMGZ", "lblMK", "lblHK", "lblGK"})
+        EXPECT_TRUE(select->Link(link)->isEnabled()) << link;
+    Click("lblQMGZ");
+    auto* page = Page<TCjManXcForm>(1);
+    EXPECT_EQ(page->XSCJData.StageCode, QStringLiteral("3"));
+    EXPECT_EQ(IndexLevels.NaviLevel3, 357);
+    page->actReturn->trigger();
+    Click("lblZK");
+    EXPECT_EQ(page->XSCJData.ExamTypeCode, QStringLiteral("21"));
+    EXPECT_EQ(page->XSCJData.StageCode, QStringLiteral("3"));
+    EXPECT_EQ(IndexLevels.NaviLevel4, 405);
+    // The college-entrance exam: the ticket number, no usual or overall score.
+    page->actReturn->trigger();
+    Click("lblGK");
+    EXPECT_EQ(page->EntryMode, int(TCjManXcForm::emCourse));
+    EXPECT_TRUE(Shown(page->dbgResult2, "KSXH"));
+    EXPECT_FALSE(Shown(page->dbgResult2, "ZHPJ"));
+    EXPECT_FALSE(Shown(page->dbgResult2, "QTPJ"));
+    page->actReturn->trigger();
+    Click("lblQMXXCZ");
+    EXPECT_TRUE(page->XSCJData.StageCode.isEmpty());
+    EXPECT_FALSE(Shown(page->dbgResult2, "KSXH"));
+    EXPECT_TRUE(Shown(page->dbgResult2, "QTPJ"));
+
+    // A teacher does not enter the make-up exams.
+    SignIn(server::demo::kSchool1User);
+    Open();
+    Click("lblBK");
+    EXPECT_EQ(failures, QStringList{QStringLiteral("补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!")});
+    EXPECT_TRUE(Page<TCjSelectForm>(0)->XSCJData.PageCaption.isEmpty());
+}
+
+TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
+{
+    SignIn(server::demo::kSchool1User);
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    EXPECT_EQ(IndexLevels.NaviLevel3, 309);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 414);
+    ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = page->cdsXsCJ2;
+    ASSERT_EQ(rows.RecordCount(), 30);
+    EXPECT_EQ(page->EditDataSet(), &rows);
+    EXPECT_EQ(page->ModeGrid()->model()->rowCount(), 30);
+    rows.First();
+    const QString first = FieldText(rows, "XH");
+    ASSERT_FALSE(FieldText(rows, "ID").isEmpty()); // the demo's stored grade
+    EXPECT_EQ(FieldText(rows, "XKSM"), QStringLiteral("数学"));
+
+    // One score typed, one grade cleared: the cleared one is stored empty, not deleted.
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("96"));
+    rows.Post();
+    rows.Next();
+    const QString second = FieldText(rows, "XH");
+    ShortCut(Qt::Key_D);
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Stored(first, kMath, "FS"), QStringLiteral("96"));
+    EXPECT_EQ(Stored(first, kMath, "XGR"), QStringLiteral("王晓梅"));
+    EXPECT_EQ(Stored(second, kMath, "FS"), QString());
+    EXPECT_EQ(Stored(second, kMath, "CJLXM"), QStringLiteral("0"));
+
+    // Read again, the grid shows what the server holds.
+    ChooseNode(Course(kClass, QStringLiteral("014"), QStringLiteral("语文")));
+    ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), first));
+    EXPECT_EQ(FieldText(rows, "FS"), QStringLiteral("96"));
+
+    // The third class's mathematics is not his: the server refuses the store.
+    ChooseNode(Course(QStringLiteral("20241103"), kMath, QStringLiteral("数学")));
+    ASSERT_EQ(rows.RecordCount(), 30);
+    rows.First();
+    const QString other = FieldText(rows, "XH"), before = FieldText(rows, "FS");
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("12"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("您没有录入该班级该课程成绩的权限"))) << failures[0].toStdString();
+    EXPECT_EQ(Stored(other, kMath, "FS"), before);
+    EXPECT_TRUE(page->IsModified());
+
+    // The senior-entrance grades are entered by hand this first term, not imported.
+    answers = {QMessageBox::No};
+    page->actReturn->trigger();
+    Click("lblZK");
+    ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
+    ASSERT_EQ(rows.RecordCount(), 30);
+    failures.clear();
+    page->actImport->trigger();
+    EXPECT_EQ(failures, QStringList{QStringLiteral("只能在下学期登记中考成绩！")});
+}
+
+TEST_F(GradeEntry, ByStudentOnlyRowsWithAGradeOrAGradeTypeAreStored)
+{
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    page->actXS->trigger();
+    EXPECT_EQ(IndexLevels.NaviLevel4, 401);
+    EXPECT_FALSE(page->actXS->isEnabled());
+    const QString xh = gateway->Db()
+                           .Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH LIMIT 1"), {kClass})
+                           .toString();
+    // Two courses without grades this term: one given only a remark, one only a grade type.
+    for (const char* xkm : {"110", "090"})
+        gateway->Db().Exec(QStringLiteral("DELETE FROM XS_CJ WHERE XH = ? AND XKM = ? AND XN = ? AND XQ = ?"),
+                           {xh, QLatin1String(xkm), kYear, kTerm});
+    TNaviNode student = StudentNode(xh, QStringLiteral("学生"));
+    ChooseNode(student);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = page->cdsXsCJ;
+    ASSERT_EQ(rows.RecordCount(), 7);
+    EXPECT_EQ(page->EditDataSet(), &rows);
+    const auto edit = [&rows](const char* xkm, const char* field, const char* value) {
+        ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QLatin1String(xkm)));
+        EXPECT_TRUE(FieldText(rows, "ID").isEmpty());
+        rows.Edit();
+        rows.FieldByName(QLatin1String(field))->SetAsString(QLatin1String(value));
+        rows.Post();
+    };
+    edit("110", "BZ", "remark");
+    edit("090", "CJLXM", "4");
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(xh, QStringLiteral("110"), "COUNT(*)"), QStringLiteral("0"));
+    EXPECT_EQ(Stored(xh, QStringLiteral("090"), "CJLXM"), QStringLiteral("4"));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("090")));
+    EXPECT_FALSE(FieldText(rows, "ID").isEmpty());
+    EXPECT_EQ(FieldText(rows, "CJLXLook"), QStringLiteral("缺考"));
+}
+
+TEST_F(GradeEntry, EnglishSubItemsTakeLevelsByLetterAndCheckTheirGradeType)
+{
+    SignIn(server::demo::kSchool2Admin);
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    TNaviNode english = Course(QStringLiteral("20242101"), QStringLiteral("041"), QStringLiteral("英语"), QStringLiteral("21"));
+    english.Level1Code = QString::fromLatin1(server::demo::kSchool2);
+    english.Level2Name = QStringLiteral("初一(1)班");
+    ChooseNode(english);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->EntryMode, int(TCjManXcForm::emSubItem));
+    EXPECT_FALSE(page->actXK->isEnabled());
+    TDBGridEh* grid = page->dbgResult3;
+    TClientDataSet& rows = page->cdsXsCJ3;
+    ASSERT_EQ(rows.RecordCount(), 40);
+    EXPECT_EQ(page->EditDataSet(), &rows);
+    // 听力 and 口语 are graded in levels, 笔试 in marks.
+    const int listening = ColumnOf(grid, QStringLiteral("1")), written = ColumnOf(grid, QStringLiteral("3"));
+    ASSERT_GE(listening, 0);
+    ASSERT_GE(written, 0);
+    EXPECT_EQ(grid->Column(listening)->Title.Caption, QStringLiteral("听力"));
+    EXPECT_EQ(PickList(grid, QStringLiteral("1")).value(0), QStringLiteral("优秀"));
+    EXPECT_TRUE(PickList(grid, QStringLiteral("3")).isEmpty());
+
+    // A letter picks its level and moves on; a keypad digit or a letter over marks picks nothing.
+    grid->setFocus();
+    rows.First();
+    const QString first = FieldText(rows, "XH");
+    grid->SetSelectedIndex(listening);
+    QTest::keyClick(grid, Qt::Key_L);
+    EXPECT_EQ(rows.RecNo(), 2);
+    rows.First();
+    EXPECT_EQ(FieldText(rows, "1"), QStringLiteral("良好"));
+    const QString markBefore = FieldText(rows, "3");
+    grid->SetSelectedIndex(written);
+    QTest::keyClick(grid, Qt::Key_Y);
+    QTest::keyClick(grid, Qt::Key_1, Qt::KeypadModifier);
+    EXPECT_EQ(rows.RecNo(), 1);
+    EXPECT_EQ(FieldText(rows, "3"), markBefore);
+
+    // A grade type not in the list stops the save before anything is stored.
+    rows.Last();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("CJLXSM"))->SetAsString(QStringLiteral("病假"));
+    rows.Post();
+    const QString last = FieldText(rows, "XM");
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], QStringLiteral("学生%1的成绩类型不正确，请从下拉框中选择!").arg(last));
+    EXPECT_NE(Stored(first, QStringLiteral("041"), "ZHPJ", QStringLiteral("1")), QStringLiteral("良好"));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("CJLXSM"))->SetAsString(QStringLiteral("缓考"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(first, QStringLiteral("041"), "ZHPJ", QStringLiteral("1")), QStringLiteral("良好"));
+    EXPECT_EQ(Stored(first, QStringLiteral("041"), "FXSM", QStringLiteral("1")), QStringLiteral("听力"));
+    EXPECT_FALSE(page->IsModified());
+
+    // The whole class's English goes after both confirmations.
+    drive = [](QDialog& d) {
+        auto& f = dynamic_cast<TCjDelAllForm&>(d);
+        f.actOk->trigger();
+        return f.result();
+    };
+    answers = {QMessageBox::Yes};
+    page->actDelAll->trigger();
+    EXPECT_EQ(messages.last(), QStringLiteral("确实要删除初一(1)班的英语成绩吗? 删除后将不可恢复。"));
+    EXPECT_EQ(Stored(first, QStringLiteral("041"), "COUNT(*)", QStringLiteral("1")), QStringLiteral("0"));
+    ASSERT_EQ(rows.RecordCount(), 40);
+    EXPECT_TRUE(FieldText(rows, "1").isEmpty());
+}
+
+} // namespace
+
+} // namespace grade_entry_tests

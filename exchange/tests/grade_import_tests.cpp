@@ -1,0 +1,152 @@
+// The grade import against the demo county's server in-process: the parameters refused in their
+// order, and a sheet whose two grade kinds of one course make one stored row, whose quoted name
+// stays a value, whose grade-type cell stores that type, and whose student of an unticked class
+// is listed, not stored.
+#include "shell/tests/manage_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/ProcCall.h"
+#include "exchange/ImportCJFrm.h"
+#include "exchange/tests/import_fixture.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace grade_import_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QString kMath = QStringLiteral("030");
+
+using TestCJForm = importtest::WithTemplate<TImportCJForm>;
+
+class GradeImport : public ManageTest {
+protected:
+    TClientDataSet target;
+    QTemporaryDir files;
+
+    // A class's students: name and number.
+    QList<QPair<QString, QString>> Students(const QString& bjbh)
+    {
+        TClientDataSet roster;
+        roster.SetData(teqa::openProc("open_xs_jbxx", 71, {QString(), kSchool, bjbh}));
+        QList<QPair<QString, QString>> out;
+        for (roster.First(); !roster.Eof(); roster.Next())
+            out << qMakePair(FieldText(roster, "XM"), FieldText(roster, "XH"));
+        return out;
+    }
+    QString Workbook(const QList<QStringList>& rows) { return importtest::WriteWorkbook(files.filePath("grades.xlsx"), rows); }
+    // FS, ZHPJ, CJLXM and BZ of the student's one stored mathematics row, joined by "|".
+    QString Grade(const QString& xh)
+    {
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            "SELECT FS, ZHPJ, CJLXM, BZ FROM XS_CJ WHERE XH = ? AND XKM = ? AND KSLXM = '10' AND XN = ? AND XQ = ? AND FXM = '*'",
+            {xh, kMath, kYear, kTerm});
+        if (rows.size() != 1)
+            return QStringLiteral("%1 rows").arg(rows.size());
+        QStringList values;
+        for (const QVariant& v : rows[0])
+            values << v.toString();
+        return values.join(u'|');
+    }
+    static void TickOnly(QListWidget* list, const QString& key)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(list->item(i)->data(Qt::UserRole).toString() == key ? Qt::Checked : Qt::Unchecked);
+    }
+};
+
+TEST_F(GradeImport, TheParametersAreRefusedInTheirOrder)
+{
+    TestCJForm form(nullptr, "", U("一年级期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, kSchool, -1);
+    form.ExamTypeCode = "10";
+    form.GradeCode = "11";
+    form.TermExam = true;
+    form.Prepare();
+    EXPECT_EQ(form.lstClass->count(), 3);
+    EXPECT_TRUE(form.ckbPS->isEnabled());
+    const auto refusal = [&] {
+        failures.clear();
+        UiSeams::Guard([&] { form.actSecondNextExecute(); });
+        return failures.value(0);
+    };
+    for (const char* size : {"", "0", "101"}) {
+        form.cedtCount->setText(size);
+        EXPECT_EQ(refusal(), U("班平均学生数不能为空或0且不能超过100")) << size;
+        EXPECT_EQ(form.pgcParam->currentWidget(), form.tabCommon);
+    }
+    form.cedtCount->setText("100");
+    form.ckbKS->setChecked(false);
+    EXPECT_EQ(refusal(), U("请选择要导入的成绩类型! 如果要导入分项成绩，请选中'导入分项成绩'"));
+    form.ckbKS->setChecked(true);
+    TickOnly(form.lstClass, QString());
+    EXPECT_EQ(refusal(), U("请选择要导入的班级!"));
+    EXPECT_EQ(form.pgcParam->currentWidget(), form.tabClass);
+    TickOnly(form.lstClass, kClass);
+    TickOnly(form.lstCourse, QString());
+    EXPECT_EQ(refusal(), U("请选择要导入的课程!"));
+    // The first course has no sub-items: it is not imported as sub-items.
+    TickOnly(form.lstCourse, kMath);
+    form.ckbFX->setChecked(true);
+    EXPECT_FALSE(form.ckbKS->isEnabled());
+    EXPECT_EQ(refusal(), U("您选择了导入分项成绩，但数学课程没有分项，请重新选择导入课程。"));
+}
+
+TEST_F(GradeImport, TwoKindsOfACourseMakeOneRowAndAQuotedNameStaysAValue)
+{
+    const auto students = Students(kClass), others = Students("20241102");
+    ASSERT_GE(students.size(), 2);
+    ASSERT_FALSE(others.isEmpty());
+    const QString quoted = U("O'xm") + students[0].first;
+    gateway->Db().Exec("UPDATE XS_JBXX SET XM = ? WHERE XH = ?", {quoted, students[0].second});
+    // Not stored yet: the first cell makes the row, the second must find it.
+    gateway->Db().Exec("DELETE FROM XS_CJ WHERE XH = ? AND XKM = ? AND XN = ? AND XQ = ?", {students[0].second, kMath, kYear, kTerm});
+    const QString otherBefore = Grade(others[0].second);
+
+    TestCJForm form(nullptr, "", U("一年级期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, kSchool, -1);
+    form.ExamTypeCode = "10";
+    form.GradeCode = "11";
+    form.TermExam = true;
+    form.Prepare();
+    TickOnly(form.lstClass, kClass);
+    TickOnly(form.lstCourse, kMath);
+    form.ckbZP->setChecked(true);
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();
+    EXPECT_TRUE(messages.value(0).contains(U("最大记录数是60。\r\n导入班级：1 个。\r\n导入课程：1 门。"))) << messages.value(0).toStdString();
+    EXPECT_EQ(target.FieldNames().join(u','), "030_KS,030_ZP,BZ");
+
+    // Columns: *姓名, *数学考试分, *数学总评分, 备注.
+    const QString path = Workbook({{quoted, "88", U("优秀"), U("期中")},
+                                   {students[1].first, "80", U("缺考"), ""},
+                                   {others[0].first, "60", "60", ""}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(form.TemplateOpen) << failures.join('|').toStdString();
+    EXPECT_EQ(form.Template.Cell(3, 2), U("*数学考试分"));
+    failures.clear();
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_TRUE(form.Imported);
+    EXPECT_EQ(Grade(students[0].second), U("88|优秀|0|期中"));
+    // A grade type's name stores the type, with the score 0.
+    EXPECT_EQ(Grade(students[1].second), U("80|0|4|"));
+    ASSERT_EQ(form.cdsNotFind->RecordCount(), 1);
+    EXPECT_EQ(FieldText(*form.cdsNotFind, "BZ"), U("不在要导入的班级范围内!"));
+    EXPECT_EQ(Grade(others[0].second), otherBefore);
+    EXPECT_EQ(FieldText(*form.cdsSuc, "Count"), "2");
+}
+
+} // namespace
+
+} // namespace grade_import_tests
