@@ -451,10 +451,10 @@ void TCjManXcForm::SaveData()
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Post();
     if (EntryMode == emSubItem) {
+        const QString current = FieldText(cdsXsCJ3, "XH");
         CheckGradeTypes();
         SaveSubItemGrades();
         RemoveDuplicateSubItems();
-        const QString current = FieldText(cdsXsCJ3, "XH");
         ServerGrades.SetData(OpenGrades(cj::SubItemGrades, CurNode.Level3Code));
         BuildSubItemRows();
         cdsXsCJ3.Locate(QStringLiteral("XH"), current);
