@@ -51,23 +51,37 @@ void TImportScopeForm::GetScopeSchool(QString& Code)
     Code = !SysInfo.IsSchoolUser && rabJYJ->isChecked() ? QString() : SchoolCode;
 }
 
-void TImportScopeForm::CheckParams()
+void TImportScopeForm::CheckScope()
 {
-    TImportBaseForm::CheckParams();
     Check(rabJYJ->isChecked() && ckbBJ->isChecked() && !ckbXX->isChecked(),
           QStringLiteral("您要导入的数据范围是所有学校，如果您要\r\n使用班级作为查找条件，学校也应该作为\r\n查找条件，以便最大限度减少重名!"),
           grbSearchKey);
+}
+
+QString TImportScopeForm::ScopeText() const
+{
     const QString caption = lblXX->text();
-    const QString scope = rabXX->isChecked() ? caption.mid(1, caption.size() - 2) : QStringLiteral("当前用户管辖的学校");
+    return rabXX->isChecked() ? caption.mid(1, caption.size() - 2) : QStringLiteral("当前用户管辖的学校");
+}
+
+QString TImportScopeForm::KeyText() const
+{
     const QStringList words{QStringLiteral("姓名"), QStringLiteral("班级"), QStringLiteral("学籍主号"), QStringLiteral("学籍辅号"),
                             QStringLiteral("义教卡号"), QStringLiteral("班内编号"), QStringLiteral("学校")};
     QStringList keys;
     for (int i = 0; i < KeyBoxes.size(); ++i)
         if (KeyBoxes[i]->isChecked()) keys << words[i];
+    return keys.join(QLatin1Char(','));
+}
+
+void TImportScopeForm::CheckParams()
+{
+    TImportBaseForm::CheckParams();
+    CheckScope();
     // Row first, then column, as the text says.
     const QString text = QStringLiteral("您要导入的Excel数据信息：\r\n\r\n数据存放：从(%1,%2)开始，最大记录数是%3。\r\n导入范围：%4。\r\n"
                                         "检索方法：按\"%5\"字段到学生档案库中匹配。\r\n\r\n您是否确定？")
-                             .arg(cedtStartRow->text(), cedtStartCol->text(), cedtCount->text(), scope, keys.join(QLatin1Char(',')));
+                             .arg(cedtStartRow->text(), cedtStartCol->text(), cedtCount->text(), ScopeText(), KeyText());
     if (UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         throw SilentAbort();
 }
@@ -86,16 +100,24 @@ void TImportPYKQForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, c
     const bool comments = TableName.compare(QLatin1String("XS_PY"), Qt::CaseInsensitive) == 0;
     QVariantList rest{text("XXDM"), text("BJBH"), SysInfo.XN, SysInfo.XQ, text("XH"), text("NJM")};
     if (comments) rest << QString() << QString();
-    Target.SetData(teqa::openProc(comments ? QStringLiteral("open_xs_py") : QStringLiteral("open_xs_kq"), 1, rest));
+    SaveIntoRecord(Target, Student, teqa::openProc(comments ? QStringLiteral("open_xs_py") : QStringLiteral("open_xs_kq"), 1, rest),
+                   ClassName, Name, Row);
+}
+
+void TImportScopeForm::SaveIntoRecord(TClientDataSet& Target, TClientDataSet& Student, const QByteArray& Stored,
+                                      const QString& ClassName, const QString& Name, int Row)
+{
+    Target.SetData(Stored);
     if (Target.IsEmpty()) {
         Target.Append();
         FillRowDefaults(Target, Student);
     } else {
-        // The student's record of the term is updated in place: it keeps its key and entry stamps.
+        // The student's stored record is updated in place: it keeps its key and entry stamps.
         Target.First();
         Target.Edit();
         StampModified(Target);
     }
+    // An empty cell leaves the stored value.
     for (int c = 0; c < Excel().ColCount(); ++c) {
         const TFieldItem* item = Excel().ColItem(c);
         const QString value = Excel().Cell(Row, c);
@@ -111,21 +133,6 @@ TImportStuForm::TImportStuForm(QWidget* AOwner, const QString& ImeName, const QS
                        QStringLiteral("教育局或中心校用户如果要导入多个学校数据,请选择\"所有管辖学校\"。"), QStringLiteral("只限于当前学校"))
 {
 }
-
-namespace {
-
-template <class TForm>
-bool ShowScopeForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
-                   TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId)
-{
-    TForm form(nullptr, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId);
-    form.setWindowTitle(form.windowTitle() + Caption + QLatin1Char('(') + SchoolName + QLatin1Char(')'));
-    form.lblXX->setText(QLatin1Char('(') + SchoolName + QLatin1Char(')'));
-    UiSeams::ExecModal(form);
-    return form.Imported;
-}
-
-} // namespace
 
 bool ShowImportPYKQForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
                         TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId)

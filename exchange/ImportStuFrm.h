@@ -5,6 +5,8 @@
 // Both add the scope "只限于当前学校" / "所有管辖学校" and confirm the chosen parameters.
 #include "exchange/ImportBaseFrm.h"
 
+#include "core/forms/UiSeams.h"
+
 class QRadioButton;
 
 class TImportScopeForm : public TImportBaseForm {
@@ -25,6 +27,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The check of a class key over all schools; the scope and the keys as the confirmation
+    // names them.
+    void CheckScope();
+    QString ScopeText() const;
+    QString KeyText() const;
+    // The row into the student's record as Stored (a packet of none or one row) holds it: a new
+    // record with the defaults, or the stored one stamped as changed, then the row's non-empty
+    // cells; saved and counted for the class.
+    void SaveIntoRecord(TClientDataSet& Target, TClientDataSet& Student, const QByteArray& Stored, const QString& ClassName,
+                        const QString& Name, int Row);
 };
 
 class TImportPYKQForm : public TImportScopeForm {
@@ -47,3 +59,15 @@ bool ShowImportPYKQForm(const QString& ImeName, const QString& Caption, const QS
                         TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId);
 bool ShowImportStuForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
                        TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId);
+
+// A wizard of these kinds under its caption word and school, shown modally; whether it saved.
+template <class TForm>
+bool ShowScopeForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,
+                   TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName, int NavId)
+{
+    TForm form(nullptr, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId);
+    form.setWindowTitle(form.windowTitle() + Caption + QLatin1Char('(') + SchoolName + QLatin1Char(')'));
+    form.lblXX->setText(QLatin1Char('(') + SchoolName + QLatin1Char(')'));
+    UiSeams::ExecModal(form);
+    return form.Imported;
+}

@@ -1,5 +1,7 @@
 #include "exchange/ImportTZFrm.h"
 
+#include "exchange/ImportItemPicker.h"
+
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -14,7 +16,6 @@
 #include "protocol/Fitness.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -121,76 +122,13 @@ TImportTZForm::TImportTZForm(QWidget* AOwner, const QString& ImeName, const QStr
     }
 
     // "设置导入项目": the items offered and those the sheet holds.
-    QTabWidget* params = nullptr;
-    for (QWidget* w = tabCommon->parentWidget(); w && !params; w = w->parentWidget())
-        params = qobject_cast<QTabWidget*>(w);
-    tabField = new QWidget;
-    tabField->setObjectName(QStringLiteral("tabField"));
-    auto* grid = new QGridLayout(tabField);
-    grid->addWidget(new QLabel(QStringLiteral("可供导入的项目:")), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("待导入的项目:")), 0, 2);
-    const auto list = [this](const char* name) {
-        auto* l = new QListWidget(tabField);
-        l->setObjectName(QLatin1String(name));
-        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        l->setDragEnabled(true);
-        l->setAcceptDrops(true);
-        l->viewport()->installEventFilter(this);
-        return l;
-    };
-    lbSrc = list("lbSrc");
-    lbSel = list("lbSel");
-    grid->addWidget(lbSrc, 1, 0);
-    grid->addWidget(lbSel, 1, 2);
-    auto* buttons = new QVBoxLayout;
-    const auto button = [this, buttons](const char* name, const char* text, std::function<void()> act) {
-        auto* b = new QPushButton(QLatin1String(text), tabField);
-        b->setObjectName(QLatin1String(name));
-        b->setFixedWidth(40);
-        connect(b, &QPushButton::clicked, this, act);
-        buttons->addWidget(b);
-        return b;
-    };
-    buttons->addStretch(1);
-    spdAdd = button("spdAdd", ">", [this] { MoveItems(lbSrc, lbSel, false); });
-    spdAddAll = button("spdAddAll", ">>", [this] { MoveItems(lbSrc, lbSel, true); });
-    spdDel = button("spdDel", "<", [this] { MoveItems(lbSel, lbSrc, false); });
-    spdDelAll = button("spdDelAll", "<<", [this] { MoveItems(lbSel, lbSrc, true); });
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 1, 1);
-    connect(lbSrc, &QListWidget::itemDoubleClicked, this, [this] { MoveItems(lbSrc, lbSel, false); });
-    connect(lbSel, &QListWidget::itemDoubleClicked, this, [this] { MoveItems(lbSel, lbSrc, false); });
-    if (params)
-        params->addTab(tabField, QStringLiteral("设置导入项目"));
-}
-
-bool TImportTZForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // A list takes what is dragged from the other one, never its own entries.
-    QListWidget* target = watched == lbSrc->viewport() ? lbSrc : watched == lbSel->viewport() ? lbSel : nullptr;
-    if (!target)
-        return TImportBaseForm::eventFilter(watched, event);
-    QListWidget* other = target == lbSrc ? lbSel : lbSrc;
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (drag->source() == other && !other->selectedItems().isEmpty())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->source() == other)
-            MoveItems(other, target, false);
-        drop->setDropAction(Qt::IgnoreAction);
-        drop->accept();
-        return true;
-    }
-    default: return TImportBaseForm::eventFilter(watched, event);
-    }
+    tabField = new TImportItemPicker(tabCommon, QStringLiteral("设置导入项目"));
+    lbSrc = tabField->lbSrc;
+    lbSel = tabField->lbSel;
+    spdAdd = tabField->spdAdd;
+    spdAddAll = tabField->spdAddAll;
+    spdDel = tabField->spdDel;
+    spdDelAll = tabField->spdDelAll;
 }
 
 void TImportTZForm::showEvent(QShowEvent* event)
@@ -212,21 +150,7 @@ void TImportTZForm::FillSource()
             offered = FieldText(m_config, "CSXM") == f->FieldName() && FieldText(m_config, "NJM") == GradeCode;
         if (!offered)
             continue;
-        auto* entry = new QListWidgetItem(StripLeadingStar(f->DisplayLabel()), lbSrc);
-        entry->setData(Qt::UserRole, f->FieldName());
-    }
-}
-
-void TImportTZForm::MoveItems(QListWidget* AFrom, QListWidget* ATo, bool AAll)
-{
-    for (int i = 0; i < AFrom->count();) {
-        if (AAll || AFrom->item(i)->isSelected()) {
-            QListWidgetItem* entry = AFrom->takeItem(i);
-            entry->setSelected(false);
-            ATo->addItem(entry);
-        } else {
-            ++i;
-        }
+        tabField->Offer(StripLeadingStar(f->DisplayLabel()), f->FieldName());
     }
 }
 
@@ -234,8 +158,7 @@ void TImportTZForm::CheckParams()
 {
     TImportBaseForm::CheckParams();
     if (lbSel->count() == 0) {
-        if (QTabWidget* params = qobject_cast<QTabWidget*>(tabField->parentWidget()->parentWidget()))
-            params->setCurrentWidget(tabField);
+        tabField->ShowPage();
         throw AppError(QStringLiteral("请先选择您所要导入的项目!"));
     }
     QStringList keys;

@@ -7,6 +7,7 @@
 #include "exchange/ImportBaseFrm.h"
 
 class QListWidget;
+class TImportItemPicker;
 class QPushButton;
 
 class TImportTZForm : public TImportBaseForm {
@@ -17,7 +18,7 @@ public:
                   const QString& AGradeCode, TClientDataSet& AConfig, TClientDataSet& AItems);
 
     QLabel* lblNJ = nullptr;
-    QWidget* tabField = nullptr;
+    TImportItemPicker* tabField = nullptr;
     QListWidget* lbSrc = nullptr; // each entry: the item's caption, its field name as data
     QListWidget* lbSel = nullptr;
     QPushButton* spdAdd = nullptr;
@@ -28,8 +29,6 @@ public:
 
     // The importable fields of the target in field order, at the first showing.
     void FillSource();
-    // Moves the selected entries (or all) from one list to the other.
-    static void MoveItems(QListWidget* AFrom, QListWidget* ATo, bool AAll);
 
     void BuildSearchCondition(int Row, QString& Cond) override;
     void FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
@@ -50,7 +49,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TClientDataSet& m_config;

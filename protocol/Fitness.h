@@ -142,6 +142,10 @@ namespace protocol {
 // FitnessValues the fitness record's ShengGao, TiZhong, FHL, CopyFitness those values into the
 // examination (rate, height, weight, lung: "是" or "否").
 namespace open_xs_tzjk {
+// The findings a new record starts with: "正常", but infectious diseases "无".
+inline constexpr const char* kFindings[] = {"ShaYan", "SeJue", "BiBing", "KouQiang", "BianTaoTi", "XinZang", "Fei", "GanPi",
+                                            "WeiChang", "JiZhu", "SiZhi", "PingZu", "PiFu", "ChuanRanBing", "XiongTou"};
+inline const char* FindingDefault(const char* field) { return std::strcmp(field, "ChuanRanBing") == 0 ? "无" : "正常"; }
 enum Op { Record = 1, Doctor = 2, FitnessOfTerm = 3, Class = 4, Students = 11, Rate = 12, FitnessValues = 21, CopyFitness = 22 };
 inline constexpr Procedure Proc{"open_xs_tzjk",
                                 {"school", "class", "year", "term", "student", "grade", "rate", "height", "weight", "lung"},

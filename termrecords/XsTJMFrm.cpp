@@ -9,6 +9,7 @@
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "exchange/ImportTJFrm.h"
 #include "exchange/PrintTjConfigFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "platform/dataset/AppError.h"
@@ -46,9 +47,6 @@ using teqa::ffHidden;
 
 const char* const kCaption = "体格检查";
 
-// The findings a new record starts with, "正常" but infectious diseases "无".
-const char* const kFindings[] = {"ShaYan", "SeJue", "BiBing", "BianTaoTi", "XinZang", "Fei", "GanPi", "WeiChang",
-                                 "JiZhu", "SiZhi", "PingZu", "PiFu", "ChuanRanBing", "XiongTou", "KouQiang"};
 // Per term: height, weight and the six vision values; term "上" locks the second term's.
 const char* const kTermEdits[] = {"cdbeShengGao", "cdbeTiZhong", "cdbeLuoYanLeft", "cdbeJiaoZhengLeft", "cdbeJiaoZhengDSLeft",
                                   "cdbeLuoYanRight", "cdbeJiaoZhengRight", "cdbeJiaoZhengDSRight"};
@@ -255,11 +253,15 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pmFY = new QMenu(this);
     pmFY->addAction(actFyOne);
     pmFY->addAction(actFyAll);
+    // With nothing unsaved: the wizard stores on the server, and the reload after it would drop it.
+    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入数据"), &TXsTJManForm::actImportExecute,
+                              calcEnabled);
+    actImport->setObjectName(QStringLiteral("actImport"));
     actPrint = AddPageAction(QStringLiteral("表格打印"), QStringLiteral("打印健康检查表"), &TXsTJManForm::actPrintExecute, atStudent);
     actPrint->setObjectName(QStringLiteral("actPrint"));
     actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史数据"), &TXsTJManForm::actHistoryExecute, atStudent);
     actHistory->setObjectName(QStringLiteral("actHistory"));
-    for (QAction* action : {actCalcFy, actPrint, actHistory})
+    for (QAction* action : {actCalcFy, actImport, actPrint, actHistory})
         pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
     // The button row is full: a hint squeezed beside it would wrap into a tall column.
     lblInfo->hide();
@@ -343,9 +345,8 @@ void TXsTJManForm::FillNewRecord(TClientDataSet& ADataSet)
             ADataSet.FieldByName(name)->SetAsString(FitnessValues.FieldByName(name)->AsString());
         ADataSet.FieldByName(QStringLiteral("FeiHuoLiang"))->SetAsString(FieldText(FitnessValues, "FHL"));
     }
-    for (const char* name : kFindings)
-        ADataSet.FieldByName(QLatin1String(name))
-            ->SetAsString(qstrcmp(name, "ChuanRanBing") == 0 ? QStringLiteral("无") : QStringLiteral("正常"));
+    for (const char* name : tj::kFindings)
+        ADataSet.FieldByName(QLatin1String(name))->SetAsString(QString::fromUtf8(tj::FindingDefault(name)));
 }
 
 bool TXsTJManForm::EntrySheetEditable() const
@@ -476,6 +477,16 @@ void TXsTJManForm::CopyFitness(const char* ATerm)
             continue;
         cdsXsTJ.FieldByName(lungField ? QLatin1String(field) : QLatin1String(field) + QLatin1String(ATerm))->SetAsString(*value);
     }
+}
+
+void TXsTJManForm::actImportExecute()
+{
+    if (!ShowImportTJForm(ImeName, QStringLiteral("体格检查"), TableName, QStringLiteral("xsimport3.xls"), &cdsXsTJ, GetLevel1Code(),
+                          GetLevel1Name(), NodeId))
+        return;
+    // Closed, the entry sheet loads the student's record again, as the import stored it.
+    cdsXsTJ.Close();
+    pgcMainChange();
 }
 
 void TXsTJManForm::actPrintExecute()

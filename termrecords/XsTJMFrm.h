@@ -31,6 +31,7 @@ public:
     QAction* actFyAll = nullptr;
     QAction* actMouth = nullptr;
     QAction* actDoctor = nullptr;
+    QAction* actImport = nullptr;
     QAction* actPrint = nullptr;
     QAction* actHistory = nullptr;
 
@@ -49,6 +50,7 @@ public:
     void actDoctorExecute();
     void actFyOneExecute();
     void actFyAllExecute();
+    void actImportExecute();
     void actPrintExecute();
     void actHistoryExecute();
 

@@ -1,5 +1,5 @@
 // The import wizards' server side: a sheet row's student found within the caller's schools by a
-// key condition and nothing else, the class and school lists, and the empty packet of a target.
+// key condition and nothing else, or by key values bound as such, the class and school lists, and the empty packet of a target.
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
@@ -58,6 +58,43 @@ TEST_F(ImportTest, ARowsKeysFindItsStudentWithinTheCallersSchoolsOnly)
     // The bureau finds both.
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     EXPECT_EQ(Open(bureau, kProc, Params(bureau, 1, QString(), byName)).Count(), 2);
+}
+
+// The examination's import sends the row's keys as values: whatever they hold is compared, never
+// read as a condition, within the caller's schools and a head teacher's classes.
+TEST_F(ImportTest, KeysSentAsValuesFindTheStudentWithinTheCallersScope)
+{
+    constexpr int kExamNode = 22;
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString mine = StudentOf(S1), other = StudentOf(S2);
+    Rename(mine, QStringLiteral("O'xm　张"));
+    Rename(other, QStringLiteral("O'xm张"));
+    const QString byName = QStringLiteral(R"({"XM": "O'xm 张"})");
+    const Answer found = Open(admin, kProc, Params(admin, 2, QString(), byName, kExamNode));
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found.Value(0, "XH").toString(), mine);
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 2, S2, byName, kExamNode)).Count(), 0);
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 2, QString(), QStringLiteral(R"({"XM": "a' OR '1'='1"})"), kExamNode)).Count(), 0);
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Open(bureau, kProc, Params(bureau, 2, QString(), byName, kExamNode)).Count(), 2);
+
+    // The head teacher finds a student of his class, not one of another class of his school.
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const QString ownClass = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"),
+                                         {QLatin1String(demo::kHeadTeacherClass)}).toString();
+    const QString otherClass = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND BJBH <> ?"),
+                                           {S1, QLatin1String(demo::kHeadTeacherClass)}).toString();
+    for (const auto& [xh, count] : {std::pair{ownClass, 1}, std::pair{otherClass, 0}})
+        EXPECT_EQ(Open(teacher, kProc, Params(teacher, 2, S1, QStringLiteral(R"({"XJFH": "%1"})")
+                                                              .arg(Db().Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {xh}).toString()),
+                                              kExamNode)).Count(),
+                  count) << xh.toStdString();
+
+    for (const char* keys : {"XM='a'", "{}", R"({"XH": "1"})", R"({"XM": 1})", R"j({"Replace(XM,'　','')": "a"})j"}) {
+        SCOPED_TRACE(keys);
+        Refusal(admin, kProc, Params(admin, 2, QString(), QString::fromUtf8(keys), kExamNode));
+    }
+    Refusal(admin, kProc, Params(admin, 2, QString(), byName, 611)); // a function that imports nothing
 }
 
 TEST_F(ImportTest, AnythingButKeyEqualitiesJoinedByAndIsRefused)

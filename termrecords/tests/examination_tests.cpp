@@ -14,11 +14,17 @@
 #include "termrecords/XsTjMouthFrm.h"
 #include "termrecords/XsTjSgtzFrm.h"
 
+#include "exchange/ImportItemPicker.h"
+#include "exchange/ImportTJFrm.h"
+#include "exchange/tests/report_templates.h"
+#include "platform/office/ExcelFiles.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace examination_tests {
 
@@ -324,6 +330,87 @@ TEST_F(Examination, TheFitnessTestsValuesAreTakenAsTickedForTheStudentAndCopiedF
         EXPECT_EQ(r[2].toString(), r[5].isNull() ? QStringLiteral("2") : r[5].toString()) << r[0].toString().toStdString();
         EXPECT_FALSE(r[3].isNull()) << r[0].toString().toStdString();
     }
+}
+
+TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStored)
+{
+    TReportTemplates templates;
+    QTemporaryDir files;
+    server::Store& db = gateway->Db();
+    // Student 0's stored record lacks a finding, student 1 has none yet.
+    db.Exec(QStringLiteral("UPDATE XS_TZJK SET ShaYan = NULL WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    db.Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[1], kYear});
+    const QVariant height0 = Stored(0, "ShengGaoS");
+    const auto sheet = [&files](const QList<QStringList>& rows, const QString& name) {
+        TXlsxBook book;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
+        const QString path = files.filePath(name);
+        book.SaveAs(path);
+        return path;
+    };
+    auto* page = Open();
+    page->SetNodeId(22);
+    ChooseNode(Student(0));
+    ASSERT_TRUE(page->actImport->isEnabled());
+
+    QStringList titles, chosenFirst;
+    const auto run = [&](const QString& file) {
+        UiSeams::SetModalHook([&, file](QDialog& d) {
+            auto* wizard = qobject_cast<TImportTJForm*>(&d);
+            if (!wizard)
+                return int(QDialog::Rejected);
+            wizard->cedtCount->setText(QStringLiteral("10"));
+            // Nothing chosen yet: the wizard shows the item lists.
+            failures.clear();
+            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+            chosenFirst = failures;
+            failures.clear();
+            for (int i = 0; i < wizard->lbSrc->count(); ++i) {
+                const QString field = wizard->lbSrc->item(i)->data(Qt::UserRole).toString();
+                wizard->lbSrc->item(i)->setSelected(field == QLatin1String("FeiHuoLiang") || field == QLatin1String("ShengGaoS"));
+            }
+            wizard->findChild<QPushButton*>(QStringLiteral("spdAdd"))->click();
+            answers = {QMessageBox::Yes};
+            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+            UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return file; });
+            UiSeams::Guard([&] { wizard->actOkExecute(); });
+            UiSeams::SetFileDialogHook({});
+            titles.clear();
+            for (int c = 1; !wizard->Template.Cell(3, c).isEmpty(); ++c)
+                titles << wizard->Template.Cell(3, c);
+            UiSeams::Guard([&] { wizard->actSaveExecute(); });
+            return int(QDialog::Rejected);
+        });
+        failures.clear();
+        page->actImport->trigger();
+    };
+
+    // A height of two decimals is refused by its cell before anything is stored.
+    run(sheet({{names[0], QString(), U("1600")}, {names[1], U("118.25"), U("1500")}}, QStringLiteral("refused.xlsx")));
+    EXPECT_EQ(chosenFirst, QStringList{U("请先选择您所要导入的项目!")});
+    EXPECT_EQ(titles, (QStringList{U("*姓名"), U("身高(cm)上学期"), U("肺活量(ml)")}));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(U("单元格(5,2)身高(cm)上学期格式不正确!"))) << failures[0].toStdString();
+    EXPECT_TRUE(Stored(1, "ID").isNull());
+
+    // One decimal passes; an empty cell keeps the stored value, a stored record keeps its findings.
+    messages.clear();
+    QCoreApplication::processEvents(); // the page's actions follow the hidden progress window
+    run(sheet({{names[0], QString(), U("1600")}, {names[1], U("118.5"), U("1500")}}, QStringLiteral("stored.xlsx")));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(0, "FeiHuoLiang").toString(), QStringLiteral("1600"));
+    EXPECT_EQ(Stored(0, "ShengGaoS"), height0);
+    EXPECT_TRUE(Stored(0, "ShaYan").isNull());
+    EXPECT_FALSE(Stored(0, "XGRQ").isNull());
+    EXPECT_EQ(Stored(1, "FeiHuoLiang").toString(), QStringLiteral("1500"));
+    EXPECT_EQ(Stored(1, "ShengGaoS").toString(), QStringLiteral("118.5"));
+    EXPECT_EQ(Stored(1, "ShaYan").toString(), U("正常"));
+    EXPECT_EQ(Stored(1, "ChuanRanBing").toString(), U("无"));
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[1], kYear}).toInt(), 1);
+    // The page shows the stored record again.
+    EXPECT_EQ(FieldText(page->cdsXsTJ, "FeiHuoLiang"), QStringLiteral("1600"));
 }
 
 } // namespace

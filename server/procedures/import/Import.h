@@ -23,7 +23,10 @@ struct ImportTarget {
 const QList<ImportTarget>& ImportTargets();
 // The status-change function, whose class change imports a sheet of new classes.
 inline constexpr int kClassChangeNode = 33;
-// The functions whose wizards may search students: the targets' and the class change.
+// The physical examination's import stores through the examination's own procedure.
+inline constexpr int kExaminationNode = 22;
+// The functions whose wizards may search students: the targets', the class change and the
+// physical examination.
 QList<int> ImportNodes();
 
 // "SELECT TOP 0  * FROM <t>" (exactly so) for an import target: the table's empty packet, for

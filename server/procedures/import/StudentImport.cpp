@@ -1,5 +1,5 @@
 // The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
-// belongs to (op 1, and op 4 for the grade import), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
+// belongs to (op 1; op 2 and op 4, the grade import's, with the keys as values to bind), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
 // (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
 //
 // A row's search condition comes from the client: it is read by the condition grammar over the
@@ -34,8 +34,9 @@ const QList<ImportTarget>& ImportTargets()
 
 QList<int> ImportNodes()
 {
-    // The class change's import moves students through its own procedure and writes no table.
-    QList<int> nodes{kClassChangeNode};
+    // The class change's import moves students and the examination's stores records through
+    // their own procedures: they write no table here.
+    QList<int> nodes{kClassChangeNode, kExaminationNode};
     for (const ImportTarget& t : ImportTargets())
         if (!nodes.contains(t.Node)) nodes << t.Node;
     return nodes;
@@ -220,24 +221,14 @@ ProcResult FindStudents(const ProcCall& call)
 constexpr int kGradeEntryNode = 1302;
 constexpr int kFitnessNode = 23;
 
-// op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
-// [7] whose key columns equal the values of [8], a JSON object of key column and value: the keys
-// are read as names of the key columns and every value is bound, so no text of the sheet becomes
-// part of the statement.
-ProcResult FindGradeStudents(const ProcCall& call)
+// The key columns equal to the values of [8], a JSON object of key column and value: the keys are
+// read as names of the key columns and every value is bound, so no text of the sheet becomes part
+// of the statement.
+void AddKeyValues(const ProcCall& call, QStringList& where, QVariantList& binds)
 {
-    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
-        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
-    // The import's function when [6] names one of them, else either.
-    const int nav = call.Text(pNav).toInt();
-    const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
-    if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
-        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
     const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
     if (!doc.isObject() || doc.object().isEmpty())
         throw AppError(QStringLiteral("查找字段信息不全!"));
-    QStringList where;
-    QVariantList binds;
     const QJsonObject keys = doc.object();
     for (auto it = keys.begin(); it != keys.end(); ++it) {
         const QString column = it.key().toUpper();
@@ -250,11 +241,11 @@ ProcResult FindGradeStudents(const ProcCall& call)
             where << QStringLiteral("S.%1 = ?").arg(column);
         binds << it.value().toString().remove(u' ').remove(QChar(0x3000)).trimmed();
     }
-    const QString grade = call.Text(pSpare).trimmed();
-    if (!grade.isEmpty()) {
-        where << QStringLiteral("S.NJM = ?");
-        binds << grade;
-    }
+}
+
+// The caller's schools, or of them the one [5] names.
+void AddSchoolScope(const ProcCall& call, QStringList& where, QVariantList& binds)
+{
     QStringList schools = rights::SchoolScope(call.Db, call.Session);
     const QString school = call.Text(pSchool).trimmed();
     if (!school.isEmpty())
@@ -262,8 +253,52 @@ ProcResult FindGradeStudents(const ProcCall& call)
     where << QStringLiteral("S.XXDM IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(schools.size())));
     for (const QString& s : schools)
         binds << s;
+}
+
+ProcResult StudentsWhere(const ProcCall& call, const QStringList& where, const QVariantList& binds)
+{
     return ProcResult::FromPacket(call.Db.QueryPacket(
         StudentSelect() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY S.XH"), binds));
+}
+
+// op 2: op 1 with the row's keys as op 4 takes them: the students of the caller's schools (of
+// [5] when given), for a class-limited caller of his classes, whose key columns equal [8]'s values.
+ProcResult FindStudentsByKeys(const ProcCall& call)
+{
+    CheckCaller(call);
+    QStringList where;
+    QVariantList binds;
+    AddKeyValues(call, where, binds);
+    AddSchoolScope(call, where, binds);
+    if (const auto classes = rights::ClassLimit(call.Db, call.Session, rights::Nodes({call.Text(pNav).toInt()}))) {
+        where << QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
+        for (const QString& c : *classes)
+            binds << c;
+    }
+    return StudentsWhere(call, where, binds);
+}
+
+// op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
+// [7] whose key columns equal the values of [8].
+ProcResult FindGradeStudents(const ProcCall& call)
+{
+    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    // The import's function when [6] names one of them, else either.
+    const int nav = call.Text(pNav).toInt();
+    const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    QStringList where;
+    QVariantList binds;
+    AddKeyValues(call, where, binds);
+    const QString grade = call.Text(pSpare).trimmed();
+    if (!grade.isEmpty()) {
+        where << QStringLiteral("S.NJM = ?");
+        binds << grade;
+    }
+    AddSchoolScope(call, where, binds);
+    return StudentsWhere(call, where, binds);
 }
 
 // op 11: the classes of a school of the caller's, this term; op 12: those of one grade ([7]).
@@ -313,6 +348,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
         switch (call.Int(pOp)) {
         case 1: return FindStudents(call);
+        case 2: return FindStudentsByKeys(call);
         case 4: return FindGradeStudents(call);
         case 11:
         case 12: return SchoolClasses(call);

@@ -40,14 +40,6 @@ QString FitnessRight() { return rights::Nodes({kFitnessNode}); }
 const QString kExam = QLatin1String(records::kHealth);
 const QString kFitness = QLatin1String(records::kFitness);
 
-// The findings a new examination starts with.
-const QStringList& Findings()
-{
-    static const QStringList f{"ShaYan", "SeJue", "BiBing", "BianTaoTi", "XinZang", "Fei", "GanPi", "WeiChang", "JiZhu", "SiZhi",
-                               "PingZu", "PiFu", "XiongTou", "KouQiang"};
-    return f;
-}
-
 bool IsYes(const QString& text) { return text.trimmed() == Yes(); }
 
 struct Student {
@@ -283,8 +275,7 @@ ProcResult CopyFitnessToExam(const ProcCall& call)
     }
     if (!fields.isEmpty()) {
         QVariantMap defaults;
-        for (const QString& f : Findings()) defaults.insert(f, QStringLiteral("正常"));
-        defaults.insert(QStringLiteral("ChuanRanBing"), QStringLiteral("无"));
+        for (const char* f : tj::kFindings) defaults.insert(QLatin1String(f), QString::fromUtf8(tj::FindingDefault(f)));
         Upsert(call, kExam, s, year, term, fields, defaults);
     }
     if (IsYes(call.Text("rate"))) fitness::RateGrowth(call.Db, s.Xh, year);
