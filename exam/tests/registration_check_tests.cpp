@@ -124,6 +124,13 @@ TEST_F(RegistrationCheck, SpecialCandidatesKeepUntickedSubjectsAtZero)
     gateway->Db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET KSCS_073 = 0 WHERE KH IN (?, ?)"), {first, second});
     gateway->Db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET KSCS_074 = 0 WHERE KH = ?"), {second});
 
+    // Beside them, the demo's 高三 students who never sat 英语 and have not registered it.
+    QStringList expected{first + QStringLiteral(":否是否"), second + QStringLiteral(":否是是")};
+    for (const QVariantList& r : gateway->Db().Rows(QStringLiteral("SELECT KH FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = ? "
+                                                                    "AND SFKH = '否' AND KSCS_041 = 0 ORDER BY KH"),
+                                                     {QStringLiteral("22") + code}))
+        expected << r.value(0).toString() + QStringLiteral(":是否否");
+    EXPECT_GE(expected.size(), 4);
     QStringList listed;
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectTsKsForm&>(d);
@@ -138,7 +145,9 @@ TEST_F(RegistrationCheck, SpecialCandidatesKeepUntickedSubjectsAtZero)
     };
     page->actTSXSBM->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(listed, QStringList({first + QStringLiteral(":否是否"), second + QStringLiteral(":否是是")}));
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
     EXPECT_EQ(State(first, "KSCS_073"), QStringLiteral("3"));
     EXPECT_EQ(State(second, "KSCS_073"), QStringLiteral("3"));
     EXPECT_EQ(State(second, "KSCS_074"), QStringLiteral("0"));

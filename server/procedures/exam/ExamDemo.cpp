@@ -114,14 +114,15 @@ void SeedExamDemo(Store& db)
     sat(entry33, {std::begin(kSatBy33), std::end(kSatBy33)});
     db.Exec(QStringLiteral("UPDATE %1 SET DD_050 = 'E' WHERE CAST(SUBSTR(KH, 9, 4) AS INTEGER) % 9 = 4").arg(candidates));
 
-    // Four students of 高三 never sat 英语: special candidates of this term's 高二 subject.
+    // Six students of 高三 never sat 英语: special candidates of this term's 高二 subject, four of
+    // them registered already and two still to register.
     const QList<QVariantList> lacking = db.Rows(
         QStringLiteral("SELECT KH FROM %1 WHERE SUBSTR(KH, 1, 8) = ? ORDER BY KH").arg(candidates), {entry33 + firstCode});
     QStringList specials;
-    for (int i = 5; i < lacking.size() && specials.size() < 4; i += 9)
+    for (int i = 5; i < lacking.size() && specials.size() < 6; i += 9)
         specials << TextOf(lacking[i].value(0));
-    for (const QString& kh : specials)
-        db.Exec(QStringLiteral("UPDATE %1 SET KSCS_041 = 3, DD_041 = '' WHERE KH = ?").arg(candidates), {kh});
+    for (int i = 0; i < specials.size(); ++i)
+        db.Exec(QStringLiteral("UPDATE %1 SET KSCS_041 = ?, DD_041 = '' WHERE KH = ?").arg(candidates), {i < 4 ? 3 : 0, specials[i]});
 
     // Numbers whose student left: three empty numbers and three transfers out, in 高二 of the
     // first senior school, numbered after the grade's students.
