@@ -109,6 +109,13 @@ TEST_F(Examination, ANewRecordTakesTheDefaultsAndTheFirstTermLocksTheSecondTerms
     EXPECT_TRUE(page->Edit("cdbeShengGaoX")->ReadOnly());
     EXPECT_TRUE(page->Edit("cdbeJiaoZhengDSRightX")->ReadOnly());
     EXPECT_TRUE(page->Edit("cdbeXB")->ReadOnly());
+    // The rating's choices are the code table's texts.
+    auto* fy = page->findChild<QComboBox*>(QStringLiteral("cobFY"));
+    ASSERT_NE(fy, nullptr);
+    QStringList ratings;
+    for (int i = 0; i < fy->count(); ++i)
+        ratings << fy->itemText(i);
+    EXPECT_EQ(ratings, (QStringList{U("正常"), U("营养不良"), U("超重"), U("肥胖")}));
 
     // A student with a record shows it as stored; a class node shows nothing on the entry sheet.
     ChooseNode(Student(1));
