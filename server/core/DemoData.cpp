@@ -787,6 +787,11 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
         return false; // made for another schema or county: generate instead
     const QDate madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
 
+    // The copy goes straight into the file under a rollback journal (of the empty database's few
+    // pages): through the WAL every page would be written twice, the second time by a checkpoint.
+    // With another connection open the mode stays WAL, and the copy is as safe, only slower.
+    sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const auto backToWal = qScopeGuard([target] { sqlite3_exec(target, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
         return false;
