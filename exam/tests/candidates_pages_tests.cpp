@@ -81,7 +81,7 @@ TEST_F(CandidatesPages, CandidatesComeInPagesOf100AndAStopLeavesTheListEmpty)
 {
     auto* page = OpenStep<THKXSDRManForm>("lblBMXXDR", 1);
     int added = 0;
-    for (int n : {0, 250, 300}) {
+    for (int n : {0, 100, 250, 300}) { // 100: exactly one full page
         SCOPED_TRACE(n);
         if (n > added)
             AddFreshmen(added + 1, n);
