@@ -118,7 +118,8 @@ void FloorClass(int round)
         const bool whole = r.Fxm == QLatin1String("*");
         const QString old = find.value(whole ? 1 : 2).toString();
         find.finish();
-        const QString score = Fixture::Score(n, round);
+        // Not the score the call just stored: the floor writes its change-log row too.
+        const QString score = Fixture::Score(n, round) + QStringLiteral(".5");
         db.Run(update, {QStringLiteral("0"), whole ? score : QString(), QString(), whole ? QString() : score, QString(), QString(),
                         f.session.FullName, now, id});
         if (old != score)

@@ -236,7 +236,7 @@ ProcResult StoreGrade(const ProcCall& call)
     for (const QString& v : values)
         binds << v;
     binds << xksm << fxsm << order << njm << student.Xxdm << student.Xxmc << session.FullName << today << storedId.toLongLong();
-    db.Exec(QStringLiteral("UPDATE %1 SET CJLXM = ?, FS = ?, QTPJ = ?, ZHPJ = ?, KSXH = ?, BZ = ?, XKSM = ?, FXSM = ?, XKPXH = ?, "
+    db.ExecCount(QStringLiteral("UPDATE %1 SET CJLXM = ?, FS = ?, QTPJ = ?, ZHPJ = ?, KSXH = ?, BZ = ?, XKSM = ?, FXSM = ?, XKPXH = ?, "
                            "NJM = ?, XXDM = ?, LRXXMC = ?, XGR = ?, XGRQ = ?, "
                            "BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, ISSEND = '1' WHERE ID = ?")
                 .arg(kGrades),
@@ -259,7 +259,7 @@ void DeleteRow(const ProcCall& call, const QVariantList& row)
             log.append({QLatin1String(v.Name), TextOf(row[v.Column]), QVariant()});
     log.prepend({QStringLiteral("XKM"), TextOf(row[cXkm]), QVariant()});
     log.prepend({QStringLiteral("XH"), TextOf(row[cXh]), QVariant()});
-    call.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(kGrades), {id});
+    call.Db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(kGrades), {id});
     WriteChangeLog(call.Db, call.Session, kGrades, QString::number(id), QStringLiteral("D"), log);
 }
 
