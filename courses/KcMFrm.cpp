@@ -63,12 +63,14 @@ const teqa::PageDesc kCourses = {
                                  {"BS", "", ftString, 1, ffHidden},
                                  {"ISSEND", "", ftString, 1, ffHidden},
                                  {"GUID_ID", "", ftString, 36, ffHidden}}),
+    // The three evaluation types in the second column, whose labels have room for their eight
+    // characters; the first column's label column is narrower.
     .Edits = {{"cdbeKC", "XKLook", "课程名称", EditKind::Text, "", 0, 0},
               {"cdbePJFS", "JFLXM", "考试成绩评价方式", EditKind::Code, "JFLX", 0, 1},
-              {"cdbePJFS2", "JFLXM2", "平时成绩评价方式", EditKind::Code, "JFLX", 1, 0},
-              {"cdbePJFS3", "JFLXM3", "总评成绩评价方式", EditKind::Code, "JFLX", 1, 1},
-              {"cdbeRKJS", "RKJS", "任课教师", EditKind::Text, "", 2, 0},
-              {"cdbeXKPXH", "XKPXH", "课程排序号", EditKind::Text, "", 2, 1},
+              {"cdbeRKJS", "RKJS", "任课教师", EditKind::Text, "", 1, 0},
+              {"cdbePJFS2", "JFLXM2", "平时成绩评价方式", EditKind::Code, "JFLX", 1, 1},
+              {"cdbeXKPXH", "XKPXH", "课程排序号", EditKind::Text, "", 2, 0},
+              {"cdbePJFS3", "JFLXM3", "总评成绩评价方式", EditKind::Code, "JFLX", 2, 1},
               {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 3, 0, 2}},
     .Columns = {{"XKM"}, {"XKLook", "课程名称"}, {"JFLXLook"}, {"JFLXM2Look"}, {"JFLXM3Look"}, {"RKJS"}, {"XKPXH"}, {"SFJYJ"},
                 {"BZ"}, {"LRR"}, {"LRRQ"}},
