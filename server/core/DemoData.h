@@ -72,6 +72,9 @@ inline constexpr const char* kSchool7User = "mkuser";
 // Students of 470102 per class: primary 30 (6 grades x 3 classes), junior and senior 40 (3 grades
 // x 4), the second primary school 20 (6 grades x 1 class), the second senior school 40 (3 x 1).
 inline constexpr int kStudentCount = 1740;
+// Beyond them in 470102, the graduation area's: last school year's two graduated sixth-grade
+// classes of kSchool1 (states "98" and "99").
+inline constexpr int kGraduateCount = 60;
 // Students of 470103: primary 25 (6 x 2), junior and senior 30 (3 x 2).
 inline constexpr int kNeighbourStudentCount = 660;
 } // namespace demo

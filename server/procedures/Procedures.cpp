@@ -26,6 +26,7 @@ AreaModule StatisticsModule();
 AreaModule StatusChangeModule();
 AreaModule TransfersModule();
 AreaModule ExamModule();
+AreaModule GraduationModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -46,6 +47,7 @@ const QList<AreaModule>& AreaModules()
         TransfersModule(),
         StatisticsModule(),
         ExamModule(),
+        GraduationModule(),
     };
     static const bool checked = (CheckModuleOrder(modules), true);
     (void)checked;

@@ -478,7 +478,7 @@ TEST_F(CountyTickets, TheTwoDemoCountiesShareNoIdentityCardNumber)
     const QSet<QString> home = numbers(s_home->db());
     const QSet<QString> other = numbers(s_other->db());
     // The first grade's two pairs of equal numbers and the pair of two schools sharing one.
-    EXPECT_EQ(home.size(), demo::kStudentCount - 3);
+    EXPECT_EQ(home.size(), demo::kStudentCount + demo::kGraduateCount - 3);
     EXPECT_EQ(other.size(), demo::kNeighbourStudentCount);
     EXPECT_FALSE(home.intersects(other));
     // The same account names on both, and the province's table naming both servers.

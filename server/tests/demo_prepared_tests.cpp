@@ -159,7 +159,7 @@ TEST(PreparedDemoCountyCopy, IsCopiedOnlyIntoAnEmptyDatabaseOfItsSchema)
     CreateSchema(*other, other->GetSchema());
     EXPECT_FALSE(CopyPreparedDemo(*other, prepared, QLatin1String(demo::kNeighbourCounty), kPassword)) << "another county";
     EXPECT_TRUE(CopyPreparedDemo(*other, prepared, county, kPassword));
-    EXPECT_EQ(other->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount);
+    EXPECT_EQ(other->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount + demo::kGraduateCount);
     EXPECT_EQ(other->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal")) << "copied outside the WAL, served in it";
 
     // Hashes left for later: the file's own (of the build's password) must not let anyone in meanwhile.

@@ -28,7 +28,7 @@ protected:
     }
     QString StudentOf(const QString& xxdm)
     {
-        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?"), {xxdm}).toString();
+        return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01'"), {xxdm}).toString();
     }
     void Rename(const QString& xh, const QString& xm)
     {

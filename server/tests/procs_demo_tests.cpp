@@ -35,9 +35,9 @@ TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
                   QLatin1String(flag) == QLatin1String("SFXXB") || QLatin1String(flag) == QLatin1String("SFGZB") ? 2 : 1)
             << flag;
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_NJ")), 21);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 51);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT BJBH) FROM XX_BJ")), 51) << "class codes unique in the county";
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), demo::kStudentCount);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ")), 53);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT BJBH) FROM XX_BJ")), 53) << "class codes unique in the county";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), demo::kStudentCount + demo::kGraduateCount);
     // Every class holds the students it counts, in its school and grade.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_BJ B WHERE XSS <> (SELECT COUNT(*) FROM XS_JBXX S WHERE "
                                    "S.XXDM = B.XXDM AND S.BJBH = B.BJBH AND S.NJM = B.NJM)")),
@@ -59,7 +59,7 @@ TEST_F(DemoCountyTest, SchoolsGradesClassesAndStudents)
         numbers.insert(sfz);
     }
     // Less the pair of two schools that share a number, for the duplicate dialog.
-    EXPECT_EQ(numbers.size(), demo::kStudentCount - 8);
+    EXPECT_EQ(numbers.size(), demo::kStudentCount + demo::kGraduateCount - 8);
 }
 
 TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)

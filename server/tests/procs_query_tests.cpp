@@ -122,9 +122,9 @@ TEST_F(QueryTest, DeepPagesHoldTheRowsOfTheWholeQuery)
 TEST_F(QueryTest, ConditionsOfTheClientsQueryForm)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
-    EXPECT_EQ(CountOf(bureau, QString()), demo::kStudentCount);
+    EXPECT_EQ(CountOf(bureau, QString()), demo::kStudentCount + demo::kGraduateCount);
     const int boys = CountOf(bureau, QStringLiteral("XBM = '0'"));
-    EXPECT_EQ(boys + CountOf(bureau, QStringLiteral("XBM='1'")), demo::kStudentCount);
+    EXPECT_EQ(boys + CountOf(bureau, QStringLiteral("XBM='1'")), demo::kStudentCount + demo::kGraduateCount);
     EXPECT_EQ(CountOf(bureau, QStringLiteral("XXMC = '示范县实验小学' AND  XM  like  '王%'")),
               Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XM LIKE '王%'"), {QLatin1String(demo::kSchool1)}).toInt());
     EXPECT_EQ(CountOf(bureau, QStringLiteral("ISNULL(XJFH,'') = ''")), 0);
@@ -184,7 +184,7 @@ TEST_F(QueryTest, TheCallersScopeStaysOutsideTheCondition)
     // The bureau user sees the schools granted to him; the "_USER" view answers only his own id.
     const SessionContext bureauUser = Session(QLatin1String(demo::kBureauUser));
     const QString userView = QStringLiteral("VQ_XS_JBXX_USER");
-    EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(bureauUser.UserId), userView), demo::kStudentCount);
+    EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(bureauUser.UserId), userView), demo::kStudentCount + demo::kGraduateCount);
     EXPECT_EQ(CountOf(bureauUser, QStringLiteral("USER_ID='%1'").arg(user.UserId), userView), 0);
     // The central school: the primary schools (the kindergarten has no students here).
     EXPECT_EQ(CountOf(Session(QLatin1String(demo::kCentralSchoolAdmin)), QString(), userView),

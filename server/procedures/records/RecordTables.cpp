@@ -128,17 +128,24 @@ void AddRecordTables(Schema& schema)
     AddTermRecordColumns(fitness);
     fitness.Unique({QStringLiteral("XH"), QStringLiteral("XN")}); // one test a school year
 
-    // Graduation or completion of a stage (XDM).
+    // Graduation or completion of a stage (XDM), once a school year: the state, diploma and date
+    // (JYRQ the completion date of a student later turned into a graduate), and the destination
+    // (BYQXSM the text of code table BYQX, LQXXMC the admitting school, SFLQ "是" once admitted).
     TableDef& graduation = Record(schema, kGraduation)
                                .Text(QStringLiteral("XDM"), 1)
                                .Text(QStringLiteral("XSZTM"), 2)
                                .Text(QStringLiteral("BYZSH"), 30)
                                .Date(QStringLiteral("BYRQ"))
+                               .Date(QStringLiteral("JYRQ"))
                                .Text(QStringLiteral("BYXXMC"), 60)
                                .Text(QStringLiteral("BYBJMC"), 30)
                                .Text(QStringLiteral("BYQXSM"), 30)
+                               .Text(QStringLiteral("LQXXMC"), 60)
+                               .Text(QStringLiteral("SFLQ"), 2)
                                .Text(QStringLiteral("BZ"), 200);
     AddTermRecordColumns(graduation, false);
+    // GUID_ID names a record to the pages (ID stays the store's own number).
+    graduation.Unique({QStringLiteral("GUID_ID")}).Unique({QStringLiteral("XH"), QStringLiteral("XN")});
 
     TableDef& positions = Record(schema, kPositions)
                               .Text(QStringLiteral("XSZWSM"), 20)

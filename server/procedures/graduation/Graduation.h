@@ -1,0 +1,36 @@
+#pragma once
+// The graduation area's server side: graduation or completion of a class, the diploma numbers,
+// the destinations, and the county's criteria of senior-high graduation.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+namespace server {
+class Store;
+}
+
+namespace server::procs {
+
+namespace graduation {
+// Graduation destinations: BYQXM (key), BYQXSM, PY, XD (a "1" at character n when it applies to
+// stage n), CANM ("0" a system row).
+inline constexpr const char* kDestinationCode = "BYQX";
+
+// The county's criteria of senior-high graduation, system settings read as integers: minimum
+// compulsory credits, minimum of electives IA and IB together, minimum of elective II, and the
+// most failed evaluation items, failed proficiency subjects and missed proficiency subjects.
+struct Criterion {
+    const char* Key;
+    const char* Field; // the name the criteria row answers it under
+    int Default;
+};
+inline constexpr Criterion kCriteria[] = {
+    {"BY_XF_BX", "XF_BX", 116},  {"BY_XF_XXIAB", "XF_XXIAB", 22}, {"BY_XF_XXII", "XF_XXII", 6},
+    {"BY_PJBJG", "PJBJG", 0},    {"BY_HKBJG", "HKBJG", 1},        {"BY_HKQKS", "HKQKS", 0},
+};
+} // namespace graduation
+
+void AddGraduationTables(Schema& schema);
+void AddGraduationProcedures(ProcedureRegistry& registry);
+void SeedGraduationDemo(Store& db);
+
+} // namespace server::procs
