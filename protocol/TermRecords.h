@@ -14,18 +14,50 @@ enum Op { Entry = 1, Query = 2, Students = 11 }; // Students: the pupils of the 
 inline constexpr Procedure Proc{"open_xs_cf", {"school", "class", "year", "term", "grade"}, {Entry, Query, Students}};
 } // namespace open_xs_cf
 
-// A student's end-of-term comments and attendance of a term (none or one row), as the import
-// wizard reads them to update that record in place. The comments' last two values choose the
-// comment library's sentences by type and by category (its ops 11 and 12); the others send them
-// empty.
+// Positions held and hardship support: as the awards (the hardship query page by school year).
+namespace open_xs_rzqk {
+enum Op { Entry = 1, Query = 2 };
+inline constexpr Procedure Proc{"open_xs_rzqk", {"school", "class", "year", "term", "grade"}, {Entry, Query}};
+} // namespace open_xs_rzqk
+
+namespace open_xs_knbz {
+enum Op { Entry = 1, Query = 2 };
+inline constexpr Procedure Proc{"open_xs_knbz", {"school", "class", "year", "term", "grade"}, {Entry, Query}};
+} // namespace open_xs_knbz
+
+// A student's end-of-term comments and attendance of a term (none or one row, OfTerm), as the
+// pages and the import wizard read them to update that record in place; TermDefaults the class's
+// records of the term, whose first row presets a new record (the class teacher, the units);
+// Query the class's (or the student's) records of the chosen term with the students' names. The
+// comments' last two values choose the comment library's sentences by type and by category
+// (ByType, ByCategory); the others send them empty.
 namespace open_xs_py {
-enum Op { OfTerm = 1 };
-inline constexpr Procedure Proc{"open_xs_py", {"school", "class", "year", "term", "student", "grade", "type", "category"}, {OfTerm}};
+enum Op { OfTerm = 1, TermDefaults = 2, Query = 3, ByType = 11, ByCategory = 12 };
+inline constexpr Procedure Proc{"open_xs_py", {"school", "class", "year", "term", "student", "grade", "type", "category"},
+                                {OfTerm, TermDefaults, Query, ByType, ByCategory}};
 } // namespace open_xs_py
 
 namespace open_xs_kq {
-enum Op { OfTerm = 1 };
-inline constexpr Procedure Proc{"open_xs_kq", {"school", "class", "year", "term", "student", "grade"}, {OfTerm}};
+enum Op { OfTerm = 1, TermDefaults = 2, Query = 11 };
+inline constexpr Procedure Proc{"open_xs_kq", {"school", "class", "year", "term", "student", "grade"}, {OfTerm, TermDefaults, Query}};
 } // namespace open_xs_kq
+
+// The comment library's upkeep: add, change or delete a sentence (ID -1 for a new one), or list
+// a type's or a category's sentences (the code in both PYLXM and PYLBM). The server stamps
+// the sentence itself; "name" and "date" are the client's and not stored.
+namespace open_xs_py_detail {
+enum Op { Add = 1, Change = 2, Delete = 3, ByType = 11, ByCategory = 12 };
+inline constexpr Procedure Proc{"open_xs_py_detail",
+                                {"ID", "PY", "PYLXM", "PYLBM", "PYDJ", "IsLocal", "name", "date", "GUID_ID"},
+                                {Add, Change, Delete, ByType, ByCategory}};
+} // namespace open_xs_py_detail
+
+// Quality-evaluation results of the term. "node" is the student (by student) or the item's
+// category (by item), "item" the item's text (by item).
+namespace open_xs_sz {
+enum Op { OfStudent = 1, OfItem = 2, Items = 3, Students = 4, DeleteStudent = 5, DeleteItem = 6 };
+inline constexpr Procedure Proc{"open_xs_sz", {"school", "class", "year", "term", "node", "grade", "item"},
+                                {OfStudent, OfItem, Items, Students, DeleteStudent, DeleteItem}};
+} // namespace open_xs_sz
 
 } // namespace protocol

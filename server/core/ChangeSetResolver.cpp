@@ -411,7 +411,7 @@ void Applier::Replace(const TDeltaRow& row, QList<Assignment>& assignments)
 {
     QStringList terms;
     QVariantList binds;
-    for (const QString& key : m_table.PrimaryKey) {
+    for (const QString& key : m_table.ReplaceKey.isEmpty() ? m_table.PrimaryKey : m_table.ReplaceKey) {
         const int i = FieldIndex(key);
         const ColumnDef* c = m_table.Column(key);
         if (i < 0 || i >= row.NewValues.size() || IsNullValue(row.NewValues[i]) || !c)

@@ -122,9 +122,10 @@ TableDef& TableDef::NotLogged()
     return *this;
 }
 
-TableDef& TableDef::ReplaceOnInsert(const QStringList& keptColumns)
+TableDef& TableDef::ReplaceOnInsert(const QStringList& keptColumns, const QStringList& keyColumns)
 {
     KeptOnReplace = keptColumns;
+    ReplaceKey = keyColumns;
     return *this;
 }
 

@@ -53,9 +53,11 @@ struct TableDef {
     QList<QStringList> Indexes;
     bool ChangeSets = false; // client change sets may insert, modify and delete rows
     bool Logged = true;      // change sets write the change log for this table
-    // An inserted row whose primary key is stored replaces the stored row in the change set's
-    // transaction; these columns keep their stored values (empty: inserts never replace).
+    // An inserted row whose primary key (or ReplaceKey, where set) is stored replaces the stored
+    // row in the change set's transaction; these columns keep their stored values (empty: inserts
+    // never replace).
     QStringList KeptOnReplace;
+    QStringList ReplaceKey;
 
     // Builders: each appends a column (or a key) and returns the table for chaining.
     TableDef& Text(const QString& name, int size, unsigned flags = 0, const QVariant& defaultValue = QVariant());
@@ -75,7 +77,8 @@ struct TableDef {
     TableDef& Index(const QStringList& columns);
     TableDef& AllowChangeSets(bool allow = true);
     TableDef& NotLogged();
-    TableDef& ReplaceOnInsert(const QStringList& keptColumns);
+    // keyColumns: a unique key that places the stored row, for a table keyed by its identity.
+    TableDef& ReplaceOnInsert(const QStringList& keptColumns, const QStringList& keyColumns = {});
 
     const ColumnDef* Column(const QString& name) const; // case-insensitive; nullptr when absent
     int ColumnIndex(const QString& name) const;         // case-insensitive; -1 when absent

@@ -453,7 +453,7 @@ TEST_F(RollTest, DeletingAStudentTakesAllHisRecordsOrNothing)
         Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS) VALUES (?, ?, '1')"), {xh, QByteArray("jpeg")});
         Db().Exec(QStringLiteral("INSERT INTO XS_GRJL (XH, SZXX) VALUES (?, ?)"), {xh, QStringLiteral("某小学")});
         Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLNRSM, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("三好学生")});
-        Db().Exec(QStringLiteral("INSERT INTO XS_PY (XH, QMPY, XN, XQ) VALUES (?, ?, '2024/2025', '上')"), {xh, QStringLiteral("好")});
+        Db().Exec(QStringLiteral("INSERT INTO XS_PY (XH, QMPY, XN, XQ) VALUES (?, ?, '2019/2020', '上')"), {xh, QStringLiteral("好")});
         Db().Exec(QStringLiteral("INSERT INTO XS_TZJK (XH, ShengGaoS, XN) VALUES (?, '120', '2019/2020')"), {xh});
         Db().Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH) VALUES (?, ?)"), {xh, QStringLiteral("K") + xh.right(11)});
     };

@@ -55,10 +55,16 @@ void AddRecordTables(Schema& schema)
     TableDef& comments = Record(schema, kComments).Text(QStringLiteral("QMPY"), 4000).Text(QStringLiteral("JFDJSM"), 20);
     comments.Text(QStringLiteral("BZR"), 30);
     AddTermRecordColumns(comments);
+    // One comment and one attendance record a term: an insert sent again (a retried save, an
+    // import beside the page) replaces the stored record, keeping who entered it.
+    const QStringList ofTerm{QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ")};
+    const QStringList kept{QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("GUID_ID")};
+    comments.Unique(ofTerm).ReplaceOnInsert(kept, ofTerm);
     TableDef& attendance = Record(schema, kAttendance).Text(QStringLiteral("XXDM"), 10);
     Texts(attendance, "SJ BJ QK KK CD ZT", 20); // each a number followed by its unit
     attendance.Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(attendance);
+    attendance.Unique(ofTerm).ReplaceOnInsert(kept, ofTerm);
 
     // Grades: one row per exam type, term, course and sub-item ("*" the whole course), with the
     // student's school and the course's place among the class's courses.
@@ -100,6 +106,8 @@ void AddRecordTables(Schema& schema)
                                 .Text(QStringLiteral("JFDJSM"), 20)
                                 .Text(QStringLiteral("BZ"), 200);
     AddTermRecordColumns(evaluations);
+    // One result per item and term: the page merges stored results with the grade's items by text.
+    evaluations.Unique({QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ"), QStringLiteral("PJNR")});
 
     // Health check, once a school year.
     TableDef& health = Record(schema, kHealth);

@@ -27,13 +27,6 @@
 namespace server::procs {
 
 namespace {
-
-const QString kAwards = QStringLiteral("XS_JL");
-const QString kPunishments = QStringLiteral("XS_CF");
-// The function "学生奖励与处分登记".
-constexpr int kNode = 21;
-QString Right() { return rights::Nodes({kNode}); }
-
 // The declared columns of a table, each prefixed with the alias the queries give it.
 QStringList ColumnsOf(const QString& table, const QString& alias)
 {
@@ -50,8 +43,8 @@ const QStringList& StudentColumns()
                                QStringLiteral("s.XJFH"), QStringLiteral("s.BJMC")};
     return c;
 }
+} // namespace
 
-// The records of the students now in the school (and class) of the call.
 RowsQuery RecordsOf(const QString& table, bool withStudent)
 {
     RowsQuery q;
@@ -65,12 +58,28 @@ RowsQuery RecordsOf(const QString& table, bool withStudent)
     return q;
 }
 
+QList<DemoTerm> DemoTerms(int day)
+{
+    const QString year = QString::fromUtf8(demo::kSchoolYear);
+    const int firstYear = year.left(4).toInt();
+    return {{year, QString::fromUtf8(demo::kTerm), QDate(firstYear, 9, day), 0},
+            {QStringLiteral("%1/%2").arg(firstYear - 1).arg(firstYear), QStringLiteral("下"), QDate(firstYear, 3, day), 1}};
+}
+
 RowsQuery TermRecords(const QString& table, bool withStudent)
 {
     RowsQuery q = RecordsOf(table, withStudent);
     q.Filters = {{QStringLiteral("r.XN"), QStringLiteral("year")}, {QStringLiteral("r.XQ"), QStringLiteral("term")}};
     return q;
 }
+
+namespace {
+
+const QString kAwards = QStringLiteral("XS_JL");
+const QString kPunishments = QStringLiteral("XS_CF");
+// The function "学生奖励与处分登记".
+constexpr int kNode = 21;
+QString Right() { return rights::Nodes({kNode}); }
 
 // Op 1 of the punishments: the term's own rows and every earlier punishment still in force.
 RowsQuery PunishmentsInForce()
@@ -134,13 +143,6 @@ const QList<Content> kContents{{{"001", "三好学生", "SHXS"}, 4, 0},   {{"002
                                {{"003", "学习进步奖", "XXJBJ"}, 4, 4}, {{"004", "数学竞赛", "SXJS"}, 3, 2},
                                {{"005", "作文比赛", "ZWBS"}, 2, 2},    {{"006", "运动会", "YDH"}, 3, 3}};
 
-struct Term {
-    QString Year;
-    QString Term;
-    QDate First; // the first day records of the term carry
-    int GradeBack; // how many grades below today's the students were then
-};
-
 } // namespace
 
 void AddTermRecordTables(Schema& schema)
@@ -179,12 +181,17 @@ void AddTermRecordTables(Schema& schema)
     AddCodeTable(schema, QStringLiteral("XSCF"), 2, 8);
     AddCodeTable(schema, QStringLiteral("CFYY"), 2, 20);
     fitness::AddTables(schema);
+    AddPositionHardshipTables(schema);
+    AddCommentLibraryTables(schema);
 }
 
 void AddTermRecordProcedures(ProcedureRegistry& registry)
 {
     AddCommentAttendanceProcedures(registry);
     AddFitnessProcedures(registry);
+    AddPositionHardshipProcedures(registry);
+    AddCommentLibraryProcedures(registry);
+    AddEvaluationProcedures(registry);
     namespace jl = protocol::open_xs_jl;
     namespace cf = protocol::open_xs_cf;
     registry.Add(Procedure(jl::Proc, Right())
@@ -227,11 +234,8 @@ void SeedTermRecordDemo(Store& db)
     const QString county = QLatin1String(demo::kCounty);
     const QString bureau = QString::fromUtf8(demo::kBureauName);
     const QString enteredBy = QStringLiteral("系统");
-    const QString year = QString::fromUtf8(demo::kSchoolYear);
-    const int firstYear = year.left(4).toInt();
-    const QList<Term> terms{{year, QString::fromUtf8(demo::kTerm), QDate(firstYear, 9, 10), 0},
-                            {QStringLiteral("%1/%2").arg(firstYear - 1).arg(firstYear), QStringLiteral("下"),
-                             QDate(firstYear, 3, 10), 1}};
+    const int firstYear = QString::fromUtf8(demo::kSchoolYear).left(4).toInt();
+    const QList<DemoTerm> terms = DemoTerms(10);
     const QVariant entered = db.ToDb(ColumnType::Date, QDate(firstYear, 1, 15));
 
     QSqlQuery award = db.Prepare(QStringLiteral(
@@ -249,7 +253,7 @@ void SeedTermRecordDemo(Store& db)
         if (school.isEmpty())
             continue;
         for (int t = 0; t < terms.size(); ++t) {
-            const Term& term = terms[t];
+            const DemoTerm& term = terms[t];
             const int grade = njm - term.GradeBack;
             if (grade % 10 == 0)
                 continue; // not yet at the school in that term
@@ -276,6 +280,8 @@ void SeedTermRecordDemo(Store& db)
         }
     }
     SeedFitnessDemo(db);
+    SeedPositionHardshipDemo(db);
+    SeedCommentLibraryDemo(db);
 }
 
 } // namespace server::procs

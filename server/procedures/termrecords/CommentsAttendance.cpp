@@ -1,6 +1,9 @@
 // The end-of-term comments and the attendance of a student ("open_xs_py", "open_xs_kq"): op 1
-// answers the student's record of a term (none or one row), as the import wizard reads it to
-// update that record in place.
+// answers the student's record of a term (none or one row), as the pages and the import wizard
+// read it to update that record in place; op 2 the class's records of the term, newest first,
+// whose first presets a new record; the query op the records of the chosen term with the
+// students' names. A comment is at most 2000 characters, whoever saves it: the page says so, and
+// a longer one is refused rather than cut.
 #include "server/procedures/termrecords/TermRecords.h"
 
 #include "protocol/TermRecords.h"
@@ -8,6 +11,7 @@
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
+#include "server/core/ChangeSetResolver.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
@@ -42,13 +46,50 @@ ProcHandler RecordOfTerm(const char* table)
     };
 }
 
+// The class's records of the term, the newest first.
+RowsQuery TermDefaults(const char* table)
+{
+    RowsQuery q = TermRecords(QLatin1String(table), false);
+    q.OrderBy = QStringLiteral("r.ID DESC");
+    return q;
+}
+
+// The query page: the class's records of the chosen term, or the student's at a student node.
+RowsQuery QueryOfTerm(const char* table)
+{
+    RowsQuery q = TermRecords(QLatin1String(table), true);
+    q.Filters.append({QStringLiteral("r.XH"), QStringLiteral("student"), true});
+    return q;
+}
+
+constexpr int kMaxComment = 2000;
+
+void CheckComment(Store&, const SessionContext&, const ChangeRow& row)
+{
+    if (!row.NewValues.contains(QStringLiteral("QMPY")))
+        return;
+    if (row.NewValues.value(QStringLiteral("QMPY")).toString().size() > kMaxComment)
+        throw AppError(QStringLiteral("评语内容在%1字以内，请删减后再保存").arg(kMaxComment));
+}
+
 } // namespace
 
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
 {
+    namespace py = protocol::open_xs_py;
+    namespace kq = protocol::open_xs_kq;
     const QString right = rights::Nodes({kNode});
-    registry.Add(Procedure(protocol::open_xs_py::Proc, right).Open(protocol::open_xs_py::OfTerm, RecordOfTerm(records::kComments)));
-    registry.Add(Procedure(protocol::open_xs_kq::Proc, right).Open(protocol::open_xs_kq::OfTerm, RecordOfTerm(records::kAttendance)));
+    registry.Add(Procedure(py::Proc, right)
+                     .Open(py::OfTerm, RecordOfTerm(records::kComments))
+                     .Open(py::TermDefaults, Rows(TermDefaults(records::kComments)))
+                     .Open(py::Query, Rows(QueryOfTerm(records::kComments)))
+                     .Open(py::ByType, LibrarySentences("PYLXM", "type"))
+                     .Open(py::ByCategory, LibrarySentences("PYLBM", "category")));
+    registry.Add(Procedure(kq::Proc, right)
+                     .Open(kq::OfTerm, RecordOfTerm(records::kAttendance))
+                     .Open(kq::TermDefaults, Rows(TermDefaults(records::kAttendance)))
+                     .Open(kq::Query, Rows(QueryOfTerm(records::kAttendance))));
+    rights::RegisterRowContentCheck(QLatin1String(records::kComments), CheckComment);
 }
 
 } // namespace server::procs
