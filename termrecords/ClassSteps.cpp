@@ -1,5 +1,8 @@
 #include "termrecords/ClassSteps.h"
 
+#include <QBoxLayout>
+#include <QLabel>
+
 #include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -14,4 +17,18 @@ void ForEachStudent(TClientDataSet& AStudents, const QString& AHint, const std::
         ProgressForm->ProgressStep(AStudents.RecNo(), AHint.arg(FieldText(AStudents, "XM")));
         AStep(FieldText(AStudents, "XH"));
     }
+}
+
+void AddCopyHeader(QBoxLayout& ALayout, const QString& AIntro, QLabel*& AName, QLabel*& AClass)
+{
+    auto* intro = new QLabel(AIntro);
+    intro->setWordWrap(true);
+    ALayout.addWidget(intro);
+    auto* who = new QHBoxLayout;
+    AName = Named(new QLabel, "lblXM");
+    AClass = Named(new QLabel, "lblBJ");
+    who->addWidget(AName);
+    who->addWidget(AClass);
+    who->addStretch(1);
+    ALayout.addLayout(who);
 }

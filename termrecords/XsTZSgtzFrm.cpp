@@ -26,12 +26,6 @@ namespace stsz = protocol::open_xs_stsz;
 
 QString YesNo(bool yes) { return yes ? QStringLiteral("是") : QStringLiteral("否"); }
 
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLineEdit* ShownValue(QWidget* parent, const char* name)
 {
@@ -49,16 +43,7 @@ TXsTzSgtzForm::TXsTzSgtzForm(const QString& ASchool, const QString& AClass, cons
                              const QString& AGrade, QWidget* parent)
     : TDialogForm(parent), m_school(ASchool), m_class(AClass), m_className(AClassName), m_student(AStudent), m_grade(AGrade)
 {
-    auto* intro = new QLabel(QStringLiteral("如果您在学生体格检查登记中录入了身高、体重或肺活量数据，您可以直接将之复制到体育健康记录中。"));
-    intro->setWordWrap(true);
-    BodyLayout()->addWidget(intro);
-    auto* who = new QHBoxLayout;
-    lblXM = Named(new QLabel, "lblXM");
-    lblBJ = Named(new QLabel, "lblBJ");
-    who->addWidget(lblXM);
-    who->addWidget(lblBJ);
-    who->addStretch(1);
-    BodyLayout()->addLayout(who);
+    AddCopyHeader(*BodyLayout(), QStringLiteral("如果您在学生体格检查登记中录入了身高、体重或肺活量数据，您可以直接将之复制到体育健康记录中。"), lblXM, lblBJ);
 
     auto* one = new QGroupBox(QStringLiteral("下面是从体格检查中取出的数据，请选中要修改的项目后按确定返回。"), Body());
     auto* grid = new QGridLayout(one);
