@@ -17,12 +17,16 @@ inline constexpr Procedure Proc{"open_xs_zh",
 } // namespace open_xs_zh
 
 // The print dialogs' picks: the schools, the classes, a class's students and the students a
-// condition finds (graduates with op 13).
+// condition finds (graduates with op 13). The diploma and roll prints ("report" "byzs", "bymc")
+// list with op 2 the school's graduated classes of the school-year range "year" (2008/2009), of
+// "stage" and "vocational" ("%" any); op 14 a graduated class's graduates of that range and op 15
+// one graduate of school year "year", each row SELECT XH XM BJBH BJMC NJM XJFH SFZ BYRQ BNBH.
+// "key" is the search condition of ops 12 and 13 and the graduate's XH of op 15.
 namespace pub_open_print_select {
-enum Op { Schools = 1, Classes = 2, ClassStudents = 11, Found = 12, FoundGraduates = 13 };
+enum Op { Schools = 1, Classes = 2, ClassStudents = 11, Found = 12, FoundGraduates = 13, ClassGraduates = 14, Graduate = 15 };
 inline constexpr Procedure Proc{"pub_open_print_select",
-                                {"school", "class", "year", "term", "stage", "vocational", "report", "node", "condition"},
-                                {Schools, Classes, ClassStudents, Found, FoundGraduates}};
+                                {"school", "class", "year", "term", "stage", "vocational", "report", "node", "key"},
+                                {Schools, Classes, ClassStudents, Found, FoundGraduates, ClassGraduates, Graduate}};
 } // namespace pub_open_print_select
 
 // The values of a status-change document for the registration of student XH: the approval form

@@ -50,11 +50,65 @@ QByteArray Schools(const ProcCall& call)
                         QStringLiteral("FROM %1 x WHERE %2 ORDER BY x.XXDM").arg(QLatin1String(core::kSchoolTable), where), binds);
 }
 
+// The diploma and the roll print only what a graduation registered.
+bool GraduationReport(const ProcCall& call)
+{
+    const QString report = call.Text("report").trimmed();
+    return report == QLatin1String("byzs") || report == QLatin1String("bymc");
+}
+
+// "%" or empty: any; else the value itself.
+void AddChoice(QString& where, QVariantList& binds, const QString& expr, const QString& value)
+{
+    if (value.isEmpty() || value == QLatin1String("%"))
+        return;
+    where += QStringLiteral(" AND %1 = ?").arg(expr);
+    binds.append(value);
+}
+
+// Op 2 of the graduation prints: the school's classes that graduated in the school year, one row
+// a class (its rows of both terms carry the flag).
+QByteArray GraduatedClasses(const ProcCall& call, const QString& xxdm)
+{
+    QString where = QStringLiteral("c.XXDM = ? AND c.XN = ? AND c.SFBY = '是'");
+    QVariantList binds{xxdm, call.Text("year").trimmed()};
+    AddChoice(where, binds, QStringLiteral("SUBSTR(c.NJM, 1, 1)"), call.Text("stage").trimmed());
+    AddChoice(where, binds, QStringLiteral("c.SFZYB"), call.Text("vocational").trimmed());
+    return SelectPacket(call.Db,
+                        {{"c.BJBH", "BJBH", kText, 8}, {"MAX(c.BJMC)", "BJMC", kText, 60}, {"MAX(c.NJM)", "NJM", kText, 2},
+                         {"MAX(c.BZRM)", "BZRM", kText, 30}, {"MAX(c.XN)", "XN", kText, 9}, {"MAX(c.XXDM)", "XXDM", kText, 6},
+                         {"MAX(c.BJLXM)", "BJLXM", kText, 2}},
+                        QStringLiteral("FROM XX_BJ c WHERE %1 GROUP BY c.BJBH ORDER BY c.BJBH").arg(where), binds);
+}
+
+// Ops 14 and 15: a graduated class's graduates and completers of the school year, or one of them.
+QByteArray Graduates(const ProcCall& call, bool one)
+{
+    const QString xxdm = call.Text("school").trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    QList<AnswerColumn> columns = SelectionColumns();
+    columns.append({"b.BYRQ", "BYRQ", ColumnType::Date});
+    columns.append({"s.BNBH", "BNBH", kText, 10});
+    QString where = QStringLiteral("s.XXDM = ? AND b.XN = ? AND b.XSZTM IN ('98', '99')");
+    QVariantList binds{xxdm, call.Text("year").trimmed()};
+    if (one) {
+        where += QStringLiteral(" AND s.XH = ?");
+        binds.append(call.Text("key").trimmed());
+    } else {
+        where += QStringLiteral(" AND s.BJBH = ?");
+        binds.append(call.Text("class").trimmed());
+    }
+    return SelectPacket(call.Db, columns,
+                        QStringLiteral("FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH WHERE %1 ORDER BY s.BNBH, s.XH").arg(where), binds);
+}
+
 // Op 2: the classes of the school in the current term.
 QByteArray Classes(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
+    if (GraduationReport(call))
+        return GraduatedClasses(call, xxdm);
     return SelectPacket(call.Db, {{"c.BJBH", "BJBH", kText, 8}, {"c.BJMC", "BJMC", kText, 20}, {"c.BZRM", "BZRM", kText, 30}},
                         QStringLiteral("FROM XX_BJ c WHERE c.XXDM = ? AND c.XN = ? AND c.XQ = ? ORDER BY c.NJM, c.BJBH"),
                         {xxdm, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))});
@@ -94,7 +148,7 @@ QByteArray Found(const ProcCall& call, bool graduates)
     ConditionLimits limits;
     limits.EqualitiesOnly = true;
     limits.MaxTerms = 4;
-    const SqlCondition condition = ParseCondition(call.Text("condition"), catalogue, Dialect(call.Db), limits);
+    const SqlCondition condition = ParseCondition(call.Text("key"), catalogue, Dialect(call.Db), limits);
     SqlCondition scope;
     scope.Sql = graduates ? QStringLiteral("s.XXDM = ?") : QStringLiteral("s.XXDM = ? AND s.XSZT NOT IN ('01', '98', '99')");
     scope.Binds = {xxdm};
@@ -123,6 +177,9 @@ ProcResult OpenPrintSelect(const ProcCall& call)
         return ProcResult::FromPacket(Classes(call));
     case 11:
         return ProcResult::FromPacket(ClassStudents(call));
+    case 14:
+    case 15:
+        return ProcResult::FromPacket(Graduates(call, call.OpCode == 15));
     default:
         return ProcResult::FromPacket(Found(call, call.OpCode == 13));
     }
@@ -134,7 +191,7 @@ void AddPrintSelectProcedure(ProcedureRegistry& registry)
 {
     namespace ps = protocol::pub_open_print_select;
     registry.Add(Procedure(ps::Proc, Right())
-                     .Open({ps::Schools, ps::Classes, ps::ClassStudents, ps::Found, ps::FoundGraduates},
+                     .Open({ps::Schools, ps::Classes, ps::ClassStudents, ps::Found, ps::FoundGraduates, ps::ClassGraduates, ps::Graduate},
                            OpenPrintSelect));
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+// The graduation procedures: a class's graduation or completion with its diploma numbers, the
+// senior-high counts and criteria, the bureau's conversion of completed students and search for
+// a reissue, and the graduates' destinations. The server decides every state and number: what
+// the pages send is checked, never taken on trust.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// A graduating class of the school's current year (ops 1 to 14) or one of its students (21 to
+// 23, "XH" his number; empty for the others).
+//   1  BNBH XH XM XBM XSZTM BYZSH BYRQ BZ BS LRR LRRQ XGR XGRQ SFZ XNBH XJFH: the class's students,
+//      XSZTM and the rest of the record empty until the class is registered
+//   2  the check before a save (refuses a class that may not be registered); no rows
+//   3  BJBH BJMC NJM BJLXM SFBYB SFBY: the class row
+//   10 XF_BX XF_XXIAB XF_XXII PJBJG HKBJG HKQKS: the county's criteria, one row
+//   11 XH PJBJG; 12 XH HKBJG; 13 XH HKQKS: per student with such records (none: no row)
+//   14 XH XF_BX XF_XXIA XF_XXIB XF_XXIC XF_XXII XF_ZF: per student with credits; XF_BX counts
+//      the practice credits up to 23, XF_ZF every credit so counted
+//   21 MKSM XH NJM XQ XF XFLXM SFSH LRXXMC RDUser RDRQ SFZHSJ: the student's credits
+//   22 XKSM CJ: his proficiency-exam subjects with their grade letters
+//   23 XKSM CJ SFSH: his evaluation results
+namespace open_xs_byxx {
+enum Op {
+    Students = 1,
+    BeforeSave = 2,
+    ClassRow = 3,
+    Criteria = 10,
+    FailedEvaluations = 11,
+    FailedExams = 12,
+    MissedExams = 13,
+    Credits = 14,
+    CreditRows = 21,
+    ExamRows = 22,
+    EvaluationRows = 23,
+};
+inline constexpr Procedure Proc{"open_xs_byxx",
+                                {"school", "year", "term", "class", "stage", "XH"},
+                                {Students, BeforeSave, ClassRow, Criteria, FailedEvaluations, FailedExams, MissedExams,
+                                 Credits, CreditRows, ExamRows, EvaluationRows}};
+} // namespace open_xs_byxx
+
+// The registration of a class (op 1) and its restore to in school (op 2), each in one call and
+// one transaction: all the rows or none. "XH", "XM", "XSZTM", "BYRQ", "BYZSH", "BZ" and "offset"
+// are lists, one item per row sent, in the grid's order (op 2 reads only "XH"; its rows must be
+// "98" or "99"). A row numbered from the typed start ("start", mode 4) sends its offset in the run
+// (0, 1, ...) and an empty BYZSH: the server gives the number; any other row sends an empty offset
+// and its typed number. "grade" is the class's grade code; "name" and "date" the caller's as the
+// page knows them (the server stamps its own). Answers nothing.
+namespace open_xs_byxx_insertedit {
+enum Op { Register = 1, Restore = 2 };
+inline constexpr Procedure Proc{"open_xs_byxx_insertedit",
+                                {"school", "XH", "XM", "year", "term", "XSZTM", "BYRQ", "date", "name", "BYZSH", "BZ", "stage",
+                                 "schoolName", "className", "class", "grade", "start", "offset"},
+                                {Register, Restore}};
+} // namespace open_xs_byxx_insertedit
+
+// The bureau's pages: the completed students of a school and school year of completion ("year")
+// and those since converted; the conversion of one ("XH") to a graduate with a new number, the
+// stored completion date ("JYRQ") and the new graduation date ("BYRQ"), "XSZTM" "98"; the search of
+// a former student of the school by the school year ending in the chosen year and the typed name
+// ("XM", a part of the name matches).
+//   1  SFZ XH XM XBM XDM BYBJMC XSZTM BYRQ XN BYZSH BZ LRR LRRQ BS
+//   2  SFZ XH XM XBM XDM BYBJMC XSZTM XN BYRQ JYRQ BYZSH BZ ISSEND LRRQ LRR XGR XGRQ BS
+//   3  answers nothing
+//   11 SFZ XH XM XBM XDM BYBJMC BYXXMC XSZTM XN BYRQ JYRQ BYZSH BZ LRRQ LRR XGR XGRQ BJBH BJMC SFZYB
+namespace open_xs_byxx_bf {
+enum Op { Completed = 1, Converted = 2, Convert = 3, Search = 11 };
+inline constexpr Procedure Proc{"open_xs_byxx_bf",
+                                {"school", "year", "XM", "XDM", "XSZTM", "BYZSH", "JYRQ", "BYRQ", "BZ", "XH"},
+                                {Completed, Convert, Converted, Search}};
+} // namespace open_xs_byxx_bf
+
+// The destinations of a graduating class of "year" (the page's: the previous school year in term
+// "上"): op 1 its graduates, op 2 one graduate's destination ("BYQXSM" the destination's text of
+// code table BYQX, fitting the class's stage), admitting school and remark. "name" and "date" are
+// the caller's as the page knows them.
+//   1  BNBH XH XM XBM XSZTM BYQXSM LQXXMC BZ SFLQ
+//   2  answers nothing
+namespace open_xs_byqx {
+enum Op { Graduates = 1, Save = 2 };
+inline constexpr Procedure Proc{"open_xs_byqx",
+                                {"school", "year", "term", "class", "stage", "XH", "BYQXSM", "LQXXMC", "BZ", "name", "date"},
+                                {Graduates, Save}};
+} // namespace open_xs_byqx
+
+} // namespace protocol
