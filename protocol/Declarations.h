@@ -8,6 +8,7 @@
 #include "protocol/Fitness.h"
 #include "protocol/Grades.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/Modules.h"
 #include "protocol/Organisation.h"
 #include "protocol/Print.h"
 #include "protocol/Roll.h"
@@ -32,6 +33,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_ye_xx::Proc, &open_ye_bj::Proc, &open_ye_bj_insertedit::Proc, &open_ye_jbxx::Proc,
     &open_xs_jbxx::Proc, &open_xs_jbxx_xjfh::Proc, &open_xs_jbxx_sfz::Proc, &open_xs_jbxx_import::Proc,
     &open_xx_bjkc::Proc, &open_xx_kc_fx::Proc,
+    &open_xx_kc_mk::Proc, &open_xx_bjkc_mk::Proc, &open_xx_bjkc_jxb::Proc, &open_xs_xkc_xk::Proc, &open_xs_xkc_xk_update::Proc,
     &open_xs_jl::Proc, &open_xs_cf::Proc, &open_xs_py::Proc, &open_xs_kq::Proc, &open_xs_rzqk::Proc, &open_xs_knbz::Proc,
     &open_xs_py_detail::Proc, &open_xs_sz::Proc,
     &open_xs_tzjk::Proc, &open_xs_tzjk_edit::Proc, &open_xs_stsz::Proc, &open_xs_stsz_edit::Proc, &open_xs_stsz_querybz::Proc,

@@ -24,5 +24,13 @@ inline constexpr const char* kSchoolCourses = "MB_XK";
 inline constexpr const char* kClassCourses = "XX_BJKC";
 inline constexpr const char* kSubItems = "XX_KC_FX";
 
+// A new row key as the pages make one.
+QString NewGuid();
+// The school year before "2024/2025".
+QString YearBefore(const QString& xn);
+// Logs a whole row inserted ("I") or deleted ("D"): each column with its value.
+void LogRow(const ProcCall& call, const QString& table, const QString& key, const QString& op, const QStringList& names,
+            const QVariantList& values);
+
 } // namespace courses
 } // namespace server::procs

@@ -66,18 +66,6 @@ bool UnifiedSetup(Store& db, const QString& njm, const QString& bjlxm)
     return flag && Flag(db, *flag);
 }
 
-// The school year before "2024/2025".
-QString YearBefore(const QString& xn)
-{
-    const int first = xn.left(4).toInt();
-    return QStringLiteral("%1/%2").arg(first - 1).arg(first);
-}
-
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
 // One row answer of yes/no fields.
 ProcResult Answer(Store& db, const QList<QPair<QString, bool>>& values)
 {
@@ -94,16 +82,6 @@ ProcResult Answer(Store& db, const QList<QPair<QString, bool>>& values)
 ProcResult Done(Store& db)
 {
     return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT XKM FROM XX_BJKC WHERE 1 = 0")));
-}
-
-void Log(const ProcCall& call, const QString& table, const QString& key, const QString& op, const QStringList& names,
-         const QVariantList& values)
-{
-    QList<ChangeLogEntry> entries;
-    for (int i = 0; i < names.size(); ++i)
-        entries.append(op == QLatin1String("D") ? ChangeLogEntry{names[i], values[i], QVariant()}
-                                                : ChangeLogEntry{names[i], QVariant(), values[i]});
-    WriteChangeLog(call.Db, call.Session, table, key, op, entries);
 }
 
 // ---- The classes' courses
@@ -155,7 +133,7 @@ bool DeleteCourse(const ProcCall& call, const QString& bjbh, const QString& xn, 
     if (rows.isEmpty())
         return false;
     call.Db.Exec(QStringLiteral("DELETE FROM XX_BJKC WHERE GUID_ID = ?"), {rows[0][0]});
-    Log(call, QLatin1String(kClassCourses), rows[0][0].toString(), QStringLiteral("D"), CourseColumns(), rows[0]);
+    LogRow(call, QLatin1String(kClassCourses), rows[0][0].toString(), QStringLiteral("D"), CourseColumns(), rows[0]);
     return true;
 }
 
@@ -167,7 +145,7 @@ void InsertCourse(const ProcCall& call, const QVariantList& values)
     call.Db.Exec(QStringLiteral("INSERT INTO XX_BJKC (%1, BS, ISSEND, LRR, LRRQ) VALUES (%2, '1', '0', ?, ?)")
                      .arg(CourseColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                  values + QVariantList{call.Session.FullName, Today(call.Db)});
-    Log(call, QLatin1String(kClassCourses), values[0].toString(), QStringLiteral("I"), CourseColumns(), values);
+    LogRow(call, QLatin1String(kClassCourses), values[0].toString(), QStringLiteral("I"), CourseColumns(), values);
 }
 
 RowsQuery ClassCourses()
@@ -402,7 +380,7 @@ ProcResult RemoveSubItem(const ProcCall& call)
     if (SubItemHasGrades(call, xxdm))
         throw AppError(QStringLiteral("删除失败！本学期已有部分班级录入该分项的成绩，\r\n如确要删除该分项，请先删除已录入的成绩。"));
     call.Db.Exec(QStringLiteral("DELETE FROM XX_KC_FX WHERE GUID_ID = ?"), {rows[0][0]});
-    Log(call, QLatin1String(kSubItems), rows[0][0].toString(), QStringLiteral("D"), SubItemColumns(), rows[0]);
+    LogRow(call, QLatin1String(kSubItems), rows[0][0].toString(), QStringLiteral("D"), SubItemColumns(), rows[0]);
     return Done(call.Db);
 }
 
@@ -447,7 +425,7 @@ ProcResult CopySubItemToSchool(const ProcCall& call)
         call.Db.Exec(QStringLiteral("INSERT INTO XX_KC_FX (%1, BS, ISSEND, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '0', ?, ?)")
                          .arg(SubItemColumns().join(QStringLiteral(", "))),
                      values + QVariantList{call.Session.FullName, Today(call.Db)});
-        Log(call, QLatin1String(kSubItems), values[0].toString(), QStringLiteral("I"), SubItemColumns(), values);
+        LogRow(call, QLatin1String(kSubItems), values[0].toString(), QStringLiteral("I"), SubItemColumns(), values);
         return Done(call.Db);
     }
     call.Db.Exec(QStringLiteral("UPDATE XX_KC_FX SET FXSM = ?, JFLXM = ?, SFJYJ = ?, BS = '2', XGR = ?, XGRQ = ? WHERE GUID_ID = ?"),
@@ -542,6 +520,31 @@ void CheckSubItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
 }
 
 } // namespace
+
+namespace courses {
+
+QString NewGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString YearBefore(const QString& xn)
+{
+    const int first = xn.left(4).toInt();
+    return QStringLiteral("%1/%2").arg(first - 1).arg(first);
+}
+
+void LogRow(const ProcCall& call, const QString& table, const QString& key, const QString& op, const QStringList& names,
+            const QVariantList& values)
+{
+    QList<ChangeLogEntry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.append(op == QLatin1String("D") ? ChangeLogEntry{names[i], values[i], QVariant()}
+                                                : ChangeLogEntry{names[i], QVariant(), values[i]});
+    WriteChangeLog(call.Db, call.Session, table, key, op, entries);
+}
+
+} // namespace courses
 
 void AddCoursesProcedures(ProcedureRegistry& registry)
 {
