@@ -56,4 +56,12 @@ inline bool CopyDemoCounty(const QString& target, const QString& county = QStrin
     return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// The tests' demo county in an empty store of another engine: the file's rows copied, the accounts
+// keeping the tests' password; generated when the file cannot be copied.
+inline bool FillDemoCounty(server::Store& db, const QString& county = QString::fromLatin1(server::demo::kCounty))
+{
+    return server::CopyPreparedDemo(db, DemoCountyFile(county), county, DemoPassword(), server::DemoPasswords::Kept)
+           || server::GenerateServerDemo(db, DemoPassword(), county);
+}
+
 } // namespace testdata

@@ -705,13 +705,92 @@ int PragmaValue(sqlite3* db, const char* pragma)
 // True when no table of the store holds a row.
 bool AllTablesEmpty(Store& db)
 {
-    const QList<QVariantList> tables =
-        db.Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    for (const QVariantList& t : tables) {
-        if (db.Rows(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t.value(0).toString())).size() > 0)
+    QStringList tables;
+    if (db.Engine() == DbEngine::SQLite) {
+        for (const QVariantList& t :
+             db.Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
+            tables.append(QLatin1Char('"') + t.value(0).toString() + QLatin1Char('"'));
+    } else {
+        for (const TableDef& t : db.GetSchema().Tables()) {
+            if (db.TableExists(t.Name))
+                tables.append(t.Name);
+        }
+    }
+    for (const QString& t : tables) {
+        if (db.Rows(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t)).size() > 0)
             return false;
     }
     return true;
+}
+
+// One column of a prepared file's row as the value the store binds.
+QVariant SqliteValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
+    default: return QVariant();
+    }
+}
+
+// Another engine cannot take the file's pages: it takes its rows, table by table, many rows to a
+// statement, in one transaction (the file's dates are ISO text, which the engine reads as dates).
+// Identity columns then continue after the copied keys.
+bool CopyPreparedRows(sqlite3* source, Store& db)
+try {
+    CreateSchema(db, db.GetSchema());
+    Transaction tx(db);
+    for (const TableDef& t : db.GetSchema().Tables()) {
+        QStringList columns;
+        for (const ColumnDef& c : t.Columns)
+            columns.append(c.Name);
+        const QString list = columns.join(QStringLiteral(", "));
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(source, QStringLiteral("SELECT %1 FROM %2").arg(list, t.Name).toUtf8().constData(), -1, &stmt,
+                               nullptr)
+            != SQLITE_OK) {
+            qWarning("demo: the prepared database lacks %s: %s", qPrintable(t.Name), sqlite3_errmsg(source));
+            return false;
+        }
+        const auto finish = qScopeGuard([stmt] { sqlite3_finalize(stmt); });
+        const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        // Bound values per statement stay well under the engine's limit of 65,535.
+        const int perStatement = qMax(1, 2000 / int(columns.size()));
+        QVariantList binds;
+        int rows = 0;
+        const auto flush = [&] {
+            if (rows == 0)
+                return;
+            db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t.Name, list, QStringList(rows, row).join(QLatin1Char(','))),
+                    binds);
+            binds.clear();
+            rows = 0;
+        };
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int i = 0; i < columns.size(); ++i)
+                binds.append(SqliteValue(stmt, i));
+            if (++rows == perStatement)
+                flush();
+        }
+        if (step != SQLITE_DONE) {
+            qWarning("demo: the prepared database could not be read: %s", sqlite3_errmsg(source));
+            return false;
+        }
+        flush();
+        if (const ColumnDef* identity = t.IdentityColumn())
+            db.Rows(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                        .arg(t.Name.toLower(), identity->Name.toLower()));
+    }
+    tx.Commit();
+    return true;
+} catch (const AppError& e) {
+    qWarning("demo: the prepared rows were not copied: %s", qPrintable(e.message()));
+    return false;
 }
 
 } // namespace
@@ -774,10 +853,10 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
 {
     if (password.isEmpty())
         throw AppError(QStringLiteral("演示数据的密码不能为空"));
-    if (file.isEmpty() || !IsDemoCounty(county) || db.Engine() != DbEngine::SQLite)
+    if (file.isEmpty() || !IsDemoCounty(county))
         return false;
     sqlite3* target = SqliteOf(db);
-    if (!target || !AllTablesEmpty(db))
+    if ((db.Engine() == DbEngine::SQLite && !target) || !AllTablesEmpty(db))
         return false;
     sqlite3* source = nullptr;
     const auto closeSource = qScopeGuard([&source] { sqlite3_close(source); });
@@ -787,22 +866,27 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
         return false; // made for another schema or county: generate instead
     const QDate madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
 
-    // The copy goes straight into the file under a rollback journal (of the empty database's few
-    // pages): through the WAL every page would be written twice, the second time by a checkpoint.
-    // With another connection open the mode stays WAL, and the copy is as safe, only slower.
-    sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    const auto backToWal = qScopeGuard([target] { sqlite3_exec(target, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
-    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-    if (!backup)
-        return false;
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-        qWarning("demo: the prepared database %s was not copied: %s", qPrintable(file), sqlite3_errmsg(target));
-        return false;
+    if (!target) {
+        if (!CopyPreparedRows(source, db))
+            return false;
+    } else {
+        // The copy goes straight into the file under a rollback journal (of the empty database's few
+        // pages): through the WAL every page would be written twice, the second time by a checkpoint.
+        // With another connection open the mode stays WAL, and the copy is as safe, only slower.
+        sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        const auto backToWal = qScopeGuard([target] { sqlite3_exec(target, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup)
+            return false;
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+            qWarning("demo: the prepared database %s was not copied: %s", qPrintable(file), sqlite3_errmsg(target));
+            return false;
+        }
+        db.Exec(QStringLiteral("PRAGMA user_version = 0"));
+        db.Exec(QStringLiteral("PRAGMA application_id = 0"));
     }
-    db.Exec(QStringLiteral("PRAGMA user_version = 0"));
-    db.Exec(QStringLiteral("PRAGMA application_id = 0"));
 
     // The generator stamps rows with the day it runs: a file made on another day says today, as a
     // county generated now would.
@@ -831,7 +915,8 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
     }
     if (passwords == DemoPasswords::Now)
         SetDemoPasswords(db, password);
-    else // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
+    else if (passwords == DemoPasswords::Later)
+        // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
         db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ''").arg(QLatin1String(core::kUserTable)));
     CheckpointDatabase(db);
     return true;

@@ -106,13 +106,14 @@ QString PreparedDemoFile(const QString& county);
 void SealPreparedDemo(Store& db, const QString& county);
 // When the demo accounts get their password hashes: Later leaves every account of a copied county
 // without a usable hash (no sign-in succeeds) for the caller to run SetDemoPasswords, e.g. while it
-// already answers calls that need no sign-in.
-enum class DemoPasswords { Now, Later };
-// Fills an empty SQLite store with a copy of a prepared file (a page copy of the file), sets every
-// account's password (or, Later, clears every hash), moves the dates of the day the file was made to
-// today and checkpoints. False, with nothing changed, when the store is not an empty SQLite database
-// or the file was not prepared for the store's schema and this county; the caller then generates the
-// county.
+// already answers calls that need no sign-in. Kept leaves the file's hashes as they are, for a file
+// whose accounts already have the password (the tests' county).
+enum class DemoPasswords { Now, Later, Kept };
+// Fills an empty store with a copy of a prepared file (SQLite: a page copy of the file; PostgreSQL:
+// its rows), sets every account's password (or, Later, clears every hash), moves the dates of the day
+// the file was made to today and checkpoints. False, with nothing changed, when the store is not
+// empty or the file was not prepared for the store's schema and this county; the caller then
+// generates the county.
 bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password,
                       DemoPasswords passwords = DemoPasswords::Now);
 // Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):

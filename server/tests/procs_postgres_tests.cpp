@@ -5,6 +5,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
+#include "testdata/DemoCounty.h"
 #include "server/rights/Rights.h"
 #include "protocol/UserKind.h"
 
@@ -43,11 +44,22 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     if (!t)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     Store& db = t->Db();
-    ASSERT_TRUE(BuildServerDemo(db, QStringLiteral("demo-pass")));
+    ASSERT_TRUE(testdata::FillDemoCounty(db));
     ProcedureRegistry registry;
     RegisterAllProcedures(registry);
     ChangeSetResolver resolver(db);
     rights::InstallRights(db, registry, resolver);
+    // The copy holds every row of the file, and new rows take keys after the copied ones.
+    for (const TableDef& table : db.GetSchema().Tables()) {
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table.Name;
+        EXPECT_EQ(db.Scalar(count).toInt(), Db().Scalar(count).toInt()) << table.Name.toStdString();
+        if (const ColumnDef* identity = table.IdentityColumn()) {
+            const QString name = table.Name.toLower(), key = identity->Name.toLower();
+            EXPECT_GT(db.Scalar(QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2'))").arg(name, key)).toLongLong(),
+                      db.Scalar(QStringLiteral("SELECT COALESCE(MAX(%2), 0) FROM %1").arg(name, key)).toLongLong())
+                << table.Name.toStdString();
+        }
+    }
 
     const QList<QVariantList> account = db.Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?"),
                                                 {QLatin1String(demo::kSchool1Admin)});

@@ -6,6 +6,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
+#include "testdata/DemoCounty.h"
 #include "server/procedures/core/QueryViews.h"
 #include "server/rights/Rights.h"
 
@@ -260,7 +261,7 @@ TEST_F(QueryStatementTest, PostgreSQLAnswersAsSQLite)
     if (!t)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     Store& pg = t->Db();
-    ASSERT_TRUE(BuildServerDemo(pg, QStringLiteral("demo-pass")));
+    ASSERT_TRUE(testdata::FillDemoCounty(pg));
     ProcedureRegistry registry;
     RegisterAllProcedures(registry);
     ChangeSetResolver resolver(pg);
