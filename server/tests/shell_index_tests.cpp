@@ -152,6 +152,30 @@ TEST_F(ShellIndexTest, RefusesForeignIdentityUnheldFunctionsAndUnknownKinds)
     EXPECT_FALSE(Refusal(admin, Loader(2), Params(admin, 301, 20, {QString::fromUtf8(demo::kCounty)})).isEmpty());
 }
 
+// The evaluation results' item mode: the class's grade's item categories, then a category's items
+// coded by their scoring type and named by their text; the head teacher's other classes refused.
+TEST_F(ShellIndexTest, EvaluationItemModeListsTheClasssGradeCategoriesAndItems)
+{
+    const SessionContext teacher = Session(U(demo::kSchool1User));
+    const QString county = U(demo::kCounty);
+    const QString school = U(demo::kSchool1);
+    const QString own = U(demo::kHeadTeacherClass);
+
+    EXPECT_EQ(Column(Level(teacher, 138, 27)), QStringList{county});
+    EXPECT_EQ(Column(Level(teacher, 241, 27, {county})), QStringList{school});
+    const Answer classes = Level(teacher, 362, 27, {county, school});
+    ASSERT_EQ(classes.Count(), 1);
+    EXPECT_TRUE(classes.Rows[0][0].toString().startsWith(own + u'_'));
+
+    EXPECT_EQ(Column(Level(teacher, 432, 27, {county, school, own})), (QStringList{"1", "2", "3", "4"}));
+    const Answer items = Level(teacher, 514, 27, {county, school, own, QStringLiteral("1")});
+    EXPECT_EQ(Column(items, 1), (QStringList{U("爱国守法"), U("运动健康")}));
+    EXPECT_EQ(Column(items), (QStringList{"01", "01"}));
+
+    const QString other = Db().Scalar(QStringLiteral("SELECT MAX(BJBH) FROM XX_BJ WHERE XXDM = ?"), {school}).toString();
+    EXPECT_EQ(Refusal(teacher, Loader(3), Params(teacher, 432, 27, {county, school, other})), U(rights::kOtherClass));
+}
+
 // The other counties' tree: the province, its counties with a record server but the own, and a
 // county's primary or junior schools and their graduating classes, answered by that county's
 // server only (here the own county's, which serves them to its own users too).

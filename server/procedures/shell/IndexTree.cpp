@@ -365,6 +365,33 @@ QByteArray LoadGradeCourses(const IndexRequest& r)
                                               {xxdm, r.Codes.value(2), r.Codes.value(3), r.XN, r.XQ}));
 }
 
+// ---- The evaluation results' item mode (kinds 432 and 514): the categories of the class's grade's
+// items, then the category's items, coded by their scoring type and named by their text. The
+// category has no text of its own: its code names it, as "open_xs_sz" answers it.
+
+QString ClassGrade(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1), bjbh = r.Codes.value(2);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    rights::RequireClassScope(r.Db(), r.Session(), r.Function(), bjbh);
+    return r.Db().Scalar(QStringLiteral("SELECT NJM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                         {xxdm, bjbh, r.XN, r.XQ}).toString();
+}
+
+QByteArray LoadItemCategories(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT PJFLM, PJFLM FROM XS_SZ_ITEM WHERE NJM = ? "
+                                                             "GROUP BY PJFLM ORDER BY MIN(ID), PJFLM"),
+                                              {ClassGrade(r)}));
+}
+
+QByteArray LoadItems(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT JFLXM, PJNR FROM XS_SZ_ITEM WHERE NJM = ? AND PJFLM = ? "
+                                                             "ORDER BY ID, PJNR"),
+                                              {ClassGrade(r), r.Codes.value(3)}));
+}
+
 // ---- Another county's schools and classes (kinds 355/356, 439/440): answered by the server of
 // the county in the level-1 code, to its own users and to users of other counties signed in
 // with a delegation ticket for the function the index serves.
@@ -448,12 +475,14 @@ const QList<KindRow>& KindTable()
         {0, 131, LoadProvince},
         {0, 107, LoadArea},
         {0, 108, LoadArea},
+        {0, 138, LoadArea},
         {1, 207, LoadSchools},
         {1, 208, LoadSeniorSchools},
         {2, 306, LoadExamClasses},
         {2, 307, LoadExamClasses},
         {2, 352, LoadExamClasses},
         {2, 357, LoadExamClasses},
+        {2, 362, LoadClasses},
         {3, 405, LoadClassCourses},
         {3, 414, LoadClassCourses},
         {3, 434, LoadClassCourses},
@@ -462,6 +491,7 @@ const QList<KindRow>& KindTable()
         {1, 235, LoadCourseSchools},
         {1, 230, LoadOtherCounties},
         {1, 240, LoadOtherCounties},
+        {1, 241, LoadSchools},
         {2, 301, LoadClasses},
         {2, 309, LoadCourseClasses},
         {2, 310, LoadGrades},
@@ -475,7 +505,9 @@ const QList<KindRow>& KindTable()
         {3, 415, LoadTeachers},
         {3, 439, LoadCountyClasses},
         {3, 440, LoadCountyClasses},
+        {3, 432, LoadItemCategories},
         {4, 501, LoadGradeCourses},
+        {4, 514, LoadItems},
     };
     return rows;
 }
