@@ -10,6 +10,31 @@
 #include <QLayout>
 #include <QPushButton>
 
+std::vector<teqa::FieldDesc> termRecordFields(std::vector<teqa::FieldDesc> AOwn)
+{
+    using teqa::ffCalculated;
+    using teqa::ffHidden;
+    const std::vector<teqa::FieldDesc> tail = {{"XN", "学年", ftString, 9},
+                                                {"XQ", "学期", ftString, 2},
+                                                {"NJM", "", ftString, 2, ffHidden},
+                                                {"NJSMLook", "年级", ftString, 20, teqa::ffLookup, -1, "NJ", "NJM"},
+                                                {"SXM", "", ftString, 6, ffHidden},
+                                                {"BS", "", ftString, 1, ffHidden},
+                                                {"ISSEND", "", ftString, 1, ffHidden},
+                                                {"GUID_ID", "", ftString, 36, ffHidden},
+                                                {"LRXXMC", "录入学校名称", ftString, 60},
+                                                {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
+                                                {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
+                                                {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
+                                                {"XMCalc", "姓名", ftString, 30, ffCalculated},
+                                                {"BNBH", "班内编号"},
+                                                {"XM", "姓名"},
+                                                {"SFZ", "学籍主号"},
+                                                {"XJFH", "学籍辅号"}};
+    AOwn.insert(AOwn.end(), tail.begin(), tail.end());
+    return teqa::auditFields(std::move(AOwn));
+}
+
 TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                                  const QString& AImportCaption, int ADetailPage)
     : TManBase4Form(AControlForm, AIndex, ASheet, ADesc), m_importCaption(AImportCaption), m_detailPage(ADetailPage)
@@ -33,8 +58,9 @@ void TTermRecordForm::actImportExecute()
     TClientDataSet* ds = EditDataSet();
     if (!ds)
         return;
-    if (!ShowImportStuForm(ImeName, m_importCaption, TableName, QStringLiteral("xsimport3.xls"), DescribedData(),
-                           GetLevel1Code(), GetLevel1Name(), NodeId))
+    const auto wizard = TermCommentImport ? &ShowImportPYKQForm : &ShowImportStuForm;
+    if (!wizard(ImeName, m_importCaption, TableName, QStringLiteral("xsimport3.xls"), DescribedData(), GetLevel1Code(),
+                GetLevel1Name(), NodeId))
         return;
     // Closed, the shown sheet loads the node's records again, the imported ones among them.
     ds->Close();
@@ -50,3 +76,12 @@ void TTermRecordForm::actHistoryExecute()
                name, xh, QString());
 }
 
+
+bool TTermRecordForm::NodeStudent(QString& AXh, QString& AName) const
+{
+    if (CurNode.Level != 3)
+        return false;
+    AXh = GetLevel3Code();
+    AName = GetLevel3Name();
+    return true;
+}

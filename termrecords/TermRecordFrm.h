@@ -4,6 +4,11 @@
 // through the import wizard and loads the page again when it saved any, "查看学生" opens the
 // student's complete record on the tab of the kind.
 #include "shell/ManBase4Frm.h"
+#include "shell/PageDesc.h"
+
+// A per-term record's fields: the kind's own, then the term, grade, flags, the student columns of
+// the entry grid (calculated) and of the query sheet, and the stamps.
+std::vector<teqa::FieldDesc> termRecordFields(std::vector<teqa::FieldDesc> AOwn);
 
 class TTermRecordForm : public TManBase4Form {
     Q_OBJECT
@@ -21,6 +26,11 @@ protected:
                     const QString& AImportCaption, int ADetailPage);
     // The student "查看学生" shows; false when there is none.
     virtual bool ViewedStudent(QString& AXh, QString& AName) const = 0;
+    // The student of a student node; false at any other node.
+    bool NodeStudent(QString& AXh, QString& AName) const;
+
+    // The comments' and attendance's wizard (ShowImportPYKQForm) in place of the student records'.
+    bool TermCommentImport = false;
 
 private:
     QString m_importCaption;

@@ -5,6 +5,9 @@
 #include "shell/PageRegistry.h"
 #include "termrecords/XSJLManFrm.h"
 #include "termrecords/XsCFManFrm.h"
+#include "termrecords/XsKNBZManFrm.h"
+#include "termrecords/XsKQManFrm.h"
+#include "termrecords/XsRZQKManFrm.h"
 #include "termrecords/XsTJMFrm.h"
 #include "termrecords/XsTZMFrm.h"
 
@@ -18,6 +21,14 @@ const teqa::SelectorDesc kAwardsPunishments = {
               {"lblCF", "学生处分登记", "登记当前学期学生的处分，或取消以前所受的处分。", 2}},
 };
 
+// Comments and attendance: the selector shows the function's own caption.
+const teqa::SelectorDesc kCommentsAttendance = {
+    .Title = "期末评语及考勤登记",
+    .Links = {{"lblJL", "学生期末评语登记",
+               "登记当前学期学生的期末评语，高三年级最后一个学期的评语为综合评语，最后汇总进入“泓屿省普通高中学生综合素质评价表”。", 1},
+              {"lblKNBZ", "学生考勤情况登记", "登记当前学期学生考勤情况。", 2}},
+};
+
 } // namespace
 
 void registerTermRecordPages(PageRegistry& registry)
@@ -25,6 +36,10 @@ void registerTermRecordPages(PageRegistry& registry)
     registry.registerSelector(QStringLiteral("TXsJLCFSelectForm"), kAwardsPunishments);
     registry.registerPage<TXSJLManForm, TManBase4Form>();
     registry.registerPage<TXsCFManForm, TManBase4Form>();
+    registry.registerPage<TXsRZQKManForm, TManBase4Form>();
+    registry.registerPage<TXsKNBZManForm, TManBase4Form>();
+    registry.registerSelector(QStringLiteral("TXsPyKqSelectForm"), kCommentsAttendance);
+    registry.registerPage<TXsKQManForm, TManBase4Form>();
     registry.registerPage<TXsTJManForm, TManBase4Form>();
     registry.registerPage<TXsTZManForm, TManBase4Form>();
 }

@@ -109,10 +109,6 @@ void TXSJLManForm::actSelectExecute()
 
 bool TXSJLManForm::ViewedStudent(QString& AXh, QString& AName) const
 {
-    if (CurNode.Level != 3)
-        return false;
-    AXh = GetLevel3Code();
-    AName = GetLevel3Name();
-    return true;
+    return NodeStudent(AXh, AName);
 }
 
