@@ -174,6 +174,47 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
         EXPECT_EQ(onPostgres, students([&](const QVariantList& p) { return Open(sqliteAdmin, QStringLiteral("pub_open_query_page"), p); }));
     }
 
+    // A class's graduation in one call, the senior counts and the restore, as on SQLite.
+    {
+        const QString klass = QStringLiteral("20191601");
+        const auto students = [&](int op, const QString& school, const QString& bjbh) {
+            return Decode(call(QStringLiteral("open_xs_byxx"), std(op, {school, demo::kSchoolYear, QString::fromUtf8(demo::kTerm), bjbh, "", ""})).Data);
+        };
+        const Answer pupils = students(1, QLatin1String(demo::kSchool1), klass);
+        ASSERT_EQ(pupils.Count(), 30);
+        QStringList xh, xm, state, date, number, remark, offset;
+        for (int i = 0; i < pupils.Count(); ++i) {
+            xh << pupils.Value(i, "XH").toString();
+            xm << QString();
+            state << QStringLiteral("98");
+            date << QStringLiteral("2025/07/01");
+            number << QString();
+            remark << QString();
+            offset << QString::number(i);
+        }
+        const auto registration = [&](int op) {
+            return std(op, {QLatin1String(demo::kSchool1), xh, xm, "", "", state, date, "", "", number, remark, "1", "", "", klass, "16",
+                            "2025000001", offset});
+        };
+        call(QStringLiteral("open_xs_byxx_insertedit"), registration(1));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(BYZSH) FROM XS_BYXX WHERE XN = ?"), {QString::fromUtf8(demo::kSchoolYear)}).toString(),
+                  QStringLiteral("2025000030"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '98'"), {klass}).toInt(), 30);
+        EXPECT_EQ(students(3, QLatin1String(demo::kSchool1), klass).Value(0, "SFBY").toString(), QStringLiteral("是"));
+        call(QStringLiteral("open_xs_byxx_insertedit"), registration(2));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {klass}).toInt(), 30);
+        const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        for (int op : {11, 12, 13, 14}) {
+            const QVariantList params{op, senior.UserKind, senior.UserId, senior.SXM, QLatin1String(demo::kSchool3), "", "",
+                                      QStringLiteral("20223301"), "3", ""};
+            EXPECT_EQ(Decode(registry.Call(db, senior, QStringLiteral("open_xs_byxx"), params).Data).Rows,
+                      Open(Session(QLatin1String(demo::kSchool3Admin)), QStringLiteral("open_xs_byxx"),
+                           Std(Session(QLatin1String(demo::kSchool3Admin)), op, params.mid(4)))
+                          .Rows)
+                << op;
+        }
+    }
+
     // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
     const QString nul = QStringLiteral("XM = 'a") + QChar(0) + QStringLiteral("'");
     const QString nulMessage = QStringLiteral("查询条件不正确: 第8个字符处的字符串含有空字符");

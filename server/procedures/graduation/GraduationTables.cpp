@@ -1,6 +1,7 @@
 // The graduation area's code table and settings, and its demo county: two graduated sixth-grade
 // classes of the last school year with their diplomas and destinations.
 #include "server/procedures/graduation/Graduation.h"
+#include "server/procedures/graduation/GraduationProcs.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -22,10 +23,11 @@ void AddGraduationTables(Schema& schema)
         .AllowChangeSets();
 }
 
-void AddGraduationProcedures(ProcedureRegistry&)
+void AddGraduationProcedures(ProcedureRegistry& registry)
 {
     // The code editors keep the destinations.
     RegisterEditableCodeTable(QLatin1String(kDestinationCode));
+    AddRegistrationProcedures(registry);
 }
 
 namespace {
