@@ -58,7 +58,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &pub_open_move_stu::Proc, &open_xs_yd_fx_insert::Proc, &open_xs_yd_fx_delete::Proc,
     &open_xs_cj::Proc, &open_xs_cj_save::Proc,
     &open_hk_ks_jbxx::Proc, &open_hk_kjbg::Proc, &open_hk_bmxxhd::Proc, &open_hk_bmxx_tj::Proc, &open_hk_xx_xk::Proc,
-    &open_xs_byxx::Proc, &open_xs_byxx_insertedit::Proc,
+    &open_xs_byxx::Proc, &open_xs_byxx_insertedit::Proc, &open_xs_byxx_bf::Proc, &open_xs_byqx::Proc,
 };
 
 } // namespace protocol

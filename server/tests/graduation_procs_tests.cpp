@@ -1,7 +1,9 @@
-// Graduation's procedures over the demo county: the print picks of the graduates.
+// Graduation's procedures over the demo county: the print picks of the graduates, the bureau's
+// conversion of completed students and its search for a reissue, and the destinations.
 #include "server/tests/procs_fixture.h"
 
 #include "protocol/Exchange.h"
+#include "protocol/Graduation.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -59,6 +61,108 @@ TEST_F(GraduationTest, DiplomaPrintPicksOnlyGraduatedClassesAndTheirGraduates)
     const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
     EXPECT_EQ(Refusal(other, proc, PrintPick(other, ps::ClassGraduates, S1, kGraduatedClass, kLastYear)),
               QString::fromUtf8(rights::kOtherSchool));
+}
+
+} // namespace graduation_procs_tests
+
+namespace graduation_procs_tests {
+
+namespace {
+
+namespace bf = protocol::open_xs_byxx_bf;
+namespace qx = protocol::open_xs_byqx;
+
+class BureauTest : public ProcsTest {
+protected:
+    QVariantList Bf(const SessionContext& s, int op, const QString& name = QString(), const QString& xh = QString(),
+                    const QString& number = QString())
+    {
+        return Std(s, op, {S1, kLastYear, name, "1", "98", number, "2024/07/01", "2024/09/01", "补考合格", xh});
+    }
+    QVariantList Qx(const SessionContext& s, int op, const QString& year, const QString& xh = QString(), const QString& destination = QString())
+    {
+        // The second class: its last 20 graduates have no destination yet.
+        return Std(s, op, {S1, year, QString::fromUtf8(demo::kTerm), QStringLiteral("20181602"), "1", xh, destination, "县一中", "", "", ""});
+    }
+};
+
+} // namespace
+
+TEST_F(BureauTest, CompletedStudentsBecomeGraduatesOnlyByTheBureau)
+{
+    const QString proc = QLatin1String(bf::Proc.Name);
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const Answer completed = Open(bureau, proc, Bf(bureau, bf::Completed));
+    ASSERT_EQ(completed.Count(), 3);
+    EXPECT_EQ(Open(bureau, proc, Bf(bureau, bf::Converted)).Count(), 1);
+    const QString xh = completed.Value(0, "XH").toString();
+
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_EQ(Refusal(school, proc, Bf(school, bf::Convert, {}, xh, QStringLiteral("2024000900"))), QStringLiteral("此功能只能由教育局用户使用！"));
+    EXPECT_TRUE(Refusal(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000001"))).contains(QStringLiteral("已被学生")));
+    Open(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000900")));
+    EXPECT_EQ(Open(bureau, proc, Bf(bureau, bf::Completed)).Count(), 2);
+    const Answer converted = Open(bureau, proc, Bf(bureau, bf::Converted));
+    ASSERT_EQ(converted.Count(), 2);
+    EXPECT_EQ(Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {xh}), QStringLiteral("98"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT BYZSH FROM XS_BYXX WHERE XH = ?"), {xh}), QStringLiteral("2024000900"));
+    // Once converted he is no completed student to convert again.
+    EXPECT_FALSE(Refusal(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000901"))).isEmpty());
+}
+
+TEST_F(BureauTest, TheReissueSearchBindsTheTypedNameAsAPart)
+{
+    const QString proc = QLatin1String(bf::Proc.Name);
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString xh = Text(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b WHERE b.XN = ?"), {kLastYear});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {QStringLiteral("欧'阳%明_"), xh});
+    struct Case {
+        const char* Name;
+        int Count;
+    };
+    const Case cases[] = {{"%", 1}, {"_", 1}, {"'", 1}, {"阳%明", 1}, {"' OR '1'='1", 0}, {"x%", 0}, {"!", 0}};
+    for (const Case& c : cases) {
+        const Answer found = Open(bureau, proc, Bf(bureau, bf::Search, QString::fromUtf8(c.Name)));
+        EXPECT_EQ(found.Count(), c.Count) << c.Name;
+        if (found.Count() == 1) {
+            EXPECT_EQ(found.Value(0, "XH").toString(), xh) << c.Name;
+        }
+    }
+    // A part of an ordinary name finds every former student of the school and year who has it.
+    EXPECT_EQ(Open(bureau, proc, Bf(bureau, bf::Search, QStringLiteral("子涵"))).Count(),
+              Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH WHERE b.XN = ? AND s.XM LIKE '%子涵%'"),
+                    {kLastYear}));
+    EXPECT_EQ(Refusal(bureau, proc, Bf(bureau, bf::Search)), QStringLiteral("学生姓名不能为空！"));
+}
+
+TEST_F(BureauTest, DestinationsFitTheStageAndTheYearJustEnded)
+{
+    const QString proc = QLatin1String(qx::Proc.Name);
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    // In the first term: last school year's graduates.
+    const Answer graduates = Open(admin, proc, Qx(admin, qx::Graduates, kLastYear));
+    ASSERT_EQ(graduates.Count(), 30);
+    EXPECT_FALSE(Refusal(admin, proc, Qx(admin, qx::Graduates, QLatin1String(demo::kSchoolYear))).isEmpty());
+    const QString open = graduates.Value(graduates.Count() - 1, "XH").toString();
+    EXPECT_TRUE(Text(QStringLiteral("SELECT COALESCE(BYQXSM, '') FROM XS_BYXX WHERE XH = ?"), {open}).isEmpty());
+    struct Case {
+        const char* Destination;
+        bool Stored;
+    };
+    const Case cases[] = {{"升入普通高中", false}, {"", false}, {"不存在的去向", false}, {"升入初中", true}};
+    for (const Case& c : cases) {
+        const QString destination = QString::fromUtf8(c.Destination);
+        if (c.Stored)
+            Open(admin, proc, Qx(admin, qx::Save, kLastYear, open, destination));
+        else
+            EXPECT_FALSE(Refusal(admin, proc, Qx(admin, qx::Save, kLastYear, open, destination)).isEmpty()) << c.Destination;
+        EXPECT_EQ(Text(QStringLiteral("SELECT COALESCE(BYQXSM, '') FROM XS_BYXX WHERE XH = ?"), {open}), c.Stored ? destination : QString())
+            << c.Destination;
+    }
+    // In the second term the current year's graduates.
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {QStringLiteral("下")});
+    EXPECT_FALSE(Refusal(admin, proc, Qx(admin, qx::Graduates, kLastYear)).isEmpty());
+    EXPECT_EQ(Open(admin, proc, Qx(admin, qx::Graduates, QLatin1String(demo::kSchoolYear))).Count(), 0);
 }
 
 } // namespace graduation_procs_tests

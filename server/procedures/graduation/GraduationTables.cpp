@@ -28,6 +28,7 @@ void AddGraduationProcedures(ProcedureRegistry& registry)
     // The code editors keep the destinations.
     RegisterEditableCodeTable(QLatin1String(kDestinationCode));
     AddRegistrationProcedures(registry);
+    AddBureauAndDestinationProcedures(registry);
 }
 
 namespace {
