@@ -3,6 +3,7 @@
 // declaration goes into this list too.
 #include "protocol/Core.h"
 #include "protocol/Courses.h"
+#include "protocol/Evaluation.h"
 #include "protocol/Exam.h"
 #include "protocol/Exchange.h"
 #include "protocol/Fitness.h"
@@ -57,6 +58,8 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_xs_yd_zx_xxsp_sn::Proc, &open_xs_yd_sp_tmp_upate_outxian::Proc, &open_xs_yd_zx_update_sn_move::Proc,
     &pub_open_move_stu::Proc, &open_xs_yd_fx_insert::Proc, &open_xs_yd_fx_delete::Proc,
     &open_xs_cj::Proc, &open_xs_cj_save::Proc,
+    &open_pj_smys::Proc, &open_pj_tjsj::Proc, &open_pj_ldjn::Proc, &open_pj_smys_check::Proc, &open_pj_ldjn_check::Proc,
+    &open_pj_tjsj_check::Proc, &open_pj_limit_check::Proc, &open_pj_result::Proc,
     &open_hk_ks_jbxx::Proc, &open_hk_kjbg::Proc, &open_hk_bmxxhd::Proc, &open_hk_bmxx_tj::Proc, &open_hk_xx_xk::Proc,
     &open_xs_byxx::Proc, &open_xs_byxx_insertedit::Proc, &open_xs_byxx_bf::Proc, &open_xs_byqx::Proc,
 };

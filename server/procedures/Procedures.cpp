@@ -27,6 +27,7 @@ AreaModule StatusChangeModule();
 AreaModule TransfersModule();
 AreaModule ExamModule();
 AreaModule GraduationModule();
+AreaModule EvaluationModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -48,6 +49,7 @@ const QList<AreaModule>& AreaModules()
         StatisticsModule(),
         ExamModule(),
         GraduationModule(),
+        EvaluationModule(),
     };
     static const bool checked = (CheckModuleOrder(modules), true);
     (void)checked;

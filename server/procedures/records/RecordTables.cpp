@@ -178,11 +178,16 @@ void AddRecordTables(Schema& schema)
                             .Date(QStringLiteral("RDRQ"))
                             .Text(QStringLiteral("BZ"), 200);
     AddTermRecordColumns(credits);
+    // SFSH "是" once reviewed: a school no longer changes the row.
     TableDef& senior = Record(schema, kSeniorEvaluations)
-                           .Text(QStringLiteral("PJFLGZM"), 2)
+                           .Text(QStringLiteral("XXDM"), 10)
+                           .Text(QStringLiteral("SFZ"), 18)
+                           .Text(QStringLiteral("PJFLGZM"), 4)
                            .Text(QStringLiteral("JFDJSM"), 20)
-                           .Text(QStringLiteral("BZ"), 200);
+                           .Text(QStringLiteral("BZ"), 200)
+                           .Text(QStringLiteral("SFSH"), 2, 0, QStringLiteral("否"));
     AddTermRecordColumns(senior);
+    senior.Unique({QStringLiteral("XH"), QStringLiteral("PJFLGZM"), QStringLiteral("XN"), QStringLiteral("XQ")});
     TableDef& research = Record(schema, kResearch).Text(QStringLiteral("KTMC"), 100);
     Texts(research, "KTCY CDRW CGXS", 200);
     research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ")).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);

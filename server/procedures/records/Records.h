@@ -31,7 +31,9 @@ inline constexpr const char* kCredits = "XS_ZHSJ_XF";
 inline constexpr const char* kResearch = "XS_ZHSJ_YJXXX";
 inline constexpr const char* kService = "XS_ZHSJ_SQFW";
 inline constexpr const char* kPractice = "XS_ZHSJ_SHSJ";
-inline constexpr const char* kSeniorEvaluations = "XS_GZPJ";
+// The senior-high quality evaluation: a level per student, item (PJFLGZM), school year and term;
+// the evaluation area saves it.
+inline constexpr const char* kSeniorEvaluations = "XS_PJ_DD";
 inline constexpr const char* kStatusChanges = "XS_YD";
 inline constexpr const char* kProficiency = "HK_KS_JBXX";
 // The exam subjects, each with a registration state KSCS_<code> on the candidate's row; 999 is
@@ -47,7 +49,7 @@ void AddTermRecordColumns(TableDef& t, bool withTerm = true);
 
 void AddRecordTables(Schema& schema);
 // The code tables of the sub-records' codes (states, status changes, grade and exam kinds,
-// stages, senior evaluation domains, approval states); the courses' table is the courses area's.
+// stages, senior evaluation items, approval states); the courses' table is the courses area's.
 void AddRecordCodeTables(Schema& schema);
 // Registers the tables as per-student data.
 void AddRecordProcedures(ProcedureRegistry& registry);

@@ -169,6 +169,19 @@ QByteArray LoadClasses(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// Kind 308: the senior general classes (the quality evaluation's), with the composite code of
+// kind 301.
+QByteArray LoadSeniorGeneralClasses(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString njm = c.value(1).toString(), bjlxm = c.value(2).toString();
+        if (njm.startsWith(u'3') && (bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03")))
+            rows.append({c.value(0).toString() + u'_' + njm + u'_' + bjlxm, c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
 // Kind 310: the grades of the school in the term (the class page works on grade nodes); a
 // kind-4 user in a class-managed function sees the grades of its classes only.
 QByteArray LoadGrades(const IndexRequest& r)
@@ -480,6 +493,7 @@ const QList<KindRow>& KindTable()
         {1, 208, LoadSeniorSchools},
         {2, 306, LoadExamClasses},
         {2, 307, LoadExamClasses},
+        {2, 308, LoadSeniorGeneralClasses},
         {2, 352, LoadExamClasses},
         {2, 357, LoadExamClasses},
         {2, 362, LoadClasses},

@@ -1,0 +1,179 @@
+#pragma once
+// The senior-high quality evaluation's procedures: the domain procedures that load a class's
+// students, records and evaluation rows by mode, the checks of one row (op 1 validates the level,
+// op 11 derives it from the component values), the class's A and E limit, and the level counts
+// of a grade.
+#include "protocol/Procedure.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace protocol {
+
+// ---- Items and level sets, as both sides check a level
+
+// The level sets by their type in the level code table (JFDJ's JFLXM).
+enum class LevelSet { APE, PE, NM };
+inline const char* LevelSetType(LevelSet set)
+{
+    switch (set) {
+    case LevelSet::PE: return "24";
+    case LevelSet::NM: return "22";
+    default: return "17";
+    }
+}
+inline QStringList LevelsOf(LevelSet set)
+{
+    switch (set) {
+    case LevelSet::PE: return {QStringLiteral("P"), QStringLiteral("E")};
+    case LevelSet::NM: return {QStringLiteral("N"), QStringLiteral("M"), QStringLiteral("未达M")};
+    default: return {QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("E")};
+    }
+}
+
+// An evaluation item (PJFLGZM): its name, the item it is part of (the domain's total has none)
+// and its levels.
+struct EvaluationItem {
+    const char* Code;
+    const char* Name;
+    const char* Parent;
+    LevelSet Set;
+};
+inline constexpr EvaluationItem kEvaluationItems[] = {
+    {"1000", "审美与艺术总等第合成", "", LevelSet::APE},
+    {"1100", "音乐等第合成", "1000", LevelSet::APE},
+    {"1110", "音乐鉴赏模块测评", "1100", LevelSet::APE},
+    {"1120", "音乐选修模块测评", "1100", LevelSet::APE},
+    {"1200", "美术等第合成", "1000", LevelSet::APE},
+    {"1210", "美术鉴赏模块测评", "1200", LevelSet::APE},
+    {"1220", "美术选修模块测评", "1200", LevelSet::APE},
+    {"2000", "运动与健康总等第", "", LevelSet::APE},
+    {"2100", "运动与健康学年评价(高一)", "2000", LevelSet::APE},
+    {"2200", "运动与健康学年评价(高二)", "2000", LevelSet::APE},
+    {"2300", "运动与健康学年评价(高三)", "2000", LevelSet::APE},
+    {"3000", "劳动与技能总等第合成", "", LevelSet::APE},
+    {"3100", "物理实验总评", "3000", LevelSet::PE},
+    {"3110", "物理实验过程测评", "3100", LevelSet::PE},
+    {"3120", "物理实验技能考查", "3100", LevelSet::PE},
+    {"3200", "化学实验技能测评", "3000", LevelSet::PE},
+    {"3300", "生物实验技能测评", "3000", LevelSet::PE},
+    {"3400", "信息技术测评", "3000", LevelSet::APE},
+    {"3500", "通用技术等第认定", "3000", LevelSet::APE},
+    {"3510", "通用技术项目测评", "3500", LevelSet::NM},
+    {"4000", "探究与实践等第合成", "", LevelSet::APE},
+    {"4100", "研究性学习测评", "4000", LevelSet::PE},
+    {"4200", "社会实践测评", "4000", LevelSet::PE},
+    {"4300", "社区服务测评", "4000", LevelSet::PE},
+};
+
+inline const EvaluationItem* FindEvaluationItem(const QString& code)
+{
+    for (const EvaluationItem& item : kEvaluationItems) {
+        if (code == QLatin1String(item.Code))
+            return &item;
+    }
+    return nullptr;
+}
+
+// The level as it is stored when the text is one of the set's levels, compared without regard to
+// case ("a" is "A"); empty when it is none.
+inline QString LevelIn(LevelSet set, const QString& text)
+{
+    for (const QString& level : LevelsOf(set)) {
+        if (text.compare(level, Qt::CaseInsensitive) == 0)
+            return level;
+    }
+    return QString();
+}
+
+// The refusal of a level outside the item's set, naming the student.
+inline QString WrongLevelText(const EvaluationItem& item, const QString& name)
+{
+    const QString code = QLatin1String(item.Code);
+    const char* rule = "综合素质评价等第只能是'A','P','E' ";
+    if (item.Set == LevelSet::NM)
+        rule = "通用技术项目测评等第只能是'N','M','未达M' ";
+    else if (item.Set == LevelSet::PE && code.startsWith(QLatin1Char('3')))
+        rule = "物理、化学、生物实验总评等第只能是'P','E' ";
+    else if (item.Set == LevelSet::PE)
+        rule = "研究性学习、社会实践、社区服务等第只能是'P','E' ";
+    else if (code == QLatin1String("4000"))
+        rule = "探究与实践总评等第只能是'A','P','E' ";
+    return QStringLiteral("%1的评价等第不正确 ! %2，请从下拉框中选择").arg(name, QString::fromUtf8(rule));
+}
+
+// The domain procedures: "mode" is the operation code, "item" the item code of the page or of the
+// component whose levels a mode reads.
+namespace open_pj_smys {
+enum Op {
+    Students = 1, Credits = 2, ModuleScores = 3, CourseStudy = 4, SelfEvaluations = 5, PeerEvaluations = 6,
+    Criteria = 7, Evaluations = 8, Electives = 11, ComponentLevels = 21, Awards = 22
+};
+inline constexpr Procedure Proc{"open_pj_smys", {"school", "year", "term", "grade", "class", "item"},
+                                {Students, Credits, ModuleScores, CourseStudy, SelfEvaluations, PeerEvaluations, Criteria,
+                                 Evaluations, Electives, ComponentLevels, Awards}};
+} // namespace open_pj_smys
+
+namespace open_pj_tjsj {
+enum Op {
+    Students = 1, SelfEvaluations = 2, PeerEvaluations = 3, Evaluations = 4, Records = 5, Credits = 6,
+    ComponentLevels = 11, Awards = 12
+};
+inline constexpr Procedure Proc{"open_pj_tjsj", {"school", "year", "term", "grade", "class", "item"},
+                                {Students, SelfEvaluations, PeerEvaluations, Evaluations, Records, Credits, ComponentLevels,
+                                 Awards}};
+} // namespace open_pj_tjsj
+
+namespace open_pj_ldjn {
+enum Op {
+    Students = 1, SelfEvaluations = 2, PeerEvaluations = 3, Evaluations = 4, ComponentLevels = 5,
+    CompulsoryCredits = 11, ElectiveCredits = 12, ExamLevel = 13, ItAwards = 14,
+    ProjectRows = 21, Credits = 22, ProjectLevel = 23, TechnologyAwards = 24
+};
+inline constexpr Procedure Proc{"open_pj_ldjn", {"school", "year", "term", "grade", "class", "item"},
+                                {Students, SelfEvaluations, PeerEvaluations, Evaluations, ComponentLevels, CompulsoryCredits,
+                                 ElectiveCredits, ExamLevel, ItAwards, ProjectRows, Credits, ProjectLevel, TechnologyAwards}};
+} // namespace open_pj_ldjn
+
+// The checks of one display row: Validate answers nothing and refuses a row it does not accept;
+// Derive answers one row whose first column is the level.
+namespace pj_check {
+enum Op { Validate = 1, Derive = 11 };
+}
+
+namespace open_pj_smys_check {
+using namespace pj_check;
+inline constexpr Procedure Proc{"open_pj_smys_check", {"XH", "XM", "item", "value1", "value2", "value3", "JFDJSM"},
+                                {Validate, Derive}};
+} // namespace open_pj_smys_check
+
+namespace open_pj_ldjn_check {
+using namespace pj_check;
+inline constexpr Procedure Proc{"open_pj_ldjn_check",
+                                {"XH", "XM", "item", "value1", "value2", "value3", "value4", "value5", "value6", "JFDJSM"},
+                                {Validate, Derive}};
+} // namespace open_pj_ldjn_check
+
+namespace open_pj_tjsj_check {
+using namespace pj_check;
+inline constexpr Procedure Proc{"open_pj_tjsj_check", {"XH", "XM", "item", "value1", "value2", "value3", "value4", "JFDJSM"},
+                                {Validate, Derive}};
+} // namespace open_pj_tjsj_check
+
+// The class's numbers of A and E of an item, refused when over the bureau's maxima.
+namespace open_pj_limit_check {
+enum Op { Check = 1 };
+inline constexpr Procedure Proc{"open_pj_limit_check", {"school", "grade", "year", "term", "class", "item", "countA", "countE"},
+                                {Check}};
+} // namespace open_pj_limit_check
+
+// The level counts of a grade: Maxima the grade's students and the school's A and E maxima in
+// percent (empty: no limit), Classes the grade's classes, ClassRow one class's counts (its code,
+// name and number of students sent; the others send them empty and 0).
+namespace open_pj_result {
+enum Op { Maxima = 1, Classes = 2, ClassRow = 3 };
+inline constexpr Procedure Proc{"open_pj_result", {"school", "grade", "year", "term", "class", "className", "students", "item"},
+                                {Maxima, Classes, ClassRow}};
+} // namespace open_pj_result
+
+} // namespace protocol

@@ -1,0 +1,387 @@
+// The senior-high quality evaluation on the server: the level sets and the derived levels of the
+// checks, the switches that hold an item to its derived level, the guards of the evaluation rows'
+// change sets (review lock, forged review, scope, term, the class's A and E maxima), the class
+// counts of a grade and the rounding of the maxima.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Evaluation.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/evaluation/Evaluation.h"
+#include "server/rights/Rights.h"
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace evaluation_tests {
+
+using namespace server;
+using namespace server::test;
+namespace ev = server::procs::evaluation;
+
+namespace {
+
+const QString kSchool = QLatin1String(demo::kSchool3);
+const QString kFirst = QStringLiteral("20223301");  // 高三(1)班: twelve A of 1110, its limit
+const QString kSecond = QStringLiteral("20223302"); // 高三(2)班
+const QString kThird = QStringLiteral("20223303");  // not granted to the school user
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kLock = QStringLiteral("学生%1的数据已审核，学校无法修改！");
+
+class EvaluationTest : public ProcsTest {
+protected:
+    // The class's students in number order.
+    QStringList StudentsOf(const QString& bjbh)
+    {
+        QStringList xh;
+        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {bjbh}))
+            xh << r[0].toString();
+        return xh;
+    }
+    QString Name(const QString& xh) { return Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}); }
+
+    // The stored evaluation row as a change set's old side.
+    QVariantMap Stored(const QString& xh, const QString& item)
+    {
+        static const QStringList columns{QStringLiteral("ID"),     QStringLiteral("XH"),  QStringLiteral("XXDM"),
+                                         QStringLiteral("PJFLGZM"), QStringLiteral("JFDJSM"), QStringLiteral("SFSH"),
+                                         QStringLiteral("XN"),     QStringLiteral("XQ"),  QStringLiteral("NJM")};
+        const QList<QVariantList> rows = Db().Rows(QStringLiteral("SELECT %1 FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = ? AND XN = ? AND XQ = ?")
+                                                       .arg(columns.join(QStringLiteral(", "))),
+                                                   {xh, item, kYear, kTerm});
+        QVariantMap row;
+        for (int i = 0; rows.size() == 1 && i < columns.size(); ++i)
+            row.insert(columns[i], rows[0][i].toString());
+        return row;
+    }
+    static QVariantMap NewRow(const QString& xh, const QString& item, const QString& level)
+    {
+        return {{"XH", xh}, {"XXDM", kSchool}, {"PJFLGZM", item}, {"JFDJSM", level}, {"SFSH", QStringLiteral("否")},
+                {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}};
+    }
+
+    // One change set of several rows: (kind, old, new); the first refusal's message, empty when
+    // every row was applied.
+    struct Change {
+        TUpdateKind Kind;
+        QVariantMap Old;
+        QVariantMap New;
+    };
+    QString Save(const SessionContext& s, const QString& table, const QList<Change>& changes)
+    {
+        QStringList names;
+        for (const Change& c : changes)
+            for (const QVariantMap* m : {&c.Old, &c.New})
+                for (auto it = m->constBegin(); it != m->constEnd(); ++it)
+                    if (!names.contains(it.key()))
+                        names << it.key();
+        TDeltaPacket delta;
+        for (const QString& n : names)
+            delta.Fields.append(TFieldDef{n, ftString, 100});
+        quint32 id = 0;
+        for (const Change& c : changes) {
+            TDeltaRow row;
+            row.ChangeId = ++id;
+            row.UpdateKind = c.Kind;
+            for (int i = 0; i < names.size(); ++i) {
+                if (c.Kind != ukInsert)
+                    row.OldValues.append(c.Old.value(names[i]));
+                if (c.Kind != ukDelete) {
+                    const QVariantMap& now = c.Kind == ukInsert ? c.New : c.Old;
+                    row.NewValues.append(c.New.contains(names[i]) ? c.New.value(names[i]) : now.value(names[i]));
+                    if (c.Kind == ukModify && c.New.contains(names[i]))
+                        row.ChangedFields.append(i);
+                }
+            }
+            delta.Rows.append(row);
+        }
+        try {
+            const TApplyAnswer answer = Resolver().Apply(s, table, delta, true);
+            for (const TRowOutcome& o : answer.Rows)
+                if (!o.Applied && o.Message != QLatin1String(kNotAppliedMessage))
+                    return o.Message;
+            for (const TRowOutcome& o : answer.Rows)
+                if (!o.Applied)
+                    return o.Message;
+            return QString();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
+    int Count(const QString& bjbh, const QString& item, const QString& level)
+    {
+        return ProcsTest::Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_DD d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND "
+                                               "d.PJFLGZM = ? AND d.JFDJSM = ? AND d.XN = ? AND d.XQ = ?"),
+                                {bjbh, item, level, kYear, kTerm});
+    }
+    void SetSetting(const QString& key, const QString& value)
+    {
+        Db().Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)), {key});
+        Db().Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)), {key, value});
+    }
+    // op 1 or 11 of a check procedure with the student, item, values and level.
+    QVariantList CheckParams(const SessionContext& s, int op, const QString& xh, const QString& item, QStringList values,
+                             const QString& level, int count)
+    {
+        QVariantList p{xh, Name(xh), item};
+        while (values.size() < count)
+            values << QString();
+        for (const QString& v : values)
+            p << v;
+        p << level;
+        return Std(s, op, p);
+    }
+};
+
+TEST_F(EvaluationTest, DerivedLevelsFollowTheTableOfRules)
+{
+    struct Case {
+        const char* Item;
+        QStringList Values;
+        const char* Expected;
+    };
+    const QList<Case> cases{
+        {"1110", {"111"}, "A"},
+        {"1110", {"101"}, "P"},
+        {"1110", {"000"}, "E"},
+        {"1110", {"11"}, ""},
+        {"1000", {"A", "A"}, "A"},
+        {"1000", {"a", "P"}, "P"},
+        {"1000", {"A", "E"}, "E"},
+        {"1000", {"A", ""}, ""},  // a missing component
+        {"1100", {"A", "P", "无"}, "P"},
+        {"1100", {"A", "P", "2次"}, "A"}, // half A and an award
+        {"1200", {"P", "P", "1次"}, "P"},
+        {"3100", {"P", "P"}, "P"},
+        {"3100", {"P", "E"}, "E"},
+        {"3100", {"P", ""}, ""},
+        {"3510", {"N", "N", "N", "M", "M"}, "N"},
+        {"3510", {"N", "N", "M", "M", "M"}, "M"},
+        {"3510", {"N", "N", "N", "N", "未达M"}, "未达M"},
+        {"3510", {"N", "N", "N", "N"}, ""},
+        {"3000", {"P", "P", "P", "A", "A"}, "A"},
+        {"3000", {"P", "P", "P", "A", "P"}, "P"},
+        {"3000", {"P", "E", "P", "A", "A"}, "E"},
+        {"4000", {"P", "P", "E", "3次"}, "E"},
+        {"4000", {"P", "P", "P", "无"}, "P"},
+        {"4000", {"P", "P", "P", "1次"}, "A"},
+        {"3400", {"4", "2", "A", "无"}, "A"},   // credits and the exam letter read as levels
+        {"3400", {"3", "0", "B", "无"}, "P"},
+        {"3400", {"1", "2", "A", "无"}, "E"},
+        {"3400", {"", "", "", ""}, ""},         // the client's derive sends nothing for 3400
+        {"3500", {"4", "N", "无"}, "A"},
+        {"3500", {"4", "M", "1次"}, "A"},
+        {"3500", {"2", "未达M", "1次"}, "E"},
+        {"1120", {"A"}, ""},                    // an item that combines nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ev::DeriveLevel(QLatin1String(c.Item), c.Values), QString::fromUtf8(c.Expected))
+            << c.Item << " " << c.Values.join(u',').toStdString();
+}
+
+TEST_F(EvaluationTest, ValidationTakesTheItemsLevelSetAndAnswersTheStoredForm)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kFirst).value(36);
+    struct Case {
+        const char* Proc;
+        int Values;
+        const char* Item;
+        const char* Level;
+        const char* Stored; // empty: refused with the item's message
+    };
+    const QList<Case> cases{{"open_pj_smys_check", 3, "1120", "a", "A"},     {"open_pj_smys_check", 3, "1210", "E", "E"},
+                            {"open_pj_smys_check", 3, "1220", "B", ""},      {"open_pj_ldjn_check", 6, "3110", "A", ""},
+                            {"open_pj_ldjn_check", 6, "3200", "p", "P"},     {"open_pj_ldjn_check", 6, "3510", "未达M", "未达M"},
+                            {"open_pj_ldjn_check", 6, "3510", "P", ""},      {"open_pj_ldjn_check", 6, "3400", "A", "A"},
+                            {"open_pj_tjsj_check", 4, "4100", "A", ""},      {"open_pj_tjsj_check", 4, "4300", "E", "E"},
+                            {"open_pj_tjsj_check", 4, "4000", "P", "P"}};
+    for (const Case& c : cases) {
+        const QVariantList params = CheckParams(admin, protocol::pj_check::Validate, xh, QLatin1String(c.Item), {},
+                                                QString::fromUtf8(c.Level), c.Values);
+        const QString context = QStringLiteral("%1 %2").arg(QLatin1String(c.Item), QString::fromUtf8(c.Level));
+        if (*c.Stored) {
+            EXPECT_EQ(Open(admin, QLatin1String(c.Proc), params).Value(0, QStringLiteral("JFDJSM")).toString(), QString::fromUtf8(c.Stored))
+                << context.toStdString();
+        } else {
+            const QString refusal = Refusal(admin, QLatin1String(c.Proc), params);
+            EXPECT_EQ(refusal, protocol::WrongLevelText(*protocol::FindEvaluationItem(QLatin1String(c.Item)), Name(xh)))
+                << context.toStdString();
+        }
+    }
+    // A part of the project outside its set, and an item of another domain.
+    EXPECT_EQ(Refusal(admin, QStringLiteral("open_pj_ldjn_check"),
+                      CheckParams(admin, 1, xh, QStringLiteral("3510"), {"N", "A"}, QStringLiteral("N"), 6)),
+              protocol::WrongLevelText(*protocol::FindEvaluationItem(QStringLiteral("3510")), Name(xh)));
+    EXPECT_EQ(Refusal(admin, QStringLiteral("open_pj_tjsj_check"), CheckParams(admin, 1, xh, QStringLiteral("1000"), {}, "A", 4)),
+              QStringLiteral("评价项目1000不属于本领域"));
+}
+
+TEST_F(EvaluationTest, ValidationHoldsAnItemToItsDerivedLevelOnlyWhileItsSwitchIsOn)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kFirst).value(36);
+    const QString check = QStringLiteral("open_pj_smys_check");
+    const auto validate = [&](const char* item, const QStringList& values, const char* level) {
+        return CheckParams(admin, 1, xh, QLatin1String(item), values, QLatin1String(level), 3);
+    };
+    // 1000 is held by default: P and P make P, not A; a missing component makes no level at all.
+    EXPECT_EQ(Refusal(admin, check, validate("1000", {"P", "P"}, "A")),
+              QStringLiteral("学生%1的审美与艺术总等第合成按认定条件应为'P'，不能是'A'").arg(Name(xh)));
+    EXPECT_EQ(Refusal(admin, check, validate("1000", {"P", ""}, "P")),
+              QStringLiteral("学生%1的审美与艺术总等第合成缺少组成等第，不能认定等第").arg(Name(xh)));
+    EXPECT_EQ(Open(admin, check, validate("1000", {"P", "P"}, "P")).Count(), 1);
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_1000"), QStringLiteral("否"));
+    EXPECT_EQ(Open(admin, check, validate("1000", {"P", "P"}, "A")).Value(0, QStringLiteral("JFDJSM")).toString(), QStringLiteral("A"));
+    // 1100 is not held until the county turns its switch on.
+    EXPECT_EQ(Open(admin, check, validate("1100", {"A", "A", "无"}, "E")).Count(), 1);
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_1100"), QStringLiteral("是"));
+    EXPECT_FALSE(Refusal(admin, check, validate("1100", {"A", "A", "无"}, "E")).isEmpty());
+    // The derive answers the rule's level.
+    EXPECT_EQ(Open(admin, check, CheckParams(admin, 11, xh, QStringLiteral("1100"), {"A", "P", "1次"}, QString(), 3))
+                  .Value(0, QStringLiteral("JFDJSM")).toString(),
+              QStringLiteral("A"));
+}
+
+TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
+{
+    const QStringList first = StudentsOf(kFirst);
+    const QString reviewed = first.value(1), open = first.value(20), fresh = first.value(37);
+    ASSERT_EQ(Stored(reviewed, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(open, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("否"));
+    const auto lower = [&](const QString& xh) {
+        const QVariantMap old = Stored(xh, QStringLiteral("1110"));
+        return Change{ukModify, old, {{"JFDJSM", old.value("JFDJSM").toString() == QLatin1String("E") ? "P" : "E"}}};
+    };
+    QVariantMap forged = NewRow(fresh, QStringLiteral("1120"), QStringLiteral("P"));
+    forged.insert("SFSH", QStringLiteral("是"));
+    QVariantMap lastTerm = NewRow(fresh, QStringLiteral("1120"), QStringLiteral("P"));
+    lastTerm.insert("XQ", QStringLiteral("下"));
+    struct Case {
+        const char* Account;
+        Change Row;
+        QString Expected; // empty: saved
+    };
+    const QList<Case> cases{
+        {demo::kSchool3Admin, lower(reviewed), kLock.arg(Name(reviewed))},
+        {demo::kSchool3Admin, {ukDelete, Stored(reviewed, QStringLiteral("1110")), {}}, kLock.arg(Name(reviewed))},
+        {demo::kBureauAdmin, lower(reviewed), QString()},
+        {demo::kSchool3Admin, lower(open), QString()},
+        {demo::kSchool3Admin, {ukInsert, {}, forged}, QStringLiteral("学校不能审核评价数据")},
+        {demo::kSchool3Admin, {ukInsert, {}, lastTerm}, QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(kYear, kTerm)},
+        {demo::kSchool3Admin, {ukInsert, {}, NewRow(fresh, QStringLiteral("1120"), QStringLiteral("X"))},
+         protocol::WrongLevelText(*protocol::FindEvaluationItem(QStringLiteral("1120")), Name(fresh))},
+        {demo::kSchool3Admin, {ukInsert, {}, NewRow(fresh, QStringLiteral("9999"), QStringLiteral("P"))}, QStringLiteral("评价项目9999不存在")},
+        {demo::kSchool2Admin, {ukInsert, {}, NewRow(fresh, QStringLiteral("1120"), QStringLiteral("P"))},
+         QString::fromUtf8(rights::kOtherSchool)},
+        {demo::kSchool3User, {ukInsert, {}, NewRow(StudentsOf(kThird).value(0), QStringLiteral("1120"), QStringLiteral("P"))},
+         QString::fromUtf8(rights::kOtherClass)},
+        {demo::kSchool3User, {ukInsert, {}, NewRow(StudentsOf(kSecond).value(38), QStringLiteral("1120"), QStringLiteral("P"))}, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString context = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.Account)).arg(int(c.Row.Kind)).arg(c.Expected);
+        EXPECT_EQ(Save(Session(QLatin1String(c.Account)), QStringLiteral("XS_PJ_DD"), {c.Row}), c.Expected) << context.toStdString();
+    }
+}
+
+TEST_F(EvaluationTest, AClassKeepsItsANumberWithinTheMaximumAfterTheWholeChangeSet)
+{
+    // 30% of 40 students: 12 A, the number 高三(1)班 has in 1110; 5%: 2 E.
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    ASSERT_EQ(Count(kFirst, QStringLiteral("1110"), QStringLiteral("A")), 12);
+    const QStringList first = StudentsOf(kFirst);
+    QString anA, aP;
+    for (int i = 10; i < 35 && (anA.isEmpty() || aP.isEmpty()); ++i) {
+        const QString level = Stored(first[i], QStringLiteral("1110")).value("JFDJSM").toString();
+        (level == QLatin1String("A") ? anA : aP) = first[i];
+    }
+    const auto set = [&](const QString& xh, const char* level) {
+        return Change{ukModify, Stored(xh, QStringLiteral("1110")), {{"JFDJSM", QLatin1String(level)}}};
+    };
+    const QString over = QStringLiteral("高三(1)班的音乐鉴赏模块测评A等人数为13人，超过了教育局设置的最大A等比例30%(12人)");
+    // One more A is refused; one A given for another taken back stays at the maximum.
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {set(aP, "A")}), over);
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(first[36], QStringLiteral("1110"), QStringLiteral("A"))}}), over);
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {set(aP, "A"), set(anA, "P")}), QString());
+    EXPECT_EQ(Count(kFirst, QStringLiteral("1110"), QStringLiteral("A")), 12);
+    // Two E are allowed, a third is not; the bureau is held to the maxima too.
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {set(first[20], "E"), set(first[21], "E")}), QString());
+    EXPECT_EQ(Save(Session(QLatin1String(demo::kBureauAdmin)), QStringLiteral("XS_PJ_DD"), {set(first[22], "E")}),
+              QStringLiteral("高三(1)班的音乐鉴赏模块测评E等人数为3人，超过了教育局设置的最大E等比例5%(2人)"));
+    // The limit check of the page's counts says the same before a save.
+    const QString limit = QStringLiteral("open_pj_limit_check");
+    const auto counts = [&](int a, int e) {
+        return Std(admin, 1, {kSchool, "33", kYear, kTerm, kFirst, "1110", a, e});
+    };
+    EXPECT_TRUE(Exec(admin, limit, counts(12, 2)).isEmpty());
+    EXPECT_EQ(Refusal(admin, limit, counts(13, 0)), over);
+}
+
+TEST_F(EvaluationTest, TheProjectKeepsARowWhileAnyOfItsSixLevelsIsSet)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kFirst).value(5);
+    QVariantMap row{{"XH", xh}, {"XXDM", kSchool}, {"NR_ZDFA", "N"}, {"XN", kYear}, {"XQ", kTerm}, {"SFSH", "否"}, {"GUID_ID", NewGuid()}};
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_LDJN_TYJSCP"), {{ukInsert, {}, row}}), QString());
+    QVariantMap none = row;
+    none.insert("NR_ZDFA", QString());
+    none.insert("XH", StudentsOf(kFirst).value(6));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_LDJN_TYJSCP"), {{ukInsert, {}, none}}),
+              QStringLiteral("学生%1的通用技术项目测评没有任何等第").arg(Name(StudentsOf(kFirst).value(6))));
+    none.insert("NR_JSBG", QStringLiteral("P"));
+    EXPECT_FALSE(Save(admin, QStringLiteral("XS_PJ_LDJN_TYJSCP"), {{ukInsert, {}, none}}).isEmpty());
+    // The page reads the stored row back and the general technology level sees it as the test level.
+    const QVariantList load{kSchool, kYear, kTerm, "33", kFirst, "3510"};
+    EXPECT_EQ(Open(admin, QStringLiteral("open_pj_ldjn"), Std(admin, 21, load)).Count(), 1);
+    const Answer levels = Open(admin, QStringLiteral("open_pj_ldjn"), Std(admin, 23, load));
+    ASSERT_EQ(levels.Count(), 1);
+    EXPECT_EQ(levels.Value(0, QStringLiteral("XH")).toString(), xh);
+    EXPECT_EQ(levels.Value(0, QStringLiteral("CSSP")).toString(), QString());
+}
+
+TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User));
+    const auto load = [&](int mode, const QString& bjbh, const char* item) {
+        return Std(user, mode, {kSchool, kYear, kTerm, "33", bjbh, QLatin1String(item)});
+    };
+    const QString smys = QStringLiteral("open_pj_smys");
+    EXPECT_EQ(Open(user, smys, load(1, kFirst, "1110")).Count(), 40);
+    EXPECT_EQ(Open(user, smys, load(7, kFirst, "1110")).Count(), 35);
+    const Answer levels = Open(user, smys, load(8, kSecond, "1110"));
+    EXPECT_EQ(levels.Count(), 35);
+    EXPECT_TRUE(levels.Fields.contains(QStringLiteral("SFSH")) && levels.Fields.contains(QStringLiteral("ID")));
+    EXPECT_EQ(Open(user, smys, load(21, kFirst, "1100")).Count(), 35);
+    EXPECT_EQ(Refusal(user, smys, load(1, kThird, "1110")), QString::fromUtf8(rights::kOtherClass));
+    EXPECT_EQ(Open(user, QStringLiteral("open_pj_tjsj"), load(5, kFirst, "4100")).Count(), 80); // two terms' research records
+    EXPECT_EQ(Open(user, QStringLiteral("open_pj_ldjn"), load(5, kFirst, "3110")).Count(), 35);
+    // The sports functions are not his.
+    EXPECT_EQ(Refusal(user, QStringLiteral("open_pj_ldjn"), load(1, kThird, "3110")), QString::fromUtf8(rights::kOtherClass));
+}
+
+TEST_F(EvaluationTest, TheGradesCountsShowEachClassAndTheMaximaRoundHalfToEven)
+{
+    EXPECT_EQ(ev::LevelMaximum(41, QStringLiteral("30")), 12);
+    EXPECT_EQ(ev::LevelMaximum(10, QStringLiteral("25")), 2);
+    EXPECT_EQ(ev::LevelMaximum(30, QStringLiteral("5")), 2);  // 1.5 goes to 2
+    EXPECT_EQ(ev::LevelMaximum(10, QStringLiteral("35")), 4); // 3.5 goes to 4
+    EXPECT_EQ(ev::LevelMaximum(40, QString()), -1);
+
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const auto call = [&](int op, const QString& bjbh, int students) {
+        return Std(admin, op, {kSchool, "33", kYear, kTerm, bjbh, QString(), students, "1110"});
+    };
+    const QString result = QStringLiteral("open_pj_result");
+    const Answer maxima = Open(admin, result, call(1, QString(), 0));
+    EXPECT_EQ(maxima.Value(0, QStringLiteral("A_MAX")).toString(), QStringLiteral("30"));
+    EXPECT_EQ(maxima.Value(0, QStringLiteral("E_MAX")).toString(), QStringLiteral("5"));
+    EXPECT_EQ(maxima.Value(0, QStringLiteral("STU_COUNT")).toInt(), 160);
+    EXPECT_EQ(Open(admin, result, call(2, QString(), 0)).Count(), 3); // the general classes
+    const Answer row = Open(admin, result, call(3, kFirst, 40));
+    EXPECT_EQ(row.Value(0, QStringLiteral("W_COUNT")).toInt(), 5);
+    EXPECT_EQ(row.Value(0, QStringLiteral("A_BL")).toString(), QStringLiteral("12(30.00%)"));
+    EXPECT_EQ(row.Value(0, QStringLiteral("P_BL")).toString(), QStringLiteral("23(57.50%)"));
+    EXPECT_EQ(row.Value(0, QStringLiteral("E_BL")).toString(), QStringLiteral("0(0.00%)"));
+}
+
+} // namespace
+} // namespace evaluation_tests
