@@ -7,6 +7,7 @@
 #include "termrecords/XsCFManFrm.h"
 #include "termrecords/XsKNBZManFrm.h"
 #include "termrecords/XsKQManFrm.h"
+#include "termrecords/XsPYManFrm.h"
 #include "termrecords/XsRZQKManFrm.h"
 #include "termrecords/XsTJMFrm.h"
 #include "termrecords/XsTZMFrm.h"
@@ -39,6 +40,7 @@ void registerTermRecordPages(PageRegistry& registry)
     registry.registerPage<TXsRZQKManForm, TManBase4Form>();
     registry.registerPage<TXsKNBZManForm, TManBase4Form>();
     registry.registerSelector(QStringLiteral("TXsPyKqSelectForm"), kCommentsAttendance);
+    registry.registerPage<TXsPYManForm, TManBase4Form>();
     registry.registerPage<TXsKQManForm, TManBase4Form>();
     registry.registerPage<TXsTJManForm, TManBase4Form>();
     registry.registerPage<TXsTZManForm, TManBase4Form>();

@@ -24,6 +24,28 @@ void SetIfField(TClientDataSet& ADataSet, const char* AName, const QString& AVal
 
 } // namespace
 
+std::vector<teqa::FieldDesc> termRowFields(std::vector<teqa::FieldDesc> AOwn)
+{
+    using teqa::ffCalculated;
+    using teqa::ffHidden;
+    const std::vector<teqa::FieldDesc> tail = {{"BS", "", ftString, 1, ffHidden},
+                                                {"ISSEND", "", ftString, 1, ffHidden},
+                                                {"NJM", "", ftString, 2, ffHidden},
+                                                {"SXM", "", ftString, 6, ffHidden},
+                                                {"LRXXMC", "录入学校名称", ftString, 60, ffHidden},
+                                                {"GUID_ID", "", ftString, 36, ffHidden},
+                                                {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
+                                                {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
+                                                {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
+                                                {"XMCalc", "姓名", ftString, 30, ffCalculated | ffHidden},
+                                                {"BNBH", "班内编号"},
+                                                {"XM", "姓名"},
+                                                {"SFZ", "学籍主号"},
+                                                {"XJFH", "学籍辅号"}};
+    AOwn.insert(AOwn.end(), tail.begin(), tail.end());
+    return teqa::auditFields(std::move(AOwn));
+}
+
 TTermRecordRowForm::TTermRecordRowForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                                        const QString& AImportCaption, int ADetailPage, int AQueryOp,
                                        const QString& ADeleteQuestion)

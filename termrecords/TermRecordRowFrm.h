@@ -10,6 +10,10 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+// A one-record kind's fields: its own, then the flags, the grade and county, the entering school,
+// the student columns (calculated on the entry sheet, the query sheet's own) and the stamps.
+std::vector<teqa::FieldDesc> termRowFields(std::vector<teqa::FieldDesc> AOwn);
+
 class TTermRecordRowForm : public TTermRecordForm {
     Q_OBJECT
 public:

@@ -14,7 +14,6 @@ namespace {
 namespace kq = protocol::open_xs_kq;
 using teqa::Arg;
 using teqa::EditKind;
-using teqa::ffCalculated;
 using teqa::ffHidden;
 
 const QStringList kUnits{QStringLiteral("天"), QStringLiteral("节"), QStringLiteral("次")};
@@ -34,32 +33,18 @@ QString TmpField(const TKind& AKind) { return QStringLiteral("Tmp") + QLatin1Str
 const teqa::PageDesc kAttendance = {
     .DataSet = "cdsXsKQ",
     .TableName = "XS_KQ",
-    .Fields = teqa::auditFields({{"ID", "", ftAutoInc, 0, ffHidden},
-                                 {"XH", "档案号", ftString, 21, ffHidden},
-                                 {"XN", "学年", ftString, 9, ffHidden},
-                                 {"XQ", "学期", ftString, 2, ffHidden},
-                                 {"NJM", "", ftString, 2, ffHidden},
-                                 {"SXM", "", ftString, 6, ffHidden},
-                                 {"XXDM", "", ftString, 6, ffHidden},
-                                 {"SJ", "事假", ftString, 20, 0, 0},
-                                 {"BJ", "病假", ftString, 20, 0, 0},
-                                 {"QK", "缺课", ftString, 20, 0, 0},
-                                 {"KK", "旷课", ftString, 20, 0, 0},
-                                 {"CD", "迟到", ftString, 20, 0, 0},
-                                 {"ZT", "早退", ftString, 20, 0, 0},
-                                 {"BZ", "缺课情况", ftString, 400, 0, 0},
-                                 {"BS", "", ftString, 1, ffHidden},
-                                 {"ISSEND", "", ftString, 1, ffHidden},
-                                 {"GUID_ID", "", ftString, 36, ffHidden},
-                                 {"LRXXMC", "录入学校名称", ftString, 60, ffHidden},
-                                 {"SFZCalc", "学籍主号", ftString, 30, ffCalculated | ffHidden},
-                                 {"XJFHCalc", "学籍辅号", ftString, 30, ffCalculated | ffHidden},
-                                 {"BNBHCalc", "班内编号", ftString, 30, ffCalculated | ffHidden},
-                                 {"XMCalc", "姓名", ftString, 30, ffCalculated | ffHidden},
-                                 {"BNBH", "班内编号"},
-                                 {"XM", "姓名"},
-                                 {"SFZ", "学籍主号"},
-                                 {"XJFH", "学籍辅号"}}),
+    .Fields = termRowFields({{"ID", "", ftAutoInc, 0, ffHidden},
+                             {"XH", "档案号", ftString, 21, ffHidden},
+                             {"XN", "学年", ftString, 9, ffHidden},
+                             {"XQ", "学期", ftString, 2, ffHidden},
+                             {"XXDM", "", ftString, 6, ffHidden},
+                             {"SJ", "事假", ftString, 20, 0, 0},
+                             {"BJ", "病假", ftString, 20, 0, 0},
+                             {"QK", "缺课", ftString, 20, 0, 0},
+                             {"KK", "旷课", ftString, 20, 0, 0},
+                             {"CD", "迟到", ftString, 20, 0, 0},
+                             {"ZT", "早退", ftString, 20, 0, 0},
+                             {"BZ", "缺课情况", ftString, 400, 0, 0}}),
     .Edits = {{"cdbeSJ", "TmpSJ", "事假", EditKind::Text, "", 0, 0},
               {"cdbeBJ", "TmpBJ", "病假", EditKind::Text, "", 0, 1},
               {"cdbeQK", "TmpQK", "缺课", EditKind::Text, "", 1, 0},

@@ -2,13 +2,10 @@
 // link, a student's stored record split into numbers and units, a unit changed alone, a cleared
 // number, a new record inserted once and updated after, its deletion, and the class's records on
 // the query sheet; the split and join of the stored values as one table.
-#include "shell/tests/manage_fixture.h"
+#include "termrecords/tests/term_fixture.h"
 
-#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "shell/LinkSelectFrm.h"
-#include "termrecords/TermRecordPages.h"
 #include "termrecords/XsKQManFrm.h"
 
 #include <QAction>
@@ -46,26 +43,13 @@ TEST(KqAmount, SplitsAndJoinsAsStored)
     EXPECT_EQ(JoinKqAmount(QStringLiteral("4"), QString()), QStringLiteral("4"));
 }
 
-class Attendance : public ManageTest {
+class Attendance : public termtest::TermPageTest {
 protected:
-    QString xh, name;
-
-    void SetUp() override
-    {
-        ManageTest::SetUp();
-        registerTermRecordPages(Pages());
-        const QVariantList first =
-            gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH"), {kClass}).value(0);
-        xh = first.value(0).toString();
-        name = first.value(1).toString();
-    }
     TXsKQManForm* Open()
     {
-        OpenFunction({QStringLiteral("TXsPyKqSelectForm"), QStringLiteral("TXsPYManForm"), QStringLiteral("TXsKQManForm")},
-                     U("期末评语及考勤登记"), 26);
-        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblKNBZ"), Qt::LeftButton);
-        EXPECT_EQ(panel->ActivePageIndex, 2);
-        return Page<TXsKQManForm>(2);
+        auto* page = OpenCommentsAttendance<TXsKQManForm>("lblKNBZ", 2);
+        EXPECT_EQ(IndexLevels.NaviLevel4, 401);
+        return page;
     }
     QList<QVariantList> Stored(const char* columns)
     {
@@ -84,7 +68,6 @@ TEST_F(Attendance, AStoredRecordIsSplitAndAUnitChangeAloneIsSaved)
 {
     StoreDemo(U("2节"), QStringLiteral("3"));
     auto* page = Open();
-    EXPECT_EQ(IndexLevels.NaviLevel4, 401);
     EXPECT_EQ(panel->windowTitle(), U("学生考勤登记"));
     TClientDataSet& ds = page->cdsXsKQ;
 

@@ -2,13 +2,11 @@
 // in-process: a class's positions, a student's new position chosen from the school's list, saved
 // and loaded again; the hardship amount's keys, a support record saved, and the query sheet that
 // asks by school year only.
-#include "shell/tests/manage_fixture.h"
+#include "termrecords/tests/term_fixture.h"
 
-#include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/SelectCodeFrm.h"
-#include "termrecords/TermRecordPages.h"
 #include "termrecords/XsKNBZManFrm.h"
 #include "termrecords/XsRZQKManFrm.h"
 
@@ -24,19 +22,8 @@ using namespace managetest;
 
 namespace {
 
-class PositionsHardship : public ManageTest {
+class PositionsHardship : public termtest::TermPageTest {
 protected:
-    QString xh, name;
-
-    void SetUp() override
-    {
-        ManageTest::SetUp();
-        registerTermRecordPages(Pages());
-        const QVariantList first =
-            gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH"), {kClass}).value(0);
-        xh = first.value(0).toString();
-        name = first.value(1).toString();
-    }
     template <class T>
     T* Open(const QString& cls, int node)
     {

@@ -43,11 +43,21 @@ const QString kColumns = QStringLiteral("ID, PYLXM, PYLBM, PYDJ, PY, IsLocal, LR
 
 ProcResult SentencesWhere(const ProcCall& call, const QString& condition, const QVariantList& binds)
 {
-    // Shared sentences and the caller's unit's own.
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (IsLocal IS NULL OR IsLocal <> '1' OR XXDM = ?) ORDER BY ID")
-            .arg(kColumns, QLatin1String(kCommentLibrary), condition),
-        binds + QVariantList{call.Session.XXDM}));
+    // Shared sentences and the caller's unit's own, typed by the library's own columns (another
+    // table's PY, the pinyin initials of a code, is far shorter than a sentence).
+    const TableDef* table = call.Db.GetSchema().Table(QLatin1String(kCommentLibrary));
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    for (const QString& name : kColumns.split(QStringLiteral(", "))) {
+        const ColumnDef* c = table->Column(name);
+        fields.append(Field(c->Name, c->Type, c->Size));
+        types.append(c->Type);
+    }
+    return ProcResult::FromPacket(Packet(
+        call.Db, fields, types,
+        call.Db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (IsLocal IS NULL OR IsLocal <> '1' OR XXDM = ?) ORDER BY ID")
+                         .arg(kColumns, QLatin1String(kCommentLibrary), condition),
+                     binds + QVariantList{call.Session.XXDM})));
 }
 
 // A sentence the caller may change or delete: his unit's own; the bureau administrator keeps
