@@ -81,4 +81,26 @@ inline constexpr Procedure Proc{"open_hk_xx_xk", {"school", "examSchool", "key",
                                 {Choices, EarlierChoices, RegisterGrade, Counts, SchoolTotals, CountyRows}};
 } // namespace open_hk_xx_xk
 
+// The county's exam rooms (920000). "node" is the grade-subject node (grade code and display
+// subject code), the others follow from it; "examSchool" names one exam school for ops 4-6, 8.
+// The server arranges and renumbers (ops 12 and 13), each in one transaction; room rows are
+// never saved by the client.
+namespace open_hk_sc_zkxx {
+enum Op {
+    Rooms = 1,          // the subject's rooms
+    Schools = 3,        // the county's exam schools (HKXXDM, XXMC) in the order rooms are arranged
+    SchoolRows = 4,     // an ordinary subject: the school's candidates of the grade (KH, SFKH, KSCS_)
+    Specials = 5,       // an ordinary subject: the school's registered candidates of other grades
+    CompositeRows = 6,  // 自选综合: the school's candidates of the grade for the node's category
+    RoomCount = 8,      // the school's largest number of rooms in a subject of the grade (scs)
+    Subjects = 9,       // the grade's subjects with rooms (xkm, xksm)
+    EmptyList = 11,     // an empty room list (hkxxdm, SCBH)
+    Arrange = 12,       // arrange the subject for every exam school, replacing its rooms
+    Renumber = 13,      // renumber the grade's subjects in blocks per school
+};
+inline constexpr Procedure Proc{"open_hk_sc_zkxx", {"node", "grade", "subject", "category", "entryYear", "examSchool"},
+                                {Rooms, Schools, SchoolRows, Specials, CompositeRows, RoomCount, Subjects, EmptyList, Arrange,
+                                 Renumber}};
+} // namespace open_hk_sc_zkxx
+
 } // namespace protocol

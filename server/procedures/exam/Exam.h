@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace server {
 class Store;
@@ -18,6 +19,11 @@ namespace server::procs {
 void AddExamTables(Schema& schema);
 void AddExamProcedures(ProcedureRegistry& registry);
 void SeedExamDemo(Store& db);
+// The county's exam rooms (ExamRooms.cpp): their table, "open_hk_sc_zkxx", and the demo's rooms
+// of a grade's subjects (display codes) arranged and renumbered.
+void AddExamRoomTables(Schema& schema);
+void AddExamRoomProcedures(ProcedureRegistry& registry);
+void SeedExamRooms(Store& db, const QString& njm, const QStringList& shownSubjects);
 
 namespace exam {
 

@@ -4,7 +4,8 @@
 // whose auxiliary number cannot serve as exam number; the subjects chosen (英语, 物理, 化学 for
 // 高二, 语文, 数学 and both categories of 自选综合 for 高三), the registrations with four special
 // candidates, the first senior school's paper orders and the county's reserve; the exempt
-// school has reported, the first senior school not yet.
+// school has reported, the first senior school not yet; the rooms of 高三's subjects arranged and
+// renumbered, 高二's not yet.
 #include "server/procedures/exam/Exam.h"
 
 #include "server/core/CoreTables.h"
@@ -218,6 +219,9 @@ void SeedExamDemo(Store& db)
                           EntryYear(xn, QLatin1String(c.Njm)), xn, xq);
     db.Exec(QStringLiteral("UPDATE %1 SET BS = '1', SBR = ?, SBRQ = ? WHERE HKXXDM = ?").arg(QLatin1String(kSummary)),
             {QStringLiteral("第二高级中学管理员"), today, exemptCode});
+
+    // The county has arranged and renumbered the rooms of 高三's subjects; 高二's wait.
+    SeedExamRooms(db, QStringLiteral("33"), {QStringLiteral("020"), QStringLiteral("030"), QStringLiteral("997"), QStringLiteral("998")});
 }
 
 } // namespace server::procs

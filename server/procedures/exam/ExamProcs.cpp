@@ -874,6 +874,8 @@ void AddExamProcedures(ProcedureRegistry& registry)
                      .OpRight({xk::Counts}, rights::Nodes({kSchoolNode, kCountyNode}))
                      .OpRight({xk::SchoolTotals, xk::CountyRows}, rights::Nodes({kCountyNode})));
 
+    AddExamRoomProcedures(registry);
+
     // Candidates are checked by their school (an empty number's student may be gone), subject
     // rows by their exam school code in the row check.
     rights::RegisterChangeSetTable(kCandidates, right, rights::ScopeColumns(), CheckCandidateRow);

@@ -104,6 +104,7 @@ void AddExamTables(Schema& schema)
                             .Date(QStringLiteral("SBRQ"));
     AddRowColumns(summary);
     summary.Index({QStringLiteral("HKXXDM"), QStringLiteral("XN"), QStringLiteral("XQ")});
+    AddExamRoomTables(schema);
 }
 
 namespace exam {

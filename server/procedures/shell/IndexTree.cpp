@@ -127,6 +127,50 @@ QByteArray LoadSeniorSchools(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// The exam's grade-subject nodes: the grade code and the subject's display code (997 and 998
+// for the categories of 自选综合), named by grade and subject ("高二英语"), of the subjects the
+// exam schools chose this term; hkxxdm limits them to one exam school.
+QList<QVariantList> ExamGradeSubjects(const IndexRequest& r, const QString& hkxxdm = QString())
+{
+    const QString shown = QStringLiteral("CASE WHEN c.XKM = '999' AND c.ZXZHLB = '1' THEN '997' WHEN c.XKM = '999' AND c.ZXZHLB = '2' "
+                                         "THEN '998' ELSE c.XKM END");
+    QVariantList binds{r.XN, r.XQ, Yes()};
+    if (!hkxxdm.isEmpty())
+        binds << hkxxdm;
+    return r.Db().Rows(QStringLiteral("SELECT DISTINCT c.NJM || %1, COALESCE(n.NJSM, c.NJM) || COALESCE(m.HKXKSM, '') FROM hk_xx_xk c "
+                                      "LEFT JOIN MB_NJ n ON n.NJM = c.NJM LEFT JOIN MB_HKXK m ON m.HKXKM = %1 WHERE c.XN = ? AND c.XQ = ? "
+                                      "AND COALESCE(c.SFJYJ, '') <> ?%2 ORDER BY 1")
+                           .arg(shown, hkxxdm.isEmpty() ? QString() : QStringLiteral(" AND c.HKXXDM = ?")),
+                       binds);
+}
+
+// Kind 221: the county's grade-subject nodes, for the county's exam pages.
+QByteArray LoadCountyGradeSubjects(const IndexRequest& r)
+{
+    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), ExamGradeSubjects(r));
+}
+
+// Kind 236: the senior grades, for the county's exam pages.
+QByteArray LoadCountyGrades(const IndexRequest& r)
+{
+    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ WHERE NJM IN ('31', '32', '33') ORDER BY NJM")));
+}
+
+// Kind 359: a school's grade-subject nodes, of the subjects its exam school chose.
+QByteArray LoadSchoolGradeSubjects(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    const QString code = TextOf(r.Db().Scalar(QStringLiteral("SELECT QTDM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+    if (code.size() != 6)
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), ExamGradeSubjects(r, code));
+}
+
 // Kind 349: the senior grades (31 to 33) the school runs in the request's term.
 QByteArray LoadSeniorGrades(const IndexRequest& r)
 {
@@ -489,6 +533,11 @@ const QList<KindRow>& KindTable()
         {0, 107, LoadArea},
         {0, 108, LoadArea},
         {0, 138, LoadArea},
+        {0, 122, LoadArea},
+        {0, 129, LoadArea},
+        {1, 221, LoadCountyGradeSubjects},
+        {1, 236, LoadCountyGrades},
+        {2, 359, LoadSchoolGradeSubjects},
         {1, 207, LoadSchools},
         {1, 208, LoadSeniorSchools},
         {2, 306, LoadExamClasses},
