@@ -6,8 +6,8 @@
 // grade stored ("open_xs_cj_save", with every check of the server and its change-log rows).
 //
 // The floor, in turn in the same iterations: the same sheet read with the workbook reader alone,
-// then per row as plain prepared SQL in its own transaction the key look-up (the name equal in the
-// school's grade), the stored row found on its key, updated with its stamps and its change-log row.
+// then per row as plain prepared SQL in its own transaction the key look-up (the name without
+// blanks equal in the school's grade, as the record's index serves it), the stored row found on its key, updated with its stamps and its change-log row.
 // Targets: under 3 s and at most 3 x the floor.
 //
 // Two sheets whose every score differs are imported by turns (the import one, the floor the
@@ -21,6 +21,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
 #include "server/core/Store.h"
+#include "server/procedures/ProcSupport.h"
 
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
@@ -107,8 +108,9 @@ public:
     {
         server::Store& db = gateway->Db();
         const TExcelSheet book = ReadExcelSheet(sheets[sheet]);
-        QSqlQuery find = db.Prepare(QStringLiteral("SELECT S.XH FROM XS_JBXX S WHERE S.XM = ? "
-                                                   "AND S.NJM = ? AND S.XXDM IN ('', ?) ORDER BY S.XH"));
+        QSqlQuery find = db.Prepare(QStringLiteral("SELECT S.XH FROM XS_JBXX S WHERE %1 = ? "
+                                                   "AND S.NJM = ? AND S.XXDM IN ('', ?) ORDER BY S.XH")
+                                        .arg(server::procs::NameWithoutBlanks(QStringLiteral("S.XM"))));
         QSqlQuery row = db.Prepare(QStringLiteral("SELECT ID, FS FROM XS_CJ WHERE XH = ? AND KSLXM = '10' AND XN = ? AND XQ = ? AND "
                                                   "XKM = ? AND FXM = '*'"));
         QSqlQuery update = db.Prepare(QStringLiteral("UPDATE XS_CJ SET CJLXM = '0', FS = ?, XGR = ?, XGRQ = ?, "

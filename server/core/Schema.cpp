@@ -110,6 +110,12 @@ TableDef& TableDef::Index(const QStringList& columns)
     return *this;
 }
 
+TableDef& TableDef::ExpressionIndex(const QString& name, const QString& expression)
+{
+    ExpressionIndexes.append({name, expression});
+    return *this;
+}
+
 TableDef& TableDef::AllowChangeSets(bool allow)
 {
     ChangeSets = allow;

@@ -51,6 +51,9 @@ struct TableDef {
     QStringList PrimaryKey;
     QList<QStringList> UniqueKeys;
     QList<QStringList> Indexes;
+    // Indexes on an expression of the table's columns (name suffix, expression), written by the
+    // server's own code: a look-up that compares the same expression is served by the index.
+    QList<QPair<QString, QString>> ExpressionIndexes;
     bool ChangeSets = false; // client change sets may insert, modify and delete rows
     bool Logged = true;      // change sets write the change log for this table
     // An inserted row whose primary key (or ReplaceKey, where set) is stored replaces the stored
@@ -75,6 +78,7 @@ struct TableDef {
     TableDef& Key(const QStringList& columns);
     TableDef& Unique(const QStringList& columns);
     TableDef& Index(const QStringList& columns);
+    TableDef& ExpressionIndex(const QString& name, const QString& expression);
     TableDef& AllowChangeSets(bool allow = true);
     TableDef& NotLogged();
     // keyColumns: a unique key that places the stored row, for a table keyed by its identity.

@@ -100,6 +100,9 @@ void CreateSchema(Store& store, const Schema& schema)
         for (const QStringList& x : t.Indexes)
             store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(IndexName(QStringLiteral("IX"), t.Name, x), t.Name, x.join(QStringLiteral(", "))));
+        for (const auto& [name, expression] : t.ExpressionIndexes)
+            store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(IndexName(QStringLiteral("IX"), t.Name, {name}), t.Name, expression));
     }
     tx.Commit();
 }

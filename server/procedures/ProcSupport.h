@@ -42,6 +42,14 @@ QByteArray SelectPacket(Store& db, const QList<AnswerColumn>& columns, const QSt
 // The fields and types of the columns, for answers built row by row (Packet).
 void FieldsOf(const QList<AnswerColumn>& columns, QList<TFieldDef>& fields, QList<ColumnType>& types);
 
+// A name compared without the blanks a sheet or a typist may put inside it (ASCII and
+// full-width): the student record indexes this expression, so a look-up written with it is served
+// by the index.
+inline QString NameWithoutBlanks(const QString& column)
+{
+    return QStringLiteral("REPLACE(REPLACE(%1, ' ', ''), '\u3000', '')").arg(column);
+}
+
 // ---- Code tables
 // Lists a code table in the code-table list with its registered query (demo and set-up rows).
 void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql);

@@ -158,7 +158,8 @@ void AddCoreAreaTables(Schema& schema)
     // school and grade, class, and identity-card number.
     student.Index({QStringLiteral("XXDM"), QStringLiteral("XH")})
         .Index({QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH")})
-        .Index({QStringLiteral("SFZ")});
+        .Index({QStringLiteral("SFZ")})
+        .ExpressionIndex(QStringLiteral("XM_NOBLANK"), NameWithoutBlanks(QStringLiteral("XM")));
 
     // The largest number of pupils per school, grade and school year: -1 no limit, 0 no entries.
     schema.AddTable(QStringLiteral("XS_JBXX_CONFIG_ZS"))

@@ -236,7 +236,7 @@ void AddKeyValues(const ProcCall& call, QStringList& where, QVariantList& binds)
             throw AppError(QStringLiteral("查找条件不正确：不允许使用\"%1\"").arg(Shown(it.key())));
         // A name is compared without the blanks a sheet may hold inside it.
         if (column == QLatin1String("XM"))
-            where << QStringLiteral("REPLACE(REPLACE(S.XM, ' ', ''), '　', '') = ?");
+            where << NameWithoutBlanks(QStringLiteral("S.XM")) + QStringLiteral(" = ?");
         else
             where << QStringLiteral("S.%1 = ?").arg(column);
         binds << it.value().toString().remove(u' ').remove(QChar(0x3000)).trimmed();
