@@ -89,4 +89,71 @@ inline constexpr Procedure Proc{"open_xs_xkc_xk_update",
                                 {Register, Cancel}};
 } // namespace open_xs_xkc_xk_update
 
+// The module grades: per student a grade (XS_CJ of exam type "24", the module code in FXM), a
+// study record and a credit. class is the administrative class or, for ops 5, 6 and 22, the
+// teaching class's GUID_ID; node repeats it.
+namespace open_xs_cj_gz {
+enum Op {
+    ClassStudents = 1,    // the class's students with the module's credits XF
+    StudentGrades = 2,    // the student's grade of the module
+    StudentStudy = 3,     // his study record of the module
+    ClassCredits = 4,     // the class's credits of the module
+    TeachingStudents = 5, // as 1 for the teaching class
+    TeachingCredits = 6,  // as 4 for the teaching class
+    TypeChangeable = 11,  // one row, "是" when the module's credit type may change
+    ClassGrade = 21,      // NJM and NJSM of the class
+    TeachingGrade = 22,   // of the teaching class
+    Requirement = 31,     // the module's XF and the class's grade's BXXF, WK1AXF, LK1AXF
+    StudentCredits = 32,  // the student's credits of the course
+};
+inline constexpr Procedure Proc{"open_xs_cj_gz",
+                                {"school", "class", "grade", "year", "term", "XH", "exam", "XKM", "MKM", "node"},
+                                {ClassStudents, StudentGrades, StudentStudy, ClassCredits, TeachingStudents, TeachingCredits,
+                                 TypeChangeable, ClassGrade, TeachingGrade, Requirement, StudentCredits}};
+} // namespace open_xs_cj_gz
+
+// One student's module records from one grid row; IDCJ, IDXX, IDXF 0 for a record not stored.
+// XF -1 leaves the credits as they are.
+namespace open_xs_cj_gz_save {
+enum Op {
+    Store = 1,  // the three records, an upsert on the student and module
+    Delete = 2, // the records of the ids
+    Review = 11, // SFSH of the credit, by holders of 1304
+    DeleteOne = 21, // as 2, for the import's duplicates
+};
+inline constexpr Procedure Proc{"open_xs_cj_gz_save",
+                                {"IDCJ", "IDXX", "IDXF", "XN", "XQ", "XH", "KSLXM", "XKM", "XKSM", "FXM", "FXSM", "NJM",
+                                 "LRR", "LRRQ", "XGR", "XGRQ", "XKPXH", "CJLXM", "FS", "BZ", "XXMC", "GUID_ID", "XXTD",
+                                 "ZYQK", "XXKS", "QQKS", "QQQK", "XF", "XFLXM", "SFSH"},
+                                {Store, Delete, Review, DeleteOne}};
+} // namespace open_xs_cj_gz_save
+
+// A student's grades of the current and the previous term, for make-ups.
+namespace open_xs_cj_bk {
+enum Op {
+    CourseGrades = 1,
+    ModuleRows = 2,      // one row per module: grade, study record and credit
+    TypeChangeable = 11, // as "open_xs_cj_gz" op 11 for FXM of course XKM
+};
+inline constexpr Procedure Proc{"open_xs_cj_bk", {"school", "year", "term", "lastYear", "lastTerm", "XH", "FXM", "XKM"},
+                                {CourseGrades, ModuleRows, TypeChangeable}};
+} // namespace open_xs_cj_bk
+
+// A make-up, deferred or absent grade: op 1 a course grade by ID, op 2 a module's records.
+// -1 stands for a value the op does not send.
+namespace open_xs_cj_bk_save {
+enum Op { Course = 1, Module = 2 };
+inline constexpr Procedure Proc{"open_xs_cj_bk_save",
+                                {"ID", "IDXX", "IDXF", "XF", "XGR", "XGRQ", "XFLXM", "CJLXM", "FS", "ZHPJ", "BZ", "XXTD", "ZYQK",
+                                 "XXKS", "QQKS", "QQQK"},
+                                {Course, Module}};
+} // namespace open_xs_cj_bk_save
+
+// The proficiency exam's grade letters of a class: op 1 of one subject (code), op 2 of one
+// student (code his XH). code2 repeats code.
+namespace open_hk_ks_jbxx_query {
+enum Op { BySubject = 1, ByStudent = 2 };
+inline constexpr Procedure Proc{"open_hk_ks_jbxx_query", {"school", "class", "code", "code2"}, {BySubject, ByStudent}};
+} // namespace open_hk_ks_jbxx_query
+
 } // namespace protocol

@@ -27,6 +27,8 @@ inline constexpr SystemFlag SameCoursesPrimary{"SF_KC_SAME_XX", false};
 inline constexpr SystemFlag SameCoursesJunior{"SF_KC_SAME_CZ", false};
 inline constexpr SystemFlag SameCoursesSenior{"SF_KC_SAME_GZ", false};
 inline constexpr SystemFlag SameCoursesVocational{"SF_KC_SAME_ZG", false};
+// A module credit is reviewed only with the five fields of its study record entered.
+inline constexpr SystemFlag StudyRecordRequired{"SF_KCXX_NOTEMPTY", false};
 } // namespace SystemSetting
 
 inline QString KeyOf(const SystemFlag& flag)

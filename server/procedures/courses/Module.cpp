@@ -19,6 +19,7 @@ AreaModule CoursesModule()
         procs::AddCoursesProcedures(registry);
         procs::AddGradeProcedures(registry);
         procs::AddModuleProcedures(registry);
+        procs::AddModuleGradeProcedures(registry);
     };
     // The grades' demo rows stand on the class courses.
     m.SeedDemo = [](Store& db) {

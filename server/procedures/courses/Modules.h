@@ -17,6 +17,8 @@ namespace server::procs {
 
 void AddModuleTables(Schema& schema);
 void AddModuleProcedures(ProcedureRegistry& registry);
+// The module grades, study records and credits, their review and the make-ups.
+void AddModuleGradeProcedures(ProcedureRegistry& registry);
 // Module codes of the senior schools, the general classes' openings of this and last term, two
 // teaching classes of one elective with their students.
 void SeedModuleDemo(Store& db);

@@ -18,10 +18,10 @@ using namespace modules;
 // Course types: "1" and "2" are the province's; "5" is 选修II.
 const QList<DemoCode> kCourseTypes{{"1", "必修", "BX"}, {"2", "选修IA", "XXIA"}, {"3", "选修IB", "XXIB"},
                                    {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}};
-// Credit types: the module credits' and the practice credits' (research, service, practice).
+// Credit types: the module credits' and the practice credits' (practice, research, service).
 const QList<DemoCode> kCreditTypes{{"1", "必修", "BX"},     {"2", "选修IA", "XXIA"}, {"3", "选修IB", "XXIB"},
-                                   {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}, {"6", "研究性学习", "YJXXX"},
-                                   {"7", "社区服务", "SQFW"},  {"8", "社会实践", "SHSJ"}};
+                                   {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}, {"6", "社会实践", "SHSJ"},
+                                   {"7", "研究性学习", "YJXXX"}, {"8", "社区服务", "SQFW"}};
 const QList<DemoCode> kAttitudes{{"1", "认真", "RZ"}, {"2", "较认真", "JRZ"}, {"3", "一般", "YB"}, {"4", "不认真", "BRZ"}};
 const QList<DemoCode> kHomework{{"1", "按时完成", "ASWC"}, {"2", "基本完成", "JBWC"}, {"3", "未完成", "WWC"}};
 const QList<DemoCode> kAbsences{{"1", "无缺勤", "WQQ"}, {"2", "病假", "BJ"}, {"3", "事假", "SJ"}, {"4", "旷课", "KK"}};
@@ -173,6 +173,60 @@ void AddModuleTables(Schema& schema)
         .Key({QStringLiteral("NJM")});
 }
 
+namespace {
+
+// The records demo's module credits of the senior general classes become credits of the
+// modules their classes opened (语文, 数学 and 英语), each with its grade and study record; half of
+// last term's are reviewed and every tenth student of last term sat a make-up. Each senior grade
+// has its credit requirement.
+void SeedModuleRecords(Store& db, const QString& year, const QString& term)
+{
+    QSqlQuery requirement = db.Prepare(QStringLiteral("INSERT INTO %1 (NJM, XF, BXXF, WK1AXF, LK1AXF, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                           .arg(QLatin1String(kCreditRequirements)));
+    const QString by = QStringLiteral("系统");
+    const QVariant today = Today(db);
+    for (int g = 1; g <= 3; ++g)
+        db.Run(requirement, {QStringLiteral("3%1").arg(g), 48 * g, 10, 2 * g, 2 * g, by, today});
+
+    const QList<QVariantList> credits = db.Rows(QStringLiteral(
+        "SELECT f.ID, f.XH, f.XN, f.XQ, f.NJM, k.XKM, k.MKM, k.MKSM, k.KCLXM, m.XF, s.XXDM, x.XKSM, f.SXM, f.LRXXMC FROM %1 f "
+        "JOIN XS_JBXX s ON s.XH = f.XH "
+        "JOIN XX_BJKC_MK k ON k.BJBH = s.BJBH AND k.XN = f.XN AND k.XQ = f.XQ AND "
+        "k.XKM = CASE f.XFLXM WHEN '1' THEN '020' WHEN '2' THEN '030' ELSE '041' END "
+        "JOIN XX_KC_MK m ON m.XXDM = k.XXDM AND m.XKM = k.XKM AND m.MKM = k.MKM "
+        "LEFT JOIN MB_XK x ON x.XXDM = k.XXDM AND x.XKM = k.XKM "
+        "WHERE f.XFLXM IN ('1', '2', '3') ORDER BY f.ID").arg(QLatin1String(records::kCredits)));
+    QSqlQuery credit = db.Prepare(QStringLiteral("UPDATE %1 SET XKM = ?, MKM = ?, MKSM = ?, XFLXM = ?, XFLXSM = ?, XF = ?, SFSH = ?, "
+                                                 "SHUser = ?, SHRQ = ? WHERE ID = ?")
+                                      .arg(QLatin1String(records::kCredits)));
+    QSqlQuery grade = db.Prepare(QStringLiteral(
+        "INSERT INTO %1 (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, CJLXM, FS, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+        "VALUES (?, ?, '24', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)").arg(QLatin1String(records::kGrades)));
+    QSqlQuery study = db.Prepare(QStringLiteral(
+        "INSERT INTO %1 (XH, XXDM, XKM, MKM, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 36, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)").arg(QLatin1String(kStudyRecords)));
+    for (const QVariantList& c : credits) {
+        const qint64 id = c[0].toLongLong();
+        const QString xh = c[1].toString(), xn = c[2].toString(), xq = c[3].toString();
+        const bool lastTerm = !(xn == year && xq == term);
+        const bool reviewed = lastTerm && id % 2 == 0;
+        const bool makeUp = lastTerm && xh.right(1) == QLatin1String("7");
+        const QString kclxm = c[8].toString();
+        db.Run(credit, {c[5], c[6], c[7], kclxm, QString::fromUtf8(kCreditTypes[qBound(0, kclxm.toInt() - 1, 4)].Text),
+                        c[9].toString(), reviewed ? Yes() : No(), reviewed ? QVariant(QStringLiteral("第一高级中学管理员")) : QVariant(),
+                        reviewed ? today : QVariant(), id});
+        const int score = makeUp ? 60 : 62 + int(id * 7 % 37);
+        db.Run(grade, {xh, c[10], xn, xq, c[4], c[5], c[11], c[6], c[7], makeUp ? QStringLiteral("1") : QStringLiteral("0"),
+                       QString::number(score), c[12], by, today, DemoGuid(QStringLiteral("MKCJ:%1").arg(id)), c[13]});
+        const int absent = int(id % 4);
+        db.Run(study, {xh, c[10], c[5], c[6], c[7], QString::fromUtf8(kAttitudes[id % 3].Text), QString::fromUtf8(kHomework[id % 2].Text),
+                       absent, QString::fromUtf8(kAbsences[absent == 0 ? 0 : 1 + id % 3].Text), xn, xq, c[4], c[12], by, today,
+                       DemoGuid(QStringLiteral("MKXX:%1").arg(id)), c[13]});
+    }
+}
+
+} // namespace
+
 void SeedModuleDemo(Store& db)
 {
     AddDemoCodes(db, QStringLiteral("KCLX"), QStringLiteral("课程类型"), kCourseTypes);
@@ -254,6 +308,8 @@ void SeedModuleDemo(Store& db)
             }
         }
     }
+
+    SeedModuleRecords(db, year, term);
 
     // Two teaching classes of the second year's 数学专题选修 in the first senior school, fifteen
     // students of 高二(1)班 and of 高二(2)班 in them.

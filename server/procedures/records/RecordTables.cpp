@@ -176,8 +176,16 @@ void AddRecordTables(Schema& schema)
                             .Text(QStringLiteral("PJ"), 20)
                             .Text(QStringLiteral("RDUser"), 30)
                             .Date(QStringLiteral("RDRQ"))
-                            .Text(QStringLiteral("BZ"), 200);
+                            .Text(QStringLiteral("BZ"), 200)
+                            // A module's credit names its module; a practice credit its kind (XFLXM).
+                            .Text(QStringLiteral("XKM"), 3)
+                            .Text(QStringLiteral("MKM"), 3)
+                            .Text(QStringLiteral("TJSJM"), 2)
+                            .Text(QStringLiteral("SFSH"), 2, 0, QStringLiteral("否"))
+                            .Text(QStringLiteral("SHUser"), 30)
+                            .Date(QStringLiteral("SHRQ"));
     AddTermRecordColumns(credits);
+    credits.Index({QStringLiteral("XH"), QStringLiteral("XKM"), QStringLiteral("MKM")});
     // SFSH "是" once reviewed: a school no longer changes the row.
     TableDef& senior = Record(schema, kSeniorEvaluations)
                            .Text(QStringLiteral("XXDM"), 10)

@@ -1,0 +1,266 @@
+// The module grades on the server: one grade, study record and credit a student and module, a
+// reviewed credit locked on every write path, the review only by holders of 1304 and only of a
+// record with a score, and the make-up page's rules.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Grades.h"
+#include "protocol/Modules.h"
+#include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace module_grades_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+namespace gz = protocol::open_xs_cj_gz;
+namespace save = protocol::open_xs_cj_gz_save;
+namespace bks = protocol::open_xs_cj_bk_save;
+
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kLastYear = QStringLiteral("2023/2024");
+const QString kLastTerm = QStringLiteral("下");
+const QString kClass = QStringLiteral("20233201"); // 高二(1)班: its 数学 is xx3user's
+const QString kReviewed = QStringLiteral("成绩已审核不能修改!");
+
+// A student's module records as the page holds them in one row.
+struct Row {
+    qint64 IdCj = 0, IdXx = 0, IdXf = 0;
+    QString Xh, Xn, Xq, Xkm, Mkm;
+};
+
+class ModuleGradesTest : public ProcsTest {
+protected:
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool3Admin)); }
+    SessionContext Teacher() { return Session(QLatin1String(demo::kSchool3User)); }
+
+    // The demo's records of a credit of the class: reviewed or not, of this term or last.
+    Row DemoRow(const QString& bjbh, const QString& xkm, bool reviewed, bool lastTerm)
+    {
+        const QList<QVariantList> r = Db().Rows(
+            QStringLiteral("SELECT f.ID, f.XH, f.XN, f.XQ, f.XKM, f.MKM, (SELECT g.ID FROM XS_CJ g WHERE g.XH = f.XH AND g.KSLXM = '24' AND "
+                           "g.XKM = f.XKM AND g.FXM = f.MKM), (SELECT k.ID FROM XS_KCXX k WHERE k.XH = f.XH AND k.XKM = f.XKM AND "
+                           "k.MKM = f.MKM) FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.XKM = ? AND f.SFSH = ? "
+                           "AND f.XN = ? AND f.XQ = ? ORDER BY f.ID LIMIT 1"),
+            {bjbh, xkm, reviewed ? "是" : "否", lastTerm ? kLastYear : kYear, lastTerm ? kLastTerm : kTerm});
+        if (r.isEmpty())
+            return {};
+        return {r[0][6].toLongLong(), r[0][7].toLongLong(), r[0][0].toLongLong(), r[0][1].toString(), r[0][2].toString(),
+                r[0][3].toString(), r[0][4].toString(), r[0][5].toString()};
+    }
+    // "open_xs_cj_gz_save" of the row with these values.
+    QVariantList SaveCall(const SessionContext& s, int op, const Row& r, const QString& fs, const QString& xf = QStringLiteral("-1"),
+                          const QString& sfsh = QStringLiteral("否"), const QString& qqqk = QStringLiteral("无缺勤"))
+    {
+        return Std(s, op, {r.IdCj, r.IdXx, r.IdXf, r.Xn, r.Xq, r.Xh, "24", r.Xkm, QString(), r.Mkm, QString(), QString(), s.FullName,
+                           QString(), s.FullName, QString(), 0, "0", fs, QString(), QString(), NewGuid(), "认真", "按时完成", "36", "0",
+                           qqqk, xf, QString(), sfsh});
+    }
+    QVariantList ModuleRead(const SessionContext& s, int op, const QString& bjbh, const Row& r, const QString& xh = {})
+    {
+        return Std(s, op, {S3, bjbh, QString(), kYear, kTerm, xh, "24", r.Xkm, r.Mkm, bjbh});
+    }
+    QVariantList MakeUp(const SessionContext& s, int op, qint64 id, qint64 idxx, qint64 idxf, const QString& cjlxm, const QString& fs)
+    {
+        const bool module = op == bks::Module;
+        return Std(s, op, {id, idxx, idxf, -1, s.FullName, QString(), QString(), cjlxm, fs, QString(), QString(), module ? "认真" : "",
+                           module ? "按时完成" : "", module ? "36" : "-1", module ? "0" : "-1", module ? "无缺勤" : ""});
+    }
+    int Records(const QString& table, const QString& xh, const QString& xkm)
+    {
+        const QString module = table == QLatin1String("XS_CJ") ? QStringLiteral("KSLXM = '24' AND XKM = ?") : QStringLiteral("XKM = ?");
+        return Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ? AND %2").arg(table, module), {xh, xkm});
+    }
+};
+
+// A reviewed credit locks its three records on every write path but the review itself.
+TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
+{
+    const SessionContext admin = Admin();
+    const Row r = DemoRow(kClass, "030", true, true);
+    ASSERT_GT(r.IdCj, 0);
+    ASSERT_GT(r.IdXx, 0);
+    const QString fs = Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj});
+    struct Case {
+        const char* Path;
+        QString Proc;
+        QVariantList Params;
+        QString Refusal;
+    };
+    const QList<Case> cases{
+        {"the store", "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99"), kReviewed},
+        {"the store without ids", "open_xs_cj_gz_save", SaveCall(admin, save::Store, Row{0, 0, 0, r.Xh, r.Xn, r.Xq, r.Xkm, r.Mkm}, "99"),
+         kReviewed},
+        {"the delete", "open_xs_cj_gz_save", SaveCall(admin, save::Delete, r, QString()), kReviewed},
+        {"the import's delete", "open_xs_cj_gz_save", SaveCall(admin, save::DeleteOne, Row{0, r.IdXx, 0, r.Xh}, QString()), kReviewed},
+        {"the make-up", "open_xs_cj_bk_save", MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "1", "99"), kReviewed},
+        {"the grade entry's bulk delete", "open_xs_cj",
+         Std(admin, protocol::open_xs_cj::DeleteAll, {S3, kLastYear, kLastTerm, kClass, QString(), "24", "030", QString(), "32", "01"}),
+         QStringLiteral("*")},
+    };
+    for (const Case& c : cases) {
+        const QString refusal = Refusal(admin, c.Proc, c.Params);
+        if (c.Refusal != QLatin1String("*"))
+            EXPECT_EQ(refusal, c.Refusal) << c.Path;
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), fs);
+    EXPECT_EQ(Records("XS_KCXX", r.Xh, r.Xkm), 2);
+
+    // Taken back on the review page, the record changes again.
+    Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "否"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SHUser FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QString());
+    Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), QStringLiteral("99"));
+}
+
+// The review: only holders of 1304, only with a score and, where the county asks, a complete
+// study record; the reviewer is the session's.
+TEST_F(ModuleGradesTest, TheReviewNeedsItsRightAScoreAndWhereAskedTheStudyRecord)
+{
+    const SessionContext admin = Admin(), teacher = Teacher();
+    const Row r = DemoRow(kClass, "030", false, false);
+    ASSERT_GT(r.IdXf, 0);
+    EXPECT_EQ(Refusal(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Review, r, QString(), "-1", "是")),
+              QStringLiteral("您没有审核模块学分的权限"));
+
+    // Without a score; then with an empty absence remark while the county asks for the study record.
+    const QString name = Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh});
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, QString(), "-1", "否", QString()));
+    EXPECT_EQ(Refusal(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是")),
+              QStringLiteral("学生%1尚未录入模块成绩，不能审核通过!").arg(name));
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, "85", "-1", "否", QString()));
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_KCXX_NOTEMPTY', '是')"));
+    EXPECT_EQ(Refusal(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是")),
+              QStringLiteral("学生%1的课程修习情况未录入完整，不能审核通过!").arg(name));
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = '否' WHERE CONFIG_KEY = 'SF_KCXX_NOTEMPTY'"));
+    // The store never sets the review, whatever it sends.
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, "85", "-1", "是"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SFSH FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QStringLiteral("否"));
+    Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SFSH || SHUser FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QStringLiteral("是") + admin.FullName);
+    EXPECT_EQ(Refusal(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, "86")), kReviewed);
+}
+
+// The module's teacher stores his class's module records once however often he sends them, within
+// the module's credits and the score's range, and the reads answer only that module's records.
+TEST_F(ModuleGradesTest, StoresAreUpsertsOfTheTeachersModuleAndReadsKeepToTheModule)
+{
+    const SessionContext teacher = Teacher();
+    const Row r = DemoRow(kClass, "030", false, false);
+    const Row fresh{0, 0, 0, r.Xh, kYear, kTerm, "030", "101"}; // opened in no class of his
+    // A module the student lacks: stored from ids 0 twice, one record of each kind.
+    const Row taught{0, 0, 0, r.Xh, kYear, kTerm, "030", "004"};
+    Db().Exec(QStringLiteral("UPDATE XX_BJKC_MK SET MKM = '004' WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = '030'"), {kClass, kYear, kTerm});
+    for (int i = 0; i < 2; ++i)
+        Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, taught, QString::number(80 + i)));
+    for (const char* table : {"XS_CJ", "XS_KCXX", "XS_ZHSJ_XF"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ? AND XKM = '030' AND %2 = '004'")
+                            .arg(QLatin1String(table), QLatin1String(table) == QLatin1String("XS_CJ") ? "FXM" : "MKM"),
+                        {r.Xh}),
+                  1)
+            << table;
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE XH = ? AND FXM = '004' AND XKM = '030'"), {r.Xh}), QStringLiteral("81"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XF FROM XS_ZHSJ_XF WHERE XH = ? AND MKM = '004' AND XKM = '030'"), {r.Xh}), QStringLiteral("2"));
+
+    struct Case {
+        const char* What;
+        QVariantList Params;
+        QString Refusal;
+    };
+    const QList<Case> refused{
+        {"credits neither 0 nor the module's", SaveCall(teacher, save::Store, taught, "80", "3"), "数学必修4的学分只能是0或2"},
+        {"a score over 100", SaveCall(teacher, save::Store, taught, "101"), "模块测试成绩\"101\"须是0到100的数"},
+        {"another module's id", SaveCall(teacher, save::Store, Row{r.IdCj, 0, 0, r.Xh, kYear, kTerm, "030", "004"}, "80"),
+         QStringLiteral("记录%1不是该学生该模块的记录，不能用它保存").arg(r.IdCj)},
+        {"a module he does not teach", SaveCall(teacher, save::Store, fresh, "80"), "您没有录入该班级该课程成绩的权限"},
+        {"another class's 数学", SaveCall(teacher, save::Store, DemoRow("20233202", "030", false, false), "80"),
+         "您没有录入该班级该课程成绩的权限"},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(Refusal(teacher, "open_xs_cj_gz_save", c.Params), c.Refusal) << c.What;
+
+    // The reads the page deletes from answer 数学必修4 only, never the student's 语文 or 英语.
+    const Answer grades = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::StudentGrades, kClass, taught, r.Xh));
+    ASSERT_EQ(grades.Count(), 1);
+    const Answer credits = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::ClassCredits, kClass, taught));
+    EXPECT_EQ(credits.Count(), 1);
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{grades.Value(0, "ID").toLongLong(), 0, 0, r.Xh}, QString()));
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{0, 0, credits.Value(0, "ID").toLongLong(), r.Xh}, QString()));
+    EXPECT_EQ(Records("XS_CJ", r.Xh, "020") + Records("XS_CJ", r.Xh, "041"), 4);
+    EXPECT_EQ(Records("XS_CJ", r.Xh, "030"), 2);
+
+    // The class's students carry the module's credits; the requirement is the class's grade's.
+    const Answer students = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::ClassStudents, kClass, taught));
+    EXPECT_EQ(students.Count(), 40);
+    EXPECT_EQ(students.Value(0, "XF").toInt(), 2);
+    const Answer need = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::Requirement, kClass, taught));
+    EXPECT_EQ((QList<int>{need.Value(0, "XF").toInt(), need.Value(0, "BXXF").toInt(), need.Value(0, "WK1AXF").toInt()}),
+              (QList<int>{2, 10, 4}));
+    const Answer gained = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::StudentCredits, kClass, taught, r.Xh));
+    EXPECT_EQ(gained.Count(), Records("XS_ZHSJ_XF", r.Xh, "030"));
+}
+
+// Make-ups: the academic office's, of the current or previous term, with a make-up, deferred or
+// absent grade type, on records that are the student's own.
+TEST_F(ModuleGradesTest, MakeUpsKeepToTheirTermsTypesAndStudent)
+{
+    const SessionContext admin = Admin(), teacher = Teacher();
+    const Row r = DemoRow(kClass, "020", false, true);
+    const Row other = DemoRow("20233202", "020", false, true);
+    ASSERT_GT(other.IdXx, 0);
+    const qint64 course = Db().Scalar(QStringLiteral("SELECT MIN(ID) FROM XS_CJ WHERE XH = ? AND KSLXM = '10' AND XN = ?"), {r.Xh, kLastYear})
+                              .toLongLong();
+    Db().Exec(QStringLiteral("UPDATE XS_CJ SET XN = '2022/2023' WHERE XH = ? AND KSLXM = '10' AND XN = ? AND XKM = '090'"), {r.Xh, kLastYear});
+    const qint64 old = Db().Scalar(QStringLiteral("SELECT ID FROM XS_CJ WHERE XH = ? AND XN = '2022/2023'"), {r.Xh}).toLongLong();
+    struct Case {
+        const char* What;
+        SessionContext Who;
+        QVariantList Params;
+        QString Refusal;
+    };
+    const QList<Case> cases{
+        {"a school user", teacher, MakeUp(teacher, bks::Course, course, -1, -1, "1", "61"), "学校普通用户不能录入补(缓、缺)考成绩"},
+        {"an ordinary grade type", admin, MakeUp(admin, bks::Course, course, -1, -1, "0", "61"), "成绩类型必须设置为补、缓或缺考"},
+        {"a term before last", admin, MakeUp(admin, bks::Course, old, -1, -1, "1", "61"), "只能登记当前学期或上一学期的补(缺、缓)考成绩"},
+        {"no score", admin, MakeUp(admin, bks::Course, course, -1, -1, "3", ""), "分数不能为空！"},
+        {"another student's study record", admin, MakeUp(admin, bks::Module, r.IdCj, other.IdXx, r.IdXf, "1", "70"),
+         QStringLiteral("记录%1不是该学生该模块的记录，不能用它保存").arg(other.IdXx)},
+        {"a course grade", admin, MakeUp(admin, bks::Course, course, -1, -1, "1", "61"), {}},
+        {"a module grade", admin, MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0"), {}},
+    };
+    for (const Case& c : cases) {
+        if (c.Refusal.isEmpty())
+            Call(c.Who, "open_xs_cj_bk_save", c.Params);
+        else
+            EXPECT_EQ(Refusal(c.Who, "open_xs_cj_bk_save", c.Params), c.Refusal) << c.What;
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {course}), QStringLiteral("161"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), QStringLiteral("40"));
+    const Answer modules = Open(admin, "open_xs_cj_bk", Std(admin, 2, {S3, kYear, kTerm, kLastYear, kLastTerm, r.Xh, QString(), QString()}));
+    EXPECT_EQ(modules.Count(), Records("XS_ZHSJ_XF", r.Xh, "020") + Records("XS_ZHSJ_XF", r.Xh, "030") + Records("XS_ZHSJ_XF", r.Xh, "041"));
+}
+
+// The proficiency exam's letters by subject or by student; a subject is one of the exam's.
+TEST_F(ModuleGradesTest, ProficiencyLettersBySubjectOrStudent)
+{
+    const SessionContext teacher = Teacher();
+    const QString proc = QLatin1String(protocol::open_hk_ks_jbxx_query::Proc.Name);
+    const Answer maths = Open(teacher, proc, Std(teacher, 1, {S3, kClass, "030", "030"}));
+    EXPECT_EQ(maths.Count(), 40);
+    EXPECT_EQ(maths.Fields.mid(0, 3), (QStringList{"BNBH", "XM", "DD"}));
+    EXPECT_EQ(Refusal(teacher, proc, Std(teacher, 1, {S3, kClass, "XM", "XM"})), QStringLiteral("\"XM\"不是会考学科"));
+    const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {kClass});
+    const Answer one = Open(teacher, proc, Std(teacher, 2, {S3, kClass, xh, xh}));
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.Value(0, "DD_030"), Text(QStringLiteral("SELECT DD_030 FROM HK_KS_JBXX WHERE XH = ?"), {xh}));
+    const SessionContext stranger = Session(QLatin1String(demo::kSchool7Admin));
+    EXPECT_EQ(Refusal(stranger, proc, Std(stranger, 2, {S3, kClass, xh, xh})), QString::fromUtf8(rights::kOtherSchool));
+}
+
+} // namespace
+} // namespace module_grades_tests
