@@ -5,6 +5,7 @@
 #include "exam/HKHDSBMFrm.h"
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
+#include "exam/HKScBqMFrm.h"
 #include "exam/HKSjYdMFrm.h"
 #include "exam/HKSjYdXMFrm.h"
 #include "exam/HKXSDRMFrm.h"
@@ -14,6 +15,8 @@
 void registerExamPages(PageRegistry& registry)
 {
     registry.registerPage<THKBMSelectForm, TLinkSelectForm>();
+    registry.registerPage<THKBMXSelectForm, TLinkSelectForm>();
+    registry.registerPage<THKScBqManForm, TManBase3Form>();
     registry.registerPage<THKXSDRManForm, TManBase3Form>();
     registry.registerPage<THKKJBGManForm, TManBase3Form>();
     registry.registerPage<THKKmXzManForm, TManBase3Form>();

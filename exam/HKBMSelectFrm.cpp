@@ -16,17 +16,38 @@ const teqa::SelectorDesc kRegistration = {
               {"lblBMXXHDSB", "第六步:报名表格核对及上报", "查看报名简况表、本年度转入及转出信息表、试卷预定表，上报县教育局", 6}},
 };
 
+const teqa::SelectorDesc kCounty = {
+    .Title = "会考报名(县)",
+    .Links = {{"lblSCBP", "试场编排", "对本次会考的考生进行试场编排", 1, "第一步"},
+              {"lblXSJYD", "县试卷预定", "预定县里备用的试卷、答题卡等", 2, "第一步"},
+              {"lblKSXXSB", "考生报名信息上报", "", 3, "第二步"},
+              {"lblKSZCSB", "考籍转出信息上报", "", 4, "第二步"},
+              {"lblKSZRSB", "考籍转入信息上报", "", 5, "第二步"},
+              {"lblSCXXSB", "试场信息上报", "", 6, "第二步"},
+              {"lblSJYDSB", "试卷预定信息上报", "", 7, "第二步"}},
+};
+
 } // namespace
 
 THKBMSelectForm::THKBMSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(kRegistration, AControlForm, AIndex, ASheet)
+    : THKBMSelectForm(kRegistration, AControlForm, AIndex, ASheet)
+{
+}
+
+THKBMSelectForm::THKBMSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TLinkSelectForm(ADesc, AControlForm, AIndex, ASheet), m_steps(ADesc)
+{
+}
+
+THKBMXSelectForm::THKBMXSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKBMSelectForm(kCounty, AControlForm, AIndex, ASheet)
 {
 }
 
 bool THKBMSelectForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        for (const teqa::SelectorLink& l : kRegistration.Links) {
+        for (const teqa::SelectorLink& l : m_steps.Links) {
             if (watched != Link(l.Name))
                 continue;
             BMData.StepCaption = QString::fromUtf8(l.Caption);
