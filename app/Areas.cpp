@@ -3,6 +3,7 @@
 #include "courses/CoursesPages.h"
 #include "exam/ExamPages.h"
 #include "exchange/ExchangePages.h"
+#include "graduation/GraduationPages.h"
 #include "kindergarten/KindergartenPages.h"
 #include "organisation/OrganisationPages.h"
 #include "query/QueryPages.h"
@@ -25,6 +26,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerTermRecordPages,
     registerCoursesPages,
     registerExamPages,
+    registerGraduationPages,
     registerStatusChangePages,
     registerQueryPages,
     registerStatisticsPages,

@@ -1,0 +1,3 @@
+#pragma once
+class PageRegistry;
+void registerGraduationPages(PageRegistry& registry);
