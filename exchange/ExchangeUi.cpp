@@ -1,6 +1,7 @@
 #include "exchange/ExchangeUi.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 
 QPushButton* ActionButton(QAction* action, QWidget* parent)
@@ -11,4 +12,11 @@ QPushButton* ActionButton(QAction* action, QWidget* parent)
     QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
     return b;
+}
+
+void FillYearCombo(QComboBox* combo, int first, int last)
+{
+    combo->clear();
+    for (int year = first; year >= last; --year)
+        combo->addItem(QString::number(year), QString::number(year));
 }

@@ -240,16 +240,20 @@ void TPrintConfigBaseForm::OpenPrintSelect(int Operation, const QString& ASchool
     Data.SetData(teqa::openProc(protocol::pub_open_print_select::Proc, Operation,
                                 {ASchoolCode, AClassCode, SysInfo.XN, SysInfo.XQ, Stage, Vocational,
                                  QString::fromLatin1(ReportNames[PrintKind]), NavId, Condition}));
-    // The school and class picks show these columns by their titles; the school type by its text.
+    LabelPrintPicks(Data, &Data == &cdsXX);
+}
+
+void LabelPrintPicks(TClientDataSet& Data, bool Schools)
+{
     static const char* const titles[][2] = {{"XXDM", "学校代码"}, {"XXMC", "学校名称"}, {"BJBH", "班级编号"},
-                                            {"BJMC", "班级名称"}, {"BZRM", "班主任名"}};
+                                            {"BJMC", "班级名称"}, {"BZRM", "班主任名"}, {"XN", "毕业学年"}};
     for (const auto& t : titles)
         if (TField* f = Data.FindField(QLatin1String(t[0])))
             f->SetDisplayLabel(U(t[1]));
-    if (&Data == &cdsXX) {
-        if (TField* type = cdsXX.FindField(QStringLiteral("XXLXM")))
+    if (Schools) {
+        if (TField* type = Data.FindField(QStringLiteral("XXLXM")))
             type->SetVisible(false);
-        cdsXX.FieldByName(QStringLiteral("XXLXLook"))->SetIndex(cdsXX.FieldCount() - 1);
+        Data.FieldByName(QStringLiteral("XXLXLook"))->SetIndex(Data.FieldCount() - 1);
     }
 }
 

@@ -99,3 +99,7 @@ private:
     void RunQuery();
     bool m_shown = false;
 };
+
+// The print picks' columns by their titles, and for the schools (Schools) the type by its text
+// (the lookup XXLXLook) in place of its code.
+void LabelPrintPicks(TClientDataSet& Data, bool Schools);
