@@ -62,6 +62,29 @@ TEST_F(ImportTest, ARowsKeysFindItsStudentWithinTheCallersSchoolsOnly)
 
 // The examination's import sends the row's keys as values: whatever they hold is compared, never
 // read as a condition, within the caller's schools and a head teacher's classes.
+// Op 3, the name-list check: no import function, only the chosen school, the compared texts; a
+// head teacher finds only his class's students there.
+TEST_F(ImportTest, TheNameListCheckFindsWithinTheChosenSchoolWithTheComparedTexts)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString mine = StudentOf(S1);
+    Rename(mine, QStringLiteral("查名单"));
+    const QString byName = QStringLiteral("(Replace(XM,'　','')='查名单')");
+    const Answer found = Open(admin, kProc, Params(admin, 3, S1, byName, -1));
+    ASSERT_EQ(found.Count(), 1);
+    for (const char* field : {"NJSM", "SXSM", "HKLBSM", "HKBZ", "BJBH", "XJFH"})
+        EXPECT_TRUE(found.Fields.contains(QLatin1String(field))) << field;
+    EXPECT_FALSE(found.Value(0, "NJSM").toString().isEmpty());
+    EXPECT_EQ(Open(admin, kProc, Params(admin, 3, S2, byName, -1)).Count(), 0);
+    EXPECT_EQ(Refusal(admin, kProc, Params(admin, 3, QString(), byName, -1)), QStringLiteral("请选择要检查的学校!"));
+    const QString other = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND BJBH <> ?"),
+                                      {S1, QLatin1String(demo::kHeadTeacherClass)})
+                              .toString();
+    Rename(other, QStringLiteral("查名单二"));
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    EXPECT_EQ(Open(teacher, kProc, Params(teacher, 3, S1, QStringLiteral("(XM='查名单二')"), -1)).Count(), 0);
+}
+
 TEST_F(ImportTest, KeysSentAsValuesFindTheStudentWithinTheCallersScope)
 {
     constexpr int kExamNode = 22;

@@ -8,6 +8,7 @@
 #include "server/procedures/import/Import.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/roll/Roll.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/conditions/ConditionParser.h"
@@ -76,16 +77,32 @@ const QString kProc = QStringLiteral("pub_open_stu_import");
 // Positions of the free layout.
 enum Pos { pOp, pUserId, pUserKind, pYear, pTerm, pSchool, pNav, pSpare, pCondition };
 
+// The name-list check runs for no function ([6] is -1): it writes nothing and reads the register's
+// fields, so it runs under the register's right.
+constexpr int kCheckNav = -1;
+
 // Identity from the session: the request's user id and kind must be the session's. [6] names the
-// function the wizard runs for: the caller must hold it and its page must import.
+// function the wizard runs for: the caller must hold it and its page must import (the name-list
+// check: the register).
 void CheckCaller(const ProcCall& call)
 {
     if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
     bool ok = false;
-    const int nav = call.Text(pNav).toInt(&ok);
-    if (!ok || !ImportNodes().contains(nav) || !rights::HoldsAnyFunction(call.Db, call.Session, {nav}))
+    int nav = call.Text(pNav).toInt(&ok);
+    if (ok && nav == kCheckNav)
+        nav = roll::kNode;
+    else if (!ImportNodes().contains(nav))
+        ok = false;
+    if (!ok || !rights::HoldsAnyFunction(call.Db, call.Session, {nav}))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+// The right whose class limit applies to the call.
+QString CallRight(const ProcCall& call)
+{
+    const int nav = call.Text(pNav).toInt();
+    return nav == kCheckNav ? roll::Right() : rights::Nodes({nav});
 }
 
 // The key columns a row's condition may name; XM also in the form that drops full-width blanks.
@@ -185,10 +202,23 @@ QString StudentSelect()
     return QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH, S.XBM FROM XS_JBXX S");
 }
 
+// Op 3's rows: op 1's with the keys and the texts the name-list check compares (grade, household
+// county and kind, household remark).
+QString CheckSelect()
+{
+    return QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH, S.XBM, S.XJFH, S.XNBH, S.BNBH, nj.NJSM, "
+                          "hk.SXSM, hklb.HKLBSM, S.HKBZ FROM XS_JBXX S LEFT JOIN MB_NJ nj ON nj.NJM = S.NJM "
+                          "LEFT JOIN MB_SX hk ON hk.SXM = S.HKSXM LEFT JOIN MB_HKLB hklb ON hklb.HKLBM = S.HKLBM");
+}
+
 // op 1: the students of the caller's schools (of [5] when given) that match the row's keys.
-ProcResult FindStudents(const ProcCall& call)
+// op 3, the name-list check: the same search within the school the check chose ([5]), with the
+// texts it compares.
+ProcResult FindStudents(const ProcCall& call, bool check = false)
 {
     CheckCaller(call);
+    if (check && call.Text(pSchool).trimmed().isEmpty())
+        throw AppError(QStringLiteral("请选择要检查的学校!"));
     const QString text = call.Text(pCondition);
     if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
     RequireKeyCondition(text);
@@ -198,12 +228,13 @@ ProcResult FindStudents(const ProcCall& call)
     QStringList schools = rights::SchoolScope(call.Db, call.Session);
     const QString school = call.Text(pSchool).trimmed();
     if (!school.isEmpty()) schools = schools.contains(school) ? QStringList{school} : QStringList();
-    if (schools.isEmpty()) return ProcResult::FromPacket(call.Db.QueryPacket(StudentSelect() + QStringLiteral(" WHERE 1 = 0")));
+    const QString select = check ? CheckSelect() : StudentSelect();
+    if (schools.isEmpty()) return ProcResult::FromPacket(call.Db.QueryPacket(select + QStringLiteral(" WHERE 1 = 0")));
     SqlCondition scope;
     scope.Sql = QStringLiteral("S.XXDM IN (%1)").arg(QStringList(schools.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     for (const QString& s : schools) scope.Binds << s;
     // A class-limited caller (a head teacher) finds only the students of his classes.
-    const QString right = rights::Nodes({call.Text(pNav).toInt()});
+    const QString right = CallRight(call);
     if (const auto classes = rights::ClassLimit(call.Db, call.Session, right)) {
         scope.Sql += QStringLiteral(" AND S.BJBH IN ('')");
         for (const QString& c : *classes) {
@@ -212,7 +243,7 @@ ProcResult FindStudents(const ProcCall& call)
         }
     }
     const SqlCondition where = AndScope(scope, condition);
-    return ProcResult::FromPacket(call.Db.QueryPacket(StudentSelect() + where.Where() + QStringLiteral(" ORDER BY S.XH"),
+    return ProcResult::FromPacket(call.Db.QueryPacket(select + where.Where() + QStringLiteral(" ORDER BY S.XH"),
                                                       where.Binds));
 }
 
@@ -270,7 +301,7 @@ ProcResult FindStudentsByKeys(const ProcCall& call)
     QVariantList binds;
     AddKeyValues(call, where, binds);
     AddSchoolScope(call, where, binds);
-    if (const auto classes = rights::ClassLimit(call.Db, call.Session, rights::Nodes({call.Text(pNav).toInt()}))) {
+    if (const auto classes = rights::ClassLimit(call.Db, call.Session, CallRight(call))) {
         where << QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
         for (const QString& c : *classes)
             binds << c;
@@ -349,6 +380,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
         switch (call.Int(pOp)) {
         case 1: return FindStudents(call);
         case 2: return FindStudentsByKeys(call);
+        case 3: return FindStudents(call, true);
         case 4: return FindGradeStudents(call);
         case 11:
         case 12: return SchoolClasses(call);
