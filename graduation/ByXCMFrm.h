@@ -1,0 +1,54 @@
+#pragma once
+// TByXCManForm ("毕(结)业登记"): the graduation or completion of a primary, junior or vocational
+// class. The initialisation gives every student 毕业, a date and a diploma number (one of his own
+// numbers, or a run from a typed start); the user may change single rows; the save registers the
+// class's changed rows in one call, which the server applies whole or not at all, and from then
+// on the students' records are frozen. "恢复" takes the class back to in school.
+#include "graduation/ByData.h"
+#include "shell/ManBase2Frm.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QHash>
+
+class QAction;
+
+class TByXCManForm : public TManBase2Form {
+    Q_OBJECT
+public:
+    TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    TClientDataSet& cdsXSBY;
+    TBYData ByData;
+    QAction* actReturn = nullptr;
+    QAction* actRestore = nullptr;
+    QAction* actBYZS = nullptr;
+    QAction* actBYMC = nullptr;
+    QAction* actHistroy = nullptr;
+
+    // "open_xs_byxx" for the node's class.
+    QByteArray OpenByxx(int AOp, const QString& AXh = QString()) const;
+    // The class's students with their graduation fields; the loaded rows count as unchanged.
+    void LoadClassStudents();
+
+    void actInsertExecute() override;
+    void actRestoreExecute();
+    void actBYZSExecute();
+    void actBYMCExecute();
+    void actHistroyExecute();
+    void SaveData() override;
+    void DataSetAfterInsert(TClientDataSet& DataSet) override;
+    void AfterOpen() override;
+    void PageActivated(const void* AParam, int APrevPage) override;
+    void UpdatePanelState() override;
+
+protected:
+    void LoadData(const TNaviNode* ANode) override;
+    QString NodePanelCaption() const override;
+
+private:
+    QString Stage() const { return CurNode.GradeCode.left(1); }
+    // The numbers of the last initialisation's run: the start and each student's offset in it.
+    QString m_runStart;
+    QHash<QString, qint64> m_runOffsets;
+};
