@@ -103,4 +103,11 @@ inline constexpr Procedure Proc{"open_hk_sc_zkxx", {"node", "grade", "subject", 
                                  Renumber}};
 } // namespace open_hk_sc_zkxx
 
+// The school's absences (940000): op, then the subject, its category and the exam school code,
+// without the standard head; the caller's identity and rights are the session's.
+namespace open_hk_qkxx {
+enum Op { Candidates = 1, Absences = 2 }; // sent as "operation"
+inline constexpr Procedure Proc{"open_hk_qkxx", {"operation", "subject", "category", "examSchool"}, {0}, true};
+} // namespace open_hk_qkxx
+
 } // namespace protocol

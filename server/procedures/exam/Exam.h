@@ -24,6 +24,11 @@ void SeedExamDemo(Store& db);
 void AddExamRoomTables(Schema& schema);
 void AddExamRoomProcedures(ProcedureRegistry& registry);
 void SeedExamRooms(Store& db, const QString& njm, const QStringList& shownSubjects);
+// The schools' absences (ExamAbsences.cpp): HK_QKXX, "open_hk_qkxx" and its change sets, and
+// the demo's absences in 语文 at one exam school.
+void AddExamAbsenceTables(Schema& schema);
+void AddExamAbsenceProcedures(ProcedureRegistry& registry);
+void SeedExamAbsences(Store& db, const QString& examSchool, int count);
 
 namespace exam {
 

@@ -5,7 +5,7 @@
 // 高二, 语文, 数学 and both categories of 自选综合 for 高三), the registrations with four special
 // candidates, the first senior school's paper orders and the county's reserve; the exempt
 // school has reported, the first senior school not yet; the rooms of 高三's subjects arranged and
-// renumbered, 高二's not yet.
+// renumbered, 高二's not yet; six absences in 高三 语文 at the first senior school.
 #include "server/procedures/exam/Exam.h"
 
 #include "server/core/CoreTables.h"
@@ -222,6 +222,8 @@ void SeedExamDemo(Store& db)
 
     // The county has arranged and renumbered the rooms of 高三's subjects; 高二's wait.
     SeedExamRooms(db, QStringLiteral("33"), {QStringLiteral("020"), QStringLiteral("030"), QStringLiteral("997"), QStringLiteral("998")});
+    // Six candidates of 一高中 stayed away from 语文.
+    SeedExamAbsences(db, firstCode, 6);
 }
 
 } // namespace server::procs

@@ -875,6 +875,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
                      .OpRight({xk::SchoolTotals, xk::CountyRows}, rights::Nodes({kCountyNode})));
 
     AddExamRoomProcedures(registry);
+    AddExamAbsenceProcedures(registry);
 
     // Candidates are checked by their school (an empty number's student may be gone), subject
     // rows by their exam school code in the row check.

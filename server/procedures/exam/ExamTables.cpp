@@ -105,6 +105,7 @@ void AddExamTables(Schema& schema)
     AddRowColumns(summary);
     summary.Index({QStringLiteral("HKXXDM"), QStringLiteral("XN"), QStringLiteral("XQ")});
     AddExamRoomTables(schema);
+    AddExamAbsenceTables(schema);
 }
 
 namespace exam {
