@@ -1,6 +1,7 @@
 #include "app/Areas.h"
 
 #include "courses/CoursesPages.h"
+#include "evaluation/EvaluationPages.h"
 #include "exam/ExamPages.h"
 #include "exchange/ExchangePages.h"
 #include "graduation/GraduationPages.h"
@@ -25,6 +26,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerKindergartenPages,
     registerTermRecordPages,
     registerCoursesPages,
+    registerEvaluationPages,
     registerExamPages,
     registerGraduationPages,
     registerStatusChangePages,

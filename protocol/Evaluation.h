@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+
 namespace protocol {
 
 // ---- Items and level sets, as both sides check a level
@@ -84,6 +86,19 @@ inline QString LevelIn(LevelSet set, const QString& text)
             return level;
     }
     return QString();
+}
+
+// The largest number of a class's (or grade's) students that a share in percent allows: the
+// nearest whole number, a half going to the even one (41 at 30%: 12; 10 at 25%: 2); -1 for an
+// empty share (no limit).
+inline int LevelMaximum(int students, const QString& percent)
+{
+    bool ok = false;
+    const double share = percent.trimmed().toDouble(&ok);
+    if (!ok)
+        return -1;
+    // nearbyint rounds a half to the even neighbour in the default rounding mode.
+    return int(std::nearbyint(students * share / 100.0));
 }
 
 // The refusal of a level outside the item's set, naming the student.

@@ -37,6 +37,15 @@ public:
 
     // A selector page (TLinkSelectForm) showing that description, which outlives the registry.
     void registerSelector(const QString& className, const teqa::SelectorDesc& desc);
+    // The same with a selector class of the area's own (a TLinkSelectForm with rules of its own,
+    // made from a description): one class serves every function that shows such a description.
+    template <class T>
+    void registerSelector(const QString& className, const teqa::SelectorDesc& desc)
+    {
+        add(className, [&desc](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
+            return new T(desc, panel, index, sheet);
+        });
+    }
 
     bool isRegistered(const QString& className) const { return m_factories.contains(className); }
     QStringList registeredNames() const;

@@ -360,11 +360,11 @@ TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
 
 TEST_F(EvaluationTest, TheGradesCountsShowEachClassAndTheMaximaRoundHalfToEven)
 {
-    EXPECT_EQ(ev::LevelMaximum(41, QStringLiteral("30")), 12);
-    EXPECT_EQ(ev::LevelMaximum(10, QStringLiteral("25")), 2);
-    EXPECT_EQ(ev::LevelMaximum(30, QStringLiteral("5")), 2);  // 1.5 goes to 2
-    EXPECT_EQ(ev::LevelMaximum(10, QStringLiteral("35")), 4); // 3.5 goes to 4
-    EXPECT_EQ(ev::LevelMaximum(40, QString()), -1);
+    EXPECT_EQ(protocol::LevelMaximum(41, QStringLiteral("30")), 12);
+    EXPECT_EQ(protocol::LevelMaximum(10, QStringLiteral("25")), 2);
+    EXPECT_EQ(protocol::LevelMaximum(30, QStringLiteral("5")), 2);  // 1.5 goes to 2
+    EXPECT_EQ(protocol::LevelMaximum(10, QStringLiteral("35")), 4); // 3.5 goes to 4
+    EXPECT_EQ(protocol::LevelMaximum(40, QString()), -1);
 
     const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
     const auto call = [&](int op, const QString& bjbh, int students) {

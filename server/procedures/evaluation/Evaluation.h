@@ -27,9 +27,6 @@ QString DeriveLevel(const QString& item, const QStringList& values);
 // Whether op 1 holds the item's level to the derived one: the setting SF_GZPJ_RESULT_CHECK_<item>
 // ("是" by default for "1000" only); an item without such a setting is not held.
 bool ChecksDerivedLevel(Store& db, const QString& item);
-// The largest number of a class's students that a share in percent allows, the nearest whole
-// number with a half going to the even one; -1 for an empty share (no limit).
-int LevelMaximum(int students, const QString& percent);
 } // namespace evaluation
 
 void AddQualityEvaluationTables(Schema& schema);

@@ -358,8 +358,8 @@ Maxima MaximaOf(Store& db, const QString& xxdm, const QString& njm, const QStrin
         m.AShare = TextOf(rows[0][0]);
         m.EShare = TextOf(rows[0][1]);
     }
-    m.A = LevelMaximum(students, m.AShare);
-    m.E = LevelMaximum(students, m.EShare);
+    m.A = protocol::LevelMaximum(students, m.AShare);
+    m.E = protocol::LevelMaximum(students, m.EShare);
     return m;
 }
 

@@ -16,7 +16,6 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
 
 namespace server::procs::evaluation {
 
@@ -190,16 +189,6 @@ bool ChecksDerivedLevel(Store& db, const QString& item)
         }
     }
     return false;
-}
-
-int LevelMaximum(int students, const QString& percent)
-{
-    bool ok = false;
-    const double share = percent.trimmed().toDouble(&ok);
-    if (!ok)
-        return -1;
-    // nearbyint rounds a half to the even neighbour in the default rounding mode.
-    return int(std::nearbyint(students * share / 100.0));
 }
 
 } // namespace server::procs::evaluation

@@ -1,0 +1,10 @@
+#include "evaluation/EvaluationPages.h"
+
+#include "evaluation/PjSelectFrm.h"
+#include "shell/PageRegistry.h"
+
+void registerEvaluationPages(PageRegistry& registry)
+{
+    for (const PjSelectors::Selector& s : PjSelectors::All())
+        registry.registerSelector<TPjSelectForm>(QLatin1String(s.ClassName), s.Desc);
+}

@@ -1,0 +1,269 @@
+#include "evaluation/PjUtils.h"
+
+#include "core/DataUtils.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+namespace PjUtils {
+
+namespace {
+
+// The field's text := value when the dataset has the field; a date field takes the session's date
+// as "yyyy/MM/dd".
+void SetWhenPresent(TClientDataSet& ds, const char* name, const QString& value)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    if (!field)
+        return;
+    QString text = value;
+    if (!text.isEmpty() && (field->DataType() == ftDate || field->DataType() == ftDateTime))
+        text = text.left(10).replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/'));
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetAsString(text);
+}
+
+QString TextOf(TClientDataSet& ds, const char* name)
+{
+    TField* field = ds.FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+// The domain's check procedure and the levels its derive may answer.
+const protocol::Procedure& CheckProc(char domain)
+{
+    return domain == '1' ? protocol::open_pj_smys_check::Proc
+           : domain == '3' ? protocol::open_pj_ldjn_check::Proc
+                           : protocol::open_pj_tjsj_check::Proc;
+}
+
+QStringList Derivable(char domain)
+{
+    QStringList levels = protocol::LevelsOf(protocol::LevelSet::APE);
+    if (domain == '3')
+        levels << protocol::LevelsOf(protocol::LevelSet::NM);
+    return levels;
+}
+
+// Hides the progress window when the loop ends, also by an error.
+struct ProgressRun {
+    explicit ProgressRun(int max) { ProgressForm->ProgressStart(max, false); }
+    ~ProgressRun() { ProgressForm->ProgressHide(); }
+};
+
+void CallCheck(TClientDataSet& ds, char domain, const QString& itemCode, int op, TClientDataSet* result)
+{
+    const protocol::Procedure& proc = CheckProc(domain);
+    QVariantList values{FieldText(ds, "XH"), FieldText(ds, "XM"), itemCode};
+    QStringList sent = CheckValues(ds, domain, itemCode, op == protocol::pj_check::Derive);
+    const int count = int(proc.Values.size()) - 4; // XH, XM, the item and the level around them
+    while (sent.size() < count)
+        sent << QString();
+    for (const QString& v : sent)
+        values << v;
+    values << TextOf(ds, "JFDJSM");
+    const QByteArray answer = teqa::openProc(proc, op, values);
+    if (result)
+        result->SetData(answer);
+}
+
+void Validate(TClientDataSet& ds, char domain, const QString& itemCode)
+{
+    const protocol::EvaluationItem* item = protocol::FindEvaluationItem(itemCode);
+    if (!item)
+        throw AppError(QStringLiteral("评价项目%1不存在").arg(itemCode));
+    ProgressRun progress(ds.RecordCount() + 1);
+    ds.First();
+    while (!ds.Eof()) {
+        const QString name = FieldText(ds, "XM");
+        ProgressForm->ProgressStep(ds.RecNo(), QStringLiteral("正在检查数据(%1)...").arg(name));
+        QStringList levels{FieldText(ds, "JFDJSM")};
+        if (QLatin1String(item->Code) == QLatin1String("3510"))
+            for (const char* part : {"NR_FXWT", "NR_ZDFA", "NR_GZTY", "NR_ZZMX", "NR_JSBG"})
+                levels << TextOf(ds, part);
+        for (const QString& level : levels)
+            if (!level.isEmpty() && protocol::LevelIn(item->Set, level).isEmpty())
+                throw AppError(protocol::WrongLevelText(*item, name));
+        if (!levels[0].isEmpty()) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(protocol::LevelIn(item->Set, levels[0]));
+        }
+        CallCheck(ds, domain, itemCode, protocol::pj_check::Validate, nullptr);
+        ds.Next();
+    }
+}
+
+void Derive(TClientDataSet& ds, TClientDataSet& result, char domain, const QString& itemCode)
+{
+    const QStringList allowed = Derivable(domain);
+    ProgressRun progress(ds.RecordCount() + 1);
+    ds.First();
+    while (!ds.Eof()) {
+        ProgressForm->ProgressStep(ds.RecNo(), QStringLiteral("正在设置等第(%1)...").arg(FieldText(ds, "XM")));
+        CallCheck(ds, domain, itemCode, protocol::pj_check::Derive, &result);
+        const QString answer = result.Active() && !result.IsEmpty() && result.FieldCount() ? result.Fields(0)->AsString() : QString();
+        QString level;
+        for (const QString& l : allowed)
+            if (answer.compare(l, Qt::CaseInsensitive) == 0)
+                level = l;
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(level);
+        ds.Next(); // moving posts the row through the page's hooks
+    }
+}
+
+} // namespace
+
+void MergeEvaluationRows(TClientDataSet& source, TClientDataSet& target, const QStringList& fieldNames,
+                         const QString& schoolCode, const QString& schoolName, const QString& gradeCode,
+                         const QString& schoolYear, const QString& term)
+{
+    source.First();
+    while (!source.Eof()) {
+        const QString xh = FieldText(source, "XH");
+        if (target.Locate(QStringLiteral("XH"), xh)) {
+            target.Edit();
+        } else {
+            target.Append();
+            SetWhenPresent(target, "SXM", SysInfo.SXM);
+            SetWhenPresent(target, "XXDM", schoolCode);
+            SetWhenPresent(target, "XN", schoolYear);
+            SetWhenPresent(target, "XQ", term);
+            SetWhenPresent(target, "NJM", gradeCode);
+            SetWhenPresent(target, "LRR", SysInfo.UserName);
+            SetWhenPresent(target, "LRRQ", SysInfo.ServerDate);
+            SetWhenPresent(target, "ISSEND", QStringLiteral("0"));
+            SetWhenPresent(target, "SFSH", QStringLiteral("否"));
+            SetWhenPresent(target, "BS", QStringLiteral("1"));
+            SetWhenPresent(target, "LRXXMC", schoolName);
+            SetWhenPresent(target, "GUID_ID", NewGuidString());
+        }
+        CopySelectedFields(source, target, fieldNames);
+        target.Post();
+        // The display shows the stamps of a row with a level; the target took its own above.
+        source.Edit();
+        const bool graded = !FieldText(source, "JFDJSM").isEmpty();
+        SetWhenPresent(source, "LRR", graded ? SysInfo.UserName : QString());
+        SetWhenPresent(source, "LRRQ", graded ? SysInfo.ServerDate : QString());
+        SetWhenPresent(source, "XN", graded ? schoolYear : QString());
+        SetWhenPresent(source, "XQ", graded ? term : QString());
+        SetWhenPresent(source, "SFSH", graded ? QStringLiteral("否") : QString());
+        if (!graded) {
+            SetWhenPresent(source, "XGR", QString());
+            SetWhenPresent(source, "XGRQ", QString());
+        }
+        source.Next();
+    }
+}
+
+void SetFieldInAllRows(TClientDataSet& dataSet, const QString& fieldName, const QString& value)
+{
+    SetFieldForAll(dataSet, fieldName, value);
+}
+
+void DeleteRowsWithEmptyField(TClientDataSet& dataSet, const QString& fieldName)
+{
+    dataSet.First();
+    while (!dataSet.Eof()) {
+        if (dataSet.FieldByName(fieldName)->AsString().isEmpty())
+            dataSet.Delete();
+        else
+            dataSet.Next();
+    }
+}
+
+void CheckEvaluationLimits(TClientDataSet& dataSet, const QString& schoolCode, const QString& gradeCode,
+                           const QString& classCode, const QString& itemCode)
+{
+    int a = 0, e = 0;
+    dataSet.First();
+    while (!dataSet.Eof()) {
+        const QString level = FieldText(dataSet, "JFDJSM");
+        a += level.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
+        e += level.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0;
+        dataSet.Next();
+    }
+    namespace limit = protocol::open_pj_limit_check;
+    teqa::execProc(limit::Proc, limit::Check, {schoolCode, gradeCode, SysInfo.XN, SysInfo.XQ, classCode, itemCode, a, e});
+}
+
+QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode, bool deriving)
+{
+    const auto values = [&](std::initializer_list<const char*> names) {
+        QStringList v;
+        for (const char* n : names)
+            v << TextOf(ds, n);
+        return v;
+    };
+    if (domain == '1') {
+        if (itemCode == QLatin1String("1110")) {
+            QString flags;
+            for (const char* n : {"SELECT1", "SELECT2", "SELECT3"})
+                flags += TextOf(ds, n) == QStringLiteral("是") ? u'1' : u'0';
+            return {flags};
+        }
+        if (itemCode == QLatin1String("1100") || itemCode == QLatin1String("1200"))
+            return values({"DD_BX", "DD_XX", "HJQK"});
+        if (itemCode == QLatin1String("1000"))
+            return values({"DD_YY", "DD_MS"});
+        return {};
+    }
+    if (domain == '3') {
+        if (itemCode == QLatin1String("3100"))
+            return values({"DD_GC", "DD_JN"});
+        if (itemCode == QLatin1String("3400"))
+            return deriving ? QStringList() : values({"BXXF", "XXXF", "DD_HK", "HJQK"});
+        if (itemCode == QLatin1String("3510"))
+            return values({"NR_FXWT", "NR_ZDFA", "NR_GZTY", "NR_ZZMX", "NR_JSBG"});
+        if (itemCode == QLatin1String("3500"))
+            return deriving ? QStringList() : values({"XF", "CSSP", "HJQK"});
+        if (itemCode == QLatin1String("3000"))
+            return values({"DD_WL", "DD_HX", "DD_SW", "DD_XXJS", "DD_TYJS"});
+        return {};
+    }
+    if (itemCode == QLatin1String("4000"))
+        return values({"DD_YJXXX", "DD_SHSJ", "DD_SQFW", "HJQK"});
+    return {};
+}
+
+void ValidateSmysRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '1', itemCode); }
+void ValidateLdjnRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '3', itemCode); }
+void ValidateTjsjRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '4', itemCode); }
+
+void DeriveSmysGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode)
+{
+    Derive(dataSet, resultSet, '1', itemCode);
+}
+void DeriveLdjnGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode)
+{
+    Derive(dataSet, resultSet, '3', itemCode);
+}
+void DeriveTjsjGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode)
+{
+    Derive(dataSet, resultSet, '4', itemCode);
+}
+
+QString TextBeforeParen(const QString& text)
+{
+    const qsizetype paren = text.indexOf(QLatin1Char('('));
+    return paren >= 1 ? text.left(paren) : QString();
+}
+
+void SetColumnTitle(TDBGridEh& grid, const QString& fieldName, const QString& caption)
+{
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        if (grid.Column(i)->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            grid.Column(i)->Title.Caption = caption;
+            grid.ColumnsChanged();
+            return;
+        }
+    }
+}
+
+} // namespace PjUtils
