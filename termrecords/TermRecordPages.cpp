@@ -1,6 +1,7 @@
 #include "termrecords/TermRecordPages.h"
 
 #include "shell/LinkSelectFrm.h"
+#include "shell/ManBase3Frm.h"
 #include "shell/ManBase4Frm.h"
 #include "shell/PageRegistry.h"
 #include "termrecords/XSJLManFrm.h"
@@ -8,6 +9,7 @@
 #include "termrecords/XsKNBZManFrm.h"
 #include "termrecords/XsKQManFrm.h"
 #include "termrecords/XsPYManFrm.h"
+#include "termrecords/XsSZManFrm.h"
 #include "termrecords/XsRZQKManFrm.h"
 #include "termrecords/XsTJMFrm.h"
 #include "termrecords/XsTZMFrm.h"
@@ -42,6 +44,7 @@ void registerTermRecordPages(PageRegistry& registry)
     registry.registerSelector(QStringLiteral("TXsPyKqSelectForm"), kCommentsAttendance);
     registry.registerPage<TXsPYManForm, TManBase4Form>();
     registry.registerPage<TXsKQManForm, TManBase4Form>();
+    registry.registerPage<TXsSZManForm, TManBase3Form>();
     registry.registerPage<TXsTJManForm, TManBase4Form>();
     registry.registerPage<TXsTZManForm, TManBase4Form>();
 }

@@ -12,6 +12,7 @@
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
+#include "termrecords/ScoringLevels.h"
 #include "termrecords/XsPYFontBar.h"
 #include "termrecords/XsPYSelectFrm.h"
 
@@ -114,13 +115,7 @@ void TXsPYManForm::LoadGradeList()
     if (!cdsJFDJ.Active() && MBDataModule)
         MBDataModule->LoadCodeTable(cdsJFDJ, QStringLiteral("JFDJ"));
     dcbPJDJ->clear();
-    if (!cdsJFDJ.Active())
-        return;
-    const int type = cdsJFDJ.FieldByName(QStringLiteral("JFLXM"))->Index();
-    const int name = cdsJFDJ.FieldByName(QStringLiteral("JFDJSM"))->Index();
-    for (int row = 0; row < cdsJFDJ.RowCount(); ++row)
-        if (cdsJFDJ.TextAt(row, type) == grading)
-            dcbPJDJ->addItem(cdsJFDJ.TextAt(row, name));
+    dcbPJDJ->addItems(ScoringLevels(cdsJFDJ, grading));
 }
 
 void TXsPYManForm::ReloadData()

@@ -170,7 +170,7 @@ TEST_F(ShellIndexTest, EvaluationItemModeListsTheClasssGradeCategoriesAndItems)
     EXPECT_EQ(Column(Level(teacher, 432, 27, {county, school, own})), (QStringList{"1", "2", "3", "4"}));
     const Answer items = Level(teacher, 514, 27, {county, school, own, QStringLiteral("1")});
     EXPECT_EQ(Column(items, 1), (QStringList{U("爱国守法"), U("运动健康")}));
-    EXPECT_EQ(Column(items), (QStringList{"01", "01"}));
+    EXPECT_EQ(Column(items), (QStringList{"02", "02"}));
 
     const QString other = Db().Scalar(QStringLiteral("SELECT MAX(BJBH) FROM XX_BJ WHERE XXDM = ?"), {school}).toString();
     EXPECT_EQ(Refusal(teacher, Loader(3), Params(teacher, 432, 27, {county, school, other})), U(rights::kOtherClass));

@@ -101,9 +101,10 @@ void SeedRecordDemo(Store& db)
     const QString by = QStringLiteral("系统");
     const QVariant entered = db.ToDb(ColumnType::Date, QDate(firstYear, 1, 15));
 
-    // The county's evaluation items of every grade.
+    // The county's evaluation items of every grade, scored by the four levels ("02") the results
+    // below take.
     QSqlQuery item = db.Prepare(QStringLiteral("INSERT INTO XS_SZ_ITEM (ID, NJM, PJNR, PJFLM, JFLXM, LRR, LRRQ, BS, GUID_ID) "
-                                               "VALUES (?, ?, ?, ?, '01', ?, ?, '0', ?)"));
+                                               "VALUES (?, ?, ?, ?, '02', ?, ?, '0', ?)"));
     for (int stage = 1; stage <= 3; ++stage)
         for (int g = 1; g <= (stage == 1 ? 6 : 3); ++g)
             for (int k = 0; k < 5; ++k) {

@@ -141,8 +141,9 @@ void AddEvaluationProcedures(ProcedureRegistry& registry)
                      .Open(sz::OfItem, Rows(OfItem()))
                      .Open(sz::Items, Rows(Items()))
                      .Open(sz::Students, Rows(Students()))
-                     .Open(sz::DeleteStudent, DeleteStudent)
-                     .Open(sz::DeleteItem, DeleteItem));
+                     // The deletes answer nothing: they are called as writes.
+                     .Exec(sz::DeleteStudent, DeleteStudent)
+                     .Exec(sz::DeleteItem, DeleteItem));
     // Results are placed by their student, as the other term records.
     rights::ScopeColumns byStudent;
     byStudent.School.clear();

@@ -1,0 +1,180 @@
+// Quality-evaluation results against the demo county's server in-process: a student's rows from
+// his grade's items with the stored results merged without regard to case, a lower-case level
+// stored as the level is written, an unknown or empty result stopping the save, a refused save
+// leaving the rows unsaved, a letter key picking a level only when it is the only one, the item
+// mode's class rows and "全部删除(D)".
+#include "termrecords/tests/term_fixture.h"
+
+#include "core/StdUtils.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "termrecords/XsSZManFrm.h"
+
+#include <QAction>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace evaluation_results_tests {
+
+using namespace managetest;
+
+namespace {
+
+class EvaluationResults : public termtest::TermPageTest {
+protected:
+    TXsSZManForm* Open()
+    {
+        OpenFunction({QStringLiteral("TXsSZManForm")}, U("学生素质评价登记"), 27);
+        return Page<TXsSZManForm>(0);
+    }
+    QList<QVariantList> Stored(const QString& student)
+    {
+        return gateway->Db().Rows(QStringLiteral("SELECT PJNR, JFDJSM FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ? ORDER BY PJNR"),
+                                  {student, kYear, kTerm});
+    }
+    static void SetResult(TClientDataSet& ds, const QString& item, const QString& result)
+    {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("PJNR"), item)) << item.toStdString();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(result);
+        ds.Post();
+    }
+    TNaviNode ItemNode(const QString& category, const QString& type, const QString& item)
+    {
+        TNaviNode n = ClassNode();
+        n.Level = 4;
+        n.Level3Code = category;
+        n.Level3Name = category;
+        n.Level4Code = type;
+        n.Level4Name = item;
+        return n;
+    }
+};
+
+TEST_F(EvaluationResults, AStudentsItemsTakeHisStoredResultsAndASaveChecksEachLevel)
+{
+    // A stored item text in another case still finds its item; one the grade lost goes at the save.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_SZ SET PJNR = ? WHERE XH = ? AND PJNR = ? AND XN = ? AND XQ = ?"),
+                       {U("诚实守信"), xh, U("诚实守信"), kYear, kTerm});
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_SZ (XH, XN, XQ, NJM, PJNR, JFDJSM, BS, ISSEND, GUID_ID) "
+                                      "VALUES (?, ?, ?, '11', 'Old item', ?, '0', '0', 'sz-old')"),
+                       {xh, kYear, kTerm, U("优秀")});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_SZ_ITEM SET JFLXM = '17' WHERE NJM = '11' AND PJNR = ?"), {U("运动健康")});
+    auto* page = Open();
+    EXPECT_EQ(IndexLevels.NaviLevel1, 138);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 401);
+    ChooseNode(StudentNode(xh, name));
+    TClientDataSet& ds = page->cdsXsSZ;
+    ASSERT_EQ(ds.RecordCount(), 5);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        EXPECT_FALSE(ds.FieldByName(QStringLiteral("JFDJSM"))->AsString().isEmpty()) << ds.FieldByName(QStringLiteral("PJNR"))->AsString().toStdString();
+    EXPECT_FALSE(page->IsModified());
+
+    // "运动健康" is now scored A/P/E: an empty result, then an unknown one, stop the save.
+    SetResult(ds, U("运动健康"), QString());
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果不能为空, 请从下拉框中选择"));
+    failures.clear();
+    SetResult(ds, U("运动健康"), QStringLiteral("x"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果'x'非法, 请从下拉框中选择"));
+    failures.clear();
+    EXPECT_TRUE(page->IsModified());
+    // Lower case is the level's.
+    SetResult(ds, U("运动健康"), QStringLiteral("p"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+    const QList<QVariantList> rows = Stored(xh);
+    ASSERT_EQ(rows.size(), 5); // the lost item's result went
+    for (const QVariantList& r : rows)
+        if (r[0].toString() == U("运动健康"))
+            EXPECT_EQ(r[1].toString(), QStringLiteral("P"));
+}
+
+TEST_F(EvaluationResults, ARefusedSaveLeavesTheRowsUnsavedAndTheNextSaveStoresThemOnce)
+{
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {xh, kYear, kTerm});
+    gateway->Db().Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON XS_SZ BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    auto* page = Open();
+    ChooseNode(StudentNode(xh, name));
+    TClientDataSet& ds = page->cdsXsSZ;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(U("良好"));
+        ds.Post();
+    }
+    ShortCut(Qt::Key_S);
+    EXPECT_FALSE(failures.isEmpty() && modals == 0);
+    EXPECT_TRUE(Stored(xh).isEmpty());
+    // Still unsaved: leaving asks, and the values typed stay.
+    EXPECT_TRUE(page->IsModified());
+    ASSERT_TRUE(ds.Locate(QStringLiteral("PJNR"), U("学习态度")));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("JFDJSM"))->AsString(), U("良好"));
+
+    failures.clear();
+    gateway->Db().Exec(QStringLiteral("DROP TRIGGER refuse"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(xh).size(), 5);
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(EvaluationResults, ALetterPicksTheOneLevelItBegins)
+{
+    auto* page = Open();
+    ChooseNode(StudentNode(xh, name));
+    TClientDataSet& ds = page->cdsXsSZ;
+    page->dbgResult->SetSelectedIndex(2); // 评价结果
+    ds.First();
+    // 优秀 (YX) is the only level of "02" beginning with Y; 良好 (LH) with L; none with Q.
+    struct Case {
+        char Letter;
+        const char* Level; // "" : nothing changes
+    };
+    for (const Case& c : {Case{'Y', "优秀"}, Case{'L', "良好"}, Case{'Q', ""}}) {
+        ds.First();
+        const QString before = FieldText(ds, "JFDJSM");
+        const bool picked = page->MatchLevel(QLatin1Char(c.Letter));
+        ds.First();
+        EXPECT_EQ(picked, *c.Level != 0) << c.Letter;
+        EXPECT_EQ(FieldText(ds, "JFDJSM"), *c.Level ? U(c.Level) : before) << c.Letter;
+    }
+    // Two levels beginning with the same letter: nothing.
+    EXPECT_EQ(LevelForLetter({U("合格"), U("好")}, QLatin1Char('H')), QString());
+}
+
+TEST_F(EvaluationResults, TheItemModeListsTheClassAndDeletesTheItemsResultsOfTheClassOnly)
+{
+    auto* page = Open();
+    page->actItem->trigger();
+    EXPECT_EQ(IndexLevels.NaviLevel4, 432);
+    EXPECT_EQ(IndexLevels.NaviLevel5, 514);
+    const QString item = U("学习态度");
+    ChooseNode(ItemNode(QStringLiteral("3"), QStringLiteral("02"), item));
+    TClientDataSet& ds = page->cdsXsSZ2;
+    const int pupils = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kClass}).toInt();
+    EXPECT_EQ(ds.RecordCount(), pupils);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
+    EXPECT_FALSE(FieldText(ds, "JFDJSM").isEmpty());
+
+    const auto count = [&](const QString& where) {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_SZ r JOIN XS_JBXX s ON s.XH = r.XH WHERE r.PJNR = ? AND %1").arg(where),
+                    {item})
+            .toInt();
+    };
+    const int otherClasses = count(QStringLiteral("s.BJBH <> '%1'").arg(kClass));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(messages.value(0), U("确实要删除%1学生当前学期的当前评价(学习态度)吗?").arg(kClass));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("s.BJBH = '%1' AND r.XN = '%2' AND r.XQ = '%3'").arg(kClass, kYear, kTerm)), 0);
+    EXPECT_EQ(count(QStringLiteral("s.BJBH <> '%1'").arg(kClass)), otherClasses);
+    EXPECT_EQ(ds.RecordCount(), pupils); // reloaded: the class's rows, without results
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
+    EXPECT_TRUE(FieldText(ds, "JFDJSM").isEmpty());
+}
+
+} // namespace
+
+} // namespace evaluation_results_tests
