@@ -255,7 +255,7 @@ void RunStep(const QString& step)
         }
         QWidget* focus = QApplication::focusWidget();
         Print(QStringLiteral("  focus: %1").arg(focus ? focus->objectName() : QString()));
-    } else if (kind == QLatin1String("pick") || kind == QLatin1String("tick")) {
+    } else if (kind == QLatin1String("pick") || kind == QLatin1String("tick") || kind == QLatin1String("dblclick")) {
         auto* view = Named<QAbstractItemView>(name);
         if (!view)
             return missing();
@@ -265,8 +265,10 @@ void RunStep(const QString& step)
         if (row < 0)
             return Print(QStringLiteral("  (no row %1)").arg(value));
         QAbstractItemModel* model = view->model();
-        if (kind == QLatin1String("pick")) {
+        if (kind != QLatin1String("tick")) {
             view->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            if (kind == QLatin1String("dblclick"))
+                emit view->doubleClicked(model->index(row, 0));
             return;
         }
         const auto* table = qobject_cast<QTableView*>(view);
