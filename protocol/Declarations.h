@@ -37,7 +37,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_xx_bjkc::Proc, &open_xx_kc_fx::Proc,
     &open_xx_kc_mk::Proc, &open_xx_bjkc_mk::Proc, &open_xx_bjkc_jxb::Proc, &open_xs_xkc_xk::Proc, &open_xs_xkc_xk_update::Proc,
     &open_xs_cj_gz::Proc, &open_xs_cj_gz_save::Proc, &open_xs_cj_bk::Proc, &open_xs_cj_bk_save::Proc,
-    &open_hk_ks_jbxx_query::Proc,
+    &open_hk_ks_jbxx_query::Proc, &open_xs_zhsj::Proc,
     &open_xs_jl::Proc, &open_xs_cf::Proc, &open_xs_py::Proc, &open_xs_kq::Proc, &open_xs_rzqk::Proc, &open_xs_knbz::Proc,
     &open_xs_py_detail::Proc, &open_xs_sz::Proc,
     &open_xs_tzjk::Proc, &open_xs_tzjk_edit::Proc, &open_xs_stsz::Proc, &open_xs_stsz_edit::Proc, &open_xs_stsz_querybz::Proc,

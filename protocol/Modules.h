@@ -156,4 +156,16 @@ enum Op { BySubject = 1, ByStudent = 2 };
 inline constexpr Procedure Proc{"open_hk_ks_jbxx_query", {"school", "class", "code", "code2"}, {BySubject, ByStudent}};
 } // namespace open_hk_ks_jbxx_query
 
+// The comprehensive practice of a class. With t the kind (1 research learning, 2 social practice,
+// 3 community service), op t the term's records, 10 + t the chosen year's, 20 + t the class's
+// review states (XH, SFSH), 30 + t the records for the credits' page, 40 + t the class's credits
+// of the year, 50 + t by year and 60 + t by student (XH) for the query page; op 4 the class's
+// students.
+namespace open_xs_zhsj {
+enum Op { ClassStudents = 4 };
+inline constexpr Procedure Proc{"open_xs_zhsj",
+                                {"school", "class", "year", "term", "grade", "XH"},
+                                {ClassStudents, 1, 2, 3, 11, 12, 13, 21, 22, 23, 31, 32, 33, 41, 42, 43, 51, 52, 53, 61, 62, 63}};
+} // namespace open_xs_zhsj
+
 } // namespace protocol

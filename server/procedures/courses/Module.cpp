@@ -20,6 +20,7 @@ AreaModule CoursesModule()
         procs::AddGradeProcedures(registry);
         procs::AddModuleProcedures(registry);
         procs::AddModuleGradeProcedures(registry);
+        procs::AddPracticeProcedures(registry);
     };
     // The grades' demo rows stand on the class courses.
     m.SeedDemo = [](Store& db) {

@@ -5,6 +5,7 @@
 // with their code tables and demo rows.
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
+#include "server/rights/Rights.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ void AddModuleTables(Schema& schema);
 void AddModuleProcedures(ProcedureRegistry& registry);
 // The module grades, study records and credits, their review and the make-ups.
 void AddModuleGradeProcedures(ProcedureRegistry& registry);
+// "open_xs_zhsj" and the practice credits' change sets.
+void AddPracticeProcedures(ProcedureRegistry& registry);
 // Module codes of the senior schools, the general classes' openings of this and last term, two
 // teaching classes of one elective with their students.
 void SeedModuleDemo(Store& db);
@@ -38,6 +41,10 @@ inline constexpr const char* kModuleExam = "24";
 bool LocalCourse(const QString& xkm);
 // The student has a module grade or a study record of the module.
 bool HasModuleRecords(Store& db, const QString& xh, const QString& xkm, const QString& mkm);
+// The check of a practice record table's change sets (research, service, practice): nothing is
+// added or changed while the student's credit of the kind and year is reviewed. Empty for
+// another table.
+rights::ExtraRowCheck PracticeRecordCheck(const QString& table);
 
 } // namespace modules
 } // namespace server::procs

@@ -2,6 +2,7 @@
 #include "server/procedures/courses/Modules.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/courses/Courses.h"
 #include "server/procedures/records/Records.h"
 
 #include "server/core/CoreTables.h"
@@ -18,10 +19,9 @@ using namespace modules;
 // Course types: "1" and "2" are the province's; "5" is 选修II.
 const QList<DemoCode> kCourseTypes{{"1", "必修", "BX"}, {"2", "选修IA", "XXIA"}, {"3", "选修IB", "XXIB"},
                                    {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}};
-// Credit types: the module credits' and the practice credits' (practice, research, service).
+// Credit types: the module credits' and the comprehensive practice's (its kind in TJSJM).
 const QList<DemoCode> kCreditTypes{{"1", "必修", "BX"},     {"2", "选修IA", "XXIA"}, {"3", "选修IB", "XXIB"},
-                                   {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}, {"6", "社会实践", "SHSJ"},
-                                   {"7", "研究性学习", "YJXXX"}, {"8", "社区服务", "SQFW"}};
+                                   {"4", "选修IC", "XXIC"}, {"5", "选修II", "XXII"}, {"6", "综合实践", "ZHSJ"}};
 const QList<DemoCode> kAttitudes{{"1", "认真", "RZ"}, {"2", "较认真", "JRZ"}, {"3", "一般", "YB"}, {"4", "不认真", "BRZ"}};
 const QList<DemoCode> kHomework{{"1", "按时完成", "ASWC"}, {"2", "基本完成", "JBWC"}, {"3", "未完成", "WWC"}};
 const QList<DemoCode> kAbsences{{"1", "无缺勤", "WQQ"}, {"2", "病假", "BJ"}, {"3", "事假", "SJ"}, {"4", "旷课", "KK"}};
@@ -222,6 +222,27 @@ void SeedModuleRecords(Store& db, const QString& year, const QString& term)
         db.Run(study, {xh, c[10], c[5], c[6], c[7], QString::fromUtf8(kAttitudes[id % 3].Text), QString::fromUtf8(kHomework[id % 2].Text),
                        absent, QString::fromUtf8(kAbsences[absent == 0 ? 0 : 1 + id % 3].Text), xn, xq, c[4], c[12], by, today,
                        DemoGuid(QStringLiteral("MKXX:%1").arg(id)), c[13]});
+    }
+
+    // The records demo's social practice credits are recognised; last year's, and the research
+    // learning credits added for it, half reviewed.
+    const QString reviewer = QStringLiteral("第一高级中学管理员");
+    const QString lastYear = courses::YearBefore(year);
+    const QString creditTable = QLatin1String(records::kCredits);
+    db.Exec(QStringLiteral("UPDATE %1 SET TJSJM = '2', RDRQ = ? WHERE XFLXM = '6'").arg(creditTable), {today});
+    db.Exec(QStringLiteral("UPDATE %1 SET SFSH = ?, SHUser = ?, SHRQ = ? WHERE XFLXM = '6' AND XN = ? AND ID % 2 = 0").arg(creditTable),
+            {Yes(), reviewer, today, lastYear});
+    QSqlQuery research = db.Prepare(QStringLiteral(
+        "INSERT INTO %1 (XH, XN, XQ, NJM, MKSM, XFLXM, XFLXSM, TJSJM, XF, PJ, RDUser, RDRQ, SFSH, SHUser, SHRQ, SXM, LRR, LRRQ, BS, "
+        "ISSEND, GUID_ID, LRXXMC) VALUES (?, ?, ?, ?, '研究性学习', '6', '综合实践', '1', '5', '良好', ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
+                                        .arg(creditTable));
+    int n = 0;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT ID, XH, XN, XQ, NJM, SXM, LRXXMC FROM %1 WHERE XFLXM = '6' AND TJSJM = '2' AND XN = ? ORDER BY ID")
+                                             .arg(creditTable),
+                                         {lastYear})) {
+        const bool reviewed = n++ % 2 == 0;
+        db.Run(research, {r[1], r[2], r[3], r[4], by, today, reviewed ? Yes() : No(), reviewed ? QVariant(reviewer) : QVariant(),
+                          reviewed ? today : QVariant(), r[5], by, today, DemoGuid(QStringLiteral("YJXF:%1").arg(r[1].toString())), r[6]});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "server/procedures/import/Import.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/courses/Modules.h"
 #include "server/procedures/roll/Roll.h"
 
 #include "platform/dataset/AppError.h"
@@ -373,7 +374,8 @@ void AddImportProcedures(ProcedureRegistry& registry)
         rights::ScopeColumns scope;
         scope.School = table == QLatin1String("XS_KQ") ? QStringLiteral("XXDM") : QString();
         scope.Student = QStringLiteral("XH");
-        rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope);
+        // The practice records lock while their credit is reviewed.
+        rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope, modules::PracticeRecordCheck(table));
     }
     // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {

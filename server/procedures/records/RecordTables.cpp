@@ -186,6 +186,13 @@ void AddRecordTables(Schema& schema)
                             .Date(QStringLiteral("SHRQ"));
     AddTermRecordColumns(credits);
     credits.Index({QStringLiteral("XH"), QStringLiteral("XKM"), QStringLiteral("MKM")});
+    // One practice credit a student, kind and year (TJSJM is empty on a module's credit): a save
+    // sent again replaces it, keeping who recognised it.
+    const QStringList ofKindAndYear{QStringLiteral("XH"), QStringLiteral("TJSJM"), QStringLiteral("XN")};
+    credits.Unique(ofKindAndYear)
+        .ReplaceOnInsert({QStringLiteral("RDUser"), QStringLiteral("RDRQ"), QStringLiteral("LRR"), QStringLiteral("LRRQ"),
+                          QStringLiteral("GUID_ID")},
+                         ofKindAndYear);
     // SFSH "是" once reviewed: a school no longer changes the row.
     TableDef& senior = Record(schema, kSeniorEvaluations)
                            .Text(QStringLiteral("XXDM"), 10)

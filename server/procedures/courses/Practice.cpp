@@ -1,0 +1,256 @@
+// The comprehensive practice of the senior classes: "open_xs_zhsj" (the kinds' records, the
+// class's credits of a year and their review state) and the checks of the records' and credits'
+// change sets.
+//
+// A student's practice records of a kind are neither added nor changed while his credit of that
+// kind and year is reviewed (deleting one stays possible); a credit's review changes only for
+// holders of 204, and the recognition and review stamps are the saver's own and today's.
+#include "server/procedures/courses/Modules.h"
+
+#include "server/procedures/ProcSupport.h"
+#include "server/procedures/RowsQuery.h"
+#include "server/procedures/records/Records.h"
+
+#include "platform/dataset/AppError.h"
+#include "protocol/Modules.h"
+#include "protocol/UserKind.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+namespace server::procs {
+
+namespace {
+
+using namespace modules;
+namespace zhsj = protocol::open_xs_zhsj;
+
+constexpr int kPracticeReviewNode = 204;
+
+// A practice kind: its code (TJSJM), function node, record table and the highest credit a year.
+struct PracticeKind {
+    const char* Code;
+    int Node;
+    const char* Table;
+    int MaxCredits;
+    const char* Name;
+};
+const PracticeKind kKinds[] = {{"1", 201, records::kResearch, 15, "研究性学习"},
+                               {"2", 203, records::kPractice, 6, "社会实践"},
+                               {"3", 202, records::kService, 2, "社区服务"}};
+
+const PracticeKind* KindOfCode(const QString& code)
+{
+    for (const PracticeKind& k : kKinds)
+        if (code == QLatin1String(k.Code))
+            return &k;
+    return nullptr;
+}
+
+const PracticeKind* KindOfTable(const QString& table)
+{
+    for (const PracticeKind& k : kKinds)
+        if (table.compare(QLatin1String(k.Table), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+QString Value(const RowValues& v, const char* column)
+{
+    return TextOf(v.value(QLatin1String(column)));
+}
+
+bool CreditReviewed(Store& db, const QString& xh, const PracticeKind& k, const QString& xn)
+{
+    return db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XH = ? AND TJSJM = ? AND XN = ? AND SFSH = ?").arg(QLatin1String(records::kCredits)),
+                     {xh, QLatin1String(k.Code), xn, Yes()})
+        .isValid();
+}
+
+// ---- Change sets
+
+void CheckPracticeRecord(Store& db, const SessionContext&, const ChangeRow& row, const PracticeKind& k)
+{
+    if (row.Kind == ukDelete)
+        return;
+    for (const RowValues* side : {&row.OldValues, &row.NewValues}) {
+        if (side->isEmpty() || Value(*side, "XH").isEmpty())
+            continue;
+        if (CreditReviewed(db, Value(*side, "XH"), k, Value(*side, "XN")))
+            throw AppError(QStringLiteral("该学生%1学年的%2学分已审核，不能修改%2记录").arg(Value(*side, "XN"), QString::fromUtf8(k.Name)));
+    }
+}
+
+// A practice credit of a kind and year: its credits in the kind's range, the recognition the
+// saver's, the review only by holders of 204 and stamped with the reviewer and today; a reviewed
+// credit changes only with its review taken back. Module credits are the module pages'.
+void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    const RowValues& v = row.Kind == ukDelete ? row.OldValues : row.NewValues;
+    const PracticeKind* k = KindOfCode(Value(v, "TJSJM"));
+    if (!k || !Value(v, "XKM").isEmpty() || !Value(v, "MKM").isEmpty())
+        throw AppError(QStringLiteral("模块学分只能在模块成绩录入中修改"));
+    const bool reviewer = rights::HoldsAnyFunction(db, s, {kPracticeReviewNode});
+    if (!reviewer && !rights::HoldsAnyFunction(db, s, {k->Node}))
+        throw AppError(QStringLiteral("您没有认定%1学分的权限").arg(QString::fromUtf8(k->Name)));
+    const QString xh = Value(v, "XH"), xn = Value(v, "XN");
+    const QString today = TextOf(Today(db)).left(10);
+    const auto sameDay = [&](QString date) {
+        return date.left(10).replace(QLatin1Char('/'), QLatin1Char('-')) == QString(today).replace(QLatin1Char('/'), QLatin1Char('-'));
+    };
+    const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT SFSH, RDUser, RDRQ FROM %1 WHERE XH = ? AND TJSJM = ? AND XN = ?")
+                                                   .arg(QLatin1String(records::kCredits)),
+                                               {xh, QLatin1String(k->Code), xn});
+    const QString storedReview = stored.isEmpty() ? No() : TextOf(stored[0][0]);
+    if (row.Kind == ukDelete) {
+        if (storedReview == Yes())
+            throw AppError(QStringLiteral("该学分已审核，不能删除"));
+        return;
+    }
+    const QString sfsh = Value(v, "SFSH").isEmpty() ? No() : Value(v, "SFSH");
+    if (sfsh != storedReview) {
+        if (!reviewer)
+            throw AppError(QStringLiteral("只有综合实践活动学分审核人员才能审核学分"));
+        if (sfsh == Yes() ? (Value(v, "SHUser") != s.FullName || !sameDay(Value(v, "SHRQ")))
+                          : (!Value(v, "SHUser").isEmpty() || !Value(v, "SHRQ").isEmpty()))
+            throw AppError(QStringLiteral("审核人和审核日期须是审核人本人和当天"));
+    } else if (storedReview == Yes()) {
+        throw AppError(QStringLiteral("该学分已审核，不能修改"));
+    } else if (row.Kind == ukModify && (ChangesColumn(row, QStringLiteral("SHUser")) || ChangesColumn(row, QStringLiteral("SHRQ")))) {
+        throw AppError(QStringLiteral("审核人和审核日期只随审核改变"));
+    }
+    // Who recognised the credit is stamped once, by its first save; a replacing insert keeps it.
+    if (stored.isEmpty()) {
+        if (Value(v, "RDUser") != s.FullName || !sameDay(Value(v, "RDRQ")))
+            throw AppError(QStringLiteral("认定人和认定日期须是认定人本人和当天"));
+    } else if (row.Kind == ukModify && (ChangesColumn(row, QStringLiteral("RDUser")) || ChangesColumn(row, QStringLiteral("RDRQ")))) {
+        throw AppError(QStringLiteral("认定人和认定日期不能修改"));
+    }
+    bool ok = false;
+    const int xf = Value(v, "XF").toInt(&ok);
+    if (!Value(v, "XF").isEmpty() && (!ok || xf < 0 || xf > k->MaxCredits))
+        throw AppError(QStringLiteral("%1学分须是0到%2的整数").arg(QString::fromUtf8(k->Name)).arg(k->MaxCredits));
+}
+
+// ---- "open_xs_zhsj"
+
+const PracticeKind& KindOfOp(int op)
+{
+    const PracticeKind* k = KindOfCode(QString::number(op % 10));
+    if (!k)
+        throw AppError(QStringLiteral("综合实践活动的种类%1不存在").arg(op % 10));
+    return *k;
+}
+
+// The caller holds the kind's function (or the review's) and may work on the class.
+void RequirePracticeClass(const ProcCall& call, const PracticeKind* k)
+{
+    rights::RequireSchoolScope(call, call.Text("school"));
+    const QList<int> nodes = k ? QList<int>{k->Node, kPracticeReviewNode} : QList<int>{201, 202, 203, kPracticeReviewNode};
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, nodes))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    if (k && !rights::HoldsAnyFunction(call.Db, call.Session, {kPracticeReviewNode}))
+        rights::RequireClassScope(call.Db, call.Session, rights::Nodes({k->Node}), call.Text("class"));
+}
+
+const QString kClassStudents = QStringLiteral("SELECT s.XH FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01'");
+
+ProcResult OpenPractice(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const int op = call.OpCode;
+    const QString xxdm = call.Text("school"), bjbh = call.Text("class"), xn = call.Text("year"), xq = call.Text("term");
+    if (op == zhsj::ClassStudents) {
+        RequirePracticeClass(call, nullptr);
+        return ProcResult::FromPacket(SelectPacket(
+            db,
+            {{QStringLiteral("0"), QStringLiteral("SELECT"), ColumnType::Integer, 0},
+             {QStringLiteral("s.BNBH"), QStringLiteral("BNBH"), ColumnType::Text, 10},
+             {QStringLiteral("s.XM"), QStringLiteral("XM"), ColumnType::Text, 30},
+             {QStringLiteral("s.XH"), QStringLiteral("XH"), ColumnType::Text, 21},
+             {QStringLiteral("s.SFZ"), QStringLiteral("SFZ"), ColumnType::Text, 18},
+             {QStringLiteral("b.BJMC"), QStringLiteral("BJMC"), ColumnType::Text, 30}},
+            QStringLiteral("FROM XS_JBXX s LEFT JOIN XX_BJ b ON b.XXDM = s.XXDM AND b.BJBH = s.BJBH AND b.XN = ? AND b.XQ = ? "
+                           "WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01' ORDER BY s.BNBH, s.XH"),
+            {xn, xq, xxdm, bjbh}));
+    }
+    const PracticeKind& k = KindOfOp(op);
+    RequirePracticeClass(call, &k);
+    const QString table = QLatin1String(k.Table), credits = QLatin1String(records::kCredits);
+    const QVariantList students{xxdm, bjbh};
+    const int group = op / 10;
+    if (group == 0 || group == 1 || group == 3) {
+        // The records of the kind: the term's (entry, detail) or the chosen year's in the term.
+        QList<AnswerColumn> columns = DeclaredColumns(db, table, QStringLiteral("r"), {QStringLiteral("*")});
+        columns += DeclaredColumns(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), {QStringLiteral("XM"), QStringLiteral("BNBH")});
+        return ProcResult::FromPacket(SelectPacket(
+            db, columns,
+            QStringLiteral("FROM %1 r JOIN XS_JBXX s ON s.XH = r.XH WHERE r.XH IN (%2) AND r.XN = ? AND r.XQ = ? ORDER BY s.BNBH, r.XH, r.ID")
+                .arg(table, kClassStudents),
+            students + QVariantList{xn, xq}));
+    }
+    if (group == 2)
+        return ProcResult::FromPacket(SelectPacket(
+            db, {{QStringLiteral("f.XH"), QStringLiteral("XH"), ColumnType::Text, 21}, {QStringLiteral("f.SFSH"), QStringLiteral("SFSH"), ColumnType::Text, 2}},
+            QStringLiteral("FROM %1 f WHERE f.XH IN (%2) AND f.TJSJM = ? AND f.XN = ? ORDER BY f.XH").arg(credits, kClassStudents),
+            students + QVariantList{QLatin1String(k.Code), xn}));
+    if (group == 4)
+        return ProcResult::FromPacket(SelectPacket(
+            db, DeclaredColumns(db, credits, QStringLiteral("f"), {QStringLiteral("*")}),
+            QStringLiteral("FROM %1 f WHERE f.XH IN (%2) AND f.TJSJM = ? AND f.XN = ? ORDER BY f.XH, f.ID").arg(credits, kClassStudents),
+            students + QVariantList{QLatin1String(k.Code), xn}));
+    // 50 + t by year, 60 + t by student: the credits with the number of records of the year.
+    QString where = QStringLiteral("f.XH IN (%1) AND f.TJSJM = ? AND f.XN = ?").arg(kClassStudents);
+    QVariantList binds = QVariantList{xn} + students + QVariantList{QLatin1String(k.Code), xn}; // the count's year first
+    if (group == 6) {
+        where += QStringLiteral(" AND f.XH = ?");
+        binds << call.Text("XH");
+    }
+    return ProcResult::FromPacket(SelectPacket(
+        db,
+        {{QStringLiteral("s.BNBH"), QStringLiteral("BNBH"), ColumnType::Text, 10},
+         {QStringLiteral("s.XM"), QStringLiteral("XM"), ColumnType::Text, 30},
+         {QStringLiteral("f.XF"), QStringLiteral("XF"), ColumnType::Text, 10},
+         {QStringLiteral("f.PJ"), QStringLiteral("PJ"), ColumnType::Text, 20},
+         {QStringLiteral("(SELECT COUNT(*) FROM %1 r WHERE r.XH = f.XH AND r.XN = ?)").arg(table), QStringLiteral("SJJL"), ColumnType::Integer, 0},
+         {QStringLiteral("f.SFSH"), QStringLiteral("SFSH"), ColumnType::Text, 2},
+         {QStringLiteral("f.RDUser"), QStringLiteral("RDUser"), ColumnType::Text, 30},
+         {QStringLiteral("f.RDRQ"), QStringLiteral("RDRQ"), ColumnType::Date, 0},
+         {QStringLiteral("f.SHUser"), QStringLiteral("SHUser"), ColumnType::Text, 30},
+         {QStringLiteral("f.SHRQ"), QStringLiteral("SHRQ"), ColumnType::Date, 0},
+         {QStringLiteral("f.XN"), QStringLiteral("XN"), ColumnType::Text, 9},
+         {QStringLiteral("f.BZ"), QStringLiteral("BZ"), ColumnType::Text, 200},
+         {QStringLiteral("f.LRXXMC"), QStringLiteral("LRXXMC"), ColumnType::Text, 60},
+         {QStringLiteral("f.XH"), QStringLiteral("XH"), ColumnType::Text, 21}},
+        QStringLiteral("FROM %1 f JOIN XS_JBXX s ON s.XH = f.XH WHERE %2 ORDER BY s.BNBH, f.XH").arg(credits, where), binds));
+}
+
+} // namespace
+
+namespace modules {
+
+rights::ExtraRowCheck PracticeRecordCheck(const QString& table)
+{
+    const PracticeKind* k = KindOfTable(table);
+    if (!k)
+        return {};
+    return [k](Store& db, const SessionContext& s, const ChangeRow& row) { CheckPracticeRecord(db, s, row, *k); };
+}
+
+} // namespace modules
+
+void AddPracticeProcedures(ProcedureRegistry& registry)
+{
+    ProcedureDef def = Procedure(zhsj::Proc, rights::Nodes({201, 202, 203, kPracticeReviewNode}));
+    def.Open(zhsj::ClassStudents, OpenPractice);
+    for (int t = 1; t <= 3; ++t)
+        for (int group = 0; group <= 6; ++group)
+            def.Open(group * 10 + t, OpenPractice);
+    registry.Add(std::move(def));
+    rights::ScopeColumns byStudent;
+    byStudent.School.clear();
+    byStudent.Student = QStringLiteral("XH");
+    rights::RegisterChangeSetTable(QLatin1String(records::kCredits), rights::Nodes({201, 202, 203, kPracticeReviewNode}), byStudent, CheckCredit);
+}
+
+} // namespace server::procs

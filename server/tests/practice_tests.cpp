@@ -1,0 +1,156 @@
+// The comprehensive practice on the server: a reviewed credit locks the student's records of its
+// kind and year, a credit's range is its kind's, its review is the holders of 204's, and the
+// recognition and review stamps are the saver's own.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Modules.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace practice_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kLastYear = QStringLiteral("2023/2024");
+const QString kClass = QStringLiteral("20233201");
+
+class PracticeTest : public ProcsTest {
+protected:
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool3Admin)); }
+    SessionContext Teacher() { return Session(QLatin1String(demo::kSchool3User)); }
+    QString Today() { return procs::TextOf(procs::Today(Db())); }
+
+    QVariantMap Credit(const SessionContext& s, const QString& xh, const QString& kind, const QString& xf)
+    {
+        return {{"ID", -1},       {"XH", xh},          {"XN", kYear},           {"XQ", kTerm}, {"NJM", "32"},
+                {"TJSJM", kind},  {"XF", xf},          {"PJ", "良好"},          {"SFSH", "否"}, {"RDUser", s.FullName},
+                {"RDRQ", Today()}, {"GUID_ID", NewGuid()}};
+    }
+    QVariantMap Research(const QString& xh, const QString& xn)
+    {
+        return {{"ID", -1}, {"XH", xh}, {"XN", xn}, {"XQ", kTerm}, {"NJM", "32"}, {"KTMC", "校园植物调查"}, {"GUID_ID", NewGuid()}};
+    }
+    QVariantMap StoredCredit(const QString& xh, const QString& kind, const QString& xn)
+    {
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, XN, TJSJM, XF, SFSH, SHUser, RDUser FROM XS_ZHSJ_XF "
+                                                               "WHERE XH = ? AND TJSJM = ? AND XN = ?"),
+                                                {xh, kind, xn});
+        if (r.isEmpty())
+            return {};
+        const QStringList names{"ID", "XH", "XN", "TJSJM", "XF", "SFSH", "SHUser", "RDUser"};
+        QVariantMap m;
+        for (int i = 0; i < names.size(); ++i)
+            m.insert(names[i], r[0][i]);
+        m.insert("SHRQ", QVariant()); // not yet reviewed in the cases below
+        return m;
+    }
+    TRowOutcome Modify(const SessionContext& s, const QVariantMap& old, const QVariantMap& changes)
+    {
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        int i = 0;
+        for (auto it = old.constBegin(); it != old.constEnd(); ++it, ++i) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+            row.OldValues.append(it.value());
+            row.NewValues.append(changes.value(it.key(), it.value()));
+            if (changes.contains(it.key()))
+                row.ChangedFields.append(i);
+        }
+        delta.Rows = {row};
+        return Apply(s, "XS_ZHSJ_XF", delta);
+    }
+    QString Student(int i) { return Text(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH LIMIT 1 OFFSET ?"), {kClass, i}); }
+};
+
+// A reviewed credit locks its kind's records of its year: adding and changing are refused,
+// deleting is not; another year's records stay open.
+TEST_F(PracticeTest, AReviewedCreditLocksTheRecordsOfItsKindAndYear)
+{
+    const SessionContext teacher = Teacher();
+    const QString xh = Text(QStringLiteral("SELECT f.XH FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
+                                           "AND f.SFSH = '是' ORDER BY f.XH LIMIT 1"),
+                            {kClass});
+    ASSERT_FALSE(xh.isEmpty());
+    const QString locked = QStringLiteral("该学生%1学年的研究性学习学分已审核，不能修改研究性学习记录").arg(kLastYear);
+    EXPECT_EQ(SendRow(teacher, "XS_ZHSJ_YJXXX", ukInsert, Research(xh, kLastYear)).Message, locked);
+    EXPECT_TRUE(SendRow(teacher, "XS_ZHSJ_YJXXX", ukInsert, Research(xh, kYear)).Applied);
+    // The demo's record of last year: not changed, but deleted.
+    const QList<QVariantList> stored = Db().Rows(QStringLiteral("SELECT ID, XH, XN FROM XS_ZHSJ_YJXXX WHERE XH = ? AND XN = ?"), {xh, kLastYear});
+    ASSERT_EQ(stored.size(), 1);
+    const QVariantMap old{{"ID", stored[0][0]}, {"XH", xh}, {"XN", kLastYear}};
+    EXPECT_TRUE(SendRow(teacher, "XS_ZHSJ_YJXXX", ukDelete, old).Applied);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND XN = ?"), {xh, kLastYear}), 0);
+}
+
+// The credits' save, row by row: (account, row) -> stored or the refusal.
+TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
+{
+    const SessionContext admin = Admin(), teacher = Teacher();
+    const QString xh = Student(0), other = Student(1);
+    QVariantMap forged = Credit(teacher, xh, "1", "3");
+    forged["RDUser"] = admin.FullName;
+    QVariantMap selfReviewed = Credit(teacher, xh, "1", "3");
+    selfReviewed["SFSH"] = "是";
+    struct Case {
+        const char* What;
+        std::function<TRowOutcome()> Send;
+        QString Refusal; // empty: stored
+    };
+    const QList<Case> cases{
+        {"over the kind's range", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "1", "16")); }, "研究性学习学分须是0到15的整数"},
+        {"social practice over 6", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukInsert, Credit(admin, other, "2", "7")); }, "社会实践学分须是0到6的整数"},
+        {"a kind he does not hold", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "3", "1")); }, "您没有认定社区服务学分的权限"},
+        {"another's recognition", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, forged); }, "认定人和认定日期须是认定人本人和当天"},
+        {"reviewed by the recogniser", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, selfReviewed); }, "只有综合实践活动学分审核人员才能审核学分"},
+        {"a module's credit", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukInsert, Credit(admin, xh, "", "2")); }, "模块学分只能在模块成绩录入中修改"},
+        {"recognised", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "1", "3")); }, {}},
+        {"recognised again", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "1", "4")); }, {}},
+        {"reviewed by 204 with another's stamp", [&] { return Modify(admin, StoredCredit(xh, "1", kYear), {{"SFSH", "是"}, {"SHUser", "某人"}, {"SHRQ", Today()}}); },
+         "审核人和审核日期须是审核人本人和当天"},
+        {"reviewed by 204", [&] { return Modify(admin, StoredCredit(xh, "1", kYear), {{"SFSH", "是"}, {"SHUser", admin.FullName}, {"SHRQ", Today()}}); }, {}},
+        {"changed once reviewed", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"XF", "5"}}); }, "该学分已审核，不能修改"},
+        {"taken back by the recogniser", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"SFSH", "否"}, {"SHUser", ""}, {"SHRQ", ""}}); },
+         "只有综合实践活动学分审核人员才能审核学分"},
+        {"a record of the reviewed year", [&] { return SendRow(teacher, "XS_ZHSJ_YJXXX", ukInsert, Research(xh, kYear)); },
+         QStringLiteral("该学生%1学年的研究性学习学分已审核，不能修改研究性学习记录").arg(kYear)},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome out = c.Send();
+        if (c.Refusal.isEmpty())
+            EXPECT_TRUE(out.Applied) << c.What << ": " << out.Message.toStdString();
+        else
+            EXPECT_EQ(out.Message, c.Refusal) << c.What;
+    }
+    // The retried recognition replaced the first, keeping its recogniser.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear}), 1);
+    const QVariantMap stored = StoredCredit(xh, "1", kYear);
+    EXPECT_EQ(stored.value("XF").toString(), QStringLiteral("4"));
+    EXPECT_EQ(stored.value("RDUser").toString(), teacher.FullName);
+    EXPECT_EQ(stored.value("SHUser").toString(), admin.FullName);
+}
+
+// The page's lists: within the teacher's granted class; op 20 + t the review states of the year.
+TEST_F(PracticeTest, ListsKeepToTheGrantedClass)
+{
+    const SessionContext teacher = Teacher();
+    const QString proc = QLatin1String(protocol::open_xs_zhsj::Proc.Name);
+    const auto call = [&](int op, const QString& bjbh, const QString& xn) { return Std(teacher, op, {S3, bjbh, xn, kTerm, "32", QString()}); };
+    EXPECT_EQ(Open(teacher, proc, call(4, kClass, kYear)).Count(), 40);
+    const Answer states = Open(teacher, proc, call(21, kClass, kLastYear));
+    EXPECT_EQ(states.Count(), 40);
+    EXPECT_EQ(Open(teacher, proc, call(51, kClass, kLastYear)).Value(0, "SJJL").toInt(), 1);
+    EXPECT_FALSE(Refusal(teacher, proc, call(1, QStringLiteral("20233202"), kYear)).isEmpty());
+    EXPECT_FALSE(Refusal(teacher, proc, call(3, kClass, kYear)).isEmpty()); // community service is not his
+}
+
+} // namespace
+} // namespace practice_tests
