@@ -81,7 +81,7 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     // The grid is the page: the student panel of the base stays hidden.
     pnlData->hide();
     bbtnDelete->hide();
-    actInsert->setText(QStringLiteral(" 初始化"));
+    actInsert->setText(QStringLiteral("初始化"));
     const auto idle = [] { return !ProgressShown(); };
     const auto rows = [this, idle] { return idle() && teqa::hasRows(cdsXSBY); };
     EnableWhen(actInsert, rows);
@@ -131,16 +131,16 @@ void TByXCManForm::LoadData(const TNaviNode*) { LoadClassStudents(); }
 
 void TByXCManForm::LoadClassStudents()
 {
-    UnhookDataSet(&cdsXSBY);
-    struct Rehook {
-        TByXCManForm* f;
-        ~Rehook() { f->RehookDataSet(&f->cdsXSBY, true); }
-    } rehook{this};
     cdsXSBY.SetData(OpenByxx(byxx::Students));
     teqa::applyFieldDesc(kRegistration, cdsXSBY);
+    // The packet brought new fields: the grid's columns and the page's hooks follow them.
+    if (EditSource)
+        SetDataSource(EditSource);
     m_runOffsets.clear();
     if (cdsXSBY.IsEmpty())
         cdsXSBY.Close();
+    else
+        cdsXSBY.First();
 }
 
 void TByXCManForm::DataSetAfterInsert(TClientDataSet& DataSet)

@@ -9,6 +9,7 @@
 #include "graduation/ByXCMFrm.h"
 #include "graduation/BySFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "platform/dataset/AppError.h"
 #include "server/core/Store.h"
 #include "shell/PageDesc.h"
@@ -103,6 +104,10 @@ TEST_F(RegisterPages, AClassGraduatesWithARunOfNumbersAndIsRestored)
     TClientDataSet& rows = page->cdsXSBY;
     ASSERT_TRUE(teqa::hasRows(rows)) << failures.join(u'\n').toStdString();
     const int count = rows.RecordCount();
+    // The grid shows the loaded rows' names.
+    rows.First();
+    EXPECT_EQ(page->dbgResult->model()->index(0, 1).data().toString(), FieldText(rows, "XM"));
+    EXPECT_FALSE(FieldText(rows, "XM").isEmpty());
     EXPECT_FALSE(page->actSave->isEnabled());
     EXPECT_FALSE(page->actRestore->isEnabled());
 
