@@ -5,6 +5,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
+#include "server/rights/StudentRowGuard.h"
 
 #include <QDate>
 #include <QUuid>
@@ -211,6 +212,18 @@ bool Flag(Store& db, const protocol::SystemFlag& flag)
 QString TextOf(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString().trimmed();
+}
+
+void RequireNotGraduated(Store& db, const QString& xh)
+{
+    const QString state = TextOf(db.Scalar(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {xh}));
+    if (state == QLatin1String("98") || state == QLatin1String("99"))
+        throw AppError(QString::fromUtf8(kGraduateFrozenText));
+}
+
+void InstallGraduateFreeze()
+{
+    rights::SetStudentRowGuard(RequireNotGraduated);
 }
 
 QVariant Today(Store& db)

@@ -127,6 +127,17 @@ inline const QString& No()
     return no;
 }
 
+// ---- The freeze of graduates
+// A graduated or completed student's ("98", "99") records stay as they were: AppError with
+// kGraduateFrozenText for a write to any row of his. Every change set of a per-student table and
+// of the student records asks it (through the rights' row check), and so does every procedure
+// that writes a student's rows; only the graduation's own procedures and the entry of a graduate
+// into a new school's roll write them.
+inline constexpr const char* kGraduateFrozenText = "学生毕业后，其学籍和档案信息不能再进行修改。";
+void RequireNotGraduated(Store& db, const QString& xh);
+// Installs it as the rights' check of every per-student change-set row (once, at start).
+void InstallGraduateFreeze();
+
 // A stored or sent value as text: "" for null, surrounding blanks dropped.
 QString TextOf(const QVariant& value);
 // Today as the store keeps a date column.

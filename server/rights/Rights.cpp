@@ -1,4 +1,5 @@
 #include "server/rights/RightsInternal.h"
+#include "server/rights/StudentRowGuard.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -180,6 +181,25 @@ void CheckRowContent(Store& db, const SessionContext& s, const TableDef& table, 
         check(db, s, row);
 }
 
+StudentRowGuard& Guard()
+{
+    static StudentRowGuard guard;
+    return guard;
+}
+
+// The student column the guard reads: the table's student scope, its registration as a
+// per-student table, or the student records' own number.
+QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
+{
+    if (!reg.Scope.Student.isEmpty())
+        return reg.Scope.Student;
+    if (table.Name.compare(QLatin1String("XS_JBXX"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("XH");
+    TableRegistry& r = Tables();
+    std::shared_lock lock(r.Lock);
+    return r.StudentOnly.value(table.Name.toUpper());
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     // An archive that moves here skips the rights of the county's own users, never what its
@@ -236,6 +256,18 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
             const QString bjbh = ScopeValue(table, *values, reg.Scope.Class, "班级编号");
             if (unchecked(cls, bjbh) && !inClass(bjbh))
                 throw AppError(QString::fromUtf8(kOtherClass));
+        }
+    }
+    if (Guard()) {
+        const QString column = GuardedColumn(table, reg);
+        std::optional<QString> guarded;
+        for (const RowValues* values : Sides(row)) {
+            const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
+            if (!c || !values->contains(c->Name))
+                continue;
+            const QString xh = Text(values->value(c->Name)).trimmed();
+            if (!xh.isEmpty() && unchecked(guarded, xh))
+                Guard()(db, xh);
         }
     }
     if (reg.Extra)
@@ -744,6 +776,11 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.StudentOnly.insert(table.toUpper(), studentColumn);
+}
+
+void SetStudentRowGuard(StudentRowGuard guard)
+{
+    Guard() = std::move(guard);
 }
 
 void SetMigrationAdmission(MigrationAdmission admit)

@@ -168,6 +168,7 @@ ProcResult StoreGrade(const ProcCall& call)
         throw AppError(refusal);
     const Student student = RequireStudent(db, xh);
     RequireGradeWrite(call, student, xkm, xn, xq);
+    RequireNotGraduated(db, xh);
 
     const QVariantList key{xh, kslxm, xn, xq, xkm, fxm};
     std::optional<QVariantList> stored;
@@ -253,6 +254,7 @@ void DeleteRow(const ProcCall& call, const QVariantList& row)
     const QString refusal = grades::ChangeRefusal(call.Db, TextOf(row[cKslxm]), id);
     if (!refusal.isEmpty())
         throw AppError(refusal);
+    RequireNotGraduated(call.Db, TextOf(row[cXh]));
     QList<ChangeLogEntry> log;
     for (const Value& v : kValues)
         if (!TextOf(row[v.Column]).isEmpty())

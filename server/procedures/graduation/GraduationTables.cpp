@@ -29,6 +29,8 @@ void AddGraduationProcedures(ProcedureRegistry& registry)
     RegisterEditableCodeTable(QLatin1String(kDestinationCode));
     AddRegistrationProcedures(registry);
     AddBureauAndDestinationProcedures(registry);
+    // A graduate's records stay as they were, whoever saves them.
+    InstallGraduateFreeze();
 }
 
 namespace {

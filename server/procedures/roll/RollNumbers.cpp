@@ -168,6 +168,7 @@ ProcResult StoreNumber(const ProcCall& call, const NumberKind& kind)
 {
     const StudentRef s = RequireStudent(call);
     RequireNumberRight(call.Db, call.Session, s.Xxdm, s.Njm, kind);
+    RequireNotGraduated(call.Db, s.Xh);
     const QString number = call.Text(kind.Column).trimmed();
     if (const QString fault = FormFault(call.Db, kind, s.Njm, number); !fault.isEmpty())
         throw AppError(fault);

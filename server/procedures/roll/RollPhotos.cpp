@@ -50,6 +50,7 @@ ProcResult DeletePhoto(const ProcCall& call)
     const StudentPlace place = RequireStudent(call);
     if (!PhotoAllows(call.Db, call.Session, place.Xxdm, place.Njm, xh))
         throw AppError(kNoPhotoRight);
+    RequireNotGraduated(call.Db, xh);
     if (call.Db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {xh}) > 0)
         WriteChangeLog(call.Db, call.Session, QLatin1String(kPhotos), xh, QStringLiteral("D"), {{QStringLiteral("XH"), xh, QVariant()}});
     return ProcResult::FromPacket(

@@ -490,6 +490,7 @@ ProcResult DeleteStudent(const ProcCall& call)
     rights::RequireClassScope(call.Db, call.Session, Right(), bjbh);
     if (!GradeAllows(call.Db, call.Session, xxdm, TextOf(rows[0][1]), GradeAction::Delete))
         throw AppError(kNoDeleteRight);
+    RequireNotGraduated(call.Db, xh);
 
     QList<QPair<QString, QString>> tables = rights::StudentRecordTables();
     for (const char* t : {kPhotos, kPhotoRights, kIssuedNumbers})

@@ -105,6 +105,8 @@ ProcResult DeleteOfTerm(const ProcCall& call, const QString& where, QVariantList
     Transaction tx(call.Db);
     const QList<QVariantList> rows =
         call.Db.Rows(QStringLiteral("SELECT ID, XH, PJNR, JFDJSM FROM %1 WHERE %2").arg(kTable, condition), binds);
+    for (const QVariantList& r : rows)
+        RequireNotGraduated(call.Db, TextOf(r[1]));
     call.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(kTable, condition), binds);
     for (const QVariantList& r : rows)
         WriteChangeLog(call.Db, call.Session, kTable, TextOf(r[0]), QStringLiteral("D"),

@@ -146,6 +146,7 @@ void Upsert(const ProcCall& call, const QString& table, const Student& s, const 
             const QVariantMap& fields, const QVariantMap& newDefaults = {})
 {
     Store& db = call.Db;
+    RequireNotGraduated(db, s.Xh);
     const QStringList names = fields.keys();
     const QList<QVariantList> stored =
         db.Rows(QStringLiteral("SELECT ID, %1 FROM %2 WHERE XH = ? AND XN = ?").arg(names.join(QStringLiteral(", ")), table), {s.Xh, year});

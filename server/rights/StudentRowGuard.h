@@ -1,0 +1,19 @@
+#pragma once
+// The check of a student's own rows in change sets: it sees the student of every side of a row
+// of a table registered with a student column and of the student records (XS_JBXX, a row that is
+// changed or deleted), after the scope checks and before the table's own, and raises AppError to
+// refuse the row. The procedures keep the freeze of graduates through it.
+#include <QString>
+
+#include <functional>
+
+namespace server {
+class Store;
+}
+
+namespace server::rights {
+
+using StudentRowGuard = std::function<void(Store&, const QString& xh)>;
+void SetStudentRowGuard(StudentRowGuard guard);
+
+} // namespace server::rights

@@ -1,0 +1,168 @@
+// A graduate's records stay as they were: every write path refuses them, the graduation's own
+// procedures aside, until a restore takes him back to in school.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Grades.h"
+#include "protocol/Graduation.h"
+#include "protocol/Roll.h"
+#include "protocol/TermRecords.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
+
+#include <QSqlRecord>
+
+#include <functional>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace graduation_freeze_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kFrozen = QString::fromUtf8(procs::kGraduateFrozenText);
+
+class FreezeTest : public ProcsTest {
+protected:
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
+    QString FirstOf(const QString& bjbh)
+    {
+        return Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh});
+    }
+    // A declared procedure's whole array with the named values given, the others empty.
+    QVariantList ByName(const SessionContext& s, const protocol::Procedure& p, int op, const QVariantMap& values)
+    {
+        QVariantList rest;
+        for (const char* name : p.Values)
+            rest.append(values.value(QLatin1String(name), QString()));
+        return Std(s, op, rest);
+    }
+    // The message a write answers: a refused row's or call's, empty when it was done.
+    QString Outcome(const std::function<void()>& write)
+    {
+        try {
+            write();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+    // The student record changed through its change set: every stored column on both sides,
+    // the name changed.
+    QString ChangeName(const QString& xh)
+    {
+        const QString sql = QStringLiteral("SELECT * FROM XS_JBXX WHERE XH = ?");
+        QSqlQuery q = Db().Exec(sql, {xh});
+        EXPECT_TRUE(q.next());
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QString name = q.record().fieldName(i).toUpper();
+            delta.Fields.append(TFieldDef{name, ftString, 800});
+            row.OldValues.append(q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toString()));
+            row.NewValues.append(name == QLatin1String("XM") ? QVariant(QStringLiteral("改名")) : row.OldValues.last());
+            if (name == QLatin1String("XM"))
+                row.ChangedFields.append(i);
+        }
+        delta.Rows = {row};
+        return Apply(Admin(), QStringLiteral("XS_JBXX"), delta).Message;
+    }
+    // The class registered as graduated (each with his in-class number) or restored, in one call;
+    // answers the students in the grid's order.
+    QStringList Graduate(const QString& bjbh, int op = protocol::open_xs_byxx_insertedit::Register)
+    {
+        namespace ie = protocol::open_xs_byxx_insertedit;
+        QStringList xh, empty, graduated, dates, inClass;
+        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT XH, BNBH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH"), {bjbh})) {
+            xh << r[0].toString();
+            empty << QString();
+            graduated << QStringLiteral("98");
+            dates << QStringLiteral("2025/07/01");
+            inClass << r[1].toString();
+        }
+        const SessionContext admin = Admin();
+        Exec(admin, QLatin1String(ie::Proc.Name),
+             ByName(admin, ie::Proc, op,
+                    {{"school", S1}, {"class", bjbh}, {"XH", xh}, {"XM", empty}, {"XSZTM", graduated}, {"BYRQ", dates},
+                     {"BYZSH", inClass}, {"BZ", empty}, {"offset", empty}, {"stage", "1"}, {"grade", "16"}}));
+        return xh;
+    }
+    // An award of this term through the term records' change set.
+    QString SaveAward(const QString& xh)
+    {
+        return SendRow(Admin(), QStringLiteral("XS_JL"), ukInsert,
+                       {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "16"},
+                        {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", "g-" + xh}})
+            .Message;
+    }
+};
+
+} // namespace
+
+TEST_F(FreezeTest, EveryWritePathRefusesAGraduatesRecords)
+{
+    const SessionContext admin = Admin();
+    // A graduate of this year, with this term's records.
+    const QString graduate = Graduate(QStringLiteral("20191601")).value(0);
+    ASSERT_EQ(Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {graduate}), QStringLiteral("98"));
+    const QString pupil = FirstOf(QLatin1String(demo::kHeadTeacherClass));
+    struct Case {
+        const char* Path;
+        std::function<QString(const QString& xh)> Write;
+        bool TryOnAPupil; // the same write of a pupil in school is not refused for the freeze
+    };
+    const Case cases[] = {
+        {"the student record's change set", [&](const QString& xh) { return ChangeName(xh); }, true},
+        {"an award: a term record's change set", [&](const QString& xh) { return SaveAward(xh); }, true},
+        {"a grade", [&](const QString& xh) {
+             return Outcome([&] {
+                 Exec(admin, QStringLiteral("open_xs_cj_save"),
+                      ByName(admin, protocol::open_xs_cj_save::Proc, protocol::open_xs_cj_save::Store,
+                             {{"ID", "-1"}, {"XN", kYear}, {"XQ", kTerm}, {"XH", xh}, {"KSLXM", "10"}, {"XKM", "010"}, {"FXM", "*"},
+                              {"FS", "90"}}));
+             });
+         }, false},
+        {"the term's evaluation results deleted", [&](const QString& xh) {
+             return Outcome([&] {
+                 Open(admin, QStringLiteral("open_xs_sz"),
+                      ByName(admin, protocol::open_xs_sz::Proc, protocol::open_xs_sz::DeleteStudent, {{"school", S1}, {"node", xh}}));
+             });
+         }, false},
+        {"the student deleted", [&](const QString& xh) {
+             return Outcome([&] {
+                 Open(admin, QStringLiteral("open_xs_jbxx"),
+                      ByName(admin, protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::Remove, {{"student", xh}}));
+             });
+         }, false},
+    };
+    const int records = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX"));
+    for (const Case& c : cases) {
+        const QString refusal = c.Write(graduate);
+        EXPECT_EQ(refusal, kFrozen) << c.Path << ": " << refusal.toStdString();
+        if (c.TryOnAPupil)
+            EXPECT_NE(c.Write(pupil), kFrozen) << c.Path;
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {graduate}), QStringLiteral("98"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), records);
+}
+
+TEST_F(FreezeTest, ARegisteredClassIsFrozenUntilItIsRestored)
+{
+    const QString bjbh = QStringLiteral("20191602");
+    const QStringList xh = Graduate(bjbh);
+    EXPECT_EQ(SaveAward(xh[0]), kFrozen);
+    EXPECT_EQ(ChangeName(xh[1]), kFrozen);
+    // The registration itself may be sent again: the graduation's own writes are not frozen.
+    Graduate(bjbh);
+    Graduate(bjbh, protocol::open_xs_byxx_insertedit::Restore);
+    EXPECT_EQ(SaveAward(xh[0]), QString());
+    EXPECT_EQ(ChangeName(xh[1]), QString());
+}
+
+} // namespace graduation_freeze_tests
