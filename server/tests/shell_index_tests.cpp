@@ -196,3 +196,32 @@ TEST_F(ShellIndexTest, OtherCountiesSchoolsAndGraduatingClasses)
 }
 
 } // namespace shell_index_tests
+
+namespace shell_index_tests {
+
+TEST_F(ShellIndexTest, GraduatingClassesByKind)
+{
+    const SessionContext admin = Session(U(demo::kBureauAdmin));
+    const QString county = U(demo::kCounty);
+    struct Case {
+        int Kind;
+        const char* School;
+        QStringList Codes;
+    };
+    const Case cases[] = {
+        // Primary, junior and vocational classes of this year's term; the general senior ones apart.
+        {363, demo::kSchool1, {"20191601_16_01", "20191602_16_01", "20191603_16_01"}},
+        {363, demo::kSchool3, {"20223304_33_31"}},
+        {304, demo::kSchool3, {"20223301_33_01", "20223302_33_01", "20223303_33_01"}},
+        {304, demo::kSchool1, {}},
+        // The destinations in the first term: the classes that graduated last school year.
+        {305, demo::kSchool1, {"20181601_16_01", "20181602_16_01"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Column(Level(admin, c.Kind, 35, {county, U(c.School)})), c.Codes) << c.Kind << " " << c.School;
+    // A school user of another school is refused the first school's classes.
+    const SessionContext other = Session(U(demo::kSchool2Admin));
+    EXPECT_EQ(Refusal(other, Loader(2), Params(other, 363, 35, {county, U(demo::kSchool1)})), U(rights::kOtherSchool));
+}
+
+} // namespace shell_index_tests

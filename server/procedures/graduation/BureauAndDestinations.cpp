@@ -1,6 +1,7 @@
 // The bureau's pages ("open_xs_byxx_bf": completed students turned into graduates, the search of
 // a former student for a reissued diploma) and the graduates' destinations ("open_xs_byqx").
 #include "server/procedures/graduation/GraduationProcs.h"
+#include "server/procedures/graduation/Graduation.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Graduation.h"
@@ -136,17 +137,6 @@ ProcResult OpenByxxBf(const ProcCall& call)
 }
 
 // ---- Destinations
-
-// The graduation school year the destinations are kept for: the year just ended in the first
-// term, the current one in the second.
-QString DestinationYear(Store& db)
-{
-    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
-    if (Setting(db, QLatin1String(core::kCfgTerm)) != QStringLiteral("上"))
-        return year;
-    const int first = year.left(4).toInt();
-    return QStringLiteral("%1/%2").arg(first - 1).arg(first);
-}
 
 ProcResult OpenByqx(const ProcCall& call)
 {

@@ -27,6 +27,9 @@ inline constexpr Criterion kCriteria[] = {
     {"BY_XF_BX", "XF_BX", 116},  {"BY_XF_XXIAB", "XF_XXIAB", 22}, {"BY_XF_XXII", "XF_XXII", 6},
     {"BY_PJBJG", "PJBJG", 0},    {"BY_HKBJG", "HKBJG", 1},        {"BY_HKQKS", "HKQKS", 0},
 };
+// The graduation school year whose destinations are kept: the year just ended in the first term
+// ("上"), the current one in the second.
+QString DestinationYear(Store& db);
 } // namespace graduation
 
 void AddGraduationTables(Schema& schema);

@@ -53,6 +53,15 @@ QString Right()
     return rights::Nodes({35});
 }
 
+QString DestinationYear(Store& db)
+{
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    if (Setting(db, QLatin1String(core::kCfgTerm)) != QStringLiteral("上"))
+        return year;
+    const int first = year.left(4).toInt();
+    return QStringLiteral("%1/%2").arg(first - 1).arg(first);
+}
+
 bool GraduatingClass::GeneralSenior() const
 {
     return Stage == QLatin1String("3")

@@ -5,6 +5,7 @@
 // Their values are declared in protocol/Shell.h; the caller's identity must be the session's.
 #include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/shell/Shell.h"
 
 #include "server/core/CoreTables.h"
@@ -499,6 +500,34 @@ QByteArray LoadCountyClasses(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// ---- The graduation's classes: 363 the graduating primary, junior and vocational classes and
+// 304 the general senior ones of the request's term; 305 every graduating class of the year
+// whose destinations are kept (the year just ended in the first term), with the composite code
+// of kind 301.
+QByteArray LoadGraduatingClasses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    const bool destinations = r.Kind == 305;
+    const QString sql = destinations
+                            ? QStringLiteral("SELECT BJBH, MAX(NJM), MAX(BJLXM), MAX(BJMC) FROM XX_BJ WHERE XXDM = ? AND XN = ? "
+                                             "AND SFBYB = ? GROUP BY BJBH ORDER BY MAX(NJM), BJBH")
+                            : QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
+                                             "AND SFBYB = ? ORDER BY NJM, BJBH");
+    const QVariantList binds = destinations ? QVariantList{xxdm, graduation::DestinationYear(r.Db()), Yes()}
+                                            : QVariantList{xxdm, r.XN, r.XQ, Yes()};
+    QList<QVariantList> rows;
+    for (const QVariantList& c : r.Db().Rows(sql, binds)) {
+        const QString bjbh = c.value(0).toString(), njm = c.value(1).toString(), bjlxm = c.value(2).toString();
+        const bool senior = njm.startsWith(u'3') && (bjlxm.isEmpty() || GeneralKind(bjlxm));
+        if ((r.Kind == 363 && senior) || (r.Kind == 304 && !senior))
+            continue;
+        if (rights::InClassScope(r.Db(), r.Session(), r.Function(), bjbh))
+            rows.append({bjbh + u'_' + njm + u'_' + bjlxm, c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
 // Kind 131: the root of the other counties, the province.
 QByteArray LoadProvince(const IndexRequest& r)
 {
@@ -563,6 +592,9 @@ const QList<KindRow>& KindTable()
         {2, 355, LoadCountySchools},
         {2, 356, LoadCountySchools},
         {2, 364, LoadCourseClasses},
+        {2, 363, LoadGraduatingClasses},
+        {2, 304, LoadGraduatingClasses},
+        {2, 305, LoadGraduatingClasses},
         {3, 401, LoadStudents},
         {3, 410, LoadClassKinds},
         {3, 415, LoadTeachers},
