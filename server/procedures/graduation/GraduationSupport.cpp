@@ -195,7 +195,7 @@ QByteArray StudentDetail(const ProcCall& call, const QString& xh)
                             {xh});
     }
     if (call.OpCode == 23)
-        return SelectPacket(db, {{"COALESCE(m.PJFLGZSM, e.PJFLGZM)", "XKSM", kText, 20}, {"e.JFDJSM", "CJ", kText, 10}, {"'是'", "SFSH", kText, 8}},
+        return SelectPacket(db, {{"COALESCE(m.PJFLGZSM, e.PJFLGZM)", "XKSM", kText, 30}, {"e.JFDJSM", "CJ", kText, 10}, {"e.SFSH", "SFSH", kText, 8}},
                             QStringLiteral("FROM %1 e LEFT JOIN MB_PJFLGZ m ON m.PJFLGZM = e.PJFLGZM WHERE e.XH = ? ORDER BY e.XN, e.XQ, e.PJFLGZM")
                                 .arg(QLatin1String(records::kSeniorEvaluations)),
                             {xh});
