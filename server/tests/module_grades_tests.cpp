@@ -2,6 +2,7 @@
 // reviewed credit locked on every write path, the review only by holders of 1304 and only of a
 // record with a score, and the make-up page's rules.
 #include "server/tests/procs_fixture.h"
+#include "server/procedures/ProcSupport.h"
 
 #include "protocol/Grades.h"
 #include "protocol/Modules.h"
@@ -144,6 +145,34 @@ TEST_F(ModuleGradesTest, TheReviewNeedsItsRightAScoreAndWhereAskedTheStudyRecord
     Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是"));
     EXPECT_EQ(Text(QStringLiteral("SELECT SFSH || SHUser FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QStringLiteral("是") + admin.FullName);
     EXPECT_EQ(Refusal(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, "86")), kReviewed);
+}
+
+// A graduate's module records stay as they were on every write path, the review and the
+// make-up included.
+TEST_F(ModuleGradesTest, AGraduatesModuleRecordsAreFrozen)
+{
+    const SessionContext admin = Admin();
+    const Row r = DemoRow(kClass, "030", false, false);
+    ASSERT_GT(r.IdCj, 0);
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {r.Xh});
+    const QString fs = Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj});
+    const int grades = Records("XS_CJ", r.Xh, r.Xkm);
+    const QString frozen = QString::fromUtf8(procs::kGraduateFrozenText);
+    struct Case {
+        const char* Path;
+        QString Proc;
+        QVariantList Params;
+    };
+    const QList<Case> cases{
+        {"the store", "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99")},
+        {"the delete", "open_xs_cj_gz_save", SaveCall(admin, save::Delete, r, QString())},
+        {"the review", "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是")},
+        {"the module make-up", "open_xs_cj_bk_save", MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "1", "99")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Refusal(admin, c.Proc, c.Params), frozen) << c.Path;
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), fs);
+    EXPECT_EQ(Records("XS_CJ", r.Xh, r.Xkm), grades);
 }
 
 // The module's teacher stores his class's module records once however often he sends them, within

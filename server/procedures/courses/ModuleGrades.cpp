@@ -69,6 +69,15 @@ Pupil RequirePupil(const ProcCall& call, const QString& xh)
     return p;
 }
 
+// A student whose module records may be written: in scope and not graduated (a graduate's
+// records stay as they were).
+Pupil RequireWritablePupil(const ProcCall& call, const QString& xh)
+{
+    const Pupil p = RequirePupil(call, xh);
+    RequireNotGraduated(call.Db, p.Xh);
+    return p;
+}
+
 // A school user writes a student's module records as the module's teacher in his class or
 // teaching class, or with a grant of the class and module.
 void RequireModuleEntry(const ProcCall& call, const Pupil& p, const QString& xkm, const QString& mkm)
@@ -338,7 +347,7 @@ QStringList Answer(const Records& r)
 QStringList StoreRecords(const ProcCall& call, const Ids& ids, const QString& xh, const QString& xkm, const QString& mkm,
                          const QVariantMap& values, const QString& xn, const QString& xq)
 {
-    const Pupil p = RequirePupil(call, xh);
+    const Pupil p = RequireWritablePupil(call, xh);
     RequireModuleEntry(call, p, xkm, mkm);
     const Module m = RequireModule(call.Db, p.Xxdm, xkm, mkm);
     Records r = RecordsOf(call, ids, p.Xh, xkm, mkm);
@@ -383,7 +392,7 @@ ProcResult DeleteModuleRecords(const ProcCall& call)
         const std::optional<Stored> s = ById(call.Db, *k, IdOf(call, *k));
         if (!s)
             continue;
-        const Pupil p = RequirePupil(call, s->Xh);
+        const Pupil p = RequireWritablePupil(call, s->Xh);
         RequireModuleEntry(call, p, s->Xkm, s->Mkm);
         const std::optional<Stored> credit = OfModule(call.Db, kCredit, s->Xh, s->Xkm, s->Mkm);
         if (credit && credit->Sfsh == Yes())
@@ -411,7 +420,7 @@ ProcResult ReviewModuleRecord(const ProcCall& call)
     const std::optional<Stored> anchor = credit ? credit : grade;
     if (!anchor)
         throw AppError(QStringLiteral("该学生尚未录入模块成绩，不能审核"));
-    const Pupil p = RequirePupil(call, anchor->Xh);
+    const Pupil p = RequireWritablePupil(call, anchor->Xh);
     const Records r = RecordsOf(call, IdsOf(call), p.Xh, anchor->Xkm, anchor->Mkm);
     if (!r.Of[2])
         throw AppError(QStringLiteral("学生%1尚未录入模块学分，不能审核").arg(p.Name));
@@ -624,7 +633,7 @@ ProcResult SaveCourseMakeUp(const ProcCall& call)
     const QString refusal = grades::ChangeRefusal(call.Db, TextOf(r[1]), id);
     if (!refusal.isEmpty())
         throw AppError(refusal);
-    RequirePupil(call, TextOf(r[0]));
+    RequireWritablePupil(call, TextOf(r[0]));
     RequireMakeUpTerm(call, TextOf(r[2]), TextOf(r[3]));
     const QString fs = call.Text("FS").trimmed(), zhpj = call.Text("ZHPJ").trimmed(), bz = call.Text("BZ").trimmed();
     if (fs.isEmpty() && zhpj.isEmpty())
