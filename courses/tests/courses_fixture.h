@@ -1,38 +1,15 @@
 #pragma once
-// The courses area's pages over the demo county's server in-process (manage_fixture.h), with the
-// progress windows and every modal dialog handed to the test's drive.
-#include "shell/tests/manage_fixture.h"
+// The courses area's pages over the demo county's server in-process, with the progress windows
+// and every modal dialog handed to the test's drive.
+#include "shell/tests/driven_fixture.h"
 
-#include "core/forms/ProgressFrm.h"
 #include "courses/CoursesPages.h"
-
-#include <QDialog>
-
-#include <functional>
 
 namespace managetest {
 
-class CoursesTest : public ManageTest {
+class CoursesTest : public DrivenPagesTest {
 protected:
-    std::function<int(QDialog&)> drive; // the next modal dialogs; none: rejected
-
-    void SetUp() override
-    {
-        ManageTest::SetUp();
-        registerCoursesPages(Pages());
-        CreateProgressForms();
-        UiSeams::SetModalHook([this](QDialog& d) {
-            d.show();
-            const int answer = drive ? drive(d) : int(QDialog::Rejected);
-            d.hide();
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        FreeProgressForms();
-        ManageTest::TearDown();
-    }
+    void RegisterAreaPages() override { registerCoursesPages(Pages()); }
 };
 
 } // namespace managetest
