@@ -1,0 +1,257 @@
+// Term records on the server, over the demo county:
+//
+// - BM_SaveClassEvaluations: the quality-evaluation results of 初一(1)班 (40 students x the
+//   grade's 5 items) saved as the evaluation page sends them, one "XS_SZ" change set of 200 new
+//   rows through the resolver as the junior school's administrator (each row's student placed in
+//   the caller's school and class, the graduate check, the session's stamps, one change-log row
+//   per written field, the identities answered). Floor, in turn in the same iterations: the same
+//   writes as plain prepared SQL in one transaction (the 200 INSERTs with their stamps and the
+//   change-log rows, 64 a statement as the resolver writes them). Targets: under 500 ms and at
+//   most 3 x the floor.
+// - BM_SchoolAttendance: "open_xs_kq" op 11 at the first primary school's node for the current
+//   term (its 540 records with the students' names) through the registry as the school's
+//   administrator. Floor, in turn: the same SELECT run directly on the store, every value read.
+//   Targets: under 300 ms and at most 2 x the floor.
+//
+// The class's stored results of the term are taken out before the first pass, and every pass's
+// rows (and their log) after it, untimed, so that both passes write the same new rows.
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Packet.h"
+#include "protocol/TermRecords.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/core/DemoData.h"
+#include "server/core/Store.h"
+
+#include "bench/BenchMain.h"
+#include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+using namespace server;
+
+const QString kClass = QStringLiteral("20242101");
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kTable = QStringLiteral("XS_SZ");
+
+struct Fixture {
+    Fixture() : county(file.Path())
+    {
+        Store& db = *county.db;
+        junior = bench::DemoSession(db, demo::kSchool2Admin);
+        primary = bench::DemoSession(db, demo::kSchool1Admin);
+        db.Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XN = ? AND XQ = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
+                {kYear, kTerm, kClass});
+        delta = ClassDelta();
+        logFrom = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(RZID), 0) FROM SYS_XGRZ")).toLongLong();
+        PrepareFloor();
+    }
+
+    // What the page's save sends: a new stored row per student and item, set as the page sets it.
+    QByteArray ClassDelta()
+    {
+        Store& db = *county.db;
+        TClientDataSet results;
+        results.SetData(db.QueryPacket(QStringLiteral("SELECT * FROM XS_SZ WHERE 1 = 0")));
+        const QList<QVariantList> items =
+            db.Rows(QStringLiteral("SELECT PJFLM, PJNR FROM XS_SZ_ITEM WHERE NJM = '21' ORDER BY ID, PJNR"));
+        const QList<QVariantList> students =
+            db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH"), {kClass});
+        const QStringList levels{QStringLiteral("优秀"), QStringLiteral("良好"), QStringLiteral("合格")};
+        int n = 0;
+        for (const QVariantList& s : students) {
+            for (const QVariantList& item : items) {
+                results.Append();
+                const auto set = [&](const char* name, const QVariant& value) {
+                    results.FieldByName(QLatin1String(name))->SetValue(value);
+                };
+                set("XN", kYear);
+                set("XQ", kTerm);
+                set("NJM", QStringLiteral("21"));
+                set("LRR", junior.FullName);
+                set("LRRQ", QDateTime::currentDateTime());
+                set("BS", QStringLiteral("1"));
+                set("ISSEND", QStringLiteral("1"));
+                set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                set("SXM", QLatin1String(demo::kCounty));
+                set("LRXXMC", QString::fromUtf8(demo::kSchool2Name));
+                set("XH", s[0]);
+                set("PJFLSM", item[0]);
+                set("PJNR", item[1]);
+                set("JFDJSM", levels[n++ % levels.size()]);
+                results.Post();
+            }
+        }
+        rows = int(students.size() * items.size());
+        return results.Delta();
+    }
+
+    // The floor's statement and values: the columns the resolver writes for a new row (the
+    // writable values sent and the four stamps), and a log row for each.
+    void PrepareFloor()
+    {
+        Store& db = *county.db;
+        const TableDef* table = db.GetSchema().Table(kTable);
+        const TDeltaPacket packet = DecodeDelta(delta);
+        const QVariant today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        for (const TDeltaRow& row : packet.Rows) {
+            QStringList names;
+            QVariantList values;
+            for (qsizetype i = 0; i < packet.Fields.size(); ++i) {
+                const ColumnDef* c = table->Column(packet.Fields[i].Name);
+                if (!table->IsWritable(c->Name) || row.NewValues[i].isNull() || !row.NewValues[i].isValid())
+                    continue;
+                names << c->Name;
+                values << db.ToDb(c->Type, row.NewValues[i]);
+            }
+            names << QStringLiteral("LRR") << QStringLiteral("LRRQ") << QStringLiteral("XGR") << QStringLiteral("XGRQ");
+            values << junior.FullName << today << junior.FullName << today;
+            if (insertSql.isEmpty())
+                insertSql = QStringLiteral("INSERT INTO XS_SZ (%1) VALUES (%2) RETURNING ID")
+                                .arg(names.join(QStringLiteral(", ")), QStringLiteral("?, ").repeated(int(names.size())).chopped(2));
+            fields = names;
+            inserts.append(values);
+        }
+    }
+
+    bench::DemoCountyFile file;
+    bench::DemoCounty county;
+    SessionContext junior, primary;
+    QByteArray delta;
+    int rows = 0;
+    qint64 logFrom = 0;
+    QString insertSql;
+    QStringList fields;
+    QList<QVariantList> inserts;
+};
+
+Fixture& F()
+{
+    static Fixture f;
+    return f;
+}
+
+constexpr int kLogChunk = 64;
+constexpr int kLogColumns = 10;
+
+QString LogSql(int rows)
+{
+    return QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
+        .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(rows).chopped(2));
+}
+
+void FloorWrites()
+{
+    Fixture& f = F();
+    Store& db = *f.county.db;
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    Transaction tx(db);
+    QSqlQuery insert = db.Prepare(f.insertSql);
+    QSqlQuery log = db.Prepare(LogSql(kLogChunk));
+    QVariantList logBinds;
+    for (const QVariantList& values : f.inserts) {
+        db.Run(insert, values);
+        insert.next();
+        const QString id = insert.value(0).toString();
+        insert.finish();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            logBinds << kTable << id << QStringLiteral("I") << f.fields[i] << QVariant() << values[i].toString() << f.junior.UserId
+                     << f.junior.LoginName << now << f.junior.PeerAddress;
+        while (logBinds.size() >= kLogChunk * kLogColumns) {
+            db.Run(log, logBinds.mid(0, kLogChunk * kLogColumns));
+            logBinds.remove(0, kLogChunk * kLogColumns);
+        }
+    }
+    if (!logBinds.isEmpty())
+        db.ExecCount(LogSql(int(logBinds.size() / kLogColumns)), logBinds);
+    tx.Commit();
+}
+
+void BM_SaveClassEvaluations(benchmark::State& state)
+{
+    Fixture& f = F();
+    Store& db = *f.county.db;
+    if (f.rows != 200)
+        state.SkipWithError("初一(1)班 has not 40 students of 5 items");
+    TApplyAnswer answer;
+    qint64 written = -1, logged = -1;
+    bool measuredPass = true;
+    bench::RunInTurn(
+        state, [&] { answer = DecodeApplyAnswer(f.county.resolver->Apply(f.junior, kTable, f.delta, true)); }, FloorWrites,
+        [&] {
+            // Both passes must write the same: every row, and as many log rows.
+            const qint64 stored = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_SZ WHERE XN = ? AND XQ = ? AND XH IN "
+                                                           "(SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
+                                            {kYear, kTerm, kClass})
+                                      .toLongLong();
+            const qint64 log = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE RZID > ?"), {f.logFrom}).toLongLong();
+            if (measuredPass) {
+                for (const TRowOutcome& row : answer.Rows)
+                    if (!row.Applied)
+                        state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
+                written = stored;
+                logged = log;
+            } else if (stored != written || log != logged || stored != f.rows) {
+                state.SkipWithError("the floor wrote other rows than the change set");
+            }
+            measuredPass = !measuredPass;
+            db.Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XN = ? AND XQ = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
+                    {kYear, kTerm, kClass});
+            db.Exec(QStringLiteral("DELETE FROM SYS_XGRZ WHERE RZID > ?"), {f.logFrom});
+        });
+    state.counters["rows"] = f.rows;
+    state.counters["log_rows"] = double(logged);
+}
+BENCHMARK(BM_SaveClassEvaluations)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// The query's statement as the procedure builds it for a school node (no class, no student).
+QString AttendanceSql()
+{
+    QStringList columns;
+    for (const ColumnDef& c : F().county.db->GetSchema().Table(QStringLiteral("XS_KQ"))->Columns)
+        columns << QStringLiteral("r.") + c.Name;
+    columns << QStringLiteral("s.XM") << QStringLiteral("s.BNBH") << QStringLiteral("s.SFZ") << QStringLiteral("s.XJFH")
+            << QStringLiteral("s.BJMC");
+    return QStringLiteral("SELECT %1 FROM XS_KQ r JOIN XS_JBXX s ON s.XH = r.XH WHERE s.XXDM = ? AND r.XN = ? AND r.XQ = ? "
+                          "ORDER BY s.BJBH, s.BNBH, r.XH, r.ID")
+        .arg(columns.join(QStringLiteral(", ")));
+}
+
+void BM_SchoolAttendance(benchmark::State& state)
+{
+    Fixture& f = F();
+    Store& db = *f.county.db;
+    namespace kq = protocol::open_xs_kq;
+    const SessionContext& s = f.primary;
+    const QString school = QLatin1String(demo::kSchool1);
+    QVariantList params{int(kq::Query), s.UserKind, s.UserId, s.SXM};
+    for (const char* name : kq::Proc.Values) {
+        const QString v = QLatin1String(name);
+        params << (v == QLatin1String("school") ? school : v == QLatin1String("year") ? kYear : v == QLatin1String("term") ? kTerm : QString());
+    }
+    const QString sql = AttendanceSql();
+    const QVariantList binds{school, kYear, kTerm};
+    const QString proc = QLatin1String(kq::Proc.Name);
+    QByteArray packet;
+    qint64 read = -1;
+    bench::RunInTurn(
+        state, [&] { packet = f.county.registry.Call(db, s, proc, params).Data; }, [&] { read = db.Rows(sql, binds).size(); });
+    TClientDataSet answer;
+    answer.SetData(packet);
+    const qint64 answered = answer.RecordCount();
+    if (answered != read || answered <= 0)
+        state.SkipWithError("the procedure answered other rows than the SELECT");
+    state.counters["rows"] = double(answered);
+}
+BENCHMARK(BM_SchoolAttendance)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }
