@@ -2,7 +2,8 @@
 // his grade's items with the stored results merged without regard to case, a lower-case level
 // stored as the level is written, an unknown or empty result stopping the save, a refused save
 // leaving the rows unsaved, a letter key picking a level only when it is the only one, the item
-// mode's class rows and "全部删除(D)".
+// mode's class rows and "全部删除(D)", and "批量设置评价" (every row after the question, checked by
+// the save).
 #include "termrecords/tests/term_fixture.h"
 
 #include "core/StdUtils.h"
@@ -11,6 +12,9 @@
 #include "termrecords/XsSZManFrm.h"
 
 #include <QAction>
+#include <QInputDialog>
+
+#include <memory>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace evaluation_results_tests {
@@ -141,6 +145,81 @@ TEST_F(EvaluationResults, ALetterPicksTheOneLevelItBegins)
     }
     // Two levels beginning with the same letter: nothing.
     EXPECT_EQ(LevelForLetter({U("合格"), U("好")}, QLatin1Char('H')), QString());
+}
+
+TEST_F(EvaluationResults, BatchSettingFillsEveryRowOnlyAfterTheQuestionAndTheSaveChecksIt)
+{
+    auto* page = Open();
+    ChooseNode(StudentNode(xh, name));
+    TClientDataSet& ds = page->cdsXsSZ;
+    const auto results = [&] {
+        QStringList r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            r << FieldText(ds, "JFDJSM");
+        return r;
+    };
+    const QStringList before = results();
+    ASSERT_EQ(before.size(), 5);
+    ASSERT_NE(before.count(U("合格")), 5);
+    // The input box's answer; shared with the hook, which outlives the test's body.
+    struct Input {
+        QString Typed, Title, Prompt;
+        bool Accept = true;
+    };
+    const auto input = std::make_shared<Input>();
+    QString& typed = input->Typed;
+    bool& accept = input->Accept;
+    UiSeams::SetModalHook([input](QDialog& d) {
+        auto* box = qobject_cast<QInputDialog*>(&d);
+        input->Title = d.windowTitle();
+        input->Prompt = box ? box->labelText() : QString();
+        if (box)
+            box->setTextValue(input->Typed);
+        return int(input->Accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    // Cancelled, left blank or not confirmed: nothing changes.
+    struct Case {
+        const char* Typed;
+        bool Accept;
+        QMessageBox::StandardButton Confirm;
+        bool Asked;
+    };
+    for (const Case& c : {Case{"合格", false, QMessageBox::Yes, false}, Case{"  ", true, QMessageBox::Yes, false},
+                          Case{"合格", true, QMessageBox::No, true}}) {
+        messages.clear();
+        typed = U(c.Typed);
+        accept = c.Accept;
+        answers = {c.Confirm};
+        page->actInit->trigger();
+        EXPECT_EQ(results(), before) << c.Typed << c.Accept;
+        EXPECT_EQ(messages.size(), c.Asked ? 1 : 0) << c.Typed << c.Accept;
+        EXPECT_FALSE(page->IsModified());
+    }
+    EXPECT_EQ(input->Title, U("批量设置素质评价"));
+    EXPECT_EQ(input->Prompt, U("评价结果：   "));
+
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    accept = true;
+    page->actInit->trigger();
+    EXPECT_EQ(messages.value(0), U("确实要批量设置当前所有记录的素质评价结果为\"合格\"吗?"));
+    const int at = ds.RecNo();
+    EXPECT_EQ(results(), QStringList(5, U("合格")));
+    EXPECT_EQ(at, 1);
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    for (const QVariantList& r : Stored(xh))
+        EXPECT_EQ(r[1].toString(), U("合格")) << r[0].toString().toStdString();
+
+    // The answer is not a level: it fills the rows, and the save refuses it.
+    typed = QStringLiteral("x");
+    answers = {QMessageBox::Yes};
+    page->actInit->trigger();
+    EXPECT_EQ(results(), QStringList(5, QStringLiteral("x")));
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.value(0).endsWith(U("的评价结果'x'非法, 请从下拉框中选择"))) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(xh).value(0).value(1).toString(), U("合格"));
 }
 
 TEST_F(EvaluationResults, TheItemModeListsTheClassAndDeletesTheItemsResultsOfTheClassOnly)
