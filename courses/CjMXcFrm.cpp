@@ -7,6 +7,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/MBDM.h"
+#include "core/ScoringLevels.h"
 #include "core/StdUtils.h"
 #include "exchange/CjDelAllFrm.h"
 #include "exchange/ImportCJFrm.h"
@@ -718,18 +719,7 @@ void TCjManXcForm::RemoveDuplicateSubItems()
 
 // ---- Grade levels
 
-QStringList TCjManXcForm::Levels(const QString& AType)
-{
-    QStringList levels;
-    if (!cdsJFDJ.Active())
-        return levels;
-    const int type = cdsJFDJ.FieldByName(QStringLiteral("JFLXM"))->Index();
-    const int name = cdsJFDJ.FieldByName(QStringLiteral("JFDJSM"))->Index();
-    for (int row = 0; row < cdsJFDJ.RowCount(); ++row)
-        if (cdsJFDJ.TextAt(row, type) == AType)
-            levels << cdsJFDJ.TextAt(row, name);
-    return levels;
-}
+QStringList TCjManXcForm::Levels(const QString& AType) { return ScoringLevels(cdsJFDJ, AType); }
 
 QString TCjManXcForm::EvaluationTypeOf(const QString& AField)
 {

@@ -4,6 +4,7 @@
 #include "core/JbxxUtil.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
+#include "core/ScoringLevels.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/StdCtrlUtils.h"
@@ -12,7 +13,6 @@
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
-#include "termrecords/ScoringLevels.h"
 #include "termrecords/XsPYFontBar.h"
 #include "termrecords/XsPYSelectFrm.h"
 

@@ -4,6 +4,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
+#include "core/ScoringLevels.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
@@ -14,7 +15,6 @@
 #include "protocol/TermRecords.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
-#include "termrecords/ScoringLevels.h"
 
 #include <QAction>
 #include <QInputDialog>

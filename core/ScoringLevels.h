@@ -1,5 +1,6 @@
 #pragma once
-// The level texts of a scoring type, from the scoring levels' code table (JFDJ), in its order.
+// The level texts of a scoring type, from the scoring levels' code table (JFDJ), in its order;
+// the grade entry's and the term records' pages fill their pick lists of levels from it.
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>
