@@ -18,7 +18,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,8 +85,8 @@ TXsPYManForm::TXsPYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     const QRect bar = teqa::cellRect(2, 0, 2);
     FontBar->setGeometry(bar.x(), bar.y(), bar.width() - 90, bar.height());
     library->setGeometry(bar.right() - 80, bar.y(), 80, bar.height());
-    QWidget* memo = dmoMemo;
-    memo->setGeometry(teqa::cellRect(3, 0, 3, 5));
+    PlaceMemo();
+    pnlData->installEventFilter(this);
     pnlData->setMinimumHeight(teqa::cellRect(8, 0).y());
     FontBar->LoadSettings();
 }
@@ -91,6 +94,24 @@ TXsPYManForm::TXsPYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 TXsPYManForm::~TXsPYManForm()
 {
     FontBar->SaveSettings();
+}
+
+void TXsPYManForm::PlaceMemo()
+{
+    // The memo, five rows high below the font bar, reaches to the panel's right edge, however wide
+    // the window is, so that a long comment is read without scrolling sideways.
+    constexpr int kMargin = 8;
+    constexpr int kLeast = 240;
+    const QRect cells = teqa::cellRect(3, 0, 3, 5);
+    QWidget* memo = dmoMemo;
+    memo->setGeometry(cells.x(), cells.y(), std::max(kLeast, pnlData->width() - cells.x() - kMargin), cells.height());
+}
+
+bool TXsPYManForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlData && event->type() == QEvent::Resize)
+        PlaceMemo();
+    return TTermRecordRowForm::eventFilter(watched, event);
 }
 
 QString TXsPYManForm::CaptionText() const

@@ -31,7 +31,10 @@ public:
 protected:
     void PresetRow(TClientDataSet& ARow, bool AStored) override;
     QString CaptionText() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadGradeList();
+    // The memo's width follows the entry panel's.
+    void PlaceMemo();
 };

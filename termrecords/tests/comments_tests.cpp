@@ -1,7 +1,8 @@
 // End-of-term comments and the comment library against the demo county's server in-process: the
 // grades of the school's grading type, a new comment preset with the class teacher, a comment
 // assembled in the library's picker and saved; the picker's paragraph, its cache and its result;
-// the editor adding the school's own sentence, refusing an empty one and another unit's shared one.
+// the editor adding the school's own sentence, refusing an empty one and another unit's shared one;
+// the memo within the entry panel's width.
 #include "termrecords/tests/term_fixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -91,6 +92,19 @@ TEST_F(Comments, ANewCommentStartsWithTheClassTeacherAndIsAssembledFromTheLibrar
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(StoredComment(), U("该生") + sentences[0] + sentences[1] + QStringLiteral("\r\n"));
     EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(Comments, TheMemoEndsAtTheEntryPanelsRightEdge)
+{
+    auto* page = Open();
+    QWidget* memo = page->findChild<QWidget*>(QStringLiteral("dmoMemo"));
+    ASSERT_TRUE(memo);
+    // A window of 800 pixels leaves the panel about 580; a wide one more than the memo's cells.
+    for (int width : {580, 1200}) {
+        page->pnlData->resize(width, page->pnlData->height());
+        EXPECT_LT(memo->geometry().right(), width) << width;
+        EXPECT_GT(memo->geometry().right(), width - 20) << width;
+    }
 }
 
 TEST_F(Comments, TheJuniorSchoolsGradesFollowItsSettingAndGradeThreeOfAGeneralClassWritesTheComprehensiveComment)
