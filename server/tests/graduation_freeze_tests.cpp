@@ -2,10 +2,13 @@
 // procedures aside, until a restore takes him back to in school.
 #include "server/tests/procs_fixture.h"
 
+#include "protocol/Exam.h"
 #include "protocol/Grades.h"
 #include "protocol/Graduation.h"
 #include "protocol/Roll.h"
+#include "protocol/StatusChange.h"
 #include "protocol/TermRecords.h"
+#include "protocol/Transfers.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
 
@@ -163,6 +166,97 @@ TEST_F(FreezeTest, ARegisteredClassIsFrozenUntilItIsRestored)
     Graduate(bjbh, protocol::open_xs_byxx_insertedit::Restore);
     EXPECT_EQ(SaveAward(xh[0]), QString());
     EXPECT_EQ(ChangeName(xh[1]), QString());
+}
+
+// The procedures that change a student's standing outside change sets: a status change, a class
+// move, a transfer, a number of a renumbering and a proficiency-exam candidate's transfer list.
+TEST_F(FreezeTest, StatusChangesMovesRenumberingAndTheExamRefuseAGraduate)
+{
+    const SessionContext admin = Admin();
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString graduate = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '98'"), {S1});
+    const QString name = Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {graduate});
+    const QString bjbh = Text(QStringLiteral("SELECT BJBH FROM XS_JBXX WHERE XH = ?"), {graduate});
+    ASSERT_FALSE(graduate.isEmpty());
+
+    // A suspension waiting for the bureau when the pupil's class graduates.
+    Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFZXXX = '否', SFJYJ = '是', SFDSJYJ = '否' WHERE XXDM = ? AND YDM = '01' AND NJM = '16'"),
+              {S1});
+    const QString waiting = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = '20191603'"));
+    const QVariantMap suspension{{"school", S1}, {"YDRQ", "2024-10-08"}, {"YXXDM", S1}, {"BZ", QStringLiteral("备注")},
+                                     {"BXBZ", QStringLiteral("肺炎")}, {"XXYYSM", QStringLiteral("患病")}, {"XXSCSM", QStringLiteral("1年")},
+                                     {"BXJYYY", QStringLiteral("县医院")}};
+    const auto suspend = [&](const QString& xh) {
+        QVariantMap v = suspension;
+        v.insert(QStringLiteral("XH"), xh);
+        return Exec(admin, QLatin1String(protocol::open_xs_yd_xx_insert::Proc.Name),
+                    ByName(admin, protocol::open_xs_yd_xx_insert::Proc, protocol::open_xs_yd_xx_insert::Register, v));
+    };
+    const QString guid = suspend(waiting).value(1);
+    ASSERT_FALSE(guid.isEmpty());
+    Graduate(QStringLiteral("20191603"));
+
+    // A candidate of the senior school whose record is a graduate's.
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'HK_BMKSRQ'"),
+              {QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))});
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'HK_BMJSRQ'"),
+              {QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy/MM/dd"))});
+    const QString kh = Text(QStringLiteral("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND XH IS NOT NULL"));
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = (SELECT XH FROM HK_KS_JBXX WHERE KH = ?)"), {kh});
+    const SessionContext exam = Session(QLatin1String(demo::kSchool3Admin));
+
+    struct Case {
+        const char* Path;
+        std::function<void()> Write;
+    };
+    const Case cases[] = {
+        {"a suspension registered", [&] { suspend(graduate); }},
+        {"the waiting suspension approved", [&] {
+             namespace d = protocol::open_xs_yd_sp_tmp_upate_local;
+             Exec(bureau, QLatin1String(d::Proc.Name),
+                  ByName(bureau, d::Proc, d::Approve,
+                         {{"GUID_ID", guid}, {"SPLXM", Text(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid})}}));
+         }},
+        {"a class adjustment", [&] {
+             namespace m = protocol::open_xs_yd_bjtz_insert;
+             Exec(admin, QLatin1String(m::Proc.Name),
+                  ByName(admin, m::Proc, m::Move,
+                         {{"XH", graduate}, {"YXXDM", S1}, {"YBJBH", bjbh}, {"XXXDM", S1}, {"XBJBH", QStringLiteral("20191601")}, {"XN", kYear},
+                          {"XQ", kTerm}, {"NJM", "16"}, {"GUID_ID", NewGuid()}}));
+         }},
+        {"a transfer within the province", [&] {
+             namespace t = protocol::open_xs_yd_zx_insert_xqn;
+             Exec(admin, QLatin1String(t::Proc.Name),
+                  ByName(admin, t::Proc, t::BySender,
+                         {{"XH", graduate}, {"YXXDM", S1}, {"XXXDM", QLatin1String(demo::kSchool2)}, {"ZXYY", QStringLiteral("搬家")},
+                          {"GUID_ID", NewGuid()}}));
+         }},
+        {"a transfer out of the province checked", [&] {
+             namespace t = protocol::open_xs_yd_check_ydjs;
+             Call(admin, QLatin1String(t::Proc.Name), {graduate, name, kYear, kTerm});
+         }},
+        {"a new card number of the grade's renumbering", [&] {
+             namespace r = protocol::open_xs_jbxx;
+             Exec(admin, QLatin1String(r::Proc.Name),
+                  ByName(admin, r::Proc, r::StageCard, {{"student", graduate}, {"class", bjbh}, {"XNBH", QStringLiteral("Y010216001")}}));
+         }},
+        {"a candidate's transfer list", [&] {
+             namespace k = protocol::open_hk_kjbg;
+             Exec(exam, QLatin1String(k::Proc.Name),
+                  ByName(exam, k::Proc, k::Change,
+                         {{"school", QLatin1String(demo::kSchool3)}, {"examSchool", "470123"}, {"key", "'" + kh + "'"},
+                          {"table", "hk_ks_zrxx"}, {"origin", QStringLiteral("是")}, {"grade", "32"}}));
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Outcome(c.Write), kFrozen) << c.Path;
+    EXPECT_EQ(Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {waiting}), QStringLiteral("98"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE XH = ?"), {graduate}), 0);
+    EXPECT_NE(Text(QStringLiteral("SELECT SFZR FROM HK_KS_JBXX WHERE KH = ?"), {kh}), QStringLiteral("是"));
+    // The candidates' refresh takes a graduate for one who is still the school's, not one who left.
+    namespace ks = protocol::open_hk_ks_jbxx;
+    Exec(exam, QLatin1String(ks::Proc.Name), ByName(exam, ks::Proc, ks::Update, {{"school", QLatin1String(demo::kSchool3)}, {"grade", "32"}}));
+    EXPECT_NE(Text(QStringLiteral("SELECT SFKH FROM HK_KS_JBXX WHERE KH = ?"), {kh}), QStringLiteral("是"));
 }
 
 } // namespace graduation_freeze_tests

@@ -174,8 +174,10 @@ ProcResult UpdateCandidates(const ProcCall& call)
                            "s.XH = %1.XH AND s.XXDM = ? AND s.XSZT = '01')")
                 .arg(kCandidates, GradeCandidates()),
             {call.Session.FullName, today, prefix, s.Xxdm});
+    // A graduate did not leave: his candidate record stays as it was.
     const QList<QVariantList> left = db.Rows(QStringLiteral("SELECT ID, KH FROM %1 WHERE %2 AND COALESCE(SFKH, '') <> ? AND NOT EXISTS "
-                                                            "(SELECT 1 FROM XS_JBXX s WHERE s.XH = %1.XH AND s.XXDM = ? AND s.XSZT = '01')")
+                                                            "(SELECT 1 FROM XS_JBXX s WHERE s.XH = %1.XH AND (s.XSZT IN ('98', '99') "
+                                                            "OR s.XXDM = ? AND s.XSZT = '01'))")
                                                  .arg(kCandidates, GradeCandidates()),
                                              {prefix, Yes(), s.Xxdm});
     for (const QVariantList& r : left) {
@@ -361,9 +363,10 @@ ProcResult ChangeTransfers(const ProcCall& call)
     const QString xn = SchoolYear(db);
     const QVariant today = Today(db);
     for (const QString& kh : numbers) {
-        const QList<QVariantList> candidate = db.Rows(QStringLiteral("SELECT XM, XXDM FROM %1 WHERE KH = ?").arg(kCandidates), {kh});
+        const QList<QVariantList> candidate = db.Rows(QStringLiteral("SELECT XM, XXDM, XH FROM %1 WHERE KH = ?").arg(kCandidates), {kh});
         if (candidate.isEmpty())
             throw AppError(QStringLiteral("考号为%1的考生不存在").arg(kh));
+        RequireNotGraduated(db, TextOf(candidate[0].value(2)));
         const QString njm = QStringLiteral("3%1").arg(xn.mid(2, 2).toInt() - kh.left(2).toInt() + 1);
         if (adding) {
             if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE KH = ? AND XN = ?").arg(table), {kh, xn}).isNull())

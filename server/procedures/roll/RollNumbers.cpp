@@ -326,6 +326,7 @@ ProcResult StageNumber(const ProcCall& call, const NumberKind& kind, const char*
     const GradeRef g{s.Xxdm, s.Njm};
     if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
+    RequireNotGraduated(call.Db, s.Xh);
     const QString base = OpenJobBase(call.Db, kind, g);
     const QString number = call.Text(numberValue).trimmed();
     const int digits = BaseOf(call.Db, kind, g.Xxdm, g.Njm).Digits;
@@ -373,6 +374,8 @@ ProcResult CloseRenumbering(const ProcCall& call, const NumberKind& kind)
     const QVariant today = call.Db.ToDb(ColumnType::Date, QDate::currentDate());
     QSqlQuery update = call.Db.Prepare(QStringLiteral("UPDATE XS_JBXX SET %1 = ?, XGR = ?, XGRQ = ? WHERE XH = ?").arg(kind.Column));
     for (const QVariantList& c : changes) {
+        // A student staged before his class graduated keeps his number.
+        RequireNotGraduated(call.Db, c[0].toString());
         call.Db.Run(update, {c[2], call.Session.FullName, today, c[0]});
         WriteChangeLog(call.Db, call.Session, QLatin1String(kStudents), c[0].toString(), QStringLiteral("U"), {{kind.Column, c[1], c[2]}});
     }

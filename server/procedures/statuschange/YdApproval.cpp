@@ -314,6 +314,8 @@ void Complete(Store& db, const SessionContext& s, const QString& guid)
         RecordCompletedChange(db, s, guid, reg[0], CompleteIncrease(db, s, guid, *kind));
         return;
     }
+    // A student who graduated while his request waited keeps his record.
+    RequireNotGraduated(db, xh);
     const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {xh});
     if (st.isEmpty() || st[0][0].toString() != QLatin1String(kind->FromState))
         throw AppError(QStringLiteral("学生%1已不在校，该%2不能完成").arg(st.isEmpty() ? Shown(xh) : st[0][6].toString(), QString::fromUtf8(kind->Word)));

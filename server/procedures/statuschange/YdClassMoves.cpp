@@ -174,6 +174,7 @@ Student RequireStudentIn(Store& db, const QString& xh, const QString& xxdm, cons
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
     const QVariantList& r = rows[0];
+    RequireNotGraduated(db, xh);
     if (r[6].toString() != QLatin1String("01"))
         throw AppError(QStringLiteral("学生%1不在校，不能调整班级").arg(r[0].toString()));
     if (r[1].toString() != xxdm || r[3].toString() != bjbh)

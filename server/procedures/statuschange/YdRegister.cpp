@@ -43,6 +43,7 @@ Student RequireStudent(const ProcCall& call, const QString& xxdm, const QString&
     const QVariantList& r = rows.first();
     if (r[1].toString() != xxdm)
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
+    RequireNotGraduated(call.Db, xh);
     if (r[6].toString() != QLatin1String("01"))
         throw AppError(QStringLiteral("学生%1不在校，不能进行%2登记").arg(r[0].toString(), QString::fromUtf8(kind.Word)));
     return {r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString(), r[5].toString()};

@@ -138,6 +138,7 @@ Student RequireStudent(Store& db, const QString& xh)
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
     const QVariantList& r = rows[0];
+    RequireNotGraduated(db, xh);
     if (r[6].toString() != QLatin1String("01"))
         throw AppError(QStringLiteral("学生%1不在校，不能转学").arg(r[0].toString()));
     return {r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString(), r[5].toString()};

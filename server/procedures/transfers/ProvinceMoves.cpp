@@ -149,6 +149,7 @@ ProcResult CheckTransferable(const ProcCall& call)
         throw AppError(QStringLiteral("没有找到学生%1").arg(Shown(call.Text("XM"))));
     if (!call.Session.Delegated())
         rights::RequireSchoolScope(call, st[0][2].toString());
+    RequireNotGraduated(db, xh);
     if (st[0][1].toString() != QLatin1String("01"))
         throw AppError(QStringLiteral("学生%1不在校，不能转学").arg(st[0][0].toString()));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = ? AND %1").arg(Pending()), {xh}).isNull())
@@ -215,6 +216,7 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh});
         if (st.isEmpty())
             throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
+        RequireNotGraduated(db, xh);
         if (st[0][6].toString() != QLatin1String("01"))
             throw AppError(QStringLiteral("学生%1不在校，不能转学").arg(st[0][0].toString()));
         r.Xxdm = st[0][1].toString();
@@ -435,6 +437,7 @@ ProcResult CloseSide(const ProcCall& call)
     const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {m.Xh});
     if (st.isEmpty())
         throw AppError(QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(Shown(m.Xh)));
+    RequireNotGraduated(db, m.Xh);
     const QVariantList& old = st[0];
     const SessionContext& s = call.Session;
     QList<ChangeLogEntry> log;
