@@ -344,6 +344,8 @@ void TXsPYEditForm::actSaveExecute()
 {
     if (!cdsPYDetail.Active())
         return;
+    // What is typed counts even while the memo keeps the focus (a save from the keyboard).
+    memoPY->FieldLink().UpdateRecord();
     CheckAndRaise(FieldText(cdsPYDetail, "PY").trimmed().isEmpty(), QStringLiteral("请输入评语内容!"), memoPY);
     const bool added = cdsPYDetail.State() == dsInsert || FieldText(cdsPYDetail, "ID").isEmpty();
     const QString guid = FieldText(cdsPYDetail, "GUID_ID");

@@ -5,6 +5,7 @@
 // the memo within the entry panel's width.
 #include "termrecords/tests/term_fixture.h"
 
+#include "core/widgets/DBCtrls.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "termrecords/XsPYManFrm.h"
 #include "termrecords/XsPYSelectFrm.h"
@@ -189,7 +190,8 @@ TEST_F(Comments, TheEditorAddsTheSchoolsOwnSentenceAndRefusesEmptyAndSharedOnes)
         editor->actSave->trigger();
         EXPECT_EQ(failures.value(0), U("请输入评语内容!"));
         failures.clear();
-        ds.FieldByName(QStringLiteral("PY"))->SetAsString(U("本校自编评语。"));
+        // Typed into the memo, which keeps the focus: the save takes what it shows.
+        editor->memoPY->insertPlainText(U("本校自编评语。"));
         editor->actSave->trigger();
         EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(FieldText(ds, "PY"), U("本校自编评语。"));
