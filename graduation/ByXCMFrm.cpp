@@ -12,6 +12,7 @@
 #include "exchange/PrintByzsConfigFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "graduation/ByInitFrm.h"
+#include "graduation/ByGridUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
@@ -80,7 +81,8 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     ReloadScope = rsEveryNode;
     // The grid is the page: the student panel of the base stays hidden.
     pnlData->hide();
-    bbtnDelete->hide();
+    // Through its action: the button follows the action's visibility on every change.
+    actDelete->setVisible(false);
     actInsert->setText(QStringLiteral("初始化"));
     const auto idle = [] { return !ProgressShown(); };
     const auto rows = [this, idle] { return idle() && teqa::hasRows(cdsXSBY); };
@@ -96,6 +98,8 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史信息"), &TByXCManForm::actHistroyExecute, rows);
     for (QAction* a : {actRestore, actBYZS, actBYMC, actHistroy})
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    PutButtonsBesideGrid(*this, dbgResult);
+    EnterMovesToNextRow(dbgResult);
 }
 
 void TByXCManForm::AfterOpen()
@@ -131,16 +135,8 @@ void TByXCManForm::LoadData(const TNaviNode*) { LoadClassStudents(); }
 
 void TByXCManForm::LoadClassStudents()
 {
-    cdsXSBY.SetData(OpenByxx(byxx::Students));
-    teqa::applyFieldDesc(kRegistration, cdsXSBY);
-    // The packet brought new fields: the grid's columns and the page's hooks follow them.
-    if (EditSource)
-        SetDataSource(EditSource);
     m_runOffsets.clear();
-    if (cdsXSBY.IsEmpty())
-        cdsXSBY.Close();
-    else
-        cdsXSBY.First();
+    ShowClassRows(*this, cdsXSBY, kRegistration, OpenByxx(byxx::Students));
 }
 
 void TByXCManForm::DataSetAfterInsert(TClientDataSet& DataSet)

@@ -110,6 +110,13 @@ TEST_F(RegisterPages, AClassGraduatesWithARunOfNumbersAndIsRestored)
     EXPECT_FALSE(FieldText(rows, "XM").isEmpty());
     EXPECT_FALSE(page->actSave->isEnabled());
     EXPECT_FALSE(page->actRestore->isEnabled());
+    // Enter goes down the class and stops on its last student.
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), 2);
+    rows.Last();
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), count);
+    EXPECT_EQ(rows.RecordCount(), count);
 
     answers = {QMessageBox::Yes};
     Initialise(QStringLiteral("2025000001"));
