@@ -1,13 +1,16 @@
 #include "graduation/GraduationPages.h"
 
+#include "graduation/ByQXMFrm.h"
 #include "graduation/BySFrm.h"
 #include "graduation/ByXCMFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/ManBase2Frm.h"
+#include "shell/ManBase3Frm.h"
 #include "shell/PageRegistry.h"
 
 void registerGraduationPages(PageRegistry& registry)
 {
     registry.registerPage<TBySelectForm, TLinkSelectForm>();
     registry.registerPage<TByXCManForm, TManBase2Form>();
+    registry.registerPage<TByQXManForm, TManBase3Form>();
 }
