@@ -95,7 +95,7 @@ inline constexpr Procedure Proc{"open_xs_xkc_xk_update",
 namespace open_xs_cj_gz {
 enum Op {
     ClassStudents = 1,    // the class's students with the module's credits XF
-    StudentGrades = 2,    // the student's grade of the module
+    StudentGrades = 2,    // the student's grade of the module, with his XH (the page merges by it)
     StudentStudy = 3,     // his study record of the module
     ClassCredits = 4,     // the class's credits of the module
     TeachingStudents = 5, // as 1 for the teaching class
@@ -103,13 +103,17 @@ enum Op {
     TypeChangeable = 11,  // one row, "是" when the module's credit type may change
     ClassGrade = 21,      // NJM and NJSM of the class
     TeachingGrade = 22,   // of the teaching class
+    ImportClasses = 23,   // the grade's classes that opened the module, BJBH, BJMC, with its XF and KCLXM
+    ImportTeaching = 24,  // the grade's teaching classes of the module (BJBH their GUID_ID), likewise
+    StudentRecords = 25,  // the student's records of the module, one row each, with their three ids
     Requirement = 31,     // the module's XF and the class's grade's BXXF, WK1AXF, LK1AXF
     StudentCredits = 32,  // the student's credits of the course
 };
 inline constexpr Procedure Proc{"open_xs_cj_gz",
                                 {"school", "class", "grade", "year", "term", "XH", "exam", "XKM", "MKM", "node"},
                                 {ClassStudents, StudentGrades, StudentStudy, ClassCredits, TeachingStudents, TeachingCredits,
-                                 TypeChangeable, ClassGrade, TeachingGrade, Requirement, StudentCredits}};
+                                 TypeChangeable, ClassGrade, TeachingGrade, ImportClasses, ImportTeaching, StudentRecords,
+                                 Requirement, StudentCredits}};
 } // namespace open_xs_cj_gz
 
 // One student's module records from one grid row; IDCJ, IDXX, IDXF 0 for a record not stored.

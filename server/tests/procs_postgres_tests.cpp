@@ -215,6 +215,47 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
         }
     }
 
+    // The senior modules' index kinds, the module import's reads and a module row stored, as on SQLite.
+    {
+        const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        const SessionContext onSqlite = Session(QLatin1String(demo::kSchool3Admin));
+        const QString county = QLatin1String(demo::kCounty), school = QLatin1String(demo::kSchool3);
+        const auto both = [&](const QString& name, const QVariantList& params) {
+            const Answer pg = Decode(registry.Call(db, senior, name, params).Data);
+            QVariantList local = params;
+            if (local.size() > 2 && local[2] == senior.UserId)
+                local[2] = onSqlite.UserId;
+            if (local.size() > 1 && local[1] == senior.UserId)
+                local[1] = onSqlite.UserId;
+            EXPECT_EQ(pg.Rows, Open(onSqlite, name, local).Rows) << name.toStdString();
+            return pg;
+        };
+        const auto level = [&](int kind, const QStringList& codes) {
+            QVariantList p{kind, senior.UserId, senior.UserKind, senior.SXM, senior.XXDM, 1302, QString::fromUtf8(demo::kSchoolYear),
+                           QString::fromUtf8(demo::kTerm)};
+            for (const QString& c : codes)
+                p << c;
+            p << QString();
+            static const char* const loaders[] = {"pub_open_data_first", "pub_open_data_second", "pub_open_data_third", "pub_open_data_fourth",
+                                                   "pub_open_data_fifth"};
+            return both(QLatin1String(loaders[codes.size()]), p);
+        };
+        EXPECT_GT(level(330, {county, school}).Count(), 0);
+        EXPECT_GT(level(425, {county, school, QStringLiteral("0300031")}).Count(), 0);
+        EXPECT_EQ(level(328, {county, school}).Count(), 1);
+        EXPECT_EQ(level(424, {county, school, QStringLiteral("030201332")}).Count(), 2);
+        EXPECT_GT(level(316, {county, school}).Count(), 0);
+        EXPECT_GT(level(438, {county, school, QStringLiteral("32")}).Count(), 0);
+        const auto gz = [&](int op, const QString& xkm, const QString& mkm, const QString& xh = QString()) {
+            return QVariantList{op, senior.UserKind, senior.UserId, senior.SXM, school, QString(), "32",
+                                          QString::fromUtf8(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), xh, "24", xkm, mkm, QString()};
+        };
+        EXPECT_GT(both(QStringLiteral("open_xs_cj_gz"), gz(23, "030", "003")).Count(), 0);
+        EXPECT_EQ(both(QStringLiteral("open_xs_cj_gz"), gz(24, "030", "201")).Count(), 2);
+        const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_ZHSJ_XF WHERE XKM = '030' AND MKM = '003'")).toString();
+        EXPECT_EQ(both(QStringLiteral("open_xs_cj_gz"), gz(25, "030", "003", xh)).Count(), 1);
+    }
+
     // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
     const QString nul = QStringLiteral("XM = 'a") + QChar(0) + QStringLiteral("'");
     const QString nulMessage = QStringLiteral("查询条件不正确: 第8个字符处的字符串含有空字符");

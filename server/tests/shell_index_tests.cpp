@@ -225,3 +225,52 @@ TEST_F(ShellIndexTest, GraduatingClassesByKind)
 }
 
 } // namespace shell_index_tests
+
+namespace shell_index_tests {
+
+// The senior modules' trees: a module node carries course, module and type (and a teaching
+// class's grade); the administrator reaches every opening and teaching class of the school, the
+// teacher only those he teaches.
+TEST_F(ShellIndexTest, ModuleTreesByOpeningAndTeachingClass)
+{
+    const SessionContext admin = Session(U(demo::kSchool3Admin));
+    const SessionContext teacher = Session(U(demo::kSchool3User));
+    const QString county = U(demo::kCounty);
+    const QString school = U(demo::kSchool3);
+    const QString maths = QStringLiteral("0300031"), elective = QStringLiteral("030201332");
+
+    // The compulsory mode: the modules opened this term (each grade its own of the nine courses),
+    // then the classes that opened one.
+    const QStringList opened = Column(Level(admin, 330, 1302, {county, school}));
+    EXPECT_EQ(opened.size(), 27);
+    EXPECT_TRUE(opened.contains(maths));
+    const QStringList classes = Column(Level(admin, 425, 1302, {county, school, maths}));
+    EXPECT_TRUE(classes.contains(QStringLiteral("20233201")));
+    EXPECT_EQ(Column(Level(teacher, 330, 1302, {county, school})), QStringList{maths});
+    EXPECT_EQ(Column(Level(teacher, 425, 1302, {county, school, maths})), QStringList{QStringLiteral("20233201")});
+
+    // The elective mode: the module with teaching classes, per grade; the teacher's own class.
+    EXPECT_EQ(Column(Level(admin, 328, 1302, {county, school})), QStringList{elective});
+    EXPECT_EQ(Level(admin, 424, 1302, {county, school, elective}).Count(), 2);
+    const Answer own = Level(teacher, 424, 1302, {county, school, elective});
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_TRUE(own.Rows[0][1].toString().endsWith(U("班")));
+    // The registration's classes: the teaching class's grade's general classes.
+    const QStringList registering = Column(Level(admin, 518, 1299, {county, school, elective, own.Rows[0][0].toString()}));
+    EXPECT_TRUE(registering.contains(QStringLiteral("20233201")));
+    for (const QString& c : registering)
+        EXPECT_EQ(Text(QStringLiteral("SELECT NJM FROM XX_BJ WHERE BJBH = ? AND XN = ?"), {c, U(demo::kSchoolYear)}), QStringLiteral("32")) << c.toStdString();
+
+    // The module codes' courses and the teaching classes' electives of a grade.
+    const QStringList courses = Column(Level(admin, 316, 1299, {county, school}));
+    EXPECT_TRUE(courses.contains(QStringLiteral("030")) && courses.contains(QStringLiteral("210")));
+    const QStringList electives = Column(Level(admin, 438, 1299, {county, school, QStringLiteral("32")}));
+    EXPECT_TRUE(electives.contains(QStringLiteral("030201")));
+    EXPECT_FALSE(electives.contains(QStringLiteral("030001"))) << "a compulsory module forms no teaching class";
+
+    // The proficiency grades' subjects of a class; another school's refused.
+    EXPECT_EQ(Level(admin, 404, 1302, {county, school, QStringLiteral("20233201")}).Count(), 12);
+    EXPECT_EQ(Refusal(admin, Loader(2), Params(admin, 330, 1302, {county, U(demo::kSchool1)})), U(rights::kOtherSchool));
+}
+
+} // namespace shell_index_tests

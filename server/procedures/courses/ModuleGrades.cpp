@@ -471,6 +471,93 @@ AnswerColumn Col(const QString& expr, const QString& name, ColumnType type = Col
     return {expr, name, type, size};
 }
 
+// Ops 23 and 24: the classes of the grade a module import may write, each with the module's
+// credits and type: the classes that opened it in the term, or its teaching classes; a school
+// user his own (as teacher, or granted the class and module).
+ProcResult ImportClassList(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString xxdm = call.Text("school"), xkm = call.Text("XKM"), mkm = call.Text("MKM"), njm = call.Text("grade");
+    const Module m = RequireModule(db, xxdm, xkm, mkm);
+    const bool teacherOnly = protocol::IsSchoolUser(call.Session.UserKind);
+    QList<QVariantList> rows;
+    if (call.OpCode == gz::ImportTeaching) {
+        for (const QVariantList& j : db.Rows(QStringLiteral("SELECT GUID_ID, JXBMC, USER_ID FROM XX_BJKC_JXB WHERE XXDM = ? AND XKM = ? AND "
+                                                            "MKM = ? AND NJM = ? AND XN = ? AND XQ = ? ORDER BY JXBMC, ID"),
+                                             {xxdm, xkm, mkm, njm, call.Text("year"), call.Text("term")}))
+            if (!teacherOnly || TextOf(j[2]) == call.Session.UserId)
+                rows.append({j[0], j[1], m.Credits, m.Type});
+    } else {
+        for (const QVariantList& o : db.Rows(QStringLiteral("SELECT o.BJBH, b.BJMC, o.RKJS_GUID FROM XX_BJKC_MK o JOIN XX_BJ b ON b.BJBH = o.BJBH "
+                                                            "AND b.XN = o.XN AND b.XQ = o.XQ WHERE o.XXDM = ? AND o.XKM = ? AND o.MKM = ? "
+                                                            "AND o.NJM = ? AND o.XN = ? AND o.XQ = ? ORDER BY o.BJBH"),
+                                             {xxdm, xkm, mkm, njm, call.Text("year"), call.Text("term")})) {
+            bool entered = !teacherOnly || TextOf(o[2]) == call.Session.UserId;
+            if (!entered) {
+                try {
+                    rights::RequireGradeEntryScope(db, call.Session, TextOf(o[0]), xkm, mkm);
+                    entered = true;
+                } catch (const AppError&) {
+                }
+            }
+            if (entered)
+                rows.append({o[0], o[1], m.Credits, m.Type});
+        }
+    }
+    return ProcResult::FromPacket(Packet(db,
+                                         {Field(QStringLiteral("BJBH"), ColumnType::Text, 36), Field(QStringLiteral("BJMC"), ColumnType::Text, 40),
+                                          Field(QStringLiteral("XF"), ColumnType::Integer, 0), Field(QStringLiteral("KCLXM"), ColumnType::Text, 2)},
+                                         {ColumnType::Text, ColumnType::Text, ColumnType::Integer, ColumnType::Text}, rows));
+}
+
+// Op 25: one student's records of the module, one row a credit with its grade and study record
+// (a grade without a credit on a row of its own), so that an import updates the one it keeps.
+ProcResult StudentModuleRecords(const ProcCall& call)
+{
+    const Pupil p = RequirePupil(call, call.Text("XH"));
+    const QString xkm = call.Text("XKM"), mkm = call.Text("MKM");
+    const QString row = QStringLiteral("SELECT %1, COALESCE(g.ID, 0), COALESCE(k.ID, 0), COALESCE(f.ID, 0), COALESCE(f.MKSM, g.FXSM), "
+                                       "COALESCE(f.SFSH, ?), COALESCE(f.XN, g.XN), COALESCE(f.XQ, g.XQ), %2.XH, g.FS, g.BZ, g.XKPXH, k.XXTD, "
+                                       "k.ZYQK, k.XXKS, k.QQKS, k.QQQK, f.XF, f.XFLXM ");
+    const QString study = QStringLiteral("LEFT JOIN %1 k ON k.XH = %2.XH AND k.XKM = %2.XKM AND k.MKM = %3 ").arg(kStudy);
+    QList<QVariantList> rows = call.Db.Rows(
+        row.arg(QStringLiteral("f.ID"), QStringLiteral("f"))
+            + QStringLiteral("FROM %1 f LEFT JOIN %2 g ON g.XH = f.XH AND g.KSLXM = '24' AND g.XKM = f.XKM AND g.FXM = f.MKM ").arg(kCredits, kGrades)
+            + study.arg(QStringLiteral("f"), QStringLiteral("f.MKM")) + QStringLiteral("WHERE f.XH = ? AND f.XKM = ? AND f.MKM = ? ORDER BY f.ID"),
+        {No(), p.Xh, xkm, mkm});
+    rows += call.Db.Rows(row.arg(QStringLiteral("g.ID"), QStringLiteral("g"))
+                             + QStringLiteral("FROM %1 g LEFT JOIN %2 f ON 1 = 0 ").arg(kGrades, kCredits)
+                             + study.arg(QStringLiteral("g"), QStringLiteral("g.FXM"))
+                             + QStringLiteral("WHERE g.XH = ? AND g.KSLXM = '24' AND g.XKM = ? AND g.FXM = ? AND NOT EXISTS (SELECT 1 FROM %1 c "
+                                              "WHERE c.XH = g.XH AND c.XKM = g.XKM AND c.MKM = g.FXM) ORDER BY g.ID")
+                                   .arg(kCredits),
+                         {No(), p.Xh, xkm, mkm});
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    const auto add = [&](const char* name, ColumnType type, int size) {
+        fields << Field(QLatin1String(name), type, size);
+        types << type;
+    };
+    for (const char* id : {"ID", "IDCJ", "IDXX", "IDXF"})
+        add(id, ColumnType::Integer, 0);
+    add("MKSM", ColumnType::Text, 30);
+    add("SFSH", ColumnType::Text, 2);
+    add("XN", ColumnType::Text, 9);
+    add("XQ", ColumnType::Text, 2);
+    add("XH", ColumnType::Text, 21);
+    add("FS", ColumnType::Text, 10);
+    add("BZ", ColumnType::Text, 40);
+    add("XKPXH", ColumnType::Integer, 0);
+    add("XXTD", ColumnType::Text, 200);
+    add("ZYQK", ColumnType::Text, 400);
+    add("XXKS", ColumnType::Integer, 0);
+    add("QQKS", ColumnType::Integer, 0);
+    add("QQQK", ColumnType::Text, 400);
+    add("XF", ColumnType::Integer, 0);
+    add("XFLXM", ColumnType::Text, 1);
+    return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
+}
+
 ProcResult OpenModuleData(const ProcCall& call)
 {
     Store& db = call.Db;
@@ -497,7 +584,7 @@ ProcResult OpenModuleData(const ProcCall& call)
         const Pupil p = RequirePupil(call, call.Text("XH"));
         return ProcResult::FromPacket(SelectPacket(
             db,
-            {Col("ID", "ID", ColumnType::Integer, 0), Col("FXSM", "MKSM"), Col("CJLXM", "CJLXM", ColumnType::Text, 1),
+            {Col("ID", "ID", ColumnType::Integer, 0), Col("XH", "XH", ColumnType::Text, 21), Col("FXSM", "MKSM"), Col("CJLXM", "CJLXM", ColumnType::Text, 1),
              Col("FS", "FS", ColumnType::Text, 10), Col("BZ", "BZ", ColumnType::Text, 40), Col("LRR", "LRR"),
              Col("LRRQ", "LRRQ", ColumnType::DateTime, 0), Col("XGR", "XGR"), Col("XGRQ", "XGRQ", ColumnType::DateTime, 0),
              Col("XN", "XN", ColumnType::Text, 9), Col("XQ", "XQ", ColumnType::Text, 2)},
@@ -507,7 +594,7 @@ ProcResult OpenModuleData(const ProcCall& call)
         const Pupil p = RequirePupil(call, call.Text("XH"));
         return ProcResult::FromPacket(SelectPacket(
             db,
-            {Col("ID", "ID", ColumnType::Integer, 0), Col("MKSM", "MKSM"), Col("XXTD", "XXTD", ColumnType::Text, 200),
+            {Col("ID", "ID", ColumnType::Integer, 0), Col("XH", "XH", ColumnType::Text, 21), Col("MKSM", "MKSM"), Col("XXTD", "XXTD", ColumnType::Text, 200),
              Col("ZYQK", "ZYQK", ColumnType::Text, 400), Col("XXKS", "XXKS", ColumnType::Integer, 0), Col("QQKS", "QQKS", ColumnType::Integer, 0),
              Col("QQQK", "QQQK", ColumnType::Text, 400), Col("XN", "XN", ColumnType::Text, 9), Col("XQ", "XQ", ColumnType::Text, 2)},
             QStringLiteral("FROM %1 WHERE XH = ? AND XKM = ? AND MKM = ? ORDER BY ID").arg(kStudy), {p.Xh, xkm, mkm}));
@@ -531,6 +618,11 @@ ProcResult OpenModuleData(const ProcCall& call)
         const QVariantList binds = teaching ? QVariantList{call.Text("class")} : QVariantList{call.Text("class"), call.Text("year"), call.Text("term")};
         return ProcResult::FromPacket(SelectPacket(db, {Col("c.NJM", "NJM", ColumnType::Text, 2), Col("n.NJSM", "NJSM", ColumnType::Text, 20)}, from, binds));
     }
+    case gz::ImportClasses:
+    case gz::ImportTeaching:
+        return ImportClassList(call);
+    case gz::StudentRecords:
+        return StudentModuleRecords(call);
     case gz::Requirement: {
         const QString njm = TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"),
                                              {call.Text("class"), call.Text("year"), call.Text("term")}));
@@ -713,8 +805,8 @@ void AddModuleGradeProcedures(ProcedureRegistry& registry)
     const QString entry = rights::Nodes({kEntryNode});
     registry.Add(Procedure(gz::Proc, rights::Nodes({kEntryNode, kReviewNode}))
                      .Open({gz::ClassStudents, gz::StudentGrades, gz::StudentStudy, gz::ClassCredits, gz::TeachingStudents,
-                            gz::TeachingCredits, gz::TypeChangeable, gz::ClassGrade, gz::TeachingGrade, gz::Requirement,
-                            gz::StudentCredits},
+                            gz::TeachingCredits, gz::TypeChangeable, gz::ClassGrade, gz::TeachingGrade, gz::ImportClasses,
+                            gz::ImportTeaching, gz::StudentRecords, gz::Requirement, gz::StudentCredits},
                            OpenModuleData));
     registry.Add(Procedure(save::Proc, rights::Nodes({kEntryNode, kReviewNode}))
                      .Exec(save::Store, StoreModuleRow)

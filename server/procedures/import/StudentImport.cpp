@@ -1,5 +1,6 @@
 // The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
-// belongs to (op 1; op 2 and op 4, the grade import's, with the keys as values to bind), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
+// belongs to (op 1; op 2 and op 4, the grade import's, and op 5, the module import's among a
+// module's registered students, with the keys as values to bind), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
 // (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
 //
 // A row's search condition comes from the client: it is read by the condition grammar over the
@@ -256,12 +257,18 @@ constexpr int kFitnessNode = 23;
 // The key columns equal to the values of [8], a JSON object of key column and value: the keys are
 // read as names of the key columns and every value is bound, so no text of the sheet becomes part
 // of the statement.
-void AddKeyValues(const ProcCall& call, QStringList& where, QVariantList& binds)
+QJsonObject KeyObject(const ProcCall& call)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
     if (!doc.isObject() || doc.object().isEmpty())
         throw AppError(QStringLiteral("查找字段信息不全!"));
-    const QJsonObject keys = doc.object();
+    return doc.object();
+}
+
+void AddKeyValues(const QJsonObject& keys, QStringList& where, QVariantList& binds)
+{
+    if (keys.isEmpty())
+        throw AppError(QStringLiteral("查找字段信息不全!"));
     for (auto it = keys.begin(); it != keys.end(); ++it) {
         const QString column = it.key().toUpper();
         if (!KeyColumns().Find(column) || !it.value().isString())
@@ -300,7 +307,7 @@ ProcResult FindStudentsByKeys(const ProcCall& call)
     CheckCaller(call);
     QStringList where;
     QVariantList binds;
-    AddKeyValues(call, where, binds);
+    AddKeyValues(KeyObject(call), where, binds);
     AddSchoolScope(call, where, binds);
     if (const auto classes = rights::ClassLimit(call.Db, call.Session, CallRight(call))) {
         where << QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
@@ -311,8 +318,10 @@ ProcResult FindStudentsByKeys(const ProcCall& call)
 }
 
 // op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
-// [7] whose key columns equal the values of [8].
-ProcResult FindGradeStudents(const ProcCall& call)
+// [7] whose key columns equal the values of [8]. op 5, the module import's by teaching class:
+// [8] also names the module ("XKM", "MKM"), and only students registered for it in the current
+// term are found.
+ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
 {
     if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
@@ -323,7 +332,15 @@ ProcResult FindGradeStudents(const ProcCall& call)
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
     QStringList where;
     QVariantList binds;
-    AddKeyValues(call, where, binds);
+    QJsonObject keys = KeyObject(call);
+    if (elective) {
+        const QString xkm = keys.take(QStringLiteral("XKM")).toString(), mkm = keys.take(QStringLiteral("MKM")).toString();
+        if (xkm.isEmpty() || mkm.isEmpty())
+            throw AppError(QStringLiteral("查找字段信息不全!"));
+        where << QStringLiteral("S.XH IN (SELECT XH FROM XS_XKC_XK WHERE XN = ? AND XQ = ? AND XKM = ? AND MKM = ?)");
+        binds << Setting(call.Db, QLatin1String(core::kCfgSchoolYear)) << Setting(call.Db, QLatin1String(core::kCfgTerm)) << xkm << mkm;
+    }
+    AddKeyValues(keys, where, binds);
     const QString grade = call.Text(pSpare).trimmed();
     if (!grade.isEmpty()) {
         where << QStringLiteral("S.NJM = ?");
@@ -384,6 +401,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
         case 2: return FindStudentsByKeys(call);
         case 3: return FindStudents(call, true);
         case 4: return FindGradeStudents(call);
+        case 5: return FindGradeStudents(call, true);
         case 11:
         case 12: return SchoolClasses(call);
         case 21: return ImportSchools(call);

@@ -6,6 +6,7 @@
 #include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/graduation/Graduation.h"
+#include "server/procedures/records/Records.h"
 #include "server/procedures/shell/Shell.h"
 
 #include "server/core/CoreTables.h"
@@ -528,6 +529,171 @@ QByteArray LoadGraduatingClasses(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// ---- The senior modules' kinds: the module codes (316), the teaching classes (349, 438), the
+// module grades and their review by class (330, 425) and by teaching class (328, 424), the
+// elective registration's classes (518) and the proficiency grades' subjects (404).
+//
+// A module node's code is the course code, the module code and the module's type (one character
+// each: 3, 3, 1), so that the pages read the credit type from the node; a teaching-class module
+// adds the grade code (two characters).
+
+// A school user reaches an opened module of a class as its teacher or by a grant of the class
+// and module; the others as they reach the class.
+bool OpeningVisible(const IndexRequest& r, const QString& bjbh, const QString& xkm, const QString& mkm, const QString& teacher)
+{
+    if (!protocol::IsSchoolUser(r.Session().UserKind))
+        return rights::InClassScope(r.Db(), r.Session(), r.Function(), bjbh);
+    if (teacher == r.Session().UserId)
+        return true;
+    return r.Db()
+        .Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ? AND XKM = ? AND MKM IN (?, '*')")
+                    .arg(QLatin1String(rights::kRightGradeTable)),
+                {r.Session().UserId, Yes(), bjbh, xkm, mkm})
+        .isValid();
+}
+
+// The school's openings of the term the caller reaches: BJBH, XKM, MKM, MKSM, KCLXM, BJMC.
+QList<QVariantList> VisibleOpenings(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    QList<QVariantList> rows;
+    for (const QVariantList& o : r.Db().Rows(QStringLiteral("SELECT o.BJBH, o.XKM, o.MKM, COALESCE(m.MKSM, o.MKSM), "
+                                                            "COALESCE(m.KCLXM, o.KCLXM), b.BJMC, o.RKJS_GUID FROM XX_BJKC_MK o "
+                                                            "JOIN XX_BJ b ON b.BJBH = o.BJBH AND b.XN = o.XN AND b.XQ = o.XQ "
+                                                            "LEFT JOIN XX_KC_MK m ON m.XXDM = o.XXDM AND m.XKM = o.XKM AND m.MKM = o.MKM "
+                                                            "WHERE o.XXDM = ? AND o.XN = ? AND o.XQ = ? ORDER BY o.XKM, o.MKM, o.BJBH"),
+                                             {xxdm, r.XN, r.XQ})) {
+        if (OpeningVisible(r, o.value(0).toString(), o.value(1).toString(), o.value(2).toString(), o.value(6).toString()))
+            rows.append(o.mid(0, 6));
+    }
+    return rows;
+}
+
+QString ModuleCode(const QVariant& xkm, const QVariant& mkm, const QVariant& kclxm)
+{
+    return xkm.toString() + mkm.toString() + kclxm.toString().trimmed().left(1);
+}
+
+// The first row of each code, coded and named as given.
+QList<QVariantList> DistinctNodes(const QList<QVariantList>& rows, const std::function<QString(const QVariantList&)>& code, int name)
+{
+    QList<QVariantList> nodes;
+    QSet<QString> seen;
+    for (const QVariantList& r : rows) {
+        const QString c = code(r);
+        if (!seen.contains(c)) {
+            seen.insert(c);
+            nodes.append({c, r.value(name)});
+        }
+    }
+    return nodes;
+}
+
+// Kind 316: the courses the province or the school gave modules.
+QByteArray LoadModuleCourses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT m.XKM, COALESCE(MAX(x.XKSM), m.XKM) FROM XX_KC_MK m LEFT JOIN MB_XK x "
+                                                             "ON x.XXDM = m.XXDM AND x.XKM = m.XKM WHERE m.XXDM = ? GROUP BY m.XKM "
+                                                             "ORDER BY m.XKM"),
+                                              {xxdm}));
+}
+
+// Kind 438: the free electives (types other than compulsory and elective IA) a grade's teaching
+// classes are formed for, coded course and module.
+QByteArray LoadElectiveModules(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT XKM || MKM, MKSM FROM XX_KC_MK WHERE XXDM = ? AND "
+                                                             "COALESCE(KCLXM, '') NOT IN ('1', '2') ORDER BY XKM, MKM"),
+                                              {xxdm}));
+}
+
+// Kind 330: the modules the school's classes opened in the term.
+QByteArray LoadOpenedModules(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), DistinctNodes(VisibleOpenings(r), [](const QVariantList& o) { return ModuleCode(o.value(1), o.value(2), o.value(4)); }, 3));
+}
+
+// Kind 425: the classes that opened the module of level 2, coded by their class code alone.
+QByteArray LoadModuleClasses(const IndexRequest& r)
+{
+    const QString module = r.Codes.value(2);
+    QList<QVariantList> rows;
+    for (const QVariantList& o : VisibleOpenings(r)) {
+        if (ModuleCode(o.value(1), o.value(2), o.value(4)) == module.left(7))
+            rows.append({o.value(0), o.value(5)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// The school's teaching classes of the term the caller reaches (a school user his own):
+// GUID_ID, JXBMC, XKM, MKM, NJM, MKSM, KCLXM.
+QList<QVariantList> VisibleTeachingClasses(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    QString sql = QStringLiteral("SELECT j.GUID_ID, j.JXBMC, j.XKM, j.MKM, j.NJM, COALESCE(m.MKSM, j.MKM), m.KCLXM FROM XX_BJKC_JXB j "
+                                 "LEFT JOIN XX_KC_MK m ON m.XXDM = j.XXDM AND m.XKM = j.XKM AND m.MKM = j.MKM "
+                                 "WHERE j.XXDM = ? AND j.XN = ? AND j.XQ = ?");
+    QVariantList binds{xxdm, r.XN, r.XQ};
+    if (protocol::IsSchoolUser(r.Session().UserKind)) {
+        sql += QStringLiteral(" AND j.USER_ID = ?");
+        binds << r.Session().UserId;
+    }
+    return r.Db().Rows(sql + QStringLiteral(" ORDER BY j.XKM, j.MKM, j.NJM, j.JXBMC, j.ID"), binds);
+}
+
+// Kind 328: the modules with teaching classes in the term, one node per grade.
+QByteArray LoadTeachingModules(const IndexRequest& r)
+{
+    return CodeNamePacket(r.Db(), DistinctNodes(VisibleTeachingClasses(r), [](const QVariantList& j) {
+                              return ModuleCode(j.value(2), j.value(3), j.value(6)) + j.value(4).toString();
+                          }, 5));
+}
+
+// Kind 424: the teaching classes of the module and grade of level 2, coded by their GUID_ID.
+QByteArray LoadTeachingClasses(const IndexRequest& r)
+{
+    const QString module = r.Codes.value(2);
+    QList<QVariantList> rows;
+    for (const QVariantList& j : VisibleTeachingClasses(r)) {
+        if (j.value(2).toString() + j.value(3).toString() == module.left(6) && j.value(4).toString() == module.mid(7, 2))
+            rows.append({j.value(0), j.value(1)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 518: the general classes of the teaching class's grade whose students may register in
+// it, coded by their class code alone.
+QByteArray LoadRegisteringClasses(const IndexRequest& r)
+{
+    const QString njm = r.Codes.value(2).mid(7, 2);
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        if (c.value(1).toString() == njm && GeneralKind(c.value(2).toString()))
+            rows.append({c.value(0), c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
+// Kind 404: the proficiency exam's subjects, for a class the caller reaches.
+QByteArray LoadExamSubjects(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    rights::RequireClassScope(r.Db(), r.Session(), r.Function(), r.Codes.value(2));
+    QList<QVariantList> rows;
+    for (const char* subject : records::kExamSubjects) {
+        const QString code = QLatin1String(subject);
+        rows.append({code, r.Db().Scalar(QStringLiteral("SELECT COALESCE(MAX(HKXKSM), ?) FROM MB_HKXK WHERE HKXKM = ?"), {code, code})});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
 // Kind 131: the root of the other counties, the province.
 QByteArray LoadProvince(const IndexRequest& r)
 {
@@ -601,6 +767,14 @@ const QList<KindRow>& KindTable()
         {3, 439, LoadCountyClasses},
         {3, 440, LoadCountyClasses},
         {3, 432, LoadItemCategories},
+        {2, 316, LoadModuleCourses},
+        {2, 328, LoadTeachingModules},
+        {2, 330, LoadOpenedModules},
+        {3, 404, LoadExamSubjects},
+        {3, 424, LoadTeachingClasses},
+        {3, 425, LoadModuleClasses},
+        {3, 438, LoadElectiveModules},
+        {4, 518, LoadRegisteringClasses},
         {4, 501, LoadGradeCourses},
         {4, 514, LoadItems},
     };
