@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -220,6 +221,8 @@ void RunStep(const QString& step)
                 button->click();
         } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
             spin->setValue(value.toInt());
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+            memo->setPlainText(value);
         } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i) && Plain(tabs->tabText(i)) == value)

@@ -36,22 +36,31 @@ namespace ins = protocol::open_xs_byxx_insertedit;
 
 const QString kCaption = QStringLiteral("毕(结)业登记");
 
+} // namespace
+
+std::vector<teqa::FieldDesc> graduationFields(unsigned AStateFlags)
+{
+    return {{"BNBH", "班内编号", ftString, 10, ffReadOnly},
+            {"XH", "学籍主号", ftString, 21, ffHidden | ffReadOnly},
+            {"XM", "姓名", ftString, 30, ffReadOnly},
+            {"XBM", "", ftString, 1, ffHidden},
+            {"XBLook", "性别", ftString, 4, ffLookup | ffReadOnly, -1, "XB"},
+            {"XSZTM", "", ftString, 2, ffHidden},
+            {"XSZTLook", "毕(结)业", ftString, 10, ffLookup | AStateFlags, -1, "XSZT"},
+            {"BYZSH", "毕业证书号", ftString, 21},
+            {"BYRQ", "毕业日期", ftDateTime},
+            {"BZ", "备注", ftString, 200},
+            {"SFZ", "", ftString, 18, ffHidden},
+            {"XNBH", "", ftString, 20, ffHidden},
+            {"XJFH", "", ftString, 20, ffHidden}};
+}
+
+namespace {
+
 const teqa::PageDesc kRegistration = {
     .DataSet = "cdsXSBY",
     .TableName = "XS_BYXX",
-    .Fields = teqa::auditFields({{"BNBH", "班内编号", ftString, 10, ffReadOnly},
-                                 {"XH", "学籍主号", ftString, 21, ffHidden | ffReadOnly},
-                                 {"XM", "姓名", ftString, 30, ffReadOnly},
-                                 {"XBM", "", ftString, 1, ffHidden},
-                                 {"XBLook", "性别", ftString, 4, ffLookup, -1, "XB"},
-                                 {"XSZTM", "", ftString, 2, ffHidden},
-                                 {"XSZTLook", "毕(结)业", ftString, 10, ffLookup, -1, "XSZT"},
-                                 {"BYZSH", "毕业证书号", ftString, 21},
-                                 {"BYRQ", "毕业日期", ftDateTime},
-                                 {"BZ", "备注", ftString, 200},
-                                 {"SFZ", "", ftString, 18, ffHidden},
-                                 {"XNBH", "", ftString, 20, ffHidden},
-                                 {"XJFH", "", ftString, 20, ffHidden}}),
+    .Fields = teqa::auditFields(graduationFields(0)),
     .Columns = {{"BNBH", "班内编号", 32}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"},
                 {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .Open = {&byxx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty}},
@@ -74,7 +83,12 @@ const QString kCompleted = QStringLiteral("99");
 } // namespace
 
 TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBase2Form(AControlForm, AIndex, ASheet, &kRegistration), cdsXSBY(*DescribedData())
+    : TByXCManForm(AControlForm, AIndex, ASheet, kRegistration)
+{
+}
+
+TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc& ADesc)
+    : TManBase2Form(AControlForm, AIndex, ASheet, &ADesc), cdsXSBY(*DescribedData())
 {
     UsesIndex = true;
     DataLevels = nlClass;
@@ -136,7 +150,7 @@ void TByXCManForm::LoadData(const TNaviNode*) { LoadClassStudents(); }
 void TByXCManForm::LoadClassStudents()
 {
     m_runOffsets.clear();
-    ShowClassRows(*this, cdsXSBY, kRegistration, OpenByxx(byxx::Students));
+    ShowClassRows(*this, cdsXSBY, *Desc(), OpenByxx(byxx::Students));
 }
 
 void TByXCManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -154,9 +168,7 @@ void TByXCManForm::actInsertExecute()
                        start, date)
         != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要初始化%1学生的毕业信息吗?").arg(GetLevel2Name()), CcUi::mtConfirmation,
-                            QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (UiSeams::MessageDlg(InitQuestion(), CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     static const char* const own[] = {"XJFH", "XNBH", "SFZ", "BNBH"};
     ControlsOff disabled(cdsXSBY);
@@ -165,7 +177,7 @@ void TByXCManForm::actInsertExecute()
     qint64 offset = 0;
     for (cdsXSBY.First(); !cdsXSBY.Eof(); cdsXSBY.Next(), ++offset) {
         cdsXSBY.Edit();
-        cdsXSBY.FieldByName(QStringLiteral("XSZTM"))->SetAsString(kGraduated);
+        cdsXSBY.FieldByName(QStringLiteral("XSZTM"))->SetAsString(InitialState());
         cdsXSBY.FieldByName(QStringLiteral("BYRQ"))->SetAsString(date);
         QString number;
         if (mode == TByInitForm::ModeRun) {
@@ -180,6 +192,13 @@ void TByXCManForm::actInsertExecute()
     cdsXSBY.First();
     UpdateActions();
 }
+
+QString TByXCManForm::InitQuestion() const
+{
+    return QStringLiteral("确实要初始化%1学生的毕业信息吗?").arg(GetLevel2Name());
+}
+
+QString TByXCManForm::InitialState() const { return kGraduated; }
 
 void TByXCManForm::SaveData()
 {

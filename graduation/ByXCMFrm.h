@@ -11,7 +11,15 @@
 
 #include <QHash>
 
+#include "shell/PageDesc.h"
+
+#include <vector>
+
 class QAction;
+
+// The graduation fields of a student's row, as both registration pages show them; AStateFlags
+// are added to the state's column (read-only where the criteria decide it).
+std::vector<teqa::FieldDesc> graduationFields(unsigned AStateFlags);
 
 class TByXCManForm : public TManBase2Form {
     Q_OBJECT
@@ -29,7 +37,7 @@ public:
     // "open_xs_byxx" for the node's class.
     QByteArray OpenByxx(int AOp, const QString& AXh = QString()) const;
     // The class's students with their graduation fields; the loaded rows count as unchanged.
-    void LoadClassStudents();
+    virtual void LoadClassStudents();
 
     void actInsertExecute() override;
     void actRestoreExecute();
@@ -43,11 +51,16 @@ public:
     void UpdatePanelState() override;
 
 protected:
+    // A registration page of another kind of class, described by ADesc.
+    TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc& ADesc);
     void LoadData(const TNaviNode* ANode) override;
     QString NodePanelCaption() const override;
+    // The initialisation's question, and the state it gives the current row.
+    virtual QString InitQuestion() const;
+    virtual QString InitialState() const;
+    QString Stage() const { return CurNode.GradeCode.left(1); }
 
 private:
-    QString Stage() const { return CurNode.GradeCode.left(1); }
     // The numbers of the last initialisation's run: the start and each student's offset in it.
     QString m_runStart;
     QHash<QString, qint64> m_runOffsets;

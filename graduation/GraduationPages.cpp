@@ -1,5 +1,6 @@
 #include "graduation/GraduationPages.h"
 
+#include "graduation/ByGZMFrm.h"
 #include "graduation/ByQXMFrm.h"
 #include "graduation/BySFrm.h"
 #include "graduation/ByXCMFrm.h"
@@ -12,5 +13,6 @@ void registerGraduationPages(PageRegistry& registry)
 {
     registry.registerPage<TBySelectForm, TLinkSelectForm>();
     registry.registerPage<TByXCManForm, TManBase2Form>();
+    registry.registerPage<TBYGZManForm, TManBase2Form>();
     registry.registerPage<TByQXManForm, TManBase3Form>();
 }
