@@ -3,7 +3,9 @@
 #include "courses/CjMXcFrm.h"
 #include "courses/CjSFrm.h"
 #include "courses/KcFxMFrm.h"
+#include "courses/KcGzSFrm.h"
 #include "courses/KcMFrm.h"
+#include "courses/KcMkMFrm.h"
 #include "courses/KcXczSFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
@@ -13,6 +15,8 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcXczSelectForm, TLinkSelectForm>();
     registry.registerPage<TKcManForm, TManBase3Form>();
     registry.registerPage<TKcFxManForm, TManBase3Form>();
+    registry.registerPage<TKcGzSelectForm, TLinkSelectForm>();
+    registry.registerPage<TKcMkManForm, TManBase3Form>();
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
 }

@@ -87,7 +87,7 @@ QLineEdit* NodeEdit(QWidget* panel, const char* name, const QString& caption, in
 } // namespace
 
 TKcFxManForm::TKcFxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBase3Form(AControlForm, AIndex, ASheet, &kSubItems), cdsFX(*DescribedData())
+    : TKcSetupForm(AControlForm, AIndex, ASheet, &kSubItems), cdsFX(*DescribedData())
 {
     UsesIndex = true;
     cedtXKM = NodeEdit(pnlData, "cedtXKM", QStringLiteral("课程代码"), 0);
@@ -115,17 +115,6 @@ QByteArray TKcFxManForm::OpenSubItems(int AOp, const QString& AFxm, const QStrin
     return teqa::openProc(fx::Proc, AOp,
                           {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, CurNode.Level3Code, CurNode.Level4Code,
                            SysInfo.UserName, SysInfo.ServerDate, AFxm, ASchool});
-}
-
-void TKcFxManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        KcData = *static_cast<const TXxKCData*>(AParam);
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    UpdatePanelState();
-    SetPanelCaption(KcData.Caption);
 }
 
 QString TKcFxManForm::NodePanelCaption() const

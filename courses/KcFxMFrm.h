@@ -2,15 +2,14 @@
 // TKcFxManForm ("成绩分项设置"): the sub-items a course of a grade and class kind is graded in
 // this term, each with its evaluation type; copied from last year or (the bureau) to other
 // schools. The same bans as the classes' courses hold.
-#include "courses/KcData.h"
-#include "shell/ManBase3Frm.h"
+#include "courses/KcSetupFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
 class QAction;
 class QLineEdit;
 
-class TKcFxManForm : public TManBase3Form {
+class TKcFxManForm : public TKcSetupForm {
     Q_OBJECT
 public:
     TKcFxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
@@ -18,7 +17,6 @@ public:
     TClientDataSet& cdsFX;
     TClientDataSet cdsInit;   // last year's sub-items of the grade's course
     TClientDataSet cdsCopyXX; // SELECT, XXDM, XXMC
-    TXxKCData KcData;
     TUnifiedSetup Setup;
     QLineEdit* cedtXKM = nullptr;
     QLineEdit* cedtXKSM = nullptr;
@@ -31,7 +29,6 @@ public:
     QAction* actReturn = nullptr;
 
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void actInsertExecute() override;

@@ -1,0 +1,16 @@
+#pragma once
+// TKcSetupForm: a page of the course settings reached from their selector: it keeps what the
+// selector handed it and, arriving from there, shows its index tree and its caption.
+#include "courses/KcData.h"
+#include "shell/ManBase3Frm.h"
+
+class TKcSetupForm : public TManBase3Form {
+    Q_OBJECT
+public:
+    TXxKCData KcData;
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+
+protected:
+    using TManBase3Form::TManBase3Form;
+};

@@ -1,0 +1,173 @@
+// The senior course setting driven as its users would against the demo county's server
+// in-process, page by page.
+#include "courses/tests/courses_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/widgets/CcEdit.h"
+#include "courses/KcGzSFrm.h"
+#include "courses/KcMkMFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/SelectCodeFrm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace module_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QString kPages = QStringLiteral("TKcGzSelectForm,TKcMkManForm,TKcKkManForm,TKcJxbManForm,TKcXxkManForm,TKcManForm");
+const QString kSenior = QString::fromLatin1(server::demo::kSchool3);
+const QString kSeniorName = QString::fromUtf8(server::demo::kSchool3Name);
+
+class ModulePages : public CoursesTest {
+protected:
+    // The function opened on its selector as account, and a link clicked.
+    void OpenAs(const char* account, const char* link)
+    {
+        SignIn(account);
+        OpenFunction(kPages.split(u','), QStringLiteral("课程设置(高中)"), 1299);
+        QTest::mouseClick(Page<TKcGzSelectForm>(0)->Link(link), Qt::LeftButton);
+    }
+    static TNaviNode Course(const QString& xkm, const QString& name)
+    {
+        TNaviNode n;
+        n.Level = 2;
+        n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+        n.Level1Code = kSenior;
+        n.Level1Name = kSeniorName;
+        n.Level2Code = xkm;
+        n.Level2Name = name;
+        return n;
+    }
+    static TNaviNode SeniorClass(const QString& bjbh, const QString& name, const QString& grade = QStringLiteral("32"))
+    {
+        TNaviNode n = Course(bjbh, name);
+        n.GradeCode = grade;
+        n.ClassKindCode = QStringLiteral("01");
+        return n;
+    }
+    int Opened(const QString& bjbh, const QString& xkm, const QString& mkm)
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC_MK WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ? AND MKM = ?"),
+                    {bjbh, kYear, kTerm, xkm, mkm})
+            .toInt();
+    }
+    int StoredModules(const QString& xkm, const QString& mkm)
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_KC_MK WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {kSenior, xkm, mkm})
+            .toInt();
+    }
+    // The module picker answers with a module typed into its list.
+    void PickNew(const QString& mkm, const QString& mksm)
+    {
+        drive = [mkm, mksm](QDialog& d) {
+            auto& f = dynamic_cast<TSelectCodeForm&>(d);
+            f.cdsCode.Append();
+            f.cdsCode.Fields(0)->SetAsString(mkm);
+            f.cdsCode.Fields(1)->SetAsString(mksm);
+            f.cdsCode.Post();
+            f.actOk->trigger();
+            return f.result();
+        };
+    }
+};
+
+TEST_F(ModulePages, ModuleCodesAreTheAdministratorsAndTheProvincesTypesAndCreditsStay)
+{
+    OpenAs(server::demo::kSchool3User, "lblGZMK");
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+    ASSERT_EQ(failures, QStringList{QStringLiteral("普高新课程模块由管理员(教务处)设置，学校普通用户不能操作!")});
+    failures.clear();
+
+    OpenAs(server::demo::kSchool3Admin, "lblGZMK");
+    auto* page = Page<TKcMkManForm>(1);
+    ASSERT_EQ(panel->ActivePageIndex, 1);
+    EXPECT_EQ(IndexLevels.NaviLevel3, 316);
+    ChooseNode(Course(QStringLiteral("030"), QStringLiteral("数学")));
+    TClientDataSet& mk = page->cdsMK;
+    ASSERT_EQ(mk.RecordCount(), 6);
+    EXPECT_EQ(page->cedtXKSM->text(), QStringLiteral("数学"));
+
+    // The province's row: its credits are undone at once, the same value and the remark pass.
+    ASSERT_TRUE(mk.Locate(QStringLiteral("MKM"), QStringLiteral("001")));
+    mk.Edit();
+    mk.FieldByName(QStringLiteral("XF"))->SetAsInteger(2);
+    mk.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("省定"));
+    EXPECT_EQ(mk.State(), dsEdit);
+    try {
+        mk.FieldByName(QStringLiteral("XF"))->SetAsInteger(3);
+        ADD_FAILURE() << "the credits changed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("该模块的课程类型和学分全省统一设置，不能修改!"));
+    }
+    EXPECT_EQ(mk.State(), dsBrowse);
+    EXPECT_EQ(mk.FieldByName(QStringLiteral("XF"))->AsInteger(), 2);
+
+    // A module of its own: type 选修II and 2 credits, refused as a province type, stored as 选修IB;
+    // its deletion goes at once.
+    PickNew(QStringLiteral("301"), QStringLiteral("数学建模"));
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(mk.State(), dsInsert) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(FieldText(mk, "KCLXM"), QStringLiteral("5"));
+    EXPECT_EQ(FieldText(mk, "XF"), QStringLiteral("2"));
+    mk.FieldByName(QStringLiteral("KCLXM"))->SetAsString(QStringLiteral("1"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures, QStringList{QStringLiteral("用户只能登记选修IB、IC和选修II模块，其他课程类型由省里设置")});
+    EXPECT_EQ(StoredModules(QStringLiteral("030"), QStringLiteral("301")), 0);
+    mk.FieldByName(QStringLiteral("KCLXM"))->SetAsString(QStringLiteral("3"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(StoredModules(QStringLiteral("030"), QStringLiteral("301")), 1);
+
+    // The province's module is opened in classes: the server refuses before the question.
+    ASSERT_TRUE(mk.Locate(QStringLiteral("MKM"), QStringLiteral("001")));
+    ShortCut(Qt::Key_D);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(messages.isEmpty() || !messages.last().startsWith(QStringLiteral("确实要删除")));
+    ASSERT_TRUE(mk.Locate(QStringLiteral("MKM"), QStringLiteral("301")));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(messages.last(), QStringLiteral("确实要删除数学建模模块吗?，删除前请确认该模块不再被使用，删除后不可恢复 "));
+    EXPECT_EQ(StoredModules(QStringLiteral("030"), QStringLiteral("301")), 0);
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ModulePages, TheLocalAndSchoolBasedCoursesTakeOnlyElectiveII)
+{
+    OpenAs(server::demo::kSchool3Admin, "lblGZMK");
+    auto* page = Page<TKcMkManForm>(1);
+    ChooseNode(Course(QStringLiteral("210"), QStringLiteral("校本课程")));
+    PickNew(QStringLiteral("002"), QStringLiteral("校本课程模块2"));
+    ShortCut(Qt::Key_I);
+    page->cdsMK.FieldByName(QStringLiteral("KCLXM"))->SetAsString(QStringLiteral("3"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("地方课程和校本课程只能是选修II类型")});
+    page->cdsMK.FieldByName(QStringLiteral("KCLXM"))->SetAsString(QStringLiteral("5"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(StoredModules(QStringLiteral("210"), QStringLiteral("002")), 1);
+}
+
+TEST_F(ModulePages, ASchoolWithoutGeneralSeniorClassesHasOnlyTheVocationalSteps)
+{
+    SignIn(server::demo::kSchool1Admin);
+    SchoolInfo.SFGZB = false;
+    OpenFunction(kPages.split(u','), QStringLiteral("课程设置(高中)"), 1299);
+    auto* selector = Page<TKcGzSelectForm>(0);
+    for (const char* link : {"lblGZMK", "lblGZKK", "lblRight", "lblXXB", "lblXKDJ"})
+        EXPECT_FALSE(selector->Link(link)->isEnabled()) << link;
+    EXPECT_TRUE(selector->Link("Label4")->isEnabled());
+    QTest::mouseClick(selector->Link("lblGZKK"), Qt::LeftButton);
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+}
+
+} // namespace
+
+} // namespace module_pages_tests
