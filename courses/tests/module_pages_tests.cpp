@@ -5,7 +5,10 @@
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "courses/KcGzSFrm.h"
+#include "courses/KcKkMFrm.h"
+#include "courses/KcKkSFrm.h"
 #include "courses/KcMkMFrm.h"
+#include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/SelectCodeFrm.h"
@@ -166,6 +169,96 @@ TEST_F(ModulePages, ASchoolWithoutGeneralSeniorClassesHasOnlyTheVocationalSteps)
     EXPECT_TRUE(selector->Link("Label4")->isEnabled());
     QTest::mouseClick(selector->Link("lblGZKK"), Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 0);
+}
+
+
+TEST_F(ModulePages, ClassOpeningsAreMadeOnTheServerAtOnce)
+{
+    OpenAs(server::demo::kSchool3Admin, "lblGZKK");
+    auto* page = Page<TKcKkManForm>(2);
+    ASSERT_EQ(panel->ActivePageIndex, 2);
+    EXPECT_EQ(IndexLevels.NaviLevel3, 308);
+    const QString own = QStringLiteral("20233201");
+    ChooseNode(SeniorClass(own, QStringLiteral("高二(1)班")));
+    TClientDataSet& kk = page->cdsKK;
+    ASSERT_EQ(kk.RecordCount(), 9);
+    ASSERT_TRUE(kk.Locate(QStringLiteral("XKM"), QStringLiteral("030")));
+    EXPECT_EQ(FieldText(kk, "XKLook"), QStringLiteral("数学"));
+
+    // The picker: modules of two courses, each opened with its own course; a student elective
+    // stops the picker with the server's reason.
+    const auto choose = [&](const QList<std::pair<QString, QString>>& modules) {
+        drive = [modules](QDialog& d) {
+            auto& f = dynamic_cast<TKcKkSForm&>(d);
+            for (const auto& [xkm, mkm] : modules) {
+                f.CourseClicked(xkm);
+                EXPECT_TRUE(f.cdsUser.Locate(QStringLiteral("MKM"), mkm)) << mkm.toStdString();
+                f.cdsUser.Edit();
+                f.cdsUser.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+                f.cdsUser.Post();
+                f.actAddExecute();
+                f.actAddExecute();
+            }
+            f.actOk->trigger();
+            return f.result();
+        };
+    };
+    choose({{QStringLiteral("030"), QStringLiteral("201")}});
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("已登记为学生自选课，不能开设"))) << failures[0].toStdString();
+    EXPECT_EQ(kk.RecordCount(), 9);
+    choose({{QStringLiteral("020"), QStringLiteral("004")}, {QStringLiteral("041"), QStringLiteral("004")}});
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->cdsMK.RecordCount(), 2) << "added twice, listed once";
+    EXPECT_EQ(kk.RecordCount(), 11);
+    EXPECT_EQ(Opened(own, QStringLiteral("020"), QStringLiteral("004")), 1);
+    EXPECT_EQ(Opened(own, QStringLiteral("041"), QStringLiteral("004")), 1);
+
+    // A module with the class's grades stays; another goes after the question.
+    ASSERT_TRUE(kk.Locate(QStringLiteral("XKM;MKM"), QVariantList{QStringLiteral("030"), QStringLiteral("003")}));
+    ShortCut(Qt::Key_D);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures[1].endsWith(QStringLiteral("该班已有学生录入了该模块的成绩或修习记录，不能删除!"))) << failures[1].toStdString();
+    ASSERT_TRUE(kk.Locate(QStringLiteral("XKM;MKM"), QVariantList{QStringLiteral("020"), QStringLiteral("004")}));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(messages.last(), QStringLiteral("确实要删除语文必修4模块吗? "));
+    EXPECT_EQ(Opened(own, QStringLiteral("020"), QStringLiteral("004")), 0);
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ModulePages, CopyFromLastYearOpensOnlyTheTickedModules)
+{
+    // Last year's 高二 of the same kind opened two modules in this term.
+    for (const char* xkm : {"020", "041"})
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XX_BJKC_MK (GUID_ID, XXDM, BJBH, NJM, BJLXM, XN, XQ, XKM, MKM, MKSM, KCLXM) "
+                                          "SELECT ?, XXDM, '20223301', '32', '01', '2023/2024', ?, XKM, MKM, MKSM, KCLXM FROM XX_KC_MK "
+                                          "WHERE XXDM = ? AND XKM = ? AND MKM = '004'"),
+                           {QStringLiteral("LASTYEAR-%1").arg(QLatin1String(xkm)), kTerm, kSenior, QLatin1String(xkm)});
+    OpenAs(server::demo::kSchool3Admin, "lblGZKK");
+    auto* page = Page<TKcKkManForm>(2);
+    const QString own = QStringLiteral("20233202");
+    ChooseNode(SeniorClass(own, QStringLiteral("高二(2)班")));
+    QString hint;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        hint = f.lblHint->text();
+        EXPECT_EQ(page->cdsMK.RecordCount(), 2);
+        page->cdsMK.Locate(QStringLiteral("XKM"), QStringLiteral("041"));
+        page->cdsMK.Edit();
+        page->cdsMK.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+        page->cdsMK.Post();
+        f.actOk->trigger();
+        return f.result();
+    };
+    page->actCopy2->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("下列模块是2023/2024学年%1学期高二年级").arg(kTerm))) << hint.toStdString();
+    EXPECT_EQ(Opened(own, QStringLiteral("020"), QStringLiteral("004")), 1);
+    EXPECT_EQ(Opened(own, QStringLiteral("041"), QStringLiteral("004")), 0);
+    EXPECT_EQ(page->cdsKK.RecordCount(), 10);
 }
 
 } // namespace
