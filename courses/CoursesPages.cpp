@@ -4,6 +4,7 @@
 #include "courses/CjSFrm.h"
 #include "courses/KcFxMFrm.h"
 #include "courses/KcGzSFrm.h"
+#include "courses/KcJxbMFrm.h"
 #include "courses/KcKkMFrm.h"
 #include "courses/KcMFrm.h"
 #include "courses/KcMkMFrm.h"
@@ -19,6 +20,7 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcGzSelectForm, TLinkSelectForm>();
     registry.registerPage<TKcMkManForm, TManBase3Form>();
     registry.registerPage<TKcKkManForm, TManBase3Form>();
+    registry.registerPage<TKcJxbManForm, TManBase3Form>();
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
 }

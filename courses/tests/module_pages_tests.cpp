@@ -5,6 +5,7 @@
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "courses/KcGzSFrm.h"
+#include "courses/KcJxbMFrm.h"
 #include "courses/KcKkMFrm.h"
 #include "courses/KcKkSFrm.h"
 #include "courses/KcMkMFrm.h"
@@ -12,6 +13,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/SelectCodeFrm.h"
+#include "shell/SelectOneFrm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -259,6 +261,69 @@ TEST_F(ModulePages, CopyFromLastYearOpensOnlyTheTickedModules)
     EXPECT_EQ(Opened(own, QStringLiteral("020"), QStringLiteral("004")), 1);
     EXPECT_EQ(Opened(own, QStringLiteral("041"), QStringLiteral("004")), 0);
     EXPECT_EQ(page->cdsKK.RecordCount(), 10);
+}
+
+
+TEST_F(ModulePages, TeachingClassesAreNamedForModuleAndTeacherAndKeptWhileTheyHaveStudents)
+{
+    OpenAs(server::demo::kSchool3Admin, "lblXXB");
+    auto* page = Page<TKcJxbManForm>(3);
+    ASSERT_EQ(panel->ActivePageIndex, 3);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 438);
+    TNaviNode grade = Course(QStringLiteral("32"), QStringLiteral("高二"));
+    ChooseNode(grade);
+    TClientDataSet& jxb = page->cdsJXB;
+    EXPECT_EQ(jxb.RecordCount(), 2);
+    EXPECT_FALSE(page->actInsert->isEnabled()) << "a grade node";
+    TNaviNode module = grade;
+    module.Level = 3;
+    module.Level3Code = QStringLiteral("030201");
+    module.Level3Name = QStringLiteral("数学专题选修");
+    ChooseNode(module);
+    ASSERT_EQ(jxb.RecordCount(), 2);
+    ASSERT_TRUE(jxb.Locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(FieldText(jxb, "USER_IDLook"), QStringLiteral("第一高级中学教务员"));
+
+    // The teacher's name makes a name in use: refused and kept pending until renamed.
+    drive = [page](QDialog& d) {
+        auto& f = dynamic_cast<TSelectOneForm&>(d);
+        page->cdsRkjs.Locate(QStringLiteral("USER_NM"), QStringLiteral("xx3user"));
+        f.actOk->trigger();
+        return f.result();
+    };
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(jxb.State(), dsInsert) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(FieldText(jxb, "JXBMC"), QStringLiteral("数学专题选修第一高级中学教务员班"));
+    EXPECT_EQ(FieldText(jxb, "NJM"), QStringLiteral("32"));
+    EXPECT_FALSE(page->dbgResult->isEnabled());
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(jxb.State(), dsInsert);
+    jxb.FieldByName(QStringLiteral("JXBMC"))->SetAsString(QStringLiteral("数学专题选修二班"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(jxb.RecordCount(), 3);
+    EXPECT_TRUE(page->dbgResult->isEnabled());
+    ASSERT_TRUE(jxb.Locate(QStringLiteral("JXBMC"), QStringLiteral("数学专题选修二班")));
+    EXPECT_GT(jxb.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << "numbered by the server";
+
+    // Last year's classes only into a module without any.
+    page->actCopy->trigger();
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[1], QStringLiteral("如要从上学年复制教学班，请先删除已有的教学班"));
+
+    // A class with registered students stays; the empty one goes at once.
+    ASSERT_TRUE(jxb.Locate(QStringLiteral("ID"), 1));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_EQ(jxb.RecordCount(), 3);
+    ASSERT_TRUE(jxb.Locate(QStringLiteral("JXBMC"), QStringLiteral("数学专题选修二班")));
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(messages.last(), QStringLiteral("确实要删除数学专题选修二班吗? 该操作执行后有可能不可恢复。"));
+    EXPECT_EQ(jxb.RecordCount(), 2);
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC_JXB")).toInt(), 2);
 }
 
 } // namespace
