@@ -8,6 +8,7 @@
 #include "courses/KcKkMFrm.h"
 #include "courses/KcMFrm.h"
 #include "courses/KcMkMFrm.h"
+#include "courses/KcXxkMFrm.h"
 #include "courses/KcXczSFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
@@ -21,6 +22,7 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcMkManForm, TManBase3Form>();
     registry.registerPage<TKcKkManForm, TManBase3Form>();
     registry.registerPage<TKcJxbManForm, TManBase3Form>();
+    registry.registerPage<TKcXxkManForm, TManBaseNormalForm>();
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
 }

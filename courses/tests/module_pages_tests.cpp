@@ -9,6 +9,8 @@
 #include "courses/KcKkMFrm.h"
 #include "courses/KcKkSFrm.h"
 #include "courses/KcMkMFrm.h"
+#include "courses/KcXxkMFrm.h"
+#include "courses/ShowErrorFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -16,6 +18,7 @@
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 
@@ -324,6 +327,78 @@ TEST_F(ModulePages, TeachingClassesAreNamedForModuleAndTeacherAndKeptWhileTheyHa
     EXPECT_EQ(messages.last(), QStringLiteral("确实要删除数学专题选修二班吗? 该操作执行后有可能不可恢复。"));
     EXPECT_EQ(jxb.RecordCount(), 2);
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC_JXB")).toInt(), 2);
+}
+
+
+TEST_F(ModulePages, ElectiveRegistrationMovesTheTickedAndKeepsStudentsWithRecords)
+{
+    const QString bjbh = QStringLiteral("20233202");
+    const QString jxb = gateway->Db().Scalar(QStringLiteral("SELECT DISTINCT JXB_GUID FROM XS_XKC_XK WHERE BJBH = ?"), {bjbh}).toString();
+    const auto registered = [&] {
+        return gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_XKC_XK WHERE JXB_GUID = ?"), {jxb}).toInt();
+    };
+    OpenAs(server::demo::kSchool3Admin, "lblXKDJ");
+    auto* page = Page<TKcXxkManForm>(4);
+    ASSERT_EQ(panel->ActivePageIndex, 4);
+    EXPECT_EQ(IndexLevels.NaviLevel5, 518);
+    TNaviNode node = Course(QStringLiteral("030201332"), QStringLiteral("数学专题选修"));
+    node.Level = 4;
+    node.Level3Code = jxb;
+    node.Level3Name = QStringLiteral("数学专题选修第一高级中学管理员班");
+    node.Level4Code = bjbh;
+    node.Level4Name = QStringLiteral("高二(2)班");
+    ChooseNode(node);
+    TClientDataSet& left = page->cdsXxkSrc2;
+    TClientDataSet& right = page->cdsXxkDst2;
+    ASSERT_EQ(right.RecordCount(), 15) << failures.join(u'\n').toStdString();
+    const int unregistered = left.RecordCount();
+    ASSERT_GE(unregistered, 4);
+    EXPECT_EQ(page->lblDstMK->text(), QStringLiteral("数学专题选修"));
+
+    const auto tick = [](TClientDataSet& ds, int rows) {
+        for (ds.First(); rows-- > 0; ds.Next()) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+            ds.Post();
+        }
+    };
+    page->actInsert->trigger();
+    EXPECT_EQ(failures, QStringList{QStringLiteral("请先选中左边学生！")});
+    tick(left, 3);
+    ASSERT_TRUE(page->actInsert->isEnabled());
+    page->actInsert->trigger();
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(right.RecordCount(), 18);
+    EXPECT_EQ(left.RecordCount(), unregistered - 3);
+    EXPECT_EQ(page->lblDstCount->text(), QStringLiteral("18"));
+    EXPECT_EQ(registered(), 18);
+
+    // The first of two has a study record of the module: warned, kept; the second goes.
+    right.First();
+    const QString kept = FieldText(right, "XH");
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_KCXX (XH, XXDM, XKM, MKM, XN, XQ, GUID_ID) VALUES (?, ?, '030', '201', ?, ?, 'KCXX-TEST')"),
+                       {kept, kSenior, kYear, kTerm});
+    int warnings = 0;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TShowErrorForm&>(d);
+        ++warnings;
+        EXPECT_TRUE(f.lblMessage->text().endsWith(QStringLiteral("已录入数学专题选修模块的成绩(修习记录)，无法取消选课！是否继续?")));
+        f.chkNoMore->setChecked(true);
+        f.actOk->trigger();
+        return f.result();
+    };
+    tick(right, 2);
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(right.RecordCount(), 17);
+    EXPECT_TRUE(right.Locate(QStringLiteral("XH"), kept));
+    EXPECT_EQ(registered(), 17);
+    // Silenced until the selector opens the page again.
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(registered(), 17);
 }
 
 } // namespace

@@ -721,7 +721,8 @@ const QStringList& ElectiveColumns()
     return c;
 }
 
-// Registers the student in the teaching class; registered there already, nothing changes.
+// Registers the student in the teaching class; registered there already, nothing changes. The
+// two updates answer no dataset: they are executed, not opened.
 ProcResult Register(const ProcCall& call)
 {
     const TeachingClass t = RequireTeachingClass(call, call.Text("jxb"));
@@ -733,12 +734,12 @@ ProcResult Register(const ProcCall& call)
                                                {p.Xh, t.Xn, t.Xq, t.Xkm, t.Mkm});
     if (!present.isEmpty()) {
         if (TextOf(present[0][0]) == t.Guid)
-            return Done(call.Db);
+            return ProcResult::Empty();
         throw AppError(QStringLiteral("学生%1已选了该模块的%2").arg(p.Name, TextOf(present[0][1])));
     }
     InsertLogged(call, QLatin1String(kElectives), ElectiveColumns(),
                  {NewGuid(), p.Xh, p.Xxdm, p.Bjbh, t.Xn, t.Xq, t.Xkm, t.Mkm, t.Guid, t.Name, t.Teacher});
-    return Done(call.Db);
+    return ProcResult::Empty();
 }
 
 ProcResult Cancel(const ProcCall& call)
@@ -751,7 +752,7 @@ ProcResult Cancel(const ProcCall& call)
         throw AppError(QStringLiteral("学生%1已录入%2模块的成绩(修习记录)，无法取消选课！").arg(p.Name, name));
     }
     DeleteLogged(call, QLatin1String(kElectives), ElectiveColumns(), QStringLiteral("XH = ? AND JXB_GUID = ?"), {p.Xh, t.Guid});
-    return Done(call.Db);
+    return ProcResult::Empty();
 }
 
 } // namespace

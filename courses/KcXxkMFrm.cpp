@@ -1,0 +1,309 @@
+#include "courses/KcXxkMFrm.h"
+
+#include "core/CcClientDataSet.h"
+#include "core/DataUtils.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/WaitCursor.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "courses/ShowErrorFrm.h"
+#include "protocol/Modules.h"
+#include "shell/ControlFrm.h"
+#include "shell/IndexHints.h"
+#include "shell/PageDesc.h"
+#include "shell/ShowRecordFrm.h"
+
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace xk = protocol::open_xs_xkc_xk;
+namespace xku = protocol::open_xs_xkc_xk_update;
+
+const QString kChooseModule = QStringLiteral("请先选择模块");
+
+bool Ticked(const TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
+
+TDBGridEhVorendEx* StudentGrid(const char* name, TDataSource* source, QWidget* parent)
+{
+    auto* grid = new TDBGridEhVorendEx(parent);
+    grid->setObjectName(QLatin1String(name));
+    for (const auto& [field, caption] : {std::pair{"SELECT", "选择"}, {"BNBH", "编号"}, {"XM", "姓名"}, {"XBLook", "性别"}}) {
+        TColumnEh* column = grid->AddColumn(QLatin1String(field), U(caption));
+        column->ReadOnly = QLatin1String(field) != QLatin1String("SELECT");
+    }
+    grid->ColumnsChanged();
+    grid->SetDataSource(source);
+    grid->Loaded();
+    return grid;
+}
+
+} // namespace
+
+TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBaseNormalForm(AControlForm, AIndex, ASheet), cdsXB(NewCodeTableDataSet(QStringLiteral("XB")))
+{
+    UsesIndex = true;
+    // Every node reaches ApplyNode, which loads at an administrative class (level 4).
+    DataLevels = nlSchool;
+    TableName = QStringLiteral("XS_XKC_XK");
+    for (TClientDataSet* ds : {&cdsXxkSrc2, &cdsXxkDst2})
+        teqa::addLookup(*ds, "XBLook", "XBM", cdsXB.get(), "XBM", "XBSM", 10);
+    // Every move is the server's at once: nothing is left to save or cancel.
+    for (QAction* a : {actSave, actCancel, actClose})
+        EnableWhen(a, [] { return false; });
+    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
+        b->hide();
+    actInsert->setText(QStringLiteral("选课"));
+    actDelete->setText(QStringLiteral("取消选课"));
+    lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择班级。"));
+
+    const auto lists = [this] { return cdsXxkSrc2.Active() && cdsXxkDst2.Active(); };
+    EnableWhen(actInsert, [this, lists] { return lists() && !cdsXxkSrc2.IsEmpty(); });
+    EnableWhen(actDelete, [this, lists] { return lists() && !cdsXxkDst2.IsEmpty(); });
+    actShowAll = AddPageAction(QStringLiteral("查看所有已选"), QStringLiteral("查看所有已选课的学生"), &TKcXxkManForm::actShowAllExecute,
+                               [this] { return CurNode.Level == 4; });
+    QAction* actReturn = AddReturnAction();
+
+    const auto side = [this](const char* caption, QLabel*& count, QLabel*& module, TDBGridEhVorendEx*& grid, const char* gridName,
+                             TDataSource* source, TClientDataSet* ds) {
+        auto* box = new QVBoxLayout;
+        auto* header = new QHBoxLayout;
+        auto* title = new QLabel(U(caption), pnlMain);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        count = new QLabel(QStringLiteral("0"), pnlMain);
+        module = new QLabel(kChooseModule, pnlMain);
+        header->addWidget(title);
+        header->addSpacing(12);
+        header->addWidget(new QLabel(QStringLiteral("人数:"), pnlMain));
+        header->addWidget(count);
+        header->addSpacing(12);
+        header->addWidget(new QLabel(QStringLiteral("模块:"), pnlMain));
+        header->addWidget(module, 1);
+        box->addLayout(header);
+        grid = StudentGrid(gridName, source, pnlMain);
+        box->addWidget(grid, 1);
+        auto* ticks = new QHBoxLayout;
+        for (const auto& [text, value] : {std::pair{"全选", "1"}, {"全不选", "0"}}) {
+            auto* b = new QPushButton(U(text), pnlMain);
+            connect(b, &QPushButton::clicked, this, [ds, v = QLatin1String(value)] {
+                UiSeams::Guard([ds, v] {
+                    if (teqa::hasRows(*ds))
+                        SetFieldForAll(*ds, QStringLiteral("SELECT"), v);
+                });
+            });
+            ticks->addWidget(b);
+        }
+        ticks->addStretch(1);
+        box->addLayout(ticks);
+        return box;
+    };
+    auto* row = new QHBoxLayout;
+    row->addLayout(side("未选课学生", lblSrcCount, lblSrcMK, dbgSrc, "dbgSrc", &dsXxkSrc2, &cdsXxkSrc2), 1);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch(1);
+    QPushButton* insert = ActionButton(actInsert, pnlMain);
+    insert->setText(QStringLiteral("选课->"));
+    QPushButton* remove = ActionButton(actDelete, pnlMain);
+    remove->setText(QStringLiteral("<-取消选课"));
+    for (QPushButton* b : {insert, remove, ActionButton(actReturn, pnlMain), ActionButton(actShowAll, pnlMain)})
+        middle->addWidget(b);
+    middle->addStretch(1);
+    row->addLayout(middle);
+    row->addLayout(side("已选课学生", lblDstCount, lblDstMK, dbgDst, "dbgDst", &dsXxkDst2, &cdsXxkDst2), 1);
+    pnlMain->layout()->addItem(row);
+    bbtnInsert->hide();
+    bbtnDelete->hide();
+}
+
+TKcXxkManForm::~TKcXxkManForm()
+{
+    for (TDBGridEhVorendEx* grid : {dbgSrc, dbgDst})
+        grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+QByteArray TKcXxkManForm::OpenStudents(int AOp, const QString& AXh)
+{
+    return teqa::openProc(xk::Proc, AOp,
+                          {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, Part, Xkm, Mkm, AXh, CurNode.Level3Code});
+}
+
+void TKcXxkManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    if (AParam)
+        KcData = *static_cast<const TXxKCData*>(AParam);
+    SetDataSource(&dsXxkDst2);
+    cdsXxkSrc2.Close();
+    cdsXxkDst2.Close();
+    IndexLevels.NaviLevel1 = 108;
+    IndexLevels.NaviLevel2 = 208;
+    IndexLevels.NaviLevel3 = 328;
+    IndexLevels.NaviLevel4 = 424;
+    IndexLevels.NaviLevel5 = 518;
+    lblSrcMK->setText(kChooseModule);
+    lblDstMK->setText(kChooseModule);
+    SuppressWarning = false;
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    SetPanelCaption(KcData.Caption);
+}
+
+void TKcXxkManForm::ApplyNode()
+{
+    if (CurNode.Level == 4) {
+        Xkm = CurNode.Level2Code.left(3);
+        Mkm = CurNode.Level2Code.mid(3, 3);
+        Part = CurNode.Level2Code.mid(7, 2);
+        Load();
+        SetPanelCaption(QStringLiteral("%1(%2 -> %3)").arg(KcData.Caption, CurNode.Level3Name, CurNode.Level4Name));
+    } else {
+        cdsXxkSrc2.Close();
+        cdsXxkDst2.Close();
+        SetPanelCaption(KcData.Caption);
+        ShowCounts();
+    }
+    const QString module = CurNode.Level >= 3 ? CurNode.Level2Name : QStringLiteral("请先选择班级");
+    lblSrcMK->setText(module);
+    lblDstMK->setText(module);
+    HintNoElectiveModules(CurNode.Level, CurNode.Level1Name, ShowModuleHint);
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(&cdsXxkDst2);
+    UpdateActions();
+}
+
+void TKcXxkManForm::Load()
+{
+    struct Enable {
+        TKcXxkManForm* Page;
+        ~Enable()
+        {
+            Page->dbgSrc->setEnabled(true);
+            Page->dbgDst->setEnabled(true);
+            Page->ShowCounts();
+        }
+    } enable{this};
+    dbgSrc->setEnabled(false);
+    dbgDst->setEnabled(false);
+    cdsXxkSrc2.SetData(OpenStudents(xk::Unregistered));
+    cdsXxkDst2.SetData(OpenStudents(xk::Registered));
+    SetDataSource(&dsXxkDst2);
+}
+
+void TKcXxkManForm::ShowCounts()
+{
+    lblSrcCount->setText(QString::number(cdsXxkSrc2.Active() ? cdsXxkSrc2.RecordCount() : 0));
+    lblDstCount->setText(QString::number(cdsXxkDst2.Active() ? cdsXxkDst2.RecordCount() : 0));
+    dbgSrc->SetReadOnly(!teqa::hasRows(cdsXxkSrc2));
+    dbgDst->SetReadOnly(!teqa::hasRows(cdsXxkDst2));
+    for (TClientDataSet* ds : {&cdsXxkSrc2, &cdsXxkDst2})
+        if (ds->Active())
+            ds->MergeChangeLog();
+}
+
+void TKcXxkManForm::MoveStudent(TClientDataSet& AFrom, TClientDataSet& ATo)
+{
+    ATo.Append();
+    CopySelectedFields(AFrom, ATo, {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("BNBH"), QStringLiteral("XBM")});
+    ATo.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+    ATo.Post();
+    AFrom.Delete();
+}
+
+void TKcXxkManForm::Update(int AOp, const QString& AXh)
+{
+    teqa::execProc(xku::Proc, AOp, {AXh, SysInfo.XN, SysInfo.XQ, CurNode.Level3Code, CurNode.Level3Name, SysInfo.UserName, SysInfo.ServerDate, QString()});
+}
+
+void TKcXxkManForm::actInsertExecute()
+{
+    RequireSelection(cdsXxkSrc2, QStringLiteral("请先选中左边学生！"));
+    // However the loop ends, what moved so far stays moved and the lists show it.
+    struct Finish {
+        TKcXxkManForm* Page;
+        ~Finish()
+        {
+            Page->cdsXxkSrc2.First();
+            Page->cdsXxkDst2.Last();
+            ProgressForm->ProgressHide();
+            Page->ShowCounts();
+            Page->UpdateActions();
+        }
+    } finish{this};
+    teqa::WaitCursor busy;
+    ProgressForm->ProgressStart(cdsXxkSrc2.RecordCount(), false);
+    cdsXxkSrc2.First();
+    while (!cdsXxkSrc2.Eof()) {
+        if (!Ticked(cdsXxkSrc2)) {
+            cdsXxkSrc2.Next();
+            continue;
+        }
+        ProgressForm->ProgressStep(cdsXxkSrc2.RecNo(), QStringLiteral("正在设置%1同学的教师选择...").arg(FieldText(cdsXxkSrc2, "XM")));
+        Update(xku::Register, FieldText(cdsXxkSrc2, "XH"));
+        MoveStudent(cdsXxkSrc2, cdsXxkDst2);
+    }
+}
+
+void TKcXxkManForm::actDeleteExecute()
+{
+    RequireSelection(cdsXxkDst2, QStringLiteral("请先选中右边学生！"));
+    if (UiSeams::MessageDlg(QStringLiteral("确实要取消所选中学生的任课教师设置吗? 取消任课教师设置后将同时取消教学班设置。如果学生已录入成绩，则无法取消选择。"),
+                            CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    struct Finish {
+        TKcXxkManForm* Page;
+        ~Finish()
+        {
+            ProgressForm->ProgressHide();
+            Page->ShowCounts();
+            Page->UpdateActions();
+        }
+    } finish{this};
+    teqa::WaitCursor busy;
+    ProgressForm->ProgressStart(cdsXxkDst2.RecordCount(), false);
+    cdsXxkDst2.First();
+    while (!cdsXxkDst2.Eof()) {
+        if (!Ticked(cdsXxkDst2)) {
+            cdsXxkDst2.Next();
+            continue;
+        }
+        const QString xh = FieldText(cdsXxkDst2, "XH"), name = FieldText(cdsXxkDst2, "XM");
+        TClientDataSet records;
+        records.SetData(OpenStudents(xk::HasRecords, xh));
+        if (records.Fields(0)->AsString() == QStringLiteral("是")) {
+            // He keeps his registration; the others go on.
+            ShowWarningOnce(QStringLiteral("学生%1已录入%2模块的成绩(修习记录)，无法取消选课！是否继续?").arg(name, CurNode.Level2Name), SuppressWarning);
+            cdsXxkDst2.Next();
+            continue;
+        }
+        ProgressForm->ProgressStep(cdsXxkDst2.RecNo(), QStringLiteral("正在取消学生%1的选课...").arg(name));
+        Update(xku::Cancel, xh);
+        MoveStudent(cdsXxkDst2, cdsXxkSrc2);
+    }
+}
+
+void TKcXxkManForm::actShowAllExecute()
+{
+    cdsXKXS.SetData(OpenStudents(xk::AllRegistered));
+    for (const auto& [field, label] : {std::pair{"BJMC", "班级名称"}, {"BNBH", "班内编号"}, {"XM", "姓名"}, {"XBSM", "性别"}, {"SFZ", "学籍主号"},
+                                        {"XJFH", "学籍辅号"}})
+        cdsXKXS.FieldByName(QLatin1String(field))->SetDisplayLabel(U(label));
+    ShowRecords(&dsXKXS, &cdsXKXS, QStringLiteral("'%1'教学班的所有学生").arg(CurNode.Level3Name), QStringLiteral("关闭"));
+}
