@@ -10,6 +10,9 @@
 #include "courses/KcMkMFrm.h"
 #include "courses/KcXxkMFrm.h"
 #include "courses/KcXczSFrm.h"
+#include "courses/XsZhsjMFrm.h"
+#include "courses/XsZhsjRdMFrm.h"
+#include "courses/XsZhsjSFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
 
@@ -23,6 +26,13 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcKkManForm, TManBase3Form>();
     registry.registerPage<TKcJxbManForm, TManBase3Form>();
     registry.registerPage<TKcXxkManForm, TManBaseNormalForm>();
+    registry.registerPage<TXsZhsjSelectForm, TLinkSelectForm>();
+    registry.registerPage<TXsYjxxxManForm, TManBase4Form>();
+    registry.registerPage<TXsShsjManForm, TManBase4Form>();
+    registry.registerPage<TXsSqfwManForm, TManBase4Form>();
+    registry.registerPage<TXsZhsjRdManForm, TManBase4Form>();
+    registry.registerPage<TXsZhsjShSelectForm, TLinkSelectForm>();
+    registry.registerPage<TXsZhsjShManForm, TManBase4Form>();
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
 }

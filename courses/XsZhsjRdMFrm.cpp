@@ -1,0 +1,552 @@
+#include "courses/XsZhsjRdMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "exchange/XsInfoFrm.h"
+#include "protocol/Modules.h"
+#include "protocol/UserKind.h"
+#include "shell/ControlFrm.h"
+#include "shell/IndexHints.h"
+#include "shell/PageDesc.h"
+#include "shell/SelectOneFrm.h"
+
+#include "platform/dataset/AppError.h"
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUuid>
+
+namespace {
+
+namespace zhsj = protocol::open_xs_zhsj;
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+// The fields of a row that a student's stored credit gives it.
+const QStringList kStoredFields{QStringLiteral("XF"),     QStringLiteral("PJ"),   QStringLiteral("BZ"),   QStringLiteral("BS"),
+                                QStringLiteral("RDRQ"),   QStringLiteral("RDUser"), QStringLiteral("XGR"), QStringLiteral("XGRQ"),
+                                QStringLiteral("SFSH"),   QStringLiteral("SHUser"), QStringLiteral("SHRQ")};
+
+void Set(TClientDataSet& ds, const char* field, const QString& value) { ds.FieldByName(QLatin1String(field))->SetAsString(value); }
+
+int DetailPageOf(int AKindNo) { return AKindNo == 1 ? 13 : AKindNo == 2 ? 15 : 14; }
+
+} // namespace
+
+TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase4Form(AControlForm, AIndex, ASheet)
+{
+    DataLevels = nlClass;
+    FilterStudent = false;
+    TableName = QStringLiteral("XS_ZHSJ_XF");
+    for (const auto& [name, size] : {std::pair{"XH", 21}, {"XM", 30}, {"SFZ", 18}, {"BNBH", 10}, {"XF", 10}, {"PJ", 20}, {"BZ", 200},
+                                     {"BS", 1}, {"RDRQ", 20}, {"RDUser", 30}, {"XGR", 30}, {"XGRQ", 20}, {"SFSH", 2}, {"SHUser", 30},
+                                     {"SHRQ", 20}, {"SJJL", 20}, {"ISSEND", 1}})
+        cdsZhsjXF.FieldDefs().Add(QLatin1String(name), ftString, size);
+    cdsZhsjXF.CreateDataSet();
+    teqa::buildColumns(dbgResult, {{"BNBH", "班内编号"},
+                                   {"XM", "姓名"},
+                                   {"XF", "学分"},
+                                   {"PJ", "本学年总体评价"},
+                                   {"SFSH", "是否审核"},
+                                   {"BZ", "备注"},
+                                   {"SJJL", "记录数"},
+                                   {"SHUser", "审核人"},
+                                   {"SHRQ", "审核日期"},
+                                   {"RDUser", "认定人"},
+                                   {"RDRQ", "认定日期"}});
+    for (const char* readOnly : {"BNBH", "XM", "SFSH", "SJJL", "SHUser", "SHRQ", "RDUser", "RDRQ"})
+        for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+            if (dbgResult->Column(i)->FieldName == QLatin1String(readOnly))
+                dbgResult->Column(i)->ReadOnly = true;
+    dbgResult->SetDataSource(&dsZhsjXF);
+    dbgResult->Loaded();
+    teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "学分"}, {"PJ", "本学年总体评价"}, {"SJJL", "记录数"},
+                                  {"SFSH", "是否审核"}, {"SHUser", "审核人"}, {"SHRQ", "审核日期"}, {"RDUser", "认定人"},
+                                  {"RDRQ", "认定日期"}, {"BZ", "备注"}});
+    dbgQuery->SetDataSource(&dsXNQuery);
+    dbgQuery->Loaded();
+    // The rows are the class's students: the student panel of the base has nothing to show.
+    pnlData->hide();
+    pnlInfo = new QLabel(tabMain);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    tabMain->layout()->addWidget(pnlInfo);
+    dbgDetail = new TDBGridEhVorendEx(tabMain);
+    dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
+    dbgDetail->SetReadOnly(true);
+    dbgDetail->setMaximumHeight(160);
+    tabMain->layout()->addWidget(dbgDetail);
+    lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));
+    cdsZhsjXF.AfterScroll = [this](TClientDataSet&) { ShowDataSetState(&cdsZhsjXF); };
+
+
+    for (QAction* a : {actInsert, actDelete})
+        EnableWhen(a, [] { return false; });
+    const auto entry = [this] { return !QuerySheetShown() && teqa::hasRows(cdsZhsjXF); };
+    actXSInfo = AddPageAction(QStringLiteral("查看"), QString(), &TXsZhsjRdManForm::actXSInfoExecute, entry);
+    actInit = AddPageAction(QStringLiteral("批量设学分"), QString(), &TXsZhsjRdManForm::actInitExecute, entry);
+    actPJ = AddPageAction(QStringLiteral("批量设评价"), QString(), &TXsZhsjRdManForm::actPJExecute, entry);
+    for (QAction* a : {actXSInfo, actInit, actPJ})
+        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    MenuXF = new QMenu(this);
+    AddReturnAction();
+}
+
+TXsZhsjRdManForm::~TXsZhsjRdManForm()
+{
+    cdsZhsjXF.AfterScroll = nullptr;
+    for (TDBGridEhVorendEx* grid : {dbgResult, dbgQuery, dbgDetail})
+        grid->SetDataSource(nullptr);
+    SetDataSource(nullptr);
+}
+
+int TXsZhsjRdManForm::MaxCredits() const
+{
+    return ZHSJData.KindCode == QLatin1String("1") ? 15 : ZHSJData.KindCode == QLatin1String("2") ? 6 : 2;
+}
+
+QByteArray TXsZhsjRdManForm::OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm, const QString& AXh)
+{
+    return teqa::openProc(zhsj::Proc, AOp, {CurNode.Level1Code, CurNode.Level2Code, ASchoolYear, ATerm, CurNode.GradeCode, AXh});
+}
+
+void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    if (AParam)
+        ZHSJData = *static_cast<const TZHSJData*>(AParam);
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    for (TClientDataSet* ds : {&cdsZhsjXF, &cdsXNQuery, &cdsDetail})
+        ds->Close();
+    dbgDetail->SetDataSource(&dsDetail);
+    IndexLevels.NaviLevel1 = 108;
+    IndexLevels.NaviLevel2 = 208;
+    IndexLevels.NaviLevel3 = 308;
+    IndexLevels.NaviLevel4 = 0;
+    IndexLevels.NaviLevel5 = 0;
+    MenuXF->clear();
+    for (int v = 0; v <= MaxCredits(); ++v)
+        MenuXF->addAction(QString::number(v), this, [this, v] {
+            UiSeams::Guard([this, v] {
+                if (UiSeams::MessageDlg(QStringLiteral("确实要将所有学生的学分初始化为%1分吗?").arg(v), CcUi::mtWarning,
+                                        QMessageBox::Yes | QMessageBox::No)
+                    == QMessageBox::Yes)
+                    SetAllCredits(v);
+            });
+        });
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    pgcMain->setCurrentIndex(0);
+    pgcMainChange();
+    SetPanelCaption(ZHSJData.Caption);
+}
+
+QString TXsZhsjRdManForm::NodePanelCaption() const
+{
+    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(ZHSJData.Caption, CurNode.Level2Name) : ZHSJData.Caption;
+}
+
+void TXsZhsjRdManForm::ApplyNode()
+{
+    for (TClientDataSet* ds : {&cdsXNQuery, &cdsDetail})
+        ds->Close();
+    if (CurNode.Level != 2)
+        cdsZhsjXF.Close();
+    TManBase4Form::ApplyNode();
+}
+
+void TXsZhsjRdManForm::ReloadData()
+{
+    const int t = ZHSJData.KindNo;
+    ClassStudents.SetData(OpenPractice(zhsj::ClassStudents, SysInfo.XN, SysInfo.XQ));
+    if (QuerySheetShown()) {
+        actQueryExecute();
+        return;
+    }
+    cdsDetail.SetData(OpenPractice(30 + t, SysInfo.XN, SysInfo.XQ));
+    StoredCredits.SetData(OpenPractice(40 + t, SysInfo.XN, SysInfo.XQ));
+    QHash<QString, int> records;
+    for (cdsDetail.First(); !cdsDetail.Eof(); cdsDetail.Next())
+        ++records[FieldText(cdsDetail, "XH")];
+    QHash<QString, int> stored; // the first stored credit's row of each student
+    QHash<QString, int> copies;
+    for (StoredCredits.First(); !StoredCredits.Eof(); StoredCredits.Next()) {
+        const QString xh = FieldText(StoredCredits, "XH");
+        if (!stored.contains(xh))
+            stored.insert(xh, StoredCredits.RecNo());
+        ++copies[xh];
+    }
+
+    m_building = true;
+    UnhookDataSet(&cdsZhsjXF);
+    RecreateClientDataSet(cdsZhsjXF);
+    for (ClassStudents.First(); !ClassStudents.Eof(); ClassStudents.Next()) {
+        const QString xh = FieldText(ClassStudents, "XH");
+        cdsZhsjXF.Append();
+        CopySelectedFields(ClassStudents, cdsZhsjXF, {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("SFZ"), QStringLiteral("BNBH")});
+        Set(cdsZhsjXF, "SFSH", kNo);
+        Set(cdsZhsjXF, "XF", QStringLiteral("0"));
+        if (stored.contains(xh)) {
+            StoredCredits.SetRecNo(stored.value(xh));
+            CopySelectedFields(StoredCredits, cdsZhsjXF, kStoredFields);
+            if (FieldText(cdsZhsjXF, "SFSH").isEmpty())
+                Set(cdsZhsjXF, "SFSH", kNo);
+            if (copies.value(xh) > 1 && ShowDuplicateHint)
+                ShowIndexEmpty(QStringLiteral("由于意外错误，本班学生%1的学分有重复数据，请与软件开发商技术支持QQ或电话联系解决!").arg(FieldText(ClassStudents, "XM")),
+                               ShowDuplicateHint, QString(), true);
+        }
+        Set(cdsZhsjXF, "SJJL", QStringLiteral("%1条").arg(records.value(xh)));
+        cdsZhsjXF.Post();
+    }
+    RehookDataSet(&cdsZhsjXF, true);
+    m_building = false;
+    SetDataSource(&dsZhsjXF);
+    ShowDataSetState(&cdsZhsjXF);
+}
+
+void TXsZhsjRdManForm::ShowDataSetState(TClientDataSet*)
+{
+    // The detail follows the current student.
+    if (!cdsDetail.Active())
+        return;
+    const QString xh = FieldText(cdsZhsjXF, "XH");
+    cdsDetail.SetFilter(FilterEquals(QStringLiteral("XH"), xh));
+    cdsDetail.SetFiltered(true);
+    pnlInfo->setText(QStringLiteral("本学年%1记录共%2条(%3)").arg(ZHSJData.KindName).arg(cdsDetail.RecordCount()).arg(FieldText(cdsZhsjXF, "XM")));
+}
+
+void TXsZhsjRdManForm::actQueryExecute()
+{
+    cdsXNQuery.SetData(OpenPractice(50 + ZHSJData.KindNo, cobXN->currentText(), cobXQ->currentText()));
+    dbgQuery->SetDataSource(&dsXNQuery);
+}
+
+void TXsZhsjRdManForm::DataSetAfterInsert(TClientDataSet& DataSet)
+{
+    // Every row is a student of the class: no free rows.
+    if (!m_building && FieldText(DataSet, "XH").isEmpty())
+        DataSet.Cancel();
+}
+
+void TXsZhsjRdManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    if (!m_building)
+        BeforeRowPost(DataSet);
+}
+
+void TXsZhsjRdManForm::BeforeRowPost(TClientDataSet& DataSet)
+{
+    if (FieldText(DataSet, "SFSH") == kYes && protocol::IsSchoolUser(SysInfo.UserType)) {
+        const QString name = FieldText(DataSet, "XM");
+        DataSet.Cancel();
+        throw AppError(QStringLiteral("学生%1的学分已经审核,不能修改!").arg(name));
+    }
+}
+
+void TXsZhsjRdManForm::SetAllCredits(int AValue)
+{
+    bool skipped = false;
+    const int position = cdsZhsjXF.RecNo();
+    m_building = true;
+    UnhookDataSet(&cdsZhsjXF);
+    for (cdsZhsjXF.First(); !cdsZhsjXF.Eof(); cdsZhsjXF.Next()) {
+        if (FieldText(cdsZhsjXF, "SFSH") != kNo) {
+            skipped = true;
+            continue;
+        }
+        cdsZhsjXF.Edit();
+        Set(cdsZhsjXF, "XF", QString::number(AValue));
+        cdsZhsjXF.Post();
+    }
+    cdsZhsjXF.SetRecNo(position);
+    RehookDataSet(&cdsZhsjXF, false);
+    m_building = false;
+    if (skipped && protocol::IsSchoolUser(SysInfo.UserType))
+        UiSeams::MessageDlg(QStringLiteral("部分学生学分已经过审核，无法修改!"), CcUi::mtWarning, QMessageBox::Ok);
+    UpdateActions();
+}
+
+void TXsZhsjRdManForm::actInitExecute()
+{
+    QWidget* button = nullptr;
+    for (QPushButton* b : pnlFunc->findChildren<QPushButton*>())
+        if (b->text() == actInit->text())
+            button = b;
+    MenuXF->popup(button ? button->mapToGlobal(QPoint(10, 20)) : QCursor::pos());
+}
+
+void TXsZhsjRdManForm::actPJExecute()
+{
+    ShowInitEdit2(ZHSJData.KindName + QStringLiteral("评价初始化"), &cdsZhsjXF, &ClassStudents);
+    cdsZhsjXF.First();
+    UpdateActions();
+}
+
+void TXsZhsjRdManForm::actXSInfoExecute()
+{
+    ShowXsInfo(DetailPageOf(ZHSJData.KindNo), nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"),
+               FieldText(cdsZhsjXF, "XM"), FieldText(cdsZhsjXF, "XH"), QString());
+}
+
+void TXsZhsjRdManForm::SaveData()
+{
+    if (cdsZhsjXF.State() == dsEdit || cdsZhsjXF.State() == dsInsert)
+        cdsZhsjXF.Post();
+    if (!cdsZhsjXF.Active())
+        return;
+    const int position = cdsZhsjXF.RecNo();
+    struct Restore {
+        TXsZhsjRdManForm* Page;
+        int Position;
+        ~Restore()
+        {
+            if (Page->cdsZhsjXF.Active() && !Page->cdsZhsjXF.IsEmpty())
+                Page->cdsZhsjXF.SetRecNo(Position);
+            Page->SetGridEnabled(Page->dbgResult, true);
+        }
+    } restore{this, position};
+    SetGridEnabled(dbgResult, false);
+    for (cdsZhsjXF.First(); !cdsZhsjXF.Eof(); cdsZhsjXF.Next())
+        Check(FieldText(cdsZhsjXF, "XF").trimmed().isEmpty(), QStringLiteral("学生%1学分不能为空！").arg(FieldText(cdsZhsjXF, "XM")), nullptr);
+
+    m_building = true;
+    UnhookDataSet(&cdsZhsjXF);
+    struct Hook {
+        TXsZhsjRdManForm* Page;
+        ~Hook()
+        {
+            Page->RehookDataSet(&Page->cdsZhsjXF, false);
+            Page->m_building = false;
+        }
+    } hook{this};
+    for (cdsZhsjXF.First(); !cdsZhsjXF.Eof(); cdsZhsjXF.Next()) {
+        if (cdsZhsjXF.UpdateStatus() == usUnmodified)
+            continue;
+        const bool reviewed = FieldText(cdsZhsjXF, "SFSH") == kYes;
+        if (StoredCredits.Locate(QStringLiteral("XH"), FieldText(cdsZhsjXF, "XH"))) {
+            // A row edited back to what is stored changes nothing.
+            bool same = true;
+            for (const char* f : {"BZ", "XF", "PJ", "SFSH"})
+                same = same && FieldText(StoredCredits, f) == FieldText(cdsZhsjXF, f);
+            if (same)
+                continue;
+            StoredCredits.Edit();
+            CopySelectedFields(cdsZhsjXF, StoredCredits,
+                               {QStringLiteral("BZ"), QStringLiteral("XF"), QStringLiteral("PJ"), QStringLiteral("SFSH"), QStringLiteral("SHRQ"),
+                                QStringLiteral("SHUser")});
+            Set(StoredCredits, "XGR", SysInfo.UserName);
+            Set(StoredCredits, "XGRQ", SysInfo.ServerDate);
+            if (FieldText(StoredCredits, "BS") == QLatin1String("0"))
+                Set(StoredCredits, "BS", QStringLiteral("2"));
+        } else {
+            StoredCredits.Append();
+            CopySelectedFields(cdsZhsjXF, StoredCredits, {QStringLiteral("XH"), QStringLiteral("BZ"), QStringLiteral("XF"), QStringLiteral("PJ"),
+                                                          QStringLiteral("SFSH")});
+            Set(StoredCredits, "TJSJM", ZHSJData.KindCode);
+            // Counted with the other practice credits by the graduation's criteria.
+            Set(StoredCredits, "XFLXM", QStringLiteral("6"));
+            Set(StoredCredits, "XFLXSM", QStringLiteral("综合实践"));
+            Set(StoredCredits, "MKSM", ZHSJData.KindName);
+            Set(StoredCredits, "NJM", CurNode.GradeCode);
+            Set(StoredCredits, "XN", SysInfo.XN);
+            Set(StoredCredits, "XQ", SysInfo.XQ);
+            Set(StoredCredits, "RDUser", SysInfo.UserName);
+            Set(StoredCredits, "RDRQ", SysInfo.ServerDate);
+            Set(StoredCredits, "BS", QStringLiteral("1"));
+            Set(StoredCredits, "SXM", SysInfo.SXM);
+            Set(StoredCredits, "ISSEND", QStringLiteral("0"));
+            Set(StoredCredits, "LRXXMC", CurNode.Level1Name);
+            Set(StoredCredits, "GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            cdsZhsjXF.Edit();
+            Set(cdsZhsjXF, "RDUser", SysInfo.UserName);
+            Set(cdsZhsjXF, "RDRQ", SysInfo.ServerDate);
+            cdsZhsjXF.Post();
+        }
+        if (reviewed) {
+            CopySelectedFields(cdsZhsjXF, StoredCredits, {QStringLiteral("SHUser"), QStringLiteral("SHRQ")});
+        } else {
+            Set(StoredCredits, "SHUser", QString());
+            Set(StoredCredits, "SHRQ", QString());
+        }
+        StoredCredits.Post();
+    }
+    if (StoredCredits.ChangeCount() > 0)
+        RemoteServerDataModule->SaveClientData(TableName, StoredCredits, SysInfo.AppId, true, QString());
+    cdsZhsjXF.MergeChangeLog();
+    ShowBrowseState(&cdsZhsjXF);
+    UpdateActions();
+}
+
+// ---- The review form
+
+TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TXsZhsjRdManForm(AControlForm, AIndex, ASheet)
+{
+    for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+        if (dbgResult->Column(i)->FieldName == QLatin1String("SFSH")) {
+            dbgResult->Column(i)->ReadOnly = false;
+            dbgResult->Column(i)->CheckKeys = {kYes, kNo};
+        }
+    dbgResult->ColumnsChanged();
+    const auto open = [this] { return cdsZhsjXF.Active(); };
+    const auto all = [this](const QString& value) {
+        return [this, value] {
+            SetFieldForAll(cdsZhsjXF, QStringLiteral("SFSH"), value);
+            UpdateActions();
+        };
+    };
+    actSelect = AddPageAction(QStringLiteral("全审核"), QStringLiteral("选择所有学生"), all(kYes), open);
+    actUnSelect = AddPageAction(QStringLiteral("全不审核"), QStringLiteral("取消全部选择"), all(kNo), open);
+    for (QAction* a : {actSelect, actUnSelect})
+        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+}
+
+void TXsZhsjShManForm::BeforeRowPost(TClientDataSet& DataSet)
+{
+    // Whoever reviews is stamped on every row he posts; a credit recognised here is his too.
+    Set(DataSet, "SHUser", SysInfo.UserName);
+    Set(DataSet, "SHRQ", SysInfo.ServerDate);
+    if (FieldText(DataSet, "RDUser").isEmpty()) {
+        Set(DataSet, "RDUser", SysInfo.UserName);
+        Set(DataSet, "RDRQ", SysInfo.ServerDate);
+    }
+}
+
+// ---- The batch evaluation
+
+TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudents, QWidget* parent) : TDialogForm(parent), m_target(ATarget)
+{
+    resize(520, 440);
+    for (const auto& [name, size] : {std::pair{"XH", 21}, {"XM", 30}, {"BNBH", 10}})
+        cdsStudent.FieldDefs().Add(QLatin1String(name), ftString, size);
+    cdsStudent.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+    cdsStudent.CreateDataSet();
+    for (AStudents->First(); !AStudents->Eof(); AStudents->Next()) {
+        cdsStudent.Append();
+        CopySelectedFields(*AStudents, cdsStudent, {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("BNBH")});
+        cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        cdsStudent.Post();
+    }
+    cdsStudent.MergeChangeLog();
+    cdsStudent.First();
+
+    auto* grid = new TDBGridEhVorendEx(Body());
+    grid->setObjectName(QStringLiteral("dbgStudent"));
+    teqa::buildColumns(grid, {{"SELECT", "选择"}, {"BNBH", "班内编号"}, {"XM", "姓名"}});
+    for (int i = 1; i < grid->ColumnCount(); ++i)
+        grid->Column(i)->ReadOnly = true;
+    grid->SetDataSource(&dsStudent);
+    grid->Loaded();
+    rbPY = new QRadioButton(QStringLiteral("评语"), Body());
+    rbDJ = new QRadioButton(QStringLiteral("等级"), Body());
+    memoPY = new QPlainTextEdit(Body());
+    memoPY->setMaximumHeight(70);
+    cobInit = new QComboBox(Body());
+    btnDJLX = new QPushButton(QStringLiteral("等级类型选择"), Body());
+    btnInit = new QPushButton(QStringLiteral("开始初始化"), Body());
+    auto* all = new QPushButton(QStringLiteral("全选"), Body());
+    auto* none = new QPushButton(QStringLiteral("全不选"), Body());
+    auto* ticks = new QHBoxLayout;
+    ticks->addWidget(all);
+    ticks->addWidget(none);
+    ticks->addStretch(1);
+    auto* py = new QHBoxLayout;
+    py->addWidget(rbPY);
+    py->addWidget(memoPY, 1);
+    auto* dj = new QHBoxLayout;
+    dj->addWidget(rbDJ);
+    dj->addWidget(cobInit, 1);
+    dj->addWidget(btnDJLX);
+    BodyLayout()->addWidget(grid, 1);
+    BodyLayout()->addLayout(ticks);
+    BodyLayout()->addLayout(py);
+    BodyLayout()->addLayout(dj);
+    BodyLayout()->addWidget(btnInit);
+    bbtnOk->hide();
+    bbtnCancel->setText(QStringLiteral("关闭"));
+
+    const auto guard = [](auto f) { return [f] { UiSeams::Guard(f); }; };
+    connect(rbPY, &QRadioButton::clicked, this, guard([this] { rbPYClick(); }));
+    connect(rbDJ, &QRadioButton::clicked, this, guard([this] { rbDJClick(); }));
+    connect(all, &QPushButton::clicked, this, guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1")); }));
+    connect(none, &QPushButton::clicked, this, guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("0")); }));
+    connect(btnDJLX, &QPushButton::clicked, this, guard([this] { SelectLevelType(); }));
+    connect(btnInit, &QPushButton::clicked, this, guard([this] { Initialise(); }));
+    rbPY->setChecked(true);
+    rbPYClick();
+}
+
+void TInitEdit2Form::rbPYClick()
+{
+    cobInit->setEnabled(false);
+    btnDJLX->setEnabled(false);
+    memoPY->setReadOnly(false);
+}
+
+void TInitEdit2Form::rbDJClick()
+{
+    cobInit->setEnabled(true);
+    btnDJLX->setEnabled(true);
+    memoPY->setReadOnly(true);
+}
+
+void TInitEdit2Form::SelectLevelType()
+{
+    TClientDataSet* types = MBDataModule->CodeTableSource(QStringLiteral("JFLX"))->DataSet();
+    QString text, code;
+    if (SelectOne(types, QStringLiteral("等级类型选择"), QStringLiteral("选中后按确定或双击返回"), false, text, code, QStringLiteral("JFLXSM"),
+                  QStringLiteral("JFLXM"))
+        != QDialog::Accepted)
+        return;
+    TClientDataSet* levels = MBDataModule->CodeTableSource(QStringLiteral("JFDJ"))->DataSet();
+    cobInit->clear();
+    for (levels->First(); !levels->Eof(); levels->Next())
+        if (FieldText(*levels, "JFLXM") == code)
+            cobInit->addItem(FieldText(*levels, "JFDJSM"));
+    cobInit->setCurrentIndex(0);
+}
+
+void TInitEdit2Form::Initialise()
+{
+    RequireSelection(cdsStudent, QStringLiteral("请先选中学生!"));
+    QString value = rbPY->isChecked() ? memoPY->toPlainText() : cobInit->currentText();
+    if (value.isEmpty())
+        value = QStringLiteral("空");
+    if (UiSeams::MessageDlg(QStringLiteral("确实要将所选中的学生的评价设置为%1吗? 如果学分已经审核过，无法重新设置。").arg(value), CcUi::mtConfirmation,
+                            QMessageBox::Yes | QMessageBox::No, QString(), this)
+        != QMessageBox::Yes)
+        return;
+    const QString stored = value == QStringLiteral("空") ? QString() : value;
+    for (cdsStudent.First(); !cdsStudent.Eof(); cdsStudent.Next()) {
+        if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1
+            || !m_target->Locate(QStringLiteral("XH"), FieldText(cdsStudent, "XH")) || FieldText(*m_target, "SFSH") == kYes)
+            continue;
+        m_target->Edit();
+        Set(*m_target, "PJ", stored);
+        m_target->Post();
+    }
+    cdsStudent.First();
+}
+
+void ShowInitEdit2(const QString& ACaption, TClientDataSet* ATarget, TClientDataSet* AStudents)
+{
+    TInitEdit2Form form(ATarget, AStudents);
+    form.setWindowTitle(ACaption);
+    UiSeams::ExecModal(form);
+}

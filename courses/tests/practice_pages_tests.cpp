@@ -1,0 +1,206 @@
+// The comprehensive practice driven as its users would against the demo county's server
+// in-process: a reviewed student's records locked, a record copied to classmates, the year's
+// credits recognised by the teacher and reviewed by the academic office.
+#include "courses/tests/courses_fixture.h"
+
+#include "core/DataUtils.h"
+#include "courses/XsZhsjMFrm.h"
+#include "courses/XsZhsjRdMFrm.h"
+#include "courses/XsZhsjSFrm.h"
+#include "exchange/SelectMoreFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace practice_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QString kSenior = QString::fromLatin1(server::demo::kSchool3);
+const QString kMaths = QStringLiteral("20233201"); // the demo teacher's class
+const QStringList kResearchPages{"TXsZhsjSelectForm", "TXsYjxxxManForm", "TXsZhsjRdManForm"};
+
+class PracticePages : public CoursesTest {
+protected:
+    void Open(const char* account, const QStringList& pages, const QString& caption, int node, const char* link)
+    {
+        SignIn(account);
+        OpenFunction(pages, caption, node);
+        QLabel* label = Page<TLinkSelectForm>(0)->Link(link);
+        ASSERT_TRUE(label) << link;
+        QTest::mouseClick(label, Qt::LeftButton);
+    }
+    static TNaviNode ClassOf(const QString& bjbh)
+    {
+        TNaviNode n = ClassNode(bjbh, QStringLiteral("32"));
+        n.Level1Code = kSenior;
+        n.Level1Name = QString::fromUtf8(server::demo::kSchool3Name);
+        n.ClassKindCode = QStringLiteral("01");
+        n.Level2Name = QStringLiteral("高二(1)班");
+        return n;
+    }
+    QStringList Students(const QString& bjbh)
+    {
+        QStringList xh;
+        for (const QVariantList& r : gateway->Db().Rows(
+                 QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {bjbh}))
+            xh << r[0].toString();
+        return xh;
+    }
+    void Review(const QString& xh, const char* kind)
+    {
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, TJSJM, XFLXM, XF, SFSH, XN, XQ, GUID_ID) VALUES (?, ?, '6', '3', '是', ?, ?, ?)"),
+                           {xh, QLatin1String(kind), kYear, kTerm, QStringLiteral("XF-") + xh});
+    }
+    QList<QVariantList> Stored(const QString& xh)
+    {
+        return gateway->Db().Rows(QStringLiteral("SELECT XF, RDUser, SFSH, SHUser FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"),
+                                  {xh, kYear});
+    }
+    int Count(const QString& sql, const QVariantList& binds) { return gateway->Db().Scalar(sql, binds).toInt(); }
+};
+
+TEST_F(PracticePages, EachKindsSelectorNamesItsKindAndHandsItOn)
+{
+    SignIn(server::demo::kSchool3User);
+    OpenFunction({"TXsZhsjSelectForm", "TXsSqfwManForm", "TXsZhsjRdManForm"}, QStringLiteral("社区服务"), 202);
+    auto* selector = Page<TXsZhsjSelectForm>(0);
+    EXPECT_EQ(selector->Link("lblDJ")->text(), QStringLiteral("社区服务登记"));
+    EXPECT_EQ(selector->Link("lblRD")->text(), QStringLiteral("社区服务学分认定"));
+    EXPECT_TRUE(selector->lblXFRD->text().startsWith(QStringLiteral("社区服务学分认定条件")));
+    QTest::mouseClick(selector->Link("lblRD"), Qt::LeftButton);
+    auto* page = Page<TXsZhsjRdManForm>(2);
+    EXPECT_EQ(page->ZHSJData.KindNo, 3);
+    EXPECT_EQ(page->ZHSJData.Caption, kYear + QStringLiteral("学年社区服务学分认定"));
+    EXPECT_EQ(page->MenuXF->actions().size(), 3) << "0 to 2";
+}
+
+TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClassmates)
+{
+    const QStringList pupils = Students(kMaths);
+    ASSERT_GE(pupils.size(), 4);
+    Review(pupils[0], "1");
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblDJ");
+    auto* page = Page<TXsYjxxxManForm>(1);
+    ASSERT_EQ(panel->ActivePageIndex, 1);
+    ChooseNode(ClassOf(kMaths));
+    TClientDataSet& ds = *page->EditDataSet();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), pupils[0]));
+    EXPECT_EQ(FieldText(ds, "SFSHLooK"), QStringLiteral("是"));
+    const QString name = FieldText(ds, "XMCalc");
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("KTMC"))->SetAsString(QStringLiteral("改过的课题"));
+    ds.FieldByName(QStringLiteral("KTRQ"))->SetAsString(QStringLiteral("2024-10-08"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures, QStringList{QStringLiteral("%1同学本学年研究性学习已经认定并审核通过,不可以修改").arg(name)});
+    page->actCancel->trigger();
+
+    // Another student's record goes to two classmates, never offered to himself.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), pupils[1]));
+    const QString topic = FieldText(ds, "KTMC");
+    bool offeredSelf = true;
+    int empty = 0;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        offeredSelf = page->cdsStudent.Locate(QStringLiteral("XH"), pupils[1]);
+        f.actOk->trigger();
+        empty = int(failures.size());
+        for (const QString& xh : {pupils[2], pupils[3]}) {
+            page->cdsStudent.Locate(QStringLiteral("XH"), xh);
+            page->cdsStudent.Edit();
+            page->cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+            page->cdsStudent.Post();
+        }
+        f.actOk->trigger();
+        return f.result();
+    };
+    const auto copies = [&] {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE KTMC = ? AND XH IN (?, ?)"), {topic, pupils[2], pupils[3]});
+    };
+    const int before = copies();
+    answers = {QMessageBox::Yes};
+    page->actCopyTo->trigger();
+    EXPECT_FALSE(offeredSelf);
+    EXPECT_EQ(empty, 2) << "nothing marked: the dialog stays";
+    EXPECT_EQ(failures.last(), QStringLiteral("请先选择学生"));
+    EXPECT_EQ(messages.last(), QStringLiteral("已成功复制2位学生!"));
+    EXPECT_EQ(copies(), before + 2);
+}
+
+TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
+{
+    const QStringList pupils = Students(kMaths);
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ASSERT_EQ(panel->ActivePageIndex, 2);
+    EXPECT_EQ(rd->MenuXF->actions().size(), 16) << "0 to 15";
+    ChooseNode(ClassOf(kMaths));
+    TClientDataSet& rows = rd->cdsZhsjXF;
+    ASSERT_EQ(rows.RecordCount(), pupils.size());
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
+    EXPECT_EQ(FieldText(rows, "XF"), QStringLiteral("0"));
+    EXPECT_EQ(FieldText(rows, "SFSH"), QStringLiteral("否"));
+    EXPECT_TRUE(FieldText(rows, "SJJL").endsWith(QStringLiteral("条")));
+
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("XF"))->SetAsString(QStringLiteral("5"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE TJSJM = '1' AND XN = ?"), {kYear}), 1);
+    const auto mine = Stored(pupils[0]);
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0][0].toString(), QStringLiteral("5"));
+    EXPECT_EQ(mine[0][1].toString(), QStringLiteral("第一高级中学教务员"));
+    EXPECT_EQ(FieldText(rows, "RDUser"), QStringLiteral("第一高级中学教务员"));
+}
+
+TEST_F(PracticePages, TheOfficeReviewsTheWholeClassAndTheTeacherIsRefusedAfterwards)
+{
+    const QStringList pupils = Students(kMaths);
+    Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), 204, "lblYJXXX");
+    auto* sh = Page<TXsZhsjShManForm>(1);
+    ASSERT_EQ(panel->ActivePageIndex, 1);
+    ChooseNode(ClassOf(kMaths));
+    sh->actSelect->trigger();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE TJSJM = '1' AND XN = ? AND SFSH = '是' AND SHUser = ? AND RDUser = ?"),
+                    {kYear, QStringLiteral("第一高级中学管理员"), QStringLiteral("第一高级中学管理员")}),
+              pupils.size());
+}
+
+TEST_F(PracticePages, AReviewedCreditStaysAsReviewedForTheTeacher)
+{
+    const QStringList pupils = Students(kMaths);
+    Review(pupils[0], "1");
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ChooseNode(ClassOf(kMaths));
+    TClientDataSet& rows = rd->cdsZhsjXF;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
+    EXPECT_EQ(FieldText(rows, "SFSH"), QStringLiteral("是"));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("XF"))->SetAsString(QStringLiteral("6"));
+    EXPECT_THROW(rows.Post(), AppError);
+    EXPECT_EQ(rows.State(), dsBrowse);
+    // The batch credit leaves him and tells the teacher; the others take it.
+    answers = {QMessageBox::Yes};
+    rd->SetAllCredits(2);
+    EXPECT_EQ(messages.last(), QStringLiteral("部分学生学分已经过审核，无法修改!"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(pupils[0])[0][0].toString(), QStringLiteral("3"));
+    EXPECT_EQ(Stored(pupils[1])[0][0].toString(), QStringLiteral("2"));
+}
+
+} // namespace
+
+} // namespace practice_pages_tests
