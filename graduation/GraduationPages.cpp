@@ -1,6 +1,7 @@
 #include "graduation/GraduationPages.h"
 
 #include "graduation/ByGZMFrm.h"
+#include "graduation/ByJYMFrm.h"
 #include "graduation/ByQXMFrm.h"
 #include "graduation/BySFrm.h"
 #include "graduation/ByXCMFrm.h"
@@ -14,5 +15,6 @@ void registerGraduationPages(PageRegistry& registry)
     registry.registerPage<TBySelectForm, TLinkSelectForm>();
     registry.registerPage<TByXCManForm, TManBase2Form>();
     registry.registerPage<TBYGZManForm, TManBase2Form>();
+    registry.registerPage<TByJYManForm, TManBase3Form>();
     registry.registerPage<TByQXManForm, TManBase3Form>();
 }
