@@ -1,5 +1,6 @@
 #include "courses/CoursesPages.h"
 
+#include "courses/CjMGzFrm.h"
 #include "courses/CjMXcFrm.h"
 #include "courses/CjSFrm.h"
 #include "courses/KcFxMFrm.h"
@@ -35,4 +36,5 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TXsZhsjShManForm, TManBase4Form>();
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
+    registry.registerPage<TCjManGzForm, TManBase3Form>();
 }

@@ -1,6 +1,7 @@
 #include "exchange/InitEditFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -132,9 +133,9 @@ TClientDataSet* TInitEditForm::ItemCodes(int i, bool required)
     const TInitEditItem& item = m_items[i];
     if (item.CodeTable.isEmpty() && !required)
         return nullptr;
-    TDataSource* source = CodeTableModule() && !item.CodeTable.isEmpty()
-                              ? CodeTableModule()->CodeTableSource(QStringLiteral("ds") + item.CodeTable.mid(3))
-                              : nullptr;
+    // The client's code tables, where no other module was installed for the widgets.
+    IMBDataModule* module = CodeTableModule() ? CodeTableModule() : MBDataModule;
+    TDataSource* source = module && !item.CodeTable.isEmpty() ? module->CodeTableSource(QStringLiteral("ds") + item.CodeTable.mid(3)) : nullptr;
     if (!source || !source->DataSet()) {
         if (required)
             throw AppError(QStringLiteral("%1没有相应的代码表，请直接输入初始化值！").arg(item.Caption));
@@ -157,12 +158,22 @@ void TInitEditForm::FillCombo(TClientDataSet* codes)
     cobInit->setCurrentIndex(-1);
 }
 
+void TInitEditForm::OfferValues(int i)
+{
+    FillCombo(ItemCodes(i, false));
+}
+
+QString TInitEditForm::StoredValue(int, const QString& text)
+{
+    return text;
+}
+
 void TInitEditForm::SelectItem(int i)
 {
     SelectedItem = i;
     cobInit->clear();
     cobInit->setEditText(QString());
-    FillCombo(ItemCodes(i, false));
+    OfferValues(i);
     cobInit->setEditText(QString());
     UpdateActions();
 }
@@ -186,10 +197,11 @@ void TInitEditForm::actInitExecute()
             continue;
         m_target->Edit();
         TField* f = m_target->FieldByName(item.Field);
-        if (value.isEmpty())
+        const QString stored = StoredValue(SelectedItem, value);
+        if (stored.isEmpty())
             f->Clear();
         else
-            f->SetAsString(value);
+            f->SetAsString(stored);
     }
     cdsStudent.First();
 }
@@ -210,18 +222,29 @@ void TInitEditForm::actManExecute()
     CodesMaintained = true;
 }
 
-bool ShowInitEdit(const QString& Caption, TClientDataSet* Target, TClientDataSet* Students, const QStringList& Fields,
-                  const QStringList& CodeTables, const QStringList& UseFilter, const QStringList& Filters,
-                  const QStringList& Captions, const QStringList& AllowMaintain)
+QList<TInitEditItem> InitEditItems(const QStringList& Fields, const QStringList& CodeTables, const QStringList& UseFilter,
+                                   const QStringList& Filters, const QStringList& Captions, const QStringList& AllowMaintain)
 {
     const auto at = [](const QStringList& list, int i) { return i < list.size() ? list[i] : QString(); };
     QList<TInitEditItem> items;
     for (int i = 0; i < Fields.size(); ++i)
         items.append({Fields[i], at(CodeTables, i), at(UseFilter, i) == QLatin1String("1"), at(Filters, i), at(Captions, i),
                       at(AllowMaintain, i) == QLatin1String("1")});
-    TInitEditForm form(Target, items);
-    form.setWindowTitle(Caption);
-    form.FillStudents(*Students);
-    UiSeams::ExecModal(form);
-    return form.CodesMaintained;
+    return items;
+}
+
+bool RunInitEdit(TInitEditForm& Form, const QString& Caption, TClientDataSet* Students)
+{
+    Form.setWindowTitle(Caption);
+    Form.FillStudents(*Students);
+    UiSeams::ExecModal(Form);
+    return Form.CodesMaintained;
+}
+
+bool ShowInitEdit(const QString& Caption, TClientDataSet* Target, TClientDataSet* Students, const QStringList& Fields,
+                  const QStringList& CodeTables, const QStringList& UseFilter, const QStringList& Filters,
+                  const QStringList& Captions, const QStringList& AllowMaintain)
+{
+    TInitEditForm form(Target, InitEditItems(Fields, CodeTables, UseFilter, Filters, Captions, AllowMaintain));
+    return RunInitEdit(form, Caption, Students);
 }

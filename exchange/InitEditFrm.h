@@ -54,14 +54,26 @@ public:
     void actManExecute();
     void UpdateActions();
 
-private:
+protected:
+    // The values the combo offers for item i: its code table's texts.
+    virtual void OfferValues(int i);
+    // What item i's field is set to for the chosen text: the text itself.
+    virtual QString StoredValue(int i, const QString& text);
     // The item's code table, filtered as the item says; nullptr when it has none.
     TClientDataSet* ItemCodes(int i, bool required);
     void FillCombo(TClientDataSet* codes);
+    const TInitEditItem& Item(int i) const { return m_items[i]; }
 
+private:
     TClientDataSet* m_target;
     QList<TInitEditItem> m_items;
 };
+
+// The items of the lists ShowInitEdit takes.
+QList<TInitEditItem> InitEditItems(const QStringList& Fields, const QStringList& CodeTables, const QStringList& UseFilter,
+                                   const QStringList& Filters, const QStringList& Captions, const QStringList& AllowMaintain);
+// Shows the dialog made with its items over Students' rows; returns CodesMaintained.
+bool RunInitEdit(TInitEditForm& Form, const QString& Caption, TClientDataSet* Students);
 
 // Lists shorter than Fields read as empty; "1" marks UseFilter and AllowMaintain. Returns
 // CodesMaintained: a code table was changed through "代码维护".

@@ -1,0 +1,239 @@
+// The module grade entry driven as its users would against the demo county's server in-process:
+// a teacher's module grades of 高二(1)班 stored together with the study record and credit, the
+// save's checks, a reviewed row locked, another module's records untouched, and the batch-setting
+// and credit-type dialogs.
+#include "courses/tests/courses_fixture.h"
+
+#include "core/DataUtils.h"
+#include "courses/CjMGzFrm.h"
+#include "courses/CjSFrm.h"
+#include "courses/InitCjGzEditFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "shell/PageDesc.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridPickList.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace module_grade_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QStringList kPages{QStringLiteral("TCjSelectForm"), QStringLiteral("TCjManXcForm"), QStringLiteral("TCjManGzForm")};
+const QString kSchool3 = QString::fromLatin1(server::demo::kSchool3);
+const QString kMathsClass = QStringLiteral("20233201"); // 高二(1)班, whose 数学 xx3user teaches
+
+class ModuleGradePages : public CoursesTest {
+protected:
+    TCjManGzForm* OpenEntry()
+    {
+        OpenFunction(kPages, QStringLiteral("成绩录入"), 1302);
+        QTest::mouseClick(Page<TCjSelectForm>(0)->Link("lblMK"), Qt::LeftButton);
+        return Page<TCjManGzForm>(2);
+    }
+    // The node of the class's opening of the course's third compulsory module: course, module and
+    // type in level 2, named as the school named the module.
+    TNaviNode ModuleClass(const QString& xkm, const QString& bjbh = kMathsClass)
+    {
+        const QString moduleName = Stored("SELECT MKSM FROM XX_KC_MK WHERE XXDM = ? AND XKM = ? AND MKM = '003'", {kSchool3, xkm});
+        TNaviNode n;
+        n.Level = 3;
+        n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+        n.Level1Code = kSchool3;
+        n.Level1Name = QString::fromUtf8(server::demo::kSchool3Name);
+        n.Level2Code = xkm + QStringLiteral("0031");
+        n.Level2Name = moduleName;
+        n.Level3Code = bjbh;
+        n.Level3Name = QStringLiteral("高二(1)班");
+        return n;
+    }
+    QString Stored(const char* sql, const QVariantList& binds) { return gateway->Db().Scalar(QString::fromUtf8(sql), binds).toString(); }
+    int Count(const char* sql, const QVariantList& binds) { return Stored(sql, binds).toInt(); }
+    // Every study field and the score of the current row.
+    static void Fill(TClientDataSet& rows, const QString& fs)
+    {
+        rows.Edit();
+        const std::pair<const char*, QString> values[] = {{"FS", fs},
+                                                          {"XXTD", QStringLiteral("认真")},
+                                                          {"ZYQK", QStringLiteral("按时完成")},
+                                                          {"XXKS", QStringLiteral("36")},
+                                                          {"QQKS", QStringLiteral("0")},
+                                                          {"QQQK", QStringLiteral("无缺勤")}};
+        for (const auto& [f, v] : values)
+            rows.FieldByName(QLatin1String(f))->SetAsString(v);
+        rows.Post();
+    }
+};
+
+TEST_F(ModuleGradePages, ATeacherStoresAModulesRecordsAndTheSaveChecksThem)
+{
+    SignIn(server::demo::kSchool3User);
+    TCjManGzForm* page = OpenEntry();
+    EXPECT_EQ(IndexLevels.NaviLevel3, 330);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 425);
+    EXPECT_EQ(page->XSCJData.ExamTypeCode, QStringLiteral("24"));
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = page->Rows;
+    const int students = Count("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'", {kMathsClass});
+    ASSERT_EQ(rows.RecordCount(), students);
+    EXPECT_EQ(page->Xkm, QStringLiteral("030"));
+    EXPECT_EQ(page->Mkm, QStringLiteral("003"));
+    EXPECT_EQ(page->Xflxm, QStringLiteral("1"));
+    // The demo's records of this term are merged into the rows; the credits' choices follow the row.
+    rows.First();
+    const QString xh = FieldText(rows, "XH");
+    EXPECT_NE(FieldText(rows, "IDXF"), QStringLiteral("0"));
+    EXPECT_NE(FieldText(rows, "IDCJ"), QStringLiteral("0"));
+    EXPECT_EQ(FieldText(rows, "XF_MAX"), QStringLiteral("2"));
+    EXPECT_EQ(PickList(page->dbgResult, QStringLiteral("XF")), (QStringList{"0", "2"}));
+    const int otherModules = Count("SELECT COUNT(*) FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND NOT (XKM = '030' AND FXM = '003')", {xh});
+    ASSERT_GT(otherModules, 0);
+
+    // The save's checks over the changed rows: nothing is sent before all pass.
+    struct Case {
+        const char* Field;
+        const char* Value;
+        QString Refusal;
+    };
+    const Case refused[] = {{"FS", "101", QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！")},
+                            {"FS", "A", QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！")},
+                            {"XF", "3", QStringLiteral("请在下拉框中选择学分！")}};
+    const QString before = Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {FieldText(rows, "IDCJ")});
+    for (const Case& c : refused) {
+        failures.clear();
+        Fill(rows, QStringLiteral("90"));
+        rows.Edit();
+        rows.FieldByName(QLatin1String(c.Field))->SetAsString(QLatin1String(c.Value));
+        rows.Post();
+        ShortCut(Qt::Key_S);
+        EXPECT_EQ(failures, QStringList{c.Refusal}) << c.Field << " " << c.Value;
+        EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {FieldText(rows, "IDCJ")}), before);
+        page->CancelData();
+    }
+    // An incomplete row asks once; No sends nothing.
+    failures.clear();
+    rows.First();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("QQQK"))->Clear();
+    rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("77"));
+    rows.Post();
+    answers = {QMessageBox::No};
+    messages.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("部分学生的成绩和课程修习情况未录入完整，可能无法通过学分审核，是否继续?")});
+    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {FieldText(rows, "IDCJ")}), before);
+    EXPECT_TRUE(page->IsModified());
+    page->CancelData();
+
+    // A complete row is stored as its three records, stamped by the server; no other module's moves.
+    Fill(rows, QStringLiteral("96"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {xh}), QStringLiteral("96"));
+    EXPECT_EQ(Stored("SELECT QQQK FROM XS_KCXX WHERE XH = ? AND XKM = '030' AND MKM = '003'", {xh}), QStringLiteral("无缺勤"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XH = ? AND XKM = '030' AND MKM = '003'", {xh}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND NOT (XKM = '030' AND FXM = '003')", {xh}), otherModules);
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), xh));
+    EXPECT_EQ(FieldText(rows, "FS"), QStringLiteral("96"));
+
+    // Reviewed, the row refuses every edit and the delete.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_ZHSJ_XF SET SFSH = '是' WHERE XH = ? AND XKM = '030' AND MKM = '003'"), {xh});
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), xh));
+    EXPECT_EQ(FieldText(rows, "SFSH"), QStringLiteral("是"));
+    failures.clear();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("10"));
+    EXPECT_THROW(rows.Post(), std::exception);
+    rows.Cancel();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("该条记录已审核通过，不能修改")});
+    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {xh}), QStringLiteral("96"));
+}
+
+TEST_F(ModuleGradePages, BatchSettingAndTheCreditTypeDialog)
+{
+    SignIn(server::demo::kSchool3Admin);
+    TCjManGzForm* page = OpenEntry();
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = page->Rows;
+    ASSERT_TRUE(teqa::hasRows(rows));
+
+    // "学分" offers 0 and the module's credits; a grade type is set as its code, one the table
+    // lacks as none; "修习课时" has no code table to maintain; each sets every ticked student.
+    QStringList credits;
+    drive = [&](QDialog& d) {
+        auto& form = dynamic_cast<TInitCjGzEditForm&>(d);
+        form.Radios[1]->click();
+        for (int i = 0; i < form.cobInit->count(); ++i)
+            credits << form.cobInit->itemText(i);
+        form.Radios[2]->click();
+        form.cobInit->setEditText(QStringLiteral("不是成绩类型"));
+        answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+        form.btnInit->click();
+        rows.First();
+        EXPECT_EQ(FieldText(rows, "CJLXM"), QString());
+        form.cobInit->setEditText(QStringLiteral("缺考"));
+        form.btnInit->click();
+        form.Radios[5]->click();
+        form.btnMan->click();
+        form.Radios[3]->click();
+        form.cobInit->setEditText(QStringLiteral("认真"));
+        form.btnInit->click();
+        return int(QDialog::Rejected);
+    };
+    page->actInit->trigger();
+    drive = nullptr;
+    EXPECT_EQ(credits, (QStringList{"0", "2"}));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("修习课时没有相应的代码表，请直接输入初始化值！")});
+    int set = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (FieldText(rows, "SFSH") == QStringLiteral("是"))
+            continue;
+        ++set;
+        EXPECT_EQ(FieldText(rows, "CJLXM"), QStringLiteral("4"));
+        EXPECT_EQ(FieldText(rows, "XXTD"), QStringLiteral("认真"));
+    }
+    EXPECT_GT(set, 0);
+    page->CancelData();
+
+    // 数学's modules keep their type; 信息技术's may be elective IB, offered beside compulsory only.
+    failures.clear();
+    page->actXFLX->trigger();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("本模块课程不允许修改学分类型"))) << failures[0].toStdString();
+    ChooseNode(ModuleClass(QStringLiteral("090")));
+    ASSERT_TRUE(teqa::hasRows(rows));
+    QStringList offered;
+    drive = [&](QDialog& d) {
+        auto& form = dynamic_cast<TCjModXflxForm&>(d);
+        for (int i = 0; i < form.cobXFLX->count(); ++i)
+            offered << form.cobXFLX->itemData(i).toString();
+        EXPECT_EQ(form.cobXFLX->currentText(), QStringLiteral("必修"));
+        form.cobXFLX->setCurrentIndex(form.cobXFLX->findData(QStringLiteral("3")));
+        EXPECT_TRUE(form.rbAll->isChecked());
+        return int(QDialog::Accepted);
+    };
+    answers = {QMessageBox::Yes};
+    page->actXFLX->trigger();
+    drive = nullptr;
+    EXPECT_EQ(offered, (QStringList{"1", "3"}));
+    for (rows.First(); !rows.Eof(); rows.Next())
+        EXPECT_EQ(FieldText(rows, "XFLXM"), FieldText(rows, "SFSH") == QStringLiteral("是") ? QStringLiteral("1") : QStringLiteral("3"));
+}
+
+} // namespace
+
+} // namespace module_grade_pages_tests
