@@ -3,6 +3,7 @@
 #include "courses/CjMGzFrm.h"
 #include "courses/CjMXcFrm.h"
 #include "courses/CjSFrm.h"
+#include "courses/CjShFrm.h"
 #include "courses/KcFxMFrm.h"
 #include "courses/KcGzSFrm.h"
 #include "courses/KcJxbMFrm.h"
@@ -37,4 +38,6 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
     registry.registerPage<TCjManGzForm, TManBase3Form>();
+    registry.registerPage<TCjShSelectForm, TLinkSelectForm>();
+    registry.registerPage<TCjShManForm, TManBase3Form>();
 }

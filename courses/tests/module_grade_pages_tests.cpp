@@ -7,6 +7,7 @@
 #include "core/DataUtils.h"
 #include "courses/CjMGzFrm.h"
 #include "courses/CjSFrm.h"
+#include "courses/CjShFrm.h"
 #include "courses/InitCjGzEditFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/PageDesc.h"
@@ -232,6 +233,81 @@ TEST_F(ModuleGradePages, BatchSettingAndTheCreditTypeDialog)
     EXPECT_EQ(offered, (QStringList{"1", "3"}));
     for (rows.First(); !rows.Eof(); rows.Next())
         EXPECT_EQ(FieldText(rows, "XFLXM"), FieldText(rows, "SFSH") == QStringLiteral("是") ? QStringLiteral("1") : QStringLiteral("3"));
+}
+
+// The review: a credit is reviewed only with its score (and, where the county asks, the whole
+// study record), stamped with the reviewer; the entry page then shows it locked; taken back, it
+// is free again.
+TEST_F(ModuleGradePages, TheReviewTicksCreditsWithTheirScoreAndTakesThemBack)
+{
+    SignIn(server::demo::kSchool3Admin);
+    OpenFunction({QStringLiteral("TCjShSelectForm"), QStringLiteral("TCjShManForm")}, QStringLiteral("高中新课程学分审核"), 1304);
+    QTest::mouseClick(Page<TCjShSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
+    auto* page = Page<TCjShManForm>(1);
+    EXPECT_EQ(page->XSCJData.PageCaption, QStringLiteral("%1学年%2学期高中模块学分审核").arg(kYear, kTerm));
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(page->lblHint->text().startsWith(QStringLiteral("本模块学分: 2个"))) << page->lblHint->text().toStdString();
+    TClientDataSet& rows = page->Rows;
+    ASSERT_TRUE(teqa::hasRows(rows));
+    const auto reviewed = [this](const char* sfsh) {
+        return Count("SELECT COUNT(*) FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.XKM = '030' AND f.MKM = '003' "
+                     "AND f.SFSH = ?",
+                     {kMathsClass, QString::fromUtf8(sfsh)});
+    };
+    const int credits = reviewed("否");
+    ASSERT_GT(credits, 0);
+
+    // A student without a score cannot be ticked; nothing is sent.
+    rows.First();
+    const QString xh = FieldText(rows, "XH"), name = FieldText(rows, "XM");
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_CJ SET FS = NULL WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'"), {xh});
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    page->actSelect->trigger();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1尚未录入模块成绩，不能审核通过!").arg(name)});
+    EXPECT_EQ(reviewed("是"), 0);
+    page->CancelData();
+
+    // Every other one is reviewed by the reviewer; the entry page shows the row reviewed.
+    failures.clear();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (FieldText(rows, "XH") == xh)
+            continue;
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("SFSH"))->SetAsString(QStringLiteral("是"));
+        rows.Post();
+    }
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(reviewed("是"), credits - 1);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT SHUser) FROM XS_ZHSJ_XF WHERE XKM = '030' AND MKM = '003' AND SFSH = '是' AND SHUser = ?",
+                    {Stored("SELECT USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?", {QStringLiteral("xx3admin")})}),
+              1);
+
+    // Where the county asks for the whole study record, one lacking the homework stays unreviewed.
+    gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_KCXX_NOTEMPTY', '是')"));
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_CJ SET FS = '80' WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'"), {xh});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_KCXX SET ZYQK = NULL WHERE XH = ? AND XKM = '030' AND MKM = '003'"), {xh});
+    page->actReturn->trigger();
+    QTest::mouseClick(Page<TCjShSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
+    EXPECT_TRUE(page->StudyRecordRequired);
+    ChooseNode(ModuleClass(QStringLiteral("030")));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), xh));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("SFSH"))->SetAsString(QStringLiteral("是"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的课程修习情况未录入完整，不能审核通过!").arg(name)});
+    page->CancelData();
+
+    // Taken back, every credit is free again and its reviewer gone.
+    failures.clear();
+    page->actUnSelect->trigger();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(reviewed("是"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XKM = '030' AND MKM = '003' AND SHUser IS NOT NULL AND SHUser <> ''", {}), 0);
 }
 
 } // namespace
