@@ -1,5 +1,6 @@
 #include "graduation/GraduationPages.h"
 
+#include "graduation/ByBFMFrm.h"
 #include "graduation/ByGZMFrm.h"
 #include "graduation/ByJYMFrm.h"
 #include "graduation/ByQXMFrm.h"
@@ -16,5 +17,6 @@ void registerGraduationPages(PageRegistry& registry)
     registry.registerPage<TByXCManForm, TManBase2Form>();
     registry.registerPage<TBYGZManForm, TManBase2Form>();
     registry.registerPage<TByJYManForm, TManBase3Form>();
+    registry.registerPage<TByBFManForm, TManBase3Form>();
     registry.registerPage<TByQXManForm, TManBase3Form>();
 }
