@@ -4,6 +4,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
+#include "courses/ImportMKFrm.h"
 #include "courses/InitCjGzEditFrm.h"
 #include "exchange/CjDelAllFrm.h"
 #include "exchange/XsInfoFrm.h"
@@ -19,10 +20,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <tuple>
+
 namespace {
 
 using teqa::ffHidden;
 using teqa::ffLookup;
+namespace gz = protocol::open_xs_cj_gz;
 namespace save = protocol::open_xs_cj_gz_save;
 
 const teqa::PageDesc kModuleGrades = {
@@ -120,8 +124,23 @@ TCjManGzForm::TCjManGzForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
                        FieldText(Rows, "XH"), QString());
         },
         [this] { return Listed(); });
+    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入成绩"), &TCjManGzForm::actImportExecute,
+                              [this] { return Idle() && Rows.Active() && !IsModified(); });
     actReturn = AddReturnAction();
-    for (QAction* a : {actMK, actXX, actInit, actDelAll, actXFLX, actHistroy})
+    // The import's columns with their checks: the score 0 to 100, the credits 0 or the module's.
+    const std::tuple<const char*, const char*, TFieldType, int, int> columns[] = {
+        {"FS", "模块成绩", ftString, 10, ImportItems::ikPercent},   {"XF", "学分", ftInteger, 0, ImportItems::ikZeroOrValue},
+        {"XXTD", "学习态度", ftString, 200, ImportItems::ikNone},   {"ZYQK", "作业情况", ftString, 400, ImportItems::ikNone},
+        {"XXKS", "修习课时", ftInteger, 0, ImportItems::ikInteger}, {"QQKS", "缺勤课时", ftInteger, 0, ImportItems::ikInteger},
+        {"QQQK", "缺勤情况", ftString, 400, ImportItems::ikNone},   {"BZ", "备注", ftString, 40, ImportItems::ikNone}};
+    for (const auto& [name, caption, type, width, kind] : columns)
+        cdsImport.FieldDefs().Add(QLatin1String(name), type, width);
+    cdsImport.CreateDataSet();
+    for (const auto& [name, caption, type, width, kind] : columns) {
+        cdsImport.FieldByName(QLatin1String(name))->SetDisplayLabel(QString::fromUtf8(caption));
+        cdsImport.FieldByName(QLatin1String(name))->SetTag(kind);
+    }
+    for (QAction* a : {actMK, actXX, actInit, actDelAll, actXFLX, actImport, actHistroy})
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 }
 
@@ -302,4 +321,13 @@ void TCjManGzForm::actInitExecute()
         Rows.Post();
     Rows.First();
     UpdateActions();
+}
+
+void TCjManGzForm::actImportExecute()
+{
+    GradeInfo.SetData(OpenModuleData(ElectiveMode ? gz::TeachingGrade : gz::ClassGrade));
+    if (ShowImportMK(QString(), FieldText(GradeInfo, "NJSM") + QStringLiteral("模块成绩"), TableName, !ElectiveMode, CurNode.Level2Name,
+                     Mkm, Xkm, FieldText(GradeInfo, "NJM"), XSCJData.ExamTypeCode, CurNode.Level1Name, CurNode.Level1Code, &cdsImport,
+                     QStringLiteral("xsimport3.xls")))
+        NodeChanged(&CurNode, 0);
 }

@@ -13,6 +13,8 @@ public:
     QAction* actInit = nullptr;
     QAction* actDelAll = nullptr;
     QAction* actImport = nullptr;
+    TClientDataSet cdsImport; // the import's columns
+    TClientDataSet GradeInfo; // the class's grade code and name
 
     void PageActivated(const void* AParam, int APrevPage) override;
     void SaveData() override;
@@ -21,6 +23,7 @@ public:
     void actDeleteExecute() override;
     void actDelAllExecute();
     void actInitExecute();
+    void actImportExecute();
 
     // The checks of a save over the changed rows; false when the user stops at the question.
     bool CheckModuleRows();
