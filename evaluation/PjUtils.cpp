@@ -144,7 +144,18 @@ void MergeEvaluationRows(TClientDataSet& source, TClientDataSet& target, const Q
             SetWhenPresent(target, "LRXXMC", schoolName);
             SetWhenPresent(target, "GUID_ID", NewGuidString());
         }
-        CopySelectedFields(source, target, fieldNames);
+        // As text, a null staying null: an unchanged row must not reach the change set (a
+        // reviewed one would be refused).
+        for (const QString& name : fieldNames) {
+            TField* to = target.FindField(name);
+            if (!to || to->ReadOnly())
+                continue;
+            const TField* from = source.FieldByName(name);
+            if (from->IsNull())
+                to->Clear();
+            else
+                to->SetAsString(from->AsString());
+        }
         target.Post();
         // The display shows the stamps of a row with a level; the target took its own above.
         source.Edit();

@@ -135,14 +135,15 @@ TClientDataSet* TInitEditForm::ItemCodes(int i, bool required)
         return nullptr;
     // The client's code tables, where no other module was installed for the widgets.
     IMBDataModule* module = CodeTableModule() ? CodeTableModule() : MBDataModule;
-    TDataSource* source = module && !item.CodeTable.isEmpty() ? module->CodeTableSource(QStringLiteral("ds") + item.CodeTable.mid(3)) : nullptr;
+    const QString name = item.Source.isEmpty() ? QStringLiteral("ds") + item.CodeTable.mid(3) : item.Source;
+    TDataSource* source = module && !item.CodeTable.isEmpty() ? module->CodeTableSource(name) : nullptr;
     if (!source || !source->DataSet()) {
         if (required)
             throw AppError(QStringLiteral("%1没有相应的代码表，请直接输入初始化值！").arg(item.Caption));
         return nullptr;
     }
     TClientDataSet* codes = source->DataSet();
-    // The filter stays on the shared dataset, as the callers expect.
+    // The filter stays on the source, as the callers expect.
     codes->SetFilter(item.Filter);
     codes->SetFiltered(item.UseFilter);
     return codes;

@@ -25,6 +25,9 @@ struct TInitEditItem {
     QString Filter;    // on the code table, "JFLXM='02'"
     QString Caption;
     bool AllowMaintain = false; // "代码维护" may be used
+    // The code-table source whose filter the dialog sets ("dsJFDJ1"); empty: the table's shared
+    // source ("dsJFDJ"), where the filter stays for the next user of that source.
+    QString Source;
 };
 
 class TInitEditForm : public TDialogForm {

@@ -350,6 +350,9 @@ TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
     const Answer levels = Open(user, smys, load(8, kSecond, "1110"));
     EXPECT_EQ(levels.Count(), 35);
     EXPECT_TRUE(levels.Fields.contains(QStringLiteral("SFSH")) && levels.Fields.contains(QStringLiteral("ID")));
+    // The rows a page saves back carry their table's columns alone.
+    EXPECT_FALSE(levels.Fields.contains(QStringLiteral("XM")));
+    EXPECT_FALSE(Open(user, smys, load(7, kFirst, "1110")).Fields.contains(QStringLiteral("XM")));
     EXPECT_EQ(Open(user, smys, load(21, kFirst, "1100")).Count(), 35);
     EXPECT_EQ(Refusal(user, smys, load(1, kThird, "1110")), QString::fromUtf8(rights::kOtherClass));
     EXPECT_EQ(Open(user, QStringLiteral("open_pj_tjsj"), load(5, kFirst, "4100")).Count(), 80); // two terms' research records

@@ -124,13 +124,16 @@ ProcHandler Empty(QList<AnswerColumn> columns)
 AnswerColumn Key() { return {QStringLiteral("s.XH"), QStringLiteral("XH"), ColumnType::Text, 21}; }
 
 // Every declared column of a table of per-student rows (alias r) of the class's students, with
-// the student's name; filtered further by where (":year", ":term" ... as binds after the class's).
+// the student's name where the rows are only shown (rows a page saves back carry the table's
+// columns alone); filtered further by where (":year", ":term" ... as binds after the class's).
+enum class Named { No, Yes };
 ProcResult ClassRows(const ProcCall& call, const QString& table, const QString& where, const QVariantList& binds,
-                     const QString& order = QStringLiteral("s.BNBH, s.XH, r.ID"))
+                     Named named = Named::Yes, const QString& order = QStringLiteral("s.BNBH, s.XH, r.ID"))
 {
     RequireClass(call);
     QList<AnswerColumn> columns = DeclaredColumns(call.Db, table, QStringLiteral("r"), {QStringLiteral("*")});
-    columns.append({QStringLiteral("s.XM"), QStringLiteral("XM"), ColumnType::Text, 30});
+    if (named == Named::Yes)
+        columns.append({QStringLiteral("s.XM"), QStringLiteral("XM"), ColumnType::Text, 30});
     return Select(call, columns,
                   QStringLiteral("FROM %1 r %2%3 ORDER BY %4")
                       .arg(table, JoinClass("r"), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order),
@@ -141,12 +144,12 @@ ProcResult ClassRows(const ProcCall& call, const QString& table, const QString& 
 ProcResult TermLevels(const ProcCall& call)
 {
     return ClassRows(call, kLevels, QStringLiteral("r.PJFLGZM = ? AND r.XN = ? AND r.XQ = ?"),
-                     QVariantList{call.Text("item").trimmed()} + TermBinds(call));
+                     QVariantList{call.Text("item").trimmed()} + TermBinds(call), Named::No);
 }
 
 ProcResult TermRowsOf(const ProcCall& call, const char* table)
 {
-    return ClassRows(call, QLatin1String(table), QStringLiteral("r.XN = ? AND r.XQ = ?"), TermBinds(call));
+    return ClassRows(call, QLatin1String(table), QStringLiteral("r.XN = ? AND r.XQ = ?"), TermBinds(call), Named::No);
 }
 
 // The latest level of each student in a table (of an item where given), under the column name.
@@ -244,7 +247,7 @@ ProcResult Electives(const ProcCall& call)
 ProcHandler AwardsOf(const char* kind)
 {
     return [kind](const ProcCall& call) {
-        return ClassRows(call, QStringLiteral("XS_JL"), QStringLiteral("r.JLLXM = ?"), {QLatin1String(kind)},
+        return ClassRows(call, QStringLiteral("XS_JL"), QStringLiteral("r.JLLXM = ?"), {QLatin1String(kind)}, Named::Yes,
                          QStringLiteral("s.BNBH, s.XH, r.JLRQ, r.ID"));
     };
 }
@@ -256,7 +259,7 @@ ProcResult ActivityRecords(const ProcCall& call)
     const char* table = item == QLatin1String("4100")   ? records::kResearch
                         : item == QLatin1String("4200") ? records::kPractice
                                                          : records::kService;
-    return ClassRows(call, QLatin1String(table), QString(), {}, QStringLiteral("s.BNBH, s.XH, r.XN, r.XQ, r.ID"));
+    return ClassRows(call, QLatin1String(table), QString(), {}, Named::Yes, QStringLiteral("s.BNBH, s.XH, r.XN, r.XQ, r.ID"));
 }
 
 ProcResult ExamLevel(const ProcCall& call)

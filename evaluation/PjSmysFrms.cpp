@@ -1,0 +1,137 @@
+#include "evaluation/PjSmysFrms.h"
+
+#include "core/DataUtils.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "protocol/Evaluation.h"
+
+#include <QHash>
+
+namespace {
+
+using namespace PjForms;
+namespace smys = protocol::open_pj_smys;
+
+const std::vector<std::pair<const char*, const char*>> kCourseStudy{
+    {"XXTD", "XXTD"}, {"ZYQK", "ZYQK"}, {"XXKS", "XXKS"}, {"QQKS", "QQKS"}, {"QQQK", "QQQK"}};
+
+const FormDesc kYyBx{
+    .Page = {.DataSet = "cdsYybx",
+             .TableName = "XS_PJ_DD",
+             .Fields = displayFields({{"XF", "所获学分", ftInteger},
+                                      {"FS", "模块成绩", ftString, 10},
+                                      {"XXTD", "学习态度", ftString, 200},
+                                      {"ZYQK", "作业情况", ftString, 400},
+                                      {"XXKS", "修习课时", ftInteger},
+                                      {"QQKS", "缺勤课时", ftInteger},
+                                      {"QQQK", "缺勤情况", ftString, 400},
+                                      {"SELECT1", "测评标准1", ftString, 2},
+                                      {"SELECT2", "测评标准2", ftString, 2},
+                                      {"SELECT3", "测评标准3", ftString, 2}}),
+             .Columns = withStamps({{"BNBH", "班内编号"},
+                                 {"XM", "姓名"},
+                                 {"SELECT1", "测评标准1"},
+                                 {"SELECT2", "测评标准2"},
+                                 {"SELECT3", "测评标准3"},
+                                 {"JFDJSM", "等第"},
+                                 {"BZ", "备注"},
+                                 {"XF", "所获学分"},
+                                 {"FS", "模块成绩"},
+                                 {"XXTD", "学习态度"},
+                                 {"ZYQK", "作业情况"},
+                                 {"XXKS", "修习课时"},
+                                 {"QQKS", "缺勤课时"},
+                                 {"QQQK", "缺勤情况"},
+                                 {"DD_ZP", "学生自评"},
+                                 {"DD_HP", "学生互评"}}),
+             .IndexLevels = {108, 208, 308, 0, 0}},
+    .Proc = &smys::Proc,
+    .Domain = '1',
+    .Sets = {{smys::Students, "学生", Use::Rows},
+             {smys::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
+             {smys::ModuleScores, "模块成绩", Use::Columns, {{"FS", "FS"}}},
+             {smys::CourseStudy, "课程修习", Use::Columns, kCourseStudy},
+             {smys::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
+             {smys::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             {smys::Criteria, "测评标准", Use::Criteria},
+             {smys::Evaluations, "评价", Use::Evaluations}},
+    .ProgressMax = 10,
+    .Editable = {"SELECT1", "SELECT2", "SELECT3", "JFDJSM", "BZ"},
+    .Shown = shownFields(true),
+    .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
+    .Batch = {{"JFDJSM", "17", "音乐鉴赏模块等第"},
+              {"select1", "", "测评标准1", "MB_PD"},
+              {"select2", "", "测评标准2", "MB_PD"},
+              {"select3", "", "测评标准3", "MB_PD"}},
+    .Derive = "自动生成等第",
+    .Stats = "查看等第统计",
+    .StatsCaption = "%1结果统计(%2)",
+};
+
+const char* const kCriteria[] = {"SELECT1", "SELECT2", "SELECT3"};
+
+// "0" (stored) becomes "2" (changed), empty "1" (new); "1" and "2" stay.
+QString Changed(const QString& flag)
+{
+    return flag == QLatin1String("0") ? QStringLiteral("2") : flag.isEmpty() ? QStringLiteral("1") : flag;
+}
+
+void SetIfPresent(TClientDataSet& ds, const char* name, const QString& value)
+{
+    if (TField* f = ds.FindField(QLatin1String(name)))
+        f->SetAsString(value);
+}
+
+} // namespace
+
+TPjYyBxManForm::TPjYyBxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kYyBx)
+{
+}
+
+void TPjYyBxManForm::DisplayBuilt()
+{
+    QHash<QString, QString> flags;
+    if (cdsCriteria.Active())
+        for (cdsCriteria.First(); !cdsCriteria.Eof(); cdsCriteria.Next())
+            flags.insert(FieldText(cdsCriteria, "XH"), FieldText(cdsCriteria, "SelectZ"));
+    for (cdsDisplay.First(); !cdsDisplay.Eof(); cdsDisplay.Next()) {
+        const QString z = flags.value(FieldText(cdsDisplay, "XH"));
+        cdsDisplay.Edit();
+        for (int i = 0; i < 3; ++i)
+            cdsDisplay.FieldByName(QLatin1String(kCriteria[i]))->SetAsString(z.mid(i, 1) == QLatin1String("1") ? QStringLiteral("是") : QStringLiteral("否"));
+        cdsDisplay.Post();
+    }
+}
+
+void TPjYyBxManForm::SaveBefore()
+{
+    // One criteria row per student, written again on every save.
+    for (cdsDisplay.First(); !cdsDisplay.Eof(); cdsDisplay.Next()) {
+        const QString xh = FieldText(cdsDisplay, "XH");
+        if (cdsCriteria.Locate(QStringLiteral("XH"), xh)) {
+            cdsCriteria.Edit();
+            SetIfPresent(cdsCriteria, "BS", Changed(FieldText(cdsCriteria, "BS")));
+            SetIfPresent(cdsCriteria, "ISSEND", Changed(FieldText(cdsCriteria, "ISSEND")));
+        } else {
+            cdsCriteria.Append();
+            SetIfPresent(cdsCriteria, "XN", CurrentSchoolYear());
+            SetIfPresent(cdsCriteria, "XQ", CurrentTerm());
+            SetIfPresent(cdsCriteria, "NJM", CurNode.GradeCode);
+            SetIfPresent(cdsCriteria, "LRR", SysInfo.UserName);
+            SetIfPresent(cdsCriteria, "LRRQ", SysInfo.ServerDate.left(10).replace(u'-', u'/'));
+            SetIfPresent(cdsCriteria, "BS", QStringLiteral("1"));
+            SetIfPresent(cdsCriteria, "ISSEND", QStringLiteral("1"));
+            SetIfPresent(cdsCriteria, "GUID_ID", NewGuidString());
+        }
+        SetIfPresent(cdsCriteria, "XH", xh);
+        QString z;
+        for (const char* c : kCriteria)
+            z += FieldText(cdsDisplay, c) == QStringLiteral("是") ? u'1' : u'0';
+        SetIfPresent(cdsCriteria, "SelectZ", z);
+        cdsCriteria.Post();
+    }
+    RemoteServerDataModule->SaveClientData(QStringLiteral("XS_PJ_YY_RESULT"), cdsCriteria, SysInfo.AppId, true, QString());
+}
+

@@ -1,0 +1,191 @@
+// The evaluation's entry pages driven as their users would against the demo county's server
+// in-process: a class loaded with its records and levels, the review lock, the batch dialog, the
+// class's A limit and the save into the evaluation rows.
+#include "evaluation/tests/evaluation_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/MBDM.h"
+#include "evaluation/PjSelectFrm.h"
+#include "evaluation/PjSmysFrms.h"
+#include "exchange/InitEditFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace evaluation_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+const QString kSenior = QString::fromLatin1(server::demo::kSchool3);
+const QString kFirst = QStringLiteral("20223301"); // 高三(1)班: 40 students, 35 evaluated
+
+class EvaluationPages : public EvaluationTest {
+protected:
+    // The function opened on its selector and one of its links clicked.
+    template <class T>
+    T* OpenLink(const QStringList& classes, const QString& caption, int node, const char* link)
+    {
+        OpenFunction(classes, caption, node);
+        auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+        EXPECT_TRUE(selector && selector->Link(link));
+        QTest::mouseClick(selector->Link(link), Qt::LeftButton);
+        return qobject_cast<T*>(Page<TNormalForm>(panel->ActivePageIndex));
+    }
+    static TNaviNode Class(const QString& bjbh = kFirst, const QString& name = QStringLiteral("高三(1)班"))
+    {
+        TNaviNode n = ClassNode(bjbh, QStringLiteral("33"));
+        n.Level1Code = kSenior;
+        n.Level1Name = QString::fromUtf8(server::demo::kSchool3Name);
+        n.Level2Name = name;
+        return n;
+    }
+    QString Stored(const QString& xh, const QString& item, const char* column = "JFDJSM")
+    {
+        const QList<QVariantList> rows =
+            gateway->Db().Rows(QStringLiteral("SELECT %1 FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = ? AND XN = ? AND XQ = ?").arg(QLatin1String(column)),
+                               {xh, item, kYear, kTerm});
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows[0][0].toString();
+    }
+    // The batch dialog: the students whose rows pass are ticked, the item's value typed.
+    void Batch(TClientDataSet& display, int item, const QString& value, const std::function<bool(int row)>& tick,
+               QStringList* offered = nullptr)
+    {
+        drive = [&, item, value, tick, offered](QDialog& d) {
+            auto& f = dynamic_cast<TInitEditForm&>(d);
+            f.SelectItem(item);
+            if (offered)
+                for (int i = 0; i < f.cobInit->count(); ++i)
+                    *offered << f.cobInit->itemText(i);
+            for (f.cdsStudent.First(); !f.cdsStudent.Eof(); f.cdsStudent.Next()) {
+                f.cdsStudent.Edit();
+                f.cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(tick(f.cdsStudent.RecNo()) ? 1 : 0);
+                f.cdsStudent.Post();
+            }
+            f.cobInit->setEditText(value);
+            answers = {QMessageBox::Yes};
+            f.actInitExecute();
+            drive = nullptr;
+            return int(QDialog::Accepted);
+        };
+        Q_UNUSED(display);
+    }
+    static QString Level(TClientDataSet& ds, int row)
+    {
+        ds.SetRecNo(row);
+        return FieldText(ds, "JFDJSM");
+    }
+};
+
+const QStringList kMusic{"TPjYySelectForm", "TPjYyBxManForm", "TPjYyXxManForm", "TPjYymsZhManForm"};
+
+TEST_F(EvaluationPages, MusicAppreciationKeepsCriteriaTheReviewLockAndTheClassesALimit)
+{
+    auto* page = OpenLink<TPjYyBxManForm>(kMusic, QStringLiteral("音乐测评"), 1411, "lblBX");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(IndexLevels.NaviLevel1, 108);
+    EXPECT_EQ(page->PjData.ItemCode, QStringLiteral("1110"));
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("音乐鉴赏模块测评(高三(1)班)"));
+    // The first ten are reviewed; the criteria show as stored; the last five have no level yet.
+    ds.First();
+    const QString reviewed = FieldText(ds, "XH");
+    EXPECT_EQ(FieldText(ds, "SFSH"), QStringLiteral("是"));
+    const QString flags = gateway->Db().Scalar(QStringLiteral("SELECT SelectZ FROM XS_PJ_YY_RESULT WHERE XH = ?"), {reviewed}).toString();
+    EXPECT_EQ(FieldText(ds, "SELECT1") + FieldText(ds, "SELECT3"),
+              QString(flags[0] == u'1' ? QStringLiteral("是") : QStringLiteral("否")) + (flags[2] == u'1' ? QStringLiteral("是") : QStringLiteral("否")));
+    EXPECT_EQ(Level(ds, 40), QString());
+
+    // A school may not change a reviewed row: the edit stays unposted until cancelled.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("改"));
+    try {
+        ds.Post();
+        ADD_FAILURE() << "a reviewed row was changed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("学生%1的数据已审核，学校无法修改！").arg(FieldText(ds, "XM")));
+    }
+    ds.Cancel();
+
+    // The batch dialog offers the item's levels from a copy of its own: the shared levels stay
+    // unfiltered for the other pages.
+    QStringList offered;
+    Batch(ds, 0, QStringLiteral("P"), [](int row) { return row > 35; }, &offered);
+    page->actInit->trigger();
+    EXPECT_EQ(offered, (QStringList{"A", "P", "E"}));
+    EXPECT_FALSE(MBDataModule->CodeTableSource(QStringLiteral("dsJFDJ"))->DataSet()->Filtered());
+    EXPECT_EQ(Level(ds, 36) + Level(ds, 40), QStringLiteral("PP"));
+    ds.SetRecNo(36);
+    const QString added = FieldText(ds, "XH");
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("SELECT2"))->SetAsString(QStringLiteral("是"));
+    ds.Post();
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Stored(added, QStringLiteral("1110")), QStringLiteral("P"));
+    EXPECT_EQ(Stored(added, QStringLiteral("1110"), "SFSH"), QStringLiteral("否"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT SelectZ FROM XS_PJ_YY_RESULT WHERE XH = ?"), {added}).toString(),
+              QStringLiteral("010"));
+    // Every student of the class has his criteria row after a save.
+    EXPECT_EQ(gateway->Db()
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YY_RESULT r JOIN XS_JBXX s ON s.XH = r.XH WHERE s.BJBH = ? AND r.XN = ?"),
+                          {kFirst, kYear})
+                  .toInt(),
+              40);
+    ds.SetRecNo(36);
+    EXPECT_EQ(FieldText(ds, "LRR") + FieldText(ds, "SFSH"), SysInfo.UserName + QStringLiteral("否"));
+
+    // The class is at its twelve A: one more is refused before anything is sent.
+    Batch(ds, 0, QStringLiteral("A"), [](int row) { return row == 40; });
+    page->actInit->trigger();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("最大A等比例30%(12人)"))) << failures[0].toStdString();
+    EXPECT_TRUE(page->IsModified());
+    ds.SetRecNo(40);
+    EXPECT_EQ(Stored(FieldText(ds, "XH"), QStringLiteral("1110")), QStringLiteral("P"));
+
+    // A cleared level deletes the student's row; his criteria row stays.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("JFDJSM"))->Clear();
+    ds.Post();
+    const QString cleared = FieldText(ds, "XH");
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(cleared, QStringLiteral("1110")), QStringLiteral("<none>"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YY_RESULT WHERE XH = ?"), {cleared}).toInt(), 1);
+}
+
+TEST_F(EvaluationPages, TheBureauChangesAReviewedRow)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = OpenLink<TPjYyBxManForm>(kMusic, QStringLiteral("音乐测评"), 1411, "lblBX");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_GT(ds.RecordCount(), 0) << failures.join(u'\n').toStdString();
+    ds.First();
+    const QString xh = FieldText(ds, "XH");
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("复核"));
+    ds.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(xh, QStringLiteral("1110"), "BZ"), QStringLiteral("复核"));
+}
+
+} // namespace
+
+} // namespace evaluation_pages_tests
