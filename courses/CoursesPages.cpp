@@ -1,5 +1,6 @@
 #include "courses/CoursesPages.h"
 
+#include "courses/CjBkMFrm.h"
 #include "courses/CjMGzFrm.h"
 #include "courses/CjMXcFrm.h"
 #include "courses/CjSFrm.h"
@@ -38,6 +39,7 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TCjSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjManXcForm, TManBase3Form>();
     registry.registerPage<TCjManGzForm, TManBase3Form>();
+    registry.registerPage<TCjBkManForm, TManBase3Form>();
     registry.registerPage<TCjShSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjShManForm, TManBase3Form>();
 }
