@@ -4,6 +4,7 @@
 
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CodeAdd2Frm.h"
 #include "courses/KcGzSFrm.h"
 #include "courses/KcJxbMFrm.h"
 #include "courses/KcKkMFrm.h"
@@ -73,15 +74,19 @@ protected:
             .Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_KC_MK WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {kSenior, xkm, mkm})
             .toInt();
     }
-    // The module picker answers with a module typed into its list.
+    // The module picker answers with a module typed into its list through its "增加", whose
+    // dialog takes a code of the module code's length.
     void PickNew(const QString& mkm, const QString& mksm)
     {
         drive = [mkm, mksm](QDialog& d) {
+            if (auto* add = dynamic_cast<TCodeAdd2Form*>(&d)) {
+                add->cedtCodeDM()->setText(mkm);
+                add->cedtCodeSM()->setText(mksm);
+                add->actOKExecute();
+                return add->result();
+            }
             auto& f = dynamic_cast<TSelectCodeForm&>(d);
-            f.cdsCode.Append();
-            f.cdsCode.Fields(0)->SetAsString(mkm);
-            f.cdsCode.Fields(1)->SetAsString(mksm);
-            f.cdsCode.Post();
+            f.actAddExecute();
             f.actOk->trigger();
             return f.result();
         };

@@ -143,12 +143,14 @@ void RequireModuleCode(const QString& mkm)
         throw AppError(QStringLiteral("模块代码\"%1\"须是一到三位数字").arg(Shown(mkm)));
 }
 
+// The columns keep the table's widths: the picker takes a new code's length from the first.
 ProcResult AddableModules(const ProcCall& call)
 {
     rights::RequireSchoolScope(call, call.Text("school"));
-    return ProcResult::FromPacket(call.Db.QueryPacket(
-        QStringLiteral("SELECT MKM, MIN(MKSM) AS MKSM FROM XX_KC_MK WHERE XKM = ? AND MKM NOT IN (SELECT MKM FROM XX_KC_MK WHERE XXDM = ? "
-                       "AND XKM = ?) GROUP BY MKM ORDER BY MKM"),
+    return ProcResult::FromPacket(SelectPacket(
+        call.Db, {{QStringLiteral("MKM"), QStringLiteral("MKM"), ColumnType::Text, 3}, {QStringLiteral("MIN(MKSM)"), QStringLiteral("MKSM"), ColumnType::Text, 30}},
+        QStringLiteral("FROM XX_KC_MK WHERE XKM = ? AND MKM NOT IN (SELECT MKM FROM XX_KC_MK WHERE XXDM = ? AND XKM = ?) GROUP BY MKM "
+                       "ORDER BY MKM"),
         {call.Text("course"), call.Text("school"), call.Text("course")}));
 }
 
