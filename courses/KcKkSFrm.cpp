@@ -112,8 +112,10 @@ TKcKkSForm::TKcKkSForm(TClientDataSet* AResult, const QString& ASchool, const QS
     EmptyModuleList(cdsUser);
     ModuleColumns(dbgUser, &dsUser);
     ModuleColumns(dbgResult, &dsResult);
-    connect(tvKCMK, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        UiSeams::Guard([this, item] { CourseClicked(item->data(0, Qt::UserRole).toString()); });
+    // A course chosen by the mouse or the keys shows its modules.
+    connect(tvKCMK, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            UiSeams::Guard([this, item] { CourseClicked(item->data(0, Qt::UserRole).toString()); });
     });
     connect(actAdd, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actAddExecute(); }); });
     connect(actDel, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDelExecute(); }); });

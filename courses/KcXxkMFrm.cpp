@@ -64,8 +64,8 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         EnableWhen(a, [] { return false; });
     for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
         b->hide();
-    actInsert->setText(QStringLiteral("选课"));
-    actDelete->setText(QStringLiteral("取消选课"));
+    actInsert->setText(QStringLiteral("选课->"));
+    actDelete->setText(QStringLiteral("<-取消选课"));
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择班级。"));
 
     const auto lists = [this] { return cdsXxkSrc2.Active() && cdsXxkDst2.Active(); };
@@ -114,18 +114,17 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     row->addLayout(side("未选课学生", lblSrcCount, lblSrcMK, dbgSrc, "dbgSrc", &dsXxkSrc2, &cdsXxkSrc2), 1);
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
-    QPushButton* insert = ActionButton(actInsert, pnlMain);
-    insert->setText(QStringLiteral("选课->"));
-    QPushButton* remove = ActionButton(actDelete, pnlMain);
-    remove->setText(QStringLiteral("<-取消选课"));
-    for (QPushButton* b : {insert, remove, ActionButton(actReturn, pnlMain), ActionButton(actShowAll, pnlMain)})
-        middle->addWidget(b);
+    // The moves' buttons stand between the lists; the button bar's own no longer follow them.
+    for (QAction* a : {actInsert, actDelete, actReturn, actShowAll})
+        middle->addWidget(ActionButton(a, pnlMain));
+    for (const auto& [action, button] : {std::pair{actInsert, bbtnInsert}, {actDelete, bbtnDelete}}) {
+        QObject::disconnect(action, nullptr, button, nullptr);
+        button->hide();
+    }
     middle->addStretch(1);
     row->addLayout(middle);
     row->addLayout(side("已选课学生", lblDstCount, lblDstMK, dbgDst, "dbgDst", &dsXxkDst2, &cdsXxkDst2), 1);
     pnlMain->layout()->addItem(row);
-    bbtnInsert->hide();
-    bbtnDelete->hide();
 }
 
 TKcXxkManForm::~TKcXxkManForm()
@@ -133,6 +132,13 @@ TKcXxkManForm::~TKcXxkManForm()
     for (TDBGridEhVorendEx* grid : {dbgSrc, dbgDst})
         grid->SetDataSource(nullptr);
     SetDataSource(nullptr);
+}
+
+void TKcXxkManForm::AfterOpen()
+{
+    if (MBDataModule)
+        MBDataModule->LoadCodeTable(*cdsXB, QStringLiteral("XB"));
+    TManBaseNormalForm::AfterOpen();
 }
 
 QByteArray TKcXxkManForm::OpenStudents(int AOp, const QString& AXh)
@@ -212,9 +218,12 @@ void TKcXxkManForm::ShowCounts()
     lblDstCount->setText(QString::number(cdsXxkDst2.Active() ? cdsXxkDst2.RecordCount() : 0));
     dbgSrc->SetReadOnly(!teqa::hasRows(cdsXxkSrc2));
     dbgDst->SetReadOnly(!teqa::hasRows(cdsXxkDst2));
+    // The moves are the server's already: nothing is left to save.
     for (TClientDataSet* ds : {&cdsXxkSrc2, &cdsXxkDst2})
         if (ds->Active())
             ds->MergeChangeLog();
+    if (cdsXxkDst2.Active())
+        ShowBrowseState(&cdsXxkDst2);
 }
 
 void TKcXxkManForm::MoveStudent(TClientDataSet& AFrom, TClientDataSet& ATo)

@@ -41,6 +41,7 @@ public:
 
     QAction* actShowAll = nullptr;
 
+    void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
     void actInsertExecute() override;
