@@ -196,6 +196,16 @@ void TXsZhsjManForm::OpenRecords(int APageNo, const QString& ASchoolYear, QByteA
     AData = OpenPractice(APageNo == 1 ? t : 10 + t, ASchoolYear, ATerm);
 }
 
+void TXsZhsjManForm::ReloadData()
+{
+    TManBase4Form::ReloadData();
+    // The student's name and number come with the records; they are not the records' to save.
+    if (TClientDataSet* ds = EditDataSet())
+        for (const char* joined : {"XM", "BNBH"})
+            if (TField* f = ds->FindField(QLatin1String(joined)))
+                f->SetClientOnly(true);
+}
+
 void TXsZhsjManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase4Form::DataSetBeforePost(DataSet);

@@ -32,6 +32,7 @@ public:
     QAction* actImport = nullptr;
     QAction* actHistroy = nullptr;
 
+    void ReloadData() override;
     void OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void actCopyToExecute();

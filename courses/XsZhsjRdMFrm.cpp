@@ -86,11 +86,7 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     pnlInfo = new QLabel(tabMain);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
     tabMain->layout()->addWidget(pnlInfo);
-    dbgDetail = new TDBGridEhVorendEx(tabMain);
-    dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
-    dbgDetail->SetReadOnly(true);
-    dbgDetail->setMaximumHeight(160);
-    tabMain->layout()->addWidget(dbgDetail);
+    dbgDetail = NewDetailGrid();
     lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));
     cdsZhsjXF.AfterScroll = [this](TClientDataSet&) { ShowDataSetState(&cdsZhsjXF); };
 
@@ -115,6 +111,16 @@ TXsZhsjRdManForm::~TXsZhsjRdManForm()
     SetDataSource(nullptr);
 }
 
+TDBGridEhVorendEx* TXsZhsjRdManForm::NewDetailGrid()
+{
+    auto* grid = new TDBGridEhVorendEx(tabMain);
+    grid->setObjectName(QStringLiteral("dbgDetail"));
+    grid->SetReadOnly(true);
+    grid->setMaximumHeight(160);
+    tabMain->layout()->addWidget(grid);
+    return grid;
+}
+
 int TXsZhsjRdManForm::MaxCredits() const
 {
     return ZHSJData.KindCode == QLatin1String("1") ? 15 : ZHSJData.KindCode == QLatin1String("2") ? 6 : 2;
@@ -135,7 +141,24 @@ void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
     SetLoadedNode(nullptr);
     for (TClientDataSet* ds : {&cdsZhsjXF, &cdsXNQuery, &cdsDetail})
         ds->Close();
+    // The detail shows the kind's own columns of the student's records.
+    std::vector<teqa::ColumnDesc> detail;
+    switch (ZHSJData.KindNo) {
+    case 1: detail = {{"KTMC", "课题名称"}, {"KTCY", "课题成员"}, {"KTRQ", "开题日期"}, {"WCRQ", "完成日期"}}; break;
+    case 2: detail = {{"SJNR", "实践内容"}, {"SJDD", "实践地点"}, {"SJRQ", "实践时间"}, {"SJSJ", "实践天数"}}; break;
+    default: detail = {{"FWNR", "服务内容"}, {"FWDD", "服务地点"}, {"FWRQ", "服务时间"}, {"FWSJ", "服务天数"}}; break;
+    }
+    detail.push_back({"PJ", "评价"});
+    detail.push_back({"XQ", "学期"});
+    // The review form changes kinds: a grid of another kind's columns gives way to a new one.
+    if (dbgDetail->ColumnCount() > 0) {
+        dbgDetail->SetDataSource(nullptr);
+        delete dbgDetail;
+        dbgDetail = NewDetailGrid();
+    }
+    teqa::buildColumns(dbgDetail, detail);
     dbgDetail->SetDataSource(&dsDetail);
+    dbgDetail->Loaded();
     IndexLevels.NaviLevel1 = 108;
     IndexLevels.NaviLevel2 = 208;
     IndexLevels.NaviLevel3 = 308;
@@ -175,6 +198,9 @@ void TXsZhsjRdManForm::ApplyNode()
 void TXsZhsjRdManForm::ReloadData()
 {
     const int t = ZHSJData.KindNo;
+    // Only a selector hands the page its kind.
+    if (t == 0)
+        return;
     ClassStudents.SetData(OpenPractice(zhsj::ClassStudents, SysInfo.XN, SysInfo.XQ));
     if (QuerySheetShown()) {
         actQueryExecute();

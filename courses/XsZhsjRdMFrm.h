@@ -65,6 +65,9 @@ protected:
     // The review form stamps where the recognition form locks.
     virtual void BeforeRowPost(TClientDataSet& DataSet);
     bool m_building = false; // rows made by the page, not by the user
+
+private:
+    TDBGridEhVorendEx* NewDetailGrid();
 };
 
 class TXsZhsjShManForm : public TXsZhsjRdManForm {

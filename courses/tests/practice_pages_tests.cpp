@@ -132,6 +132,20 @@ TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClass
     EXPECT_EQ(failures.last(), QStringLiteral("请先选择学生"));
     EXPECT_EQ(messages.last(), QStringLiteral("已成功复制2位学生!"));
     EXPECT_EQ(copies(), before + 2);
+
+    // A new record of a student not reviewed is stored as the term's.
+    TNaviNode student = ClassOf(kMaths);
+    student.Level = 3;
+    student.Level3Code = pupils[1];
+    ChooseNode(student);
+    ShortCut(Qt::Key_I);
+    ds.FieldByName(QStringLiteral("KTMC"))->SetAsString(QStringLiteral("校园植物分布"));
+    ds.FieldByName(QStringLiteral("KTRQ"))->SetAsString(QStringLiteral("2024-10-08"));
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures.size(), 2) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND KTMC = ? AND XN = ? AND XQ = ?"),
+                    {pupils[1], QStringLiteral("校园植物分布"), kYear, kTerm}),
+              1);
 }
 
 TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
@@ -162,7 +176,7 @@ TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
     EXPECT_EQ(FieldText(rows, "RDUser"), QStringLiteral("第一高级中学教务员"));
 }
 
-TEST_F(PracticePages, TheOfficeReviewsTheWholeClassAndTheTeacherIsRefusedAfterwards)
+TEST_F(PracticePages, TheOfficeReviewsTheWholeClassStampedAsTheReviewer)
 {
     const QStringList pupils = Students(kMaths);
     Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), 204, "lblYJXXX");
