@@ -1,6 +1,7 @@
 #include "courses/CoursesPages.h"
 
 #include "courses/CjBkMFrm.h"
+#include "courses/CjHkLFrm.h"
 #include "courses/CjMGzFrm.h"
 #include "courses/CjMXcFrm.h"
 #include "courses/CjSFrm.h"
@@ -40,6 +41,7 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TCjManXcForm, TManBase3Form>();
     registry.registerPage<TCjManGzForm, TManBase3Form>();
     registry.registerPage<TCjBkManForm, TManBase3Form>();
+    registry.registerPage<TCjHkListForm, TManBase3Form>();
     registry.registerPage<TCjShSelectForm, TLinkSelectForm>();
     registry.registerPage<TCjShManForm, TManBase3Form>();
 }
