@@ -8,6 +8,7 @@
 #include "server/rights/StudentRowGuard.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <mutex>
@@ -95,12 +96,41 @@ void ListServerFile(Store& db, const QString& name)
         db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES (?, 1)"), {name});
 }
 
+namespace {
+std::mutex settingKeysMutex;
+QHash<QString, SettingKey>& SettingKeys()
+{
+    static QHash<QString, SettingKey> keys;
+    return keys;
+}
+} // namespace
+
+void RegisterSettingKeys(const QList<SettingKey>& keys)
+{
+    std::lock_guard<std::mutex> lock(settingKeysMutex);
+    for (const SettingKey& k : keys)
+        SettingKeys().insert(k.Key, k);
+}
+
+std::optional<SettingKey> FindSettingKey(const QString& key)
+{
+    std::lock_guard<std::mutex> lock(settingKeysMutex);
+    const auto it = SettingKeys().constFind(key);
+    if (it == SettingKeys().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 QString Setting(Store& db, const QString& key)
 {
     const QVariant v = db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
                                      .arg(QLatin1String(core::kConfigTable)),
                                  {key});
-    return v.isNull() ? QString() : v.toString();
+    const QString value = v.isNull() ? QString() : v.toString();
+    if (value.isEmpty())
+        if (const std::optional<SettingKey> k = FindSettingKey(key))
+            return k->Default;
+    return value;
 }
 
 namespace {
@@ -121,6 +151,11 @@ void RegisterSettingCheck(SettingCheck check)
 
 void CheckSettingValue(Store& db, const QString& key, const QString& value)
 {
+    const std::optional<SettingKey> k = FindSettingKey(key);
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9.:-]{0,100}$"));
+    if (!k || (k->Kind == SettingKind::YesNo && value != QStringLiteral("是") && value != QStringLiteral("否"))
+        || (k->Kind == SettingKind::Address && !address.match(value).hasMatch()))
+        throw AppError(QStringLiteral("系统设置的名称或值不正确"));
     QList<SettingCheck> checks;
     {
         std::lock_guard<std::mutex> lock(settingChecksMutex);

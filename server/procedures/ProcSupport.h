@@ -70,13 +70,30 @@ void AddDemoCodes(Store& db, const QString& code, const QString& name, const QLi
 void ListServerFile(Store& db, const QString& name);
 
 // ---- Settings
-// A system setting's value ("" when not set).
+// The keys "pub_save_sys_Config" takes, each with the form of its value and the value every
+// reader sees while the key is not set or empty. Each area registers the keys it owns; a key not
+// registered (the term and county keys among them, which only the rollover writes) is refused.
+enum class SettingKind {
+    YesNo,   // "是" or "否"
+    Address, // empty, or at most 100 letters, digits, ".", "-" and ":"
+    Checked, // judged by the owning area's SettingCheck
+};
+struct SettingKey {
+    QString Key;
+    SettingKind Kind;
+    QString Default;
+};
+void RegisterSettingKeys(const QList<SettingKey>& keys);
+// The registered key, or nullptr.
+std::optional<SettingKey> FindSettingKey(const QString& key);
+// A system setting's value: when not set or empty, a registered key's default, else "".
 QString Setting(Store& db, const QString& key);
 // A check of the values of some system settings, registered by the area that reads them:
 // raises AppError for a value it refuses and passes keys that are not its own.
 using SettingCheck = void (*)(Store& db, const QString& key, const QString& value);
 void RegisterSettingCheck(SettingCheck check);
-// Runs every registered check ("pub_save_sys_Config" before it writes).
+// Refuses a key not registered and a value not of its key's form, then runs every registered
+// check ("pub_save_sys_Config" before it writes).
 void CheckSettingValue(Store& db, const QString& key, const QString& value);
 // A fixed statement an area's client routines send through "pub_open_execsql": the area answers
 // a text of its shape (its values bound, its scope checked) and nothing else (std::nullopt).

@@ -236,13 +236,13 @@ TEST(HostLoopback, IdentityComesFromTheSessionOnly)
 
     // The county's settings are the bureau administrator's to change.
     Client schoolAdmin("xxadmin");
-    const Value save{ValueList{Value(QStringLiteral("HOST_TEST_KEY")), Value(QStringLiteral("是"))}};
+    const Value save{ValueList{Value(QStringLiteral("IP_DOMAIN_NAME")), Value(QStringLiteral("records.example"))}};
     EXPECT_EQ(channelError([&] { schoolAdmin.exec(QStringLiteral("pub_save_sys_Config"), save); }).kind(),
               Kind::ServerException);
-    EXPECT_EQ(schoolAdmin.config(QStringLiteral("HOST_TEST_KEY")), QString());
+    EXPECT_EQ(schoolAdmin.config(QStringLiteral("IP_DOMAIN_NAME")), QString());
     Client bureau("jyjadmin");
     EXPECT_FALSE(bureau.exec(QStringLiteral("pub_save_sys_Config"), save).has_value());
-    EXPECT_EQ(schoolAdmin.config(QStringLiteral("HOST_TEST_KEY")), QStringLiteral("是"));
+    EXPECT_EQ(schoolAdmin.config(QStringLiteral("IP_DOMAIN_NAME")), QStringLiteral("records.example"));
 }
 
 ParamList signInParams(const QString& user, const QString& password)

@@ -5,7 +5,9 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/RowsQuery.h"
+#include "server/procedures/admin/Settings.h"
 
+#include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
@@ -63,8 +65,17 @@ ProcResult SaveConfig(const ProcCall& call)
     CheckSettingValue(call.Db, key, value);
     const QString table = QLatin1String(core::kConfigTable);
     Transaction tx(call.Db);
-    if (call.Db.ExecCount(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(table), {value, key}) == 0)
+    const QList<QVariantList> stored =
+        call.Db.Rows(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?").arg(table), {key});
+    const QString old = stored.isEmpty() || stored[0][0].isNull() ? QString() : stored[0][0].toString();
+    if (stored.isEmpty())
         call.Db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(table), {key, value});
+    else
+        call.Db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(table), {value, key});
+    // Who changed a county-wide switch, and from what, is kept with it.
+    if (stored.isEmpty() || old != value)
+        WriteChangeLog(call.Db, call.Session, table, key, stored.isEmpty() ? QStringLiteral("I") : QStringLiteral("U"),
+                       {{QStringLiteral("CONFIG_VALUE"), stored.isEmpty() ? QVariant() : QVariant(old), value}});
     tx.Commit();
     return ProcResult::Empty();
 }
@@ -167,6 +178,8 @@ ProcedureDef ReturnConfigProcedure()
 
 ProcedureDef SaveConfigProcedure()
 {
+    // The keys it takes come with it.
+    RegisterGeneralSettingKeys();
     return Procedure(protocol::pub_save_sys_Config::Proc, QLatin1String(rights::kRightAdmin)).Exec(0, SaveConfig);
 }
 

@@ -831,6 +831,11 @@ std::optional<QByteArray> ExamStatement(const ProcCall& call, const QString& tex
 void AddExamProcedures(ProcedureRegistry& registry)
 {
     RegisterSettingCheck(CheckExamSetting);
+    RegisterSettingKeys({{QLatin1String(kCfgRegistrationStart), SettingKind::Checked, QString()},
+                         {QLatin1String(kCfgRegistrationEnd), SettingKind::Checked, QString()},
+                         {QLatin1String(kCfgMakeupStart), SettingKind::Checked, QString()},
+                         {QLatin1String(kCfgMakeupEnd), SettingKind::Checked, QString()},
+                         {QLatin1String(kCfgMakeupTerm), SettingKind::Checked, QString()}});
     RegisterStatementShape(ExamStatement);
     const QString right = SchoolRight();
 

@@ -1,0 +1,9 @@
+#pragma once
+// The county's general settings (the switches of "系统常规设置"): their keys, the form of each value
+// and the value a reader sees while a key is not set.
+namespace server::procs {
+
+// Registers the general settings' keys with "pub_save_sys_Config" (once; later calls do nothing new).
+void RegisterGeneralSettingKeys();
+
+} // namespace server::procs
