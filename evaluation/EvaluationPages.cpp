@@ -9,4 +9,9 @@ void registerEvaluationPages(PageRegistry& registry)
     for (const PjSelectors::Selector& s : PjSelectors::All())
         registry.registerSelector<TPjSelectForm>(QLatin1String(s.ClassName), s.Desc);
     registry.registerPage<TPjYyBxManForm, TManBase3Form>();
+    registry.registerPage<TPjMsBxManForm, TManBase3Form>();
+    registry.registerPage<TPjYyXxManForm, TManBase3Form>();
+    registry.registerPage<TPjMsXxManForm, TManBase3Form>();
+    registry.registerPage<TPjYymsZhManForm, TManBase3Form>();
+    registry.registerPage<TPjSmysZhManForm, TManBase3Form>();
 }

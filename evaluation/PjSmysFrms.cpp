@@ -69,6 +69,152 @@ const FormDesc kYyBx{
     .StatsCaption = "%1结果统计(%2)",
 };
 
+const FormDesc kMsBx{
+    .Page = {.DataSet = "cdsMsbx",
+             .TableName = "XS_PJ_DD",
+             .Fields = displayFields({{"XF", "所获学分", ftInteger},
+                                      {"FS", "模块成绩", ftString, 10},
+                                      {"XXTD", "学习态度", ftString, 200},
+                                      {"ZYQK", "作业情况", ftString, 400},
+                                      {"XXKS", "修习课时", ftInteger},
+                                      {"QQKS", "缺勤课时", ftInteger},
+                                      {"QQQK", "缺勤情况", ftString, 400}}),
+             .Columns = withStamps({{"BNBH", "班内编号"},
+                                    {"XM", "姓名"},
+                                    {"JFDJSM", "等第"},
+                                    {"BZ", "备注"},
+                                    {"XF", "所获学分"},
+                                    {"FS", "模块成绩"},
+                                    {"XXTD", "学习态度"},
+                                    {"ZYQK", "作业情况"},
+                                    {"XXKS", "修习课时"},
+                                    {"QQKS", "缺勤课时"},
+                                    {"QQQK", "缺勤情况"},
+                                    {"DD_ZP", "学生自评"},
+                                    {"DD_HP", "学生互评"}},
+                                   true),
+             .IndexLevels = {108, 208, 308, 0, 0}},
+    .Proc = &smys::Proc,
+    .Domain = '1',
+    .Sets = {{smys::Students, "学生", Use::Rows},
+             {smys::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
+             {smys::ModuleScores, "模块成绩", Use::Columns, {{"FS", "FS"}}},
+             {smys::CourseStudy, "课程修习", Use::Columns, kCourseStudy},
+             {smys::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
+             {smys::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             {smys::Evaluations, "评价", Use::Evaluations}},
+    .ProgressMax = 9,
+    .Shown = shownFields(true),
+    .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
+    .Batch = {{"JFDJSM"}},
+};
+
+// The elective forms differ only in whether the entry stamps are shown after loading.
+FormDesc Elective(const char* dataSet, bool withEntry)
+{
+    return {
+        .Page = {.DataSet = dataSet,
+                 .TableName = "XS_PJ_DD",
+                 .Fields = displayFields({{"XXCount", "选修模块数", ftInteger}}),
+                 .Columns = withStamps({{"BNBH", "班内编号"},
+                                        {"XM", "姓名"},
+                                        {"JFDJSM", "等第"},
+                                        {"BZ", "备注"},
+                                        {"XXCount", "选修模块数"},
+                                        {"DD_ZP", "学生自评"},
+                                        {"DD_HP", "学生互评"}}),
+                 .IndexLevels = {108, 208, 308, 0, 0}},
+        .Proc = &smys::Proc,
+        .Domain = '1',
+        .Sets = {{smys::Students, "学生", Use::Rows},
+                 {smys::Electives, "模块成绩和修习情况", Use::Detail},
+                 {smys::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
+                 {smys::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+                 {smys::Evaluations, "评价", Use::Evaluations}},
+        .ProgressMax = 7,
+        .Shown = shownFields(withEntry),
+        .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
+        .Batch = {{"JFDJSM"}},
+        .Detail = DetailDesc{.Caption = "选修情况记载",
+                             .Columns = {{"MKSM", "模块名"},
+                                         {"FS", "模块成绩"},
+                                         {"XF", "所获学分"},
+                                         {"XFLXLook", "学分类型"},
+                                         {"XXKS", "修习课时"},
+                                         {"QQKS", "缺勤课时"},
+                                         {"NJLook", "修习年级"},
+                                         {"XN", "修习学年"},
+                                         {"XQ", "修习学期"},
+                                         {"BZ", "备注"}},
+                             .CountField = "XXCount"},
+    };
+}
+const FormDesc kYyXx = Elective("cdsYyxx", true);
+const FormDesc kMsXx = Elective("cdsYyms2", false);
+
+const FormDesc kYymsZh{
+    .Page = {.DataSet = "cdsYymsZH",
+             .TableName = "XS_PJ_DD",
+             .Fields = displayFields({{"HJQK", "获奖情况", ftString, 8}, {"DD_BX", "鉴赏模块等第", ftString, 8}, {"DD_XX", "选修模块等第", ftString, 8}}),
+             .Columns = withStamps({{"BNBH", "班内编号"},
+                                    {"XM", "姓名"},
+                                    {"JFDJSM", "等第"},
+                                    {"BZ", "备注"},
+                                    {"HJQK", "获奖情况"},
+                                    {"DD_BX", "鉴赏模块等第"},
+                                    {"DD_XX", "选修模块等第"},
+                                    {"DD_ZP", "学生自评"},
+                                    {"DD_HP", "学生互评"}},
+                                   true),
+             .IndexLevels = {108, 208, 308, 0, 0}},
+    .Proc = &smys::Proc,
+    .Domain = '1',
+    // Music's modules; fine art's for "1200" (SetItem).
+    .Sets = {{smys::Students, "学生", Use::Rows},
+             {smys::ComponentLevels, "鉴赏模块", Use::Columns, {{"JFDJSM", "DD_BX"}}, "1110"},
+             {smys::ComponentLevels, "选修模块", Use::Columns, {{"JFDJSM", "DD_XX"}}, "1120"},
+             {smys::Awards, "审美和艺术获奖", Use::Detail},
+             {smys::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
+             {smys::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             {smys::Evaluations, "评价", Use::Evaluations}},
+    .ProgressMax = 9,
+    .Shown = shownFields(false),
+    .Merged = {"XH", "SFZ", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
+    .Batch = {{"JFDJSM", "17", ""}},
+    .Derive = "自动生成等第",
+    .DeriveHint = "按照教育厅文件要求自动生成等第",
+    .Detail = DetailDesc{.Caption = "获奖情况", .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"},
+};
+
+const FormDesc kSmysZh{
+    .Page = {.DataSet = "cdsSmysZH",
+             .TableName = "XS_PJ_DD",
+             .Fields = displayFields({{"DD_YY", "音乐等第", ftString, 8}, {"DD_MS", "美术等第", ftString, 8}}),
+             .Columns = withStamps({{"BNBH", "班内编号"},
+                                    {"XM", "姓名"},
+                                    {"JFDJSM", "合成等第"},
+                                    {"BZ", "备注"},
+                                    {"DD_YY", "音乐等第"},
+                                    {"DD_MS", "美术等第"},
+                                    {"DD_ZP", "学生自评"},
+                                    {"DD_HP", "学生互评"}},
+                                   true),
+             .IndexLevels = {108, 208, 308, 0, 0}},
+    .Proc = &smys::Proc,
+    .Domain = '1',
+    .Sets = {{smys::Students, "学生", Use::Rows},
+             {smys::ComponentLevels, "音乐等第", Use::Columns, {{"JFDJSM", "DD_YY"}}, "1100"},
+             {smys::ComponentLevels, "美术等第", Use::Columns, {{"JFDJSM", "DD_MS"}}, "1200"},
+             {smys::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
+             {smys::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             {smys::Evaluations, "评价", Use::Evaluations}},
+    .ProgressMax = 8,
+    .Shown = shownFields(false),
+    .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
+    .Batch = {{"JFDJSM", "17", ""}},
+    .Derive = "自动生成等第",
+};
+
 const char* const kCriteria[] = {"SELECT1", "SELECT2", "SELECT3"};
 
 // "0" (stored) becomes "2" (changed), empty "1" (new); "1" and "2" stay.
@@ -135,3 +281,41 @@ void TPjYyBxManForm::SaveBefore()
     RemoteServerDataModule->SaveClientData(QStringLiteral("XS_PJ_YY_RESULT"), cdsCriteria, SysInfo.AppId, true, QString());
 }
 
+TPjMsBxManForm::TPjMsBxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kMsBx)
+{
+}
+
+TPjYyXxManForm::TPjYyXxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kYyXx)
+{
+}
+
+TPjMsXxManForm::TPjMsXxManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kMsXx)
+{
+}
+
+TPjYymsZhManForm::TPjYymsZhManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kYymsZh)
+{
+}
+
+QString TPjYymsZhManForm::SetItem(const PjForms::ResultSet& ASet) const
+{
+    QString item = TPjManBaseForm::SetItem(ASet);
+    // Fine art's modules are "1210" and "1220".
+    if (PjData.ItemCode != QLatin1String("1100") && item.startsWith(QLatin1String("11")) && item != QLatin1String("1100"))
+        item[1] = u'2';
+    return item;
+}
+
+QString TPjYymsZhManForm::LevelTitle() const
+{
+    return PjData.ItemCode == QLatin1String("1100") ? QStringLiteral("音乐等第") : QStringLiteral("美术等第");
+}
+
+TPjSmysZhManForm::TPjSmysZhManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TPjManBaseForm(AControlForm, AIndex, ASheet, kSmysZh)
+{
+}

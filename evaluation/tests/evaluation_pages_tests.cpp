@@ -11,6 +11,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -184,6 +185,87 @@ TEST_F(EvaluationPages, TheBureauChangesAReviewedRow)
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Stored(xh, QStringLiteral("1110"), "BZ"), QStringLiteral("复核"));
+}
+
+const QStringList kArt{"TPjMsSelectForm", "TPjMsBxManForm", "TPjMsXxManForm", "TPjYymsZhManForm"};
+
+// A page of each kind opens on its link and loads the class: its rows, the level and the column
+// the page fills besides it; the five students not yet evaluated have no level.
+struct PageCase {
+    QStringList Classes;
+    int Node;
+    const char* Link;
+    const char* Item;
+    const char* Column;
+    bool Evaluated = true; // the demo has the class's levels of the item
+};
+class EveryPage : public EvaluationPages, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(EveryPage, LoadsTheClassWithItsRecordsAndLevels)
+{
+    const PageCase& c = GetParam();
+    auto* page = OpenLink<TPjManBaseForm>(c.Classes, QStringLiteral("综合素质评价"), c.Node, c.Link);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->PjData.ItemCode, QLatin1String(c.Item));
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    ds.First();
+    EXPECT_EQ(FieldText(ds, "JFDJSM").isEmpty(), !c.Evaluated);
+    EXPECT_FALSE(FieldText(ds, c.Column).isEmpty());
+    EXPECT_EQ(Level(ds, 40), QString());
+    EXPECT_FALSE(page->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arts, EveryPage,
+                         ::testing::Values(PageCase{kArt, 1412, "lblBX", "1210", "FS"}, PageCase{kMusic, 1411, "lblXX", "1120", "XXCount"},
+                                           PageCase{kArt, 1412, "lblXX", "1220", "XXCount"}, PageCase{kArt, 1412, "lblZH", "1200", "DD_XX"},
+                                           PageCase{{"TPjSmysZhSelectForm", "TPjSmysZhManForm"}, 1413, "lblZH", "1000", "DD_MS"}));
+
+TEST_F(EvaluationPages, FineArtsLevelIsDerivedFromItsModulesAndAwards)
+{
+    auto* page = OpenLink<TPjYymsZhManForm>(kArt, QStringLiteral("美术测评"), 1412, "lblZH");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    // Opened from fine art: its title and its modules.
+    EXPECT_EQ(page->dbgResult->Column(page->dbgResult->Model()->ColumnOfField(QStringLiteral("JFDJSM")))->Title.Caption,
+              QStringLiteral("美术等第"));
+    ds.SetRecNo(4); // the fourth has an award
+    const QString xh = FieldText(ds, "XH");
+    EXPECT_EQ(FieldText(ds, "DD_BX") + FieldText(ds, "DD_XX"), Stored(xh, QStringLiteral("1210")) + Stored(xh, QStringLiteral("1220")));
+    const int awards = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JL WHERE XH = ? AND JLLXM = '04'"), {xh}).toInt();
+    ASSERT_GT(awards, 0);
+    EXPECT_EQ(FieldText(ds, "HJQK"), QStringLiteral("%1次").arg(awards));
+    EXPECT_EQ(page->cdsDetail.RecordCount(), awards);
+    EXPECT_EQ(page->lblDetail->text(), QStringLiteral("获奖情况(%1)").arg(FieldText(ds, "XM")));
+    ds.SetRecNo(1);
+    EXPECT_EQ(FieldText(ds, "HJQK"), QStringLiteral("无"));
+
+    // The levels as the rules make them: the stored ones were derived the same way; the five
+    // without module levels stay empty.
+    QStringList before;
+    for (int row = 1; row <= 40; ++row)
+        before << Level(ds, row);
+    for (int row = 1; row <= 40; ++row) {
+        ds.SetRecNo(row);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("JFDJSM"))->Clear();
+        ds.Post();
+    }
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    page->actZdsc->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.last(), QStringLiteral("操作成功！"));
+    QStringList after;
+    for (int row = 1; row <= 40; ++row)
+        after << Level(ds, row);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(xh, QStringLiteral("1200")), before[3]);
 }
 
 } // namespace
