@@ -2,6 +2,7 @@
 
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjSmysFrms.h"
+#include "evaluation/PjTjsjFrms.h"
 #include "shell/PageRegistry.h"
 
 void registerEvaluationPages(PageRegistry& registry)
@@ -14,4 +15,6 @@ void registerEvaluationPages(PageRegistry& registry)
     registry.registerPage<TPjMsXxManForm, TManBase3Form>();
     registry.registerPage<TPjYymsZhManForm, TManBase3Form>();
     registry.registerPage<TPjSmysZhManForm, TManBase3Form>();
+    registry.registerPage<TPjTjsjManForm, TManBase3Form>();
+    registry.registerPage<TPjTjsjZhManForm, TManBase3Form>();
 }

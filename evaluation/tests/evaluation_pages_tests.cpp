@@ -7,8 +7,10 @@
 #include "core/MBDM.h"
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjSmysFrms.h"
+#include "evaluation/PjTjsjFrms.h"
 #include "exchange/InitEditFrm.h"
 #include "platform/dataset/AppError.h"
+#include "protocol/Evaluation.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -266,6 +268,52 @@ TEST_F(EvaluationPages, FineArtsLevelIsDerivedFromItsModulesAndAwards)
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Stored(xh, QStringLiteral("1200")), before[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inquiry, EveryPage,
+                         ::testing::Values(PageCase{{"TPjTjYjxxxSelectForm", "TPjTjsjManForm"}, 1441, "lblYJ", "4100", "TJSJCount"},
+                                           PageCase{{"TPjTjShsjSelectForm", "TPjTjsjManForm"}, 1442, "lblSJ", "4200", "TJSJCount"},
+                                           PageCase{{"TPjTjSqfwSelectForm", "TPjTjsjManForm"}, 1443, "lblFW", "4300", "TJSJCount"},
+                                           PageCase{{"TPjTjsjZhSelectForm", "TPjTjsjZhManForm"}, 1444, "lblZH", "4000", "DD_SHSJ", false}));
+
+TEST_F(EvaluationPages, SocialPracticeShowsItsRecordsTakesOnlyPOrEAndSavesUnderItsItem)
+{
+    auto* page = OpenLink<TPjTjsjManForm>({"TPjTjShsjSelectForm", "TPjTjsjManForm"}, QStringLiteral("社会实践测评"), 1442, "lblSJ");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    ds.SetRecNo(2);
+    const QString xh = FieldText(ds, "XH");
+    const int records = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_SHSJ WHERE XH = ?"), {xh}).toInt();
+    ASSERT_GT(records, 0);
+    EXPECT_EQ(FieldText(ds, "TJSJCount"), QStringLiteral("%1条").arg(records));
+    EXPECT_EQ(page->cdsDetail.RecordCount(), records);
+    EXPECT_EQ(FieldText(page->cdsDetail, "XH"), xh);
+    EXPECT_EQ(page->lblDetail->text(), QStringLiteral("详细记录(%1)").arg(FieldText(ds, "XM")));
+
+    // A is not a level of the item: refused at save with the item's message, nothing sent.
+    const QString before = Stored(xh, QStringLiteral("4200"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(QStringLiteral("A"));
+    ds.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], protocol::WrongLevelText(*protocol::FindEvaluationItem(QStringLiteral("4200")), FieldText(ds, "XM")));
+    EXPECT_EQ(Stored(xh, QStringLiteral("4200")), before);
+    // A new student's level goes under this item.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(before);
+    ds.Post();
+    ds.SetRecNo(40);
+    const QString added = FieldText(ds, "XH");
+    ASSERT_EQ(Stored(added, QStringLiteral("4200")), QStringLiteral("<none>"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(QStringLiteral("p"));
+    ds.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(added, QStringLiteral("4200")), QStringLiteral("P"));
 }
 
 } // namespace
