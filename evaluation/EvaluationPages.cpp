@@ -1,5 +1,6 @@
 #include "evaluation/EvaluationPages.h"
 
+#include "evaluation/PjLdjnFrms.h"
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjSmysFrms.h"
 #include "evaluation/PjTjsjFrms.h"
@@ -17,4 +18,10 @@ void registerEvaluationPages(PageRegistry& registry)
     registry.registerPage<TPjSmysZhManForm, TManBase3Form>();
     registry.registerPage<TPjTjsjManForm, TManBase3Form>();
     registry.registerPage<TPjTjsjZhManForm, TManBase3Form>();
+    registry.registerPage<TPjLdjnManForm, TManBase3Form>();
+    registry.registerPage<TPjLjwlzpManForm, TManBase3Form>();
+    registry.registerPage<TPjLjxxManForm, TManBase3Form>();
+    registry.registerPage<TPjLjtycpManForm, TManBase3Form>();
+    registry.registerPage<TPjLjtyManForm, TManBase3Form>();
+    registry.registerPage<TPjLdjnZhManForm, TManBase3Form>();
 }

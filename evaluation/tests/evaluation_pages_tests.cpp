@@ -6,6 +6,7 @@
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "evaluation/PjSelectFrm.h"
+#include "evaluation/PjLdjnFrms.h"
 #include "evaluation/PjSmysFrms.h"
 #include "evaluation/PjTjsjFrms.h"
 #include "exchange/InitEditFrm.h"
@@ -276,6 +277,17 @@ INSTANTIATE_TEST_SUITE_P(Inquiry, EveryPage,
                                            PageCase{{"TPjTjSqfwSelectForm", "TPjTjsjManForm"}, 1443, "lblFW", "4300", "TJSJCount"},
                                            PageCase{{"TPjTjsjZhSelectForm", "TPjTjsjZhManForm"}, 1444, "lblZH", "4000", "DD_SHSJ", false}));
 
+const QStringList kPhysics{"TPjLjwlSelectForm", "TPjLdjnManForm", "TPjLjwlzpManForm"};
+const QStringList kTechnology{"TPjLjtySelectForm", "TPjLjtycpManForm", "TPjLjtyManForm"};
+
+INSTANTIATE_TEST_SUITE_P(Labour, EveryPage,
+                         ::testing::Values(PageCase{kPhysics, 1431, "lblJN", "3120", "BNBH"}, PageCase{kPhysics, 1431, "lblZP", "3100", "DD_GC", false},
+                                           PageCase{{"TPjLjhxSelectForm", "TPjLdjnManForm"}, 1432, "lblHX", "3200", "BNBH"},
+                                           PageCase{{"TPjLjxxSelectForm", "TPjLjxxManForm"}, 1434, "lblXX", "3400", "HJQK", false},
+                                           PageCase{kTechnology, 1435, "lblCP", "3510", "BNBH", false},
+                                           PageCase{kTechnology, 1435, "lblRD", "3500", "HJQK", false},
+                                           PageCase{{"TPjLdjnZhSelectForm", "TPjLdjnZhManForm"}, 1436, "lblZH", "3000", "DD_HX", false}));
+
 TEST_F(EvaluationPages, SocialPracticeShowsItsRecordsTakesOnlyPOrEAndSavesUnderItsItem)
 {
     auto* page = OpenLink<TPjTjsjManForm>({"TPjTjShsjSelectForm", "TPjTjsjManForm"}, QStringLiteral("社会实践测评"), 1442, "lblSJ");
@@ -314,6 +326,65 @@ TEST_F(EvaluationPages, SocialPracticeShowsItsRecordsTakesOnlyPOrEAndSavesUnderI
     ShortCut(Qt::Key_S);
     ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Stored(added, QStringLiteral("4200")), QStringLiteral("P"));
+}
+
+TEST_F(EvaluationPages, TheProjectKeepsAStudentsRowWhileAnyOfItsSixLevelsIsSet)
+{
+    auto* page = OpenLink<TPjLjtycpManForm>(kTechnology, QStringLiteral("通用技术技能测评"), 1435, "lblCP");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->actBL, nullptr); // the project has no counts
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    const auto stored = [this](const QString& xh) {
+        const QList<QVariantList> rows =
+            gateway->Db().Rows(QStringLiteral("SELECT JFDJSM, NR_FXWT, NR_ZDFA FROM XS_PJ_LDJN_TYJSCP WHERE XH = ?"), {xh});
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows[0][0].toString() + u'|' + rows[0][1].toString() + u'|' + rows[0][2].toString();
+    };
+    const auto set = [&](const char* field, const QString& level) {
+        ds.Edit();
+        if (level.isEmpty())
+            ds.FieldByName(QLatin1String(field))->Clear();
+        else
+            ds.FieldByName(QLatin1String(field))->SetAsString(level);
+        ds.Post();
+    };
+    ds.SetRecNo(1);
+    const QString xh = FieldText(ds, "XH");
+    // A part level outside N, M, 未达M is refused.
+    set("NR_ZDFA", QStringLiteral("A"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], protocol::WrongLevelText(*protocol::FindEvaluationItem(QStringLiteral("3510")), FieldText(ds, "XM")));
+    // One part level keeps a row, without a final level.
+    set("NR_ZDFA", QString());
+    set("NR_FXWT", QStringLiteral("M"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(stored(xh), QStringLiteral("|M|"));
+    // All six cleared: the row goes.
+    set("NR_FXWT", QString());
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(stored(xh), QStringLiteral("<none>"));
+}
+
+TEST_F(EvaluationPages, PhysicsTotalIsDerivedFromProcessAndSkills)
+{
+    auto* page = OpenLink<TPjLjwlzpManForm>(kPhysics, QStringLiteral("物理实验技能测评"), 1431, "lblZP");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_EQ(ds.RecordCount(), 40) << failures.join(u'\n').toStdString();
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    page->actZdsc->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    for (int row = 1; row <= 40; ++row) {
+        ds.SetRecNo(row);
+        const QString gc = FieldText(ds, "DD_GC"), jn = FieldText(ds, "DD_JN");
+        const QString expected = gc.isEmpty() || jn.isEmpty() ? QString() : gc == u'P' && jn == u'P' ? QStringLiteral("P") : QStringLiteral("E");
+        EXPECT_EQ(FieldText(ds, "JFDJSM"), expected) << row << gc.toStdString() << jn.toStdString();
+    }
 }
 
 } // namespace
