@@ -2,6 +2,7 @@
 
 #include "exam/HKBMSelectFrm.h"
 #include "exam/HKBmHdMFrm.h"
+#include "exam/HKDjQkMFrm.h"
 #include "exam/HKHDSBMFrm.h"
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
@@ -24,4 +25,5 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKSjYdManForm, TManBase3Form>();
     registry.registerPage<THKSjYdXManForm, TManBase3Form>();
     registry.registerPage<THKHDSBManForm, TManBase3Form>();
+    registry.registerPage<THKDjQkManForm, TManBase3Form>();
 }

@@ -21,27 +21,21 @@ namespace sc = protocol::open_hk_sc_zkxx;
 const teqa::PageDesc kRooms = {
     .DataSet = "cdsHkSCXX",
     .TableName = "HK_SC_ZKXX",
-    .Fields = teqa::auditFields({{"SCBH_S", "市考场编号", ftString, 10, teqa::ffHidden},
-                                 {"SCBH", "县考场编号", ftString, 10},
-                                 {"XKM", "", ftString, 3, teqa::ffHidden},
-                                 {"NJM", "", ftString, 2, teqa::ffHidden},
-                                 {"ZXZHLB", "", ftString, 1, teqa::ffHidden},
-                                 {"XKMCalc", "学科", ftString, 20, teqa::ffCalculated},
-                                 {"NJMCalc", "年级", ftString, 10, teqa::ffCalculated},
-                                 {"HKXXDM", "", ftString, 6, teqa::ffHidden},
-                                 {"XXMCCalc", "考点", ftString, 20, teqa::ffCalculated},
-                                 {"KSLB", "考生列表", ftString, 400},
-                                 {"QSH", "起始号", ftString, 12},
-                                 {"JSH", "结束号", ftString, 12},
-                                 {"SKS", "实考人数", ftInteger},
-                                 {"KHS", "空号数", ftInteger},
-                                 {"KHLB", "空号列表", ftMemo},
-                                 {"XN", "学年", ftString, 9},
-                                 {"XQ", "学期", ftString, 2},
-                                 {"BZ", "", ftString, 200, teqa::ffHidden},
-                                 {"BS", "", ftString, 1, teqa::ffHidden},
-                                 {"ISSEND", "", ftString, 1, teqa::ffHidden},
-                                 {"GUID_ID", "", ftString, 36, teqa::ffHidden}}),
+    .Fields = teqa::auditFields(HkRoomFields({{"SCBH_S", "市考场编号", ftString, 10, teqa::ffHidden},
+                                              {"SCBH", "县考场编号", ftString, 10},
+                                              {"XKM", "", ftString, 3, teqa::ffHidden},
+                                              {"NJM", "", ftString, 2, teqa::ffHidden},
+                                              {"ZXZHLB", "", ftString, 1, teqa::ffHidden},
+                                              {"XKMCalc", "学科", ftString, 20, teqa::ffCalculated},
+                                              {"NJMCalc", "年级", ftString, 10, teqa::ffCalculated},
+                                              {"HKXXDM", "", ftString, 6, teqa::ffHidden},
+                                              {"XXMCCalc", "考点", ftString, 20, teqa::ffCalculated}},
+                                             {{"XN", "学年", ftString, 9},
+                                              {"XQ", "学期", ftString, 2},
+                                              {"BZ", "", ftString, 200, teqa::ffHidden},
+                                              {"BS", "", ftString, 1, teqa::ffHidden},
+                                              {"ISSEND", "", ftString, 1, teqa::ffHidden},
+                                              {"GUID_ID", "", ftString, 36, teqa::ffHidden}})),
     .Columns = {{"XXMCCalc"}, {"NJMCalc"}, {"XKMCalc"}, {"SCBH"}, {"QSH"}, {"JSH"}, {"SKS"}, {"KHS"}, {"KHLB"}, {"KSLB"}},
     .Info = "同一门课只需排一次考场，例：左边出现高一历史，高二历史，只需排一次，不同的是点高二历史排考场，同一学校高二考生排在试场的前面\n"
             "考场调整：在各科目考场编排完成的情况下，同一年级各学校的起始考场按照考场数最大的那门学科来排",
@@ -94,13 +88,7 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
 
 bool THKScBqManForm::SubjectNodeSelected() const { return CurNode.Level == 1 && CurNode.Level1Code.size() == 5; }
 
-void THKScBqManForm::ParseSubjectNode()
-{
-    const THkGradeSubject s = GradeSubjectNode(CurNode.Level1Code);
-    SubjectCode = s.Xkm;
-    SubjectCategory = s.Zxzhlb;
-    EntryYear = GradeEntryYear(CurNode.Level1Code.left(2));
-}
+void THKScBqManForm::ParseSubjectNode() { TakeGradeSubject(CurNode.Level1Code); }
 
 QVariantList THKScBqManForm::Values() const
 {

@@ -19,9 +19,7 @@ public:
     TClientDataSet cdsMbHKXK;
     TClientDataSet cdsMbNJ;
 
-    QString SXM2;            // the county's exam region code
-    QString SubjectCode;     // of the selected grade-subject node
-    QString SubjectCategory; // "*", or "1"/"2" for the categories of 自选综合
+    QString SXM2; // the county's exam region code
     QAction* actKCBP = nullptr;
     QAction* actKCTZ = nullptr;
     QAction* actReturn = nullptr;

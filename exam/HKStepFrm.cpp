@@ -1,6 +1,7 @@
 #include "exam/HKStepFrm.h"
 
 #include "core/NaviNode.h"
+#include "core/forms/ProgressFrm.h"
 #include "shell/ControlFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -8,6 +9,20 @@
 #include <QAction>
 #include <QLayout>
 #include <QPushButton>
+
+std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, const std::vector<teqa::FieldDesc>& AAfter)
+{
+    ABefore.insert(ABefore.end(), {{"KSLB", "考生列表", ftString, 400},
+                                   {"QSH", "起始号", ftString, 12},
+                                   {"JSH", "结束号", ftString, 12},
+                                   {"SKS", "实考人数", ftInteger},
+                                   {"KHS", "空号数", ftInteger},
+                                   {"KHLB", "空号列表", ftMemo}});
+    ABefore.insert(ABefore.end(), AAfter.begin(), AAfter.end());
+    return ABefore;
+}
+
+TProgressHideGuard::~TProgressHideGuard() { ProgressForm->ProgressHide(); }
 
 THKStepForm::THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                          const std::array<int, 5>& ALevels, bool AUsesPeriod)
@@ -61,6 +76,15 @@ void THKStepForm::LookupExamSchool()
 {
     ExamSchoolCode.clear();
     ExamSchoolCode = GetHkSchoolCode(CurNode.Level1Code);
+}
+
+void THKStepForm::TakeGradeSubject(const QString& ANodeCode)
+{
+    const THkGradeSubject s = GradeSubjectNode(ANodeCode);
+    GradeCode = s.Njm;
+    SubjectCode = s.Xkm;
+    SubjectCategory = s.Zxzhlb;
+    EntryYear = GradeEntryYear(GradeCode);
 }
 
 void THKStepForm::ReturnToSelector()

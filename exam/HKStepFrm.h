@@ -3,14 +3,26 @@
 // from the selector (page 0) it takes the step's caption, asks for the exam's index levels and,
 // where it edits, reads once whether the registration period is open; on a node of another
 // school it looks up that school's exam school code again. Every call of a step carries both the
-// records school code and the exam school code.
+// records school code and the exam school code. The school's single-page functions on a
+// school's grade-subject nodes (labels and tickets, absences) are such a page at page 0: the
+// index is the function's own, and the node change takes the exam school and subject alike.
 #include "exam/HKUnit.h"
 #include "shell/ManBase3Frm.h"
+#include "shell/PageDesc.h"
 
 #include <array>
 #include <initializer_list>
 
 class QPushButton;
+
+// The fields of a room's list and range (KSLB to KHLB) as the room pages show them, between a
+// page's own fields.
+std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, const std::vector<teqa::FieldDesc>& AAfter);
+
+// Hides the shared progress window however the exam page's run that showed it ends.
+struct TProgressHideGuard {
+    ~TProgressHideGuard();
+};
 
 class THKStepForm : public TManBase3Form {
     Q_OBJECT
@@ -23,6 +35,10 @@ public:
     THKBMData BMData;
     QString ExamSchoolCode; // of the school whose node was applied last; empty when unknown
     QString EntryYear;      // of the grade node applied last
+    // Of the grade-subject node applied last (TakeGradeSubject).
+    QString GradeCode;
+    QString SubjectCode;     // 999 for both categories of 自选综合
+    QString SubjectCategory; // "*", or "1"/"2" for the categories of 自选综合
     bool InPeriod = false;  // read when the step is entered from its selector
 
     void PageActivated(const void* AParam, int APrevPage) override;
@@ -30,6 +46,9 @@ public:
     // The exam school code of CurNode's school, cleared first so that a failed lookup leaves it
     // empty.
     void LookupExamSchool();
+    // The grade, subject, category and entry year of a grade-subject node's code (grade code, then
+    // the subject's display key).
+    void TakeGradeSubject(const QString& ANodeCode);
     // Back to the selector page, without a question.
     void ReturnToSelector();
     // A button for a page action on the button panel.

@@ -67,11 +67,6 @@ const teqa::PageDesc kCandidates = {
                 {"DD_073"}, {"DD_074"}, {"DD_075"}, {"DD_101"}, {"DD_103"}, {"DD_999"}},
 };
 
-// Hides the progress window however a run ends.
-struct THideProgress {
-    ~THideProgress() { ProgressForm->ProgressHide(); }
-};
-
 } // namespace
 
 THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -130,7 +125,7 @@ void THKXSDRManForm::LoadNode()
 
 void THKXSDRManForm::UpdateRegistration()
 {
-    THideProgress hide;
+    TProgressHideGuard hide;
     ProgressForm->ProgressStart(2, true);
     const struct {
         const char* Hint;
@@ -149,7 +144,7 @@ void THKXSDRManForm::LoadCandidates()
     TClientDataSet count;
     count.SetData(OpenCandidates(ks::Count));
     const int pages = count.RecordCount() / ks::kPageSize + 1;
-    THideProgress hide;
+    TProgressHideGuard hide;
     ProgressForm->ProgressStart(pages, true);
     QString last;
     for (int i = 0; i < pages; ++i) {
