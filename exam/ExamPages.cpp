@@ -2,6 +2,7 @@
 
 #include "exam/HKBMSelectFrm.h"
 #include "exam/HKBmHdMFrm.h"
+#include "exam/HKDYMFrm.h"
 #include "exam/HKDjQkMFrm.h"
 #include "exam/HKHDSBMFrm.h"
 #include "exam/HKKJBGMFrm.h"
@@ -26,4 +27,5 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKSjYdXManForm, TManBase3Form>();
     registry.registerPage<THKHDSBManForm, TManBase3Form>();
     registry.registerPage<THKDjQkManForm, TManBase3Form>();
+    registry.registerPage<THKDYManForm, TManBase3Form>();
 }

@@ -110,4 +110,19 @@ enum Op { Candidates = 1, Absences = 2 }; // sent as "operation"
 inline constexpr Procedure Proc{"open_hk_qkxx", {"operation", "subject", "category", "examSchool"}, {0}, true};
 } // namespace open_hk_qkxx
 
+// A school's rooms of one subject for its room labels (930000): the standard head, then the
+// grade's subject as the grade-subject node names it and the exam school; "room" names the room
+// of op 12, "list" is always empty. The term is the server's.
+namespace open_hk_dy {
+enum Op {
+    Rooms = 1,  // the subject's rooms at the exam school, by number
+    Labels = 2, // the same rooms as room labels (XXMC, XKSM, SCBH, QSH, JSH, SC, KHLB)
+    Seats = 12, // the room's candidates (SCBH, KH, XM) in seat order
+};
+inline constexpr Procedure Proc{"open_hk_dy",
+                                {"year", "term", "grade", "subject", "category", "entryYear", "examSchool", "shownSubject", "room",
+                                 "list"},
+                                {Rooms, Labels, Seats}};
+} // namespace open_hk_dy
+
 } // namespace protocol

@@ -48,13 +48,13 @@ inline constexpr Procedure Proc{"pub_open_print_xjk",
                                 {Card, TermRecord, TermScores}};
 } // namespace pub_open_print_xjk
 
-// A student's desk label of the proficiency exam; value5 to value8 and "room" are the label
-// dialog's.
+// The proficiency exam's desk labels: the rooms of a subject at the school's exam school (op 1),
+// a room's students in seat order (op 2, "room" given) and a student's label (op 11).
 namespace pub_open_print_hk {
-enum Op { Label = 11 };
+enum Op { Rooms = 1, Students = 2, Label = 11 };
 inline constexpr Procedure Proc{"pub_open_print_hk",
-                                {"school", "year", "term", "grade", "value5", "value6", "value7", "value8", "room", "student"},
-                                {Label}};
+                                {"school", "year", "term", "grade", "subject", "category", "entryYear", "examSchool", "room", "student"},
+                                {Rooms, Students, Label}};
 } // namespace pub_open_print_hk
 
 // The graduates' roster: op 1 a class's students, op 11 a student's row; "year": the graduation

@@ -12,6 +12,7 @@
 
 namespace server {
 class Store;
+struct SessionContext;
 }
 
 namespace server::procs {
@@ -29,6 +30,11 @@ void SeedExamRooms(Store& db, const QString& njm, const QStringList& shownSubjec
 void AddExamAbsenceTables(Schema& schema);
 void AddExamAbsenceProcedures(ProcedureRegistry& registry);
 void SeedExamAbsences(Store& db, const QString& examSchool, int count);
+// A school's room labels and desk labels (ExamPrint.cpp): "open_hk_dy", and the rooms and a
+// room's students of "pub_open_print_hk" (ops 1 and 2, which the print area's procedure hands on).
+void AddExamPrintProcedures(ProcedureRegistry& registry);
+QByteArray DeskLabelRooms(const ProcCall& call);
+QByteArray DeskLabelStudents(const ProcCall& call);
 
 namespace exam {
 
@@ -56,6 +62,15 @@ QString SchoolViewSql();
 
 // The exam school code of a records school; empty when it has none of six characters.
 QString ExamSchoolCode(Store& db, const QString& xxdm);
+
+// A subject and category as the exam names them ("*", or "1"/"2" for 999); anything else is
+// refused.
+void RequireSubject(const QString& xkm, const QString& category);
+// The key a subject shows under: 999 as 997 for category "1", 998 for "2".
+QString ShownSubject(const QString& xkm, const QString& category);
+// The records school of an exam school code when that school is in the caller's scope; refusal
+// (with %1 the code) otherwise.
+QString RequireExamSchool(Store& db, const SessionContext& session, const QString& code, const char* refusal);
 
 // A date as the exam settings write it.
 QString SettingDate(const QDate& date);

@@ -16,15 +16,9 @@
 
 namespace server::procs {
 
+namespace exam {
+
 namespace {
-
-using namespace exam;
-namespace qk = protocol::open_hk_qkxx;
-
-inline constexpr int kAbsenceNode = 940000; // 缺考登记
-inline constexpr const char* kAbsences = "HK_QKXX";
-
-const QString kCandidates = QLatin1String(records::kProficiency);
 
 bool IsSubject(const QString& xkm)
 {
@@ -34,7 +28,8 @@ bool IsSubject(const QString& xkm)
     return false;
 }
 
-// A subject and category as the absences name them; anything else is refused.
+} // namespace
+
 void RequireSubject(const QString& xkm, const QString& category)
 {
     const bool composite = xkm == QLatin1String("999");
@@ -42,13 +37,31 @@ void RequireSubject(const QString& xkm, const QString& category)
         throw AppError(QStringLiteral("会考科目%1或类别%2不正确").arg(Shown(xkm), Shown(category)));
 }
 
-// The exam school of a code, when its school is in the caller's scope.
-void RequireExamSchool(Store& db, const SessionContext& session, const QString& code)
+QString ShownSubject(const QString& xkm, const QString& category)
+{
+    return category == QLatin1String("1") ? QStringLiteral("997") : category == QLatin1String("2") ? QStringLiteral("998") : xkm;
+}
+
+QString RequireExamSchool(Store& db, const SessionContext& session, const QString& code, const char* refusal)
 {
     const QString xxdm = TextOf(db.Scalar(QStringLiteral("SELECT XJXXDM FROM %1 WHERE XXDM = ?").arg(SchoolViewSql()), {code}));
     if (code.size() != 6 || xxdm.isEmpty() || !rights::InSchoolScope(db, session, xxdm))
-        throw AppError(QStringLiteral("会考学校代码%1不是您可以登记缺考的学校").arg(Shown(code)));
+        throw AppError(QString::fromUtf8(refusal).arg(Shown(code)));
+    return xxdm;
 }
+
+} // namespace exam
+
+namespace {
+
+using namespace exam;
+namespace qk = protocol::open_hk_qkxx;
+
+inline constexpr int kAbsenceNode = 940000; // 缺考登记
+inline constexpr const char* kAbsences = "HK_QKXX";
+inline constexpr const char* kNotYourSchool = "会考学校代码%1不是您可以登记缺考的学校";
+
+const QString kCandidates = QLatin1String(records::kProficiency);
 
 // The registered candidates of the subject at the exam school (the column is a declared subject's).
 QString RegisteredSql(const QString& xkm)
@@ -71,7 +84,7 @@ ProcResult OpenAbsences(const ProcCall& call)
     const QString category = call.Text("category").trimmed();
     const QString code = call.Text("examSchool").trimmed();
     RequireSubject(xkm, category);
-    RequireExamSchool(call.Db, call.Session, code);
+    RequireExamSchool(call.Db, call.Session, code, kNotYourSchool);
     Store& db = call.Db;
     switch (call.Int("operation")) {
     case qk::Candidates:
@@ -98,7 +111,7 @@ void CheckAbsenceRow(Store& db, const SessionContext& session, const ChangeRow& 
     const auto text = [&](const char* c) { return TextOf(v.value(QLatin1String(c))).trimmed(); };
     const QString kh = text("KH"), xkm = text("XKM"), category = text("ZXZHLB");
     RequireSubject(xkm, category);
-    RequireExamSchool(db, session, kh.mid(2, 6));
+    RequireExamSchool(db, session, kh.mid(2, 6), kNotYourSchool);
     if (row.Kind == ukDelete)
         return;
     if (text("XN") != Setting(db, QLatin1String(core::kCfgSchoolYear)) || text("XQ") != Setting(db, QLatin1String(core::kCfgTerm)))

@@ -884,6 +884,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
 
     AddExamRoomProcedures(registry);
     AddExamAbsenceProcedures(registry);
+    AddExamPrintProcedures(registry);
 
     // Candidates are checked by their school (an empty number's student may be gone), subject
     // rows by their exam school code in the row check.

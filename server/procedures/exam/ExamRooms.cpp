@@ -440,7 +440,7 @@ ProcResult GradeSubjects(const ProcCall& call)
     QList<QVariantList> rows;
     for (const QVariantList& r : RoomSubjects(call.Db, s.Njm)) {
         const QString xkm = TextOf(r.value(0)), category = TextOf(r.value(1));
-        const QString shown = category == QLatin1String("1") ? QStringLiteral("997") : category == QLatin1String("2") ? QStringLiteral("998") : xkm;
+        const QString shown = ShownSubject(xkm, category);
         const QString name = TextOf(call.Db.Scalar(QStringLiteral("SELECT HKXKSM FROM MB_HKXK WHERE HKXKM = ?"), {shown}));
         rows.append({shown, name.isEmpty() ? shown : name});
     }

@@ -11,6 +11,7 @@
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
+#include "server/procedures/exam/Exam.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 
@@ -204,10 +205,15 @@ ProcResult OpenByzs(const ProcCall& call)
     return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {graduationYear, call.Text("issued").trimmed()}));
 }
 
-// "pub_open_print_hk" op 11: the student's label; the client numbers
-// SCXH and sets SJLX.
+// "pub_open_print_hk" op 11: the student's label; the client numbers SCXH and sets SJLX. Ops 1
+// and 2 are the exam's rooms and a room's students.
 ProcResult OpenHk(const ProcCall& call)
 {
+    namespace hk = protocol::pub_open_print_hk;
+    if (call.OpCode == hk::Rooms)
+        return ProcResult::FromPacket(DeskLabelRooms(call));
+    if (call.OpCode == hk::Students)
+        return ProcResult::FromPacket(DeskLabelStudents(call));
     RequireSchool(call, call.Text("school"));
     const Student s = RequireStudent(call, call.Text("student"));
     const QList<AnswerColumn> extra{{QStringLiteral("?"), QStringLiteral("SCBH"), kText, 20},
@@ -243,7 +249,8 @@ void AddPrintDataProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(protocol::pub_open_print_tztj::Proc, Right()).Open(0, OpenTztj));
     registry.Add(Procedure(protocol::pub_open_print_byzs::Proc, Right()).Open(0, OpenByzs));
     registry.Add(Procedure(xjk::Proc, Right()).Open({xjk::Card, xjk::TermRecord, xjk::TermScores}, OpenXjk));
-    registry.Add(Procedure(protocol::pub_open_print_hk::Proc, Right()).Open(protocol::pub_open_print_hk::Label, OpenHk));
+    namespace hk = protocol::pub_open_print_hk;
+    registry.Add(Procedure(hk::Proc, Right()).Open({hk::Rooms, hk::Students, hk::Label}, OpenHk));
     registry.Add(Procedure(bymc::Proc, Right()).Open({bymc::ClassStudents, bymc::Student}, OpenBymc));
 }
 

@@ -95,6 +95,8 @@ const DemoRow kDemoRows[] = {
     {"hkzkz", "hkzkz.fr3", "%", "%", "%", "%", "否"},       {"hkzkz", "hkzkz16k.fr3", "%", "%", "%", "是", "否"},
     {"bjhmc", "bjhmc.fr3", "%", "%", "%", "%", "否"},       {"bjhmc", "bjhmc16k.fr3", "%", "%", "%", "是", "否"},
     {"xxsp", "xxsp.docx", "%", "%", "%", "%", "否"},
+    {"hksc", "hksc.fr3", "%", "%", "%", "%", "否"},         {"hkzt", "hkzt.fr3", "%", "%", "%", "%", "否"},
+    {"hkztwzp", "hkztwzp.fr3", "%", "%", "%", "%", "否"},
 };
 
 } // namespace
