@@ -1,0 +1,146 @@
+// Arranging 3,000 candidates into rooms as "考场编排" does: "open_hk_sc_zkxx" op 12 for 高三语文,
+// which reads every exam school's candidates of the grade, arranges them into rooms of 30 and
+// replaces the subject's rooms in one transaction with their log rows, through the registry with
+// its gate and rights.
+//
+// The floor, in turn in the same iterations (each on its own fresh copy): the writes the rules
+// require as plain prepared SQL in one transaction: the subject's old rooms' log rows and their
+// deletion, then the same new room rows (those the procedure wrote, read untimed) inserted with
+// their log rows.
+//
+// The data: the demo county whose first senior school's 高三 grows by enough candidates
+// registered for 语文 that the county's exam schools hold 3,000 of them.
+#include "server/core/DemoData.h"
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Store.h"
+
+#include "bench/BenchMain.h"
+#include "bench/DemoCounty.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace server;
+
+constexpr int kCandidates = 3000;
+const QString kPrefix = QStringLiteral("22470123");
+const QString kRoomColumns = QStringLiteral("SCBH, XKM, NJM, ZXZHLB, HKXXDM, KSLB, QSH, JSH, SKS, KHS, KHLB, XN, XQ, LRR, LRRQ, BS, ISSEND, GUID_ID");
+const QString kSubject = QStringLiteral("NJM = '33' AND XKM = '020' AND ZXZHLB = '*'");
+
+int Registered(Store& db)
+{
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' AND KSCS_020 = 3")).toInt();
+}
+
+void GrowGrade(Store& db)
+{
+    Transaction tx(db);
+    QSqlQuery candidate = db.Prepare(QStringLiteral(
+        "INSERT INTO HK_KS_JBXX (XH, KH, XM, XXDM, SFKH, SFZR, SFZC, ZXZHLB, KSCS_020, BS, ISSEND, GUID_ID) VALUES (?, ?, ?, ?, '否', '否', "
+        "'否', '', 3, '1', '0', ?)"));
+    const int more = kCandidates - Registered(db);
+    for (int i = 0; i < more; ++i)
+        db.Run(candidate, {QStringLiteral("R%1").arg(i, 17, 10, QLatin1Char('0')), kPrefix + QStringLiteral("%1").arg(5000 + i, 4, 10, QLatin1Char('0')),
+                           QStringLiteral("考生%1").arg(i), QLatin1String(demo::kSchool3), QStringLiteral("R%1").arg(i)});
+    tx.Commit();
+}
+
+const QString& TemplateFile()
+{
+    static const bench::DemoCountyFile file(GrowGrade);
+    return file.Path();
+}
+
+struct County : bench::DemoCounty {
+    SessionContext bureau;
+    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)) {}
+};
+
+void Arrange(County& c)
+{
+    const SessionContext& s = c.bureau;
+    const QVariantList params{12, s.UserKind, s.UserId, s.SXM, QStringLiteral("33020"), QStringLiteral("33"), QStringLiteral("020"),
+                              QStringLiteral("*"), QStringLiteral("22"), QString()};
+    benchmark::DoNotOptimize(c.registry.Call(*c.db, s, QStringLiteral("open_hk_sc_zkxx"), params, CallKind::Exec));
+}
+
+QList<QVariantList> Rooms(County& c)
+{
+    return c.db->Rows(QStringLiteral("SELECT %1 FROM HK_SC_ZKXX WHERE %2 ORDER BY SCBH").arg(kRoomColumns, kSubject));
+}
+
+// The same rooms written as plain SQL: the old ones logged and deleted, the new ones inserted and
+// logged (number, school and list, as the procedure logs them).
+void Floor(County& c, const QList<QVariantList>& rooms)
+{
+    Store& db = *c.db;
+    const SessionContext& s = c.bureau;
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    Transaction tx(db);
+    db.Exec(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT 'HK_SC_ZKXX', GUID_ID, 'D', "
+                           "'SCBH', SCBH, NULL, ?, ?, ?, ? FROM HK_SC_ZKXX WHERE %1")
+                .arg(kSubject),
+            {s.UserId, s.LoginName, now, s.PeerAddress});
+    db.Exec(QStringLiteral("DELETE FROM HK_SC_ZKXX WHERE %1").arg(kSubject));
+    QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO HK_SC_ZKXX (%1) VALUES (%2)")
+                                      .arg(kRoomColumns, QStringLiteral("?,").repeated(18).chopped(1)));
+    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES "
+                                              "('HK_SC_ZKXX', ?, 'I', 'SCBH', NULL, ?, ?, ?, ?, ?), ('HK_SC_ZKXX', ?, 'I', 'HKXXDM', NULL, ?, "
+                                              "?, ?, ?, ?), ('HK_SC_ZKXX', ?, 'I', 'KSLB', NULL, ?, ?, ?, ?, ?)"));
+    for (const QVariantList& r : rooms) {
+        db.Run(insert, r);
+        const QVariant guid = r[17];
+        db.Run(log, {guid, r[0], s.UserId, s.LoginName, now, s.PeerAddress, guid, r[4], s.UserId, s.LoginName, now, s.PeerAddress, guid, r[5],
+                     s.UserId, s.LoginName, now, s.PeerAddress});
+    }
+    tx.Commit();
+}
+
+int Seated(County& c)
+{
+    int n = 0;
+    for (const QVariantList& r : c.db->Rows(QStringLiteral("SELECT SKS FROM HK_SC_ZKXX WHERE %1").arg(kSubject)))
+        n += r[0].toInt();
+    return n;
+}
+
+void BM_ArrangeSubjectOf3000(benchmark::State& state)
+{
+    double measured = 0, floor = 0;
+    int seated = 0, rooms = 0;
+    for (auto _ : state) {
+        auto a = std::make_unique<County>();
+        auto b = std::make_unique<County>();
+        const auto t0 = std::chrono::steady_clock::now();
+        Arrange(*a);
+        const auto t1 = std::chrono::steady_clock::now();
+        const QList<QVariantList> written = Rooms(*a);
+        const auto t2 = std::chrono::steady_clock::now();
+        Floor(*b, written);
+        const auto t3 = std::chrono::steady_clock::now();
+        const double pass = std::chrono::duration<double>(t1 - t0).count();
+        measured += pass;
+        floor += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(pass);
+        seated = Seated(*a);
+        rooms = int(written.size());
+        if (seated != kCandidates || Rooms(*b) != written)
+            state.SkipWithError("the procedure seated other candidates, or the floor wrote other rooms");
+    }
+    state.counters["seated"] = seated;
+    state.counters["rooms"] = rooms;
+    state.counters["floor_ms"] = floor * 1000 / double(state.iterations());
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_ArrangeSubjectOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }
