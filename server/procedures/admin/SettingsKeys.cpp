@@ -42,7 +42,8 @@ constexpr Key kKeys[] = {
     {"SF_INPUT_RXFSSM_CZ", kNo},
     {"SF_INPUT_RXFSSM_GZ", kNo},
     {"SF_INPUT_RXFSSM_ZG", kNo},
-    {"SF_SFZ_ONLY_11", kNo},
+    // The register checks a first-grader's card in the province unless a county turns it off.
+    {"SF_SFZ_ONLY_11", kYes},
     {"SF_SFZ_SAME_XBCSRQ", kYes},
     {"XZ_SELECT_MB", kYes},
     {"HKSZD_SELECT_MB", kNo},
