@@ -8,6 +8,9 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,12 @@ constexpr int kLinkStep = 60;
 // Grouped links stand closer, so that eight of them and their captions fit a page.
 constexpr int kGroupedLinkStep = 48;
 constexpr int kGroupStep = 28;
+// The explanation's line under its link; the gap under it to the next link; the page's right
+// margin, and the narrowest an explanation gets on a narrow page.
+constexpr int kExplainTop = 20;
+constexpr int kExplainGap = 8;
+constexpr int kRightMargin = 20;
+constexpr int kMinExplainWidth = 240;
 
 } // namespace
 
@@ -26,28 +35,55 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
 {
     setWindowTitle(U(m_desc.Title));
     NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
-    int y = kFirstLink;
     QString group;
     for (const teqa::SelectorLink& l : m_desc.Links) {
+        QLabel* caption = nullptr;
         if (*l.Group && U(l.Group) != group) {
             group = U(l.Group);
-            QLabel* caption = NewPlacedLabel(this, "", group, kLinkLeft - 20, y, false);
+            caption = NewPlacedLabel(this, "", group, kLinkLeft - 20, 0, false);
             QFont bold = caption->font();
             bold.setBold(true);
             caption->setFont(bold);
             caption->setStyleSheet(QStringLiteral("color: gray"));
             caption->adjustSize();
+        }
+        QLabel* link = NewPlacedLabel(this, l.Name, U(l.Caption), kLinkLeft, 0, true);
+        const QByteArray explain = QByteArray(l.Name) + "Explain";
+        QLabel* explanation = NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, 0, false);
+        explanation->setWordWrap(true);
+        m_links.emplace_back(link, l.TargetPage);
+        m_placed.push_back({caption, link, explanation, *l.Group != 0});
+        link->installEventFilter(this);
+    }
+    m_close = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), kLinkLeft, 0, true);
+    m_close->installEventFilter(this);
+    PlaceLinks();
+}
+
+void TLinkSelectForm::PlaceLinks()
+{
+    // An explanation longer than the page is wide goes on in the next line; what follows moves down.
+    const int width = std::max(kMinExplainWidth, this->width() - kLinkLeft - 10 - kRightMargin);
+    int y = kFirstLink;
+    for (const TPlacedLink& p : m_placed) {
+        if (p.Group) {
+            p.Group->move(kLinkLeft - 20, y);
             y += kGroupStep;
         }
-        QLabel* link = NewPlacedLabel(this, l.Name, U(l.Caption), kLinkLeft, y, true);
-        const QByteArray explain = QByteArray(l.Name) + "Explain";
-        NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, y + 20, false);
-        m_links.emplace_back(link, l.TargetPage);
-        link->installEventFilter(this);
-        y += *l.Group ? kGroupedLinkStep : kLinkStep;
+        p.Link->move(kLinkLeft, y);
+        p.Explain->setFixedWidth(width);
+        const int height = p.Explain->fontMetrics().boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, p.Explain->text()).height();
+        p.Explain->setFixedHeight(height);
+        p.Explain->move(kLinkLeft + 10, y + kExplainTop);
+        y += std::max(p.Grouped ? kGroupedLinkStep : kLinkStep, kExplainTop + height + kExplainGap);
     }
-    m_close = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), kLinkLeft, y, true);
-    m_close->installEventFilter(this);
+    m_close->move(kLinkLeft, y);
+}
+
+void TLinkSelectForm::resizeEvent(QResizeEvent* event)
+{
+    TNormalForm::resizeEvent(event);
+    PlaceLinks();
 }
 
 QLabel* TLinkSelectForm::Link(const char* AName) const

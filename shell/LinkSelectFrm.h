@@ -43,9 +43,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The links one under the other, each explanation wrapped at the page's width.
+    void PlaceLinks();
+
+    struct TPlacedLink {
+        QLabel* Group; // the grey caption over the link, nullptr when it starts no group
+        QLabel* Link;
+        QLabel* Explain;
+        bool Grouped;
+    };
     const teqa::SelectorDesc& m_desc;
     std::vector<std::pair<QLabel*, int>> m_links; // each link and its page
+    std::vector<TPlacedLink> m_placed;
     QLabel* m_close = nullptr;
 };

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <string>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace selector_tests {
 
@@ -63,6 +65,30 @@ TEST_F(SelectorPage, LinksStandInOrderUnderTheTitleAndSwitchToTheirOwnPages)
     }
     EXPECT_GT(Shown()->Link("lblClose")->y(), above->y());
     EXPECT_EQ(Shown()->Link("lblD"), nullptr);
+}
+
+TEST_F(SelectorPage, ALongExplanationWrapsWithinThePageAndPushesTheNextLinkDown)
+{
+    // Many words: the test machine may lack the fonts that give a short text its width.
+    static const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < 200; ++i)
+            t += "evaluated ";
+        return t;
+    }();
+    static const teqa::SelectorDesc kLong = {
+        .Title = "说明很长",
+        .Links = {{"lblA", "第一步", text.c_str(), 1}, {"lblB", "第二步", "短说明。", 2}},
+    };
+    Pages().registerSelector(QStringLiteral("TLongSelectForm"), kLong);
+    OpenFunction({QStringLiteral("TLongSelectForm"), QStringLiteral("TStepA"), QStringLiteral("TStepB")}, U("说明"));
+    QWidget* page = panel->PageForm(0);
+    page->resize(500, 400);
+    const auto* explanation = page->findChild<QLabel*>(QStringLiteral("lblAExplain"));
+    ASSERT_NE(explanation, nullptr);
+    EXPECT_LE(explanation->geometry().right(), page->width());
+    EXPECT_TRUE(explanation->wordWrap());
+    EXPECT_GT(Page<TLinkSelectForm>(0)->Link("lblB")->y(), explanation->geometry().bottom());
 }
 
 TEST_F(SelectorPage, TheClosingLinkClosesTheFunction)
