@@ -69,10 +69,14 @@ TMBDataModule::TMBDataModule(TRemoteServerDataModule* Server) : m_server(Server)
     m_mbListFile = m_dataDir + kMbList;
     m_sysFileListFile = m_dataDir + kSysFileList;
     m_queryListFile = m_queryDir + kQueryList;
+    // The code edits, pickers and batch dialogs reach the cache through the interface.
+    SetCodeTableModule(this);
 }
 
 TMBDataModule::~TMBDataModule()
 {
+    if (CodeTableModule() == this)
+        SetCodeTableModule(nullptr);
     // Sources go before their datasets.
     for (auto& entry : m_sources)
         entry.second.DataSource.reset();

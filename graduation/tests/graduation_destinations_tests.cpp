@@ -102,7 +102,10 @@ TEST_F(Destinations, AClassIsSetInABatchAndOnlyItsChangedRowsAreSent)
     drive = [](QDialog& d) {
         auto& f = dynamic_cast<TInitEditForm&>(d);
         f.Radios[0]->click();
-        f.cobInit->setEditText(QStringLiteral("升入初中"));
+        // The code table's destinations of the class's stage.
+        EXPECT_LT(f.cobInit->findText(QStringLiteral("升入普通高中")), 0);
+        f.cobInit->setCurrentIndex(f.cobInit->findText(QStringLiteral("升入初中")));
+        EXPECT_EQ(f.cobInit->currentText(), QStringLiteral("升入初中"));
         f.btnInit->click();
         f.Radios[1]->click();
         f.cobInit->setEditText(QStringLiteral("示范县第一初级中学"));
