@@ -76,11 +76,29 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
                 dbgResult->Column(i)->ReadOnly = true;
     dbgResult->SetDataSource(&dsZhsjXF);
     dbgResult->Loaded();
-    teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "学分"}, {"PJ", "本学年总体评价"}, {"SJJL", "记录数"},
-                                  {"SFSH", "是否审核"}, {"SHUser", "审核人"}, {"SHRQ", "审核日期"}, {"RDUser", "认定人"},
-                                  {"RDRQ", "认定日期"}, {"BZ", "备注"}});
+    teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "所获学分"}, {"PJ", "评价"}, {"SJJL", "记录数"},
+                                  {"SFSH", "是否审核"}, {"RDUser", "认定人"}, {"RDRQ", "认定日期"}, {"SHUser", "审核人"},
+                                  {"SHRQ", "审核日期"}, {"XN", "学年"}, {"BZ", "备注"}, {"LRXXMC", "录入学校"}});
     dbgQuery->SetDataSource(&dsXNQuery);
     dbgQuery->Loaded();
+    // The query is of a year or of one student; the term goes with the year unseen.
+    pgcMain->setTabText(1, QStringLiteral("按学年查询"));
+    cobXQ->hide();
+    rbXN = new QRadioButton(QStringLiteral("按学年"), pnlQuery);
+    rbXN->setObjectName(QStringLiteral("rbXN"));
+    rbXS = new QRadioButton(QStringLiteral("按学生"), pnlQuery);
+    rbXS->setObjectName(QStringLiteral("rbXS"));
+    cobXS = new QComboBox(pnlQuery);
+    cobXS->setObjectName(QStringLiteral("cobXS"));
+    cobXS->setMinimumWidth(110);
+    auto* queryLayout = static_cast<QHBoxLayout*>(pnlQuery->layout());
+    queryLayout->insertWidget(0, rbXN);
+    queryLayout->insertWidget(queryLayout->indexOf(bbtnQuery), rbXS);
+    queryLayout->insertWidget(queryLayout->indexOf(bbtnQuery), cobXS);
+    rbXN->setChecked(true);
+    cobXS->setEnabled(false);
+    connect(rbXN, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { rbXNClick(); }); });
+    connect(rbXS, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { rbXSClick(); }); });
     // The rows are the class's students: the student panel of the base has nothing to show.
     pnlData->hide();
     pnlInfo = new QLabel(tabMain);
@@ -139,7 +157,7 @@ void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
         ZHSJData = *static_cast<const TZHSJData*>(AParam);
     SetCurNode(nullptr);
     SetLoadedNode(nullptr);
-    for (TClientDataSet* ds : {&cdsZhsjXF, &cdsXNQuery, &cdsDetail})
+    for (TClientDataSet* ds : {&cdsZhsjXF, &cdsXNQuery, &cdsQuery, &cdsDetail})
         ds->Close();
     // The detail shows the kind's own columns of the student's records.
     std::vector<teqa::ColumnDesc> detail;
@@ -188,7 +206,7 @@ QString TXsZhsjRdManForm::NodePanelCaption() const
 
 void TXsZhsjRdManForm::ApplyNode()
 {
-    for (TClientDataSet* ds : {&cdsXNQuery, &cdsDetail})
+    for (TClientDataSet* ds : {&cdsXNQuery, &cdsQuery, &cdsDetail})
         ds->Close();
     if (CurNode.Level != 2)
         cdsZhsjXF.Close();
@@ -203,6 +221,11 @@ void TXsZhsjRdManForm::ReloadData()
         return;
     ClassStudents.SetData(OpenPractice(zhsj::ClassStudents, SysInfo.XN, SysInfo.XQ));
     if (QuerySheetShown()) {
+        // A class of one has its student chosen; of more, the user chooses.
+        cobXS->clear();
+        for (ClassStudents.First(); !ClassStudents.Eof(); ClassStudents.Next())
+            cobXS->addItem(FieldText(ClassStudents, "XM"), FieldText(ClassStudents, "XH"));
+        cobXS->setCurrentIndex(cobXS->count() == 1 ? 0 : -1);
         actQueryExecute();
         return;
     }
@@ -260,8 +283,28 @@ void TXsZhsjRdManForm::ShowDataSetState(TClientDataSet*)
 
 void TXsZhsjRdManForm::actQueryExecute()
 {
-    cdsXNQuery.SetData(OpenPractice(50 + ZHSJData.KindNo, cobXN->currentText(), cobXQ->currentText()));
+    if (rbXN->isChecked()) {
+        cdsXNQuery.SetData(OpenPractice(50 + ZHSJData.KindNo, cobXN->currentText(), cobXQ->currentText()));
+    } else if (cobXS->currentIndex() >= 0) {
+        cdsQuery.SetData(OpenPractice(60 + ZHSJData.KindNo, cobXN->currentText(), cobXQ->currentText(), cobXS->currentData().toString()));
+    }
+    UpdateActions();
+}
+
+void TXsZhsjRdManForm::rbXNClick()
+{
+    cobXS->setEnabled(false);
+    cobXN->setEnabled(true);
     dbgQuery->SetDataSource(&dsXNQuery);
+    SetDataSource(&dsXNQuery);
+}
+
+void TXsZhsjRdManForm::rbXSClick()
+{
+    cobXS->setEnabled(true);
+    cobXN->setEnabled(false);
+    dbgQuery->SetDataSource(&dsQuery);
+    SetDataSource(&dsQuery);
 }
 
 void TXsZhsjRdManForm::DataSetAfterInsert(TClientDataSet& DataSet)

@@ -29,9 +29,14 @@ public:
     TClientDataSet StoredCredits; // op 40 + t: what is saved
     TClientDataSet cdsDetail;     // op 30 + t: the records of the kind
     TClientDataSet cdsXNQuery;    // op 50 + t
+    TClientDataSet cdsQuery;      // op 60 + t
     TDataSource dsZhsjXF{&cdsZhsjXF};
     TDataSource dsDetail{&cdsDetail};
     TDataSource dsXNQuery{&cdsXNQuery};
+    TDataSource dsQuery{&cdsQuery};
+    QRadioButton* rbXN = nullptr; // "按学年"
+    QRadioButton* rbXS = nullptr; // "按学生"
+    QComboBox* cobXS = nullptr;   // the class's students, each carrying his number
     TDBGridEhVorendEx* dbgDetail = nullptr;
     QLabel* pnlInfo = nullptr;
     QMenu* MenuXF = nullptr;
@@ -50,6 +55,8 @@ public:
     void ShowDataSetState(TClientDataSet* DataSet) override;
     void actXSInfoExecute();
     void actInitExecute();
+    void rbXNClick();
+    void rbXSClick();
     void actPJExecute();
     // The batch credit: every row not reviewed gets AValue.
     void SetAllCredits(int AValue);

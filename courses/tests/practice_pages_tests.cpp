@@ -10,10 +10,13 @@
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -213,6 +216,40 @@ TEST_F(PracticePages, AReviewedCreditStaysAsReviewedForTheTeacher)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Stored(pupils[0])[0][0].toString(), QStringLiteral("3"));
     EXPECT_EQ(Stored(pupils[1])[0][0].toString(), QStringLiteral("2"));
+}
+
+TEST_F(PracticePages, TheQueryShowsTheClassesCreditsOfTheYearOrOneStudents)
+{
+    const QStringList pupils = Students(kMaths);
+    Review(pupils[0], "1");
+    Review(pupils[1], "1");
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ChooseNode(ClassOf(kMaths));
+    rd->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(rd->cobXN->currentText(), kYear);
+    EXPECT_EQ(rd->cdsXNQuery.RecordCount(), 2) << "by year: the stored credits of the class";
+    EXPECT_FALSE(rd->cobXS->isEnabled());
+    ASSERT_EQ(rd->cobXS->count(), pupils.size());
+    EXPECT_EQ(rd->cobXS->currentIndex(), -1) << "nobody is chosen for the user";
+
+    rd->rbXS->click();
+    EXPECT_TRUE(rd->cobXS->isEnabled());
+    EXPECT_FALSE(rd->cobXN->isEnabled());
+    EXPECT_EQ(rd->dbgQuery->DataSource(), &rd->dsQuery);
+    rd->actQuery->trigger();
+    EXPECT_FALSE(rd->cdsQuery.Active()) << "no student chosen: nothing asked";
+    rd->cobXS->setCurrentIndex(rd->cobXS->findData(pupils[1]));
+    rd->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(rd->cdsQuery.RecordCount(), 1);
+    EXPECT_EQ(FieldText(rd->cdsQuery, "XH"), pupils[1]);
+    EXPECT_EQ(FieldText(rd->cdsQuery, "XF"), QStringLiteral("3"));
+
+    rd->rbXN->click();
+    EXPECT_EQ(rd->dbgQuery->DataSource(), &rd->dsXNQuery);
+    EXPECT_FALSE(rd->cobXS->isEnabled());
 }
 
 } // namespace

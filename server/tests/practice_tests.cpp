@@ -148,6 +148,10 @@ TEST_F(PracticeTest, ListsKeepToTheGrantedClass)
     const Answer states = Open(teacher, proc, call(21, kClass, kLastYear));
     EXPECT_EQ(states.Count(), 40);
     EXPECT_EQ(Open(teacher, proc, call(51, kClass, kLastYear)).Value(0, "SJJL").toInt(), 1);
+    // By student: only his credit of the year.
+    const Answer one = Open(teacher, proc, Std(teacher, 61, {S3, kClass, kLastYear, kTerm, "32", Student(1)}));
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.Value(0, "XH").toString(), Student(1));
     EXPECT_FALSE(Refusal(teacher, proc, call(1, QStringLiteral("20233202"), kYear)).isEmpty());
     EXPECT_FALSE(Refusal(teacher, proc, call(3, kClass, kYear)).isEmpty()); // community service is not his
 }
