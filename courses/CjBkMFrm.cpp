@@ -12,6 +12,7 @@
 #include "courses/InitCjGzEditFrm.h"
 #include "protocol/Modules.h"
 #include "shell/ControlFrm.h"
+#include "shell/GridEnter.h"
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/AppError.h"
@@ -80,6 +81,7 @@ TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     teqa::addLookup(cdsCJGzMod, "CJLXLook", "CJLXM", &cdsMbCJLX, "CJLXM", "CJLXSM", 6);
     dbgResult->SetDataSource(&dsCjXcMod);
     teqa::buildColumns(dbgResult, kCourseColumns);
+    EnterMovesToNextRow(dbgResult);
     ProtectColumns(dbgResult, {QStringLiteral("FXSM"), QStringLiteral("NJLook"), QStringLiteral("XQ"), QStringLiteral("KSLXLook"),
                                QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("XGR"), QStringLiteral("XGRQ")});
     dbgResult2->SetDataSource(&dsCJGzMod);

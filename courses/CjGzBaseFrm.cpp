@@ -10,6 +10,7 @@
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
 #include "shell/ControlFrm.h"
+#include "shell/GridEnter.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
 
@@ -61,6 +62,7 @@ TCjGzBaseForm::TCjGzBaseForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     auto* sheet = static_cast<QVBoxLayout*>(tabMain->layout());
     sheet->insertWidget(0, lblInfo);
     sheet->setStretchFactor(dbgResult, 1);
+    EnterMovesToNextRow(dbgResult);
     // Rows come from the class's students only.
     EnableWhen(actInsert, [] { return false; });
     bbtnInsert->hide();

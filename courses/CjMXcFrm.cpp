@@ -17,6 +17,7 @@
 #include "protocol/UserKind.h"
 #include "shell/ControlFrm.h"
 #include "shell/DescribedPages.h"
+#include "shell/GridEnter.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
 
@@ -156,8 +157,10 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsCJ3.SetName(QStringLiteral("cdsXsCJ3"));
     ProtectColumns(dbgResult);
     ProtectColumns(dbgResult2);
-    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2), static_cast<TDBGridEh*>(dbgResult3)})
+    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2), static_cast<TDBGridEh*>(dbgResult3)}) {
         grid->installEventFilter(this);
+        EnterMovesToNextRow(grid);
+    }
 
     // Rows come from the class lists only.
     EnableWhen(actInsert, [] { return false; });

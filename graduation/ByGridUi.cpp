@@ -1,13 +1,11 @@
 #include "graduation/ByGridUi.h"
 
-#include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEh.h"
 #include "shell/ManBaseNormalFrm.h"
 #include "shell/PageDesc.h"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 
 void PutButtonsBesideGrid(TManBaseNormalForm& APage, QWidget* AGrid)
@@ -29,40 +27,6 @@ void PutButtonsBesideGrid(TManBaseNormalForm& APage, QWidget* AGrid)
     APage.pnlFunc->setParent(sheet);
     row->addWidget(APage.pnlFunc);
     APage.pnlButton->hide();
-}
-
-namespace {
-
-class EnterFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
-            return false;
-        TClientDataSet* ds = static_cast<TDBGridEh*>(watched)->DataSet();
-        if (!ds || !ds->Active())
-            return false;
-        UiSeams::Guard([ds] {
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->Post();
-            // Next on the last row stays there: a graduation grid appends no rows.
-            ds->Next();
-        });
-        return true;
-    }
-};
-
-} // namespace
-
-void EnterMovesToNextRow(TDBGridEh* AGrid)
-{
-    AGrid->installEventFilter(new EnterFilter(AGrid));
 }
 
 void ShowClassRows(TManBaseNormalForm& APage, TClientDataSet& ADataSet, const teqa::PageDesc& ADesc, const QByteArray& APacket)

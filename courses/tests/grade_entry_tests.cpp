@@ -134,8 +134,10 @@ TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
     // One score typed, one grade cleared: the cleared one is stored empty, not deleted.
     rows.Edit();
     rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("96"));
-    rows.Post();
-    rows.Next();
+    // Enter posts the score and goes to the next student.
+    QTest::keyClick(page->ModeGrid(), Qt::Key_Return);
+    EXPECT_EQ(rows.State(), dsBrowse);
+    EXPECT_EQ(rows.RecNo(), 2);
     const QString second = FieldText(rows, "XH");
     ShortCut(Qt::Key_D);
     EXPECT_TRUE(page->IsModified());

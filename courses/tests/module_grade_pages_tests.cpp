@@ -89,6 +89,14 @@ TEST_F(ModuleGradePages, ATeacherStoresAModulesRecordsAndTheSaveChecksThem)
     EXPECT_EQ(page->Xkm, QStringLiteral("030"));
     EXPECT_EQ(page->Mkm, QStringLiteral("003"));
     EXPECT_EQ(page->Xflxm, QStringLiteral("1"));
+    // Enter goes down the class and stays on its last student.
+    rows.First();
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), 2);
+    rows.Last();
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), students);
+    EXPECT_EQ(rows.RecordCount(), students);
     // The demo's records of this term are merged into the rows; the credits' choices follow the row.
     rows.First();
     const QString xh = FieldText(rows, "XH");
