@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -250,6 +252,74 @@ TEST_F(PracticePages, TheQueryShowsTheClassesCreditsOfTheYearOrOneStudents)
     rd->rbXN->click();
     EXPECT_EQ(rd->dbgQuery->DataSource(), &rd->dsXNQuery);
     EXPECT_FALSE(rd->cobXS->isEnabled());
+}
+
+TEST_F(PracticePages, TheBatchEvaluationSetsTheMarkedStudentsNotReviewed)
+{
+    const QStringList pupils = Students(kMaths);
+    ASSERT_GE(pupils.size(), 4);
+    Review(pupils[0], "1");
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_ZHSJ_XF SET PJ = '优秀' WHERE XH = ?"), {pupils[0]});
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ChooseNode(ClassOf(kMaths));
+    TClientDataSet& rows = rd->cdsZhsjXF;
+    const auto pj = [&](const QString& xh) {
+        rows.Locate(QStringLiteral("XH"), xh);
+        return FieldText(rows, "PJ");
+    };
+    QString caption;
+    QStringList marked, confirmations;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TInitEdit2Form&>(d);
+        caption = f.windowTitle();
+        const auto button = [&](const QString& text) {
+            for (QPushButton* b : f.findChildren<QPushButton*>())
+                if (b->text() == text)
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        const auto mark = [&](const QString& xh, int v) {
+            f.cdsStudent.Locate(QStringLiteral("XH"), xh);
+            f.cdsStudent.Edit();
+            f.cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(v);
+            f.cdsStudent.Post();
+        };
+        for (f.cdsStudent.First(); !f.cdsStudent.Eof(); f.cdsStudent.Next())
+            if (f.cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+                marked << FieldText(f.cdsStudent, "XH");
+        // Everyone but the third: the reviewed first keeps his evaluation.
+        mark(pupils[2], 0);
+        f.memoPY->setPlainText(QStringLiteral("认真"));
+        answers = {QMessageBox::Yes};
+        f.btnInit->click();
+        confirmations << messages.last();
+        // Nobody marked: refused; only the second marked with nothing typed: his is cleared.
+        button(QStringLiteral("全不选"))->click();
+        f.btnInit->click();
+        mark(pupils[1], 1);
+        f.memoPY->clear();
+        answers = {QMessageBox::Yes};
+        f.btnInit->click();
+        confirmations << messages.last();
+        return int(QDialog::Rejected);
+    };
+    rd->actPJ->trigger();
+    EXPECT_EQ(caption, QStringLiteral("研究性学习评价初始化"));
+    EXPECT_EQ(marked, pupils) << "every student marked at first";
+    EXPECT_EQ(failures, QStringList{QStringLiteral("请先选中学生!")});
+    EXPECT_EQ(confirmations, (QStringList{QStringLiteral("确实要将所选中的学生的评价设置为认真吗? 如果学分已经审核过，无法重新设置。"),
+                                          QStringLiteral("确实要将所选中的学生的评价设置为空吗? 如果学分已经审核过，无法重新设置。")}));
+    EXPECT_EQ(rows.RecNo(), 1) << "back on the first row";
+    EXPECT_EQ(pj(pupils[0]), QStringLiteral("优秀"));
+    EXPECT_EQ(pj(pupils[1]), QString());
+    EXPECT_EQ(pj(pupils[2]), QString());
+    EXPECT_EQ(pj(pupils[3]), QStringLiteral("认真"));
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT PJ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {pupils[3], kYear}).toString(),
+              QStringLiteral("认真"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {pupils[2], kYear}), 0) << "an untouched row creates nothing";
 }
 
 } // namespace
