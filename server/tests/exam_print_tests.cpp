@@ -76,6 +76,26 @@ TEST_F(ExamPrintTest, TheRoomsAndTheirSeatsOfTheCallersExamSchool)
     EXPECT_FALSE(students.Value(0, "XH").toString().isEmpty());
 }
 
+TEST_F(ExamPrintTest, TheAdmissionTicketNamesEachSubjectsRoomAndSeat)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const auto ticket = [&](const QString& xh) {
+        return Open(admin, QStringLiteral("pub_open_print"),
+                    {"hkzkz", 0, admin.UserKind, admin.UserId, admin.SXM, xh, U("否"), "", "", demo::kSchool3, "", "2024/2025", U(demo::kTerm), ""})
+            .Value(0, "KCZW")
+            .toString();
+    };
+    // The fifth seat of 02001 in 语文; in 数学 wherever the arrangement put him.
+    const QString kh = Seats(QStringLiteral("02001")).value(4);
+    const QString xh = Text("SELECT XH FROM HK_KS_JBXX WHERE KH = ?", {kh});
+    const QString seats = ticket(xh);
+    EXPECT_TRUE(seats.contains(U("语文 02001试场 05号"))) << seats.toStdString();
+    EXPECT_TRUE(seats.contains(U("数学 "))) << seats.toStdString();
+    // A student without rooms gets an empty text.
+    Db().Exec(QStringLiteral("DELETE FROM HK_SC_ZKXX"));
+    EXPECT_EQ(ticket(xh), QString());
+}
+
 TEST_F(ExamPrintTest, OtherSchoolsAndUnknownRoomsAreRefused)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));

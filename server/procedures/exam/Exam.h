@@ -35,6 +35,9 @@ void SeedExamAbsences(Store& db, const QString& examSchool, int count);
 void AddExamPrintProcedures(ProcedureRegistry& registry);
 QByteArray DeskLabelRooms(const ProcCall& call);
 QByteArray DeskLabelStudents(const ProcCall& call);
+// The admission ticket's rooms and seats of a student's registered subjects this term ("语文
+// 02001试场 05号；数学 …"); empty for a student without exam number or rooms.
+QString TicketSeats(Store& db, const QString& xh);
 
 namespace exam {
 

@@ -186,6 +186,26 @@ QByteArray DeskLabelStudents(const ProcCall& call)
                        {QStringLiteral("s.SFZ"), QStringLiteral("SFZ"), text, 18}});
 }
 
+QString TicketSeats(Store& db, const QString& xh)
+{
+    const QString kh = TextOf(db.Scalar(QStringLiteral("SELECT MAX(KH) FROM %1 WHERE XH = ?").arg(QLatin1String(records::kProficiency)), {xh}));
+    if (kh.size() != 12)
+        return {};
+    QStringList seats;
+    // The rooms of this term at his exam school whose list names him, by subject.
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT r.XKM, r.ZXZHLB, r.SCBH, r.KSLB, x.HKXKSM FROM %1 r LEFT JOIN MB_HKXK x ON x.HKXKM = "
+                                                        "CASE r.ZXZHLB WHEN '1' THEN '997' WHEN '2' THEN '998' ELSE r.XKM END WHERE r.XN = ? "
+                                                        "AND r.XQ = ? AND r.HKXXDM = ? AND ',' || r.KSLB || ',' LIKE ? ORDER BY r.XKM, r.ZXZHLB")
+                                             .arg(QLatin1String(kRooms)),
+                                         {Setting(db, QLatin1String(core::kCfgSchoolYear)), Setting(db, QLatin1String(core::kCfgTerm)), kh.mid(2, 6),
+                                          QStringLiteral("%,") + kh + QStringLiteral(",%")})) {
+        const int seat = int(TextOf(r.value(3)).split(QLatin1Char(',')).indexOf(kh)) + 1;
+        const QString name = TextOf(r.value(4)).isEmpty() ? ShownSubject(TextOf(r.value(0)), TextOf(r.value(1))) : TextOf(r.value(4));
+        seats << QStringLiteral("%1 %2试场 %3号").arg(name, TextOf(r.value(2))).arg(seat, 2, 10, QLatin1Char('0'));
+    }
+    return seats.join(QStringLiteral("；"));
+}
+
 void AddExamPrintProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(dy::Proc, rights::Nodes({kPrintNode})).Open(dy::Rooms, Rooms).Open(dy::Labels, RoomLabels).Open(dy::Seats, Seats));

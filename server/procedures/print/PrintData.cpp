@@ -58,6 +58,10 @@ ProcResult OpenPrint(const ProcCall& call)
     if (xh.isEmpty())
         return ProcResult::FromPacket(StudentList(call, call.Text("school"), call.Text("grade"), call.Text("class")));
     RequireStudent(call, xh);
+    // The admission ticket names the rooms and seats of his subjects.
+    if (report == QLatin1String("hkzkz"))
+        return ProcResult::FromPacket(SelectPacket(call.Db, CardColumns(true) + QList<AnswerColumn>{{QStringLiteral("?"), QStringLiteral("KCZW"), kText, 400}},
+                                                   CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), {TicketSeats(call.Db, xh), xh}));
     return ProcResult::FromPacket(Card(call, xh));
 }
 
