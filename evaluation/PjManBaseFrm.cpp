@@ -16,6 +16,7 @@
 #include "platform/grid/GridPickList.h"
 #include "protocol/UserKind.h"
 #include "shell/ControlFrm.h"
+#include "shell/GridEnter.h"
 #include "shell/IndexHints.h"
 
 #include <QAction>
@@ -126,6 +127,7 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->setFixedHeight(0);
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择班级。"));
     dbgResult->SetShowRecNo(true);
+    EnterMovesToNextRow(dbgResult);
 
     // The rows are the class's students: none is added or removed here.
     const auto never = [] { return false; };

@@ -108,6 +108,10 @@ TEST_F(EvaluationPages, MusicAppreciationKeepsCriteriaTheReviewLockAndTheClasses
     EXPECT_EQ(FieldText(ds, "SELECT1") + FieldText(ds, "SELECT3"),
               QString(flags[0] == u'1' ? QStringLiteral("是") : QStringLiteral("否")) + (flags[2] == u'1' ? QStringLiteral("是") : QStringLiteral("否")));
     EXPECT_EQ(Level(ds, 40), QString());
+    // Enter goes down the class.
+    ds.First();
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(ds.RecNo(), 2);
 
     // A school may not change a reviewed row: the edit stays unposted until cancelled.
     ds.First();
