@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,8 +46,34 @@ TDBGridEhVorendEx* StudentGrid(const char* name, TDataSource* source, QWidget* p
     grid->ColumnsChanged();
     grid->SetDataSource(source);
     grid->Loaded();
+    // Rows are selected whole and several at once: Shift with a release inverts their ticks.
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->OnGetCellParams = [](TDBGridEh& g, int row, int, TCellParamsEh& params) {
+        if (g.selectionModel()->isRowSelected(row, QModelIndex()))
+            params.Background = g.palette().color(QPalette::Highlight).lighter(170);
+    };
     return grid;
 }
+
+// Calls AOnRelease when the mouse is released over the grid's cells with Shift held.
+class ShiftReleaseFilter : public QObject {
+public:
+    ShiftReleaseFilter(TDBGridEhVorendEx* AGrid, std::function<void()> AOnRelease)
+        : QObject(AGrid), m_onRelease(std::move(AOnRelease))
+    {
+        AGrid->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier))
+            UiSeams::Guard(m_onRelease);
+        return false;
+    }
+
+private:
+    std::function<void()> m_onRelease;
+};
 
 } // namespace
 
@@ -125,6 +152,26 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     row->addLayout(middle);
     row->addLayout(side("已选课学生", lblDstCount, lblDstMK, dbgDst, "dbgDst", &dsXxkDst2, &cdsXxkDst2), 1);
     pnlMain->layout()->addItem(row);
+    for (TDBGridEhVorendEx* grid : {dbgSrc, dbgDst})
+        new ShiftReleaseFilter(grid, [this, grid] { InvertSelectedTicks(grid); });
+}
+
+void TKcXxkManForm::InvertSelectedTicks(TDBGridEhVorendEx* AGrid)
+{
+    TClientDataSet* ds = AGrid->DataSet();
+    if (!ds || !teqa::hasRows(*ds))
+        return;
+    QList<int> rows;
+    for (const QModelIndex& index : AGrid->selectionModel()->selectedRows())
+        rows << index.row();
+    const int position = ds->RecNo();
+    for (int row : rows) {
+        ds->SetRecNo(row + 1);
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("SELECT"))->SetAsInteger(Ticked(*ds) ? 0 : 1);
+        ds->Post();
+    }
+    ds->SetRecNo(position);
 }
 
 TKcXxkManForm::~TKcXxkManForm()

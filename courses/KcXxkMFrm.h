@@ -47,6 +47,8 @@ public:
     void actInsertExecute() override;
     void actDeleteExecute() override;
     void actShowAllExecute();
+    // The rows selected in AGrid: the ticked become unticked and the others ticked.
+    void InvertSelectedTicks(TDBGridEhVorendEx* AGrid);
 
     // "open_xs_xkc_xk" for the node's class and teaching class.
     QByteArray OpenStudents(int AOp, const QString& AXh = QString());

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTest>
 
@@ -359,6 +360,29 @@ TEST_F(ModulePages, ElectiveRegistrationMovesTheTickedAndKeepsStudentsWithRecord
     const int unregistered = left.RecordCount();
     ASSERT_GE(unregistered, 4);
     EXPECT_EQ(page->lblDstMK->text(), QStringLiteral("数学专题选修"));
+
+    // Shift with a release over the grid inverts the ticks of its selected rows, and only then.
+    const auto ticks = [&] {
+        QString t;
+        for (left.First(); !left.Eof(); left.Next())
+            t += QString::number(left.FieldByName(QStringLiteral("SELECT"))->AsInteger());
+        return t.left(4);
+    };
+    left.SetRecNo(2);
+    left.Edit();
+    left.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+    left.Post();
+    QItemSelectionModel* selection = page->dbgSrc->selectionModel();
+    selection->select(QItemSelection(page->dbgSrc->model()->index(0, 0), page->dbgSrc->model()->index(2, 0)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPoint cell = page->dbgSrc->visualRect(page->dbgSrc->model()->index(1, 2)).center();
+    QTest::mouseRelease(page->dbgSrc->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_EQ(ticks(), QStringLiteral("0100"));
+    selection->select(QItemSelection(page->dbgSrc->model()->index(0, 0), page->dbgSrc->model()->index(2, 0)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::mouseRelease(page->dbgSrc->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell);
+    EXPECT_EQ(ticks(), QStringLiteral("1010"));
+    SetFieldForAll(left, QStringLiteral("SELECT"), QStringLiteral("0"));
 
     const auto tick = [](TClientDataSet& ds, int rows) {
         for (ds.First(); rows-- > 0; ds.Next()) {
