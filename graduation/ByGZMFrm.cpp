@@ -1,6 +1,7 @@
 #include "graduation/ByGZMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/MBDM.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
@@ -30,6 +31,24 @@ using teqa::ffReadOnly;
 namespace byxx = protocol::open_xs_byxx;
 
 const QString kCaption = QStringLiteral("-高中毕(结)业登记");
+
+// The detail lists of a student's counts: their captions, and the codes shown by their texts.
+const teqa::PageDesc kCreditRows{"cdsXFInfo", "",
+                                 {{"MKSM", "模块名", ftString, 30},
+                                  {"XH", "", ftString, 21, ffHidden},
+                                  {"NJM", "", ftString, 2, ffHidden},
+                                  {"NJLook", "年级", ftString, 20, ffLookup, -1, "NJ"},
+                                  {"XQ", "学期", ftString, 2},
+                                  {"XF", "学分", ftString, 10},
+                                  {"XFLXM", "", ftString, 1, ffHidden},
+                                  {"XFLXLook", "学分类型", ftString, 20, ffLookup, -1, "XFLX"},
+                                  {"SFSH", "是否审核", ftString, 2},
+                                  {"LRXXMC", "认定学校", ftString, 60},
+                                  {"RDUser", "认定人", ftString, 30},
+                                  {"RDRQ", "认定日期", ftDate},
+                                  {"SFZHSJ", "", ftString, 2, ffHidden}}};
+const teqa::PageDesc kExamRows{"cdsHKInfo", "", {{"XKSM", "科目", ftString, 20}, {"CJ", "等第成绩", ftString, 10}}};
+const teqa::PageDesc kEvaluationRows{"cdsPJInfo", "", {{"XKSM", "评价科目", ftString, 30}, {"CJ", "评价结果", ftString, 10}, {"SFSH", "是否审核", ftString, 8}}};
 
 // The graduation fields and the counts the criteria judge.
 std::vector<teqa::FieldDesc> seniorFields()
@@ -122,6 +141,7 @@ TBYGZManForm::TBYGZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXFInfo.SetName(QStringLiteral("cdsXFInfo"));
     cdsHKInfo.SetName(QStringLiteral("cdsHKInfo"));
     cdsPJInfo.SetName(QStringLiteral("cdsPJInfo"));
+    teqa::addDescribedFields(kCreditRows, cdsXFInfo, [this](const QString& code) { return code == QLatin1String("NJ") ? &cdsMbNJ : &cdsMbXFLX; });
 
     lblCon = new QLabel(tabMain);
     lblCon->setObjectName(QStringLiteral("lblCon"));
@@ -256,8 +276,14 @@ void TBYGZManForm::actInfoExecute()
     if (field.startsWith(QLatin1String("XF_"))) {
         // The rows of the student on show are read once.
         cdsXFInfo.SetFiltered(false);
-        if (!cdsXFInfo.Active() || !cdsXFInfo.Locate(QStringLiteral("XH"), xh))
+        if (!cdsXFInfo.Active() || !cdsXFInfo.Locate(QStringLiteral("XH"), xh)) {
+            if (!cdsMbNJ.Active() && MBDataModule) {
+                MBDataModule->LoadCodeTable(cdsMbNJ, QStringLiteral("NJ"));
+                MBDataModule->LoadCodeTable(cdsMbXFLX, QStringLiteral("XFLX"));
+            }
             cdsXFInfo.SetData(OpenByxx(byxx::CreditRows, xh));
+            teqa::applyFieldDesc(kCreditRows, cdsXFInfo);
+        }
         const auto sum = [this](const QString& filter) { return SumCredits(cdsXFInfo, filter); };
         // Practice credits count up to 23 towards the compulsory ones.
         const int practice = std::min(23, sum(QStringLiteral("XFLXM='1' and SFZHSJ='是' ")));
@@ -311,11 +337,13 @@ void TBYGZManForm::actInfoExecute()
                        .arg(IntOf(cdsXSBY, "HKQKS"))
                        .arg(Criteria.HKBJG);
         cdsHKInfo.SetData(OpenByxx(byxx::ExamRows, xh));
+        teqa::applyFieldDesc(kExamRows, cdsHKInfo);
         shown = &cdsHKInfo;
     } else if (field == QLatin1String("PJBJG")) {
         InfoCaption = QStringLiteral("综合实践评价查看(%1)").arg(name);
         InfoText = QStringLiteral("综合实践评价不合格科目数%1个(高中毕业要求不合格科目数不能大于%2)。").arg(IntOf(cdsXSBY, "PJBJG")).arg(Criteria.PJBJG);
         cdsPJInfo.SetData(OpenByxx(byxx::EvaluationRows, xh));
+        teqa::applyFieldDesc(kEvaluationRows, cdsPJInfo);
         shown = &cdsPJInfo;
     }
     if (!shown)

@@ -29,6 +29,7 @@ public:
     QAction* actInfo = nullptr;
     TByCriteria Criteria;
     TClientDataSet cdsXFInfo, cdsHKInfo, cdsPJInfo;
+    TClientDataSet cdsMbNJ, cdsMbXFLX; // the credit list's grade and credit-type texts
 
     void LoadClassStudents() override;
     void PageActivated(const void* AParam, int APrevPage) override;

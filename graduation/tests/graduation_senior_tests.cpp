@@ -153,6 +153,12 @@ TEST_F(SeniorPages, TheBureauGraduatesAClassByTheCriteriaWithOneSpecialStudent)
     EXPECT_EQ(listed, QStringLiteral("必修学分查看(%1)").arg(FieldText(rows, "XM")));
     EXPECT_TRUE(page->InfoText.startsWith(QStringLiteral("已获必修学分"))) << page->InfoText.toStdString();
     EXPECT_TRUE(page->InfoText.contains(QStringLiteral("(高中毕业最低要求116)"))) << page->InfoText.toStdString();
+    // The list names its columns and shows the grade and credit type by their texts.
+    ASSERT_TRUE(teqa::hasRows(page->cdsXFInfo));
+    EXPECT_EQ(page->cdsXFInfo.FieldByName(QStringLiteral("MKSM"))->DisplayLabel(), QStringLiteral("模块名"));
+    EXPECT_FALSE(page->cdsXFInfo.FieldByName(QStringLiteral("XFLXM"))->Visible());
+    EXPECT_FALSE(FieldText(page->cdsXFInfo, "NJLook").isEmpty());
+    EXPECT_FALSE(FieldText(page->cdsXFInfo, "XFLXLook").isEmpty());
 
     // The student's credit rows once read are kept: 40 practice credits count 23.
     TClientDataSet& credits = page->cdsXFInfo;
