@@ -28,6 +28,7 @@ AreaModule TransfersModule();
 AreaModule ExamModule();
 AreaModule GraduationModule();
 AreaModule EvaluationModule();
+AreaModule AdminModule();
 
 const QList<AreaModule>& AreaModules()
 {
@@ -50,6 +51,7 @@ const QList<AreaModule>& AreaModules()
         ExamModule(),
         GraduationModule(),
         EvaluationModule(),
+        AdminModule(),
     };
     static const bool checked = (CheckModuleOrder(modules), true);
     (void)checked;

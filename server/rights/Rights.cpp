@@ -369,11 +369,45 @@ void CheckUserGrant(Store& db, const SessionContext& s, const ChangeRow& row)
         CheckGrantTarget(db, s, *values, true);
 }
 
+// The school of the account a grant row names.
+QString TargetSchool(Store& db, const RowValues& values)
+{
+    return Text(db.Scalar(QStringLiteral("SELECT XXDM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+                          {Value(values, "GROUP_USER_ID")}));
+}
+
+// A class of the school in the current term.
+void RequireCurrentClass(Store& db, const QString& xxdm, const QString& bjbh)
+{
+    const QString config = QLatin1String(core::kConfigTable);
+    const QString term = QStringLiteral("(SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?)").arg(config);
+    if (!db.GetSchema().Table(QStringLiteral("XX_BJ"))
+        || db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = %1 AND XQ = %1").arg(term),
+                     {xxdm, bjbh, QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)})
+               .isNull())
+        throw AppError(QStringLiteral("班级%1不是该用户所在学校本学期的班级").arg(bjbh.left(20)));
+}
+
 void CheckClassGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     CheckUserGrant(db, s, row);
-    if (row.Kind != ukDelete && !FindFunction(Value(row.NewValues, "CPN_ID").toInt()))
+    if (row.Kind == ukDelete)
+        return;
+    const FunctionNode* f = FindFunction(Value(row.NewValues, "CPN_ID").toInt());
+    if (!f)
         throw AppError(QStringLiteral("功能%1不存在").arg(Value(row.NewValues, "CPN_ID")));
+    // Only a class-managed function limits a teacher to classes.
+    if (!f->ClassManaged)
+        throw AppError(QStringLiteral("功能%1不按班级管理").arg(f->Name));
+    RequireCurrentClass(db, TargetSchool(db, row.NewValues), Value(row.NewValues, "BJBH"));
+}
+
+void CheckGradeGrant(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    CheckUserGrant(db, s, row);
+    if (row.Kind != ukDelete)
+        CheckGradeGrantRow(db, TargetSchool(db, row.NewValues), Value(row.NewValues, "BJBH"), Value(row.NewValues, "XKM"),
+                           Value(row.NewValues, "MKM"));
 }
 
 // The group editor's sort dialog saves the new order; everything else about groups goes through
@@ -400,7 +434,7 @@ void RegisterRightsTables()
     RegisterChangeSetTable(QLatin1String(kRightClassTable), admin, none, CheckClassGrant);
     // The grade-entry pages also serve the course set-up functions.
     RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes({1299, 1301}), none,
-                           CheckUserGrant);
+                           CheckGradeGrant);
     RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
 }
 
@@ -729,6 +763,19 @@ void RequireClassScope(Store& db, const SessionContext& s, const QString& requir
 {
     if (!InClassScope(db, s, requiredRight, bjbh))
         throw AppError(QString::fromUtf8(kOtherClass));
+}
+
+void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, const QString& xkm, const QString& mkm)
+{
+    RequireCurrentClass(db, xxdm, bjbh);
+    if (mkm.isEmpty() || mkm == QLatin1String("*")) {
+        if (db.GetSchema().Table(QStringLiteral("MB_XK"))
+            && db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {xxdm, xkm}).isNull())
+            throw AppError(QStringLiteral("课程%1不是该班级所在学校的课程").arg(xkm.left(10)));
+    } else if (db.GetSchema().Table(QStringLiteral("XX_KC_MK"))
+               && db.Scalar(QStringLiteral("SELECT 1 FROM XX_KC_MK WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {xxdm, xkm, mkm}).isNull()) {
+        throw AppError(QStringLiteral("模块%1不是该班级所在学校的模块").arg(mkm.left(10)));
+    }
 }
 
 void RequireGradeEntryScope(Store& db, const SessionContext& s, const QString& bjbh, const QString& xkm,

@@ -153,6 +153,9 @@ std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, 
 void RequireGradeEntryScope(Store& db, const SessionContext& session, const QString& bjbh, const QString& xkm,
                             const QString& mkm = QStringLiteral("*"), const QString& xn = QString(),
                             const QString& xq = QString());
+// A grade-entry grant's row for an account of school xxdm: a class of the school in the current
+// term, with a course of the school (mkm "*") or one of its module codes; AppError otherwise.
+void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, const QString& xkm, const QString& mkm);
 // Kinds "1" and "3".
 bool IsAdministrator(const SessionContext& session);
 void RequireAdministrator(const SessionContext& session);

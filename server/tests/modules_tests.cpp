@@ -195,7 +195,7 @@ TEST_F(ModulesTest, OpeningsAreCheckedWhenWrittenAndKeptOnce)
 
     // The teacher must be a user of the school; last year's openings are the grade's.
     const Answer teachers = Open(admin, proc, Opening(admin, kk::Teachers, kClass));
-    EXPECT_EQ(teachers.Count(), 2);
+    EXPECT_EQ(teachers.Count(), 8); // the administrator, the user and the six enabled teachers' accounts
     EXPECT_FALSE(Refusal(admin, proc, Opening(admin, kk::SetTeacher, kClass, "020", "003", kClass, NewGuid())).isEmpty());
     Call(admin, proc, Opening(admin, kk::SetTeacher, kClass, "020", "003", kClass, teachers.Value(0, "USER_ID").toString()));
     EXPECT_EQ(Text(QStringLiteral("SELECT RKJS_GUID FROM XX_BJKC_MK WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = '020'"), {kClass, kYear, kTerm}),

@@ -114,15 +114,19 @@ TEST_F(PickProcsTest, OneUserPickerSeesGroupsAndMembersOfItsOwnSchool)
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
     const Answer groups = Users(admin, 21, S1);
     EXPECT_EQ(groups.Fields, (QStringList{"GROUP_ID", "GROUP_NM", "FATHER_ID"}));
-    EXPECT_EQ(groups.Count(), 9);
+    EXPECT_EQ(groups.Count(), 11); // the fixed nine and 办公组's 教务处 and 政教处
     const QString teachers = Group(S1, {QStringLiteral("权限组"), QStringLiteral("班主任组")});
     const Answer members = Users(admin, 5, S1, teachers);
     EXPECT_EQ(members.Fields, (QStringList{"ID", "USER_FULL_NM", "USER_NM", "USERLXSM", "USER_ID", "USERLXM", "SELECT"}));
-    EXPECT_EQ(Column(members, "USER_NM"), QStringList{QLatin1String(demo::kSchool1User)});
+    // The head teachers of the school's first eight classes, then xxuser.
+    QStringList headTeachers;
+    for (int i = 1; i <= 8; ++i)
+        headTeachers << QStringLiteral("js010%1").arg(i);
+    EXPECT_EQ(Column(members, "USER_NM"), headTeachers + QStringList{QLatin1String(demo::kSchool1User)});
     EXPECT_EQ(members.Value(0, "USERLXSM").toString(), QStringLiteral("学校用户"));
     EXPECT_EQ(members.Value(0, "SELECT").toInt(), 0);
     // A parent group answers the members of its sub-groups.
-    EXPECT_EQ(Users(admin, 5, S1, Group(S1, {QStringLiteral("权限组")})).Count(), 2);
+    EXPECT_EQ(Users(admin, 5, S1, Group(S1, {QStringLiteral("权限组")})).Count(), 10);
 
     // Another school's groups, or a group passed off under the own school, are refused.
     EXPECT_EQ(Refusal(admin, kUsers, UserParams(admin, 21, S2)), kOtherSchool);
@@ -142,12 +146,14 @@ TEST_F(PickProcsTest, ManyUserTreeOfTheBureauAndOfASchoolAccount)
     const Answer below = Users(bureau, 11, QString(), QString(), QString(), branch.Value(0, "GROUP_ID").toString());
     EXPECT_EQ(Column(below, "GROUP_NM"), (QStringList{"教育局管理员组", "教育局普通用户组", "中心校用户组"}));
     EXPECT_EQ(Column(Users(bureau, 12, QString(), below.Value(0, "GROUP_ID").toString()), "USER_NM"),
-              QStringList{QLatin1String(demo::kBureauAdmin)});
-    EXPECT_EQ(Users(bureau, 15, QString(), branch.Value(0, "GROUP_ID").toString()).Count(), 3);
+              (QStringList{QLatin1String(demo::kBureauAdmin), QStringLiteral("system")}));
+    EXPECT_EQ(Users(bureau, 15, QString(), branch.Value(0, "GROUP_ID").toString()).Count(), 5);
     EXPECT_EQ(Column(Users(bureau, 2, QString(), QString(), QStringLiteral("31")), "XXDM"), QStringList{S2});
     EXPECT_EQ(Users(bureau, 3, S2, QString(), QString(), QStringLiteral("-1")).Count(), 3);
-    EXPECT_EQ(Column(Users(bureau, 4, S2, S2), "USER_NM"),
-              (QStringList{QLatin1String(demo::kSchool2Admin), QLatin1String(demo::kSchool2User)}));
+    QStringList school2{QLatin1String(demo::kSchool2Admin)};
+    for (int i = 1; i <= 8; ++i)
+        school2 << QStringLiteral("js020%1").arg(i);
+    EXPECT_EQ(Column(Users(bureau, 4, S2, S2), "USER_NM"), school2 + QStringList{QLatin1String(demo::kSchool2User)});
 
     // A school account sees its own school only: no bureau branch, no other school.
     const SessionContext school = Session(QLatin1String(demo::kSchool2User));

@@ -5,6 +5,7 @@
 // Their values are declared in protocol/Shell.h; the caller's identity must be the session's.
 #include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/admin/Admin.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/records/Records.h"
 #include "server/procedures/shell/Shell.h"
@@ -717,6 +718,12 @@ bool IsOtherCountyKind(int kind)
     return kind == 355 || kind == 356 || kind == 439 || kind == 440;
 }
 
+// The users-and-rights pages' levels are the administration's.
+QByteArray LoadAdminLevel(const IndexRequest& r)
+{
+    return admin::AdminIndexLevel(r.Call, r.Kind, r.Codes);
+}
+
 // The kinds each level serves. Later areas add their kinds here.
 const QList<KindRow>& KindTable()
 {
@@ -777,6 +784,22 @@ const QList<KindRow>& KindTable()
         {4, 518, LoadRegisteringClasses},
         {4, 501, LoadGradeCourses},
         {4, 514, LoadItems},
+        // The users-and-rights pages: the schools' and the bureau's groups and their members.
+        {0, 102, LoadArea},
+        {0, 128, LoadArea},
+        {1, 202, LoadSchools},
+        {1, 226, LoadAdminLevel},
+        {1, 227, LoadAdminLevel},
+        {2, 342, LoadAdminLevel},
+        {2, 344, LoadAdminLevel},
+        {2, 348, LoadAdminLevel},
+        {2, 350, LoadAdminLevel},
+        {2, 351, LoadAdminLevel},
+        {3, 431, LoadAdminLevel},
+        {3, 436, LoadAdminLevel},
+        {3, 437, LoadAdminLevel},
+        {4, 512, LoadAdminLevel},
+        {4, 513, LoadAdminLevel},
     };
     return rows;
 }

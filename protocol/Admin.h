@@ -1,0 +1,165 @@
+#pragma once
+// The administration's procedures: the school's and the bureau's groups and accounts, the web
+// accounts of students and parents, and the rights (functions, classes, grade entry, managed
+// schools). Groups and accounts are written by one operation a change; grants by change sets.
+#include "protocol/Procedure.h"
+
+namespace protocol {
+
+// "empty" is a position the client always sends empty.
+namespace open_sys_group {
+enum Op {
+    Children = 1,      // the child groups of the parent ("-1": the first level)
+    Remove = 3,        // deletes the group
+    ForOrder = 4,      // the child groups in their order, for the sort dialog
+    SchoolUsers = 7,   // every user of the school, ticked where a member of the group
+    Members = 8,       // the members of the group
+    BureauAdmins = 11, // the users of 教育局管理员组
+    BureauUsers = 12,  // the users of 教育局普通用户组
+    BureauOthers = 13, // the users of the other groups under 教育局组
+    GroupUsers = 16,   // the users of a bureau group outside 教育局组
+    Defaults = 21,     // the usual sub-groups proposed for a school's parent group
+    BureauDefaults = 22,
+};
+inline constexpr Procedure Proc{"open_sys_group", {"school", "empty", "parent", "group"},
+                                {Children, Remove, ForOrder, SchoolUsers, Members, BureauAdmins, BureauUsers,
+                                 BureauOthers, GroupUsers, Defaults, BureauDefaults}};
+} // namespace open_sys_group
+
+namespace open_sys_group_insertedit {
+enum Op {
+    Insert = 1,
+    Edit = 3,          // the remark only: a group keeps its name
+    InsertDefault = 4,
+    AddMember = 5,
+    RemoveMember = 6,
+    AddSchoolMember = 7, // the bureau: a user into a group under 学校组
+    AddExamMember = 8,   // the bureau: a user into a group under 中考组
+};
+inline constexpr Procedure Proc{"open_sys_group_insertedit",
+                                {"school", "group", "name", "order", "parent", "user", "remark", "LRR", "LRRQ", "XGR", "XGRQ"},
+                                {Insert, Edit, InsertDefault, AddMember, RemoveMember, AddSchoolMember, AddExamMember}};
+} // namespace open_sys_group_insertedit
+
+namespace open_sys_userinfo {
+enum Op {
+    Members = 1,       // the users of a group
+    SchoolUsers = 2,   // every user of the school
+    Remove = 3,        // deletes the account with its memberships and grants
+    Leave = 4,         // removes the user from the group
+    Teachers = 6,      // the pickers of the account dialog
+    Subjects = 7,
+    Grades = 8,
+    GroupMembers = 10, // the bureau: the members of a second-level group
+    UserGroups = 21,   // the groups of a user
+    BureauAccounts = 31,
+    Candidates = 41,   // the school's users offered for the group
+};
+inline constexpr Procedure Proc{"open_sys_userinfo", {"school", "user", "group"},
+                                {Members, SchoolUsers, Remove, Leave, Teachers, Subjects, Grades, GroupMembers,
+                                 UserGroups, BureauAccounts, Candidates}};
+} // namespace open_sys_userinfo
+
+// USER_PASSWD is the login digest of a new password, or empty to keep the stored one.
+namespace open_sys_userinfo_insertedit {
+enum Op { Insert = 1, Edit = 2, CheckName = 3 };
+inline constexpr Procedure Proc{"open_sys_userinfo_insertedit",
+                                {"school", "USER_ID", "USER_NM", "USER_FULL_NM", "USERLXM", "USER_PASSWD", "JSBH",
+                                 "USER_REMARK", "EMAIL", "SJ", "MSN", "QQ", "XKM", "NJM", "LRR", "LRRQ", "XGR", "XGRQ",
+                                 "GROUP_ID", "SFUSE"},
+                                {Insert, Edit, CheckName}};
+} // namespace open_sys_userinfo_insertedit
+
+// The web accounts of a class's students and of their parents: the same values, two tables.
+// PASSWD_INIT is never stored; the client sends it empty.
+namespace open_sys_userinfo_web {
+enum Op { Accounts = 1, Students = 2, Insert = 3, Edit = 4, Remove = 5 };
+} // namespace open_sys_userinfo_web
+
+namespace open_sys_userinfo_xs {
+using namespace open_sys_userinfo_web;
+inline constexpr Procedure Proc{"open_sys_userinfo_xs",
+                                {"school", "USER_ID", "BJBH", "XH", "OLD_NM", "USER_NM", "USER_FULL_NM", "USER_PASSWD",
+                                 "PASSWD_INIT", "SFUSE", "LRR", "LRRQ", "XGR", "XGRQ"},
+                                {Accounts, Students, Insert, Edit, Remove}};
+} // namespace open_sys_userinfo_xs
+
+namespace open_sys_userinfo_jz {
+using namespace open_sys_userinfo_web;
+inline constexpr Procedure Proc{"open_sys_userinfo_jz",
+                                {"school", "USER_ID", "BJBH", "XH", "OLD_NM", "USER_NM", "USER_FULL_NM", "USER_PASSWD",
+                                 "PASSWD_INIT", "SFUSE", "LRR", "LRRQ", "XGR", "XGRQ"},
+                                {Accounts, Students, Insert, Edit, Remove}};
+} // namespace open_sys_userinfo_jz
+
+// "a" and "b" are the operation's two arguments; "school" 1 for a school's page, 0 the bureau's.
+namespace open_sys_right_func {
+enum Op {
+    Grantable = 1,     // the functions the caller may hand out
+    Granted = 11,      // the functions granted to the target
+    ViaGroups = 12,    // the functions a user receives through his groups
+    Rows = 13,         // the target's grant rows, for the save
+    AdminGranted = 21, // the administrators' function set
+    AdminRows = 22,
+    CopySources = 31,  // the users whose grants may be copied to the target
+    Copy = 32,         // copies one user's grants to the target
+};
+inline constexpr Procedure Proc{"open_sys_right_func", {"school", "app", "a", "b", "username", "date", "isschool"},
+                                {Grantable, Granted, ViaGroups, Rows, AdminGranted, AdminRows, CopySources, Copy}};
+} // namespace open_sys_right_func
+
+namespace open_sys_right_class {
+enum Op {
+    Functions = 1,   // the class-managed functions
+    Grants = 2,      // the user's class grants, a row per function and class
+    Classes = 11,    // the school's classes of the term
+    Rows = 12,       // the user's grant rows of one function
+    CopyToAll = 21,  // one function's classes to every other
+    HeadTeacher = 22, // every function: the classes the user leads
+};
+inline constexpr Procedure Proc{"open_sys_right_class",
+                                {"school", "user", "year", "term", "app", "function", "username", "date"},
+                                {Functions, Grants, Classes, Rows, CopyToAll, HeadTeacher}};
+} // namespace open_sys_right_class
+
+// Grade entry by course (MKM "*") or by module: one layout, two procedures.
+namespace open_sys_right_grade {
+enum Op {
+    Rows = 1,             // the teacher's grant rows
+    Classes = 11,         // the school's classes (of a course, when given)
+    CourseClasses = 12,   // ... limited to classes with class courses
+    Courses = 13,         // the courses (modules), of a class when given
+    ClassCourses = 14,    // ... limited to class courses
+    ClassesOfCourse = 21, // the classes having the course as class course
+    CoursesOfClass = 22,  // the class's class courses
+    CopyToClass = 31,     // the source class's courses to the class
+    CopyToCourse = 32,    // the source course's classes to the course
+    HeadTeacher = 41,     // every course of the classes the teacher leads
+    Default = 42,         // the user record's subject in the classes of its grade
+};
+} // namespace open_sys_right_grade
+
+namespace open_sys_right_cj {
+using namespace open_sys_right_grade;
+inline constexpr Procedure Proc{"open_sys_right_cj",
+                                {"school", "year", "term", "teacher", "course", "class", "srcclass", "srccourse",
+                                 "username", "date"},
+                                {Rows, Classes, CourseClasses, Courses, ClassCourses, ClassesOfCourse, CoursesOfClass,
+                                 CopyToClass, CopyToCourse, HeadTeacher, Default}};
+} // namespace open_sys_right_cj
+
+namespace open_sys_right_mk {
+using namespace open_sys_right_grade;
+inline constexpr Procedure Proc{"open_sys_right_mk",
+                                {"school", "year", "term", "teacher", "course", "class", "srcclass", "srccourse",
+                                 "username", "date"},
+                                {Rows, Classes, CourseClasses, Courses, ClassCourses, ClassesOfCourse, CoursesOfClass,
+                                 CopyToClass, CopyToCourse, HeadTeacher, Default}};
+} // namespace open_sys_right_mk
+
+namespace open_sys_right_school {
+enum Op { Schools = 1, Choices = 2, Rows = 11 };
+inline constexpr Procedure Proc{"open_sys_right_school", {"school", "user"}, {Schools, Choices, Rows}};
+} // namespace open_sys_right_school
+
+} // namespace protocol

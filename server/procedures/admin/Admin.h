@@ -1,0 +1,91 @@
+#pragma once
+// The administration's area of the server: the school's and the bureau's groups and accounts,
+// the web accounts of students and parents, and the procedures that read and write the rights
+// (functions, classes, grade entry, managed schools) over the rights model of server/rights.
+//
+// The server decides what the pages only offer: a user's kind follows from his groups (bureau:
+// "1" in 教育局管理员组, "2" in 教育局普通用户组, "5" in any other group under 教育局组; school:
+// "3" while a member of 学籍管理员组, else "4"), where sub-groups may be added, that members sit
+// only in groups without sub-groups below the first level, which groups may be deleted, and that
+// the built-in "system" account is never deleted, renamed, disabled or re-kinded. No answer holds
+// a password digest or hash.
+#include "server/core/ProcedureRegistry.h"
+#include "server/core/Schema.h"
+
+#include <QString>
+#include <QVariantMap>
+
+namespace server {
+class Store;
+struct SessionContext;
+}
+
+namespace server::procs {
+
+void AddAdminTables(Schema& schema);
+void AddAdminProcedures(ProcedureRegistry& registry);
+void SeedAdminDemo(Store& db);
+
+namespace admin {
+
+inline constexpr int kSchoolUsersNode = 821; // 用户与权限管理(学校)
+inline constexpr int kBureauUsersNode = 822; // 用户与权限管理(教育局)
+
+inline constexpr const char* kStudentAccounts = "SYS_USERINFO_XS";
+inline constexpr const char* kParentAccounts = "SYS_USERINFO_JZ";
+inline constexpr const char* kTeachers = "XX_JZG"; // the school's staff: XXDM, JSBH, XNBH, XM, XBM
+
+// The refusals that name the built-in account.
+inline constexpr const char* kSystemNotDeleted = "system是缺省系统管理员，不能删除！";
+inline constexpr const char* kSystemNotChanged = "system是缺省系统管理员，不能修改！";
+inline constexpr const char* kRenameNeedsPassword = "修改登录名时必须同时设置新密码";
+inline constexpr const char* kGroupNotEmpty = "该组还有下级组或用户，不能删除";
+
+// The caller of an administration page: an administrator (kinds 1 and 3) whose scope holds the
+// school ("999990": the bureau's administrator only).
+void RequireAdminOf(const ProcCall& call, const QString& xxdm);
+
+// The kind a user's groups give him (empty: they give none, the stored kind stays).
+QString DerivedKind(Store& db, const QString& userId);
+// Stores the derived kind when it differs, with its change-log row and a system-log event;
+// refuses to re-kind "system".
+void ApplyDerivedKind(Store& db, const SessionContext& s, const QString& userId);
+
+// A group with its place in its tree.
+struct GroupInfo {
+    QString Id, Name, ParentId, XXDM, CanDel;
+    int Depth = 1;       // 1: a first-level group
+    QString Top;         // the name of its first-level group (its own at the first level)
+    QString ParentName;  // empty at the first level
+};
+// The group of that school (AppError when it is missing or of another school).
+GroupInfo RequireGroup(Store& db, const QString& xxdm, const QString& groupId);
+bool HasSubGroups(Store& db, const QString& groupId);
+bool HasMembers(Store& db, const QString& groupId);
+// Users are members only of groups below the first level that have no sub-groups.
+void RequireMemberGroup(Store& db, const GroupInfo& g);
+// A user of that school (the bureau: of "999990"); AppError otherwise. Answers his login name.
+QString RequireUserOf(Store& db, const QString& xxdm, const QString& userId);
+
+// The change log of one written row: its key text and its values (old ones for a delete).
+void LogRow(Store& db, const SessionContext& s, const QString& table, const QString& key, const QString& operation,
+            const QVariantMap& values);
+
+// The right of the administration's procedures: the school's or the bureau's users-and-rights
+// function; RequireAdminOf then holds the caller to administrators of the school named.
+QString AdminRight();
+// A user leaves a group (nothing happens when he is not a member); his kind follows.
+void LeaveGroup(const ProcCall& call, const QString& xxdm, const QString& groupId, const QString& userId);
+
+// The index levels of the users-and-rights pages (kinds 342, 344, 431, 512, 513 of a school's
+// tree; 226, 227, 348, 350, 351, 436, 437 of the bureau's), codes: the levels above, level 0 first.
+QByteArray AdminIndexLevel(const ProcCall& call, int kind, const QStringList& codes);
+
+void AddGroupProcedures(ProcedureRegistry& registry);
+void AddUserProcedures(ProcedureRegistry& registry);
+void AddWebAccountProcedures(ProcedureRegistry& registry);
+void AddRightProcedures(ProcedureRegistry& registry);
+
+} // namespace admin
+
+} // namespace server::procs

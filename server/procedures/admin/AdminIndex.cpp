@@ -1,0 +1,92 @@
+// The index tree's levels of the users-and-rights pages: a school's groups level by level and a
+// group's members; the bureau's groups, its user node and the members of its groups. Each level
+// stays within the caller's scope and the tree named by the level above.
+#include "server/procedures/admin/Admin.h"
+
+#include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
+
+namespace server::procs::admin {
+
+namespace {
+
+namespace g = rights::group;
+
+QByteArray CodeNames(Store& db, const QList<QVariantList>& rows)
+{
+    return Packet(db, {Field(QStringLiteral("CODE"), ColumnType::Text, 40), Field(QStringLiteral("NAME"), ColumnType::Text, 60)},
+                  {ColumnType::Text, ColumnType::Text}, rows);
+}
+
+QList<QVariantList> SubGroups(Store& db, const QString& xxdm, const QString& parent, const QString& except = QString())
+{
+    QString sql = QStringLiteral("SELECT GROUP_ID, GROUP_NM FROM %1 WHERE XXDM = ? AND PARENT_ID = ?").arg(QLatin1String(rights::kGroupTable));
+    QVariantList binds{xxdm, parent};
+    if (!except.isEmpty()) {
+        sql += QStringLiteral(" AND GROUP_NM <> ?");
+        binds << except;
+    }
+    return db.Rows(sql + QStringLiteral(" ORDER BY GROUP_ORDER, GROUP_NM"), binds);
+}
+
+// The members of a group: the account's key, and its name with its login name in parentheses.
+QList<QVariantList> GroupMembers(Store& db, const QString& groupId, bool managedOnly = false)
+{
+    QString sql = QStringLiteral("SELECT u.USER_ID, u.USER_FULL_NM || '(' || u.USER_NM || ')' FROM %1 u JOIN %2 m ON m.USER_ID = u.USER_ID "
+                                 "WHERE m.GROUP_ID = ?")
+                      .arg(QLatin1String(core::kUserTable), QLatin1String(rights::kGroupUserTable));
+    // Managed schools are the bureau users' and the central schools'.
+    if (managedOnly)
+        sql += QStringLiteral(" AND u.USERLXM IN ('2', '5')");
+    return db.Rows(sql + QStringLiteral(" ORDER BY u.USER_NM"), {groupId});
+}
+
+} // namespace
+
+QByteArray AdminIndexLevel(const ProcCall& call, int kind, const QStringList& codes)
+{
+    Store& db = call.Db;
+    const QString bureau = QLatin1String(core::kBureauSchoolCode);
+    const bool bureauKind = kind == 226 || kind == 227 || kind == 348 || kind == 350 || kind == 351 || kind == 436 || kind == 437;
+    const QString xxdm = bureauKind ? bureau : codes.value(1);
+    if (!rights::InSchoolScope(db, call.Session, xxdm) || (xxdm == bureau && !rights::IsAdministrator(call.Session)))
+        return CodeNames(db, {});
+    // A level below the first names a group of that tree.
+    const auto group = [&](int level) { return RequireGroup(db, xxdm, codes.value(level)).Id; };
+    switch (kind) {
+    case 342:
+        return CodeNames(db, SubGroups(db, xxdm, QStringLiteral("-1")));
+    case 344: // rights are granted through 办公组 and 权限组
+        return CodeNames(db, SubGroups(db, xxdm, QStringLiteral("-1"), QString::fromUtf8(g::kBasic)));
+    case 431:
+        return CodeNames(db, SubGroups(db, xxdm, group(2)));
+    case 512: {
+        // A group without sub-groups holds the members itself and stands for its last level.
+        const GroupInfo parent = RequireGroup(db, xxdm, codes.value(3));
+        const QList<QVariantList> rows = SubGroups(db, xxdm, parent.Id);
+        return CodeNames(db, rows.isEmpty() ? QList<QVariantList>{{parent.Id, parent.Name}} : rows);
+    }
+    case 513:
+        return CodeNames(db, GroupMembers(db, group(3)));
+    case 226:
+        return CodeNames(db, SubGroups(db, xxdm, QStringLiteral("-1")));
+    case 227:
+        return CodeNames(db, {{bureau, QStringLiteral("教育局用户")}});
+    case 348:
+        return CodeNames(db, SubGroups(db, xxdm, group(1)));
+    case 350:
+    case 351: // the bureau's groups whose members are handed functions or schools: not its administrators
+        return CodeNames(db, SubGroups(db, xxdm, rights::GroupId(db, xxdm, {QString::fromUtf8(g::kBureau)}), QString::fromUtf8(g::kBureauAdmins)));
+    case 436:
+    case 437:
+        return CodeNames(db, GroupMembers(db, group(2), kind == 437));
+    default:
+        throw AppError(QStringLiteral("服务器不提供索引类型%1").arg(kind));
+    }
+}
+
+} // namespace server::procs::admin

@@ -1,0 +1,19 @@
+#include "server/procedures/Procedures.h"
+#include "server/procedures/admin/Admin.h"
+
+namespace server {
+
+AreaModule AdminModule()
+{
+    AreaModule m;
+    m.Name = "admin";
+    // Its demo accounts are linked to the organisation's teachers and classes and grant the
+    // courses' and modules' grade entry.
+    m.After = {QStringLiteral("organisation"), QStringLiteral("courses")};
+    m.AddTables = procs::AddAdminTables;
+    m.AddProcedures = procs::AddAdminProcedures;
+    m.SeedDemo = procs::SeedAdminDemo;
+    return m;
+}
+
+} // namespace server

@@ -1,0 +1,340 @@
+// The administration's groups, accounts and web accounts on the server: what the server refuses
+// whatever a page offers, the kinds it derives from membership, and that no answer carries a
+// password digest or hash.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Admin.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/admin/Admin.h"
+#include "server/rights/Rights.h"
+
+#include <QRegularExpression>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace admin_users_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+namespace grp = protocol::open_sys_group;
+namespace gie = protocol::open_sys_group_insertedit;
+namespace ui = protocol::open_sys_userinfo;
+namespace uie = protocol::open_sys_userinfo_insertedit;
+namespace web = protocol::open_sys_userinfo_web;
+namespace adm = server::procs::admin;
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S2 = QLatin1String(demo::kSchool2);
+const QString kBureau = QStringLiteral("999990");
+const QString kGroup = QLatin1String(grp::Proc.Name);
+const QString kGroupEdit = QLatin1String(gie::Proc.Name);
+const QString kUser = QLatin1String(ui::Proc.Name);
+const QString kUserEdit = QLatin1String(uie::Proc.Name);
+const QString kStudents = QLatin1String(protocol::open_sys_userinfo_xs::Proc.Name);
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class AdminUsersTest : public ProcsTest {
+protected:
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool1Admin)); }
+    SessionContext Bureau() { return Session(QLatin1String(demo::kBureauAdmin)); }
+
+    QString Group(const QString& xxdm, const QStringList& path) { return rights::GroupId(Db(), xxdm, path); }
+    QString UserId(const QString& login)
+    {
+        return Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {login});
+    }
+    QString Kind(const QString& userId) { return Text(QStringLiteral("SELECT USERLXM FROM SYS_USER WHERE USER_ID = ?"), {userId}); }
+
+    // "open_sys_group_insertedit": school, group, name, order, parent, user, remark and the stamps.
+    static QVariantList GroupValues(const QString& xxdm, const QString& group, const QString& name, const QString& parent,
+                                    const QString& user = QString())
+    {
+        return {xxdm, group, name, 1, parent, user, QString(), QString(), QString(), QString(), QString()};
+    }
+    // "open_sys_userinfo_insertedit" of an account.
+    static QVariantList UserValues(const QString& xxdm, const QString& id, const QString& login, const QString& digest,
+                                   const QString& group, const QString& kind = QStringLiteral("4"),
+                                   const QString& sfuse = QStringLiteral("是"))
+    {
+        return {xxdm,      id,        login,     QStringLiteral("张老师"), kind,      digest,    QString(),
+                QString(), QString(), QString(), QString(),                QString(), QString(), QString(),
+                QString(), QString(), QString(), QString(),                group,     sfuse};
+    }
+    // "open_sys_userinfo_xs": the fourteen values of the web accounts.
+    static QVariantList WebValues(const QString& xxdm, const QString& id, const QString& bjbh, const QString& xh,
+                                  const QString& oldName, const QString& name, const QString& digest)
+    {
+        return {xxdm, id, bjbh, xh, oldName, name, QStringLiteral("学生"), digest, QString(), QStringLiteral("是"),
+                QString(), QString(), QString(), QString()};
+    }
+    QString NewUser(const QString& login, const QString& group)
+    {
+        const QString id = NewGuid();
+        Exec(Admin(), kUserEdit, Std(Admin(), uie::Insert, UserValues(S1, id, login, LoginDigest(login, QStringLiteral("pw123456")), group)));
+        return id;
+    }
+};
+
+TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
+{
+    const SessionContext admin = Admin();
+    const SessionContext bureau = Bureau();
+    const QString students = Group(S1, {U(rights::group::kBasic), U(rights::group::kStudents)});
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString office = Group(S1, {U(rights::group::kOffice)});
+    const QString academic = Group(S1, {U(rights::group::kOffice), QStringLiteral("教务处")});
+    const QString teacher = UserId(QLatin1String(demo::kSchool1User));
+    const QString system = UserId(QStringLiteral("system"));
+    ASSERT_FALSE(system.isEmpty());
+    const QString digest = LoginDigest(QStringLiteral("x"), QStringLiteral("y"));
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        QString Proc;
+        int Op;
+        QVariantList Values;
+        QString Message;
+    } cases[] = {
+        {"a school user", Session(QLatin1String(demo::kSchool1User)), kGroup, grp::Children, {S1, QString(), QStringLiteral("-1"), QString()},
+         U(rights::kNoFunctionRight)},
+        {"another school's groups", admin, kGroup, grp::Children, {S2, QString(), QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
+        {"the bureau's groups", admin, kGroup, grp::Children, {kBureau, QString(), QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
+        {"a sub-group under 学生组", admin, kGroupEdit, gie::Insert, GroupValues(S1, NewGuid(), QStringLiteral("一班"), students),
+         QStringLiteral("不能在\"学生组\"下增加子组")},
+        {"a first-level group", admin, kGroupEdit, gie::Insert, GroupValues(S1, NewGuid(), QStringLiteral("新组"), QStringLiteral("-1")),
+         QStringLiteral("不能增加第一级用户组")},
+        {"a group without a name", admin, kGroupEdit, gie::Insert, GroupValues(S1, NewGuid(), QStringLiteral(" "), office),
+         QStringLiteral("组名不能为空")},
+        {"a member of a first-level group", admin, kGroupEdit, gie::AddMember, GroupValues(S1, office, QString(), QString(), teacher),
+         QStringLiteral("用户只能加到最末一级组中")},
+        {"deleting a fixed group", admin, kGroup, grp::Remove, {S1, QString(), QString(), staff}, QStringLiteral("该组是系统缺省组，不能删除！")},
+        {"deleting a group with members", admin, kGroup, grp::Remove, {S1, QString(), QString(), academic},
+         U(adm::kGroupNotEmpty)},
+        {"a new user outside 基本组", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), digest, academic),
+         QStringLiteral("只能在基本组的最末一级组增加新用户。")},
+        {"a taken name in other letters", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("XXUSER"), digest, staff),
+         QStringLiteral("用户名XXUSER已经存在")},
+        {"a new user without a password", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), QString(), staff),
+         QStringLiteral("新用户必须设置密码")},
+        {"a rename without a password", admin, kUserEdit, uie::Edit, UserValues(S1, teacher, QStringLiteral("xxuser2"), QString(), QString()),
+         U(adm::kRenameNeedsPassword)},
+        {"deleting System", bureau, kUser, ui::Remove, {kBureau, system, QString()}, U(adm::kSystemNotDeleted)},
+        {"renaming system", bureau, kUserEdit, uie::Edit, UserValues(kBureau, system, QStringLiteral("root"), digest, QString()),
+         U(adm::kSystemNotChanged)},
+        {"disabling system", bureau, kUserEdit, uie::Edit,
+         UserValues(kBureau, system, QStringLiteral("system"), QString(), QString(), QStringLiteral("1"), QStringLiteral("否")),
+         U(adm::kSystemNotChanged)},
+        {"re-kinding system", bureau, kUser, ui::Leave,
+         {kBureau, system, Group(kBureau, {U(rights::group::kBureau), U(rights::group::kBureauAdmins)})}, U(adm::kSystemNotChanged)},
+        {"a group under 教育局组", bureau, kGroupEdit, gie::Insert,
+         GroupValues(kBureau, NewGuid(), QStringLiteral("新组"), Group(kBureau, {U(rights::group::kBureau)})),
+         QStringLiteral("不能在\"教育局组\"下增加子组")},
+    };
+    for (const auto& c : cases) {
+        const int before = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ"));
+        EXPECT_EQ(Refusal(c.Caller, c.Proc, Std(c.Caller, c.Op, c.Values)), c.Message) << c.What;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), before) << c.What << ": nothing written";
+    }
+    EXPECT_EQ(Kind(system), QStringLiteral("1"));
+}
+
+// The kind follows membership, whatever the dialog sends as the kind.
+TEST_F(AdminUsersTest, TheKindFollowsMembership)
+{
+    const SessionContext admin = Admin();
+    const SessionContext bureau = Bureau();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString recordAdmins = Group(S1, {U(rights::group::kRights), U(rights::group::kRecordAdmins)});
+    const QString newcomer = NewGuid();
+    Exec(admin, kUserEdit,
+         Std(admin, uie::Insert, UserValues(S1, newcomer, QStringLiteral("newcomer"), LoginDigest(QStringLiteral("newcomer"), QStringLiteral("a")),
+                                            staff, QStringLiteral("3"))));
+    const auto move = [&](const SessionContext& s, const QString& xxdm, int op, const QString& group, const QString& user) {
+        Exec(s, kGroupEdit, Std(s, op, GroupValues(xxdm, group, QString(), QString(), user)));
+    };
+    const auto bureauGroup = [&](const char* name) { return Group(kBureau, {U(rights::group::kBureau), U(name)}); };
+    const QString bureauUser = UserId(QLatin1String(demo::kBureauUser));
+    const struct {
+        const char* Step;
+        std::function<void()> Do;
+        QString User;
+        const char* Kind;
+    } steps[] = {
+        {"created as 学籍管理员 in 教职工组", [] {}, newcomer, "4"},
+        {"joins 学籍管理员组", [&] { move(admin, S1, gie::AddMember, recordAdmins, newcomer); }, newcomer, "3"},
+        {"leaves it", [&] { move(admin, S1, gie::RemoveMember, recordAdmins, newcomer); }, newcomer, "4"},
+        {"leaves a group he is not in", [&] { move(admin, S1, gie::RemoveMember, recordAdmins, newcomer); }, newcomer, "4"},
+        {"bureau user joins 教育局管理员组", [&] { move(bureau, kBureau, gie::AddMember, bureauGroup(rights::group::kBureauAdmins), bureauUser); },
+         bureauUser, "1"},
+        {"leaves it for 中心校用户组",
+         [&] {
+             move(bureau, kBureau, gie::RemoveMember, bureauGroup(rights::group::kBureauAdmins), bureauUser);
+             move(bureau, kBureau, gie::RemoveMember, bureauGroup(rights::group::kBureauUsers), bureauUser);
+             move(bureau, kBureau, gie::AddMember, bureauGroup(rights::group::kCentralSchools), bureauUser);
+         },
+         bureauUser, "5"},
+    };
+    for (const auto& s : steps) {
+        s.Do();
+        EXPECT_EQ(Kind(s.User), QLatin1String(s.Kind)) << s.Step;
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_USER' AND ZDM = 'USERLXM' AND CZLX = 'U' AND JLZJ = ?"), {newcomer}), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QStringLiteral("修改类型")}), 5);
+}
+
+// A group and an account made the way the pages make them, changed and deleted; the password
+// reaches the store only as the hash of its digest.
+TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)
+{
+    const SessionContext admin = Admin();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString subjectGroup = NewGuid();
+    Exec(admin, kGroupEdit, Std(admin, gie::Insert, GroupValues(S1, subjectGroup, QStringLiteral("语文教研组"), staff)));
+    const Answer children = Open(admin, kGroup, Std(admin, grp::Children, {S1, QString(), staff, QString()}));
+    ASSERT_EQ(children.Count(), 1);
+    EXPECT_EQ(children.Value(0, QStringLiteral("GROUP_NM")).toString(), QStringLiteral("语文教研组"));
+    EXPECT_EQ(children.Value(0, QStringLiteral("CanDel")).toString(), QStringLiteral("1"));
+    // The usual sub-groups leave out the one that exists.
+    const Answer usual = Open(admin, kGroup, Std(admin, grp::Defaults, {S1, QString(), staff, QString()}));
+    EXPECT_EQ(usual.Count(), 3);
+
+    const QString id = NewUser(QStringLiteral("Wang.Li"), subjectGroup);
+    const QString hash = Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {id});
+    EXPECT_TRUE(VerifyPasswordDigest(hash, LoginDigest(QStringLiteral("wang.li"), QStringLiteral("pw123456"))));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE GROUP_ID = ? AND USER_ID = ?"), {subjectGroup, id}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QStringLiteral("增加用户")}), 1);
+
+    // Untouched password boxes keep the hash; a rename with a new password replaces it.
+    Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, id, QStringLiteral("Wang.Li"), QString(), QString())));
+    EXPECT_EQ(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {id}), hash);
+    Exec(admin, kUserEdit,
+         Std(admin, uie::Edit, UserValues(S1, id, QStringLiteral("wangli"), LoginDigest(QStringLiteral("wangli"), QStringLiteral("new")), QString())));
+    EXPECT_TRUE(VerifyPasswordDigest(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {id}),
+                                     LoginDigest(QStringLiteral("wangli"), QStringLiteral("new"))));
+    EXPECT_EQ(Exec(admin, kUserEdit, Std(admin, uie::CheckName, UserValues(S1, NewGuid(), QStringLiteral("wangli2"), QString(), QString()))),
+              QStringList{QStringLiteral("1")});
+
+    const Answer groups = Open(admin, kUser, Std(admin, ui::UserGroups, {S1, id, QString()}));
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_EQ(groups.Value(0, QStringLiteral("GROUP_NM_FATHER")).toString(), QStringLiteral("教职工组"));
+
+    // A group with a member stays; without him it goes, and the account goes with its grants.
+    EXPECT_EQ(Refusal(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), QString(), subjectGroup})), U(adm::kGroupNotEmpty));
+    rights::GrantFunctions(Db(), id, true, {20});
+    Open(admin, kUser, Std(admin, ui::Remove, {S1, id, QString()}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_ID = ?"), {id}), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {id}), 0);
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_RIGHT_FUNC' AND CZLX = 'D'")), 0);
+    Open(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), QString(), subjectGroup}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP WHERE GROUP_ID = ?"), {subjectGroup}), 0);
+    for (const char* op : {"I", "U", "D"})
+        EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_USER' AND JLZJ = ? AND CZLX = ?"), {id, QLatin1String(op)}), 0)
+            << op;
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE XZ LIKE '%argon2%' OR JZ LIKE '%argon2%'")), 0);
+}
+
+// A class's web accounts: created once a student, listed without passwords, changed, deleted.
+TEST_F(AdminUsersTest, WebAccountsOfAClass)
+{
+    const SessionContext admin = Admin();
+    const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
+    const Answer students = Open(admin, kStudents, Std(admin, web::Students, WebValues(S1, QString(), bjbh, QString(), QString(), QString(), QString())));
+    ASSERT_GE(students.Count(), 2);
+    const QString xh = students.Value(0, QStringLiteral("XH")).toString();
+    const QString login = students.Value(0, QStringLiteral("SFZ")).toString();
+    const QString id = NewGuid();
+    const auto create = [&](const QString& key, const QString& student, const QString& name) {
+        const Answer a = Open(admin, kStudents, Std(admin, web::Insert, WebValues(S1, key, bjbh, student, QString(), name,
+                                                                                  LoginDigest(name, QStringLiteral("3517ab")))));
+        return a.Value(0, QStringLiteral("INIT_RESULT")).toString();
+    };
+    EXPECT_EQ(create(id, xh, login), QStringLiteral("成功"));
+    EXPECT_EQ(create(NewGuid(), xh, QStringLiteral("other")), QStringLiteral("该学生已有帐号"));
+    EXPECT_EQ(create(NewGuid(), students.Value(1, QStringLiteral("XH")).toString(), login.toLower()), QStringLiteral("登录名已被使用"));
+    const QString hash = Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USERINFO_XS WHERE USER_ID = ?"), {id});
+    EXPECT_TRUE(VerifyPasswordDigest(hash, LoginDigest(login, QStringLiteral("3517ab"))));
+
+    // An empty password keeps it, also when only the enabled flag changes.
+    QVariantList off = WebValues(S1, id, bjbh, xh, login, login, QString());
+    off[9] = QStringLiteral("否");
+    Open(admin, kStudents, Std(admin, web::Edit, off));
+    EXPECT_EQ(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USERINFO_XS WHERE USER_ID = ?"), {id}), hash);
+    EXPECT_EQ(Text(QStringLiteral("SELECT SFUSE FROM SYS_USERINFO_XS WHERE USER_ID = ?"), {id}), QStringLiteral("否"));
+    EXPECT_EQ(Refusal(admin, kStudents, Std(admin, web::Edit, WebValues(S1, id, bjbh, xh, login, QStringLiteral("renamed"), QString()))),
+              U(adm::kRenameNeedsPassword));
+
+    const Answer listed = Open(admin, kStudents, Std(admin, web::Accounts, WebValues(S1, QString(), bjbh, QString(), QString(), QString(), QString())));
+    ASSERT_EQ(listed.Count(), 1);
+    EXPECT_EQ(listed.Value(0, QStringLiteral("PASSWD_INIT")).toString(), QString());
+    EXPECT_EQ(listed.Value(0, QStringLiteral("USER_NM")).toString(), login);
+
+    Open(admin, kStudents, Std(admin, web::Remove, WebValues(S1, id, bjbh, QString(), QString(), login, QString())));
+    EXPECT_EQ(Refusal(admin, kStudents, Std(admin, web::Remove, WebValues(S1, id, bjbh, QString(), QString(), login, QString()))),
+              QStringLiteral("该帐号不存在"));
+    EXPECT_EQ(Refusal(admin, kStudents, Std(admin, web::Accounts, WebValues(S2, QString(), bjbh, QString(), QString(), QString(), QString()))),
+              U(rights::kOtherSchool));
+}
+
+// Every list of these procedures, as the pages ask them, with no digest or hash in any cell.
+TEST_F(AdminUsersTest, NoAnswerHoldsADigestOrAHash)
+{
+    const SessionContext admin = Admin();
+    const SessionContext bureau = Bureau();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString office = Group(S1, {U(rights::group::kOffice)});
+    const QString exam = Group(kBureau, {U(rights::group::kExam), U(rights::group::kExamSchools)});
+    const QString schools = Group(kBureau, {U(rights::group::kSchools)});
+    const QString teacher = UserId(QLatin1String(demo::kSchool1User));
+    const QString classWithAccounts = QStringLiteral("20191601");
+    const QRegularExpression secret(QStringLiteral("^[0-9a-f]{32}$|argon2"));
+    const struct {
+        SessionContext Caller;
+        QString Proc;
+        int Op;
+        QVariantList Values;
+        int AtLeast;
+    } calls[] = {
+        {admin, kGroup, grp::Children, {S1, QString(), QStringLiteral("-1"), QString()}, 3},
+        {admin, kGroup, grp::ForOrder, {S1, QString(), office, QString()}, 2},
+        {admin, kGroup, grp::SchoolUsers, {S1, QString(), QString(), staff}, 10},
+        {admin, kGroup, grp::Members, {S1, QString(), QString(), staff}, 10},
+        {admin, kGroup, grp::Defaults, {S1, QString(), office, QString()}, 2},
+        {bureau, kGroup, grp::BureauAdmins, {kBureau, QString(), QString(), QString()}, 2},
+        {bureau, kGroup, grp::BureauUsers, {kBureau, QString(), QString(), QString()}, 2},
+        {bureau, kGroup, grp::BureauOthers, {kBureau, QString(), QString(), QString()}, 1},
+        {bureau, kGroup, grp::GroupUsers, {kBureau, QString(), QString(), exam}, 2},
+        {bureau, kGroup, grp::BureauDefaults, {kBureau, QString(), schools, QString()}, 4},
+        {admin, kUser, ui::Members, {S1, QString(), staff}, 10},
+        {admin, kUser, ui::SchoolUsers, {S1, QString(), QString()}, 10},
+        {admin, kUser, ui::Teachers, {S1, QString(), QString()}, 8},
+        {admin, kUser, ui::Subjects, {S1, QString(), QString()}, 1},
+        {admin, kUser, ui::Grades, {S1, QString(), QString()}, 6},
+        {admin, kUser, ui::UserGroups, {S1, teacher, QString()}, 2},
+        {admin, kUser, ui::Candidates, {S1, QString(), staff}, 10},
+        {bureau, kUser, ui::GroupMembers, {kBureau, QString(), exam}, 2},
+        {bureau, kUser, ui::BureauAccounts, {kBureau, QString(), QString()}, 4},
+        {admin, kStudents, web::Accounts, WebValues(S1, QString(), classWithAccounts, QString(), QString(), QString(), QString()), 20},
+        {admin, QLatin1String(protocol::open_sys_userinfo_jz::Proc.Name), web::Accounts,
+         WebValues(S1, QString(), classWithAccounts, QString(), QString(), QString(), QString()), 20},
+    };
+    for (const auto& c : calls) {
+        const Answer a = Open(c.Caller, c.Proc, Std(c.Caller, c.Op, c.Values));
+        EXPECT_GE(a.Count(), c.AtLeast) << c.Proc.toStdString() << " op " << c.Op;
+        EXPECT_FALSE(a.Fields.contains(QStringLiteral("USER_PASSWD")) || a.Fields.contains(QStringLiteral("USER_PWD_HASH")));
+        for (const QVariantList& row : a.Rows)
+            for (const QVariant& v : row)
+                EXPECT_FALSE(secret.match(v.toString()).hasMatch()) << c.Proc.toStdString() << " op " << c.Op;
+    }
+}
+
+} // namespace
+
+} // namespace admin_users_tests
