@@ -1,5 +1,6 @@
 #include "app/Areas.h"
 
+#include "admin/AdminPages.h"
 #include "courses/CoursesPages.h"
 #include "evaluation/EvaluationPages.h"
 #include "exam/ExamPages.h"
@@ -32,6 +33,7 @@ void (*const kAreas[])(PageRegistry&) = {
     registerStatusChangePages,
     registerQueryPages,
     registerStatisticsPages,
+    registerAdminPages,
 };
 
 } // namespace

@@ -1,0 +1,13 @@
+#include "admin/AdminPages.h"
+
+#include "admin/UserGroupMFrm.h"
+#include "admin/UserSFrm.h"
+#include "shell/PageRegistry.h"
+
+// One line a page; the users' and rights' pages first, the settings' pages after them.
+void registerAdminPages(PageRegistry& registry)
+{
+    registry.registerPage<TUserSelectForm, TLinkSelectForm>();
+    registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
+    registry.registerPage<TUserGroupManForm, TManBase3Form>();
+}

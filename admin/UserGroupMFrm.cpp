@@ -1,0 +1,263 @@
+#include "admin/UserGroupMFrm.h"
+
+#include "admin/UserGroupEditFrm.h"
+#include "admin/UserGroupSortFrm.h"
+#include "core/DataUtils.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
+#include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "exchange/SelectMoreFrm.h"
+#include "protocol/Admin.h"
+#include "shell/ControlFrm.h"
+#include "shell/PageDesc.h"
+
+#include "platform/dataset/AppError.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+using teqa::ffHidden;
+namespace grp = protocol::open_sys_group;
+namespace gie = protocol::open_sys_group_insertedit;
+
+const teqa::PageDesc kGroups = {
+    .DataSet = "cdsGroup",
+    .TableName = "SYS_GROUP",
+    .Fields = {{"GROUP_ID", "", ftString, 36, ffHidden},
+               {"GROUP_NM", "组名称", ftString, 30},
+               {"GROUP_ORDER", "", ftInteger, 0, ffHidden},
+               {"BZ", "备注", ftString, 50},
+               {"SONCOUNT", "子组数目", ftInteger},
+               {"UserCount", "用户数目", ftInteger},
+               {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDate},
+               {"BS", "", ftString, 1, ffHidden},
+               {"CanDel", "", ftString, 1, ffHidden}},
+    .Columns = {{"GROUP_NM"}, {"SONCOUNT"}, {"UserCount"}, {"BZ"}, {"LRR"}, {"LRRQ"}},
+    .IndexLevels = {102, 202, 342, 431, 0},
+    .Info = "提示: 要分配权限给用户，必须把用户加到相应的权限组下。组分三级，部分系统缺省组不能增删。用户只能加到最末一级组中。",
+};
+
+const QString kRecordAdmins = QStringLiteral("学籍管理员组");
+
+} // namespace
+
+TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TManBase3Form(AControlForm, AIndex, ASheet, &kGroups), cdsGroup(*DescribedData())
+{
+    UsesIndex = true;
+    DataLevels = nlSchool | nlClass | nlStudent; // the school, a first-level and a second-level group
+    pnlData->hide();
+    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
+        b->hide();
+    const auto open = [this] { return cdsGroup.Active(); };
+    const auto filled = [this, open] { return open() && !cdsGroup.IsEmpty(); };
+    EnableWhen(actInsert, [this] { return MayAdd(); });
+    EnableWhen(actDelete, [this, filled] { return filled() && FieldText(cdsGroup, "CanDel") != QLatin1String("0"); });
+    actUpdate = AddPageAction(QStringLiteral("修改(&U)"), QString(), &TUserGroupManForm::actUpdateExecute,
+                              [this, filled] { return filled() && CurNode.Level >= 1; });
+    actSort = AddPageAction(QStringLiteral("排序"), QString(), &TUserGroupManForm::actSortExecute,
+                            [this, filled] { return filled() && CurNode.Level >= 2; });
+    actDefault = AddPageAction(QStringLiteral("增加缺省组"), QString(), &TUserGroupManForm::actDefaultExecute, [this] { return MayAdd(); });
+    actUser = AddPageAction(QStringLiteral("组用户增减"), QStringLiteral("维护组中用户信息"), &TUserGroupManForm::actUserExecute,
+                            [this, filled] { return filled() && CurNode.Level >= 3; });
+    for (QAction* a : {actUpdate, actSort, actDefault, actUser})
+        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actReturn = AddReturnAction();
+}
+
+void TUserGroupManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    TManBase3Form::PageActivated(AParam, APrevPage);
+    if (APrevPage == 0)
+        SetPanelCaption(NodeCaption + QStringLiteral("-用户组管理"));
+}
+
+QString TUserGroupManForm::ParentId() const
+{
+    switch (CurNode.Level) {
+    case 2: return CurNode.Level2Code;
+    case 3: return CurNode.Level3Code;
+    default: return QStringLiteral("-1");
+    }
+}
+
+QString TUserGroupManForm::ParentName() const
+{
+    switch (CurNode.Level) {
+    case 2: return CurNode.Level2Name;
+    case 3: return CurNode.Level3Name;
+    default: return QStringLiteral("无");
+    }
+}
+
+// The fixed first-level groups 基本组 and 权限组 and the fixed 学生组 and 家长组 take no sub-groups.
+bool TUserGroupManForm::MayAdd() const
+{
+    if (!cdsGroup.Active() || CurNode.Level < 2)
+        return false;
+    if (CurNode.Level == 2)
+        return CurNode.Level2Name != QStringLiteral("基本组") && CurNode.Level2Name != QStringLiteral("权限组");
+    return CurNode.Level == 3 && CurNode.Level3Name != QStringLiteral("学生组") && CurNode.Level3Name != QStringLiteral("家长组");
+}
+
+QByteArray TUserGroupManForm::OpenGroup(int AOp, const QString& AParent, const QString& AGroup)
+{
+    return teqa::openProc(grp::Proc, AOp, {CurNode.Level1Code, QString(), AParent, AGroup});
+}
+
+void TUserGroupManForm::ExecGroup(int AOp, const QString& AGroup, const QString& AName, int AOrder, const QString& AParent,
+                                  const QString& AUser, const QString& ARemark)
+{
+    teqa::execProc(gie::Proc, AOp,
+                   {CurNode.Level1Code, AGroup, AName, AOrder, AParent, AUser, ARemark, SysInfo.UserName, SysInfo.ServerDate,
+                    SysInfo.UserName, SysInfo.ServerDate});
+}
+
+void TUserGroupManForm::LoadData(const TNaviNode* ANode)
+{
+    if (!ANode || ANode->Level < 1 || ANode->Level > 3) {
+        cdsGroup.Close();
+        return;
+    }
+    cdsGroup.SetData(OpenGroup(grp::Children, ParentId(), QString()));
+    teqa::applyFieldDesc(kGroups, cdsGroup);
+    // A last level shows its members, the levels above their sub-groups.
+    cdsGroup.FieldByName(QStringLiteral("UserCount"))->SetVisible(ANode->Level == 3);
+    cdsGroup.FieldByName(QStringLiteral("SONCOUNT"))->SetVisible(ANode->Level != 3);
+}
+
+QString TUserGroupManForm::NodePanelCaption() const
+{
+    if (CurNode.Level < 1 || CurNode.Level > 3)
+        return NodeCaption + QStringLiteral("-用户组管理");
+    QString caption = QStringLiteral("用户组管理(") + CurNode.Level1Name + u')';
+    if (CurNode.Level >= 2)
+        caption += u'-' + CurNode.Level2Name;
+    if (CurNode.Level == 3)
+        caption += u'/' + CurNode.Level3Name;
+    return caption;
+}
+
+void TUserGroupManForm::Reload(const QString& AGroupId)
+{
+    LoadData(&CurNode);
+    if (!AGroupId.isEmpty())
+        cdsGroup.Locate(QStringLiteral("GROUP_ID"), AGroupId);
+    UpdateActions();
+}
+
+void TUserGroupManForm::actInsertExecute()
+{
+    QString name, remark;
+    if (ShowUserGroupEdit(QString(), ParentName(), name, remark, true) != QDialog::Accepted)
+        return;
+    ExecGroup(gie::Insert, NewGuidString(), name, cdsGroup.RecordCount() + 1, ParentId(), QString(), remark);
+    Reload();
+    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+}
+
+void TUserGroupManForm::actUpdateExecute()
+{
+    QString name = FieldText(cdsGroup, "GROUP_NM");
+    QString remark = FieldText(cdsGroup, "BZ");
+    const QString id = FieldText(cdsGroup, "GROUP_ID");
+    if (ShowUserGroupEdit(QString(), ParentName(), name, remark, false) != QDialog::Accepted)
+        return;
+    ExecGroup(gie::Edit, id, name, 0, ParentId(), QString(), remark);
+    Reload(id);
+}
+
+void TUserGroupManForm::actDeleteExecute()
+{
+    if (FieldText(cdsGroup, "CanDel") == QLatin1String("0"))
+        throw AppError(QStringLiteral("该组是系统缺省组，不能删除！"));
+    if (UiSeams::MessageDlg(QStringLiteral("确实要删除 %1 吗? 删除前请确认该组没有子组及用户。").arg(FieldText(cdsGroup, "GROUP_NM")),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    OpenGroup(grp::Remove, QString(), FieldText(cdsGroup, "GROUP_ID"));
+    Reload();
+    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+}
+
+void TUserGroupManForm::actSortExecute()
+{
+    if (ShowUserGroupSort(ParentId(), CurNode.Level1Code) == QDialog::Accepted)
+        Reload();
+}
+
+void TUserGroupManForm::actDefaultExecute()
+{
+    try {
+        cdsDefault.SetData(OpenGroup(grp::Defaults, ParentId(), QString()));
+    } catch (const AppError&) {
+        return;
+    }
+    if (ShowSelectMore(&cdsDefault, 1, QStringLiteral("选择缺省组"),
+                       QStringLiteral("下面列出%1下属常用子组，请根据学校情况选择使用。").arg(ParentName()), QStringLiteral("请先选择组"))
+        != QDialog::Accepted)
+        return;
+    for (cdsDefault.First(); !cdsDefault.Eof(); cdsDefault.Next()) {
+        if (cdsDefault.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+            ExecGroup(gie::InsertDefault, NewGuidString(), FieldText(cdsDefault, "GROUP_NM"),
+                      cdsDefault.FieldByName(QStringLiteral("GROUP_ORDER"))->AsInteger(), ParentId(), QString(),
+                      FieldText(cdsDefault, "BZ"));
+    }
+    Reload();
+    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+}
+
+// Every user of the school ticked where a member; on OK ticked non-members join, and every
+// unticked user is sent out of the group, member or not.
+void TUserGroupManForm::actUserExecute()
+{
+    const QString group = FieldText(cdsGroup, "GROUP_ID");
+    const QString name = FieldText(cdsGroup, "GROUP_NM");
+    cdsAddUser.SetData(OpenGroup(grp::SchoolUsers, QString(), group));
+    TClientDataSet members;
+    members.SetData(OpenGroup(grp::Members, QString(), group));
+    QStringList memberIds;
+    for (members.First(); !members.Eof(); members.Next())
+        memberIds << FieldText(members, "USER_ID");
+    for (cdsAddUser.First(); !cdsAddUser.Eof(); cdsAddUser.Next()) {
+        cdsAddUser.Edit();
+        cdsAddUser.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(memberIds.contains(FieldText(cdsAddUser, "USER_ID")) ? 1 : 0);
+        cdsAddUser.Post();
+    }
+    cdsAddUser.MergeChangeLog();
+    if (ShowSelectMore(&cdsAddUser, 2, QStringLiteral("组用户增减(%1)-%2)").arg(CurNode.Level1Name, name),
+                       QStringLiteral("请在要增加到%1的用户前打勾，不打勾的将从组中删除，按确定返回。").arg(name), QStringLiteral("请选择用户"))
+        != QDialog::Accepted)
+        return;
+    if (name == kRecordAdmins
+        && UiSeams::MessageDlg(QStringLiteral("确实要将所选中用户设置为管理员类型并加入到管理员组,没选中的从管理员组中移除吗?"), CcUi::mtConfirmation,
+                               QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    ProgressForm->ProgressStart(cdsAddUser.RecordCount(), false);
+    try {
+        int step = 0;
+        for (cdsAddUser.First(); !cdsAddUser.Eof(); cdsAddUser.Next()) {
+            ProgressForm->ProgressStep(++step, QStringLiteral("正在增减用户信息(%1)").arg(FieldText(cdsAddUser, "USER_FULL_NM")));
+            const QString user = FieldText(cdsAddUser, "USER_ID");
+            const bool ticked = cdsAddUser.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
+            if (ticked && !memberIds.contains(user))
+                ExecGroup(gie::AddMember, group, name, 0, QString(), user, QString());
+            else if (!ticked)
+                ExecGroup(gie::RemoveMember, group, name, 0, QString(), user, QString());
+        }
+    } catch (...) {
+        ProgressForm->ProgressHide();
+        Reload(group);
+        throw;
+    }
+    ProgressForm->ProgressHide();
+    Reload(group);
+}
