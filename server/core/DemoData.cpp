@@ -795,12 +795,18 @@ try {
 
 } // namespace
 
+QString DemoSignInAccounts(Store& db)
+{
+    const TableDef* users = db.GetSchema().Table(QLatin1String(core::kUserTable));
+    return users && users->Column(QStringLiteral("JSBH")) ? QStringLiteral("COALESCE(JSBH, '') = ''") : QStringLiteral("1 = 1");
+}
+
 void SetDemoPasswords(Store& db, const QString& password)
 {
     if (password.isEmpty())
         throw AppError(QStringLiteral("演示数据的密码不能为空"));
     const QList<QVariantList> accounts =
-        db.Rows(QStringLiteral("SELECT USER_ID, USER_NM FROM %1 ORDER BY USER_ID").arg(QLatin1String(core::kUserTable)));
+        db.Rows(QStringLiteral("SELECT USER_ID, USER_NM FROM %1 WHERE %2 ORDER BY USER_ID").arg(QLatin1String(core::kUserTable), DemoSignInAccounts(db)));
     QStringList logins;
     for (const QVariantList& a : accounts)
         logins.append(a.value(1).toString());
@@ -810,6 +816,8 @@ void SetDemoPasswords(Store& db, const QString& password)
         db.Prepare(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)));
     for (int i = 0; i < accounts.size(); ++i)
         db.Run(update, {hashes[i], accounts[i].value(0)});
+    // No other account keeps a hash of another password (a copied file's).
+    db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = '' WHERE NOT (%2)").arg(QLatin1String(core::kUserTable), DemoSignInAccounts(db)));
     tx.Commit();
 }
 

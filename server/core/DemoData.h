@@ -95,6 +95,11 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed 
 
 // Each account's password hash for the password (a hash of its own login digest), written anew.
 // The hashes are made on as many threads as the machine has: Argon2id is slow on purpose.
+// The demo accounts one signs in with, as a condition on the account table: the staff accounts
+// linked to a teacher (JSBH) get their passwords from their school's administrator, as the web
+// accounts do, so that starting a demo server does not hash fifty more passwords before anyone
+// can sign in.
+QString DemoSignInAccounts(Store& db);
 void SetDemoPasswords(Store& db, const QString& password);
 
 // A demo county made once by the build (teqa-demo-db) and copied from then on: generating it

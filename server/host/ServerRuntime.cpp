@@ -270,8 +270,8 @@ void ServerRuntime::Impl::buildDemo()
         show(QStringLiteral("demo password: %1").arg(password));
     const QString bureau = db->Scalar(QStringLiteral("SELECT JYJMC FROM %1").arg(QLatin1String(core::kBureauTable))).toString();
     const auto rows = db->Rows(QStringLiteral("SELECT U.USER_NM, U.USERLXM, U.XXDM, S.XXMC FROM %1 U "
-                                              "LEFT JOIN %2 S ON S.XXDM = U.XXDM ORDER BY U.USERLXM, U.USER_NM")
-                                   .arg(QLatin1String(core::kUserTable), QLatin1String(core::kSchoolTable)));
+                                              "LEFT JOIN %2 S ON S.XXDM = U.XXDM WHERE %3 ORDER BY U.USERLXM, U.USER_NM")
+                                   .arg(QLatin1String(core::kUserTable), QLatin1String(core::kSchoolTable), DemoSignInAccounts(*db)));
     for (const QVariantList& r : rows) {
         const QString school = r.value(3).toString().isEmpty() ? bureau : r.value(3).toString();
         show(QStringLiteral("demo account: %1  kind %2  school %3 %4")

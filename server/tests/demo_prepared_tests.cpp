@@ -128,10 +128,19 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
         EXPECT_EQ(a.Rows, b.Rows) << c.Proc;
     }
 
-    for (const QVariantList& account :
-         copied.Db->Rows(QStringLiteral("SELECT USER_NM, USER_PWD_HASH FROM %1").arg(QLatin1String(core::kUserTable))))
+    // The accounts one signs in with take the password; the teachers' accounts hold none yet.
+    int staff = 0;
+    for (const QVariantList& account : copied.Db->Rows(
+             QStringLiteral("SELECT USER_NM, USER_PWD_HASH, COALESCE(JSBH, '') FROM %1").arg(QLatin1String(core::kUserTable)))) {
+        if (!account[2].toString().isEmpty()) {
+            ++staff;
+            EXPECT_EQ(account[1].toString(), QString()) << account[0].toString().toStdString();
+            continue;
+        }
         EXPECT_TRUE(VerifyPasswordDigest(account[1].toString(), LoginDigest(account[0].toString(), kPassword)))
             << account[0].toString().toStdString();
+    }
+    EXPECT_GT(staff, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCounties, PreparedDemoCounty, ::testing::Values(demo::kCounty, demo::kNeighbourCounty));

@@ -123,7 +123,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
             ++accounts;
     }
     ASSERT_FALSE(password.isEmpty());
-    EXPECT_EQ(accounts, 64); // 14, eight teachers' in each of the six schools, system and jyjuser2
+    EXPECT_EQ(accounts, 16); // the 14 of before, system and jyjuser2; the teachers' accounts have no password yet
     EXPECT_EQ(server.target.fingerprint.size(), 64);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa-server.crt"))));
     EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa-server.key"))) &
