@@ -34,6 +34,15 @@ void MakeRecipients(TClientDataSet& ds)
     ds.MergeChangeLog();
 }
 
+// The demo's teachers' accounts of a school (js0101 to js0108 for the first), each a head teacher.
+QStringList Teachers(int school)
+{
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << QStringLiteral("js%1%2").arg(school, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0'));
+    return names;
+}
+
 QStringList Logins(TClientDataSet& ds)
 {
     QStringList names;
@@ -58,7 +67,8 @@ TEST_F(PickTest, OneUserFromNestedGroupsOfTheSchool)
         f.bbtnOk->click();
         EXPECT_EQ(failures.value(0), QStringLiteral("请选择一个用户"));
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("班主任组")));
-        EXPECT_EQ(Logins(f.cdsUser), QStringList{QString::fromLatin1(server::demo::kSchool1User)});
+        EXPECT_EQ(Logins(f.cdsUser), Teachers(1) << QString::fromLatin1(server::demo::kSchool1User));
+        f.cdsUser.Locate(QStringLiteral("USER_NM"), QString::fromLatin1(server::demo::kSchool1User));
         f.bbtnOk->click();
         return f.result();
     };
@@ -94,9 +104,9 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
 
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县教育局")));
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("教育局组")));
-        EXPECT_EQ(f.cdsUser.RecordCount(), 3) << "教育局组 lists every bureau-level account";
+        EXPECT_EQ(f.cdsUser.RecordCount(), 5) << "教育局组 lists every bureau-level account";
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("教育局管理员组")));
-        EXPECT_EQ(Logins(f.cdsUser), QStringList{QString::fromLatin1(server::demo::kBureauAdmin)});
+        EXPECT_EQ(Logins(f.cdsUser), (QStringList{QString::fromLatin1(server::demo::kBureauAdmin), "system"}));
         EXPECT_TRUE(f.btnAdd->isEnabled());
         f.dbgUserDblClick();
         f.dbgUserDblClick();
@@ -105,11 +115,11 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("初级中学")));
         EXPECT_FALSE(f.cdsUser.Active()) << "a top node closes the user list";
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县第一初级中学")));
-        EXPECT_EQ(f.cdsUser.RecordCount(), 2);
+        EXPECT_EQ(f.cdsUser.RecordCount(), 10);
         f.btnSrcAll->click();
         f.btnAdd->click();
         f.btnAddAll->click();
-        EXPECT_EQ(Logins(f.cdsResult), (QStringList{"jyjadmin", "xx2admin", "xx2user"}));
+        EXPECT_EQ(Logins(f.cdsResult), Teachers(2) << "jyjadmin" << "xx2admin" << "xx2user");
 
         // "<-删除" takes the ticked rows.
         f.cdsResult.First();
@@ -118,7 +128,7 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
         f.cdsResult.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
         f.cdsResult.Post();
         f.btnDel->click();
-        EXPECT_EQ(f.cdsResult.RecordCount(), 2);
+        EXPECT_EQ(f.cdsResult.RecordCount(), 10);
 
         f.bbtnCancel->click();
         EXPECT_EQ(messages.value(0), QStringLiteral("确实要取消吗?"));
@@ -138,13 +148,13 @@ TEST_F(PickTest, ManyUsersCommitOnlyOnOk)
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("权限组")));
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("班主任组")));
         f.btnAddAll->click();
-        EXPECT_EQ(f.cdsResult.RecordCount(), 1);
+        EXPECT_EQ(f.cdsResult.RecordCount(), 9);
         f.bbtnOk->click();
-        EXPECT_EQ(messages.value(0), QStringLiteral("您共选中1位用户，是否确定并返回前一窗体?"));
+        EXPECT_EQ(messages.value(0), QStringLiteral("您共选中9位用户，是否确定并返回前一窗体?"));
         return f.result();
     };
     ASSERT_EQ(ShowSelectUserAll(recipients, 3), QDialog::Accepted);
-    EXPECT_EQ(Logins(recipients), QStringList{QString::fromLatin1(server::demo::kSchool1User)});
+    EXPECT_EQ(Logins(recipients), Teachers(1) << QString::fromLatin1(server::demo::kSchool1User));
     EXPECT_EQ(recipients.ChangeCount(), 0);
     EXPECT_EQ(recipients.FieldByName(QStringLiteral("USERLXSM"))->AsString(), QStringLiteral("学校用户"));
 }
@@ -158,8 +168,8 @@ TEST_F(PickTest, AddTakesTheSelectedRowWhenNoneIsTickedAndEveryColumnIsReadable)
         auto& f = dynamic_cast<TSelectUserAllForm&>(d);
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("初级中学")));
         ClickNode(f.tvGroup, Node(f.tvGroup, QStringLiteral("示范县第一初级中学")));
-        EXPECT_EQ(f.cdsUser.RecordCount(), 2);
-        if (f.cdsUser.RecordCount() != 2)
+        EXPECT_EQ(f.cdsUser.RecordCount(), 10);
+        if (f.cdsUser.RecordCount() != 10)
             return int(QDialog::Rejected);
 
         // The tick column stands first; the texts fit their columns.
