@@ -6,7 +6,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "graduation/ByGridUi.h"
-#include "graduation/BySpecFrm.h"
+#include "graduation/ByExceptionFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
 #include "protocol/UserKind.h"

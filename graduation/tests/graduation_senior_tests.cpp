@@ -7,7 +7,7 @@
 #include "graduation/ByGZMFrm.h"
 #include "graduation/ByInitFrm.h"
 #include "graduation/BySFrm.h"
-#include "graduation/BySpecFrm.h"
+#include "graduation/ByExceptionFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "server/core/Store.h"

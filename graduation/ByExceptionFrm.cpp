@@ -1,4 +1,4 @@
-#include "graduation/BySpecFrm.h"
+#include "graduation/ByExceptionFrm.h"
 
 #include "core/forms/UiSeams.h"
 
