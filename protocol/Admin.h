@@ -162,4 +162,14 @@ enum Op { Schools = 1, Choices = 2, Rows = 11 };
 inline constexpr Procedure Proc{"open_sys_right_school", {"school", "user"}, {Schools, Choices, Rows}};
 } // namespace open_sys_right_school
 
+// The county's townships and communities. The caller's id stands before his kind, so the whole
+// array is declared; "township" and "community" are the codes an op works on, or empty.
+namespace open_mb_xz {
+enum Op {
+    ViewCommunities = 11, // every community of the county with its township's name, read-only
+    ViewTownships = 12,   // every township of the county, read-only
+};
+inline constexpr Procedure Proc{"open_mb_xz", {"operation", "id", "kind", "county", "township", "community"}, {0}, true};
+} // namespace open_mb_xz
+
 } // namespace protocol

@@ -68,7 +68,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_hk_sc_zkxx::Proc, &open_hk_qkxx::Proc, &open_hk_dy::Proc,
     &open_sys_group::Proc, &open_sys_group_insertedit::Proc, &open_sys_userinfo::Proc, &open_sys_userinfo_insertedit::Proc,
     &open_sys_userinfo_xs::Proc, &open_sys_userinfo_jz::Proc, &open_sys_right_func::Proc, &open_sys_right_class::Proc,
-    &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc,
+    &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc, &open_mb_xz::Proc,
 };
 
 } // namespace protocol

@@ -85,6 +85,7 @@ void AddGroupProcedures(ProcedureRegistry& registry);
 void AddUserProcedures(ProcedureRegistry& registry);
 void AddWebAccountProcedures(ProcedureRegistry& registry);
 void AddRightProcedures(ProcedureRegistry& registry);
+void AddTownshipProcedures(ProcedureRegistry& registry);
 
 } // namespace admin
 

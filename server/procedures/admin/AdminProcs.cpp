@@ -213,6 +213,7 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddUserProcedures(registry);
     admin::AddWebAccountProcedures(registry);
     admin::AddRightProcedures(registry);
+    admin::AddTownshipProcedures(registry);
 }
 
 } // namespace server::procs
