@@ -103,6 +103,25 @@ inline constexpr Procedure Proc{"open_hk_sc_zkxx", {"node", "grade", "subject", 
                                  Renumber}};
 } // namespace open_hk_sc_zkxx
 
+// The county's side of its reports to the upper exam server (920000): the standard head, an
+// unused text, then the grade, the entry year, the exam school, the serial window (lower < serial
+// <= upper) and the subject as the grade-subject node shows it (997/998 for 自选综合).
+namespace open_hk_sb {
+enum Op {
+    Grades = 1,    // the senior grades (njm, njsm)
+    Schools = 2,   // the county's exam schools (XXMC, HKXXDM) in the order they are reported
+    MaxSerial = 3, // the school's highest serial of the entry year (maxlsh)
+    Window = 4,    // the school's candidates of the entry year within the window, stamped for the upper server
+    List = 5,      // per exam school and grade: the subject's summary, and the county's total row
+    Detail = 6,    // the school's candidates registered in the subject
+    RoomList = 31, // the grade's subject's rooms this term
+    RoomRows = 32, // the school's rooms of the grade this term, stamped for the upper server
+};
+inline constexpr Procedure Proc{"open_hk_sb",
+                                {"unused", "grade", "entryYear", "examSchool", "lower", "upper", "subject"},
+                                {Grades, Schools, MaxSerial, Window, List, Detail, RoomList, RoomRows}};
+} // namespace open_hk_sb
+
 // The school's absences (940000): op, then the subject, its category and the exam school code,
 // without the standard head; the caller's identity and rights are the session's.
 namespace open_hk_qkxx {

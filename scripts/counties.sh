@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs two demo counties side by side on this machine: teqa-server for 470102 on 127.0.0.1 and for
 # its neighbour 470103 on 127.0.0.2, on the same free port, each trusting the other's ticket key
-# (so a user of one may read the other through a delegation ticket). Prints the accounts (the same
+# (so a user of one may read the other through a delegation ticket), and the upper exam server of
+# both on 127.0.0.3, trusting both. Prints the accounts (the same
 # names in both, one password), then starts teqa-client, whose login dialog offers both
 # addresses; without a display it reads 470103's schools as jyjuser of 470102 with teqa-call and
-# stops. Ctrl+C (or closing the client) stops both servers.
+# stops. Ctrl+C (or closing the client) stops the servers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,7 +17,7 @@ CLIENT="$BUILD_DIR/app/teqa-client"
 
 port_free() { ! (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 PORT=2120
-while ! port_free 127.0.0.1 "$PORT" || ! port_free 127.0.0.2 "$PORT"; do PORT=$((PORT + 1)); done
+while ! port_free 127.0.0.1 "$PORT" || ! port_free 127.0.0.2 "$PORT" || ! port_free 127.0.0.3 "$PORT"; do PORT=$((PORT + 1)); done
 
 mkdir -p "$BUILD_DIR/run"
 DATA="$(mktemp -d "$(cd "$BUILD_DIR/run" && pwd)/XXXXXX")"
@@ -41,14 +42,24 @@ wait_ready() { # county
 }
 start 470102 127.0.0.1
 start 470103 127.0.0.2
+# The upper exam server of both (the demo city and province) on 127.0.0.3.
+mkdir -p "$DATA/upper"
+echo "\$ teqa-server --db $DATA/upper/county.db --demo --exam-upper --demo-password *** --bind 127.0.0.3 --port $PORT --http-port -1"
+"$SERVER" --db "$DATA/upper/county.db" --demo --exam-upper --demo-password "$PASSWORD" --bind 127.0.0.3 --port "$PORT" \
+  --http-port -1 >"$DATA/upper/server.out" 2>&1 &
+PIDS+=($!)
 wait_ready 470102
 wait_ready 470103
+wait_ready upper
 key() { sed -n 's/^ticket-key: //p' "$DATA/$1/server.out"; }
 fingerprint() { sed -n 's/^fingerprint: //p' "$DATA/$1/server.out"; }
 echo "\$ teqa-server --db $DATA/470103/county.db --trust-county 470102 $(key 470102)"
 "$SERVER" --db "$DATA/470103/county.db" --trust-county 470102 "$(key 470102)"
 echo "\$ teqa-server --db $DATA/470102/county.db --trust-county 470103 $(key 470103)"
 "$SERVER" --db "$DATA/470102/county.db" --trust-county 470103 "$(key 470103)"
+for county in 470102 470103; do
+  "$SERVER" --db "$DATA/upper/county.db" --trust-county "$county" "$(key "$county")" >/dev/null
+done
 
 echo
 echo "470102 (示范县) on 127.0.0.1:$PORT, certificate $(fingerprint 470102)"

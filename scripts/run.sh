@@ -29,7 +29,7 @@ for p in "$SERVER" "$CLIENT" "$DRIVE"; do
   fi
 done
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.3/$1") 2>/dev/null; }
 free_port() {
   local p=$1
   while ! port_free "$p"; do p=$((p + 1)); done
@@ -43,11 +43,14 @@ HTTP_PORT="$(free_port $((PORT + 1)))"
 mkdir -p "$BUILD_DIR/run"
 DATA="$(mktemp -d "$(cd "$BUILD_DIR/run" && pwd)/XXXXXX")"
 SERVER_PID=""
+UPPER_PID=""
 cleanup() {
-  if [[ -n "$SERVER_PID" ]] && kill -0 "$SERVER_PID" 2>/dev/null; then
-    kill "$SERVER_PID"
-    wait "$SERVER_PID" 2>/dev/null || true
-  fi
+  for pid in "$SERVER_PID" "$UPPER_PID"; do
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid"
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$DATA"
 }
 trap cleanup EXIT
@@ -56,18 +59,29 @@ echo "\$ teqa-server --db $DATA/teqa.db --demo --port $PORT --http-port $HTTP_PO
 "$SERVER" --db "$DATA/teqa.db" --demo --port "$PORT" --http-port "$HTTP_PORT" --bind 127.0.0.1 \
   >"$DATA/server.out" 2>&1 &
 SERVER_PID=$!
-for _ in $(seq 1 3000); do
-  grep -q '^ready$' "$DATA/server.out" 2>/dev/null && break
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.02
-done
-if ! grep -q '^ready$' "$DATA/server.out"; then
-  cat "$DATA/server.out"
-  echo "teqa-server did not start." >&2
+wait_ready() { # output pid name
+  for _ in $(seq 1 3000); do
+    grep -q '^ready$' "$1" 2>/dev/null && return 0
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.02
+  done
+  cat "$1"
+  echo "$3 did not start." >&2
   exit 1
-fi
+}
+wait_ready "$DATA/server.out" "$SERVER_PID" teqa-server
 PASSWORD="$(sed -n 's/^demo password: //p' "$DATA/server.out")"
 FINGERPRINT="$(sed -n 's/^fingerprint: //p' "$DATA/server.out")"
+
+# The upper exam server of the demo city and province on 127.0.0.3, same port, taking the
+# county's tickets: the exam's reports go there and its grades come from there.
+mkdir -p "$DATA/upper"
+echo "\$ teqa-server --db $DATA/upper/upper.db --demo --exam-upper --demo-password *** --bind 127.0.0.3 --port $PORT --http-port -1"
+"$SERVER" --db "$DATA/upper/upper.db" --demo --exam-upper --demo-password "$PASSWORD" --bind 127.0.0.3 --port "$PORT" \
+  --http-port -1 >"$DATA/upper/server.out" 2>&1 &
+UPPER_PID=$!
+wait_ready "$DATA/upper/server.out" "$UPPER_PID" "The upper exam server"
+"$SERVER" --db "$DATA/upper/upper.db" --trust-county 470102 "$(sed -n 's/^ticket-key: //p' "$DATA/server.out")" >/dev/null
 
 echo
 echo "Record server on 127.0.0.1:$PORT (through a proxy: $HTTP_PORT)."
@@ -107,4 +121,4 @@ else
 fi
 
 echo
-echo "Stopping teqa-server."
+echo "Stopping teqa-server and the upper exam server."

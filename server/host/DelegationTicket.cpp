@@ -129,7 +129,7 @@ QString TrustedCountyKey(Store& db, const QString& county)
     return key.isNull() ? QString() : key.toString();
 }
 
-DelegationTicket AcceptTicket(Store& db, const QString& ownCounty, const QString& text)
+DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QString& text)
 {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (text.size() > kMaxTicketChars || dot < 0)
@@ -144,9 +144,9 @@ DelegationTicket AcceptTicket(Store& db, const QString& ownCounty, const QString
     DelegationTicket t;
     if (!decode(text.left(dot), payload) || !decode(text.mid(dot + 1), signature) || !ParsePayload(payload, t))
         Refuse(QStringLiteral("格式不正确"));
-    if (t.TargetCounty != ownCounty)
-        Refuse(QStringLiteral("凭证是发给县区%1的，本服务器服务县区%2").arg(t.TargetCounty, ownCounty));
-    if (t.HomeCounty == ownCounty || !IsCountyCode(t.HomeCounty))
+    if (!ownRegions.contains(t.TargetCounty))
+        Refuse(QStringLiteral("凭证是发给县区%1的，本服务器服务县区%2").arg(t.TargetCounty, ownRegions.join(QLatin1Char(','))));
+    if (ownRegions.contains(t.HomeCounty) || !IsCountyCode(t.HomeCounty))
         Refuse(QStringLiteral("凭证不是其他县区签发的"));
     const QString key = TrustedCountyKey(db, t.HomeCounty);
     if (key.isEmpty())

@@ -9,6 +9,7 @@
 // (they are not in the schema's change-set tables), so only the server's operator changes trust.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace server {
 
@@ -43,10 +44,14 @@ void TrustCounty(Store& db, const QString& county, const QString& publicKeyHex);
 bool DistrustCounty(Store& db, const QString& county);
 QString TrustedCountyKey(Store& db, const QString& county);
 
-// The target server's check: the ticket parses, names this county as its target and another as
-// its home, is signed by the trusted key of that home county, has not expired (nor lies too far
-// ahead) and its nonce was never used; the nonce is then spent. AppError with the reason
-// otherwise.
-DelegationTicket AcceptTicket(Store& db, const QString& ownCounty, const QString& text);
+// The regions besides its county whose tickets a server takes (comma-separated), a system
+// setting: the upper exam server serves its city and the province.
+inline constexpr const char* kCfgAlsoServes = "ALSO_SERVES_SXM";
+
+// The target server's check: the ticket parses, names one of this server's regions (its county
+// and kCfgAlsoServes) as its target and none of them as its home, is signed by the trusted key of
+// that home county, has not expired (nor lies too far ahead) and its nonce was never used; the
+// nonce is then spent. AppError with the reason otherwise.
+DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QString& text);
 
 } // namespace server

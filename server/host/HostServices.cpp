@@ -210,8 +210,9 @@ void serverLoginTicket(const HostDeps& d, CallContext& ctx)
 {
     // No throttle: a signature cannot be guessed, and refusing is as cheap as checking.
     const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
-    const DelegationTicket t =
-        AcceptTicket(d.db, configValue(d.db, core::kCfgCounty), ctx.stringParam(QStringLiteral("ATicket")));
+    QStringList regions{configValue(d.db, core::kCfgCounty)};
+    regions += configValue(d.db, kCfgAlsoServes).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const DelegationTicket t = AcceptTicket(d.db, regions, ctx.stringParam(QStringLiteral("ATicket")));
     remoting::Session s;
     s.appId = appId;
     s.userId = t.UserId;

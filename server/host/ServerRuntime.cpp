@@ -22,6 +22,7 @@
 #include "server/core/Store.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/exam/Exam.h"
 #include "server/rights/Rights.h"
 
 #include <QDir>
@@ -64,6 +65,8 @@ QString serverUsage()
         "  --demo       fill an empty database with the demo county; without --demo-password a\n"
         "               password is generated and printed once\n"
         "  --demo-county  470102 (default) or its neighbour 470103\n"
+        "  --exam-upper   serve as the upper exam server of the demo city 470100 and province 470000,\n"
+        "               reached by the counties' users with their server's tickets (--trust-county)\n"
         "  --trust-county   accept the delegation tickets of that county's server, whose ticket key\n"
         "                   it prints at start-up (\"ticket-key: ...\"); --untrust-county stops it.\n"
         "                   Both change the database and end; a running server sees the change at once\n"
@@ -104,6 +107,8 @@ ServerOptions parseServerArguments(const QStringList& args)
             o.demoPassword = value();
         else if (a == QLatin1String("--demo-county"))
             o.demoCounty = value();
+        else if (a == QLatin1String("--exam-upper"))
+            o.examUpper = true;
         else if (a == QLatin1String("--trust-county")) {
             o.trustCounty = value();
             o.trustKey = value();
@@ -204,6 +209,7 @@ struct ServerRuntime::Impl {
     QString dataDir() const;
     void prepareCertificate(const QString& dir);
     void buildDemo();
+    void becomeExamUpper();
     int servingHashSlots() const;
     void listen();
 };
@@ -279,6 +285,21 @@ void ServerRuntime::Impl::buildDemo()
     }
 }
 
+// The upper exam server answers tickets addressed to the city and to the province; its demo gets
+// the province's results once.
+void ServerRuntime::Impl::becomeExamUpper()
+{
+    Transaction tx(*db);
+    for (const auto& [key, value] : {std::pair{core::kCfgCounty, demo::kCity}, {kCfgAlsoServes, demo::kProvince}}) {
+        db->Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)), {QLatin1String(key)});
+        db->Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
+                 {QLatin1String(key), QLatin1String(value)});
+    }
+    tx.Commit();
+    if (options.demo && db->Scalar(QStringLiteral("SELECT COUNT(*) FROM KS_JBXX_22")).toInt() == 0)
+        procs::SeedExamUpper(*db);
+}
+
 // The checks leave most cores to the calls.
 int ServerRuntime::Impl::servingHashSlots() const
 {
@@ -334,14 +355,18 @@ void ServerRuntime::start()
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
-    const SchemaPtr schema = d->schema ? d->schema : ServerSchema();
+    const SchemaPtr schema = d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
     d->db = Store::Open(d->options.db, schema);
     CreateSchema(*d->db, *schema);
     if (d->options.demo)
         d->buildDemo();
+    if (d->options.examUpper)
+        d->becomeExamUpper();
 
     d->registry = std::make_unique<ProcedureRegistry>();
     RegisterAllProcedures(*d->registry);
+    if (d->options.examUpper)
+        procs::AddExamUpperProcedures(*d->registry);
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);

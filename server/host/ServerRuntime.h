@@ -46,6 +46,9 @@ struct ServerOptions {
     QString trustCounty;
     QString trustKey;
     bool untrust = false;
+    // Serve as the demo province's upper exam server (its city and the province) instead of a
+    // county: the counties' report tables, their procedures and, with --demo, the results.
+    bool examUpper = false;
 };
 
 // A demo county's server in one folder (database, data and files), on address:port with one

@@ -1,5 +1,6 @@
 #include "server/rights/RightsInternal.h"
 #include "server/rights/StudentRowGuard.h"
+#include "server/rights/DelegatedSaves.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -79,6 +80,7 @@ struct TableRegistry {
     QHash<QString, TableRegistration> Tables; // key: upper-case table name
     QHash<QString, QString> StudentOnly;      // per-student tables without change sets: their student column
     QHash<QString, ExtraRowCheck> Contents;   // what the rows must hold, whoever saves them
+    QHash<QString, QPair<int, ExtraRowCheck>> Delegated; // saved through a ticket for the function
 };
 
 TableRegistry& Tables()
@@ -208,8 +210,19 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         CheckRowContent(db, s, table, row);
         return;
     }
-    if (s.Delegated())
-        throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
+    if (s.Delegated()) {
+        QPair<int, ExtraRowCheck> delegated;
+        {
+            TableRegistry& r = Tables();
+            std::shared_lock lock(r.Lock);
+            delegated = r.Delegated.value(table.Name.toUpper());
+        }
+        if (!delegated.second || delegated.first != s.DelegatedFunction)
+            throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
+        delegated.second(db, s, row);
+        CheckRowContent(db, s, table, row);
+        return;
+    }
     TableRegistration reg;
     if (!FindRegistration(table.Name, reg))
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
@@ -809,6 +822,13 @@ void RegisterChangeSetTable(const QString& table, const QString& requiredRight, 
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.Tables.insert(table.toUpper(), TableRegistration{requiredRight, scope, std::move(extra)});
+}
+
+void RegisterDelegatedChangeSetTable(const QString& table, int function, ExtraRowCheck check)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.Delegated.insert(table.toUpper(), {function, std::move(check)});
 }
 
 void RegisterRowContentCheck(const QString& table, ExtraRowCheck check)

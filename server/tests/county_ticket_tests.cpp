@@ -5,6 +5,7 @@
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
 #include "server/host/SigningKey.h"
+#include "server/tests/ServerConnection.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remoting/RemoteChannel.h"
@@ -48,40 +49,7 @@ std::unique_ptr<ServerRuntime> StartCounty(const QTemporaryDir& dir, const QStri
     return runtime;
 }
 
-// One signed-in connection to one server.
-struct Connection {
-    CertificatePins pins;
-    ClientContext context;
-    std::unique_ptr<Channel> channel;
-    QStringList items;
-
-    explicit Connection(const ServerRuntime& server)
-    {
-        pins.pin(kLocal, server.fingerprint());
-        channel = std::make_unique<Channel>(pins, &context);
-        ChannelSettings s;
-        s.host = kLocal;
-        s.port = server.port();
-        s.timeoutMs = 20000;
-        channel->setSettings(s);
-    }
-    LoginService Login() { return LoginService(*channel); }
-    void SignIn(const char* user)
-    {
-        items = Login().ServerLogin(QStringLiteral("2"), QLatin1String(user), LoginDigest(QLatin1String(user), kPassword),
-                                    QStringLiteral("pc"));
-    }
-    // The server's refusal of a call, or "" when it ran.
-    template <class F> QString Refusal(F&& call)
-    {
-        try {
-            call();
-        } catch (const ChannelError& e) {
-            return e.message();
-        }
-        return QString();
-    }
-};
+using servertest::Connection;
 
 class CountyTickets : public ::testing::Test {
 protected:

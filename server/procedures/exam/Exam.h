@@ -39,10 +39,20 @@ QByteArray DeskLabelStudents(const ProcCall& call);
 // 02001试场 05号；数学 …"); empty for a student without exam number or rooms.
 QString TicketSeats(Store& db, const QString& xh);
 
+// The county's side of its reports to the upper exam server (ExamReports.cpp): "open_hk_sb".
+void AddExamReportProcedures(ProcedureRegistry& registry);
+// The upper exam server (ExamUpper.cpp): the county's schema with the tables the counties report
+// into and the province's results, its procedures (reached only with a county's delegation
+// ticket) and its demo rows (results of the demo county's candidates, rows of its neighbour).
+SchemaPtr ExamUpperSchema();
+void AddExamUpperProcedures(ProcedureRegistry& registry);
+void SeedExamUpper(Store& db);
+
 namespace exam {
 
 inline constexpr int kSchoolNode = 910000; // 会考报名(学校)
 inline constexpr int kCountyNode = 920000; // 会考报名(县)
+inline constexpr int kExtractionNode = 950001; // 会考成绩提取
 
 inline constexpr const char* kTransfersOut = "HK_KS_ZCXX";
 inline constexpr const char* kTransfersIn = "HK_KS_ZRXX";
@@ -74,6 +84,15 @@ QString ShownSubject(const QString& xkm, const QString& category);
 // The records school of an exam school code when that school is in the caller's scope; refusal
 // (with %1 the code) otherwise.
 QString RequireExamSchool(Store& db, const SessionContext& session, const QString& code, const char* refusal);
+
+// The county's exam schools in the order rooms are numbered and reports go: the senior schools
+// with an exam school code, by that code (HKXXDM, XXMC); the same as a packet.
+QList<QVariantList> ExamSchools(Store& db);
+QByteArray ExamSchoolPacket(Store& db);
+// The call's "examSchool" when it is one of them; refused otherwise.
+QString ExamSchoolOf(const ProcCall& call);
+// The county's exam region code (SXM2); refused when the county list lacks it.
+QString RegionCode2(Store& db);
 
 // A date as the exam settings write it.
 QString SettingDate(const QDate& date);

@@ -66,6 +66,13 @@ void SeedExamDemo(Store& db)
         db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
                 {QLatin1String(s.first), s.second});
 
+    // The upper exam server of the city and of the province, beside the counties (scripts/run.sh
+    // starts it on this address).
+    for (const auto& [code, app] : {std::pair{demo::kCity, "3"}, {demo::kProvince, "1"}})
+        db.Exec(QStringLiteral("INSERT INTO MB_KVSX (SXM, SXSM, PY, SXSM2, SXM2, IP, HKIP, APP_ID) "
+                               "SELECT SXM, SXSM, PY, SXSM, SXM, '', '127.0.0.3', ? FROM MB_SX WHERE SXM = ?"),
+                {QLatin1String(app), QLatin1String(code)});
+
     const int first4 = xn.left(4).toInt(); // the school year's first year: the transfers' days
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
     const QString schools = QLatin1String(core::kSchoolTable);

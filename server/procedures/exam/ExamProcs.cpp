@@ -883,6 +883,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
                      .OpRight({xk::SchoolTotals, xk::CountyRows}, rights::Nodes({kCountyNode})));
 
     AddExamRoomProcedures(registry);
+    AddExamReportProcedures(registry);
     AddExamAbsenceProcedures(registry);
     AddExamPrintProcedures(registry);
 

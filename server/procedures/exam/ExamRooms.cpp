@@ -121,6 +121,33 @@ QHash<QString, QList<int>> RoomBlocks(const QStringList& schools, const QHash<QS
     return blocks;
 }
 
+// The county's exam schools in the order rooms are numbered: the senior schools with an exam
+// school code, by that code.
+QList<QVariantList> ExamSchools(Store& db)
+{
+    return db.Rows(QStringLiteral("SELECT QTDM AS HKXXDM, XXMC FROM %1 WHERE JYJSXM = ? AND SFGZB = ? AND LENGTH(COALESCE(QTDM, '')) = 6 "
+                                  "ORDER BY QTDM")
+                       .arg(QLatin1String(core::kSchoolTable)),
+                   {Setting(db, QLatin1String(core::kCfgCounty)), Yes()});
+}
+
+QString RegionCode2(Store& db)
+{
+    const QString sxm2 = TextOf(db.Scalar(QStringLiteral("SELECT SXM2 FROM MB_KVSX WHERE SXM = ?"), {Setting(db, QLatin1String(core::kCfgCounty))}));
+    if (sxm2.size() < 6)
+        throw AppError(QStringLiteral("省县码为空，请联系软件开发商!"));
+    return sxm2;
+}
+
+QString ExamSchoolOf(const ProcCall& call)
+{
+    const QString code = call.Text("examSchool").trimmed();
+    for (const QVariantList& s : ExamSchools(call.Db))
+        if (TextOf(s.value(0)) == code)
+            return code;
+    throw AppError(QStringLiteral("会考学校代码%1不是本县的会考学校").arg(Shown(code)));
+}
+
 } // namespace exam
 
 namespace {
@@ -192,32 +219,8 @@ SubjectNode NodeOf(const ProcCall& call, bool subject = true)
     return s;
 }
 
-// The county's exam schools in the order rooms are numbered: the senior schools with an exam
-// school code, by that code.
-QList<QVariantList> ExamSchools(Store& db)
-{
-    return db.Rows(QStringLiteral("SELECT QTDM AS HKXXDM, XXMC FROM %1 WHERE JYJSXM = ? AND SFGZB = ? AND LENGTH(COALESCE(QTDM, '')) = 6 "
-                                  "ORDER BY QTDM")
-                       .arg(QLatin1String(core::kSchoolTable)),
-                   {Setting(db, QLatin1String(core::kCfgCounty)), Yes()});
-}
 
-QString ExamSchoolOf(const ProcCall& call)
-{
-    const QString code = call.Text("examSchool").trimmed();
-    for (const QVariantList& s : ExamSchools(call.Db))
-        if (TextOf(s.value(0)) == code)
-            return code;
-    throw AppError(QStringLiteral("会考学校代码%1不是本县的会考学校").arg(Shown(code)));
-}
 
-QString RegionCode2(Store& db)
-{
-    const QString sxm2 = TextOf(db.Scalar(QStringLiteral("SELECT SXM2 FROM MB_KVSX WHERE SXM = ?"), {Setting(db, QLatin1String(core::kCfgCounty))}));
-    if (sxm2.size() < 6)
-        throw AppError(QStringLiteral("省县码为空，请联系软件开发商!"));
-    return sxm2;
-}
 
 // The registration state of a row in the subject: 自选综合 counts only the node's category.
 QString StateSql(const SubjectNode& s)
@@ -404,8 +407,7 @@ ProcResult SchoolList(const ProcCall& call)
 {
     if (!protocol::IsBureau(call.Session.UserKind))
         throw AppError(QStringLiteral("只有教育局用户才能编排试场"));
-    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("HKXXDM"), ColumnType::Text, 6), Field(QStringLiteral("XXMC"), ColumnType::Text, 60)},
-                                         {ColumnType::Text, ColumnType::Text}, ExamSchools(call.Db)));
+    return ProcResult::FromPacket(ExamSchoolPacket(call.Db));
 }
 
 ProcResult CandidateRows(const ProcCall& call)
@@ -517,5 +519,15 @@ void SeedExamRooms(Store& db, const QString& njm, const QStringList& shownSubjec
         ArrangeSubject(db, ParseNode(db, njm + shown), demo);
     RenumberGrade(db, njm, demo);
 }
+
+namespace exam {
+
+QByteArray ExamSchoolPacket(Store& db)
+{
+    return Packet(db, {Field(QStringLiteral("HKXXDM"), ColumnType::Text, 6), Field(QStringLiteral("XXMC"), ColumnType::Text, 60)},
+                  {ColumnType::Text, ColumnType::Text}, ExamSchools(db));
+}
+
+} // namespace exam
 
 } // namespace server::procs
