@@ -172,4 +172,69 @@ enum Op {
 inline constexpr Procedure Proc{"open_mb_xz", {"operation", "id", "kind", "county", "township", "community"}, {0}, true};
 } // namespace open_mb_xz
 
+// The bureau's and the schools' settings pages. "username" and "date" are the caller's full name
+// and the day the client sends beside its values; the server stamps its own.
+namespace open_sys_yd_sp_fzxzx {
+enum Op {
+    Kinds = 1,          // the approval levels of the change kinds of the school's grade
+    Transfers = 2,      // ... of the transfer kinds
+    CopyKinds = 11,     // the school's grade's change kinds to the same grade of every other school
+    CopyTransfers = 12, // ... its transfer kinds
+};
+inline constexpr Procedure Proc{"open_sys_yd_sp_fzxzx", {"school", "grade", "username", "date", "empty1", "empty2"},
+                                {Kinds, Transfers, CopyKinds, CopyTransfers}};
+} // namespace open_sys_yd_sp_fzxzx
+
+namespace open_sys_pj_bl {
+enum Op {
+    Counts = 1,       // STU_COUNT of the school's grade, STU_COUNT_ALL of the county's
+    CountyShares = 2, // PJFLGZM, A_MAX_ALL, E_MAX_ALL set for the county
+    Stored = 3,       // the school's grade's rows
+    Copy = 11,        // to the same grade of the county's other general senior schools
+};
+inline constexpr Procedure Proc{"open_sys_pj_bl", {"school", "grade", "year", "term", "username", "date"},
+                                {Counts, CountyShares, Stored, Copy}};
+} // namespace open_sys_pj_bl
+
+namespace open_xs_jbxx_config_zs {
+enum Op {
+    Schools = 1,      // a row per school having the grade, for the year
+    CountyLimits = 2, // MaxStu and MaxZG the city set for the county's grade (-1: none)
+    BeforeSave = 11,  // sent just before the change set; answers nothing
+};
+inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year", "username", "date"},
+                                {Schools, CountyLimits, BeforeSave}};
+} // namespace open_xs_jbxx_config_zs
+
+// "flag1", "flag2": "是"/"否" of adding and deleting for StoreAddDelete, else empty.
+namespace open_xs_jbxx_config_addedit {
+enum Op {
+    AddDelete = 1,       // the grade's add and delete row
+    Fields = 2,          // a row per governed student-record field
+    Copy = 11,           // the administrators' settings to the same grade of every other school
+    StoreAddDelete = 21, // the caller's group's adding and deleting: the bureau the administrators', a school the users'
+};
+inline constexpr Procedure Proc{"open_xs_jbxx_config_addedit", {"school", "grade", "flag1", "flag2"},
+                                {AddDelete, Fields, Copy, StoreAddDelete}};
+} // namespace open_xs_jbxx_config_addedit
+
+namespace open_xs_jbxx_config_zp {
+enum Op {
+    Students = 1,   // the class's students with their stored photo rights
+    ClassRight = 2, // SCHOOL_ADM, SCHOOL_USER: "1" where the grade's adding lets every photo be changed
+    Stored = 11,    // the class's stored rows, the base of a save
+};
+inline constexpr Procedure Proc{"open_xs_jbxx_config_zp", {"school", "grade", "class"}, {Students, ClassRight, Stored}};
+} // namespace open_xs_jbxx_config_zp
+
+// "value1", "value2": the grade twice (Items, Targets), or the source and the target grade (Copy).
+namespace open_xs_sz_item {
+enum Op {
+    Items = 1,
+    Targets = 2, // the grades a grade's items may be copied to
+    Copy = 11,   // the target's items replaced by copies of the source's
+};
+inline constexpr Procedure Proc{"open_xs_sz_item", {"value1", "value2", "username", "date"}, {Items, Targets, Copy}};
+} // namespace open_xs_sz_item
+
 } // namespace protocol

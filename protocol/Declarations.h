@@ -69,6 +69,8 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_sys_group::Proc, &open_sys_group_insertedit::Proc, &open_sys_userinfo::Proc, &open_sys_userinfo_insertedit::Proc,
     &open_sys_userinfo_xs::Proc, &open_sys_userinfo_jz::Proc, &open_sys_right_func::Proc, &open_sys_right_class::Proc,
     &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc, &open_mb_xz::Proc,
+    &open_sys_yd_sp_fzxzx::Proc, &open_sys_pj_bl::Proc, &open_xs_jbxx_config_zs::Proc, &open_xs_jbxx_config_addedit::Proc,
+    &open_xs_jbxx_config_zp::Proc, &open_xs_sz_item::Proc,
 };
 
 } // namespace protocol

@@ -6,6 +6,8 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+#include "platform/dataset/AppError.h"
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace print_tests {
 
@@ -237,9 +239,9 @@ TEST_F(PrintTest, ReportCardRowsAndPivotColumnsInOrder)
         EXPECT_EQ(results.Value(i, "PJSZID"), items.Value(i, "PJSZID"));
         EXPECT_FALSE(items.Value(i, "PJSZMC").toString().isEmpty());
     }
-    // An item number entered twice reaches the client, which refuses to print.
-    Db().Exec(QStringLiteral("INSERT INTO XS_SZ_ITEM (ID, NJM, PJNR, GUID_ID) VALUES (3, '11', '重复项目', 'dup')"));
-    EXPECT_EQ(Open(admin, proc, CjdRequest(admin, 22, QString(), "11", QString(), S1)).Count(), 6);
+    // A grade's item numbers are unique: a second item 3 never reaches the card.
+    EXPECT_THROW(Db().Exec(QStringLiteral("INSERT INTO XS_SZ_ITEM (ID, NJM, PJNR, GUID_ID) VALUES (3, '11', '重复项目', 'dup')")), AppError);
+    EXPECT_EQ(Open(admin, proc, CjdRequest(admin, 22, QString(), "11", QString(), S1)).Count(), 5);
 
     // Op 3: the school year of a past grade.
     const QString junior = FirstOfGrade(S2, "23");

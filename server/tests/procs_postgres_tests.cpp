@@ -128,6 +128,22 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
                                     QString::fromUtf8(demo::kTerm), QLatin1String(demo::kHeadTeacherClass), 1})
                                   .Values;
     EXPECT_EQ(limit, (QStringList{"-1", ""}));
+
+    // The settings pages make their rows where a school's grade has none, in the record's order.
+    const QString school1 = QLatin1String(demo::kSchool1);
+    const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+    const auto settings = [&](const QString& name, int op, const QVariantList& values) {
+        return Decode(registry.Call(db, bureau, name, QVariantList{op, bureau.UserKind, bureau.UserId, bureau.SXM} + values).Data);
+    };
+    db.Exec(QStringLiteral("DELETE FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '12'"), {school1});
+    EXPECT_EQ(settings(QStringLiteral("open_sys_yd_sp_fzxzx"), 1, {school1, "12", "", "", "", ""}).Count(),
+              db.Scalar(QStringLiteral("SELECT COUNT(DISTINCT YDM) FROM SYS_YD_SP_FZX")).toInt());
+    db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '12'"), {school1});
+    const Answer fields = settings(QStringLiteral("open_xs_jbxx_config_addedit"), 2, {school1, "12", "", ""});
+    ASSERT_GT(fields.Count(), 2);
+    EXPECT_EQ(fields.Value(0, QStringLiteral("FIELD")).toString(), QStringLiteral("SFZ"));
+    EXPECT_EQ(settings(QStringLiteral("open_xs_jbxx_config_zp"), 1, {school1, "11", QLatin1String(demo::kHeadTeacherClass)}).Count(),
+              db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {QLatin1String(demo::kHeadTeacherClass)}).toInt());
     const QString sfz = db.Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX")).toString();
     EXPECT_EQ(call(QStringLiteral("pub_return_sfz_count"), {QString(), sfz}).Values.value(1), QStringLiteral("1"));
 

@@ -1,7 +1,13 @@
-// The county's settings pages on the server: the township and community viewers.
+// The county's settings pages on the server: the township and community viewers, the approval
+// levels, evaluation shares, pupil limits, record permissions and evaluation items with what their
+// change sets may do, the copies only bureau accounts make, and the readers that follow them.
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "server/procedures/admin/AdminConfig.h"
+
+#include "platform/dataset/AppError.h"
+#include "protocol/Evaluation.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace settings_config_tests {
@@ -13,10 +19,72 @@ namespace {
 
 const QString kTownships = QStringLiteral("open_mb_xz");
 
+const QString kLevels = QStringLiteral("open_sys_yd_sp_fzxzx");
+const QString kShares = QStringLiteral("open_sys_pj_bl");
+const QString kLimits = QStringLiteral("open_xs_jbxx_config_zs");
+const QString kPermissions = QStringLiteral("open_xs_jbxx_config_addedit");
+const QString kPhotos = QStringLiteral("open_xs_jbxx_config_zp");
+const QString kItems = QStringLiteral("open_xs_sz_item");
+
 class SettingsConfig : public ProcsTest {
 protected:
     // The viewers' array: the caller's id before his kind.
     static QVariantList Xz(const SessionContext& s, int op) { return {op, s.UserId, s.UserKind, s.SXM, QString(), QString()}; }
+
+    // One change set of several rows (kind, old values, the new values that change); the first
+    // refusal's message, empty when every row was applied.
+    struct Change {
+        TUpdateKind Kind;
+        QVariantMap Old;
+        QVariantMap New;
+    };
+    QString Save(const SessionContext& s, const QString& table, const QList<Change>& changes)
+    {
+        QStringList names;
+        for (const Change& c : changes)
+            for (const QVariantMap* m : {&c.Old, &c.New})
+                for (auto it = m->constBegin(); it != m->constEnd(); ++it)
+                    if (!names.contains(it.key()))
+                        names << it.key();
+        TDeltaPacket delta;
+        for (const QString& n : names)
+            delta.Fields.append(TFieldDef{n, ftString, 100});
+        quint32 id = 0;
+        for (const Change& c : changes) {
+            TDeltaRow row;
+            row.ChangeId = ++id;
+            row.UpdateKind = c.Kind;
+            for (int i = 0; i < names.size(); ++i) {
+                if (c.Kind != ukInsert)
+                    row.OldValues.append(c.Old.value(names[i]));
+                if (c.Kind != ukDelete) {
+                    row.NewValues.append(c.New.contains(names[i]) ? c.New.value(names[i]) : c.Old.value(names[i]));
+                    if (c.Kind == ukModify && c.New.contains(names[i]))
+                        row.ChangedFields.append(i);
+                }
+            }
+            delta.Rows.append(row);
+        }
+        try {
+            for (const TRowOutcome& o : Resolver().Apply(s, table, delta, true).Rows)
+                if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
+                    return o.Message;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+
+    // A stored row as the page loaded it: these columns' texts by name.
+    QVariantMap Stored(const QString& table, const QStringList& columns, const QString& where, const QVariantList& binds)
+    {
+        QVariantMap row;
+        const QList<QVariantList> rows =
+            Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QLatin1String(", ")), table, where), binds);
+        for (int i = 0; !rows.isEmpty() && i < columns.size(); ++i)
+            row.insert(columns[i], rows[0][i].isNull() ? QVariant() : QVariant(rows[0][i].toString()));
+        return row;
+    }
 };
 
 TEST_F(SettingsConfig, TownshipsAndCommunitiesAreShownToAnySignedInUserWithTheIdBeforeTheKind)
@@ -39,6 +107,261 @@ TEST_F(SettingsConfig, TownshipsAndCommunitiesAreShownToAnySignedInUserWithTheId
     // The kind before the id (the usual head) is someone else's identity.
     EXPECT_FALSE(Refusal(user, kTownships, {12, user.UserKind, user.UserId, user.SXM, QString(), QString()}).isEmpty());
     EXPECT_FALSE(Refusal(user, kTownships, Xz(user, 99)).isEmpty());
+}
+
+TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString s1 = QLatin1String(demo::kSchool1), s3 = QLatin1String(demo::kSchool3);
+    const QStringList levelColumns{"XXDM", "YDM", "NJM", "SFZXXX", "SFJYJ", "SFDSJYJ", "LRR", "LRRQ"};
+    const QVariantMap level = Stored(QStringLiteral("SYS_YD_SP_FZX"), levelColumns, QStringLiteral("XXDM = ? AND YDM = '01' AND NJM = '11'"), {s1});
+    ASSERT_FALSE(level.isEmpty());
+    QVariantMap newLevel = level;
+    newLevel[QStringLiteral("YDM")] = QStringLiteral("99");
+    const QStringList rightColumns{"GUID_ID", "XXDM", "NJM", "SCHOOL_ADM_ADD", "SCHOOL_ADM_DEL", "SCHOOL_USER_ADD", "SCHOOL_USER_DEL"};
+    const QVariantMap grade = Stored(QStringLiteral("XS_JBXX_CONFIG_ADDDEL"), rightColumns, QStringLiteral("XXDM = ? AND NJM = '11'"), {s1});
+    ASSERT_FALSE(grade.isEmpty());
+    const QVariantMap item = Stored(QStringLiteral("XS_SZ_ITEM"), {"GUID_ID", "ID", "NJM", "PJNR"}, QStringLiteral("NJM = '11' AND ID = 1"), {});
+    const auto newItem = [](const char* njm, int id, const QString& text) {
+        return QVariantMap{{"GUID_ID", NewGuid()}, {"ID", QString::number(id)}, {"NJM", QLatin1String(njm)}, {"PJNR", text},
+                           {"PJFLM", "1"}, {"JFLXM", "02"}};
+    };
+    const QString text = item.value(QStringLiteral("PJNR")).toString();
+    const auto flip = [&](const char* column) {
+        return grade.value(QLatin1String(column)).toString() == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    };
+
+    const struct {
+        const char* Name;
+        SessionContext Who;
+        QString Table;
+        QList<Change> Changes;
+        QString Refusal; // empty: applied
+    } cases[] = {
+        {"an approval row inserted", bureau, "SYS_YD_SP_FZX", {{ukInsert, {}, newLevel}}, "审批设置的行由系统生成，不能增加或删除"},
+        {"an approval row deleted", bureau, "SYS_YD_SP_FZX", {{ukDelete, level, {}}}, "审批设置的行由系统生成，不能增加或删除"},
+        {"the city's level", bureau, "SYS_YD_SP_FZX", {{ukModify, level, {{"SFDSJYJ", "是"}}}}, "地市教育局的审核(批)设置不能在这里修改"},
+        {"the county's level", bureau, "SYS_YD_SP_FZX", {{ukModify, level, {{"SFJYJ", "否"}}}}, ""},
+        {"the users' adding by the bureau", bureau, "XS_JBXX_CONFIG_ADDDEL", {{ukModify, grade, {{"SCHOOL_USER_ADD", flip("SCHOOL_USER_ADD")}}}},
+         "教育局只能设置学校管理员和中心校用户的权限"},
+        {"the administrators' adding by the school", admin, "XS_JBXX_CONFIG_ADDDEL", {{ukModify, grade, {{"SCHOOL_ADM_ADD", flip("SCHOOL_ADM_ADD")}}}},
+         "学校管理员只能设置本校普通用户的权限"},
+        {"the administrators' deleting by the bureau", bureau, "XS_JBXX_CONFIG_ADDDEL",
+         {{ukModify, grade, {{"SCHOOL_ADM_DEL", flip("SCHOOL_ADM_DEL")}}}}, ""},
+        {"an item's text twice in a grade", bureau, "XS_SZ_ITEM", {{ukInsert, {}, newItem("11", 90, text)}},
+         QStringLiteral("存在相同的评价项目(%1)!").arg(text)},
+        {"an item's number twice in a grade", bureau, "XS_SZ_ITEM", {{ukInsert, {}, newItem("11", 1, QStringLiteral("新项目"))}},
+         "存在相同的序号(1)!"},
+        {"one new text in two grades", bureau, "XS_SZ_ITEM",
+         {{ukInsert, {}, newItem("12", 90, QStringLiteral("新项目"))}, {ukInsert, {}, newItem("15", 90, QStringLiteral("新项目"))}}, ""},
+        {"two new items of one text", bureau, "XS_SZ_ITEM",
+         {{ukInsert, {}, newItem("13", 91, QStringLiteral("新项目"))}, {ukInsert, {}, newItem("13", 92, QStringLiteral("新项目"))}},
+         "存在相同的评价项目(新项目)!"},
+        {"items by a school", admin, "XS_SZ_ITEM", {{ukInsert, {}, newItem("14", 90, QStringLiteral("新项目"))}}, "您没有使用该功能的权限"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Save(c.Who, c.Table, c.Changes).toStdString(), c.Refusal.toStdString());
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT SFJYJ FROM SYS_YD_SP_FZX WHERE XXDM = ? AND YDM = '01' AND NJM = '11'"), {s1}), QStringLiteral("否"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SCHOOL_USER_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'"), {s1}),
+              grade.value(QStringLiteral("SCHOOL_USER_ADD")).toString());
+    EXPECT_EQ(Text(QStringLiteral("SELECT SCHOOL_ADM_DEL FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'"), {s1}), flip("SCHOOL_ADM_DEL"));
+}
+
+TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndRequiredWhereTheCountyHasOne)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString s3 = QLatin1String(demo::kSchool3);
+    EXPECT_EQ(Open(bureau, kShares, Std(bureau, 2, {s3, "31", "", "", "", ""})).Value(0, QStringLiteral("A_MAX_ALL")).toString(),
+              QStringLiteral("20"));
+    const Answer counts = Open(bureau, kShares, Std(bureau, 1, {s3, "31", "", "", "", ""}));
+    EXPECT_EQ(counts.Value(0, QStringLiteral("STU_COUNT")).toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '31' AND XSZT = '01'"), {s3}));
+
+    // The page's save: every stored row of the school's grade goes, a row per item comes.
+    const auto save = [&](const QString& xxdm, const QString& item, const QString& a, const QString& e, bool deleteAll = true) {
+        QList<Change> changes;
+        if (deleteAll)
+            for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT GUID_ID FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31'"), {xxdm}))
+                changes.append({ukDelete,
+                                Stored(QStringLiteral("SYS_PJ_BL"), {"GUID_ID", "XXDM", "NJM", "PJFLGZM", "A_MAX", "E_MAX", "BS", "ISSEND"},
+                                       QStringLiteral("GUID_ID = ?"), {r[0]}),
+                                {}});
+        for (const protocol::EvaluationItem& i : protocol::kEvaluationItems) {
+            const bool chosen = item == QLatin1String(i.Code);
+            changes.append({ukInsert, {}, {{"GUID_ID", NewGuid()}, {"XXDM", xxdm}, {"NJM", "31"}, {"PJFLGZM", QLatin1String(i.Code)},
+                                           {"A_MAX", chosen ? a : QStringLiteral("20")}, {"E_MAX", chosen ? e : QStringLiteral("5")},
+                                           {"BS", "1"}, {"ISSEND", "1"}}});
+        }
+        return Save(bureau, QStringLiteral("SYS_PJ_BL"), changes);
+    };
+    const QString music = QString::fromUtf8(protocol::FindEvaluationItem(QStringLiteral("1110"))->Name);
+    const QString illegal = QStringLiteral("%1评价项目的比例输入非法，只能输入0-100的数!").arg(music);
+    const struct {
+        const char* A;
+        const char* E;
+        QString Refusal;
+    } cases[] = {
+        {"12.5", "5", illegal}, {"101", "5", illegal}, {"-1", "5", illegal}, {"20", "x", illegal},
+        {"", "5", QStringLiteral("%1的最大A比例不能为空，因为全县区有总的比例要求(不能超过20)").arg(music)},
+        {"100", "0", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + "/" + c.E);
+        EXPECT_EQ(save(s3, QStringLiteral("1110"), QString::fromUtf8(c.A), QString::fromUtf8(c.E)).toStdString(), c.Refusal.toStdString());
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {s3}), QStringLiteral("100"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND BS = '1'"), {s3}),
+              int(std::size(protocol::kEvaluationItems)));
+    // Not the whole set, and not a general senior school.
+    EXPECT_EQ(save(s3, QStringLiteral("1110"), "30", "5", false), QStringLiteral("评价比例必须按学校和年级整体保存"));
+    EXPECT_EQ(save(QLatin1String(demo::kSchool2), QStringLiteral("1110"), "30", "5"), QStringLiteral("只有普通高中的年级才能设置评价比例"));
+
+    // The copy reaches the other general senior school, for the bureau only.
+    Exec(bureau, kShares, Std(bureau, 11, {s3, "31", "", "", "", ""}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {QLatin1String(demo::kSchool7)}),
+              QStringLiteral("100"));
+    const SessionContext school = Session(QLatin1String(demo::kSchool3Admin));
+    EXPECT_FALSE(Refusal(school, kShares, Std(school, 11, {s3, "31", "", "", "", ""})).isEmpty());
+}
+
+TEST_F(SettingsConfig, PupilLimitsStayWithinTheCountysAndALimitOfNoneReachesTheRegister)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString xn = QString::fromUtf8(demo::kSchoolYear);
+    const Answer county = Open(bureau, kLimits, Std(bureau, 2, {"11", xn, "", ""}));
+    EXPECT_EQ(county.Value(0, QStringLiteral("MaxStu")).toInt(), 300);
+    // Every school of the grade has its row once the page opens it.
+    const Answer schools = Open(bureau, kLimits, Std(bureau, 1, {"11", xn, "", ""}));
+    ASSERT_EQ(schools.Count(), 2);
+    // A third school's 60 stands beside the two the page changes.
+    Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS (GUID_ID, XXDM, NJM, XN, MaxStu) VALUES ('third', ?, '11', ?, 60)"),
+              {QLatin1String(demo::kSchool2), xn});
+    const QStringList columns{"GUID_ID", "XXDM", "NJM", "XN", "MaxStu", "MAXZG"};
+    const auto row = [&](int i) {
+        return Stored(QStringLiteral("XS_JBXX_CONFIG_ZS"), columns, QStringLiteral("GUID_ID = ?"), {schools.Value(i, QStringLiteral("GUID_ID"))});
+    };
+    const auto save = [&](const char* first, const char* second) {
+        return Save(bureau, QStringLiteral("XS_JBXX_CONFIG_ZS"),
+                    {{ukModify, row(0), {{"MaxStu", QLatin1String(first)}}}, {ukModify, row(1), {{"MaxStu", QLatin1String(second)}}}});
+    };
+    const struct {
+        const char* First;
+        const char* Second;
+        QString Refusal;
+    } cases[] = {
+        {"100", "150", "保存失败！您设置的一年级学生各校总人数已超过市教育局设置的最大人数限制。"},
+        {"-1", "150", "市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！"},
+        {"", "150", "最大人数不能为空！"},
+        {"-2", "150", "最大人数必须为-1或其他有效整数！"},
+        {"100", "140", QString()},
+        {"0", "140", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.First) + "+" + c.Second);
+        EXPECT_EQ(save(c.First, c.Second).toStdString(), c.Refusal.toStdString());
+    }
+    // With the county unlimited a school's -1 passes and counts for nothing.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS_SX SET MaxStu = -1 WHERE NJM = '11'"));
+    EXPECT_EQ(save("-1", "500"), QString());
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS_SX SET MaxStu = 300 WHERE NJM = '11'"));
+    EXPECT_EQ(save("0", "140"), QString());
+
+    // The register reads the limit the page saved.
+    const QString s1 = QLatin1String(demo::kSchool1);
+    const QString limited = Text(QStringLiteral("SELECT XXDM FROM XS_JBXX_CONFIG_ZS WHERE NJM = '11' AND XN = ? AND MaxStu = 0"), {xn});
+    ASSERT_EQ(limited, s1);
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    EXPECT_EQ(Exec(user, QStringLiteral("pub_return_max_stu"), {s1, QStringLiteral("11"), xn, QString::fromUtf8(demo::kTerm),
+                                                                 QLatin1String(demo::kHeadTeacherClass), 1})
+                  .value(0),
+              QStringLiteral("0"));
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_FALSE(Refusal(school, kLimits, Std(school, 1, {"11", xn, "", ""})).isEmpty());
+}
+
+TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedByTheRegister)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
+    // Op 21 writes the caller's group: the bureau the administrators', the school its users'.
+    Exec(bureau, kPermissions, Std(bureau, 21, {s1, "12", "否", "是"}));
+    Exec(admin, kPermissions, Std(admin, 21, {s1, "12", "否", "否"}));
+    EXPECT_EQ(Db().Rows(QStringLiteral("SELECT SCHOOL_ADM_ADD, SCHOOL_ADM_DEL, SCHOOL_USER_ADD, SCHOOL_USER_DEL FROM XS_JBXX_CONFIG_ADDDEL "
+                                       "WHERE XXDM = ? AND NJM = '12'"),
+                        {s1})
+                  .value(0),
+              (QVariantList{"0", "1", "0", "0"}));
+    EXPECT_FALSE(Refusal(admin, kPermissions, Std(admin, 21, {s1, "12", "maybe", "否"})).isEmpty());
+
+    // Every governed field has its row; the school forbids its users one of grade 11.
+    const Answer fields = Open(admin, kPermissions, Std(admin, 2, {s1, "11", "", ""}));
+    EXPECT_EQ(fields.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '11'"), {s1}));
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_EDIT SET SCHOOL_USER = '1' WHERE XXDM = ? AND NJM = '11' AND FIELD = 'XM'"), {s1});
+    const QVariantMap name = Stored(QStringLiteral("XS_JBXX_CONFIG_EDIT"), {"GUID_ID", "XXDM", "NJM", "FIELD", "SCHOOL_USER", "SCHOOL_ADM"},
+                                    QStringLiteral("XXDM = ? AND NJM = '11' AND FIELD = 'XM'"), {s1});
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(Save(bureau, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}),
+              QStringLiteral("教育局只能设置学校管理员和中心校用户的权限"));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}), QString());
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {QLatin1String(demo::kHeadTeacherClass)});
+    const QVariantMap student = Stored(QStringLiteral("XS_JBXX"), {"XH", "XXDM", "NJM", "BJBH", "XM"}, QStringLiteral("XH = ?"), {xh});
+    EXPECT_EQ(Save(user, QStringLiteral("XS_JBXX"), {{ukModify, student, {{"XM", QStringLiteral("新名字")}}}}).toStdString(),
+              "您没有修改该年级学生姓名的权限");
+
+    // The administrators' settings reach the other school's grade; its users' stay; the bureau only.
+    const QString usersBefore = Text(QStringLiteral("SELECT SCHOOL_USER_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '12'"), {s5});
+    Exec(bureau, kPermissions, Std(bureau, 11, {s1, "12", "", ""}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SCHOOL_ADM_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '12'"), {s5}), QStringLiteral("0"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT SCHOOL_USER_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '12'"), {s5}), usersBefore);
+    EXPECT_EQ(Refusal(admin, kPermissions, Std(admin, 11, {s1, "12", "", ""})), QString::fromUtf8(server::procs::admin::kBureauOnly));
+
+    // Photo rights: a student's first row is new, a stored row keeps its key.
+    const QString fresh = Text(QStringLiteral("SELECT MIN(s.XH) FROM XS_JBXX s WHERE s.XXDM = ? AND s.XSZT = '01' AND NOT EXISTS "
+                                              "(SELECT 1 FROM XS_JBXX_CONFIG_ZP z WHERE z.XH = s.XH)"),
+                               {s1});
+    ASSERT_FALSE(fresh.isEmpty());
+    const QString bjbh = Text(QStringLiteral("SELECT BJBH FROM XS_JBXX WHERE XH = ?"), {fresh});
+    const QString njm = Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {fresh});
+    const Answer students = Open(admin, kPhotos, Std(admin, 1, {s1, njm, bjbh}));
+    EXPECT_EQ(students.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {bjbh}));
+    const auto photoRow = [&](const QString& adm, const QString& usr) {
+        return QVariantMap{{"GUID_ID", NewGuid()}, {"XH", fresh}, {"SCHOOL_ADM", adm}, {"SCHOOL_USER", usr}, {"BS", "1"}, {"ISSEND", "1"}};
+    };
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), {{ukInsert, {}, photoRow("0", "1")}}), QStringLiteral("学校管理员只能设置本校普通用户的权限"));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), {{ukInsert, {}, photoRow("", "0")}}), QString());
+    EXPECT_EQ(Open(admin, kPhotos, Std(admin, 11, {s1, njm, bjbh})).Count(),
+              Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_CONFIG_ZP z JOIN XS_JBXX s ON s.XH = z.XH WHERE s.BJBH = ?"), {bjbh}));
+}
+
+TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
+    const Answer kinds = Open(bureau, kLevels, Std(bureau, 1, {s1, "11", "", "", "", ""}));
+    EXPECT_EQ(kinds.Count(), Count(QStringLiteral("SELECT COUNT(DISTINCT YDM) FROM SYS_YD_SP_FZX")));
+    EXPECT_GT(Open(bureau, kLevels, Std(bureau, 2, {s1, "11", "", "", "", ""})).Count(), 0);
+
+    Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFJYJ = '否', SFZXXX = '是' WHERE XXDM = ? AND NJM = '11'"), {s1});
+    Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFDSJYJ = '是' WHERE XXDM = ? AND NJM = '11'"), {s5});
+    Exec(bureau, kLevels, Std(bureau, 11, {s1, "11", "", "", "", ""}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND (SFJYJ <> '否' OR SFZXXX <> '是')"), {s5}), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND SFDSJYJ = '是'"), {s5}), kinds.Count())
+        << "the city's level stays";
+    for (const char* account : {demo::kSchool1Admin, demo::kCentralSchoolAdmin}) {
+        const SessionContext s = Session(QLatin1String(account));
+        EXPECT_FALSE(Refusal(s, kLevels, Std(s, 12, {s1, "11", "", "", "", ""})).isEmpty()) << account;
+    }
+
+    // The target's items are replaced by copies of the source's.
+    Exec(bureau, kItems, Std(bureau, 11, {"11", "21", "", ""}));
+    EXPECT_EQ(Db().Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '21' ORDER BY ID")),
+              Db().Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '11' ORDER BY ID")));
+    const Answer targets = Open(bureau, kItems, Std(bureau, 2, {"11", "11", "", ""}));
+    EXPECT_EQ(targets.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM MB_NJ")) - 1);
 }
 
 } // namespace

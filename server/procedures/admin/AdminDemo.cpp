@@ -3,6 +3,7 @@
 // teachers' class grants and grade-entry grants by course and by module; the web accounts of two
 // classes' students and one class's parents; the bureau's second user and its exam schools' group.
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
 
@@ -158,6 +159,7 @@ void SeedAdminDemo(Store& db)
     AddDemoCodes(db, QStringLiteral("USERLX"), QStringLiteral("用户类型"),
                  {{"1", "教育局管理员", "JYJGLY"}, {"2", "教育局普通用户", "JYJPTY"}, {"3", "学籍管理员", "XJGLY"},
                   {"4", "学校普通用户", "XXPTYH"}, {"5", "中心校用户", "ZXXYH"}});
+    admin::SeedConfigDemo(db);
     if (!db.GetSchema().Table(QLatin1String(rights::kGroupTable)))
         return;
     const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear));

@@ -1,6 +1,7 @@
 // The administration's tables, its shared checks (the caller, the groups, the derived kinds, the
 // change log), its registrations and its demo rows.
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
 
@@ -205,6 +206,7 @@ void AddAdminTables(Schema& schema)
         .Audit()
         .Key({QStringLiteral("XXDM"), QStringLiteral("JSBH")});
     AddCodeTable(schema, QStringLiteral("USERLX"), 1, 20);
+    admin::AddConfigTables(schema);
 }
 
 void AddAdminProcedures(ProcedureRegistry& registry)
@@ -214,6 +216,7 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddWebAccountProcedures(registry);
     admin::AddRightProcedures(registry);
     admin::AddTownshipProcedures(registry);
+    admin::AddConfigProcedures(registry);
 }
 
 } // namespace server::procs

@@ -10,6 +10,9 @@ AreaModule AdminModule()
     // Its demo accounts are linked to the organisation's teachers and classes and grant the
     // courses' and modules' grade entry.
     m.After = {QStringLiteral("organisation"), QStringLiteral("courses")};
+    // The settings pages edit the approval levels, the record permissions, the evaluation shares
+    // and items those areas keep.
+    m.After << QStringLiteral("statuschange") << QStringLiteral("roll") << QStringLiteral("records") << QStringLiteral("evaluation");
     m.AddTables = procs::AddAdminTables;
     m.AddProcedures = procs::AddAdminProcedures;
     m.SeedDemo = procs::SeedAdminDemo;

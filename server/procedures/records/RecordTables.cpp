@@ -83,7 +83,7 @@ void AddRecordTables(Schema& schema)
                    QStringLiteral("XKM"), QStringLiteral("FXM")});
 
     // The county's quality-evaluation items of a grade, numbered by ID (the item's order, typed by
-    // the bureau, so not a key).
+    // the bureau, so not the key); a grade's texts and numbers are each unique.
     schema.AddTable(QLatin1String(kEvaluationItems))
         .Integer(QStringLiteral("ID"))
         .Text(QStringLiteral("NJM"), 2, NotNull)
@@ -95,7 +95,8 @@ void AddRecordTables(Schema& schema)
         .Text(QStringLiteral("ISSEND"), 1)
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
         .Key({QStringLiteral("GUID_ID")})
-        .Index({QStringLiteral("NJM"), QStringLiteral("ID")})
+        .Unique({QStringLiteral("NJM"), QStringLiteral("ID")})
+        .Unique({QStringLiteral("NJM"), QStringLiteral("PJNR")})
         .AllowChangeSets();
 
     // Quality evaluation: one result per student, term and evaluation item (PJSZID, the item's ID).
