@@ -1,5 +1,8 @@
 #include "admin/AdminPages.h"
 
+#include "admin/ConfigRSMFrm.h"
+#include "admin/ConfigSFrm.h"
+#include "admin/ConfigYdMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
 #include "shell/PageRegistry.h"
@@ -10,4 +13,8 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserSelectForm, TLinkSelectForm>();
     registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
+    registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
+    registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
+    registry.registerPage<TConfigYdManForm, TManBase3Form>();
+    registry.registerPage<TConfigRSManForm, TManBase3Form>();
 }

@@ -163,6 +163,14 @@ QByteArray LoadCountyGrades(const IndexRequest& r)
     return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ WHERE NJM IN ('31', '32', '33') ORDER BY NJM")));
 }
 
+// Kind 218: every grade of the county, for the bureau's settings by grade.
+QByteArray LoadSettingGrades(const IndexRequest& r)
+{
+    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ ORDER BY NJM")));
+}
+
 // Kind 359: a school's grade-subject nodes, of the subjects its exam school chose.
 QByteArray LoadSchoolGradeSubjects(const IndexRequest& r)
 {
@@ -784,6 +792,11 @@ const QList<KindRow>& KindTable()
         {4, 518, LoadRegisteringClasses},
         {4, 501, LoadGradeCourses},
         {4, 514, LoadItems},
+        // The settings pages: by the county's grades, by a school's grades, by a senior school's.
+        {0, 118, LoadArea},
+        {1, 218, LoadSettingGrades},
+        {2, 318, LoadGrades},
+        {2, 347, LoadSeniorGrades},
         // The users-and-rights pages: the schools' and the bureau's groups and their members.
         {0, 102, LoadArea},
         {0, 128, LoadArea},

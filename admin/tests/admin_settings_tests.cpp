@@ -1,0 +1,219 @@
+// The county's settings driven against the demo county's server in-process: the general settings
+// dialog's pages, defaults and saves page by page, and the bureau's hub with the approval levels.
+#include "admin/tests/admin_fixture.h"
+
+#include "admin/ConfigCommonFrm.h"
+#include "admin/ConfigRSMFrm.h"
+#include "admin/ConfigSFrm.h"
+#include "admin/ConfigYdMFrm.h"
+#include "core/DataUtils.h"
+#include "shell/PageDesc.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace admin_settings_tests {
+
+using namespace managetest;
+
+namespace {
+
+class AdminSettings : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        SignIn(server::demo::kBureauAdmin);
+    }
+    QString Stored(const QString& key)
+    {
+        return gateway->Db().Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {key}).toString();
+    }
+    // The dialog's keys that the county has stored.
+    QStringList StoredDialogKeys()
+    {
+        QStringList keys;
+        for (const TConfigKey& k : ConfigKeys())
+            if (!gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QString::fromUtf8(k.Key)}).isNull())
+                keys << QString::fromUtf8(k.Key);
+        return keys;
+    }
+};
+
+TEST_F(AdminSettings, AFreshCountyShowsTheDefaultsAndASaveWritesOnlyTheChangedPage)
+{
+    for (const TConfigKey& k : ConfigKeys())
+        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QString::fromUtf8(k.Key)});
+    TConfigCommonForm form;
+    form.show();
+    EXPECT_FALSE(form.actSave->isEnabled());
+    EXPECT_TRUE(form.cedtOutIP->isReadOnly());
+    form.LineEdit("cedtLocalIP2")->setText(QStringLiteral("10.0.0.2"));
+    EXPECT_FALSE(form.PageDirty[0]) << "set by the program, not typed";
+
+    form.pgcMain->setCurrentIndex(2);
+    for (const char* box : {"ckbXX", "ckbLJ", "ckbTJ", "ckbHB", "ckbBXBZ", "ckbBXJYYY", "ckbBXBS"})
+        EXPECT_TRUE(form.CheckBox(box)->isChecked()) << box;
+    EXPECT_FALSE(form.CheckBox("ckbSPRight")->isChecked());
+    EXPECT_FALSE(form.actSave->isEnabled()) << "loading marks nothing";
+
+    form.CheckBox("ckbXX")->click();
+    EXPECT_TRUE(form.PageDirty[2]);
+    // Another page and back: the change stays.
+    form.pgcMain->setCurrentIndex(3);
+    form.pgcMain->setCurrentIndex(2);
+    EXPECT_FALSE(form.CheckBox("ckbXX")->isChecked());
+
+    // Closing asks first; No keeps the dialog and its changes.
+    answers = {QMessageBox::No};
+    form.reject();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("系统设置尚未保存，确实要关闭吗?"));
+
+    form.actSaveExecute();
+    EXPECT_FALSE(form.actSave->isEnabled());
+    QStringList page2 = ConfigPageKeys(2);
+    EXPECT_EQ(page2.size(), 19);
+    QStringList stored = StoredDialogKeys();
+    page2.sort();
+    stored.sort();
+    EXPECT_EQ(stored, page2) << "exactly the changed page's keys";
+    EXPECT_EQ(Stored(QStringLiteral("休学")), QStringLiteral("否"));
+    EXPECT_EQ(Stored(QStringLiteral("留级")), QStringLiteral("是"));
+
+    // The hidden grade-entry switch goes with its page.
+    form.pgcMain->setCurrentIndex(3);
+    form.CheckBox("ckbXXKC")->click();
+    form.actSaveExecute();
+    EXPECT_EQ(Stored(QStringLiteral("SF_CJLR_XQ1")), QStringLiteral("否"));
+    EXPECT_EQ(Stored(QStringLiteral("SF_KC_SAME_XX")), QStringLiteral("是"));
+    form.hide();
+}
+
+TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate)
+{
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
+    auto* page = Page<TConfigYdManForm>(1);
+    ASSERT_TRUE(page);
+
+    ChooseNode(SchoolNode());
+    EXPECT_FALSE(page->cdsSysYdSP_FZX.Active());
+    TNaviNode grade = SchoolNode();
+    grade.Level = 2;
+    grade.Level2Code = QStringLiteral("11");
+    grade.Level2Name = QStringLiteral("一年级");
+    ChooseNode(grade);
+    ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_FZX));
+    EXPECT_FALSE(FieldText(page->cdsSysYdSP_FZX, "YDLook").isEmpty());
+
+    const auto all = [&](const char* field, const char* value) {
+        TClientDataSet& ds = page->cdsSysYdSP_FZX;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (FieldText(ds, field) != QString::fromUtf8(value))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(page->actCopy->isEnabled());
+    page->actSetAll->trigger();
+    EXPECT_TRUE(all("SFZXXX", "是"));
+    EXPECT_FALSE(page->actCopy->isEnabled()) << "unsaved rows are not copied";
+    page->actSelNo->trigger();
+    EXPECT_TRUE(all("SFJYJ", "否"));
+    page->actSelNo->trigger();
+    EXPECT_TRUE(all("SFZXXX", "否"));
+
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND "
+                                                  "(SFZXXX <> '否' OR SFJYJ <> '否')"),
+                                   {kSchool})
+                  .toInt(),
+              0);
+
+    // The transfers' tab loads its own rows; the copy asks and answers.
+    page->pgcMain->setCurrentIndex(1);
+    EXPECT_TRUE(teqa::hasRows(page->cdsSysYdSP_ZX));
+    EXPECT_EQ(page->TableName, QStringLiteral("SYS_YD_SP_ZX"));
+    answers = {QMessageBox::Yes};
+    page->actCopy->trigger();
+    EXPECT_EQ(messages.value(messages.size() - 2), QStringLiteral("确实要将%1一年级的设置复制到其他学校相同年级?").arg(kSchoolName));
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("操作成功!"));
+}
+
+TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
+{
+    const QStringList pages{QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm")};
+    OpenFunction(pages, QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblZS"), Qt::LeftButton);
+    auto* page = Page<TConfigRSManForm>(2);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->CfgData.Caption, QStringLiteral("%1学年各校学生人数设置").arg(kYear));
+    const auto grade = [](const char* code, const char* name) {
+        TNaviNode n;
+        n.Level = 1;
+        n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+        n.Level1Code = QLatin1String(code);
+        n.Level1Name = QString::fromUtf8(name);
+        return n;
+    };
+    // A senior grade: the city's 500 general pupils and no vocational limit on one line.
+    ChooseNode(grade("31", "高一"));
+    EXPECT_EQ(page->lblCount->text(), QStringLiteral("500 (普高)，职高不限制"));
+    ASSERT_EQ(page->cdsSysZS.RecordCount(), 2);
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    page->actInit0->trigger();
+    page->cdsSysZS.First();
+    EXPECT_EQ(FieldText(page->cdsSysZS, "MAXZG"), QStringLiteral("0")) << "the vocational column first";
+    EXPECT_NE(FieldText(page->cdsSysZS, "MaxStu"), QStringLiteral("0"));
+    page->actInit0->trigger();
+    EXPECT_EQ(FieldText(page->cdsSysZS, "MaxStu"), QStringLiteral("0"));
+    page->CancelData();
+
+    // Grade 11 under the city's 300: the sum and the "-1" are refused before anything is sent.
+    ChooseNode(grade("11", "一年级"));
+    EXPECT_EQ(page->lblCount->text(), QStringLiteral("300"));
+    const auto setBoth = [&](int first, int second) {
+        TClientDataSet& ds = page->cdsSysZS;
+        ds.First();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("MaxStu"))->SetAsInteger(first);
+        ds.Post();
+        ds.Next();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("MaxStu"))->SetAsInteger(second);
+        ds.Post();
+    };
+    const struct {
+        int First, Second;
+        QString Message; // empty: saved
+    } cases[] = {
+        {200, 150, QStringLiteral("保存失败！您设置的一年级学生各校总人数已超过市教育局设置的最大人数限制。")},
+        {-1, 150, QStringLiteral("市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！")},
+        {-2, 150, QStringLiteral("最大人数必须为-1或其他有效整数！")},
+        {0, 140, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.First);
+        failures.clear();
+        setBoth(c.First, c.Second);
+        ShortCut(Qt::Key_S);
+        if (c.Message.isEmpty()) {
+            EXPECT_FALSE(page->IsModified());
+        } else {
+            EXPECT_EQ(failures, QStringList{c.Message});
+            page->CancelData();
+        }
+    }
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11' AND XN = ?"), {kSchool, kYear}).toInt(),
+              0);
+}
+
+} // namespace
+
+} // namespace admin_settings_tests
