@@ -2,6 +2,7 @@
 
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
+#include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
@@ -17,4 +18,5 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
     registry.registerPage<TConfigRSManForm, TManBase3Form>();
+    registry.registerPage<TConfigXsManForm, TManBase3Form>();
 }

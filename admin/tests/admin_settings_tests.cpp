@@ -5,13 +5,16 @@
 #include "admin/ConfigCommonFrm.h"
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
+#include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "core/DataUtils.h"
 #include "shell/PageDesc.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -212,6 +215,72 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
     }
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11' AND XN = ?"), {kSchool, kYear}).toInt(),
               0);
+}
+
+TEST_F(AdminSettings, TheBureauEditsTheAdministratorsPermissions)
+{
+    TNaviNode grade = SchoolNode();
+    grade.Level = 2;
+    grade.Level2Code = QStringLiteral("11");
+    grade.Level2Name = QStringLiteral("一年级");
+
+    // The bureau: the administrators' boxes and column; the users' stay grey.
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm"),
+                  QStringLiteral("TConfigXsManForm")},
+                 QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblXS"), Qt::LeftButton);
+    auto* bureauPage = Page<TConfigXsManForm>(3);
+    ASSERT_TRUE(bureauPage && bureauPage->CfgData.IsBureau);
+    ChooseNode(grade);
+    ASSERT_TRUE(teqa::hasRows(bureauPage->cdsXsJbxxEdit));
+    EXPECT_TRUE(bureauPage->dckAdd->isEnabled());
+    EXPECT_FALSE(bureauPage->dckAdd2->isEnabled());
+    EXPECT_TRUE(bureauPage->actCopy->isEnabled());
+
+}
+
+TEST_F(AdminSettings, ASchoolForbidsItsUsersAFieldAndAddingFreesTheFields)
+{
+    TNaviNode grade = SchoolNode();
+    grade.Level = 2;
+    grade.Level2Code = QStringLiteral("11");
+    grade.Level2Name = QStringLiteral("一年级");
+    // A school's administrator: the ordinary users' side only, no copy.
+    SignIn(server::demo::kSchool1Admin);
+    OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm")}, QStringLiteral("系统设置(学校)"), 852);
+    QTest::mouseClick(Page<TConfigSelectXxForm>(0)->Link("lblXS"), Qt::LeftButton);
+    auto* page = Page<TConfigXsManForm>(1);
+    ASSERT_TRUE(page && !page->CfgData.IsBureau);
+    ChooseNode(grade);
+    ASSERT_TRUE(teqa::hasRows(page->cdsXsJbxxEdit)) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->dckAdd->isEnabled());
+    EXPECT_TRUE(page->dckAdd2->isEnabled());
+    EXPECT_FALSE(page->actCopy->isEnabled());
+
+    // Allowing the users to add frees every field: the grid has nothing to say meanwhile.
+    const bool adding = page->dckAdd2->isChecked();
+    page->dckAdd2->click();
+    EXPECT_EQ(page->dbgResult->isEnabled(), adding);
+    page->dckAdd2->click();
+    EXPECT_EQ(page->dbgResult->isEnabled(), !adding);
+    page->CancelData();
+
+    // Forbid the users one field and their deleting: op 21 and the field's row are saved.
+    ASSERT_TRUE(page->cdsXsJbxxEdit.Locate(QStringLiteral("FIELD"), QStringLiteral("XM")));
+    page->cdsXsJbxxEdit.Edit();
+    page->cdsXsJbxxEdit.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(QStringLiteral("0"));
+    page->cdsXsJbxxEdit.Post();
+    if (page->dckDel2->isChecked())
+        page->dckDel2->click();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT SCHOOL_USER FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '11' AND FIELD = 'XM'"),
+                                   {kSchool}).toString(),
+              QStringLiteral("0"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT SCHOOL_USER_DEL FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'"), {kSchool})
+                  .toString(),
+              QStringLiteral("0"));
+    EXPECT_FALSE(page->IsModified());
 }
 
 } // namespace
