@@ -3,6 +3,7 @@
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
 #include "admin/ConfigXSMFrm.h"
+#include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
@@ -19,4 +20,5 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
     registry.registerPage<TConfigRSManForm, TManBase3Form>();
     registry.registerPage<TConfigXsManForm, TManBase3Form>();
+    registry.registerPage<TConfigZPManForm, TManBase3Form>();
 }

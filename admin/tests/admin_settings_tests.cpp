@@ -6,6 +6,7 @@
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
 #include "admin/ConfigXSMFrm.h"
+#include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "core/DataUtils.h"
 #include "shell/PageDesc.h"
@@ -280,6 +281,34 @@ TEST_F(AdminSettings, ASchoolForbidsItsUsersAFieldAndAddingFreesTheFields)
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT SCHOOL_USER_DEL FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'"), {kSchool})
                   .toString(),
               QStringLiteral("0"));
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(AdminSettings, PhotoRightsKeepAStoredRowsKeyAndGiveAFreshStudentItsFirstRow)
+{
+    SignIn(server::demo::kSchool1Admin);
+    server::Store& db = gateway->Db();
+    const QString fresh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kClass}).toString();
+    db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {fresh});
+    const QList<QVariantList> kept = db.Rows(QStringLiteral("SELECT z.XH, z.GUID_ID FROM XS_JBXX_CONFIG_ZP z JOIN XS_JBXX s ON s.XH = z.XH "
+                                                            "WHERE s.BJBH = ? AND z.BS = '0' ORDER BY z.XH LIMIT 1"),
+                                             {kClass});
+    ASSERT_EQ(kept.size(), 1);
+
+    OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm"), QStringLiteral("TConfigZPManForm")},
+                 QStringLiteral("系统设置(学校)"), 852);
+    QTest::mouseClick(Page<TConfigSelectXxForm>(0)->Link("lblZP"), Qt::LeftButton);
+    auto* page = Page<TConfigZPManForm>(2);
+    ASSERT_TRUE(page && !page->CfgData.IsBureau);
+    ChooseNode(ClassNode());
+    ASSERT_TRUE(teqa::hasRows(page->cdsShowZP)) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified()) << "the working columns' start counts as loaded";
+    page->actNotAll->trigger();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SCHOOL_USER FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {fresh}).toString(), QStringLiteral("0"));
+    EXPECT_EQ(db.Rows(QStringLiteral("SELECT GUID_ID, BS, SCHOOL_USER FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {kept[0][0]}).value(0),
+              (QVariantList{kept[0][1], QStringLiteral("2"), QStringLiteral("0")}));
     EXPECT_FALSE(page->IsModified());
 }
 
