@@ -1,31 +1,18 @@
 #include "core/XsTzUtil.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/FitnessScoring.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Fields.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
 
 namespace {
 
-std::optional<int> ToInt(const QString& text)
-{
-    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    if (!integer.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<double> ToFloat(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
+using protocol::tncs::DecimalNumber;
+using protocol::tncs::WholeNumber;
 
 struct TBounds {
     int Min = 0;
@@ -70,31 +57,20 @@ QString Failure(const std::function<void()>& check)
 
 void CheckIntValue(const QString& label, const QString& value, int min, int max)
 {
-    const std::optional<int> v = ToInt(value);
-    if (!v || *v < min || *v > max)
-        throw AppError(QStringLiteral("%1应是一个不大于%2且不小于%3的整数!").arg(label, QString::number(max), QString::number(min)));
+    const QString fault = protocol::tncs::WholeValueFault(label, value, min, max);
+    if (!fault.isEmpty()) throw AppError(fault);
 }
 
 void CheckFloatValue(const QString& label, const QString& value, int min, int max)
 {
-    const std::optional<double> v = ToFloat(value);
-    if (!v || *v < min || *v > max)
-        throw AppError(QStringLiteral("%1应是一个不大于%2且不小于%3的浮点数!").arg(label, QString::number(max), QString::number(min)));
+    const QString fault = protocol::tncs::DecimalValueFault(label, value, min, max);
+    if (!fault.isEmpty()) throw AppError(fault);
 }
 
 void CheckMinSecValue(const QString& label, const QString& value, int min, int max)
 {
-    int sep = value.indexOf(QLatin1Char(':'));
-    if (sep < 0) sep = value.indexOf(QLatin1Char('\''));
-    if (sep < 0)
-        throw AppError(QStringLiteral("%1的格式应为\"分'秒\", 在分与秒之间加单引号''' !").arg(label));
-    const std::optional<int> seconds = ToInt(value.mid(sep + 1)), minutes = ToInt(value.left(sep));
-    // A negative second is as wrong as a 60th: the message asks for 0 to 59.
-    if (!seconds || !minutes || *seconds < 0 || *seconds >= 60)
-        throw AppError(QStringLiteral("%1的格式应为\"分'秒\", 秒必须在0到59之间").arg(label));
-    const qint64 total = qint64(*minutes) * 60 + *seconds;
-    if (total < min || total > max)
-        throw AppError(QStringLiteral("%1不能大于%2秒且不小于%3秒!").arg(label, QString::number(max), QString::number(min)));
+    const QString fault = protocol::tncs::MinSecValueFault(label, value, min, max);
+    if (!fault.isEmpty()) throw AppError(fault);
 }
 
 void CheckIntColumn(TClientDataSet& items, const TTzImportColumns& sheet, int column, const QString& itemCode)
@@ -114,7 +90,7 @@ void CheckFloatColumn(TClientDataSet& items, const TTzImportColumns& sheet, int 
     if (!bounds) return;
     WalkColumn(sheet, column, [&](int r, const QString& text, int row, int col, const QString& title) {
         if (Failure([&] { CheckFloatValue(QString(), text, bounds->Min, bounds->Max); }).isEmpty()) {
-            sheet.SetCell(r, column, QString::asprintf("%.1f", *ToFloat(text)));
+            sheet.SetCell(r, column, QString::asprintf("%.1f", *DecimalNumber(text)));
             return QString();
         }
         return QStringLiteral("单元格(%1,%2)%3格式不正确，应是一个不大于%4且不小于%5的浮点数!")
@@ -132,10 +108,10 @@ void CheckMinSecColumn(TClientDataSet& items, const TTzImportColumns& sheet, int
         const int sep = t.indexOf(QLatin1Char('\''));
         bool ok = sep >= 0;
         if (ok) {
-            const std::optional<int> seconds = ToInt(t.mid(sep + 1));
+            const std::optional<qint64> seconds = WholeNumber(t.mid(sep + 1));
             ok = seconds && *seconds >= 0 && *seconds <= 59;
             if (ok && bounds) {
-                const std::optional<int> minutes = ToInt(t.left(sep));
+                const std::optional<qint64> minutes = WholeNumber(t.left(sep));
                 const qint64 total = minutes ? qint64(*minutes) * 60 + *seconds : 0;
                 ok = minutes && total >= bounds->Min && total <= bounds->Max;
             }

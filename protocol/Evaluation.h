@@ -117,6 +117,33 @@ inline QString WrongLevelText(const EvaluationItem& item, const QString& name)
     return QStringLiteral("%1的评价等第不正确 ! %2，请从下拉框中选择").arg(name, QString::fromUtf8(rule));
 }
 
+// The sports-and-health levels by kind (YDJKM "1" extracurricular sport, "2" the fitness total;
+// empty: the items 2000 to 2300, A/P/E compared without regard to case), as stored; empty when
+// the text is none of them.
+inline QStringList YdjkLevels(const QString& kind)
+{
+    if (kind == QLatin1String("1"))
+        return {QStringLiteral("合格"), QStringLiteral("不合格")};
+    if (kind == QLatin1String("2"))
+        return {QStringLiteral("优秀"), QStringLiteral("合格"), QStringLiteral("不合格"), QStringLiteral("免测")};
+    return LevelsOf(LevelSet::APE);
+}
+inline QString YdjkLevelIn(const QString& kind, const QString& text)
+{
+    if (kind.isEmpty())
+        return LevelIn(LevelSet::APE, text);
+    return YdjkLevels(kind).contains(text) ? text : QString();
+}
+// The refusal of a level outside the kind's set (name: the student, for the items).
+inline QString YdjkWrongLevelText(const QString& kind, const QString& name)
+{
+    if (kind == QLatin1String("1"))
+        return QStringLiteral("课外活动评价等第只能是'合格','不合格' ！请从下拉框中选择");
+    if (kind == QLatin1String("2"))
+        return QStringLiteral("体能测试总评等第只能是'优秀','合格','不合格','免测' ！请从下拉框中选择");
+    return QStringLiteral("%1评价等第只能是'A','P','E' ！请从下拉框中选择").arg(name);
+}
+
 // The domain procedures: "mode" is the operation code, "item" the item code of the page or of the
 // component whose levels a mode reads.
 namespace open_pj_smys {
@@ -190,5 +217,42 @@ enum Op { Maxima = 1, Classes = 2, ClassRow = 3 };
 inline constexpr Procedure Proc{"open_pj_result", {"school", "grade", "year", "term", "class", "className", "students", "item"},
                                 {Maxima, Classes, ClassRow}};
 } // namespace open_pj_result
+
+// The sports-and-health domain. The fitness test's pages send the item (TNCSM) and the sex (XBM,
+// "0" boys, "1" girls) of their node; the domain's pages send the item (PJFLGZM) or the kind
+// (YDJKM: "1" extracurricular sport, "2" the fitness total) they keep. BZ_FIELD is the result
+// field of the physical-health standard records that the import reads.
+namespace open_pj_ydjk {
+enum Op {
+    Students = 1, SelfEvaluations = 2, PeerEvaluations = 3, KindLevels = 4,
+    SexStudents = 11, Results = 12, Standards = 13, ThirdClassChoices = 14, Choices = 15, TestedGroups = 16,
+    ItemScores = 17, GroupResults = 18, DeleteGroupResults = 19,
+    Credits = 21, HealthStandard = 22, Extracurricular = 23, FitnessTotal = 24, LowestItem = 25, YearAwards = 26,
+    YearSelfEvaluations = 27, YearPeerEvaluations = 28, Evaluations = 29,
+    ComponentLevels = 31, LastHealthStandard = 32, Awards = 33, HealthRecords = 41
+};
+inline constexpr Procedure Proc{"open_pj_ydjk", {"school", "year", "term", "grade", "class", "item", "TNCSM", "YDJKM", "XBM", "BZ_FIELD"},
+                                {Students, SelfEvaluations, PeerEvaluations, KindLevels, SexStudents, Results, Standards,
+                                 ThirdClassChoices, Choices, TestedGroups, ItemScores, GroupResults, DeleteGroupResults, Credits,
+                                 HealthStandard, Extracurricular, FitnessTotal, LowestItem, YearAwards, YearSelfEvaluations,
+                                 YearPeerEvaluations, Evaluations, ComponentLevels, LastHealthStandard, Awards, HealthRecords}};
+} // namespace open_pj_ydjk
+
+namespace open_pj_ydjk_check {
+using namespace pj_check;
+inline constexpr Procedure Proc{"open_pj_ydjk_check",
+                                {"XH", "XM", "item", "YDJKM", "value1", "value2", "value3", "value4", "value5", "value6", "JFDJSM"},
+                                {Validate, Derive}};
+} // namespace open_pj_ydjk_check
+
+// The evaluation's query and statistics pages: a class's students, one student's levels of every
+// item or of the four domains; a grade's classes, one class's counts of an item's levels or of the
+// domain levels.
+namespace open_pj_query {
+enum Op { Students = 1, StudentLevels = 2, DomainLevels = 3, Classes = 11, ItemCounts = 12, DomainCounts = 13 };
+inline constexpr Procedure Proc{"open_pj_query",
+                                {"year", "term", "school", "grade", "class", "className", "XH", "students", "item"},
+                                {Students, StudentLevels, DomainLevels, Classes, ItemCounts, DomainCounts}};
+} // namespace open_pj_query
 
 } // namespace protocol

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace server {
@@ -198,6 +199,28 @@ private:
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
+    QVariantMap m_serverValues; // the row's values that its check decided
+    // Puts the server's values in place of the client's; they go back to the client too.
+    void TakeServerValues(QList<Assignment>& assignments, const std::function<QVariant(const ColumnDef*)>& oldOf) const
+    {
+        for (auto it = m_serverValues.constBegin(); it != m_serverValues.constEnd(); ++it) {
+            const ColumnDef* c = m_table.Column(it.key());
+            if (!c || !m_table.IsWritable(c->Name))
+                continue;
+            auto a = std::find_if(assignments.begin(), assignments.end(), [&](const Assignment& x) { return x.Column == c; });
+            if (a != assignments.end())
+                a->Value = it.value();
+            else
+                assignments.append({c, it.value(), oldOf(c)});
+        }
+    }
+    void AddServerValues(TRowOutcome& outcome) const
+    {
+        for (auto it = m_serverValues.constBegin(); it != m_serverValues.constEnd(); ++it) {
+            if (const ColumnDef* c = m_table.Column(it.key()))
+                AddRefreshed(outcome, *c, it.value());
+        }
+    }
     QVariant m_logTime;
     // Change-log rows waiting for one statement of many rows, with the delta row of each.
     QVariantList m_logBinds;
@@ -318,9 +341,12 @@ TRowOutcome Applier::ApplyRow(int index)
 {
     m_row = index;
     const TDeltaRow& row = m_delta.Rows[index];
+    m_serverValues.clear();
     if (m_check) {
         try {
-            m_check(m_session, m_table, MakeChangeRow(row));
+            ChangeRow change = MakeChangeRow(row);
+            change.ServerValues = &m_serverValues;
+            m_check(m_session, m_table, change);
         } catch (const AppError& e) {
             throw RowFailure{kReconcileFailed, e.message()};
         }
@@ -360,6 +386,7 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
 
     if (!m_table.KeptOnReplace.isEmpty())
         Replace(row, assignments);
+    TakeServerValues(assignments, [](const ColumnDef*) { return QVariant(); });
 
     QStringList names, marks;
     QVariantList binds;
@@ -392,6 +419,7 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
         if (m_refreshId)
             AddRefreshed(outcome, *identity, id);
     }
+    AddServerValues(outcome);
     if (m_refreshId) {
         for (const Assignment& a : assignments) {
             if (a.Column == m_enteredBy || a.Column == m_enteredOn || a.Column == m_modifiedBy
@@ -463,6 +491,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         assignments.append({m_modifiedBy, m_session.FullName, oldOf(m_modifiedBy)});
     if (m_modifiedOn)
         assignments.append({m_modifiedOn, StampDate(*m_modifiedOn), oldOf(m_modifiedOn)});
+    TakeServerValues(assignments, oldOf);
 
     QStringList terms;
     QVariantList whereBinds;
@@ -507,6 +536,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
     TRowOutcome outcome;
     outcome.ChangeId = row.ChangeId;
     outcome.Applied = true;
+    AddServerValues(outcome);
     QList<LogEntry> entries;
     for (const Assignment& a : assignments) {
         entries.append({a.Column->Name, a.Old, a.Value});

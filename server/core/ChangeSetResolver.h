@@ -160,6 +160,10 @@ struct ChangeRow {
     RowValues NewValues;
     // The change set's memo while the resolver applies it; nullptr for a row checked alone.
     ChangeSetMemo* Memo = nullptr;
+    // Values the server decides for an inserted or modified row (a score it computes): a check
+    // puts them here, the resolver writes them in place of the client's and sends them back as
+    // refreshed values. nullptr for a row checked alone.
+    QVariantMap* ServerValues = nullptr;
 };
 
 quint64 MemoGeneration(Store& db, const QStringList& tables);

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace server {
 class Store;
@@ -24,6 +25,21 @@ inline constexpr const char* kProjectParts[] = {"NR_FXWT", "NR_ZDFA", "NR_GZTY",
 // The level op 11 derives for an item from the values its check sends (value1, value2, ...):
 // empty when a component is missing or the item combines nothing.
 QString DeriveLevel(const QString& item, const QStringList& values);
+// The sports-and-health domain's own tables.
+inline constexpr const char* kKindLevels = "XS_PJ_YDJK";           // YDJKM "1" extracurricular sport, "2" fitness total
+inline constexpr const char* kFitnessResults = "XS_PJ_YDJK_TNCS";  // a result per student, item and school year
+inline constexpr const char* kPrescribed = "XS_PJ_YDJK_GDXC";      // the school's prescribed item per grade and sex
+inline constexpr const char* kFitnessStandards = "MB_TNCS_BZ";     // the score a result earns per item, grade, sex
+
+// The level op 11 of the sports-and-health check derives: for kind "2" (the fitness total) from the
+// three test classes' scores, for items 2100 to 2300 from the year's values (credits, physical-health
+// rating, extracurricular sport, fitness total, lowest item score, awards), for 2000 from the three
+// year levels, the third year's rating and the awards. Empty when a component is missing.
+QString DeriveYdjkLevel(const QString& item, const QString& kind, const QStringList& values);
+// The index nodes of a class's fitness items of a test class ("1" to "3"): code TNCSM + sex, name.
+QList<QVariantList> FitnessItemNodes(Store& db, const QString& testClass, const QString& xxdm, const QString& njm,
+                                     const QString& xn);
+
 // Whether op 1 holds the item's level to the derived one: the setting SF_GZPJ_RESULT_CHECK_<item>
 // ("是" by default for "1000" only); an item without such a setting is not held.
 bool ChecksDerivedLevel(Store& db, const QString& item);
@@ -32,5 +48,8 @@ bool ChecksDerivedLevel(Store& db, const QString& item);
 void AddQualityEvaluationTables(Schema& schema);
 void AddQualityEvaluationProcedures(ProcedureRegistry& registry);
 void SeedQualityEvaluationDemo(Store& db);
+void AddYdjkTables(Schema& schema);
+void AddYdjkProcedures(ProcedureRegistry& registry);
+void SeedYdjkDemo(Store& db);
 
 } // namespace server::procs

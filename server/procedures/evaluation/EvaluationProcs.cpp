@@ -6,7 +6,7 @@
 // the item to it) or derive its level (op 11). What a client could skip, the change sets of the
 // evaluation rows check again: the item, the term, the level, the review lock and the class's A
 // and E maxima.
-#include "server/procedures/evaluation/Evaluation.h"
+#include "server/procedures/evaluation/EvaluationSupport.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Evaluation.h"
@@ -25,9 +25,10 @@
 
 namespace server::procs {
 
-namespace {
+// What the sports-and-health procedures (YdjkProcs.cpp) share with the other domains' is declared
+// in EvaluationSupport.h.
+namespace evaluation {
 
-using namespace evaluation;
 using protocol::EvaluationItem;
 
 const QString kLevels = QLatin1String(records::kSeniorEvaluations);
@@ -126,9 +127,8 @@ AnswerColumn Key() { return {QStringLiteral("s.XH"), QStringLiteral("XH"), Colum
 // Every declared column of a table of per-student rows (alias r) of the class's students, with
 // the student's name where the rows are only shown (rows a page saves back carry the table's
 // columns alone); filtered further by where (":year", ":term" ... as binds after the class's).
-enum class Named { No, Yes };
-ProcResult ClassRows(const ProcCall& call, const QString& table, const QString& where, const QVariantList& binds,
-                     Named named = Named::Yes, const QString& order = QStringLiteral("s.BNBH, s.XH, r.ID"))
+ProcResult ClassRows(const ProcCall& call, const QString& table, const QString& where, const QVariantList& binds, Named named,
+                     const QString& order)
 {
     RequireClass(call);
     QList<AnswerColumn> columns = DeclaredColumns(call.Db, table, QStringLiteral("r"), {QStringLiteral("*")});
@@ -178,6 +178,8 @@ QString SubjectOf(const QString& item)
 {
     static const QHash<QString, QString> subjects{
         {QStringLiteral("11"), QStringLiteral("音乐")},       {QStringLiteral("12"), QStringLiteral("美术")},
+        {QStringLiteral("21"), QStringLiteral("体育")},       {QStringLiteral("22"), QStringLiteral("体育")},
+        {QStringLiteral("23"), QStringLiteral("体育")},
         {QStringLiteral("34"), QStringLiteral("信息技术")},   {QStringLiteral("35"), QStringLiteral("通用技术")},
         {QStringLiteral("41"), QStringLiteral("研究性学习")}, {QStringLiteral("42"), QStringLiteral("社会实践")},
         {QStringLiteral("43"), QStringLiteral("社区服务")}};
@@ -491,9 +493,10 @@ QString StoredReview(Store& db, const QString& table, const RowValues& old, bool
     return TextOf(db.Scalar(QStringLiteral("SELECT SFSH FROM %1 WHERE %2").arg(table, where), binds));
 }
 
-// What both evaluation tables hold: the term's rows only, the review lock, and no review by a
-// school.
-void CheckReviewAndTerm(Store& db, const SessionContext& s, const ChangeRow& row, const QString& table, bool itemKeyed)
+// What the evaluation tables hold: the term's rows only (the school year's for a table kept by
+// year), the review lock, and no review by a school.
+void CheckReviewAndTerm(Store& db, const SessionContext& s, const ChangeRow& row, const QString& table, bool itemKeyed,
+                        bool wholeYear)
 {
     const QString xn = Remembered<QString>(row, QStringLiteral("pj:year"), {QLatin1String(core::kConfigTable)},
                                            [&] { return Setting(db, QLatin1String(core::kCfgSchoolYear)); });
@@ -501,7 +504,9 @@ void CheckReviewAndTerm(Store& db, const SessionContext& s, const ChangeRow& row
                                            [&] { return Setting(db, QLatin1String(core::kCfgTerm)); });
     const bool bureau = protocol::IsBureau(s.UserKind);
     const auto inTerm = [&](const RowValues& v) {
-        if (Value(v, "XN") != xn || Value(v, "XQ") != xq)
+        if (wholeYear && Value(v, "XN") != xn)
+            throw AppError(QStringLiteral("只能保存当前学年(%1)的评价数据").arg(xn));
+        if (!wholeYear && (Value(v, "XN") != xn || Value(v, "XQ") != xq))
             throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
     };
     QString stored;
@@ -619,10 +624,11 @@ void CheckCriteriaRow(Store& db, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
 }
 
-} // namespace
+} // namespace evaluation
 
 void AddQualityEvaluationProcedures(ProcedureRegistry& registry)
 {
+    using namespace evaluation;
     namespace smys = protocol::open_pj_smys;
     namespace tjsj = protocol::open_pj_tjsj;
     namespace ldjn = protocol::open_pj_ldjn;

@@ -160,8 +160,57 @@ struct ResultCheck {
     bool Default;
 };
 constexpr ResultCheck kResultChecks[] = {{"1110", false}, {"1100", false}, {"1200", false}, {"1000", true},
-                                         {"2100", false}, {"2000", false}, {"3100", false}, {"3510", false},
-                                         {"3500", false}};
+                                         {"TNCS", false}, {"2100", false}, {"2000", false}, {"3100", false},
+                                         {"3510", false}, {"3500", false}};
+
+// The sports-and-health domain:
+//   - the fitness total from the three test classes' scores: 优秀 when all three are 60 or more,
+//     不合格 when one is under 30 or missing, else 合格;
+//   - a year (2100 to 2300) from credits, the physical-health rating, the extracurricular sport,
+//     the fitness total, the lowest item score and the awards: E when the sport or the total is
+//     不合格, A when the total is 优秀, the rating 良好 or better and no item under 60, else P;
+//   - the domain (2000) from the three years, the last year's rating and the awards: E when a
+//     year is E, A when two years are A or one is A with an award, else P.
+QString FitnessTotal(const QStringList& scores)
+{
+    bool excellent = true;
+    for (int i = 0; i < 3; ++i) {
+        bool number = false;
+        const int score = scores.value(i).trimmed().toInt(&number);
+        if (!number || score < 30)
+            return QStringLiteral("不合格");
+        excellent = excellent && score >= 60;
+    }
+    return excellent ? QStringLiteral("优秀") : QStringLiteral("合格");
+}
+
+QString YearLevel(const QStringList& values)
+{
+    const QString rating = values.value(1).trimmed(), sport = values.value(2).trimmed(), total = values.value(3).trimmed();
+    if (sport.isEmpty() || total.isEmpty())
+        return QString();
+    const QString failed = QStringLiteral("不合格");
+    if (sport == failed || total == failed)
+        return QStringLiteral("E");
+    bool number = false;
+    const int lowest = values.value(4).trimmed().toInt(&number);
+    const bool good = rating == QStringLiteral("优秀") || rating == QStringLiteral("良好");
+    return total == QStringLiteral("优秀") && good && number && lowest >= 60 ? QStringLiteral("A") : QStringLiteral("P");
+}
+
+QString DomainLevel(const QStringList& values)
+{
+    int a = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString level = protocol::LevelIn(LevelSet::APE, values.value(i).trimmed());
+        if (level.isEmpty())
+            return QString();
+        if (level == QLatin1String("E"))
+            return level;
+        a += level == QLatin1String("A");
+    }
+    return a >= 2 || (a == 1 && HasAward(values.value(4))) ? QStringLiteral("A") : QStringLiteral("P");
+}
 
 } // namespace
 
@@ -178,6 +227,15 @@ QString DeriveLevel(const QString& item, const QStringList& values)
             return Combined(rule, values);
     }
     return QString();
+}
+
+QString DeriveYdjkLevel(const QString& item, const QString& kind, const QStringList& values)
+{
+    if (kind == QLatin1String("2"))
+        return FitnessTotal(values);
+    if (item == QLatin1String("2100") || item == QLatin1String("2200") || item == QLatin1String("2300"))
+        return YearLevel(values);
+    return item == QLatin1String("2000") ? DomainLevel(values) : QString();
 }
 
 bool ChecksDerivedLevel(Store& db, const QString& item)

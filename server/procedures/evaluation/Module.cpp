@@ -9,9 +9,18 @@ AreaModule EvaluationModule()
     m.Name = "evaluation";
     // Its demo levels belong to the records' students; the level sets join the courses' code table.
     m.After = {QStringLiteral("records"), QStringLiteral("courses"), QStringLiteral("termrecords")};
-    m.AddTables = procs::AddQualityEvaluationTables;
-    m.AddProcedures = procs::AddQualityEvaluationProcedures;
-    m.SeedDemo = procs::SeedQualityEvaluationDemo;
+    m.AddTables = [](Schema& schema) {
+        procs::AddQualityEvaluationTables(schema);
+        procs::AddYdjkTables(schema);
+    };
+    m.AddProcedures = [](ProcedureRegistry& registry) {
+        procs::AddQualityEvaluationProcedures(registry);
+        procs::AddYdjkProcedures(registry);
+    };
+    m.SeedDemo = [](Store& db) {
+        procs::SeedQualityEvaluationDemo(db);
+        procs::SeedYdjkDemo(db);
+    };
     return m;
 }
 

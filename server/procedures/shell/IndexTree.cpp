@@ -6,6 +6,7 @@
 #include "protocol/Shell.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/evaluation/Evaluation.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/records/Records.h"
 #include "server/procedures/shell/Shell.h"
@@ -225,16 +226,30 @@ QByteArray LoadClasses(const IndexRequest& r)
 }
 
 // Kind 308: the senior general classes (the quality evaluation's), with the composite code of
-// kind 301.
-QByteArray LoadSeniorGeneralClasses(const IndexRequest& r)
+// kind 301; kind 360 those of the last year (the domain total's).
+QByteArray SeniorGeneralClasses(const IndexRequest& r, bool lastYear)
 {
     QList<QVariantList> rows;
     for (const QVariantList& c : VisibleClasses(r)) {
         const QString njm = c.value(1).toString(), bjlxm = c.value(2).toString();
-        if (njm.startsWith(u'3') && (bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03")))
+        if (njm.startsWith(u'3') && (!lastYear || njm == QLatin1String("33"))
+            && (bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03")))
             rows.append({c.value(0).toString() + u'_' + njm + u'_' + bjlxm, c.value(3)});
     }
     return CodeNamePacket(r.Db(), rows);
+}
+QByteArray LoadSeniorGeneralClasses(const IndexRequest& r) { return SeniorGeneralClasses(r, false); }
+QByteArray LoadSeniorLastYearClasses(const IndexRequest& r) { return SeniorGeneralClasses(r, true); }
+
+// Kinds 420 to 422: a class's fitness items of the first, second (the school's prescribed choice
+// for the grade) and third test class, one node per item and sex.
+QByteArray LoadFitnessItems(const IndexRequest& r)
+{
+    const QStringList parts = r.Codes.value(2).split(u'_');
+    rights::RequireSchoolScope(r.Call, r.Codes.value(1));
+    if (!rights::InClassScope(r.Db(), r.Session(), r.Function(), parts.value(0)))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), evaluation::FitnessItemNodes(r.Db(), QString::number(r.Kind - 419), r.Codes.value(1), parts.value(1), r.XN));
 }
 
 // Kind 310: the grades of the school in the term (the class page works on grade nodes); a
@@ -753,6 +768,11 @@ const QList<KindRow>& KindTable()
         {2, 306, LoadExamClasses},
         {2, 307, LoadExamClasses},
         {2, 308, LoadSeniorGeneralClasses},
+        {2, 347, LoadSeniorGrades},
+        {2, 360, LoadSeniorLastYearClasses},
+        {3, 420, LoadFitnessItems},
+        {3, 421, LoadFitnessItems},
+        {3, 422, LoadFitnessItems},
         {2, 352, LoadExamClasses},
         {2, 357, LoadExamClasses},
         {2, 362, LoadClasses},

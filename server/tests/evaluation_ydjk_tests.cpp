@@ -1,0 +1,319 @@
+// The sports-and-health domain on the server: how a fitness result is read, checked and scored
+// (the rules both sides share), the server's own score in place of the client's, one personal item
+// a student and year, the guards of the prescribed choices and of their deletion, the derived
+// levels, and the modes the fitness pages load from over the demo county.
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Evaluation.h"
+#include "protocol/FitnessScoring.h"
+#include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/evaluation/Evaluation.h"
+#include "server/rights/Rights.h"
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace evaluation_ydjk_tests {
+
+using namespace server;
+using namespace server::test;
+namespace tncs = protocol::tncs;
+
+namespace {
+
+const QString kSchool = QLatin1String(demo::kSchool3);
+const QString kFirst = QStringLiteral("20223301");  // 高三(1)班: every second student has his own item
+const QString kSecond = QStringLiteral("20223302"); // 高三(2)班: nobody has
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+const QString kResults = QStringLiteral("XS_PJ_YDJK_TNCS");
+const QString kChoices = QStringLiteral("XS_PJ_YDJK_GDXC");
+
+class YdjkTest : public ProcsTest {
+protected:
+    // The class's students of a sex in number order.
+    QStringList StudentsOf(const QString& bjbh, const QString& sex)
+    {
+        QStringList xh;
+        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XBM = ? AND XSZT = '01' "
+                                                              "ORDER BY BNBH, XH"),
+                                               {bjbh, sex}))
+            xh << r[0].toString();
+        return xh;
+    }
+    QString Name(const QString& xh) { return Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}); }
+    static QVariantMap NewResult(const QString& xh, const QString& item, const QString& cj)
+    {
+        return {{"XH", xh}, {"XXDM", kSchool}, {"TNCSM", item}, {"CJ", cj}, {"DF", "100"}, {"JFDJSM", "优秀"}, {"SFSH", "否"},
+                {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}};
+    }
+    // A change set modifying the stored row of the table found by where, as the page sends it.
+    TRowOutcome Modify(const SessionContext& s, const QString& table, const QString& where, const QVariantList& binds,
+                       const QVariantMap& changes)
+    {
+        const QStringList columns = table == kChoices
+                                        ? QStringList{"GUID_ID", "XXDM", "XN", "NJM", "XBM", "TNCSM"}
+                                        : QStringList{"ID", "XH", "XXDM", "TNCSM", "CJ", "DF", "JFDJSM", "SFSH", "XN", "XQ", "NJM"};
+        const QList<QVariantList> stored =
+            Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(u','), table, where), binds);
+        EXPECT_EQ(stored.size(), 1) << where.toStdString();
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        for (int i = 0; i < columns.size(); ++i) {
+            delta.Fields.append(TFieldDef{columns[i], ftString, 100});
+            const QVariant old = stored.value(0).value(i).toString();
+            row.OldValues.append(old);
+            row.NewValues.append(changes.value(columns[i], old));
+            if (changes.contains(columns[i]))
+                row.ChangedFields.append(i);
+        }
+        delta.Rows = {row};
+        return Apply(s, table, delta);
+    }
+    QVariantMap Stored(const QString& xh, const QString& item)
+    {
+        const QList<QVariantList> rows =
+            Db().Rows(QStringLiteral("SELECT CJ, DF, JFDJSM FROM XS_PJ_YDJK_TNCS WHERE XH = ? AND TNCSM = ? AND XN = ?"), {xh, item, kYear});
+        if (rows.isEmpty())
+            return {};
+        return {{"CJ", rows[0][0].toString()}, {"DF", rows[0][1].toString()}, {"JFDJSM", rows[0][2].toString()}};
+    }
+    // [school, year, term, grade, class, item, TNCSM, YDJKM, XBM, BZ_FIELD] of open_pj_ydjk.
+    QVariantList Ydjk(const SessionContext& s, int mode, const QString& bjbh, const QString& item, const QString& sex,
+                      const QString& grade = QStringLiteral("33"), const QString& field = QString())
+    {
+        return Std(s, mode, {kSchool, kYear, kTerm, grade, bjbh, QString(), item, QString(), sex, field});
+    }
+};
+
+TEST_F(YdjkTest, ResultsAreReadCheckedAndScoredByOneRule)
+{
+    tncs::ItemRule run{QStringLiteral("1000米跑"), QLatin1String(tncs::kMinSec), 0, 150, 600, true, true};
+    tncs::ItemRule jump{QStringLiteral("立定跳远"), QLatin1String(tncs::kWhole), 0, 50, 350, false, false};
+    tncs::ItemRule sprint{QStringLiteral("50 米跑"), QLatin1String(tncs::kDecimal), 1, 5, 20, false, true};
+    const QList<tncs::Standard> runLadder{{"3'20", "100"}, {"4'00", "60"}, {"4'10", "59"}, {"5'00", "30"}, {"5'10", "29"}};
+    const QList<tncs::Standard> jumpLadder{{"250", "100"}, {"200", "60"}, {"190", "59"}, {"170", "30"}, {"160", "29"}};
+    struct Case {
+        const tncs::ItemRule* Item;
+        const char* Result;
+        const char* Fault; // empty: accepted
+        int Score;         // -1: not read
+        const char* Grade;
+    };
+    const QString format = QStringLiteral("1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !");
+    const Case cases[] = {
+        {&run, "7'05", "", 0, "不合格"},         // 425 seconds, slower than every threshold
+        {&run, "4'00", "", 60, "优秀"},           // equal to a threshold of a timed item
+        {&run, "4:01", "", 59, "合格"},
+        {&run, "5'00", "", 30, "合格"},
+        {&run, "5'01", "", 29, "不合格"},
+        {&run, "3'05", "", 100, "优秀"},          // the first row reached from the top
+        {&run, "7.5", "1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !", -1, ""},
+        {&run, "4'00:3", "1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !", -1, ""},
+        {&run, "2'10", "1000米跑不能大于600秒且不小于150秒!", -1, ""},
+        {&jump, "200", "", 60, "优秀"},           // equal to a threshold, larger is better
+        {&jump, "199", "", 59, "合格"},
+        {&jump, "159", "", 0, "不合格"},          // no row reached
+        {&jump, "201.5", "立定跳远应是一个不大于350且不小于50的整数!", -1, ""},
+        {&sprint, "7.25", "50 米跑成绩小数点后保持1位！", -1, ""},
+        {&sprint, "7.2", "", 0, "不合格"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Result);
+        EXPECT_EQ(tncs::ResultFault(*c.Item, QString::fromUtf8(c.Result)), QString::fromUtf8(c.Fault));
+        if (c.Score < 0)
+            continue;
+        const std::optional<tncs::Scored> scored =
+            tncs::ScoreResult(*c.Item, QString::fromUtf8(c.Result), c.Item == &run ? runLadder : c.Item == &jump ? jumpLadder : QList<tncs::Standard>{});
+        ASSERT_TRUE(scored.has_value());
+        EXPECT_EQ(scored->Score, c.Score);
+        EXPECT_EQ(scored->Grade, QString::fromUtf8(c.Grade));
+    }
+    // Both separators read a timed result alike; a text with both is no result at all.
+    EXPECT_EQ(tncs::ParseFitnessResult(QStringLiteral("7'05"), true), 425.0);
+    EXPECT_EQ(tncs::ParseFitnessResult(QStringLiteral("7:05"), true), 425.0);
+    EXPECT_FALSE(tncs::ParseFitnessResult(QStringLiteral("7'05:1"), true).has_value());
+}
+
+TEST_F(YdjkTest, TheServerStoresItsOwnScoreAndRefusesWhatTheItemDoesNotTake)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString boy = StudentsOf(kSecond, QStringLiteral("0")).value(0);
+    // A forged score of a new row is replaced by the standards' score, and the page gets it back.
+    const TRowOutcome inserted = SendRow(admin, kResults, ukInsert, NewResult(boy, QStringLiteral("41"), QStringLiteral("60")));
+    ASSERT_TRUE(inserted.Applied) << inserted.Message.toStdString();
+    const QString df = Text(QStringLiteral("SELECT MAX(DF) FROM MB_TNCS_BZ WHERE TNCSM = '41' AND NJM = '33' AND XBM = '0' AND CAST(CJ AS INTEGER) <= 60"));
+    EXPECT_EQ(Stored(boy, QStringLiteral("41")), (QVariantMap{{"CJ", "60"}, {"DF", df}, {"JFDJSM", tncs::FitnessGrade(df.toInt())}}));
+    EXPECT_EQ(inserted.RefreshedValues.value(QStringLiteral("DF")).toString(), df);
+    EXPECT_NE(df, QStringLiteral("100"));
+    // A changed result is scored again whatever score the page sends; a cleared one keeps none.
+    const QString where = QStringLiteral("XH = ? AND TNCSM = '01'");
+    const TRowOutcome slower = Modify(admin, kResults, where, {boy}, {{"CJ", "9'59"}, {"DF", "95"}, {"JFDJSM", "优秀"}});
+    ASSERT_TRUE(slower.Applied) << slower.Message.toStdString();
+    EXPECT_EQ(Stored(boy, QStringLiteral("01")), (QVariantMap{{"CJ", "9'59"}, {"DF", "0"}, {"JFDJSM", "不合格"}}));
+    // What the item does not take is refused with the page's own message.
+    struct Refused {
+        const char* Cj;
+        QString Message;
+    };
+    const QList<Refused> refused{{"7.5", QStringLiteral("1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !")},
+                                 {"4'10:2", QStringLiteral("1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !")},
+                                 {"4'75", QStringLiteral("1000米跑的格式应为\"分'秒\", 秒必须在0到59之间")}};
+    for (const Refused& r : refused)
+        EXPECT_EQ(Modify(admin, kResults, where, {boy}, {{"CJ", QLatin1String(r.Cj)}}).Message, r.Message) << r.Cj;
+    EXPECT_EQ(Stored(boy, QStringLiteral("01")).value("CJ").toString(), QStringLiteral("9'59"));
+    // A reviewed result stays as it is for the school.
+    const QString reviewed = Text(QStringLiteral("SELECT MIN(r.XH) FROM XS_PJ_YDJK_TNCS r WHERE r.SFSH = '是' AND r.TNCSM IN ('01', '02')"));
+    EXPECT_EQ(Modify(admin, kResults, QStringLiteral("XH = ? AND TNCSM IN ('01', '02')"), {reviewed}, {{"CJ", "4'00"}}).Message,
+              QStringLiteral("学生%1的数据已审核，学校无法修改！").arg(Name(reviewed)));
+}
+
+TEST_F(YdjkTest, AStudentTakesOnePersonalItemAYear)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString girl = StudentsOf(kSecond, QStringLiteral("1")).value(0);
+    const auto choosable = [&] {
+        QStringList xh;
+        for (const QVariantList& r : Open(admin, QStringLiteral("open_pj_ydjk"), Ydjk(admin, 14, kSecond, QStringLiteral("42"), "1")).Rows)
+            xh << r[2].toString();
+        return xh;
+    };
+    EXPECT_TRUE(choosable().contains(girl));
+    ASSERT_TRUE(SendRow(admin, kResults, ukInsert, NewResult(girl, QStringLiteral("42"), QStringLiteral("12.0"))).Applied);
+    EXPECT_FALSE(choosable().contains(girl));
+    EXPECT_EQ(SendRow(admin, kResults, ukInsert, NewResult(girl, QStringLiteral("43"), QStringLiteral("30"))).Message,
+              QStringLiteral("学生%1本学年已选测篮球运球，每个学生只能选测一项个人选测项目").arg(Name(girl)));
+}
+
+TEST_F(YdjkTest, PrescribedChoicesAndTheirDeletionAreTheSchoolAdministratorsOnly)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User));
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString refusal = QStringLiteral("您没有权限设置规定选测项目，只有管理员级以上用户才能操作!");
+    const QVariantMap boys32{{"GUID_ID", NewGuid()}, {"XXDM", kSchool}, {"XN", kYear}, {"NJM", "32"}, {"XBM", "0"}, {"TNCSM", "21"}};
+    QVariantMap otherSchool = boys32;
+    otherSchool.insert("XXDM", QLatin1String(demo::kSchool2));
+    QVariantMap girlsItem = boys32;
+    girlsItem.insert("TNCSM", "22");
+    EXPECT_EQ(SendRow(user, kChoices, ukInsert, boys32).Message, refusal);
+    EXPECT_EQ(SendRow(admin, kChoices, ukInsert, otherSchool).Message, QString::fromUtf8(rights::kOtherSchool));
+    EXPECT_EQ(SendRow(admin, kChoices, ukInsert, girlsItem).Message, QStringLiteral("规定选测项目22不能用于高二男生"));
+    EXPECT_TRUE(SendRow(admin, kChoices, ukInsert, boys32).Applied);
+
+    // 高三's boys have results of 立定跳远: their choice holds until those are deleted.
+    const QString boys33 = QStringLiteral("XXDM = ? AND XN = ? AND NJM = '33' AND XBM = '0'");
+    const QString held = QStringLiteral("高三男生已有规定选测项目的成绩，请先删除已有的选测数据再重新设置！");
+    EXPECT_EQ(Modify(admin, kChoices, boys33, {kSchool, kYear}, {{"TNCSM", "27"}}).Message, held);
+    // Mode 19: not by a school user nor for another school, not over reviewed rows for the school.
+    const auto remove = [&](const SessionContext& s, const QString& school) {
+        return Std(s, protocol::open_pj_ydjk::DeleteGroupResults, {school, kYear, kTerm, "33", QString(), QString(), QString(), QString(), "0", QString()});
+    };
+    const QString ydjk = QStringLiteral("open_pj_ydjk");
+    EXPECT_EQ(Refusal(user, ydjk, remove(user, kSchool)), refusal);
+    EXPECT_EQ(Refusal(admin, ydjk, remove(admin, QLatin1String(demo::kSchool2))), QString::fromUtf8(rights::kOtherSchool));
+    const int boysResults = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_TNCS WHERE TNCSM = '25'"));
+    ASSERT_GT(boysResults, 0);
+    const bool anyReviewed = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_TNCS WHERE TNCSM = '25' AND SFSH = '是'")) > 0;
+    if (anyReviewed)
+        EXPECT_TRUE(Refusal(admin, ydjk, remove(admin, kSchool)).endsWith(QStringLiteral("的数据已审核，学校无法修改！")));
+    const Answer listed = Open(bureau, ydjk, Std(bureau, protocol::open_pj_ydjk::GroupResults,
+                                                 {kSchool, kYear, kTerm, "33", QString(), QString(), QString(), QString(), "0", QString()}));
+    EXPECT_EQ(listed.Count(), boysResults);
+    EXPECT_EQ(Exec(bureau, ydjk, remove(bureau, kSchool)), QStringList{QString::number(boysResults)});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_TNCS WHERE TNCSM = '25'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT JLZJ) FROM SYS_XGRZ WHERE BM = ? AND CZLX = 'D'"), {kResults}), boysResults);
+    EXPECT_TRUE(Modify(admin, kChoices, boys33, {kSchool, kYear}, {{"TNCSM", "27"}}).Applied);
+}
+
+TEST_F(YdjkTest, TheDomainsLevelsFollowTheTableOfRules)
+{
+    struct Case {
+        const char* Item;
+        const char* Kind;
+        QStringList Values;
+        const char* Expected;
+    };
+    const QList<Case> cases{
+        {"", "2", {"60", "60", "60"}, "优秀"},
+        {"", "2", {"60", "59", "100"}, "合格"},
+        {"", "2", {"30", "30", "30"}, "合格"},
+        {"", "2", {"29", "90", "90"}, "不合格"},
+        {"", "2", {"90", "90", ""}, "不合格"}, // a class without a result
+        {"2100", "", {"2", "良好", "合格", "优秀", "60", "无"}, "A"},
+        {"2200", "", {"2", "及格", "合格", "优秀", "80", "无"}, "P"},   // the rating below 良好
+        {"2300", "", {"2", "优秀", "合格", "优秀", "59", "无"}, "P"},   // an item under 60
+        {"2300", "", {"2", "优秀", "不合格", "优秀", "90", "无"}, "E"},
+        {"2300", "", {"2", "优秀", "合格", "不合格", "90", "无"}, "E"},
+        {"2300", "", {"2", "优秀", "", "优秀", "90", "无"}, ""},        // no extracurricular sport yet
+        {"2000", "", {"A", "A", "P", "", "无"}, "A"},
+        {"2000", "", {"A", "P", "P", "", "1次"}, "A"},
+        {"2000", "", {"A", "P", "P", "", "无"}, "P"},
+        {"2000", "", {"A", "A", "E", "", "2次"}, "E"},
+        {"2000", "", {"A", "A", "", "", "无"}, ""},
+        {"", "1", {"合格"}, ""}, // extracurricular sport is given by hand
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server::procs::evaluation::DeriveYdjkLevel(QLatin1String(c.Item), QLatin1String(c.Kind), c.Values),
+                  QString::fromUtf8(c.Expected))
+            << c.Item << c.Kind << " " << c.Values.join(u',').toStdString();
+
+    // Op 1 takes each kind's own levels and, with its switch on, only the derived one (免测 stays
+    // the school's to give).
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kFirst, QStringLiteral("0")).value(0);
+    const auto check = [&](int op, const char* item, const char* kind, const QStringList& values, const char* level) {
+        QVariantList p{xh, Name(xh), QLatin1String(item), QLatin1String(kind)};
+        for (int i = 0; i < 6; ++i)
+            p << values.value(i);
+        return Std(admin, op, p << QString::fromUtf8(level));
+    };
+    const QString proc = QStringLiteral("open_pj_ydjk_check");
+    EXPECT_EQ(Refusal(admin, proc, check(1, "", "1", {}, "优秀")), QStringLiteral("课外活动评价等第只能是'合格','不合格' ！请从下拉框中选择"));
+    EXPECT_EQ(Refusal(admin, proc, check(1, "2300", "", {}, "合格")), QStringLiteral("%1评价等第只能是'A','P','E' ！请从下拉框中选择").arg(Name(xh)));
+    EXPECT_EQ(Open(admin, proc, check(1, "", "2", {"10", "10", "10"}, "优秀")).Value(0, QStringLiteral("JFDJSM")).toString(), QStringLiteral("优秀"));
+    Db().Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_GZPJ_RESULT_CHECK_TNCS', '是')").arg(QLatin1String(core::kConfigTable)));
+    EXPECT_EQ(Refusal(admin, proc, check(1, "", "2", {"10", "10", "10"}, "优秀")), QStringLiteral("学生%1按认定条件应为'不合格'，不能是'优秀'").arg(Name(xh)));
+    EXPECT_EQ(Open(admin, proc, check(1, "", "2", {"10", "10", "10"}, "免测")).Count(), 1);
+    EXPECT_EQ(Open(admin, proc, check(11, "2000", "", {"A", "P", "P", "", "1次"}, "")).Value(0, QStringLiteral("JFDJSM")).toString(),
+              QStringLiteral("A"));
+}
+
+TEST_F(YdjkTest, TheFitnessPagesLoadTheDemoClassesItemsResultsAndStandards)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User));
+    const QString ydjk = QStringLiteral("open_pj_ydjk");
+    const QStringList boys = StudentsOf(kFirst, QStringLiteral("0"));
+    EXPECT_EQ(Open(user, ydjk, Ydjk(user, 11, kFirst, QStringLiteral("01"), "0")).Count(), boys.size());
+    const Answer results = Open(user, ydjk, Ydjk(user, 12, kFirst, QStringLiteral("25"), "0"));
+    EXPECT_EQ(results.Count(), boys.size());
+    EXPECT_FALSE(results.Fields.contains(QStringLiteral("XM"))); // the rows the page saves back
+    // The standards from the highest score down.
+    const Answer standards = Open(user, ydjk, Ydjk(user, 13, kFirst, QStringLiteral("01"), "0"));
+    ASSERT_EQ(standards.Count(), 10);
+    EXPECT_EQ(standards.Value(0, QStringLiteral("DF")).toInt(), 100);
+    EXPECT_EQ(standards.Value(9, QStringLiteral("DF")).toInt(), 10);
+    // The fitness total's scores: a row a test class, 20 students with three.
+    const Answer scores = Open(user, ydjk, Ydjk(user, 17, kFirst, QString(), QString()));
+    EXPECT_EQ(scores.Count(), 2 * 40 + 20);
+    // The import reads a known result field only.
+    EXPECT_EQ(Refusal(user, ydjk, Ydjk(user, 41, kFirst, QStringLiteral("01"), "0", QStringLiteral("33"), QStringLiteral("XM FROM SYS_USER --"))),
+              QStringLiteral("体质健康标准中没有测试项目XM FROM SYS_USER --"));
+    EXPECT_NO_THROW(Open(user, ydjk, Ydjk(user, 41, kFirst, QStringLiteral("01"), "0", QStringLiteral("33"), QStringLiteral("M1000"))));
+
+    // The index: the first class's run per sex, the grade's prescribed choice per sex.
+    const auto nodes = [&](const char* testClass, const char* njm) {
+        QStringList codes;
+        for (const QVariantList& r : server::procs::evaluation::FitnessItemNodes(Db(), QLatin1String(testClass), kSchool, QLatin1String(njm), kYear))
+            codes << r[0].toString();
+        return codes;
+    };
+    EXPECT_EQ(nodes("1", "33"), (QStringList{"010", "021"}));
+    EXPECT_EQ(nodes("2", "33"), (QStringList{"250", "301"}));
+    EXPECT_EQ(nodes("2", "32"), QStringList{});
+    EXPECT_EQ(nodes("3", "33"), (QStringList{"410", "411", "420", "421", "430", "431"}));
+}
+
+} // namespace
+} // namespace evaluation_ydjk_tests
