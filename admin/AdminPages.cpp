@@ -5,6 +5,7 @@
 #include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
+#include "admin/RightFuncMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
 #include "shell/PageRegistry.h"
@@ -15,6 +16,7 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserSelectForm, TLinkSelectForm>();
     registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
+    registry.registerPage<TRightFuncManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
     registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
