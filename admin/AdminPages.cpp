@@ -5,7 +5,10 @@
 #include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
+#include "admin/RightClassMFrm.h"
 #include "admin/RightFuncMFrm.h"
+#include "admin/RightKCMFrm.h"
+#include "admin/RightMKMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
 #include "shell/PageRegistry.h"
@@ -17,6 +20,9 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
     registry.registerPage<TRightFuncManForm, TManBaseNormalForm>();
+    registry.registerPage<TRightClassManForm, TManBaseNormalForm>();
+    registry.registerPage<TRightKCManForm, TManBaseNormalForm>();
+    registry.registerPage<TRightMKManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
     registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
