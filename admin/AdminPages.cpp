@@ -6,9 +6,11 @@
 #include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "admin/RightClassMFrm.h"
+#include "admin/RightFuncGLYMFrm.h"
 #include "admin/RightFuncMFrm.h"
 #include "admin/RightKCMFrm.h"
 #include "admin/RightMKMFrm.h"
+#include "admin/RightSchoolMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserSFrm.h"
 #include "shell/PageRegistry.h"
@@ -23,6 +25,8 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TRightClassManForm, TManBaseNormalForm>();
     registry.registerPage<TRightKCManForm, TManBaseNormalForm>();
     registry.registerPage<TRightMKManForm, TManBaseNormalForm>();
+    registry.registerPage<TRightSchoolManForm, TManBaseNormalForm>();
+    registry.registerPage<TRightFuncGLYManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
     registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
     registry.registerPage<TConfigYdManForm, TManBase3Form>();

@@ -1,0 +1,17 @@
+#pragma once
+// TRightFuncGLYManForm: the one set of functions every school administrator and every
+// central-school user receives, edited by the bureau's administrator as a tree of grants.
+#include "admin/RightFuncBaseFrm.h"
+
+class TRightFuncGLYManForm : public TRightFuncBaseForm {
+    Q_OBJECT
+public:
+    TRightFuncGLYManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+
+protected:
+    QString SchoolValue() const override;
+    bool MayGrant() const override { return true; }
+    int RowsOp() const override;
+};
