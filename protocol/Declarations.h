@@ -62,7 +62,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &pub_open_move_stu::Proc, &open_xs_yd_fx_insert::Proc, &open_xs_yd_fx_delete::Proc,
     &open_xs_cj::Proc, &open_xs_cj_save::Proc,
     &open_pj_smys::Proc, &open_pj_tjsj::Proc, &open_pj_ldjn::Proc, &open_pj_smys_check::Proc, &open_pj_ldjn_check::Proc,
-    &open_pj_tjsj_check::Proc, &open_pj_limit_check::Proc, &open_pj_result::Proc, &open_pj_ydjk::Proc, &open_pj_ydjk_check::Proc,
+    &open_pj_tjsj_check::Proc, &open_pj_limit_check::Proc, &open_pj_result::Proc, &open_pj_ydjk::Proc, &open_pj_ydjk_check::Proc, &open_pj_query::Proc,
     &open_hk_ks_jbxx::Proc, &open_hk_kjbg::Proc, &open_hk_bmxxhd::Proc, &open_hk_bmxx_tj::Proc, &open_hk_xx_xk::Proc,
     &open_xs_byxx::Proc, &open_xs_byxx_insertedit::Proc, &open_xs_byxx_bf::Proc, &open_xs_byqx::Proc,
     &open_hk_sc_zkxx::Proc, &open_hk_sb::Proc, &open_hk_qkxx::Proc, &open_hk_dy::Proc,

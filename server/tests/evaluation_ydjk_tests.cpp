@@ -11,6 +11,10 @@
 #include "server/procedures/evaluation/Evaluation.h"
 #include "server/rights/Rights.h"
 
+#include <QSqlQuery>
+
+#include <tuple>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace evaluation_ydjk_tests {
 
@@ -313,6 +317,58 @@ TEST_F(YdjkTest, TheFitnessPagesLoadTheDemoClassesItemsResultsAndStandards)
     EXPECT_EQ(nodes("2", "33"), (QStringList{"250", "301"}));
     EXPECT_EQ(nodes("2", "32"), QStringList{});
     EXPECT_EQ(nodes("3", "33"), (QStringList{"410", "411", "420", "421", "430", "431"}));
+}
+
+TEST_F(YdjkTest, TheQueriesCountEachStudentsLatestLevelsAndExactNumbersOfDomains)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString query = QStringLiteral("open_pj_query");
+    const auto call = [&](int op, const QString& bjbh, const QString& xh, int students, const QString& item) {
+        return Std(bureau, op, {kYear, kTerm, kSchool, "33", bjbh, QString(), xh, students, item});
+    };
+    // Two students of 高三(2)班 get more domain levels: the first all four A, the second three
+    // levels (A, A, P); the others have only 1000 of this term.
+    const QStringList second = StudentsOf(kSecond, QStringLiteral("0")) + StudentsOf(kSecond, QStringLiteral("1"));
+    const QString four = second.value(0), three = second.value(1);
+    QSqlQuery level = Db().Prepare(QStringLiteral("INSERT INTO XS_PJ_DD (XH, XXDM, PJFLGZM, JFDJSM, SFSH, XN, XQ, NJM) VALUES (?, ?, ?, ?, '否', ?, ?, '33')"));
+    Db().Exec(QStringLiteral("UPDATE XS_PJ_DD SET JFDJSM = 'A' WHERE XH IN (?, ?) AND PJFLGZM = '1000'"), {four, three});
+    for (const auto& [xh, item, jfdj] : {std::tuple{four, "2000", "A"}, {four, "3000", "A"}, {four, "4000", "a"}, {three, "2000", "A"},
+                                        {three, "3000", "P"}})
+        Db().Run(level, {xh, kSchool, QLatin1String(item), QLatin1String(jfdj), kYear, kTerm});
+    // An older row of an item counts no more once a later one is there.
+    Db().Run(level, {three, kSchool, QStringLiteral("3000"), QStringLiteral("E"), QStringLiteral("2023/2024"), QStringLiteral("下")});
+
+    const int students = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kSecond});
+    const Answer row = Open(bureau, query, call(13, kSecond, QString(), students, QString()));
+    ASSERT_EQ(row.Count(), 1);
+    const auto share = [&](int n) { return QStringLiteral("%1(%2%)").arg(n).arg(100.0 * n / students, 0, 'f', 2); };
+    const int evaluated = Count(QStringLiteral("SELECT COUNT(DISTINCT d.XH) FROM XS_PJ_DD d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? "
+                                               "AND d.PJFLGZM IN ('1000', '2000', '3000', '4000')"),
+                                {kSecond});
+    const int oneA = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_DD d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND "
+                                          "d.PJFLGZM = '1000' AND d.JFDJSM = 'A' AND d.XH NOT IN (?, ?)"),
+                           {kSecond, four, three});
+    const int oneE = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_DD d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND "
+                                          "d.PJFLGZM = '1000' AND d.JFDJSM = 'E'"),
+                           {kSecond});
+    const QMap<QString, QString> expected{{"A4_BL", share(1)}, {"A3_BL", share(0)},    {"A2_BL", share(1)},
+                                          {"A1_BL", share(oneA)}, {"E1_BL", share(oneE)}, {"E2_BL", share(0)}, {"QYP_BL", share(1)},
+                                          {"YP3_BL", share(1)},   {"YP2_BL", share(0)}, {"YP1_BL", share(evaluated - 2)},
+                                          {"QWP_BL", share(students - evaluated)}};
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        EXPECT_EQ(row.Value(0, it.key()).toString(), it.value()) << it.key().toStdString();
+
+    // A student's levels: each item's latest; the domains alone for op 3.
+    const Answer all = Open(bureau, query, call(2, kSecond, three, 0, QString()));
+    QStringList items;
+    for (int i = 0; i < all.Count(); ++i)
+        items << all.Value(i, QStringLiteral("PJFLGZM")).toString() + all.Value(i, QStringLiteral("JFDJSM")).toString();
+    EXPECT_TRUE(items.contains(QStringLiteral("3000P")));
+    EXPECT_FALSE(items.contains(QStringLiteral("3000E")));
+    EXPECT_EQ(Open(bureau, query, call(3, kSecond, three, 0, QString())).Count(), 3);
+    EXPECT_EQ(Open(bureau, query, call(11, QString(), QString(), 0, QString())).Count(), 3);
+    EXPECT_EQ(Open(bureau, query, call(12, kFirst, QString(), 40, QStringLiteral("1110"))).Value(0, QStringLiteral("A_BL")).toString(),
+              QStringLiteral("12(30.00%)"));
 }
 
 } // namespace

@@ -51,5 +51,6 @@ void SeedQualityEvaluationDemo(Store& db);
 void AddYdjkTables(Schema& schema);
 void AddYdjkProcedures(ProcedureRegistry& registry);
 void SeedYdjkDemo(Store& db);
+void AddPjQueryProcedures(ProcedureRegistry& registry);
 
 } // namespace server::procs

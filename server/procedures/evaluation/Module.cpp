@@ -16,6 +16,7 @@ AreaModule EvaluationModule()
     m.AddProcedures = [](ProcedureRegistry& registry) {
         procs::AddQualityEvaluationProcedures(registry);
         procs::AddYdjkProcedures(registry);
+        procs::AddPjQueryProcedures(registry);
     };
     m.SeedDemo = [](Store& db) {
         procs::SeedQualityEvaluationDemo(db);
