@@ -818,7 +818,8 @@ void TRemoteServerDataModule::SaveClientData(const QString& TableName, TClientDa
                                              const QString& AppId, bool RefreshId, const QString& Address)
 {
     SaveDelta(DataSet, [&](const QByteArray& delta) {
-        return Road(m_current, [&] { return Gateway().SaveMidasData(DBTarget(AppId, Address), TableName, delta, RefreshId); });
+        // A save serves the scope's function where one is set (the upper exam server's reports).
+        return Road(m_current, [&] { return Gateway().SaveMidasData(DBTarget(AppId, Address, m_scopeFunction), TableName, delta, RefreshId); });
     });
 }
 
@@ -826,7 +827,7 @@ void TRemoteServerDataModule::SaveClientDataV(const QString& TableName, TClientD
                                               const QString& AppId, bool RefreshId, const QString& Address)
 {
     SaveDelta(DataSet, [&](const QByteArray& delta) {
-        return Road(m_current, [&] { return Gateway().SaveMidasDataV(DBTarget(AppId, Address), TableName, delta, RefreshId); });
+        return Road(m_current, [&] { return Gateway().SaveMidasDataV(DBTarget(AppId, Address, m_scopeFunction), TableName, delta, RefreshId); });
     });
 }
 

@@ -8,6 +8,7 @@
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKKmXzMFrm.h"
 #include "exam/HKScBqMFrm.h"
+#include "exam/HKSBMFrm.h"
 #include "exam/HKSjYdMFrm.h"
 #include "exam/HKSjYdXMFrm.h"
 #include "exam/HKXSDRMFrm.h"
@@ -26,6 +27,8 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKSjYdManForm, TManBase3Form>();
     registry.registerPage<THKSjYdXManForm, TManBase3Form>();
     registry.registerPage<THKHDSBManForm, TManBase3Form>();
+    registry.registerPage<THKKsxxSBManForm, TManBase3Form>();
+    registry.registerPage<THKScxxSBManForm, TManBase3Form>();
     registry.registerPage<THKDjQkManForm, TManBase3Form>();
     registry.registerPage<THKDYManForm, TManBase3Form>();
 }

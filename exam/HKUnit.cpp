@@ -205,7 +205,7 @@ THkUpperTarget HkUpperTarget()
 {
     if (SysInfo.SXM == QLatin1String(kHkProvinceRegion))
         return {GetProvinceServerAddress(), QStringLiteral("7"), QStringLiteral("open_hk_sb_d"), QStringLiteral("open_hk_bk_sb_d"),
-                QStringLiteral("_S")};
+                QStringLiteral("_S"), QStringLiteral("470000")};
     return {GetUpperServerAddress(), QStringLiteral("6"), QStringLiteral("open_hk_sb"), QStringLiteral("open_hk_bk_sb"),
-            QStringLiteral("_D")};
+            QStringLiteral("_D"), SysInfo.SXM.left(4) + QStringLiteral("00")};
 }

@@ -107,6 +107,7 @@ struct THkUpperTarget {
     QString ReportProc;   // the registration's report
     QString MakeupProc;   // the make-up exam's report
     QString TableSuffix;  // of the upper server's tables
+    QString Region;       // whose tickets it takes: the province's, or the county's city's
 };
 // The one region that reports to the province directly.
 inline constexpr const char* kHkProvinceRegion = "470199";

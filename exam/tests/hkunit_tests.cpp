@@ -132,6 +132,10 @@ TEST_F(HkUnit, PeriodsAndTheMakeupTermAsTheServerHoldsThem)
 TEST_F(HkUnit, UpperServersFromTheCountyListWhichStaysUnfiltered)
 {
     TClientDataSet& counties = Counties();
+    // The demo lists its upper exam server; the cases begin from a list without it.
+    for (const char* upper : {"470000", "470100"})
+        if (counties.Locate(QStringLiteral("SXM"), QLatin1String(upper)))
+            counties.Delete();
     const int all = counties.RecordCount();
     const auto unfiltered = [&] { return !counties.Filtered() && counties.RecordCount() == all; };
 

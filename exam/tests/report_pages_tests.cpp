@@ -1,0 +1,209 @@
+// The county's reports to the upper exam server (function 920000, pages 3 and 6) as its bureau
+// drives them, against the demo county's server on 127.0.0.1 and the upper exam server on
+// 127.0.0.3 (one port), both in this process: the candidates go up school by school in windows,
+// the rooms school by school, a second run or a run finished after a stop leaves what one clean
+// run leaves, and no action starts while a run shows its progress.
+#include "exam/tests/exam_fixture.h"
+
+#include "exam/HKSBMFrm.h"
+#include "server/core/PasswordHash.h"
+#include "server/core/Store.h"
+#include "server/host/DelegationTicket.h"
+#include "server/host/ServerRuntime.h"
+#include "testdata/DemoCounty.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+
+namespace report_pages_tests {
+
+using namespace examtest;
+
+namespace {
+
+const QString kPassword = testdata::DemoPassword();
+const QString kHome = QString::fromLatin1(server::demo::kCounty);
+
+server::ServerRuntime* Start(const QTemporaryDir& dir, const QString& name, const QString& address, int port, bool upper)
+{
+    QDir().mkpath(dir.filePath(name));
+    testdata::CopyDemoCounty(dir.filePath(name) + QStringLiteral("/county.db"), kHome);
+    server::ServerOptions o = server::demoCountyOptions(dir.filePath(name), kHome, address, port, kPassword);
+    o.examUpper = upper;
+    auto* runtime = new server::ServerRuntime(o, [](const QString&) {});
+    runtime->start();
+    return runtime;
+}
+
+class ReportPages : public ExamPages {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_county = Start(*s_dir, QStringLiteral("county"), QStringLiteral("127.0.0.1"), 0, false);
+        s_upper = Start(*s_dir, QStringLiteral("upper"), QStringLiteral("127.0.0.3"), s_county->port(), true);
+        server::TrustCounty(s_upper->db(), kHome, s_county->ticketKey());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_upper;
+        delete s_county;
+        delete s_dir;
+    }
+    void SetUp() override
+    {
+        ExamPages::SetUp();
+        // The bureau signs in at its county's server as a fresh client does.
+        delete MBDataModule;
+        qputenv("TEQA_CLIENT_DIR", client.path().toUtf8());
+        RemoteServerDataModule->ChannelConfig().DirectPort = s_county->port();
+        RemoteServerDataModule->ChannelConfig().TimeoutMs = 30000;
+        RemoteServerDataModule->SetGateway(RemoteServerDataModule->MakeRemoteGateway(&context));
+        RemoteServerDataModule->OnConfirmCertificate = [](const QString&, const QString&) { return true; };
+        const QString user = QLatin1String(server::demo::kBureauAdmin);
+        RemoteServerDataModule->ServerLogin(user, server::LoginDigest(user, kPassword), int(s_county->port()), QStringLiteral("127.0.0.1"));
+        MBDataModule = new TMBDataModule(RemoteServerDataModule);
+        for (const char* table : {"HK_KS_JBXX_D", "HK_SC_ZKXX_D"})
+            s_upper->db().Exec(QStringLiteral("DELETE FROM %1 WHERE HKSXM = ?").arg(QLatin1String(table)), {kHome});
+    }
+
+    template <class T>
+    T* OpenReport(const char* link, int page)
+    {
+        OpenFunction({QStringLiteral("THKBMXSelectForm"), QStringLiteral("THKScBqManForm"), QStringLiteral("THKSjYdXManForm"),
+                      QStringLiteral("THKKsxxSBManForm"), QStringLiteral("THKKsZcSBManForm"), QStringLiteral("THKKsZrSBManForm"),
+                      QStringLiteral("THKScxxSBManForm")},
+                     QStringLiteral("会考报名(县)"), 920000);
+        QTest::mouseClick(Page<THKBMXSelectForm>(0)->Link(link), Qt::LeftButton);
+        return Page<T>(page);
+    }
+    static TNaviNode Subject(const QString& code, const QString& name)
+    {
+        TNaviNode n;
+        n.Level = 1;
+        n.Level0Code = kHome;
+        n.Level1Code = code;
+        n.Level1Name = name;
+        return n;
+    }
+    // The first column's values, one a line.
+    static std::string Column(server::Store& db, const QString& sql, const QVariantList& binds = {})
+    {
+        QStringList values;
+        for (const QVariantList& r : db.Rows(sql, binds))
+            values << r.value(0).toString();
+        return values.join(u'\n').toStdString();
+    }
+    static std::string UpperCandidates()
+    {
+        return Column(s_upper->db(), QStringLiteral("SELECT KH || '/' || COALESCE(XM, '') || '/' || COALESCE(KSCS_020, -1) FROM HK_KS_JBXX_D "
+                                                    "WHERE HKSXM = ? ORDER BY KH"),
+                      {kHome});
+    }
+    // The grade dialog: OK off until 高三 is chosen.
+    void ChooseSeniorThree(bool* okAtFirst)
+    {
+        drive = [okAtFirst](QDialog& d) {
+            auto* grade = d.findChild<QComboBox*>(QStringLiteral("cobNJ"));
+            auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            *okAtFirst = ok->isEnabled();
+            grade->setCurrentIndex(grade->findData(QStringLiteral("33")));
+            return ok->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+    }
+
+    QTemporaryDir client;
+    remoting::ClientContext context;
+    static QTemporaryDir* s_dir;
+    static server::ServerRuntime* s_county;
+    static server::ServerRuntime* s_upper;
+};
+
+QTemporaryDir* ReportPages::s_dir = nullptr;
+server::ServerRuntime* ReportPages::s_county = nullptr;
+server::ServerRuntime* ReportPages::s_upper = nullptr;
+
+} // namespace
+
+TEST_F(ReportPages, CandidatesGoUpInWindowsAndAgainOrAfterAStopChangeNothing)
+{
+    auto* page = OpenReport<THKKsxxSBManForm>("lblKSXXSB", 3);
+    ChooseNode(Subject(QStringLiteral("33020"), QStringLiteral("高三语文")));
+    ASSERT_TRUE(page->cdsBMXX.Active());
+    EXPECT_TRUE(page->cdsBMXX.Locate(QStringLiteral("hkxxdm"), kHome)) << "the county's total row";
+
+    const std::string county = Column(s_county->db(), QStringLiteral("SELECT KH || '/' || COALESCE(XM, '') || '/' || COALESCE(KSCS_020, -1) "
+                                                                     "FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' ORDER BY KH"));
+    ASSERT_FALSE(county.empty());
+
+    // 终止 at the first school: nothing goes up, no completion message.
+    bool okAtFirst = true;
+    ChooseSeniorThree(&okAtFirst);
+    auto stop = QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, [] { ProgressForm->bbtnCancel2Click(); });
+    answers = {QMessageBox::Yes};
+    messages.clear();
+    page->actSB->trigger();
+    QObject::disconnect(stop);
+    EXPECT_FALSE(okAtFirst) << "OK with no grade chosen";
+    EXPECT_FALSE(messages.contains(QStringLiteral("上报完成!")));
+
+    // 上报 again, checked while it shows its progress.
+    bool offDuringRun = false;
+    auto watch = QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, [&] {
+        offDuringRun = !page->actSB->isEnabled() && !page->actTestConn->isEnabled() && !page->actReturn->isEnabled();
+    });
+    answers = {QMessageBox::Yes};
+    page->actSB->trigger();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(offDuringRun);
+    EXPECT_EQ(messages.last().toStdString(), "上报完成!");
+    EXPECT_EQ(UpperCandidates(), county);
+    EXPECT_TRUE(page->actSB->isEnabled());
+
+    // A candidate the county no longer holds goes; one sent again is the same row.
+    s_county->db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET XM = XM || '改' WHERE KH = ?"), {QString::fromStdString(county.substr(0, 12))});
+    const std::string changed = Column(s_county->db(), QStringLiteral("SELECT KH || '/' || COALESCE(XM, '') || '/' || COALESCE(KSCS_020, -1) "
+                                                                      "FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' ORDER BY KH"));
+    s_upper->db().Exec(QStringLiteral("INSERT INTO HK_KS_JBXX_D (KH, XM, HKSXM) VALUES (?, '多余', ?)"),
+                       {QString::fromStdString(county.substr(0, 8)) + QStringLiteral("9998"), kHome});
+    answers = {QMessageBox::Yes};
+    page->actSB->trigger();
+    EXPECT_EQ(UpperCandidates(), changed);
+}
+
+TEST_F(ReportPages, RoomsGoUpSchoolBySchoolReplacingTheTermsRooms)
+{
+    auto* page = OpenReport<THKScxxSBManForm>("lblSCXXSB", 6);
+    ChooseNode(Subject(QStringLiteral("33020"), QStringLiteral("高三语文")));
+    ASSERT_TRUE(page->cdsBMXX.Active());
+    EXPECT_GT(page->cdsBMXX.RecordCount(), 0);
+
+    const QString rooms = QStringLiteral("SELECT XKM || ZXZHLB || SCBH || '/' || HKXXDM || '/' || COALESCE(KSLB, '') %1 ORDER BY 1");
+    const std::string county = Column(s_county->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX WHERE NJM = '33'")));
+    ASSERT_FALSE(county.empty());
+    for (int run = 0; run < 2; ++run) {
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page->actSB->trigger();
+        EXPECT_EQ(messages.join(u'|').toStdString(), "确实要上报试场的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。|上报完成!");
+        EXPECT_EQ(Column(s_upper->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX_D WHERE HKSXM = ? AND NJM = '33' AND ND = '2024' AND PC = '1'")),
+                         {kHome}),
+                  county)
+            << "run " << run;
+    }
+    // The test of the connection answers, and what went up is shown.
+    messages.clear();
+    page->actTestConn->trigger();
+    EXPECT_EQ(messages.value(0).toStdString(), "上级服务器连接成功!");
+    page->actYSB->trigger();
+    const std::string subject = Column(s_county->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX WHERE NJM = '33' AND XKM = '020'")));
+    EXPECT_EQ(page->cdsCKSB.RecordCount(), std::count(subject.begin(), subject.end(), '\n') + 1);
+}
+
+} // namespace report_pages_tests
