@@ -19,7 +19,7 @@
 #include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
-#include "statuschange/MoveStuFrm.h"
+#include "exchange/MoveStuFrm.h"
 
 #include <QApplication>
 #include <QCheckBox>

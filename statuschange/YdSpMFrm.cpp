@@ -17,7 +17,7 @@
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 #include "shell/SortFrm.h"
-#include "statuschange/MoveStuFrm.h"
+#include "exchange/MoveStuFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"

@@ -23,7 +23,7 @@
 #include "platform/remoting/RemoteChannel.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
-#include "statuschange/MoveStuFrm.h"
+#include "exchange/MoveStuFrm.h"
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"

@@ -60,12 +60,6 @@ protected:
         park->move(0, 0);
         park->show();
     }
-    void Setting(const char* key, const char* value)
-    {
-        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)});
-        gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
-                           {QLatin1String(key), U(value)});
-    }
     TXsJbxxManForm* Open(const char* user = nullptr)
     {
         if (user)

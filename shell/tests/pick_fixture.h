@@ -70,6 +70,14 @@ protected:
         qunsetenv("TEQA_CLIENT_DIR");
     }
 
+    // A county setting written as the bureau would.
+    void Setting(const char* key, const char* value)
+    {
+        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QString::fromUtf8(key)});
+        gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+                           {QString::fromUtf8(key), QString::fromUtf8(value)});
+    }
+
     void SignIn(const char* loginName)
     {
         const QString user = QString::fromLatin1(loginName);

@@ -9,7 +9,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "shell/SelectOneFrm.h"
-#include "statuschange/MoveStuFrm.h"
+#include "exchange/MoveStuFrm.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdZcSnMFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"

@@ -20,12 +20,6 @@ protected:
         ManageTest::SetUp();
         registerStatusChangePages(Pages());
     }
-    void Setting(const char* key, const char* value)
-    {
-        gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {U(key)});
-        gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
-                           {U(key), U(value)});
-    }
 };
 
 } // namespace yctest

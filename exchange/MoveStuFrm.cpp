@@ -1,4 +1,4 @@
-#include "statuschange/MoveStuFrm.h"
+#include "exchange/MoveStuFrm.h"
 
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"

@@ -1,8 +1,9 @@
 // The archive-migration dialog: the earlier periods' table names it walks, the batch size it
 // reads, the batches it reads and saves, and its result: OK only when every table arrived whole.
-#include "statuschange/tests/statuschange_fixture.h"
+#include "exchange/MoveStuFrm.h"
 
-#include "statuschange/MoveStuFrm.h"
+#include "core/DataUtils.h"
+#include "shell/tests/manage_fixture.h"
 
 #include "core/StdGlbal.h"
 #include "core/tests/rmtsvr_fake_gateway.h"
@@ -17,7 +18,6 @@
 namespace move_stu_tests {
 
 using namespace managetest;
-using namespace yctest;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(MoveStuSubTables, EarlierPeriodsBackTo2004ByYearOrByTerm)
         EXPECT_EQ(TMoveStuForm::SubTableNames(QStringLiteral("T"), c.ByTerm, U(c.Year), U(c.Term)), c.Names) << c.Year << c.Term << c.ByTerm;
 }
 
-class MoveStu : public StatusChangeTest {};
+class MoveStu : public ManageTest {};
 
 TEST_F(MoveStu, TheBatchSizeIsTheSettingAndAtLeastTen)
 {
