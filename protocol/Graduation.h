@@ -84,4 +84,69 @@ inline constexpr Procedure Proc{"open_xs_byqx",
                                 {Graduates, Save}};
 } // namespace open_xs_byqx
 
+// Admission of last year's (or an earlier year's) graduates into a new grade of a school of the
+// next stage. An admission is the graduate's graduation record (XS_BYXX) of his own county's
+// server marked admitted, and on the admitting county's server his admission row (the same row
+// when both are one county). Its review state ZSSPM is two halves, the graduate's county's then
+// the admitting county's: "00" awaiting review, "01" awaiting the city, "11" approved, "22"
+// refused, "33" no review needed. "school"/"schoolName"/"grade" name the admitting school and
+// its new grade, "sourceCounty"/"sourceSchool" the graduates' county and school, "local" "是"
+// for graduates of the caller's own county; "condition" a search's key comparisons; "ZSSPM" the
+// row's state as the page shows it, "initial" the state the page composed (the server decides
+// it, op 16); "count" the number about to be admitted; "ID" the admission row. Rows of ops 1 to 5
+// (and of the other pages' lists): XH XM XBM SFRK ZSSPM BYXXMC BYBJMC HKSXM XZSM JTDZ SFZ XJFH SFLQ
+// LQXXMC LQBJMC LQBJBH LQSXM SXM LQR LQRQ RKRQ ID SPBZ.
+//   101 XXDM XXMC: the schools the caller admits for; 102 NJM NJSM: the new grades of "school"
+//   1/2 the source school's graduates of last year not admitted / admitted
+//   3 pending, 4 refused, 5 reviewed admissions of "school" and "grade"
+//   11 MaxStu MaxZG: the grade's quota (null: none); 12 refuses "count" more beyond it
+//   13 admits graduate "XH" of the own county; 16 ZSSPM: this server's initial state
+//   21 cancels admission "ID" (not once reviewed or entered); 41 deletes a refused one
+namespace open_xs_byxx_zs_lq {
+enum Op {
+    Schools = 101,
+    Grades = 102,
+    Free = 1,
+    Admitted = 2,
+    Pending = 3,
+    Refused = 4,
+    Reviewed = 5,
+    Quota = 11,
+    QuotaCheck = 12,
+    AdmitLocal = 13,
+    InitialState = 16,
+    Cancel = 21,
+    DeleteRefused = 41,
+};
+inline constexpr Procedure Proc{"open_xs_byxx_zs_lq",
+                                {"XH", "XM", "loginCounty", "school", "schoolName", "grade", "sourceCounty", "sourceSchool",
+                                 "local", "year", "term", "name", "date", "condition", "ZSSPM", "initial", "count", "ID"},
+                                {Schools, Grades, Free, Admitted, Pending, Refused, Reviewed, Quota, QuotaCheck, AdmitLocal,
+                                 InitialState, Cancel, DeleteRefused}};
+} // namespace open_xs_byxx_zs_lq
+
+// Class assignment of the admitted students of a new grade ("school", "grade"): op 1 the grade's
+// classes (BJBH BJMC), 11 the fully approved students without a class, 12 those of "class"
+// (rows as "open_xs_byxx_zs_lq"), 21 puts admission "ID" of "XH" into "class" ("className"), or out
+// of any class when both are empty; an entered student keeps his class.
+namespace open_xs_byxx_zs_fb {
+enum Op { Classes = 1, Unassigned = 11, OfClass = 12, Assign = 21 };
+inline constexpr Procedure Proc{"open_xs_byxx_zs_fb",
+                                {"XH", "loginCounty", "school", "schoolName", "class", "className", "grade", "empty1", "year",
+                                 "term", "name", "date", "empty2", "ID"},
+                                {Classes, Unassigned, OfClass, Assign}};
+} // namespace open_xs_byxx_zs_fb
+
+// Entry of the new students of class "class" of "school" into the roll: op 1 the class's admitted
+// students (rows as "open_xs_byxx_zs_lq"), 11 refuses "count" more beyond the grade's limit, 12
+// enters admission "ID" of own-county graduate "XH" into the roll at his class (one row: the
+// outcome's text).
+namespace open_xs_byxx_zs_rk {
+enum Op { Students = 1, Check = 11, EnterLocal = 12 };
+inline constexpr Procedure Proc{"open_xs_byxx_zs_rk",
+                                {"XH", "XM", "loginCounty", "school", "schoolName", "class", "className", "grade", "classKind",
+                                 "empty", "year", "term", "name", "date", "count", "ID"},
+                                {Students, Check, EnterLocal}};
+} // namespace open_xs_byxx_zs_rk
+
 } // namespace protocol

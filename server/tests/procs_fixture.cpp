@@ -1,4 +1,5 @@
 #include "server/tests/procs_fixture.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/CoreTables.h"
@@ -35,6 +36,34 @@ Answer Decode(const QByteArray& packet)
         a.Rows.append(row);
     }
     return a;
+}
+
+std::unique_ptr<PostgresCounty> PostgresCounty::Create()
+{
+    auto database = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
+    if (!database)
+        return nullptr;
+    if (!testdata::FillDemoCounty(database->Db())) {
+        ADD_FAILURE() << "the demo county could not be filled on PostgreSQL";
+        return nullptr;
+    }
+    auto county = std::make_unique<PostgresCounty>();
+    county->Database = std::move(database);
+    RegisterAllProcedures(county->Registry);
+    county->Resolver = std::make_unique<ChangeSetResolver>(county->Db());
+    rights::InstallRights(county->Db(), county->Registry, *county->Resolver);
+    return county;
+}
+
+Store& PostgresCounty::Db()
+{
+    return Database->Db();
+}
+
+PostgresCounty::~PostgresCounty()
+{
+    Resolver.reset();
+    Database.reset();
 }
 
 void ProcsTest::SetUp()

@@ -33,6 +33,19 @@ SessionContext DemoSession(Store& db, const QString& loginName);
 // the end, jumping (deep first, past the end, backwards) and past the end first.
 void ExpectPagesAsWholeQuery(const std::function<Answer(int size, int page)>& pageOf, const QStringList& expected);
 
+class TestDatabase;
+
+// The demo county on the PostgreSQL cluster of TEQA_TEST_PG_URL, every procedure registered
+// behind the rights gate; nullptr without a cluster (the caller skips) or when it cannot be filled.
+struct PostgresCounty {
+    std::unique_ptr<TestDatabase> Database;
+    ProcedureRegistry Registry;
+    std::unique_ptr<ChangeSetResolver> Resolver;
+    Store& Db();
+    static std::unique_ptr<PostgresCounty> Create();
+    ~PostgresCounty();
+};
+
 class ProcsTest : public ::testing::Test {
 protected:
     void SetUp() override;

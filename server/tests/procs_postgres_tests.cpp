@@ -40,15 +40,11 @@ const char* const kConditions[] = {
 
 TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
 {
-    auto t = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
-    if (!t)
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
-    Store& db = t->Db();
-    ASSERT_TRUE(testdata::FillDemoCounty(db));
-    ProcedureRegistry registry;
-    RegisterAllProcedures(registry);
-    ChangeSetResolver resolver(db);
-    rights::InstallRights(db, registry, resolver);
+    Store& db = pg->Db();
+    ProcedureRegistry& registry = pg->Registry;
     // The copy holds every row of the file, and new rows take keys after the copied ones.
     for (const TableDef& table : db.GetSchema().Tables()) {
         const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table.Name;

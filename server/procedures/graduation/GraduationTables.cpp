@@ -1,5 +1,6 @@
 // The graduation area's code table and settings, and its demo county: two graduated sixth-grade
 // classes of the last school year with their diplomas and destinations.
+#include "server/procedures/graduation/Admission.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/graduation/GraduationProcs.h"
 
@@ -21,6 +22,7 @@ void AddGraduationTables(Schema& schema)
         .Text(QStringLiteral("XD"), 3)
         .Text(QStringLiteral("CANM"), 1, NotNull, QStringLiteral("1"))
         .AllowChangeSets();
+    AddCodeTable(schema, QLatin1String(admission::kReviewCode), 4, 30);
 }
 
 void AddGraduationProcedures(ProcedureRegistry& registry)
@@ -29,6 +31,8 @@ void AddGraduationProcedures(ProcedureRegistry& registry)
     RegisterEditableCodeTable(QLatin1String(kDestinationCode));
     AddRegistrationProcedures(registry);
     AddBureauAndDestinationProcedures(registry);
+    admission::AddAdmissionProcedures(registry);
+    admission::AddAdmissionClassProcedures(registry);
     // A graduate's records stay as they were, whoever saves them.
     InstallGraduateFreeze();
 }
@@ -63,6 +67,7 @@ void SeedGraduationDemo(Store& db)
     for (const Criterion& c : kCriteria)
         db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
                 {QLatin1String(c.Key), QString::number(c.Default)});
+    admission::SeedAdmissionCodes(db);
 
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
     if (county != QLatin1String(demo::kCounty))
@@ -140,6 +145,7 @@ void SeedGraduationDemo(Store& db)
                             remark, year, county, by, entered, DemoGuid(QStringLiteral("BYXX:") + xh), schoolName});
         }
     }
+    admission::SeedAdmissionDemo(db);
 }
 
 } // namespace server::procs

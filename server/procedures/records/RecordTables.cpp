@@ -152,6 +152,33 @@ void AddRecordTables(Schema& schema)
                                .Text(QStringLiteral("LQXXMC"), 60)
                                .Text(QStringLiteral("SFLQ"), 2)
                                .Text(QStringLiteral("BZ"), 200);
+    // The admission into the next stage: the county whose server keeps the graduate's record
+    // (BYSXM), the admitting school, grade, class and county and the school year it admits for,
+    // who admitted, the review state (ZSSPM) with a refusal's reason
+    // (SPBZ, in characters), the entry into the roll (SFRK, RKRQ) with the place the student left
+    // (YXXDM, YNJM, YBJBH, YBJMC: a cancelled entry puts him back), the source bureau's ban on
+    // studying elsewhere (SFJZ) and the release of a record whose student left for another
+    // county's roll (SFSF).
+    graduation.Text(QStringLiteral("BYSXM"), 6)
+        .Text(QStringLiteral("LQXXDM"), 10)
+        .Text(QStringLiteral("LQNJM"), 2)
+        .Text(QStringLiteral("LQBJBH"), 8)
+        .Text(QStringLiteral("LQBJMC"), 30)
+        .Text(QStringLiteral("LQSXM"), 6)
+        .Text(QStringLiteral("LQXN"), 9)
+        .Text(QStringLiteral("LQR"), 30)
+        .DateTime(QStringLiteral("LQRQ"))
+        .Text(QStringLiteral("ZSSPM"), 4)
+        .Text(QStringLiteral("SPBZ"), 100)
+        .Text(QStringLiteral("SFRK"), 2)
+        .Date(QStringLiteral("RKRQ"))
+        .Text(QStringLiteral("YXXDM"), 10)
+        .Text(QStringLiteral("YNJM"), 2)
+        .Text(QStringLiteral("YBJBH"), 8)
+        .Text(QStringLiteral("YBJMC"), 30)
+        .Text(QStringLiteral("SFJZ"), 2)
+        .Text(QStringLiteral("SFSF"), 2)
+        .Index({QStringLiteral("LQXXDM"), QStringLiteral("LQNJM"), QStringLiteral("LQXN")});
     AddTermRecordColumns(graduation, false);
     // GUID_ID names a record to the pages (ID stays the store's own number).
     graduation.Unique({QStringLiteral("GUID_ID")}).Unique({QStringLiteral("XH"), QStringLiteral("XN")});

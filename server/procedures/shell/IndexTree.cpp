@@ -82,6 +82,7 @@ QString SchoolStageCondition(int kind)
     switch (kind) {
     case 207: return QStringLiteral(" AND (SFCZB = '是' OR SFZCB = '是')");
     case 208: return QStringLiteral(" AND (SFGZB = '是' OR SFZGB = '是')");
+    case 205: return QStringLiteral(" AND (SFCZB = '是' OR SFGZB = '是')");
     default: return QString();
     }
 }
@@ -183,15 +184,22 @@ QByteArray LoadSchoolGradeSubjects(const IndexRequest& r)
     return CodeNamePacket(r.Db(), ExamGradeSubjects(r, code));
 }
 
-// Kind 349: the senior grades (31 to 33) the school runs in the request's term.
-QByteArray LoadSeniorGrades(const IndexRequest& r)
+// The grades among these codes (the program's own list) that the school runs in the request's term.
+QByteArray SchoolGradesAmong(const IndexRequest& r, const char* codes)
 {
     const QString xxdm = r.Codes.value(1);
     rights::RequireSchoolScope(r.Call, xxdm);
     return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT g.NJM, COALESCE(n.NJSM, g.NJM) FROM XX_NJ g LEFT JOIN MB_NJ n "
                                                              "ON n.NJM = g.NJM WHERE g.XXDM = ? AND g.XN = ? AND g.XQ = ? "
-                                                             "AND g.NJM IN ('31', '32', '33') ORDER BY g.NJM"),
+                                                             "AND g.NJM IN (%1) ORDER BY g.NJM")
+                                                  .arg(QLatin1String(codes)),
                                               {xxdm, r.XN, r.XQ}));
+}
+
+// Kind 349: the senior grades (31 to 33) the school runs in the request's term.
+QByteArray LoadSeniorGrades(const IndexRequest& r)
+{
+    return SchoolGradesAmong(r, "'31', '32', '33'");
 }
 
 // The classes of the school in the request's term that the caller may see: a kind-4 user in a
@@ -736,6 +744,32 @@ QByteArray LoadOtherCounties(const IndexRequest& r)
                                               {province.left(2) + u'%', r.Session().SXM}));
 }
 
+// Kinds 229 and 239: the caller's own county under the province, whose graduates a school admits.
+QByteArray LoadOwnCounty(const IndexRequest& r)
+{
+    if (r.Codes.value(0) != Setting(r.Db(), QLatin1String(core::kCfgProvince)))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT SXM, SXSM FROM MB_SX WHERE SXM = ?"), {r.Session().SXM}));
+}
+
+// Kinds 311 and 303: a school's new grades (the first junior and senior grades) of the term, and
+// their classes with the composite code of kind 301.
+QByteArray LoadNewGrades(const IndexRequest& r)
+{
+    return SchoolGradesAmong(r, "'21', '31'");
+}
+
+QByteArray LoadNewClasses(const IndexRequest& r)
+{
+    QList<QVariantList> rows;
+    for (const QVariantList& c : VisibleClasses(r)) {
+        const QString njm = c.value(1).toString();
+        if (njm == QLatin1String("21") || njm == QLatin1String("31"))
+            rows.append({c.value(0).toString() + u'_' + njm + u'_' + c.value(2).toString(), c.value(3)});
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
 bool IsOtherCountyKind(int kind)
 {
     return kind == 355 || kind == 356 || kind == 439 || kind == 440;
@@ -755,6 +789,15 @@ const QList<KindRow>& KindTable()
         {0, 104, LoadArea},
         {0, 127, LoadArea},
         {0, 131, LoadProvince},
+        // The admission's trees: the counties whose graduates a school admits, and the admitting
+        // schools with their new grades and classes.
+        {0, 130, LoadProvince},
+        {1, 229, LoadOwnCounty},
+        {1, 239, LoadOwnCounty},
+        {0, 105, LoadArea},
+        {1, 205, LoadSchools},
+        {2, 311, LoadNewGrades},
+        {2, 303, LoadNewClasses},
         {0, 107, LoadArea},
         {0, 108, LoadArea},
         {0, 138, LoadArea},
