@@ -3,8 +3,8 @@
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
 #include "admin/ConfigXSMFrm.h"
-#include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
+#include "admin/ConfigZPMFrm.h"
 #include "admin/RightClassMFrm.h"
 #include "admin/RightFuncGLYMFrm.h"
 #include "admin/RightFuncMFrm.h"
@@ -12,6 +12,7 @@
 #include "admin/RightMKMFrm.h"
 #include "admin/RightSchoolMFrm.h"
 #include "admin/UserGroupMFrm.h"
+#include "admin/UserMFrm.h"
 #include "admin/UserSFrm.h"
 #include "shell/PageRegistry.h"
 
@@ -21,6 +22,7 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserSelectForm, TLinkSelectForm>();
     registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
+    registry.registerPage<TUserManForm, TManBase3Form>();
     registry.registerPage<TRightFuncManForm, TManBaseNormalForm>();
     registry.registerPage<TRightClassManForm, TManBaseNormalForm>();
     registry.registerPage<TRightKCManForm, TManBaseNormalForm>();

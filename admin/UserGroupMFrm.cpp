@@ -20,36 +20,58 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+std::vector<teqa::FieldDesc> GroupFields()
+{
+    using teqa::ffHidden;
+    return {{"GROUP_ID", "", ftString, 36, ffHidden},
+            {"GROUP_NM", "组名称", ftString, 30},
+            {"GROUP_ORDER", "", ftInteger, 0, ffHidden},
+            {"BZ", "备注", ftString, 50},
+            {"SONCOUNT", "子组数目", ftInteger},
+            {"UserCount", "用户数目", ftInteger},
+            {"LRR", "录入人", ftString, 30},
+            {"LRRQ", "录入日期", ftDate},
+            {"BS", "", ftString, 1, ffHidden},
+            {"CanDel", "", ftString, 1, ffHidden}};
+}
+
+bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, const QString& AHint, const QString& AGroupName,
+                      const QString& AAdminQuestion)
+{
+    if (ShowSelectMore(&ACandidates, 2, ACaption, AHint, QStringLiteral("请选择用户")) != QDialog::Accepted)
+        return false;
+    return AGroupName != QStringLiteral("学籍管理员组")
+        || UiSeams::MessageDlg(AAdminQuestion, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::vector<teqa::ColumnDesc> GroupColumns()
+{
+    return {{"GROUP_NM"}, {"SONCOUNT"}, {"UserCount"}, {"BZ"}, {"LRR"}, {"LRRQ"}};
+}
+
 namespace {
 
-using teqa::ffHidden;
 namespace grp = protocol::open_sys_group;
 namespace gie = protocol::open_sys_group_insertedit;
 
 const teqa::PageDesc kGroups = {
     .DataSet = "cdsGroup",
     .TableName = "SYS_GROUP",
-    .Fields = {{"GROUP_ID", "", ftString, 36, ffHidden},
-               {"GROUP_NM", "组名称", ftString, 30},
-               {"GROUP_ORDER", "", ftInteger, 0, ffHidden},
-               {"BZ", "备注", ftString, 50},
-               {"SONCOUNT", "子组数目", ftInteger},
-               {"UserCount", "用户数目", ftInteger},
-               {"LRR", "录入人", ftString, 30},
-               {"LRRQ", "录入日期", ftDate},
-               {"BS", "", ftString, 1, ffHidden},
-               {"CanDel", "", ftString, 1, ffHidden}},
-    .Columns = {{"GROUP_NM"}, {"SONCOUNT"}, {"UserCount"}, {"BZ"}, {"LRR"}, {"LRRQ"}},
+    .Fields = GroupFields(),
+    .Columns = GroupColumns(),
     .IndexLevels = {102, 202, 342, 431, 0},
     .Info = "提示: 要分配权限给用户，必须把用户加到相应的权限组下。组分三级，部分系统缺省组不能增删。用户只能加到最末一级组中。",
 };
 
-const QString kRecordAdmins = QStringLiteral("学籍管理员组");
-
 } // namespace
 
 TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TManBase3Form(AControlForm, AIndex, ASheet, &kGroups), cdsGroup(*DescribedData())
+    : TUserGroupManForm(AControlForm, AIndex, ASheet, &kGroups)
+{
+}
+
+TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
+    : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), cdsGroup(*DescribedData())
 {
     UsesIndex = true;
     DataLevels = nlSchool | nlClass | nlStudent; // the school, a first-level and a second-level group
@@ -81,18 +103,18 @@ void TUserGroupManForm::PageActivated(const void* AParam, int APrevPage)
 
 QString TUserGroupManForm::ParentId() const
 {
-    switch (CurNode.Level) {
-    case 2: return CurNode.Level2Code;
-    case 3: return CurNode.Level3Code;
+    switch (CurNode.Level - FirstLevel()) {
+    case 1: return FirstLevel() == 0 ? CurNode.Level1Code : CurNode.Level2Code;
+    case 2: return CurNode.Level3Code;
     default: return QStringLiteral("-1");
     }
 }
 
 QString TUserGroupManForm::ParentName() const
 {
-    switch (CurNode.Level) {
-    case 2: return CurNode.Level2Name;
-    case 3: return CurNode.Level3Name;
+    switch (CurNode.Level - FirstLevel()) {
+    case 1: return FirstLevel() == 0 ? CurNode.Level1Name : CurNode.Level2Name;
+    case 2: return CurNode.Level3Name;
     default: return QStringLiteral("无");
     }
 }
@@ -109,28 +131,28 @@ bool TUserGroupManForm::MayAdd() const
 
 QByteArray TUserGroupManForm::OpenGroup(int AOp, const QString& AParent, const QString& AGroup)
 {
-    return teqa::openProc(grp::Proc, AOp, {CurNode.Level1Code, QString(), AParent, AGroup});
+    return teqa::openProc(grp::Proc, AOp, {School(), QString(), AParent, AGroup});
 }
 
 void TUserGroupManForm::ExecGroup(int AOp, const QString& AGroup, const QString& AName, int AOrder, const QString& AParent,
                                   const QString& AUser, const QString& ARemark)
 {
     teqa::execProc(gie::Proc, AOp,
-                   {CurNode.Level1Code, AGroup, AName, AOrder, AParent, AUser, ARemark, SysInfo.UserName, SysInfo.ServerDate,
+                   {School(), AGroup, AName, AOrder, AParent, AUser, ARemark, SysInfo.UserName, SysInfo.ServerDate,
                     SysInfo.UserName, SysInfo.ServerDate});
 }
 
 void TUserGroupManForm::LoadData(const TNaviNode* ANode)
 {
-    if (!ANode || ANode->Level < 1 || ANode->Level > 3) {
+    if (!ANode || ANode->Level < FirstLevel() || ANode->Level > LastLevel()) {
         cdsGroup.Close();
         return;
     }
     cdsGroup.SetData(OpenGroup(grp::Children, ParentId(), QString()));
-    teqa::applyFieldDesc(kGroups, cdsGroup);
+    teqa::applyFieldDesc(*Desc(), cdsGroup);
     // A last level shows its members, the levels above their sub-groups.
-    cdsGroup.FieldByName(QStringLiteral("UserCount"))->SetVisible(ANode->Level == 3);
-    cdsGroup.FieldByName(QStringLiteral("SONCOUNT"))->SetVisible(ANode->Level != 3);
+    cdsGroup.FieldByName(QStringLiteral("UserCount"))->SetVisible(ANode->Level == LastLevel());
+    cdsGroup.FieldByName(QStringLiteral("SONCOUNT"))->SetVisible(ANode->Level != LastLevel());
 }
 
 QString TUserGroupManForm::NodePanelCaption() const
@@ -153,14 +175,29 @@ void TUserGroupManForm::Reload(const QString& AGroupId)
     UpdateActions();
 }
 
+void TUserGroupManForm::GroupsChanged()
+{
+    Reload();
+    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+}
+
+int TUserGroupManForm::DefaultsOp() const
+{
+    return grp::Defaults;
+}
+
+QString TUserGroupManForm::DefaultsHint() const
+{
+    return QStringLiteral("下面列出%1下属常用子组，请根据学校情况选择使用。").arg(ParentName());
+}
+
 void TUserGroupManForm::actInsertExecute()
 {
     QString name, remark;
     if (ShowUserGroupEdit(QString(), ParentName(), name, remark, true) != QDialog::Accepted)
         return;
     ExecGroup(gie::Insert, NewGuidString(), name, cdsGroup.RecordCount() + 1, ParentId(), QString(), remark);
-    Reload();
-    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+    GroupsChanged();
 }
 
 void TUserGroupManForm::actUpdateExecute()
@@ -183,25 +220,23 @@ void TUserGroupManForm::actDeleteExecute()
         != QMessageBox::Yes)
         return;
     OpenGroup(grp::Remove, QString(), FieldText(cdsGroup, "GROUP_ID"));
-    Reload();
-    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+    GroupsChanged();
 }
 
 void TUserGroupManForm::actSortExecute()
 {
-    if (ShowUserGroupSort(ParentId(), CurNode.Level1Code) == QDialog::Accepted)
+    if (ShowUserGroupSort(ParentId(), School()) == QDialog::Accepted)
         Reload();
 }
 
 void TUserGroupManForm::actDefaultExecute()
 {
     try {
-        cdsDefault.SetData(OpenGroup(grp::Defaults, ParentId(), QString()));
+        cdsDefault.SetData(OpenGroup(DefaultsOp(), ParentId(), QString()));
     } catch (const AppError&) {
         return;
     }
-    if (ShowSelectMore(&cdsDefault, 1, QStringLiteral("选择缺省组"),
-                       QStringLiteral("下面列出%1下属常用子组，请根据学校情况选择使用。").arg(ParentName()), QStringLiteral("请先选择组"))
+    if (ShowSelectMore(&cdsDefault, 1, QStringLiteral("选择缺省组"), DefaultsHint(), QStringLiteral("请先选择组"))
         != QDialog::Accepted)
         return;
     for (cdsDefault.First(); !cdsDefault.Eof(); cdsDefault.Next()) {
@@ -210,8 +245,7 @@ void TUserGroupManForm::actDefaultExecute()
                       cdsDefault.FieldByName(QStringLiteral("GROUP_ORDER"))->AsInteger(), ParentId(), QString(),
                       FieldText(cdsDefault, "BZ"));
     }
-    Reload();
-    ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
+    GroupsChanged();
 }
 
 // Every user of the school ticked where a member; on OK ticked non-members join, and every
@@ -232,14 +266,9 @@ void TUserGroupManForm::actUserExecute()
         cdsAddUser.Post();
     }
     cdsAddUser.MergeChangeLog();
-    if (ShowSelectMore(&cdsAddUser, 2, QStringLiteral("组用户增减(%1)-%2)").arg(CurNode.Level1Name, name),
-                       QStringLiteral("请在要增加到%1的用户前打勾，不打勾的将从组中删除，按确定返回。").arg(name), QStringLiteral("请选择用户"))
-        != QDialog::Accepted)
-        return;
-    if (name == kRecordAdmins
-        && UiSeams::MessageDlg(QStringLiteral("确实要将所选中用户设置为管理员类型并加入到管理员组,没选中的从管理员组中移除吗?"), CcUi::mtConfirmation,
-                               QMessageBox::Yes | QMessageBox::No)
-               != QMessageBox::Yes)
+    if (!PickGroupMembers(cdsAddUser, QStringLiteral("组用户增减(%1)-%2)").arg(CurNode.Level1Name, name),
+                          QStringLiteral("请在要增加到%1的用户前打勾，不打勾的将从组中删除，按确定返回。").arg(name), name,
+                          QStringLiteral("确实要将所选中用户设置为管理员类型并加入到管理员组,没选中的从管理员组中移除吗?")))
         return;
     ProgressForm->ProgressStart(cdsAddUser.RecordCount(), false);
     try {

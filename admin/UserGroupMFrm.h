@@ -7,7 +7,25 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+#include <vector>
+
 class QAction;
+
+namespace teqa {
+struct ColumnDesc;
+struct FieldDesc;
+}
+
+class TClientDataSet;
+
+// The accounts ticked for a group in the pick list (their ticks kept); for 学籍管理员组 the
+// question AAdminQuestion must be answered Yes. False: nothing is to be written.
+bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, const QString& AHint, const QString& AGroupName,
+                      const QString& AAdminQuestion);
+
+// The group list's fields and columns, the school's and the bureau's.
+std::vector<teqa::FieldDesc> GroupFields();
+std::vector<teqa::ColumnDesc> GroupColumns();
 
 class TUserGroupManForm : public TManBase3Form {
     Q_OBJECT
@@ -33,14 +51,28 @@ public:
     void actUserExecute();
 
 protected:
+    // The bureau's editor: its description, its school code and its tree's levels.
+    TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc);
+
     void LoadData(const TNaviNode* ANode) override;
     QString NodePanelCaption() const override;
 
-private:
-    // The group whose sub-groups the list shows ("-1" at a school) and its name ("无").
-    QString ParentId() const;
-    QString ParentName() const;
-    bool MayAdd() const;
+    // The school of the calls.
+    virtual QString School() const { return CurNode.Level1Code; }
+    // The levels whose nodes list groups: the first level's parent is "-1", the last level's
+    // groups hold members.
+    virtual int FirstLevel() const { return 1; }
+    virtual int LastLevel() const { return 3; }
+    // The group whose sub-groups the list shows ("-1" at the first level) and its name ("无").
+    virtual QString ParentId() const;
+    virtual QString ParentName() const;
+    virtual bool MayAdd() const;
+    // After groups were added or deleted: the list, and the index tree's branch.
+    virtual void GroupsChanged();
+    // The usual sub-groups' operation and the hint over them.
+    virtual int DefaultsOp() const;
+    virtual QString DefaultsHint() const;
+
     QByteArray OpenGroup(int AOp, const QString& AParent, const QString& AGroup);
     void ExecGroup(int AOp, const QString& AGroup, const QString& AName, int AOrder, const QString& AParent,
                    const QString& AUser, const QString& ARemark);

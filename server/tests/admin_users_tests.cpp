@@ -122,6 +122,8 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
          QStringLiteral("只能在基本组的最末一级组增加新用户。")},
         {"a taken name in other letters", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("XXUSER"), digest, staff),
          QStringLiteral("用户名XXUSER已经存在")},
+        {"checking a taken name for a new account", admin, kUserEdit, uie::CheckName,
+         UserValues(S1, QString(), QStringLiteral("XXUSER"), QString(), QString()), QStringLiteral("用户名XXUSER已经存在")},
         {"a new user without a password", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), QString(), staff),
          QStringLiteral("新用户必须设置密码")},
         {"a rename without a password", admin, kUserEdit, uie::Edit, UserValues(S1, teacher, QStringLiteral("xxuser2"), QString(), QString()),

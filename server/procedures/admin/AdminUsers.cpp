@@ -58,7 +58,8 @@ QByteArray AccountRows(Store& db, const QString& where, const QVariantList& bind
 {
     return SelectPacket(
         db,
-        {{"ROW_NUMBER() OVER (ORDER BY u.USER_NM)", "ID", T::Integer},
+        {{"0", "SELECT", T::Integer}, // the page's tick
+         {"ROW_NUMBER() OVER (ORDER BY u.USER_NM)", "ID", T::Integer},
          {"u.SFUSE", "SFUSE", T::Text, 2},
          {"u.USER_NM", "USER_NM", T::Text, 30},
          {"u.USER_FULL_NM", "USER_FULL_NM", T::Text, 30},
@@ -194,7 +195,10 @@ void RequireFreeName(Store& db, const QString& name, const QString& userId)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             throw AppError(QStringLiteral("用户名不能含有空格或控制字符"));
     }
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?) AND USER_ID <> ?").arg(Users()), {name, userId}).isNull())
+    // A new account's check comes without a key: every account then counts.
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?) AND USER_ID <> COALESCE(?, '')").arg(Users()),
+                   {name, userId})
+             .isNull())
         throw AppError(QStringLiteral("用户名%1已经存在").arg(name));
 }
 

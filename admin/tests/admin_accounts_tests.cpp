@@ -1,0 +1,233 @@
+// The school's account page driven against the demo county's server in-process: new accounts only
+// in a last-level group of 基本组, the dialog's checks and texts, a password kept when its boxes are
+// left alone, accounts added to a group, taken out and deleted by their ticks.
+#include "admin/tests/admin_fixture.h"
+
+#include "admin/UserAddEditFrm.h"
+#include "admin/UserMFrm.h"
+#include "admin/UserSFrm.h"
+#include "core/DataUtils.h"
+#include "exchange/SelectMoreFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "server/core/PasswordHash.h"
+#include "server/rights/Rights.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace admin_accounts_tests {
+
+using namespace managetest;
+
+namespace {
+
+class SchoolAccounts : public AdminTest {
+protected:
+    TUserManForm* OpenAccounts()
+    {
+        OpenFunction({QStringLiteral("TUserSelectForm"), QStringLiteral("TUserGroupManForm"), QStringLiteral("TUserManForm")},
+                     QStringLiteral("用户与权限管理(学校)"), 821);
+        QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblUser"), Qt::LeftButton);
+        return Page<TUserManForm>(2);
+    }
+    // The last level of a group path: a group without sub-groups stands for itself there.
+    TNaviNode GroupNode(const QString& top, const QString& group)
+    {
+        TNaviNode n = SchoolNode();
+        n.Level = 4;
+        n.Level2Code = server::rights::GroupId(gateway->Db(), kSchool, {top});
+        n.Level2Name = top;
+        n.Level3Code = n.Level4Code = server::rights::GroupId(gateway->Db(), kSchool, {top, group});
+        n.Level3Name = n.Level4Name = group;
+        return n;
+    }
+    QVariantList Stored(const QString& login)
+    {
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            QStringLiteral("SELECT USER_ID, USER_PWD_HASH, USERLXM, USER_REMARK FROM SYS_USER WHERE USER_NM = ?"), {login});
+        return rows.value(0);
+    }
+    int Memberships(const QString& userId, const QString& groupId)
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE USER_ID = ? AND GROUP_ID = ?"), {userId, groupId})
+            .toInt();
+    }
+    static void Tick(TClientDataSet& ds, const QString& login)
+    {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("USER_NM"), login)) << login.toStdString();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        ds.Post();
+    }
+    // The dialog filled and confirmed by fill; failures and texts are the fixture's.
+    void Dialog(const std::function<void(TUserAddEditForm&)>& fill)
+    {
+        drive = [fill](QDialog& d) {
+            auto& f = dynamic_cast<TUserAddEditForm&>(d);
+            fill(f);
+            f.actOk->trigger();
+            return f.result();
+        };
+    }
+};
+
+TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftAlone)
+{
+    auto* page = OpenAccounts();
+    EXPECT_EQ(IndexLevels.NaviLevel5, 512);
+
+    // 权限组's last level takes no new accounts.
+    ChooseNode(GroupNode(QStringLiteral("权限组"), QStringLiteral("班主任组")));
+    ASSERT_TRUE(page->actAddUser->isEnabled());
+    page->actAddUser->trigger();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("只能在基本组的最末一级组增加新用户。"))) << failures[0].toStdString();
+    failures.clear();
+
+    const TNaviNode staff = GroupNode(QStringLiteral("基本组"), QStringLiteral("教职工组"));
+    ChooseNode(staff);
+    EXPECT_TRUE(page->cdsUser.Locate(QStringLiteral("USER_NM"), QStringLiteral("js0108")));
+    for (const char* secret : {"USER_PASSWD", "USER_PWD_HASH"})
+        EXPECT_EQ(page->cdsUser.FindField(QLatin1String(secret)), nullptr) << secret;
+
+    // The dialog's own checks keep it open, then the server's name check, then the account.
+    const struct {
+        const char *Login, *FullName, *Password, *Confirm, *Failure;
+    } refusals[] = {{"", "王立", "abc", "abc", "用户名不能为空"},
+                    {"wangli", "", "abc", "abc", "用户真实姓名不能为空"},
+                    {"wangli", "王立", "abc", "abd", "请确认[密码]与[确认密码]完全一致"}};
+    for (const auto& r : refusals) {
+        Dialog([&r](TUserAddEditForm& f) {
+            f.edtLoginName->setText(QString::fromUtf8(r.Login));
+            f.edtFullName->setText(QString::fromUtf8(r.FullName));
+            f.edtPassword->setText(QString::fromUtf8(r.Password));
+            f.edtPassword2->setText(QString::fromUtf8(r.Confirm));
+        });
+        page->actAddUser->trigger();
+        ASSERT_EQ(failures.size(), 1) << r.Failure;
+        EXPECT_EQ(failures.takeFirst(), QString::fromUtf8(r.Failure));
+    }
+    Dialog([](TUserAddEditForm& f) {
+        EXPECT_FALSE(f.chkUse->isEnabled());
+        f.edtLoginName->setText(QStringLiteral("XXUSER"));
+        f.btnCheck->click();
+        f.edtLoginName->setText(QStringLiteral("wangli"));
+        f.btnCheck->click();
+        f.edtFullName->setText(QStringLiteral("王立"));
+        f.edtPassword->setText(QStringLiteral("Abc123"));
+        f.edtPassword2->setText(QStringLiteral("Abc123"));
+    });
+    messages.clear();
+    page->actAddUser->trigger();
+    ASSERT_EQ(failures.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("已经存在"))) << failures[0].toStdString();
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("检查通过!"), QStringLiteral("已成功添加用户(wangli)并将该用户添加到当前组中")}));
+    failures.clear();
+    ASSERT_EQ(FieldText(page->cdsUser, "USER_NM"), QStringLiteral("wangli"));
+    EXPECT_EQ(FieldText(page->cdsUser, "EditCalc"), QStringLiteral("编辑"));
+    const QVariantList created = Stored(QStringLiteral("wangli"));
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_TRUE(server::VerifyPasswordDigest(created[1].toString(), server::LoginDigest(QStringLiteral("wangli"), QStringLiteral("Abc123"))));
+    EXPECT_EQ(created[2].toString(), QStringLiteral("4"));
+    EXPECT_EQ(Memberships(created[0].toString(), staff.Level4Code), 1);
+
+    // Changed with the boxes left alone: the stored password stays.
+    Dialog([](TUserAddEditForm& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("修改用户(王立)"));
+        EXPECT_EQ(f.edtPassword->text(), QStringLiteral("**********"));
+        f.edtRemark->setText(QStringLiteral("语文老师"));
+    });
+    messages.clear();
+    page->actUpdate->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("修改用户信息成功(wangli)")});
+    const QVariantList edited = Stored(QStringLiteral("wangli"));
+    EXPECT_EQ(edited[1], created[1]);
+    EXPECT_EQ(edited[3].toString(), QStringLiteral("语文老师"));
+
+    // A new name needs a new password: typed, it signs in under the new name.
+    Dialog([](TUserAddEditForm& f) { f.edtLoginName->setText(QStringLiteral("wangli2")); });
+    page->actUpdate->trigger();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.takeFirst().endsWith(QStringLiteral("修改登录名时必须同时设置新密码")));
+    Dialog([](TUserAddEditForm& f) {
+        f.edtLoginName->setText(QStringLiteral("wangli2"));
+        for (QLineEdit* e : {f.edtPassword, f.edtPassword2}) {
+            e->clear();
+            QTest::keyClicks(e, QStringLiteral("xyz789"));
+        }
+    });
+    page->actUpdate->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(server::VerifyPasswordDigest(Stored(QStringLiteral("wangli2")).value(1).toString(),
+                                             server::LoginDigest(QStringLiteral("wangli2"), QStringLiteral("xyz789"))));
+}
+
+// 学籍管理员组 asks before it takes accounts in; taken out, the account is an ordinary user again;
+// on the tab of all accounts ticked accounts are deleted, nothing is added or taken out.
+TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
+{
+    auto* page = OpenAccounts();
+    const TNaviNode admins = GroupNode(QStringLiteral("权限组"), QStringLiteral("学籍管理员组"));
+    ChooseNode(admins);
+    const int before = page->cdsUser.RecordCount();
+    const QString teacher = Stored(QStringLiteral("js0101")).value(0).toString();
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        Tick(page->cdsAddUser, QStringLiteral("js0101"));
+        f.actOkExecute();
+        return f.result();
+    };
+    answers = {QMessageBox::No};
+    page->actInsert->trigger();
+    EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0); // No writes nothing
+    answers = {QMessageBox::Yes};
+    page->actInsert->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->cdsUser.RecordCount(), before + 1);
+    EXPECT_EQ(Stored(QStringLiteral("js0101")).value(2).toString(), QStringLiteral("3"));
+
+    // Its groups, then out of the group again.
+    ASSERT_TRUE(page->cdsUser.Locate(QStringLiteral("USER_NM"), QStringLiteral("js0101")));
+    drive = [&](QDialog& d) {
+        EXPECT_TRUE(page->cdsGroupInfo.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("学籍管理员组")));
+        EXPECT_EQ(page->cdsGroupInfo.RecordCount(), page->cdsUser.FieldByName(QStringLiteral("GroupCount"))->AsInteger());
+        return int(QDialog::Accepted);
+    };
+    page->actGroupCount->trigger();
+    page->actDelete->trigger();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.takeFirst(), QStringLiteral("请先选中要移除的用户"));
+    Tick(page->cdsUser, QStringLiteral("js0101"));
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_EQ(page->cdsUser.RecordCount(), before);
+    EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0);
+    EXPECT_EQ(Stored(QStringLiteral("js0101")).value(2).toString(), QStringLiteral("4"));
+
+    page->pgcMain->setCurrentIndex(1);
+    EXPECT_EQ(IndexLevels.NaviLevel3, 0);
+    ChooseNode(SchoolNode());
+    ASSERT_TRUE(page->cdsUser.Locate(QStringLiteral("USER_NM"), QStringLiteral("js0108")));
+    for (QAction* a : {page->actAddUser, page->actInsert, page->actDelete, page->actGroupCount})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    const int all = page->cdsUser.RecordCount();
+    Tick(page->cdsUser, QStringLiteral("js0108"));
+    answers = {QMessageBox::Yes};
+    page->actDelUser->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->cdsUser.RecordCount(), all - 1);
+    EXPECT_TRUE(Stored(QStringLiteral("js0108")).isEmpty());
+}
+
+} // namespace
+
+} // namespace admin_accounts_tests
