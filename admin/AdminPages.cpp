@@ -14,6 +14,7 @@
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserMFrm.h"
 #include "admin/UserSFrm.h"
+#include "admin/UserXsMFrm.h"
 #include "shell/PageRegistry.h"
 
 // One line a page; the users' and rights' pages first, the settings' pages after them.
@@ -23,6 +24,7 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
     registry.registerPage<TUserManForm, TManBase3Form>();
+    registry.registerPage<TUserXsManForm, TManBase3Form>();
     registry.registerPage<TRightFuncManForm, TManBaseNormalForm>();
     registry.registerPage<TRightClassManForm, TManBaseNormalForm>();
     registry.registerPage<TRightKCManForm, TManBaseNormalForm>();
