@@ -11,7 +11,9 @@
 #include "admin/RightKCMFrm.h"
 #include "admin/RightMKMFrm.h"
 #include "admin/RightSchoolMFrm.h"
+#include "admin/UserGroupJYJMFrm.h"
 #include "admin/UserGroupMFrm.h"
+#include "admin/UserJYJMFrm.h"
 #include "admin/UserMFrm.h"
 #include "admin/UserSFrm.h"
 #include "admin/UserXsMFrm.h"
@@ -25,6 +27,8 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
     registry.registerPage<TUserManForm, TManBase3Form>();
     registry.registerPage<TUserXsManForm, TManBase3Form>();
+    registry.registerPage<TUserGroupJYJManForm, TManBase3Form>();
+    registry.registerPage<TUserJYJManForm, TManBase3Form>();
     registry.registerPage<TRightFuncManForm, TManBaseNormalForm>();
     registry.registerPage<TRightClassManForm, TManBaseNormalForm>();
     registry.registerPage<TRightKCManForm, TManBaseNormalForm>();

@@ -192,6 +192,23 @@ TEST_F(AdminUsersTest, TheKindFollowsMembership)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QStringLiteral("修改类型")}), 5);
 }
 
+// The bureau's groups under 学校组 hold accounts of the county's schools: the bureau adds them
+// and lets them go again, though they are not accounts of its own tree.
+TEST_F(AdminUsersTest, TheBureauTakesSchoolAccountsInAndOutOfItsSchoolGroups)
+{
+    const SessionContext bureau = Bureau();
+    const QString group = NewGuid();
+    Exec(bureau, kGroupEdit,
+         Std(bureau, gie::Insert, GroupValues(kBureau, group, QStringLiteral("城区学校"), Group(kBureau, {U(rights::group::kSchools)}))));
+    const QString admin = UserId(QLatin1String(demo::kSchool1Admin));
+    const auto members = [&] { return Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE GROUP_ID = ?"), {group}); };
+    Exec(bureau, kGroupEdit, Std(bureau, gie::AddSchoolMember, GroupValues(QString(), group, QString(), QString(), admin)));
+    EXPECT_EQ(members(), 1);
+    Open(bureau, kUser, Std(bureau, ui::Leave, {kBureau, admin, group}));
+    EXPECT_EQ(members(), 0);
+    EXPECT_EQ(Kind(admin), QStringLiteral("3"));
+}
+
 // A group and an account made the way the pages make them, changed and deleted; the password
 // reaches the store only as the hash of its digest.
 TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)

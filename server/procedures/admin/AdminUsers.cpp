@@ -126,7 +126,9 @@ ProcResult OpenUserInfo(const ProcCall& call)
         RemoveAccount(call, xxdm, userId);
         return ProcResult::FromPacket(AccountRows(db, QStringLiteral("1 = 0"), {}));
     case ui::Leave:
-        RequireUserOf(db, xxdm, userId);
+        // The bureau's groups under 学校组 and 中考组 hold accounts of the county's schools.
+        if (!IsBureauTree(xxdm))
+            RequireUserOf(db, xxdm, userId);
         LeaveGroup(call, xxdm, call.Text("group"), userId);
         return ProcResult::FromPacket(AccountRows(db, InGroup(), {call.Text("group").trimmed()}));
     case ui::Teachers:
