@@ -3,6 +3,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/RemoteMessage.h"
 #include "platform/remoting/ServiceInterface.h"
+#include "platform/remoting/TlsStream.h"
 
 #include <QDebug>
 
@@ -13,7 +14,6 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -356,9 +356,7 @@ void HostCore::serve(tcp::socket socket)
     socket.set_option(tcp::no_delay(true), ec);
     const auto port = static_cast<quint16>(remote.port());
     if (tls)
-        std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(address), port,
-                                                                           std::move(socket), *tls)
-            ->start();
+        std::make_shared<Connection<TlsStream>>(*this, std::move(address), port, std::move(socket), *tls)->start();
     else
         std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(address), port, std::move(socket))->start();
 }

@@ -1,0 +1,171 @@
+#include "platform/remoting/TlsEngine.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace remoting {
+
+// The BIO between OpenSSL and the engine's two queues.
+struct TlsEngineBio {
+    static TlsEngine* engine(BIO* bio) { return static_cast<TlsEngine*>(BIO_get_data(bio)); }
+
+    static int write(BIO* bio, const char* data, int size)
+    {
+        BIO_clear_retry_flags(bio);
+        if (size <= 0)
+            return 0;
+        engine(bio)->m_out.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+    static int read(BIO* bio, char* data, int size)
+    {
+        BIO_clear_retry_flags(bio);
+        TlsEngine* e = engine(bio);
+        const std::size_t available = e->m_in.size() - e->m_inRead;
+        if (available == 0) {
+            BIO_set_retry_read(bio);
+            return -1;
+        }
+        const std::size_t n = std::min(available, static_cast<std::size_t>(std::max(size, 0)));
+        std::memcpy(data, e->m_in.data() + e->m_inRead, n);
+        e->m_inRead += n;
+        if (e->m_inRead == e->m_in.size()) {
+            std::string().swap(e->m_in);
+            e->m_inRead = 0;
+        }
+        return static_cast<int>(n);
+    }
+
+    static long control(BIO* bio, int command, long, void*)
+    {
+        switch (command) {
+        case BIO_CTRL_FLUSH:
+            return 1;
+        case BIO_CTRL_PENDING: {
+            const TlsEngine* e = engine(bio);
+            return static_cast<long>(e->m_in.size() - e->m_inRead);
+        }
+        default:
+            return 0;
+        }
+    }
+
+    static int create(BIO* bio)
+    {
+        BIO_set_init(bio, 1);
+        return 1;
+    }
+
+    static const BIO_METHOD* method()
+    {
+        static BIO_METHOD* const m = [] {
+            BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "teqa-tls-queue");
+            if (!made)
+                throw std::bad_alloc();
+            BIO_meth_set_write(made, &TlsEngineBio::write);
+            BIO_meth_set_read(made, &TlsEngineBio::read);
+            BIO_meth_set_ctrl(made, &TlsEngineBio::control);
+            BIO_meth_set_create(made, &TlsEngineBio::create);
+            return made;
+        }();
+        return m;
+    }
+};
+
+TlsEngine::TlsEngine(SSL_CTX* context) : m_ssl(SSL_new(context))
+{
+    if (!m_ssl)
+        throw std::bad_alloc();
+    BIO* bio = BIO_new(TlsEngineBio::method());
+    if (!bio) {
+        SSL_free(m_ssl);
+        throw std::bad_alloc();
+    }
+    BIO_set_data(bio, this);
+    SSL_set_bio(m_ssl, bio, bio);
+    SSL_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    SSL_set_accept_state(m_ssl);
+}
+
+TlsEngine::~TlsEngine()
+{
+    SSL_free(m_ssl);
+}
+
+TlsEngine::Want TlsEngine::outcome(int ok)
+{
+    if (ok > 0)
+        return Want::Nothing;
+    switch (SSL_get_error(m_ssl, ok)) {
+    case SSL_ERROR_WANT_READ:
+        return Want::Input;
+    case SSL_ERROR_ZERO_RETURN:
+        m_error = boost::asio::error::eof;
+        return Want::Closed;
+    case SSL_ERROR_SSL: {
+        const unsigned long code = ERR_get_error();
+        ERR_clear_error();
+        m_error = boost::system::error_code(static_cast<int>(code), boost::asio::error::get_ssl_category());
+        return Want::Failed;
+    }
+    default:
+        // The queue never fails a write and asks to retry an empty read: anything else is the
+        // session ending unexpectedly.
+        ERR_clear_error();
+        m_error = boost::asio::ssl::error::stream_truncated;
+        return Want::Failed;
+    }
+}
+
+TlsEngine::Want TlsEngine::handshake()
+{
+    ERR_clear_error();
+    return outcome(SSL_do_handshake(m_ssl));
+}
+
+TlsEngine::Want TlsEngine::read(void* data, std::size_t size, std::size_t& done)
+{
+    ERR_clear_error();
+    done = 0;
+    return outcome(SSL_read_ex(m_ssl, data, size, &done));
+}
+
+TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t& done)
+{
+    ERR_clear_error();
+    done = 0;
+    return outcome(SSL_write_ex(m_ssl, data, size, &done));
+}
+
+void TlsEngine::outputSent()
+{
+    std::string().swap(m_out);
+}
+
+char* TlsEngine::inputSpace(std::size_t size)
+{
+    if (m_inRead > 0) {
+        m_in.erase(0, m_inRead);
+        m_inRead = 0;
+    }
+    m_inSpaceAt = m_in.size();
+    m_in.resize(m_inSpaceAt + size);
+    return m_in.data() + m_inSpaceAt;
+}
+
+void TlsEngine::inputReceived(std::size_t received)
+{
+    m_in.resize(m_inSpaceAt + received);
+    if (m_in.empty())
+        std::string().swap(m_in);
+}
+
+} // namespace remoting

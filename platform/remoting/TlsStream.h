@@ -1,0 +1,171 @@
+#pragma once
+// A server's TLS stream over a Beast TCP stream, for Beast's HTTP reads and writes, built on
+// TlsEngine: between messages it holds no record buffers (see TlsEngine.h). The deadlines of the
+// TCP stream underneath apply to every wait. One operation at a time: a read and a write must not
+// be pending together (the server answers a request only after reading it).
+#include "platform/remoting/TlsEngine.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/compose.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream_base.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace remoting {
+
+class TlsStream {
+public:
+    using next_layer_type = boost::beast::tcp_stream;
+    using executor_type = next_layer_type::executor_type;
+
+    TlsStream(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& context)
+        : m_next(std::move(socket)), m_engine(context.native_handle())
+    {
+    }
+
+    executor_type get_executor() { return m_next.get_executor(); }
+    next_layer_type& next_layer() { return m_next; }
+
+    template <class Handler> auto async_handshake(boost::asio::ssl::stream_base::handshake_type, Handler&& handler)
+    {
+        return run<false>([](TlsEngine& e, std::size_t& done) {
+            done = 0;
+            return e.handshake();
+        }, std::forward<Handler>(handler));
+    }
+
+    template <class Buffers, class Handler> auto async_read_some(const Buffers& buffers, Handler&& handler)
+    {
+        const auto to = first<boost::asio::mutable_buffer>(buffers);
+        return run<true>([to](TlsEngine& e, std::size_t& done) { return e.read(to.data(), to.size(), done); },
+                   std::forward<Handler>(handler), to.size() == 0);
+    }
+
+    template <class Buffers, class Handler> auto async_write_some(const Buffers& buffers, Handler&& handler)
+    {
+        const auto from = first<boost::asio::const_buffer>(buffers);
+        const std::size_t record = std::min(boost::asio::buffer_size(buffers), kRecord);
+        if (from.size() >= record)
+            return run<true>([from](TlsEngine& e, std::size_t& done) { return e.write(from.data(), from.size(), done); },
+                             std::forward<Handler>(handler), from.size() == 0);
+        // An answer's head and the start of its body go out as one record, not one each.
+        std::vector<char> joined(record);
+        boost::asio::buffer_copy(boost::asio::buffer(joined), buffers);
+        return run<true>([joined = std::move(joined)](TlsEngine& e, std::size_t& done) {
+            return e.write(joined.data(), joined.size(), done);
+        }, std::forward<Handler>(handler));
+    }
+
+private:
+    // What a connection waiting for its next request reads at first: small, since it is held for
+    // as long as the client stays idle; larger once a request is coming in.
+    static constexpr std::size_t kIdleRead = 512;
+    static constexpr std::size_t kBusyRead = 17 * 1024;
+    // The most plain text one record carries.
+    static constexpr std::size_t kRecord = 16 * 1024;
+
+    // As the library's own TLS stream does, a step reads into or writes from the first buffer
+    // that is not empty; the callers loop for the rest.
+    template <class Buffer, class Buffers> static Buffer first(const Buffers& buffers)
+    {
+        for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+            const Buffer b(*it);
+            if (b.size() > 0)
+                return b;
+        }
+        return Buffer();
+    }
+
+    // One engine step repeated until it is done: output goes out before more input is awaited.
+    // Sized: the handler takes the byte count beside the error (reads and writes; not the handshake).
+    template <class Step, bool Sized> struct Operation {
+        TlsStream& stream;
+        Step step;
+        bool empty;
+        enum { Starting, Stepping, Sent, Received, Finishing } state = Starting;
+        std::size_t done = 0;
+        TlsEngine::Want want = TlsEngine::Want::Nothing;
+        bool waited = false;
+        std::size_t asked = 0;
+
+        template <class Self> static void finish(Self& self, boost::system::error_code ec, std::size_t n)
+        {
+            if constexpr (Sized)
+                self.complete(ec, n);
+            else
+                self.complete(ec);
+        }
+
+        template <class Self> void operator()(Self& self, boost::system::error_code ec = {}, std::size_t n = 0)
+        {
+            TlsEngine& e = stream.m_engine;
+            switch (state) {
+            case Starting:
+                if (empty) {
+                    // Nothing to read or write completes at once, never within the call.
+                    state = Finishing;
+                    return boost::asio::post(stream.m_next.get_executor(), std::move(self));
+                }
+                [[fallthrough]];
+            case Stepping:
+                want = step(e, done);
+                if (!e.output().empty()) {
+                    state = Sent;
+                    waited = true;
+                    return boost::asio::async_write(stream.m_next, boost::asio::buffer(e.output()), std::move(self));
+                }
+                break;
+            case Sent:
+                e.outputSent();
+                if (ec)
+                    return finish(self, ec, 0);
+                break;
+            case Received:
+                e.inputReceived(n);
+                if (ec)
+                    return finish(self, ec, 0);
+                state = Stepping;
+                return (*this)(self);
+            case Finishing:
+                return finish(self, boost::system::error_code(), done);
+            }
+            switch (want) {
+            case TlsEngine::Want::Nothing:
+                if (!waited) {
+                    // Done from what was already decrypted: the handler still runs later.
+                    state = Finishing;
+                    return boost::asio::post(stream.m_next.get_executor(), std::move(self));
+                }
+                return finish(self, boost::system::error_code(), done);
+            case TlsEngine::Want::Input: {
+                // A request under way reads in records; a connection that waits, a little.
+                asked = e.hasInput() || waited ? kBusyRead : kIdleRead;
+                state = Received;
+                waited = true;
+                return stream.m_next.async_read_some(boost::asio::buffer(e.inputSpace(asked), asked), std::move(self));
+            }
+            case TlsEngine::Want::Closed:
+            case TlsEngine::Want::Failed:
+                return finish(self, e.error(), 0);
+            }
+        }
+    };
+
+    template <bool Sized, class Step, class Handler> auto run(Step step, Handler&& handler, bool empty = false)
+    {
+        using Signature = std::conditional_t<Sized, void(boost::system::error_code, std::size_t), void(boost::system::error_code)>;
+        return boost::asio::async_compose<Handler, Signature>(Operation<Step, Sized>{*this, std::move(step), empty}, handler, m_next);
+    }
+
+    next_layer_type m_next;
+    TlsEngine m_engine;
+};
+
+} // namespace remoting
