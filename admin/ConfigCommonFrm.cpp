@@ -185,7 +185,7 @@ TConfigCommonForm::TConfigCommonForm(QWidget* parent) : TDialogForm(parent)
             box->setVisible(!k.Hidden);
             grid->addWidget(box, row, 0, 1, 2);
             // A click marks the page it stands on; a load's check states do not.
-            connect(box, &QCheckBox::clicked, this, &TConfigCommonForm::MarkPageDirty);
+            connect(box, &QCheckBox::toggled, this, &TConfigCommonForm::MarkPageDirty);
         }
     }
     // The county's own addresses, kept in the county list, are shown beside the settings.

@@ -143,6 +143,8 @@ void TConfigXsManForm::ApplyMode()
         TColumnEh* c = dbgResult->Column(i);
         const bool level = c->FieldName == QLatin1String("SCHOOL_ADM") || c->FieldName == QLatin1String("SCHOOL_USER");
         if (level)
+            c->Width = 130; // room for the caption
+        if (level)
             c->CheckKeys = {kAllowed, kForbidden};
         const bool locked = !level || c->FieldName.compare(EditedColumn(), Qt::CaseInsensitive) != 0;
         c->ReadOnly = locked;

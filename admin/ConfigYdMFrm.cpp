@@ -51,6 +51,7 @@ void ShowLevelsAsChecks(TDBGridEh* grid)
         if (kLevelColumns.contains(c->FieldName)) {
             c->CheckKeys = {QStringLiteral("是"), QStringLiteral("否")};
             c->ReadOnly = c->FieldName == QLatin1String("SFDSJYJ");
+            c->Width = 150; // room for the caption
         }
     }
     grid->ColumnsChanged();

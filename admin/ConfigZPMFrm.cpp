@@ -121,6 +121,8 @@ void TConfigZPManForm::UpdatePanelState()
         TColumnEh* c = dbgResult->Column(i);
         const bool level = c->FieldName == QLatin1String("SCHOOL_ADM") || c->FieldName == QLatin1String("SCHOOL_USER");
         if (level)
+            c->Width = 130; // room for the caption
+        if (level)
             c->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
         const bool locked = !level || c->FieldName != EditedColumn();
         c->ReadOnly = locked;
