@@ -364,6 +364,25 @@ TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
     EXPECT_EQ(targets.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM MB_NJ")) - 1);
 }
 
+TEST_F(SettingsConfig, AChangeKindSwitchedOffRefusesTheSchoolsRegistration)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    const QString s1 = QLatin1String(demo::kSchool1);
+    const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = '14' AND XSZT = '01' AND NOT EXISTS "
+                                           "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                            {s1});
+    ASSERT_FALSE(xh.isEmpty());
+    const QVariantList suspend = Std(school, 1, {s1, QString(), QString(), xh, QString(), QString(), QString(), QStringLiteral("2024-10-08"),
+                                                 QString(), QString(), QString(), QString(), s1, QString(), QString(), QStringLiteral("备注"),
+                                                 QStringLiteral("肺炎"), QStringLiteral("患病"), QStringLiteral("1年"), QStringLiteral("县医院"),
+                                                 QString(), QString()});
+    Call(bureau, QStringLiteral("pub_save_sys_Config"), {QStringLiteral("休学"), QStringLiteral("否")});
+    EXPECT_EQ(Refusal(school, QStringLiteral("open_xs_yd_xx_insert"), suspend), QStringLiteral("休学已被教育局设置为学校禁用，不能登记"));
+    Call(bureau, QStringLiteral("pub_save_sys_Config"), {QStringLiteral("休学"), QStringLiteral("是")});
+    EXPECT_FALSE(Exec(school, QStringLiteral("open_xs_yd_xx_insert"), suspend).isEmpty());
+}
+
 } // namespace
 
 } // namespace settings_config_tests
