@@ -4,6 +4,7 @@
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjSmysFrms.h"
 #include "evaluation/PjTjsjFrms.h"
+#include "evaluation/PjYdjkFrms.h"
 #include "shell/PageRegistry.h"
 
 void registerEvaluationPages(PageRegistry& registry)
@@ -24,4 +25,8 @@ void registerEvaluationPages(PageRegistry& registry)
     registry.registerPage<TPjLjtycpManForm, TManBase3Form>();
     registry.registerPage<TPjLjtyManForm, TManBase3Form>();
     registry.registerPage<TPjLdjnZhManForm, TManBase3Form>();
+    registry.registerPage<TPjKwhdManForm, TManBase3Form>();
+    registry.registerPage<TPjTncsZhManForm, TManBase3Form>();
+    registry.registerPage<TPjYdjkXnManForm, TManBase3Form>();
+    registry.registerPage<TPjYdjkZhManForm, TManBase3Form>();
 }

@@ -208,7 +208,9 @@ void TPjManBaseForm::PageActivated(const void* AParam, int APrevPage)
     TManBase3Form::PageActivated(AParam, APrevPage);
     SetPanelCaption(PjData.Title);
     // The level column offers the item's levels (the parts of the project too).
-    if (const protocol::EvaluationItem* item = protocol::FindEvaluationItem(PjData.ItemCode)) {
+    if (m_form.Domain == '2') {
+        SetPickList(dbgResult, QStringLiteral("JFDJSM"), protocol::YdjkLevels(QLatin1String(m_form.ItemKind)));
+    } else if (const protocol::EvaluationItem* item = protocol::FindEvaluationItem(PjData.ItemCode)) {
         const QStringList levels = protocol::LevelsOf(item->Set);
         for (const char* f : m_form.Editable)
             if (QLatin1String(f) != QLatin1String("BZ"))
@@ -242,7 +244,7 @@ void TPjManBaseForm::ApplyNode()
 {
     TManBase3Form::ApplyNode();
     if (CurNode.Level == 1 && ShowClassHint && !(ControlPanel && ControlPanel->ChildCount > 0))
-        ShowIndexEmpty(kNoClass, ShowClassHint, QString(), true);
+        ShowIndexEmpty(m_form.NoClass ? QString::fromUtf8(m_form.NoClass) : kNoClass, ShowClassHint, QString(), true);
 }
 
 TClientDataSet* TPjManBaseForm::SetData(const ResultSet& ASet)
@@ -270,9 +272,10 @@ void TPjManBaseForm::LoadNode()
     for (const ResultSet& set : m_form.Sets) {
         ProgressForm->ProgressStep(++step, QStringLiteral("正在获取%1的%2信息...").arg(className, QString::fromUtf8(set.Label)));
         TClientDataSet* target = SetData(set);
-        target->SetData(teqa::openProc(*m_form.Proc, set.Mode,
-                                       {CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
-                                        SetItem(set)}));
+        QVariantList values{CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code, SetItem(set)};
+        if (m_form.Domain == '2') // the fitness item, the kind, the sex and the import's field
+            values << QString() << QLatin1String(m_form.ItemKind) << QString() << QString();
+        target->SetData(teqa::openProc(*m_form.Proc, set.Mode, values));
     }
     ProgressForm->ProgressStep(++step, QStringLiteral("正在处理%1的%2信息...").arg(className, QStringLiteral("评价")));
     BuildDisplay();
@@ -393,6 +396,8 @@ void TPjManBaseForm::PrepareUpload()
                                  CurNode.GradeCode, CurrentSchoolYear(), CurrentTerm());
     if (m_form.ItemCoded)
         PjUtils::SetFieldInAllRows(cdsEvaluations, QStringLiteral("PJFLGZM"), PjData.ItemCode);
+    if (m_form.ItemKind)
+        PjUtils::SetFieldInAllRows(cdsEvaluations, QStringLiteral("YDJKM"), QLatin1String(m_form.ItemKind));
     cdsEvaluations.First();
     while (!cdsEvaluations.Eof()) {
         bool empty = true;
@@ -428,6 +433,7 @@ void TPjManBaseForm::SaveData()
             PjUtils::CheckEvaluationLimits(cdsDisplay, CurNode.Level1Code, CurNode.GradeCode, CurNode.Level2Code, item);
         switch (m_form.Domain) {
         case '1': PjUtils::ValidateSmysRows(cdsDisplay, item); break;
+        case '2': PjUtils::ValidateYdjkRows(cdsDisplay, item, QLatin1String(m_form.ItemKind)); break;
         case '3': PjUtils::ValidateLdjnRows(cdsDisplay, item); break;
         default: PjUtils::ValidateTjsjRows(cdsDisplay, item); break;
         }
@@ -496,6 +502,7 @@ void TPjManBaseForm::actZdscExecute()
     try {
         switch (m_form.Domain) {
         case '1': PjUtils::DeriveSmysGrades(cdsDisplay, cdsAnswer, PjData.ItemCode); break;
+        case '2': PjUtils::DeriveYdjkGrades(cdsDisplay, cdsAnswer, PjData.ItemCode, QLatin1String(m_form.ItemKind)); break;
         case '3': PjUtils::DeriveLdjnGrades(cdsDisplay, cdsAnswer, PjData.ItemCode); break;
         default: PjUtils::DeriveTjsjGrades(cdsDisplay, cdsAnswer, PjData.ItemCode); break;
         }

@@ -65,7 +65,7 @@ std::vector<teqa::ColumnDesc> withStamps(std::vector<teqa::ColumnDesc> own, bool
 struct FormDesc {
     teqa::PageDesc Page; // the display dataset's fields and grid, the table saved, the index levels
     const protocol::Procedure* Proc;
-    char Domain; // '1' arts, '3' labour, '4' inquiry: the check procedure and its values
+    char Domain; // '1' arts, '2' sports and health, '3' labour, '4' inquiry: the check procedure and its values
     std::vector<ResultSet> Sets;
     int ProgressMax;
     std::vector<const char*> Editable = {"JFDJSM", "BZ"}; // the grid's entry columns
@@ -80,6 +80,8 @@ struct FormDesc {
     const char* Stats = "查看等第比例";
     const char* StatsCaption = "%1评价结果统计(%2)";
     std::optional<DetailDesc> Detail = std::nullopt;
+    const char* ItemKind = nullptr; // sports and health: the kind (YDJKM) its rows are kept by
+    const char* NoClass = nullptr;  // the no-class hint of a school node; nullptr: the general one
 };
 
 // The display fields every page has: the student, the level and remark, the stamps and flags.

@@ -39,6 +39,7 @@ QString TextOf(TClientDataSet& ds, const char* name)
 const protocol::Procedure& CheckProc(char domain)
 {
     return domain == '1' ? protocol::open_pj_smys_check::Proc
+           : domain == '2' ? protocol::open_pj_ydjk_check::Proc
            : domain == '3' ? protocol::open_pj_ldjn_check::Proc
                            : protocol::open_pj_tjsj_check::Proc;
 }
@@ -48,6 +49,8 @@ QStringList Derivable(char domain)
     QStringList levels = protocol::LevelsOf(protocol::LevelSet::APE);
     if (domain == '3')
         levels << protocol::LevelsOf(protocol::LevelSet::NM);
+    if (domain == '2') // 免测 is given by hand only
+        levels << QStringLiteral("优秀") << QStringLiteral("合格") << QStringLiteral("不合格");
     return levels;
 }
 
@@ -57,12 +60,16 @@ struct ProgressRun {
     ~ProgressRun() { ProgressForm->ProgressHide(); }
 };
 
-void CallCheck(TClientDataSet& ds, char domain, const QString& itemCode, int op, TClientDataSet* result)
+void CallCheck(TClientDataSet& ds, char domain, const QString& itemCode, int op, TClientDataSet* result,
+               const QString& itemKind = QString())
 {
     const protocol::Procedure& proc = CheckProc(domain);
     QVariantList values{FieldText(ds, "XH"), FieldText(ds, "XM"), itemCode};
-    QStringList sent = CheckValues(ds, domain, itemCode, op == protocol::pj_check::Derive);
-    const int count = int(proc.Values.size()) - 4; // XH, XM, the item and the level around them
+    if (domain == '2')
+        values << itemKind;
+    QStringList sent = CheckValues(ds, domain, itemCode, op == protocol::pj_check::Derive, itemKind);
+    // XH, XM, the item (and the kind) and the level around them.
+    const int count = int(proc.Values.size()) - int(values.size()) - 1;
     while (sent.size() < count)
         sent << QString();
     for (const QString& v : sent)
@@ -99,14 +106,30 @@ void Validate(TClientDataSet& ds, char domain, const QString& itemCode)
     }
 }
 
-void Derive(TClientDataSet& ds, TClientDataSet& result, char domain, const QString& itemCode)
+// The sports-and-health rows: the level of the kind or item as typed, then the server's check.
+void ValidateYdjk(TClientDataSet& ds, const QString& itemCode, const QString& itemKind)
+{
+    ProgressRun progress(ds.RecordCount() + 1);
+    ds.First();
+    while (!ds.Eof()) {
+        const QString name = FieldText(ds, "XM");
+        ProgressForm->ProgressStep(ds.RecNo(), QStringLiteral("正在检查数据(%1)...").arg(name));
+        const QString level = FieldText(ds, "JFDJSM");
+        if (!level.isEmpty() && protocol::YdjkLevelIn(itemKind, level).isEmpty())
+            throw AppError(protocol::YdjkWrongLevelText(itemKind, name));
+        CallCheck(ds, '2', itemCode, protocol::pj_check::Validate, nullptr, itemKind);
+        ds.Next();
+    }
+}
+
+void Derive(TClientDataSet& ds, TClientDataSet& result, char domain, const QString& itemCode, const QString& itemKind = QString())
 {
     const QStringList allowed = Derivable(domain);
     ProgressRun progress(ds.RecordCount() + 1);
     ds.First();
     while (!ds.Eof()) {
         ProgressForm->ProgressStep(ds.RecNo(), QStringLiteral("正在设置等第(%1)...").arg(FieldText(ds, "XM")));
-        CallCheck(ds, domain, itemCode, protocol::pj_check::Derive, &result);
+        CallCheck(ds, domain, itemCode, protocol::pj_check::Derive, &result, itemKind);
         const QString answer = result.Active() && !result.IsEmpty() && result.FieldCount() ? result.Fields(0)->AsString() : QString();
         QString level;
         for (const QString& l : allowed)
@@ -204,7 +227,7 @@ void CheckEvaluationLimits(TClientDataSet& dataSet, const QString& schoolCode, c
     teqa::execProc(limit::Proc, limit::Check, {schoolCode, gradeCode, SysInfo.XN, SysInfo.XQ, classCode, itemCode, a, e});
 }
 
-QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode, bool deriving)
+QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode, bool deriving, const QString& itemKind)
 {
     const auto values = [&](std::initializer_list<const char*> names) {
         QStringList v;
@@ -223,6 +246,16 @@ QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode
             return values({"DD_BX", "DD_XX", "HJQK"});
         if (itemCode == QLatin1String("1000"))
             return values({"DD_YY", "DD_MS"});
+        return {};
+    }
+    if (domain == '2') {
+        if (itemKind == QLatin1String("2"))
+            return {TextBeforeParen(TextOf(ds, "DF_XM1")), TextBeforeParen(TextOf(ds, "DF_XM2")),
+                    TextBeforeParen(TextOf(ds, "DF_XM3")), TextOf(ds, "ZF")};
+        if (itemCode == QLatin1String("2100") || itemCode == QLatin1String("2200") || itemCode == QLatin1String("2300"))
+            return values({"TYJKKC", "TZJKBZ", "KWTYHD", "TNCSZP", "TNCSDX", "HJQK"});
+        if (itemCode == QLatin1String("2000"))
+            return values({"DD_31", "DD_32", "DD_33", "TNCS_33", "HJQK"});
         return {};
     }
     if (domain == '3') {
@@ -246,6 +279,15 @@ QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode
 void ValidateSmysRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '1', itemCode); }
 void ValidateLdjnRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '3', itemCode); }
 void ValidateTjsjRows(TClientDataSet& dataSet, const QString& itemCode) { Validate(dataSet, '4', itemCode); }
+
+void ValidateYdjkRows(TClientDataSet& dataSet, const QString& itemCode, const QString& itemKind)
+{
+    ValidateYdjk(dataSet, itemCode, itemKind);
+}
+void DeriveYdjkGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode, const QString& itemKind)
+{
+    Derive(dataSet, resultSet, '2', itemCode, itemKind);
+}
 
 void DeriveSmysGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode)
 {

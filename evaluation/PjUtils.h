@@ -35,9 +35,13 @@ void ValidateTjsjRows(TClientDataSet& dataSet, const QString& itemCode);
 void DeriveSmysGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode);
 void DeriveLdjnGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode);
 void DeriveTjsjGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode);
+// Sports and health: the level of the kind (itemKind "1", "2") or of items 2000 to 2300 as typed.
+void ValidateYdjkRows(TClientDataSet& dataSet, const QString& itemCode, const QString& itemKind);
+void DeriveYdjkGrades(TClientDataSet& dataSet, TClientDataSet& resultSet, const QString& itemCode, const QString& itemKind);
 
 // The values a domain's check sends for the current row (value 1, value 2, ...), by item.
-QStringList CheckValues(TClientDataSet& dataSet, char domain, const QString& itemCode, bool deriving);
+QStringList CheckValues(TClientDataSet& dataSet, char domain, const QString& itemCode, bool deriving,
+                        const QString& itemKind = QString());
 
 // The text before the first "(" when one stands at the second place or later; else "".
 QString TextBeforeParen(const QString& text);
