@@ -45,6 +45,8 @@ TSeleNjDlgForm::TSeleNjDlgForm(TClientDataSet& AGrades)
     form->addRow(QStringLiteral("年级："), cobNJ);
     layout->addLayout(form);
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     layout->addWidget(Buttons);
     connect(Buttons, &QDialogButtonBox::accepted, Dialog, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, Dialog, &QDialog::reject);
