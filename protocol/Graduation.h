@@ -102,6 +102,9 @@ inline constexpr Procedure Proc{"open_xs_byqx",
 //   11 MaxStu MaxZG: the grade's quota (null: none); 12 refuses "count" more beyond it
 //   13 admits graduate "XH" of the own county; 16 ZSSPM: this server's initial state
 //   21 cancels admission "ID" (not once reviewed or entered); 41 deletes a refused one
+//   31 XXDM XXMC: the county's schools whose graduates the grade takes, "condition" over the
+//      school flags SFXXB SFCZB SFZCB; 32 the county's graduates the grade may admit, "condition"
+//      over SFZ XM XJFH XN XXDM (the graduation school)
 namespace open_xs_byxx_zs_lq {
 enum Op {
     Schools = 101,
@@ -117,12 +120,14 @@ enum Op {
     InitialState = 16,
     Cancel = 21,
     DeleteRefused = 41,
+    SearchSchools = 31,
+    Search = 32,
 };
 inline constexpr Procedure Proc{"open_xs_byxx_zs_lq",
                                 {"XH", "XM", "loginCounty", "school", "schoolName", "grade", "sourceCounty", "sourceSchool",
                                  "local", "year", "term", "name", "date", "condition", "ZSSPM", "initial", "count", "ID"},
                                 {Schools, Grades, Free, Admitted, Pending, Refused, Reviewed, Quota, QuotaCheck, AdmitLocal,
-                                 InitialState, Cancel, DeleteRefused}};
+                                 InitialState, Cancel, DeleteRefused, SearchSchools, Search}};
 } // namespace open_xs_byxx_zs_lq
 
 // Class assignment of the admitted students of a new grade ("school", "grade"): op 1 the grade's
@@ -148,5 +153,54 @@ inline constexpr Procedure Proc{"open_xs_byxx_zs_rk",
                                  "empty", "year", "term", "name", "date", "count", "ID"},
                                 {Students, Check, EnterLocal}};
 } // namespace open_xs_byxx_zs_rk
+
+// The bureaus' review of admissions. The admitting side (its school "school" and new grade
+// "grade"): 31 to 38 its lists (own county's graduates pending, approved, refused; other
+// counties' graduates pending, awaiting their county or city, approved, refused; every
+// admission), 41 approves and 42 refuses (with "reason") admission "ID" of an own-county
+// graduate, 51 refuses when entries may no longer be cancelled, 52 cancels the entry of own-county
+// student "XH", 61/62 LQBJMC or SXM with COUNTS. The graduates' side ("stage" "1" primary, "2"
+// junior graduates): 1 to 4 its graduates admitted by other counties awaiting its review, awaiting
+// the city, allowed, and those forbidden to study elsewhere; 12 allows, 14 refuses and 15 forbids
+// ("reason") the admission of graduate "XH", 16 takes a forbidding back; 21 to 23 the graduates of
+// school "graduatesSchool" not admitted, admitted in the county, admitted elsewhere. Rows as
+// "open_xs_byxx_zs_lq"; every op is a bureau user's of the county whose side it is.
+namespace open_xs_byxx_zs_sh {
+enum Op {
+    AwaitingOwn = 1,
+    AwaitingCity = 2,
+    Allowed = 3,
+    Forbidden = 4,
+    Allow = 12,
+    RefuseOut = 14,
+    Forbid = 15,
+    TakeBackForbid = 16,
+    NotAdmitted = 21,
+    StudyInCounty = 22,
+    StudyElsewhere = 23,
+    LocalPending = 31,
+    LocalApproved = 32,
+    LocalRefused = 33,
+    OutPending = 34,
+    OutAwaiting = 35,
+    OutApproved = 36,
+    OutRefused = 37,
+    All = 38,
+    Approve = 41,
+    Refuse = 42,
+    CancelEntryCheck = 51,
+    CancelEntry = 52,
+    ByClass = 61,
+    BySourceCounty = 62,
+};
+inline constexpr Procedure Proc{"open_xs_byxx_zs_sh",
+                                {"XH", "loginCounty", "school", "schoolName", "grade", "graduatesSchool", "stage", "SXM", "year",
+                                 "term", "name", "date", "reason", "ID"},
+                                {AwaitingOwn,    AwaitingCity,  Allowed,       Forbidden,   Allow,        RefuseOut,
+                                 Forbid,         TakeBackForbid, NotAdmitted,  StudyInCounty, StudyElsewhere, LocalPending,
+                                 LocalApproved,  LocalRefused,  OutPending,    OutAwaiting, OutApproved,  OutRefused,
+                                 All,            Approve,       Refuse,        CancelEntryCheck, CancelEntry, ByClass,
+                                 BySourceCounty}};
+} // namespace open_xs_byxx_zs_sh
 
 } // namespace protocol

@@ -9,6 +9,7 @@
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/conditions/ConditionParser.h"
 #include "server/core/Store.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/records/Records.h"
@@ -106,6 +107,18 @@ QList<AnswerColumn> RowColumns()
             {"b.RKRQ", "RKRQ", ColumnType::Date},
             {"b.ID", "ID", ColumnType::Integer},
             {"b.SPBZ", "SPBZ", kText, 100}};
+}
+
+QString ReasonText(const QString& text)
+{
+    QString out;
+    int characters = 0;
+    for (int i = 0; i < text.size() && characters < 100; ++i, ++characters) {
+        out.append(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out.append(text.at(++i));
+    }
+    return out;
 }
 
 QString LowerStage(const QString& grade)
@@ -348,6 +361,55 @@ void Cancel(const ProcCall& call, bool refusedOnly)
     Release(call, r);
 }
 
+SqlDialect DialectOf(Store& db)
+{
+    return db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
+}
+
+// Op 31: the county's schools by the stage flags the page names.
+ProcResult SearchSchools(const ProcCall& call)
+{
+    ColumnCatalogue columns;
+    for (const char* flag : {"SFXXB", "SFCZB", "SFZCB"})
+        columns.Add(QLatin1String(flag), QLatin1String(flag), ColumnKind::Text);
+    ConditionLimits limits;
+    limits.ColumnTests = true;
+    limits.MaxTerms = 3;
+    const SqlCondition where = AndScope({QStringLiteral("JYJSXM = ?"), {CountyOf(call.Db)}},
+                                        ParseCondition(call.Text("condition"), columns, DialectOf(call.Db), limits));
+    return ProcResult::FromPacket(SelectPacket(call.Db, {{"XXDM", "XXDM", kText, 10}, {"XXMC", "XXMC", kText, 60}},
+                                               QStringLiteral("FROM %1").arg(QLatin1String(core::kSchoolTable)) + where.Where()
+                                                   + QStringLiteral(" ORDER BY XXDM"),
+                                               where.Binds));
+}
+
+// Op 32: the typed keys read by the condition grammar; the server keeps the search to this
+// county's graduates of the stage below the grade whom nobody admitted or forbade.
+ProcResult Search(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString stage = LowerStage(call.Text("grade"));
+    if (stage.isEmpty())
+        throw AppError(QStringLiteral("年级%1不是新生年级").arg(Shown(call.Text("grade"))));
+    if (call.Text("condition").isEmpty())
+        throw AppError(QStringLiteral("查找条件不能为空"));
+    ColumnCatalogue columns;
+    columns.Add(QStringLiteral("SFZ"), QStringLiteral("s.SFZ"), ColumnKind::Text)
+        .Add(QStringLiteral("XM"), QStringLiteral("s.XM"), ColumnKind::Text)
+        .Add(QStringLiteral("XJFH"), QStringLiteral("s.XJFH"), ColumnKind::Text)
+        .Add(QStringLiteral("XN"), QStringLiteral("b.XN"), ColumnKind::Text)
+        .Add(QStringLiteral("XXDM"), QStringLiteral("s.XXDM"), ColumnKind::Text);
+    ConditionLimits limits;
+    limits.ColumnTests = true;
+    limits.MaxTerms = 8;
+    const SqlCondition scope{QStringLiteral("s.XSZT = '98' AND b.XSZTM = '98' AND b.XDM = ? AND COALESCE(b.SFJZ, '否') <> '是' "
+                                            "AND COALESCE(b.SFLQ, '否') <> '是'"),
+                             {stage}};
+    const SqlCondition where = AndScope(scope, ParseCondition(call.Text("condition"), columns, DialectOf(db), limits));
+    return ProcResult::FromPacket(
+        SelectPacket(db, RowColumns(), QLatin1String(kRowsFrom) + where.Where() + QStringLiteral(" ORDER BY b.XN DESC, s.XM, b.XH"), where.Binds));
+}
+
 ProcResult OpenZsLq(const ProcCall& call)
 {
     switch (call.OpCode) {
@@ -359,6 +421,8 @@ ProcResult OpenZsLq(const ProcCall& call)
     case zs::Refused: return Admissions(call, RefusedSql());
     case zs::Reviewed: return Admissions(call, ReviewedSql());
     case zs::Quota: return QuotaRow(call);
+    case zs::SearchSchools: return SearchSchools(call);
+    case zs::Search: return Search(call);
     case zs::QuotaCheck: {
         const Admitting a = RequireAdmitting(call);
         RequireQuota(call.Db, a.School, a.Grade, a.Year, std::max(call.Int("count"), 0), false);
@@ -380,7 +444,7 @@ void AddAdmissionProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(zs::Proc, Right())
                      .Open({zs::Schools, zs::Grades, zs::Free, zs::Admitted, zs::Pending, zs::Refused, zs::Reviewed, zs::Quota,
-                            zs::QuotaCheck, zs::InitialState},
+                            zs::QuotaCheck, zs::InitialState, zs::SearchSchools, zs::Search},
                            OpenZsLq)
                      .OpenWrites({zs::AdmitLocal, zs::Cancel, zs::DeleteRefused}, OpenZsLq));
 }

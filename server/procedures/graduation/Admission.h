@@ -36,6 +36,9 @@ QString RefusedSql();
 QString ReviewedSql();
 QString FullyApprovedSql();
 
+// A refusal's reason as stored: at most 100 characters, never half of one.
+QString ReasonText(const QString& text);
+
 // The row columns of the admission lists over "XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH".
 QList<AnswerColumn> RowColumns();
 inline constexpr const char* kRowsFrom = "FROM XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH ";
@@ -62,6 +65,7 @@ AdmissionRow FindAdmission(const ProcCall& call, int id);
 
 void AddAdmissionProcedures(ProcedureRegistry& registry);
 void AddAdmissionClassProcedures(ProcedureRegistry& registry);
+void AddAdmissionReviewProcedures(ProcedureRegistry& registry);
 void SeedAdmissionCodes(Store& db);
 void SeedAdmissionDemo(Store& db);
 

@@ -33,6 +33,7 @@ void AddGraduationProcedures(ProcedureRegistry& registry)
     AddBureauAndDestinationProcedures(registry);
     admission::AddAdmissionProcedures(registry);
     admission::AddAdmissionClassProcedures(registry);
+    admission::AddAdmissionReviewProcedures(registry);
     // A graduate's records stay as they were, whoever saves them.
     InstallGraduateFreeze();
 }
