@@ -236,5 +236,50 @@ enum Op {
 };
 inline constexpr Procedure Proc{"open_xs_sz_item", {"value1", "value2", "username", "date"}, {Items, Targets, Copy}};
 } // namespace open_xs_sz_item
+// The code-table editors (845). "text" of op 2 is the table's MBSQL as op 1 listed it: a lookup
+// key among the listed tables, never run as sent.
+namespace open_mb_code {
+enum Op {
+    Tables = 1,       // the tables of the generic editor: ID, NAME, MBSQL, CODE
+    Rows = 2,         // the rows of the table whose MBSQL is "text"
+    Destinations = 11, // the rows of MB_BYQX
+    EntryModes = 12,   // the rows of MB_RXFS
+};
+inline constexpr Procedure Proc{"open_mb_code", {"text"}, {Tables, Rows, Destinations, EntryModes}};
+} // namespace open_mb_code
+
+// Scoring types and their grades; the deletions act at once.
+namespace open_mb_jf {
+enum Op { Types = 1, Grades = 2, RemoveType = 3, RemoveGrade = 4 };
+inline constexpr Procedure Proc{"open_mb_jf", {"type", "grade"}, {Types, Grades, RemoveType, RemoveGrade}};
+} // namespace open_mb_jf
+
+// The system log (85): "all" is "是" to delete every entry, "否" to delete the entries from "from"
+// to "to" (ISO dates "yyyy-MM-dd", both days included).
+namespace open_sys_user_log {
+enum Op { Newest = 1, Total = 2, Remove = 11 }; // Remove answers the newest entries that are left
+inline constexpr Procedure Proc{"open_sys_user_log", {"all", "from", "to"}, {Newest, Total, Remove}};
+} // namespace open_sys_user_log
+
+// The users signed in to the server now (881).
+namespace open_sys_user_status {
+enum Op { Signed = 1 };
+inline constexpr Procedure Proc{"open_sys_user_status", {}, {Signed}};
+} // namespace open_sys_user_status
+
+// The announcements of one category of the news board and one term (880).
+namespace open_sys_news {
+enum Op { Items = 1 };
+inline constexpr Procedure Proc{"open_sys_news", {"school", "year", "term", "category"}, {Items}};
+} // namespace open_sys_news
+
+// The statistics reports' backup (846). A backup names the report, a school of its index and the
+// school's position; the report's closing call names "*" and 1 and stamps the report's date.
+namespace open_sys_jjfunc {
+enum Op { Reports = 1, Backup = 2 };
+inline constexpr Procedure Proc{"open_sys_jjfunc",
+                                {"report", "index", "position", "year", "term", "previousYear", "fullName", "date"},
+                                {Reports, Backup}};
+} // namespace open_sys_jjfunc
 
 } // namespace protocol

@@ -72,6 +72,8 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc, &open_mb_xz::Proc,
     &open_sys_yd_sp_fzxzx::Proc, &open_sys_pj_bl::Proc, &open_xs_jbxx_config_zs::Proc, &open_xs_jbxx_config_addedit::Proc,
     &open_xs_jbxx_config_zp::Proc, &open_xs_sz_item::Proc,
+    &open_mb_code::Proc, &open_mb_jf::Proc, &open_sys_user_log::Proc, &open_sys_user_status::Proc, &open_sys_jjfunc::Proc,
+    &open_sys_news::Proc,
 };
 
 } // namespace protocol

@@ -22,6 +22,7 @@
 #include "server/core/Store.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/admin/Admin.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/rights/Rights.h"
 
@@ -337,6 +338,8 @@ ServerRuntime::ServerRuntime(ServerOptions options, std::function<void(const QSt
 ServerRuntime::~ServerRuntime()
 {
     stop();
+    if (d->sessions)
+        procs::admin::DropOnlineSessions(d->sessions.get());
 }
 
 void ServerRuntime::setSchema(SchemaPtr schema)
@@ -388,6 +391,8 @@ void ServerRuntime::start()
     }
     d->throttle = std::make_unique<LoginThrottle>();
     d->sessions = std::make_unique<remoting::SessionStore>();
+    procs::admin::SetOnlineSessions(procs::Setting(*d->db, QLatin1String(core::kCfgCounty)), d->sessions.get(),
+                                    [sessions = d->sessions.get()] { return sessions->snapshot(); });
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
     // Beside the certificate: the key this county signs its users' delegation tickets with.

@@ -1,6 +1,7 @@
 #include "server/rights/RightsInternal.h"
 #include "server/rights/StudentRowGuard.h"
 #include "server/rights/DelegatedSaves.h"
+#include "server/rights/Units.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -916,14 +917,7 @@ bool HasSystemLog(Store& db)
 // One entry's values, the unit's name read at the time of the event.
 QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& event, const QString& computer)
 {
-    QString unit;
-    if (!s.XXDM.isEmpty()) {
-        unit = Text(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
-                              {s.XXDM}));
-        if (unit.isEmpty() && s.XXDM == QLatin1String(core::kBureauSchoolCode))
-            unit = Text(db.Scalar(QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)),
-                                  {s.SXM}));
-    }
+    const QString unit = UnitName(db, s.XXDM, s.SXM);
     const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
     return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
             db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)};
@@ -944,6 +938,17 @@ void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
 }
 
 } // namespace
+
+QString UnitName(Store& db, const QString& xxdm, const QString& sxm)
+{
+    if (xxdm.isEmpty())
+        return QString();
+    const QString unit =
+        Text(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+    if (!unit.isEmpty() || xxdm != QLatin1String(core::kBureauSchoolCode))
+        return unit;
+    return Text(db.Scalar(QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)), {sxm}));
+}
 
 void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)
 {

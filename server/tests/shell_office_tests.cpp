@@ -200,12 +200,12 @@ TEST_F(OfficeTest, NewsBoardUnitsAndPages)
     QMap<int, int> perUnit;
     for (int i = 0; i < board.Count(); ++i)
         ++perUnit[board.Value(i, QStringLiteral("XWDWM")).toInt()];
-    EXPECT_EQ(perUnit.value(1), 8);
-    EXPECT_EQ(perUnit.value(2), 3);
+    EXPECT_EQ(perUnit.value(2), 8);
+    EXPECT_EQ(perUnit.value(5), 3);
 
-    EXPECT_EQ(news(21, QStringLiteral("1"), 1).Rows[0][0].toInt(), 45);
-    EXPECT_EQ(news(22, QStringLiteral("1"), 1).Count(), 20);
-    EXPECT_EQ(news(22, QStringLiteral("1"), 3).Count(), 5);
+    EXPECT_EQ(news(21, QStringLiteral("2"), 1).Rows[0][0].toInt(), 45);
+    EXPECT_EQ(news(22, QStringLiteral("2"), 1).Count(), 20);
+    EXPECT_EQ(news(22, QStringLiteral("2"), 3).Count(), 5);
     EXPECT_EQ(news(22, QStringLiteral("9"), 1).Count(), 0);
     EXPECT_FALSE(Refusal(user, kNews, Std(user, 22, {QString(), QString(), QStringLiteral("1 OR 1=1"), QString(), QString(), 1})).isEmpty());
 }

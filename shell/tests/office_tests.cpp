@@ -339,14 +339,14 @@ TEST_F(OfficeClientTest, NewsBoardUnitPagesAndItems)
     // Server text is escaped; the bureau's unit shows 6 of its 8 board items.
     EXPECT_TRUE(board.contains(QStringLiteral("&lt;关于体质健康测试数据录入的提醒&gt;")));
     EXPECT_EQ(board.count(QStringLiteral("href=\"news.html?id=")), 6 + 3 + 2);
-    EXPECT_TRUE(board.contains(QStringLiteral("newsm.html?unit=2")));
+    EXPECT_TRUE(board.contains(QStringLiteral("newsm.html?unit=5")));
 
-    news.LinkClicked(QUrl(QStringLiteral("newsm.html?unit=1")));
+    news.LinkClicked(QUrl(QStringLiteral("newsm.html?unit=2")));
     EXPECT_EQ(news.NewsPage, 2);
     EXPECT_EQ(news.Page.Attribute(QStringLiteral("pageCount"), QStringLiteral("code")), QStringLiteral("3"));
     EXPECT_TRUE(news.Page.Html().contains(QStringLiteral("第1页/共3页")));
     EXPECT_EQ(news.NewsData.RecordCount(), 20);
-    news.LinkClicked(QUrl(QStringLiteral("newsm.html?unit=1&page=3")));
+    news.LinkClicked(QUrl(QStringLiteral("newsm.html?unit=2&page=3")));
     EXPECT_TRUE(news.Page.Html().contains(QStringLiteral("第3页/共3页")));
     EXPECT_EQ(news.NewsData.RecordCount(), 5);
     EXPECT_TRUE(news.Page.Html().contains(QStringLiteral(">上一页<")));

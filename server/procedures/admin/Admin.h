@@ -15,6 +15,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+#include <vector>
+
+namespace remoting {
+struct Session;
+}
+
 namespace server {
 class Store;
 struct SessionContext;
@@ -86,6 +93,35 @@ void AddUserProcedures(ProcedureRegistry& registry);
 void AddWebAccountProcedures(ProcedureRegistry& registry);
 void AddRightProcedures(ProcedureRegistry& registry);
 void AddTownshipProcedures(ProcedureRegistry& registry);
+
+// ---- Code tables, system log, online users, announcements, report backup
+inline constexpr int kCodeTablesNode = 845;
+// County-wide code tables that only the generic code editor keeps (award levels, placings).
+inline constexpr const char* kGenericCodeTables[] = {"JLJB", "JSMC"};
+void AddCodeEditorTables(Schema& schema);
+void AddCodeEditorProcedures(ProcedureRegistry& registry);
+void SeedCodeEditorDemo(Store& db);
+// The system log, the users signed in and the report backup.
+void AddSystemProcedures(ProcedureRegistry& registry);
+void SeedSystemLogDemo(Store& db);
+// The live sessions a county's host keeps, which "open_sys_user_status" lists; without a source
+// (or once its owner dropped it as its host goes) it lists none.
+using OnlineSessionSource = std::function<std::vector<remoting::Session>()>;
+void SetOnlineSessions(const QString& county, const void* owner, OnlineSessionSource sessions);
+void DropOnlineSessions(const void* owner);
+
+// The announcements: SYS_NEWS's own columns, "open_sys_news" with the change sets' guard, the demo
+// items' authors and terms.
+void AddNewsTables(Schema& schema);
+void AddNewsProcedures(ProcedureRegistry& registry);
+void SeedNewsDemo(Store& db);
+// The category a user publishes in: "2" for the bureau's accounts, "5" for the others.
+QString WritableNewsCategory(const QString& userKind);
+// A text's length as GBK counts it: two bytes for each character beyond ASCII.
+int GbkBytes(const QString& text);
+// An attachment's name in "News": an announcement's GUID_ID, then nothing or a dot and up to ten
+// letters or digits; the announcement's author alone writes it.
+bool MayAttachNews(Store& db, const SessionContext& s, const QString& fileName);
 
 } // namespace admin
 

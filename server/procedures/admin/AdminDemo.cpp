@@ -160,6 +160,7 @@ void SeedAdminDemo(Store& db)
                  {{"1", "教育局管理员", "JYJGLY"}, {"2", "教育局普通用户", "JYJPTY"}, {"3", "学籍管理员", "XJGLY"},
                   {"4", "学校普通用户", "XXPTYH"}, {"5", "中心校用户", "ZXXYH"}});
     admin::SeedConfigDemo(db);
+    admin::SeedCodeEditorDemo(db);
     if (!db.GetSchema().Table(QLatin1String(rights::kGroupTable)))
         return;
     const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear));
@@ -170,6 +171,8 @@ void SeedAdminDemo(Store& db)
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
     if (county != QLatin1String(demo::kCounty))
         return;
+    admin::SeedSystemLogDemo(db);
+    admin::SeedNewsDemo(db);
     // The sixth grade's first two classes of the primary school.
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191601"), false);
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191602"), false);

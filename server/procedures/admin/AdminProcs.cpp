@@ -207,6 +207,8 @@ void AddAdminTables(Schema& schema)
         .Key({QStringLiteral("XXDM"), QStringLiteral("JSBH")});
     AddCodeTable(schema, QStringLiteral("USERLX"), 1, 20);
     admin::AddConfigTables(schema);
+    admin::AddCodeEditorTables(schema);
+    admin::AddNewsTables(schema);
 }
 
 void AddAdminProcedures(ProcedureRegistry& registry)
@@ -217,6 +219,9 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddRightProcedures(registry);
     admin::AddTownshipProcedures(registry);
     admin::AddConfigProcedures(registry);
+    admin::AddCodeEditorProcedures(registry);
+    admin::AddSystemProcedures(registry);
+    admin::AddNewsProcedures(registry);
 }
 
 } // namespace server::procs

@@ -16,7 +16,12 @@
 #include "protocol/UserKind.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
+
+#include <mutex>
+#include <utility>
 
 namespace server {
 
@@ -314,16 +319,76 @@ void RegisterCodeTableChangeSets()
 
 } // namespace procs
 
+namespace {
+
+// The editors' own words for a code of the wrong length; other tables say it with their name.
+QString CodeLengthRefusal(Store& db, const QString& code, int size)
+{
+    static const QHash<QString, const char*> named{{QStringLiteral("XZ"), "乡镇码"},   {QStringLiteral("HKSZD"), "村居代码"},
+                                                   {QStringLiteral("RXFS"), "入学方式"}, {QStringLiteral("BYQX"), "毕业去向"},
+                                                   {QStringLiteral("JFLX"), "计分类型码"}, {QStringLiteral("JFDJ"), "计分等级码"}};
+    if (const auto it = named.constFind(code); it != named.constEnd())
+        return QStringLiteral("%1的长度必须为%2位").arg(QString::fromUtf8(it.value())).arg(size);
+    const QString name =
+        db.Scalar(QStringLiteral("SELECT NAME FROM %1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)), {code}).toString();
+    return QStringLiteral("%1代码长度应为%2位!").arg(name).arg(size);
+}
+
+// What the editors check before a row is posted, checked again here: a client may skip them.
+void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
+{
+    const auto text = [&](const QString& column) { return values.value(column).toString().trimmed(); };
+    if (values.contains(QStringLiteral("CANM")) && text(QStringLiteral("CANM")) == QLatin1String("0"))
+        throw AppError(procs::kSystemRowRefused);
+    const TableDef* def = db.GetSchema().Table(QStringLiteral("MB_") + code);
+    const ColumnDef* column = def ? def->Column(code + u'M') : nullptr;
+    if (!column)
+        return;
+    const QString value = text(column->Name);
+    if (column->Size > 0 && value.size() != column->Size)
+        throw AppError(CodeLengthRefusal(db, code, column->Size));
+    if (code == QLatin1String("XZ") && value >= QLatin1String("990"))
+        throw AppError(QStringLiteral("%1是系统保留乡镇码，不能使用").arg(value));
+    if (code == QLatin1String("HKSZD")) {
+        const QString town = text(QStringLiteral("XZM"));
+        if (value.left(3) != town || db.Scalar(QStringLiteral("SELECT 1 FROM MB_XZ WHERE XZM = ?"), {town}).isNull())
+            throw AppError(QStringLiteral("村居码的前三位必须和乡镇码一致"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::mutex g_editableMutex;
+QSet<QString> g_editable;
+
+} // namespace
+
+bool procs::IsEditableCodeTable(const QString& code)
+{
+    const std::lock_guard lock(g_editableMutex);
+    return g_editable.contains(code.toUpper());
+}
+
 void RegisterEditableCodeTable(const QString& code)
 {
-    // A system row stays as it is, and every saved row moves the table's version on.
+    {
+        const std::lock_guard lock(g_editableMutex);
+        g_editable.insert(code.toUpper());
+    }
+    // A system row stays as it is, the editors' row checks hold, and a saved change set moves the
+    // table's version on once, in its own transaction, so other clients reload it.
     rights::ScopeColumns scope;
     scope.School.clear();
     rights::RegisterChangeSetTable(QStringLiteral("MB_") + code, rights::Nodes({procs::kCodeMaintenanceNode}), scope,
                                    [code](Store& db, const SessionContext&, const ChangeRow& row) {
                                        if (row.Kind != ukInsert && row.OldValues.value(QStringLiteral("CANM")).toString() == QLatin1String("0"))
                                            throw AppError(procs::kSystemRowRefused);
-                                       BumpCodeTableVersion(db, code);
+                                       if (row.Kind != ukDelete)
+                                           CheckEditedCode(db, code, row.NewValues);
+                                       if (!row.Memo || !std::exchange(row.Memo->State<bool>(QStringLiteral("codeVersion")), true))
+                                           BumpCodeTableVersion(db, code);
                                    });
 }
 

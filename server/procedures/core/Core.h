@@ -38,5 +38,7 @@ QStringList QuerySchoolScope(const ProcCall& call);
 void RequireQuerySchool(const ProcCall& call, const QString& xxdm);
 // The code tables whose editors save them through change sets.
 void RegisterCodeTableChangeSets();
+// A code ("XZ") registered with RegisterEditableCodeTable: saved under the code tables' guard.
+bool IsEditableCodeTable(const QString& code);
 
 } // namespace server::procs

@@ -621,7 +621,9 @@ const char* const kItemPage = R"(<html><head><meta charset="utf-8"><title>公告
 
 const QList<QPair<int, const char*>>& DemoUnits()
 {
-    static const QList<QPair<int, const char*>> units{{1, "教育局公告"}, {2, "学校动态"}, {3, "工作通知"}};
+    // The bureau publishes in 2, the schools in 5 (the announcement page's rule).
+    static const QList<QPair<int, const char*>> units{
+        {1, "上级通知"}, {2, "教育局公告"}, {3, "工作通知"}, {4, "考试招生"}, {5, "学校动态"}};
     return units;
 }
 
@@ -751,12 +753,12 @@ void SeedNews(Store& db)
         int Attachment; // index into DemoAttachments, -1 none
     };
     const QList<Item> items{
-        {1, "关于做好本学期学籍管理工作的通知", "示范县教育局", "各学校：\n请按附件要求做好本学期的学籍管理工作，新生学籍须在开学后一个月内注册完毕。", "学籍管理工作要点.txt", 0},
-        {1, "学籍系统升级维护公告", "示范县教育局", "本周六晚八时至十时系统升级维护，期间暂停使用。", nullptr, -1},
-        {1, "各校学籍联系人名单", "示范县教育局", "请各校核对联系人信息，如有变动请及时报教育局学籍科。", "学籍联系人.csv", 1},
-        {2, "实验小学开展学籍信息核对活动", "示范县实验小学", "实验小学组织班主任逐一核对学生基本信息，确保信息准确。", nullptr, -1},
-        {2, "第一初级中学完成新生注册", "示范县第一初级中学", "第一初级中学已完成本学期新生学籍注册工作。", nullptr, -1},
-        {2, "中心幼儿园召开家长会", "示范县中心幼儿园", "中心幼儿园召开新学期家长会，介绍幼儿学籍管理要求。", nullptr, -1},
+        {2, "关于做好本学期学籍管理工作的通知", "示范县教育局", "各学校：\n请按附件要求做好本学期的学籍管理工作，新生学籍须在开学后一个月内注册完毕。", "学籍管理工作要点.txt", 0},
+        {2, "学籍系统升级维护公告", "示范县教育局", "本周六晚八时至十时系统升级维护，期间暂停使用。", nullptr, -1},
+        {2, "各校学籍联系人名单", "示范县教育局", "请各校核对联系人信息，如有变动请及时报教育局学籍科。", "学籍联系人.csv", 1},
+        {5, "实验小学开展学籍信息核对活动", "示范县实验小学", "实验小学组织班主任逐一核对学生基本信息，确保信息准确。", nullptr, -1},
+        {5, "第一初级中学完成新生注册", "示范县第一初级中学", "第一初级中学已完成本学期新生学籍注册工作。", nullptr, -1},
+        {5, "中心幼儿园召开家长会", "示范县中心幼儿园", "中心幼儿园召开新学期家长会，介绍幼儿学籍管理要求。", nullptr, -1},
         {3, "期末学籍数据上报时间安排", "示范县教育局", "请各校于期末考试前一周完成学籍数据上报。", nullptr, -1},
         {3, "<关于体质健康测试数据录入的提醒>", "示范县教育局", "请于月底前录入体质健康测试数据 & 核对无误后上报。", nullptr, -1},
     };
@@ -779,7 +781,7 @@ void SeedNews(Store& db)
     }
     // Earlier issues of the weekly bulletin fill three pages of the bureau's list.
     for (int n = 42; n >= 1; --n)
-        insert(1, QStringLiteral("学籍工作简报（第%1期）").arg(n), QStringLiteral("示范县教育局"),
+        insert(2, QStringLiteral("学籍工作简报（第%1期）").arg(n), QStringLiteral("示范县教育局"),
                QStringLiteral("本期简报汇总各校学籍变动、注册和数据核对情况。"), QString(), QString(),
                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
