@@ -26,7 +26,6 @@ void SeedConfigDemo(Store& db)
         const char* Value;
     } settings[] = {{"SF_MOD_BYZS", "是"},
                     {"IP_LOCAL_1", "192.168.10.2"},
-                    {"SF_INPUT_RXFSSM_ZG", "是"},
                     {"SF_CJDJ_BYCJ_ZG", "否"},
                     {"SF_CJLR_XQ1", "是"}};
     for (const auto& s : settings)
