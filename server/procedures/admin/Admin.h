@@ -9,8 +9,10 @@
 // only in groups without sub-groups below the first level, which groups may be deleted, and that
 // the built-in "system" account is never deleted, renamed, disabled or re-kinded. No answer holds
 // a password digest or hash.
+#include "server/core/CoreTables.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
+#include "server/rights/Rights.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -34,6 +36,13 @@ void AddAdminProcedures(ProcedureRegistry& registry);
 void SeedAdminDemo(Store& db);
 
 namespace admin {
+
+// The tables of accounts, groups and memberships, as every procedure of the area names them.
+inline QString Users() { return QLatin1String(core::kUserTable); }
+inline QString Groups() { return QLatin1String(rights::kGroupTable); }
+inline QString Members() { return QLatin1String(rights::kGroupUserTable); }
+// The bureau's own tree of groups stands under this school code.
+inline bool IsBureauTree(const QString& xxdm) { return xxdm == QLatin1String(core::kBureauSchoolCode); }
 
 inline constexpr int kSchoolUsersNode = 821; // 用户与权限管理(学校)
 inline constexpr int kBureauUsersNode = 822; // 用户与权限管理(教育局)

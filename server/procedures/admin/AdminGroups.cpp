@@ -22,26 +22,6 @@ namespace gie = protocol::open_sys_group_insertedit;
 namespace g = rights::group;
 using T = ColumnType;
 
-QString Groups()
-{
-    return QLatin1String(rights::kGroupTable);
-}
-
-QString Members()
-{
-    return QLatin1String(rights::kGroupUserTable);
-}
-
-QString Users()
-{
-    return QLatin1String(core::kUserTable);
-}
-
-bool IsBureauTree(const QString& xxdm)
-{
-    return xxdm == QLatin1String(core::kBureauSchoolCode);
-}
-
 bool Named(const QString& name, const char* fixed)
 {
     return name == QString::fromUtf8(fixed);

@@ -18,21 +18,6 @@ namespace admin {
 
 namespace {
 
-QString Users()
-{
-    return QLatin1String(core::kUserTable);
-}
-
-QString Groups()
-{
-    return QLatin1String(rights::kGroupTable);
-}
-
-QString Members()
-{
-    return QLatin1String(rights::kGroupUserTable);
-}
-
 bool IsMemberOf(Store& db, const QString& userId, const QString& xxdm, const QStringList& path)
 {
     const QString group = rights::GroupId(db, xxdm, path);

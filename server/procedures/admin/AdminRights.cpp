@@ -29,11 +29,6 @@ namespace rg = protocol::open_sys_right_grade;
 namespace rs = protocol::open_sys_right_school;
 using T = ColumnType;
 
-QString Users()
-{
-    return QLatin1String(core::kUserTable);
-}
-
 QString NewGuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

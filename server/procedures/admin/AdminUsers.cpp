@@ -26,26 +26,6 @@ namespace uie = protocol::open_sys_userinfo_insertedit;
 namespace g = rights::group;
 using T = ColumnType;
 
-QString Users()
-{
-    return QLatin1String(core::kUserTable);
-}
-
-QString Groups()
-{
-    return QLatin1String(rights::kGroupTable);
-}
-
-QString Members()
-{
-    return QLatin1String(rights::kGroupUserTable);
-}
-
-bool IsBureauTree(const QString& xxdm)
-{
-    return xxdm == QLatin1String(core::kBureauSchoolCode);
-}
-
 QString School(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
