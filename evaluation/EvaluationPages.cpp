@@ -1,9 +1,11 @@
 #include "evaluation/EvaluationPages.h"
 
 #include "evaluation/PjLdjnFrms.h"
+#include "evaluation/PjQueryFrms.h"
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjSmysFrms.h"
 #include "evaluation/PjTjsjFrms.h"
+#include "evaluation/PjTncsFrms.h"
 #include "evaluation/PjYdjkFrms.h"
 #include "shell/PageRegistry.h"
 
@@ -26,7 +28,10 @@ void registerEvaluationPages(PageRegistry& registry)
     registry.registerPage<TPjLjtyManForm, TManBase3Form>();
     registry.registerPage<TPjLdjnZhManForm, TManBase3Form>();
     registry.registerPage<TPjKwhdManForm, TManBase3Form>();
+    registry.registerPage<TPjTncsManForm, TManBase3Form>();
     registry.registerPage<TPjTncsZhManForm, TManBase3Form>();
     registry.registerPage<TPjYdjkXnManForm, TManBase3Form>();
     registry.registerPage<TPjYdjkZhManForm, TManBase3Form>();
+    registry.registerPage<TPjQueryListForm, TQueryListBaseForm>();
+    registry.registerPage<TPjTjListForm, TQueryListBaseForm>();
 }
