@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSqlDriver>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -737,13 +738,132 @@ QVariant SqliteValue(sqlite3_stmt* stmt, int column)
     }
 }
 
-// Another engine cannot take the file's pages: it takes its rows, table by table, many rows to a
-// statement, in one transaction (the file's dates are ISO text, which the engine reads as dates).
-// Identity columns then continue after the copied keys.
+// One table's rows as multi-row INSERTs through the store.
+bool InsertTableRows(sqlite3_stmt* stmt, Store& db, const TableDef& t, const QStringList& columns, const QString& list)
+{
+    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    // Bound values per statement stay well under the engine's limit of 65,535.
+    const int perStatement = qMax(1, 2000 / int(columns.size()));
+    QVariantList binds;
+    int rows = 0;
+    const auto flush = [&] {
+        if (rows == 0)
+            return;
+        db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t.Name, list, QStringList(rows, row).join(QLatin1Char(','))),
+                binds);
+        binds.clear();
+        rows = 0;
+    };
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < columns.size(); ++i)
+            binds.append(SqliteValue(stmt, i));
+        if (++rows == perStatement)
+            flush();
+    }
+    if (step != SQLITE_DONE) {
+        qWarning("demo: the prepared database could not be read: %s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
+        return false;
+    }
+    flush();
+    return true;
+}
+
+// The PostgreSQL connection behind the store's connection of this thread (libpq, the library Qt's
+// driver uses), or null.
+PGconn* PostgresOf(Store& db)
+{
+    const QVariant handle = db.Connection().driver()->handle();
+    // Qt names the handle's type by libpq's struct.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// One value of a row in COPY's text format: \N for null, bytes as bytea's hex, texts with COPY's
+// own escapes for the backslash and the line and field separators.
+void AppendCopyValue(QByteArray& line, sqlite3_stmt* stmt, int column, ColumnType type)
+{
+    const int kind = sqlite3_column_type(stmt, column);
+    if (kind == SQLITE_NULL) {
+        line += "\\N";
+        return;
+    }
+    if (type == ColumnType::Blob) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        line += "\\\\x";
+        line += QByteArray::fromRawData(bytes, sqlite3_column_bytes(stmt, column)).toHex();
+        return;
+    }
+    if (kind == SQLITE_FLOAT) {
+        line += QByteArray::number(sqlite3_column_double(stmt, column), 'g', 17);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    for (int i = 0; i < size; ++i) {
+        switch (text[i]) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += text[i];
+        }
+    }
+}
+
+// One table's rows into PostgreSQL with COPY on the store's own connection, inside its open
+// transaction. Multi-row INSERTs of the same rows spent most of their time in the server's parsing
+// of every literal; COPY streams them.
+bool CopyTableRowsIn(PGconn* pg, sqlite3_stmt* stmt, const TableDef& t, const QString& list)
+{
+    const QByteArray command = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.Name, list).toUtf8();
+    PGresult* started = PQexec(pg, command.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying) {
+        qWarning("demo: COPY into %s refused: %s", qPrintable(t.Name), PQerrorMessage(pg));
+        return false;
+    }
+    QByteArray buffer;
+    bool sent = true;
+    int step = SQLITE_ROW;
+    while (sent && (step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < int(t.Columns.size()); ++i) {
+            if (i > 0)
+                buffer += '\t';
+            AppendCopyValue(buffer, stmt, i, t.Columns.at(i).Type);
+        }
+        buffer += '\n';
+        if (buffer.size() >= (1 << 20)) {
+            sent = PQputCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
+            buffer.clear();
+        }
+    }
+    if (sent && !buffer.isEmpty())
+        sent = PQputCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
+    const bool read = step == SQLITE_DONE;
+    // A row that could not be read ends the copy with an error, so that nothing half is kept.
+    PQputCopyEnd(pg, sent && read ? nullptr : "the prepared rows could not be read");
+    bool ok = sent && read;
+    while (PGresult* r = PQgetResult(pg)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            qWarning("demo: COPY into %s failed: %s", qPrintable(t.Name), PQresultErrorMessage(r));
+            ok = false;
+        }
+        PQclear(r);
+    }
+    return ok;
+}
+
+// Another engine cannot take the file's pages: it takes its rows, table by table, in one
+// transaction (the file's dates are ISO text, which the engine reads as dates): PostgreSQL through
+// COPY, any other many rows to a statement. Identity columns then continue after the copied keys.
 bool CopyPreparedRows(sqlite3* source, Store& db)
 try {
     CreateSchema(db, db.GetSchema());
     Transaction tx(db);
+    PGconn* pg = PostgresOf(db);
     for (const TableDef& t : db.GetSchema().Tables()) {
         QStringList columns;
         for (const ColumnDef& c : t.Columns)
@@ -757,31 +877,12 @@ try {
             return false;
         }
         const auto finish = qScopeGuard([stmt] { sqlite3_finalize(stmt); });
-        const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        // Bound values per statement stay well under the engine's limit of 65,535.
-        const int perStatement = qMax(1, 2000 / int(columns.size()));
-        QVariantList binds;
-        int rows = 0;
-        const auto flush = [&] {
-            if (rows == 0)
-                return;
-            db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t.Name, list, QStringList(rows, row).join(QLatin1Char(','))),
-                    binds);
-            binds.clear();
-            rows = 0;
-        };
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-            for (int i = 0; i < columns.size(); ++i)
-                binds.append(SqliteValue(stmt, i));
-            if (++rows == perStatement)
-                flush();
-        }
-        if (step != SQLITE_DONE) {
-            qWarning("demo: the prepared database could not be read: %s", sqlite3_errmsg(source));
+        if (pg) {
+            if (!CopyTableRowsIn(pg, stmt, t, list))
+                return false;
+        } else if (!InsertTableRows(stmt, db, t, columns, list)) {
             return false;
         }
-        flush();
         if (const ColumnDef* identity = t.IdentityColumn())
             db.Rows(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(MAX(%2), 0) + 1, false) FROM %1")
                         .arg(t.Name.toLower(), identity->Name.toLower()));
