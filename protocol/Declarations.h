@@ -66,7 +66,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_hk_ks_jbxx::Proc, &open_hk_kjbg::Proc, &open_hk_bmxxhd::Proc, &open_hk_bmxx_tj::Proc, &open_hk_xx_xk::Proc,
     &open_xs_byxx::Proc, &open_xs_byxx_insertedit::Proc, &open_xs_byxx_bf::Proc, &open_xs_byqx::Proc,
     &open_xs_byxx_zs_lq::Proc, &open_xs_byxx_zs_fb::Proc, &open_xs_byxx_zs_rk::Proc, &open_xs_byxx_zs_sh::Proc,
-    &open_hk_sc_zkxx::Proc, &open_hk_sb::Proc, &open_hk_qkxx::Proc, &open_hk_dy::Proc,
+    &open_hk_sc_zkxx::Proc, &open_hk_sb::Proc, &open_hk_qkxx::Proc, &open_hk_cjtq::Proc, &open_hk_dy::Proc,
     &open_sys_group::Proc, &open_sys_group_insertedit::Proc, &open_sys_userinfo::Proc, &open_sys_userinfo_insertedit::Proc,
     &open_sys_userinfo_xs::Proc, &open_sys_userinfo_jz::Proc, &open_sys_right_func::Proc, &open_sys_right_class::Proc,
     &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc, &open_mb_xz::Proc,

@@ -114,12 +114,27 @@ enum Op {
     Window = 4,    // the school's candidates of the entry year within the window, stamped for the upper server
     List = 5,      // per exam school and grade: the subject's summary, and the county's total row
     Detail = 6,    // the school's candidates registered in the subject
-    RoomList = 31, // the grade's subject's rooms this term
-    RoomRows = 32, // the school's rooms of the grade this term, stamped for the upper server
+    // This school year's transfers out (11-14) and in (21-24) of the entry year: per exam school
+    // their count with the county's total row, a school's rows to send, a school's and the
+    // county's rows to show.
+    OutList = 11,
+    OutRows = 12,
+    OutDetail = 13,
+    OutCounty = 14,
+    InList = 21,
+    InRows = 22,
+    InDetail = 23,
+    InCounty = 24,
+    MissingFormer = 25, // schools (XXMC) with a transfer in from the province lacking its former number
+    RoomList = 31,      // the grade's subject's rooms this term
+    RoomRows = 32,      // the school's rooms of the grade this term, stamped for the upper server
+    OrderList = 41,     // the grade's subject's orders this term per school, and the total row ("sum")
+    OrderRows = 42,     // the county's orders of the grade this term (SFJYJ "是" on the bureau's own)
 };
 inline constexpr Procedure Proc{"open_hk_sb",
                                 {"unused", "grade", "entryYear", "examSchool", "lower", "upper", "subject"},
-                                {Grades, Schools, MaxSerial, Window, List, Detail, RoomList, RoomRows}};
+                                {Grades, Schools, MaxSerial, Window, List, Detail, OutList, OutRows, OutDetail, OutCounty, InList,
+                                 InRows, InDetail, InCounty, MissingFormer, RoomList, RoomRows, OrderList, OrderRows}};
 } // namespace open_hk_sb
 
 // The school's absences (940000): op, then the subject, its category and the exam school code,
@@ -128,6 +143,18 @@ namespace open_hk_qkxx {
 enum Op { Candidates = 1, Absences = 2 }; // sent as "operation"
 inline constexpr Procedure Proc{"open_hk_qkxx", {"operation", "subject", "category", "examSchool"}, {0}, true};
 } // namespace open_hk_qkxx
+
+// The county's extraction of a grade's results from the province (950001): op, then the serial
+// window (lower < serial <= upper), the exam school code and the entry year, without the standard
+// head; the caller's identity and rights are the session's.
+namespace open_hk_cjtq {
+enum Op {
+    Grades = 1,     // the senior grades (njm, njsm)
+    Schools = 2,    // the county's exam schools (XXDM the exam school code, XXMC)
+    Candidates = 3, // the school's candidates of the entry year within the window, as stored
+}; // sent as "operation"
+inline constexpr Procedure Proc{"open_hk_cjtq", {"operation", "lower", "upper", "examSchool", "entryYear"}, {0}, true};
+} // namespace open_hk_cjtq
 
 // A school's rooms of one subject for its room labels (930000): the standard head, then the
 // grade's subject as the grade-subject node names it and the exam school; "room" names the room

@@ -27,7 +27,7 @@ enum ReportOp {
     Rooms = 7,       // the school's reported rooms of the grade
     RoomsView = 8,   // the county's reported rooms of the grade's subject
     Orders = 9,      // the county's reported orders of the grade
-    OrdersView = 10, // the same rows, for the view
+    OrdersView = 10, // the county's reported orders of the grade's subject
     RoomsBegin = 11, // before the rooms' school loop: nothing to do, nothing deleted
 };
 namespace open_hk_sb {

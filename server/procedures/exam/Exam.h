@@ -13,6 +13,7 @@
 namespace server {
 class Store;
 struct SessionContext;
+struct ChangeRow;
 }
 
 namespace server::procs {
@@ -41,6 +42,8 @@ QString TicketSeats(Store& db, const QString& xh);
 
 // The county's side of its reports to the upper exam server (ExamReports.cpp): "open_hk_sb".
 void AddExamReportProcedures(ProcedureRegistry& registry);
+// The grade extraction (ExamExtraction.cpp): "open_hk_cjtq".
+void AddExamExtractionProcedures(ProcedureRegistry& registry);
 // The upper exam server (ExamUpper.cpp): the county's schema with the tables the counties report
 // into and the province's results, its procedures (reached only with a county's delegation
 // ticket) and its demo rows (results of the demo county's candidates, rows of its neighbour).
@@ -93,6 +96,13 @@ QByteArray ExamSchoolPacket(Store& db);
 QString ExamSchoolOf(const ProcCall& call);
 // The county's exam region code (SXM2); refused when the county list lacks it.
 QString RegionCode2(Store& db);
+
+// A change set of the candidates from the bureau's grade extraction: the caller a bureau user
+// holding 950001. Its rows take only the letters (DD_) and sat subjects (KSCS_ other than 0 and 3),
+// the other columns keep their stored values; a new number must be at one of the county's exam
+// schools; nothing is deleted.
+bool IsExtraction(Store& db, const SessionContext& session);
+void CheckExtractedRow(Store& db, const SessionContext& session, const ChangeRow& row);
 
 // A date as the exam settings write it.
 QString SettingDate(const QDate& date);

@@ -884,14 +884,32 @@ void AddExamProcedures(ProcedureRegistry& registry)
 
     AddExamRoomProcedures(registry);
     AddExamReportProcedures(registry);
+    AddExamExtractionProcedures(registry);
     AddExamAbsenceProcedures(registry);
     AddExamPrintProcedures(registry);
 
     // Candidates are checked by their school (an empty number's student may be gone), subject
-    // rows by their exam school code in the row check.
-    rights::RegisterChangeSetTable(kCandidates, right, rights::ScopeColumns(), CheckCandidateRow);
+    // rows by their exam school code in the row check. The bureau's grade extraction writes the
+    // candidates' results alone, at any of the county's exam schools.
     rights::ScopeColumns byExamCode;
     byExamCode.School.clear();
+    rights::RegisterChangeSetTable(kCandidates, rights::Nodes({kSchoolNode, kExtractionNode}), byExamCode,
+                                   [](Store& db, const SessionContext& s, const ChangeRow& row) {
+                                       if (IsExtraction(db, s))
+                                           return CheckExtractedRow(db, s, row);
+                                       const auto requireSchool = [&](const RowValues& side) {
+                                           const QString xxdm = TextOf(side.value(QStringLiteral("XXDM"))).trimmed();
+                                           if (!Remembered<bool>(row, MemoKey({QStringLiteral("exam:school"), xxdm}),
+                                                                 {QLatin1String(core::kSchoolTable), QLatin1String(rights::kRightSchoolTable)},
+                                                                 [&] { return rights::InSchoolScope(db, s, xxdm); }))
+                                               throw AppError(QString::fromUtf8(rights::kOtherSchool));
+                                       };
+                                       if (row.Kind != ukInsert)
+                                           requireSchool(row.OldValues);
+                                       if (row.Kind != ukDelete)
+                                           requireSchool(row.NewValues);
+                                       CheckCandidateRow(db, s, row);
+                                   });
     rights::RegisterChangeSetTable(QLatin1String(kChoices), rights::Nodes({kSchoolNode, kCountyNode}), byExamCode, CheckChoiceRow);
 }
 

@@ -25,6 +25,17 @@ namespace sb = protocol::open_hk_sb;
 const QString kCandidates = QLatin1String(records::kProficiency);
 const QString kSerial = QStringLiteral("CAST(SUBSTR(KH, 9, 4) AS INTEGER)");
 
+// The paper orders' counts, as the lists show them.
+constexpr const char* kOrderColumns[] = {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD", "TL", "BMG", "GP"};
+
+QString OrderColumns(const QString& prefix)
+{
+    QStringList names;
+    for (const char* c : kOrderColumns)
+        names << prefix + QLatin1String(c) + QStringLiteral(" AS ") + QLatin1String(c);
+    return names.join(QStringLiteral(", "));
+}
+
 // The report year and term: the school year's first year, "1" for 上 and "2" otherwise.
 QPair<QString, QString> ReportTerm(Store& db)
 {
@@ -59,6 +70,68 @@ QString CandidateColumns(Store& db)
         if (c.Type != ColumnType::Identity)
             names << c.Name;
     return names.join(QStringLiteral(", "));
+}
+
+// The transfers of this school year of the entry year: out (ops 11-14) or in (21-24).
+struct Transfers {
+    QString Table;
+    QString Detail; // the columns a detail view shows
+};
+
+Transfers TransfersOf(int op)
+{
+    if (op < sb::InList)
+        return {QLatin1String(kTransfersOut), QStringLiteral("t.KH AS kh, t.XM AS xm, y.HKZCYYSM AS zcyy, l.HKZCLXSM AS zclx, t.ydrq "
+                                                             "FROM %1 t LEFT JOIN MB_HKZCYY y ON y.HKZCYYM = t.HKZCYYM LEFT JOIN MB_HKZCLX l "
+                                                             "ON l.HKZCLXM = t.HKZCLXM")};
+    return {QLatin1String(kTransfersIn), QStringLiteral("t.KH AS kh, t.XM AS xm, t.YXXMC AS yxxmc, t.YKH AS ykh, l.HKZRLXSM AS zrlx, "
+                                                        "y.HKZRYYSM AS zryy, t.ydrq FROM %1 t LEFT JOIN MB_HKZRLX l ON l.HKZRLXM = t.HKZRLXM "
+                                                        "LEFT JOIN MB_HKZRYY y ON y.HKZRYYM = t.HKZRYYM")};
+}
+
+// Ops 11-14 and 21-24. The county's total row carries the county's code as its school.
+ProcResult TransferOp(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const Transfers t = TransfersOf(call.OpCode);
+    const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString year = EntryYear(call);
+    const QString ofYear = QStringLiteral("SUBSTR(t.KH, 1, 2) = ? AND t.XN = ?");
+    const auto packet = [&](const QString& sql, const QVariantList& binds) { return ProcResult::FromPacket(db.QueryPacket(sql, binds)); };
+    const QList<QVariantList> schools = ExamSchools(db);
+    switch (call.OpCode % 10) {
+    case 1: {
+        QStringList rows;
+        QVariantList binds;
+        for (const QVariantList& school : schools) {
+            rows << QStringLiteral("SELECT ? AS xxmc, (SELECT COUNT(*) FROM %1 t WHERE SUBSTR(t.KH, 3, 6) = ? AND %2) AS rs, ? AS hkxxdm")
+                        .arg(t.Table, ofYear);
+            binds << school.value(1) << school.value(0) << year << xn << school.value(0);
+        }
+        QStringList codes;
+        for (const QVariantList& school : schools)
+            codes << TextOf(school.value(0));
+        rows << QStringLiteral("SELECT '合计', (SELECT COUNT(*) FROM %1 t WHERE INSTR(?, ',' || SUBSTR(t.KH, 3, 6) || ',') > 0 AND %2), ?")
+                    .arg(t.Table, ofYear);
+        binds << QLatin1Char(',') + codes.join(QLatin1Char(',')) + QLatin1Char(',') << year << xn << Setting(db, QLatin1String(core::kCfgCounty));
+        return packet(rows.join(QStringLiteral(" UNION ALL ")), binds);
+    }
+    case 2:
+        return packet(QStringLiteral("SELECT t.* FROM %1 t WHERE SUBSTR(t.KH, 3, 6) = ? AND %2 ORDER BY t.KH").arg(t.Table, ofYear),
+                      {ExamSchoolOf(call), year, xn});
+    case 3:
+        return packet(QStringLiteral("SELECT %1 WHERE SUBSTR(t.KH, 3, 6) = ? AND %2 ORDER BY t.KH").arg(t.Detail.arg(t.Table), ofYear),
+                      {ExamSchoolOf(call), year, xn});
+    default: {
+        QStringList codes;
+        for (const QVariantList& school : schools)
+            codes << TextOf(school.value(0));
+        return packet(QStringLiteral("SELECT s.XXMC AS xxmc, %1 JOIN %2 s ON s.QTDM = SUBSTR(t.KH, 3, 6) WHERE INSTR(?, ',' || SUBSTR(t.KH, 3, 6) "
+                                     "|| ',') > 0 AND %3 ORDER BY t.KH")
+                          .arg(t.Detail.arg(t.Table), QLatin1String(core::kSchoolTable), ofYear),
+                      {QLatin1Char(',') + codes.join(QLatin1Char(',')) + QLatin1Char(','), year, xn});
+    }
+    }
 }
 
 ProcResult Open(const ProcCall& call)
@@ -116,6 +189,39 @@ ProcResult Open(const ProcCall& call)
                           .arg(QLatin1String(kRooms)),
                       {RegionCode2(db), nd, pc, ExamSchoolOf(call), njm, xn, xq});
     }
+    case sb::OutList:
+    case sb::OutRows:
+    case sb::OutDetail:
+    case sb::OutCounty:
+    case sb::InList:
+    case sb::InRows:
+    case sb::InDetail:
+    case sb::InCounty:
+        return TransferOp(call);
+    case sb::MissingFormer:
+        return packet(QStringLiteral("SELECT DISTINCT s.XXMC FROM %1 t JOIN %2 s ON s.QTDM = SUBSTR(t.KH, 3, 6) WHERE t.XN = ? AND t.HKZRLXM = '1' "
+                                     "AND COALESCE(t.YKH, '') = '' ORDER BY s.QTDM")
+                          .arg(QLatin1String(kTransfersIn), QLatin1String(core::kSchoolTable)),
+                      {xn});
+    case sb::OrderList: {
+        const auto [xkm, category] = Subject(call);
+        QStringList sums;
+        for (const char* c : kOrderColumns)
+            sums << QStringLiteral("SUM(COALESCE(o.%1, 0))").arg(QLatin1String(c));
+        const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+        const QString where = QStringLiteral("o.NJM = ? AND o.XKM = ? AND o.ZXZHLB = ? AND o.XN = ? AND o.XQ = ?");
+        return packet(QStringLiteral("SELECT * FROM (SELECT CASE WHEN o.HKXXDM = ? THEN '县教育局' ELSE s.XXMC END AS xxmc, %1, o.HKXXDM, 0 AS total "
+                                     "FROM %2 o LEFT JOIN %3 s ON s.QTDM = o.HKXXDM WHERE %4 UNION ALL SELECT '合计', %5, 'sum', 1 FROM %2 o "
+                                     "WHERE %4) t ORDER BY total, HKXXDM")
+                          .arg(OrderColumns(QStringLiteral("o.")), QLatin1String(kChoices), QLatin1String(core::kSchoolTable), where,
+                               sums.join(QStringLiteral(", "))),
+                      {county, njm, xkm, category, xn, xq, njm, xkm, category, xn, xq});
+    }
+    case sb::OrderRows:
+        return packet(QStringLiteral("SELECT o.* FROM %1 o WHERE o.NJM = ? AND o.XN = ? AND o.XQ = ? ORDER BY o.HKXXDM, o.XKM, "
+                                     "o.ZXZHLB")
+                          .arg(QLatin1String(kChoices)),
+                      {njm, xn, xq});
     default:
         UnknownOperation(call);
     }

@@ -206,9 +206,14 @@ ProcResult Report(const ProcCall& call, const QString& suffix)
                       {county, njm, xkm, category});
     }
     case up::Orders:
-    case up::OrdersView:
         return packet(QStringLiteral("SELECT %1 FROM %2 WHERE HKSXM = ? AND NJM = ? ORDER BY HKXXDM, XKM, ZXZHLB").arg(Columns(db, orders), orders),
                       {county, njm});
+    case up::OrdersView: {
+        const auto [xkm, category] = NodeSubject(call.Text("subject").trimmed());
+        return packet(QStringLiteral("SELECT %1 FROM %2 WHERE HKSXM = ? AND NJM = ? AND XKM = ? AND ZXZHLB = ? ORDER BY ND, PC, HKXXDM")
+                          .arg(Columns(db, orders), orders),
+                      {county, njm, xkm, category});
+    }
     case up::RoomsBegin:
         // Kept for the caller's order of calls: a school's rooms are replaced by its own change set.
         return packet(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(Columns(db, rooms), rooms), {});

@@ -1,0 +1,168 @@
+// The county's side of the transfer and order reports ("open_hk_sb" ops 11-14, 21-25, 41, 42) and
+// the grade extraction ("open_hk_cjtq" and its change sets of the candidates): what each op lists,
+// and what an extraction may change: the letters and the subjects sat, nothing else.
+#include "server/tests/procs_fixture.h"
+
+#include "server/core/DemoData.h"
+
+namespace exam_reports_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class ExamReportsTest : public ProcsTest {
+protected:
+    const QString sb = QStringLiteral("open_hk_sb");
+    const QString tq = QStringLiteral("open_hk_cjtq");
+    // Texts S1..S6 after the standard head and the unused text.
+    Answer Local(const SessionContext& s, int op, const QVariantList& texts)
+    {
+        QVariantList values{QString()};
+        for (int i = 0; i < 6; ++i)
+            values << texts.value(i, QString());
+        return Open(s, sb, Std(s, op, values));
+    }
+    static QStringList Column(const Answer& a, const char* field)
+    {
+        QStringList values;
+        int i = -1;
+        for (int f = 0; f < a.Fields.size(); ++f)
+            if (a.Fields[f].compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                i = f;
+        for (const QVariantList& r : a.Rows)
+            values << r.value(i).toString();
+        return values;
+    }
+    // One candidate row as the extraction sends it: a modify carries the stored row as its old side.
+    TRowOutcome SendCandidate(const SessionContext& s, TUpdateKind kind, const QString& kh, const QVariantMap& changes)
+    {
+        const QStringList columns{"ID", "KH", "XH", "XM", "XXDM", "DD_020", "DD_041", "KSCS_020", "KSCS_041"};
+        const QList<QVariantList> stored =
+            Db().Rows(QStringLiteral("SELECT %1 FROM HK_KS_JBXX WHERE KH = ?").arg(columns.join(QStringLiteral(", "))), {kh});
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = kind;
+        for (int i = 0; i < columns.size(); ++i) {
+            delta.Fields.append(TFieldDef{columns[i], columns[i].startsWith(QLatin1String("KSCS")) || i == 0 ? ftInteger : ftString, 30});
+            const QVariant old = stored.isEmpty() ? QVariant() : stored[0].value(i);
+            if (kind != ukInsert)
+                row.OldValues.append(old);
+            if (kind != ukDelete)
+                row.NewValues.append(changes.contains(columns[i]) ? changes.value(columns[i]) : (kind == ukInsert ? QVariant() : old));
+            if (kind == ukModify && changes.contains(columns[i]))
+                row.ChangedFields.append(i);
+        }
+        delta.Rows = {row};
+        return Apply(s, QStringLiteral("hk_ks_jbxx"), delta);
+    }
+    QString Stored(const QString& kh)
+    {
+        return Text("SELECT COALESCE(XM, '-') || '/' || COALESCE(DD_020, '-') || '/' || COALESCE(DD_041, '-') || '/' || "
+                    "COALESCE(KSCS_020, '-') || '/' || COALESCE(KSCS_041, '-') FROM HK_KS_JBXX WHERE KH = ?",
+                    {kh});
+    }
+};
+
+TEST_F(ExamReportsTest, TheCountyListsAndHandsOnItsTransfersAndOrders)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString county = QLatin1String(demo::kCounty);
+    // The demo's 高二 (entry year 23): 一高中 three out and two in, 二高中 none.
+    const struct {
+        int List, Rows, County;
+        QStringList Counts;
+        int Rows470123;
+    } kinds[] = {{11, 12, 14, {"3", "0", "3"}, 3}, {21, 22, 24, {"2", "0", "2"}, 2}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.List);
+        const Answer list = Local(bureau, k.List, {"32", "23"});
+        EXPECT_EQ(Column(list, "rs"), k.Counts);
+        EXPECT_EQ(Column(list, "hkxxdm"), (QStringList{"470123", "470124", county}));
+        const Answer rows = Local(bureau, k.Rows, {"32", "23", "470123"});
+        EXPECT_EQ(rows.Count(), k.Rows470123);
+        EXPECT_TRUE(rows.Fields.contains(QStringLiteral("GUID_ID"))) << "the rows to send carry the table's columns";
+        EXPECT_EQ(Local(bureau, k.County, {"32", "23"}).Count(), k.Rows470123);
+        EXPECT_EQ(Local(bureau, k.List, {"33", "22"}).Rows.last().value(1).toInt(), 0) << "高三 has none";
+    }
+    for (const QVariantList& refused : {QVariantList{12, "32", "23", "470301"}, QVariantList{12, "32", "2' OR '1'='1", "470123"}}) {
+        QVariantList values{QString()};
+        values << refused.mid(1) << QString() << QString() << QString();
+        EXPECT_FALSE(Refusal(bureau, sb, Std(bureau, refused.value(0).toInt(), values)).isEmpty()) << refused.value(2).toString().toStdString();
+    }
+
+    // A transfer in from the province without its former number names its school.
+    EXPECT_EQ(Local(bureau, 25, {}).Count(), 0);
+    Db().Exec(QStringLiteral("UPDATE HK_KS_ZRXX SET YKH = '', HKZRLXM = '1' WHERE KH = (SELECT MIN(KH) FROM HK_KS_ZRXX)"));
+    EXPECT_EQ(Column(Local(bureau, 25, {}), "XXMC"), QStringList{U(demo::kSchool3Name)});
+
+    // The orders of 高二英语 per school and the total; the county's rows of the grade to send.
+    const Answer orders = Local(bureau, 41, {"32", "", "", "", "", "041"});
+    const QStringList codes = Column(orders, "HKXXDM");
+    EXPECT_EQ(codes.last(), QStringLiteral("sum"));
+    EXPECT_TRUE(codes.contains(QStringLiteral("470123")));
+    int packs = 0;
+    for (int i = 0; i + 1 < orders.Rows.size(); ++i)
+        packs += Column(orders, "SJ_DD").value(i).toInt();
+    EXPECT_EQ(Column(orders, "SJ_DD").last().toInt(), packs);
+    EXPECT_EQ(Local(bureau, 42, {"32"}).Count(), Count("SELECT COUNT(*) FROM hk_xx_xk WHERE NJM = '32' AND XN = '2024/2025'"));
+}
+
+TEST_F(ExamReportsTest, AnExtractionTakesOnlyTheLettersAndTheSubjectsSat)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString kh = Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123' AND KSCS_020 = 3");
+    const QString other = Text("SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123' AND KSCS_020 = 3");
+    QStringList changed = Stored(kh).split(u'/'); // its name and 英语 as they were, 语文 A and sat
+    changed[1] = QStringLiteral("A");
+    changed[3] = QStringLiteral("1");
+    const QString before = Stored(other);
+
+    // The windows the page walks: lower < serial <= upper.
+    const QString serial = kh.right(4);
+    const QString below = QStringLiteral("%1").arg(serial.toInt() - 1, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(Open(bureau, tq, {3, below, serial, "470123", "22"}).Count(), 1);
+    EXPECT_EQ(Open(bureau, tq, {3, serial, serial, "470123", "22"}).Count(), 0);
+    EXPECT_EQ(Open(bureau, tq, {2, "", "", "", "22"}).Count(), 2);
+    for (const QVariantList& refused : {QVariantList{3, "0000", "9999", "470301", "22"}, QVariantList{3, "0", "9999' OR 1=1", "470123", "22"}})
+        EXPECT_FALSE(Refusal(bureau, tq, refused).isEmpty());
+    EXPECT_FALSE(Refusal(Session(QLatin1String(demo::kSchool3Admin)), tq, {1, "", "", "", ""}).isEmpty()) << "not the bureau's";
+
+    const struct {
+        const char* Name;
+        SessionContext Who;
+        TUpdateKind Kind;
+        QString Kh;
+        QVariantMap Changes;
+        const char* Refused; // nullptr: applied
+        QString After;       // the stored row afterwards (name, 语文 and 英语 letters, their states)
+    } cases[] = {
+        {"letters and a sat subject; the name and a state of 3 are ignored", bureau, ukModify, kh,
+         {{"DD_020", "A"}, {"XM", "改名"}, {"KSCS_020", 1}, {"KSCS_041", 3}, {"XXDM", "4701020007"}}, nullptr, changed.join(u'/')},
+        {"a number the county lacks at one of its exam schools: its letters alone", bureau, ukInsert, "224701239990",
+         {{"KH", "224701239990"}, {"XM", "省里的考生"}, {"DD_041", "B"}, {"XH", "4701020003999"}}, nullptr, "-/-/B/-/-"},
+        {"a number of another county's school", bureau, ukInsert, "224703019990", {{"KH", "224703019990"}, {"DD_020", "C"}},
+         "不是本县会考学校的考号", QString()},
+        {"a deletion", bureau, ukDelete, other, {}, "不能删除", before},
+        {"a school's own user writing a letter", Session(QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改",
+         before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes);
+        EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
+        if (c.Refused)
+            EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+        EXPECT_EQ(Stored(c.Kh).toStdString(), c.After.toStdString());
+    }
+    EXPECT_EQ(Text("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'"), QStringLiteral("HK224701239990"))
+        << "no student's";
+}
+
+} // namespace
+
+} // namespace exam_reports_tests
