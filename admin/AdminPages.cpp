@@ -1,7 +1,9 @@
 #include "admin/AdminPages.h"
 
+#include "admin/ConfigPjblMFrm.h"
 #include "admin/ConfigRSMFrm.h"
 #include "admin/ConfigSFrm.h"
+#include "admin/ConfigSZMFrm.h"
 #include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigYdMFrm.h"
 #include "admin/ConfigZPMFrm.h"
@@ -40,5 +42,7 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
     registry.registerPage<TConfigRSManForm, TManBase3Form>();
     registry.registerPage<TConfigXsManForm, TManBase3Form>();
+    registry.registerPage<TConfigSZManForm, TManBase3Form>();
+    registry.registerPage<TConfigPjblManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigZPManForm, TManBase3Form>();
 }

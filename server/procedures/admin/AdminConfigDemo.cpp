@@ -1,7 +1,7 @@
 // The settings pages' demo rows: a few general settings away from their defaults, the city's
 // A/E shares of the senior grades and the second senior school's own, the city's pupil limits of
 // the first grades of each stage with the schools' numbers under them, and the record permissions
-// of two grades of the junior and the second primary school (ordinary users of one may not add).
+// of two grades of every school but the first (ordinary users of one may not add).
 #include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -64,16 +64,21 @@ void SeedConfigDemo(Store& db)
                 {DemoGuid(QStringLiteral("ZS:%1:%2").arg(xxdm, njm)), xxdm, njm, year, l.General, by, today});
     }
 
+    // The senior schools' ordinary users keep deleting: the register's demo and tests delete there.
     const struct {
         const char* Xxdm;
         const char* Njm;
         const char* UserAdd;
-    } grades[] = {{demo::kSchool2, "21", "1"}, {demo::kSchool2, "22", "0"}, {demo::kSchool5, "11", "1"}, {demo::kSchool5, "12", "1"}};
+        const char* UserDel;
+    } grades[] = {{demo::kSchool2, "21", "1", "0"}, {demo::kSchool2, "22", "0", "0"}, {demo::kSchool5, "11", "1", "0"},
+                  {demo::kSchool5, "12", "1", "0"}, {demo::kSchool3, "31", "1", "1"}, {demo::kSchool3, "32", "1", "1"},
+                  {demo::kSchool7, "31", "1", "1"}, {demo::kSchool7, "32", "1", "1"}};
     for (const auto& g : grades) {
         const QString xxdm = QLatin1String(g.Xxdm), njm = QLatin1String(g.Njm);
         db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ADDDEL (XXDM, NJM, SCHOOL_ADM_ADD, SCHOOL_ADM_DEL, SCHOOL_USER_ADD, SCHOOL_USER_DEL, "
-                               "LRR, LRRQ, BS, ISSEND, GUID_ID) VALUES (?, ?, '1', '1', ?, '0', ?, ?, '0', '0', ?)"),
-                {xxdm, njm, QLatin1String(g.UserAdd), by, today, DemoGuid(QStringLiteral("ADDDEL:%1:%2").arg(xxdm, njm))});
+                               "LRR, LRRQ, BS, ISSEND, GUID_ID) VALUES (?, ?, '1', '1', ?, ?, ?, ?, '0', '0', ?)"),
+                {xxdm, njm, QLatin1String(g.UserAdd), QLatin1String(g.UserDel), by, today,
+                 DemoGuid(QStringLiteral("ADDDEL:%1:%2").arg(xxdm, njm))});
         for (const roll::GovernedField& f : roll::GovernedFields())
             db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_EDIT (XXDM, NJM, FIELD, FIELDNAME, SCHOOL_USER, SCHOOL_ADM, LRR, LRRQ, BS, ISSEND, "
                                    "GUID_ID) VALUES (?, ?, ?, ?, '1', '1', ?, ?, '0', '0', ?)"),
