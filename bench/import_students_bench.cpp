@@ -15,6 +15,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
+#include "bench/WireServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,7 +50,9 @@ class Import : public ManageTest {
 public:
     QTemporaryDir files;
     QString book;
+    std::unique_ptr<bench::WireServer> wire;
 
+    server::Store& Db() { return wire ? wire->Db() : gateway->Db(); }
     void TestBody() override {}
     void Start()
     {
@@ -60,6 +63,7 @@ public:
     // A fresh copy of the demo county for each run, so that every run imports new students.
     void Renew()
     {
+        wire.reset();
         TearDown();
         QFile::remove(dir.filePath(QStringLiteral("server.db")));
         SetUp();
@@ -70,8 +74,16 @@ public:
             gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
                                {QLatin1String(key), U(value)});
         }
+        wire = bench::MoveToWireIfAsked(*RemoteServerDataModule, dir.filePath(QStringLiteral("server.db")),
+                                        QLatin1String(server::demo::kSchool1Admin), PickDemoPassword());
+        if (wire)
+            gateway = nullptr;
     }
-    void Stop() { TearDown(); }
+    void Stop()
+    {
+        wire.reset();
+        TearDown();
+    }
     QString FirstFailure() const { return failures.value(0, refusal) + QStringLiteral(" | ") + messages.join(QStringLiteral(" | ")).left(300); }
     QString refusal; // the server's first refusal of a row
     int inDb = 0, cdsDup = 0;
@@ -99,7 +111,7 @@ public:
             form.cdsNotFind->First();
             refusal = form.cdsNotFind->FieldByName(QStringLiteral("BZ"))->AsString();
         }
-        inDb = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XM LIKE ?"), {U("导入学生%")}).toInt();
+        inDb = Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XM LIKE ?"), {U("导入学生%")}).toInt();
         cdsDup = form.cdsDup->Active() ? form.cdsDup->RecordCount() : -1;
         return saved;
     }

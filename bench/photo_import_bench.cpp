@@ -7,6 +7,7 @@
 // and nothing else. The target: the import at most 3x the floor.
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
+#include "bench/WireServer.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "core/widgets/JpegCodec.h"
@@ -49,12 +50,17 @@ class Import : public ManageTest {
 public:
     QTemporaryDir folder;
     std::unique_ptr<TXsJbxxPicInForm> form;
+    std::unique_ptr<bench::WireServer> wire;
 
     void TestBody() override {}
     void Start()
     {
         SetUp();
         FillClass();
+        wire = bench::MoveToWireIfAsked(*RemoteServerDataModule, dir.filePath(QStringLiteral("server.db")),
+                                        QLatin1String(server::demo::kSchool1Admin), PickDemoPassword());
+        if (wire)
+            gateway = nullptr;
         form = std::make_unique<TXsJbxxPicInForm>();
         form->LoadSchools(kSchool, kSchoolName);
         form->cdsBJ.Locate(QStringLiteral("BJBH"), kClass);
@@ -135,7 +141,12 @@ BENCHMARK(BM_DecodeThousandPhotosAlone)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_ImportAgainstDecodeInTurn(benchmark::State& state)
 {
     Import& r = Fixture();
-    bench::RunInTurn(state, [&] { r.ImportPass(); }, [&] { DecodePass(r); });
+    bool whole = true;
+    bench::RunInTurn(
+        state, [&] { whole = r.ImportPass() == kPhotos && whole; }, [&] { whole = DecodePass(r) == kPhotos && whole; });
+    state.SetLabel(bench::RoadLabel());
+    if (!whole)
+        state.SkipWithError("a pass did not import or decode every photo");
 }
 BENCHMARK(BM_ImportAgainstDecodeInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 

@@ -5,6 +5,7 @@
 // with the bare engine. The target: the whole run under 2 s; the ratio to the floor is recorded.
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
+#include "bench/WireServer.h"
 #include "shell/tests/pick_fixture.h"
 
 #include "core/MBDM.h"
@@ -17,6 +18,8 @@
 
 #include <QApplication>
 
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -24,13 +27,18 @@ namespace {
 constexpr int kStudents = 1000;
 constexpr int kKind = 1; // 学生基本信息
 
+int Prepare(const QList<TClientDataSet*>& sets, const QString& file);
+
 class Printing : public PickTest {
 public:
     TClientDataSet selection;
     QByteArray readyPacket;   // the rows the print collects, for the floor
     QString templateFile;
-    int pages = 0;
+    int pages = 0;         // pages of the first print
+    double firstPrintMs = 0; // the first print, the template not yet in the client's cache
+    std::unique_ptr<bench::WireServer> wire;
 
+    server::Store& Db() { return wire ? wire->Db() : gateway->Db(); }
     void TestBody() override {}
     void Start()
     {
@@ -38,12 +46,16 @@ public:
         server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
         CreateProgressForms();
         SignIn(server::demo::kBureauAdmin);
+        wire = bench::MoveToWireIfAsked(*RemoteServerDataModule, dir.filePath(QStringLiteral("server.db")),
+                                        QLatin1String(server::demo::kBureauAdmin), PickDemoPassword());
+        if (wire)
+            gateway = nullptr;
         MBDataModule = new TMBDataModule(RemoteServerDataModule);
         selection.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
         selection.FieldDefs().Add(QStringLiteral("XH"), ftString, 20);
         selection.FieldDefs().Add(QStringLiteral("XM"), ftString, 30);
         selection.CreateDataSet();
-        const QList<QVariantList> rows = gateway->Db().Rows(
+        const QList<QVariantList> rows = Db().Rows(
             QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE XSZT = '01' ORDER BY XXDM, BJBH, BNBH LIMIT %1").arg(kStudents));
         for (const QVariantList& r : rows) {
             selection.Append();
@@ -53,12 +65,17 @@ public:
             selection.Post();
         }
         selection.MergeChangeLog();
-        // One run records what the floor needs: the template file and the collected rows.
+        // The first print, timed whole (the template comes from the server into the empty cache),
+        // also records what the floor needs: the template file and the collected rows.
         SetPrintReportHook([this](const TPrintRun& run) {
             templateFile = FetchReportTemplate(run.TemplateName);
             readyPacket = run.DataSets.value(0)->Data();
+            pages = Prepare(run.DataSets, templateFile);
         });
+        QElapsedTimer clock;
+        clock.start();
         Print();
+        firstPrintMs = double(clock.nsecsElapsed()) / 1e6;
     }
     void Print()
     {
@@ -121,8 +138,14 @@ BENCHMARK(BM_PrepareReadyPacket)->Unit(benchmark::kMillisecond)->MinTime(3.0)->U
 void BM_PrintAgainstFloorInTurn(benchmark::State& state)
 {
     Printing& p = Fixture();
-    bench::RunInTurn(state, [&] { PrintPass(p); }, [&] { FloorPass(p); });
+    bool whole = true;
+    bench::RunInTurn(
+        state, [&] { whole = PrintPass(p) == p.pages && whole; }, [&] { whole = FloorPass(p) == p.pages && whole; });
     state.counters["target_s"] = 2.0;
+    state.counters["first_print_ms"] = p.firstPrintMs;
+    state.SetLabel(bench::RoadLabel());
+    if (!whole || p.pages < kStudents)
+        state.SkipWithError("a pass did not prepare a page for every student");
 }
 BENCHMARK(BM_PrintAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 

@@ -6,6 +6,7 @@
 // module plus decoding the 60 photos, and nothing else. The target: the page at most 1.5x the floor.
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
+#include "bench/WireServer.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "core/DataUtils.h"
@@ -57,6 +58,7 @@ QByteArray PhotoJpeg(int seed)
 class Register : public ManageTest {
 public:
     QList<TNaviNode> students;
+    std::unique_ptr<bench::WireServer> wire;
 
     void TestBody() override {}
     void Start()
@@ -64,6 +66,10 @@ public:
         SetUp();
         registerRollPages(Pages());
         FillClass();
+        wire = bench::MoveToWireIfAsked(*RemoteServerDataModule, dir.filePath(QStringLiteral("server.db")),
+                                        QLatin1String(server::demo::kSchool1Admin), PickDemoPassword());
+        if (wire)
+            gateway = nullptr;
         OpenFunction({QStringLiteral("TXsJbxxManForm")}, U("学生基本信息登记"));
         ChooseNode(ClassNode());
     }
@@ -164,7 +170,12 @@ BENCHMARK(BM_CallsAndDecodesAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0)-
 void BM_PageAgainstFloorInTurn(benchmark::State& state)
 {
     Register& r = Fixture();
-    bench::RunInTurn(state, [&] { PagePass(r); }, [&] { FloorPass(r); });
+    bool whole = true;
+    bench::RunInTurn(
+        state, [&] { whole = PagePass(r) == kClassSize && whole; }, [&] { whole = FloorPass(r) == kClassSize && whole; });
+    state.SetLabel(bench::RoadLabel());
+    if (!whole)
+        state.SkipWithError("a pass did not show or decode every student's photo");
 }
 BENCHMARK(BM_PageAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 

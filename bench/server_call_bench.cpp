@@ -17,6 +17,8 @@
 #include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/WireClient.h"
 
+#include "bench/InTurn.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -199,7 +202,7 @@ struct BenchServer {
     }
 };
 
-BenchServer& bench()
+BenchServer& benchServer()
 {
     static BenchServer s;
     return s;
@@ -305,7 +308,7 @@ BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
 void BM_OpenProc1Client(benchmark::State& state)
 {
-    BenchClient& client = *bench().clients[0];
+    BenchClient& client = *benchServer().clients[0];
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
@@ -316,9 +319,9 @@ BENCHMARK(BM_OpenProc1Client)->UseRealTime()->MinTime(2.0);
 // and its packet) and encoding the answer, without the network.
 void BM_ServerDispatch(benchmark::State& state)
 {
-    const QByteArray request = bench().clients[0]->openRowsRequest();
+    const QByteArray request = benchServer().clients[0]->openRowsRequest();
     const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
-    Dispatcher& dispatcher = bench().runtime->dispatcher();
+    Dispatcher& dispatcher = benchServer().runtime->dispatcher();
     for (auto _ : state)
         benchmark::DoNotOptimize(dispatcher.handle(request, peer));
 }
@@ -327,7 +330,7 @@ BENCHMARK(BM_ServerDispatch)->MinTime(2.0);
 // The floor: the same query on the server's own database connection, every value read.
 void BM_DirectQuery(benchmark::State& state)
 {
-    Store& db = bench().runtime->db();
+    Store& db = benchServer().runtime->db();
     for (auto _ : state) {
         QSqlQuery q = db.Exec(kQuery);
         int values = 0;
@@ -339,10 +342,80 @@ void BM_DirectQuery(benchmark::State& state)
 }
 BENCHMARK(BM_DirectQuery)->MinTime(2.0);
 
+// The real floor: the same rows read by plain sqlite3 on a connection of its own (the C API on the
+// server's file, the statement prepared once), every value read as SQLite holds it. It leaves out
+// the request's decoding, the session, the rights gate and the answer's packet.
+class PlainRows {
+public:
+    explicit PlainRows(const QString& file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(m_db, kQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~PlainRows()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+    }
+    // The bytes of every value read; a wrong count of rows is a failed floor, never a fast one.
+    qint64 read()
+    {
+        qint64 bytes = 0;
+        int rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            bytes += sqlite3_column_int64(m_stmt, 0) > 0;
+            for (int f = 1; f < kFields; ++f) {
+                const unsigned char* text = sqlite3_column_text(m_stmt, f);
+                bytes += text ? sqlite3_column_bytes(m_stmt, f) : 0;
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rows != kRows)
+            throw std::runtime_error("the plain read found another number of rows");
+        return bytes;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void BM_PlainSqlite3Read(benchmark::State& state)
+{
+    PlainRows plain(benchServer().dir.filePath(QStringLiteral("bench.db")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.read());
+}
+BENCHMARK(BM_PlainSqlite3Read)->MinTime(2.0);
+
+// The server's time per call in turn with the plain read of the same rows: the ratio is the figure.
+void BM_ServerDispatchAgainstPlainSqlite3InTurn(benchmark::State& state)
+{
+    const QByteArray request = benchServer().clients[0]->openRowsRequest();
+    const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
+    Dispatcher& dispatcher = benchServer().runtime->dispatcher();
+    PlainRows plain(benchServer().dir.filePath(QStringLiteral("bench.db")));
+    const Response first = decodeResponse(dispatcher.handle(request, peer));
+    if (first.isError() || first.result.toBinary().isEmpty())
+        state.SkipWithError("the call answered no rows");
+    bench::RunInTurn(
+        state,
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                benchmark::DoNotOptimize(dispatcher.handle(request, peer));
+        },
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                benchmark::DoNotOptimize(plain.read());
+        });
+}
+BENCHMARK(BM_ServerDispatchAgainstPlainSqlite3InTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // The same query made into the data packet the procedure answers (the server's own work per call).
 void BM_DirectQueryPacket(benchmark::State& state)
 {
-    Store& db = bench().runtime->db();
+    Store& db = benchServer().runtime->db();
     for (auto _ : state)
         benchmark::DoNotOptimize(db.QueryPacket(kQuery));
 }
@@ -350,7 +423,7 @@ BENCHMARK(BM_DirectQueryPacket)->MinTime(2.0);
 
 void BM_Download20MB(benchmark::State& state)
 {
-    BenchClient& client = *bench().clients[1];
+    BenchClient& client = *benchServer().clients[1];
     for (auto _ : state)
         if (client.download(QStringLiteral("Docs"), QStringLiteral("bench20.bin")) != kFileBytes)
             state.SkipWithError("incomplete download");
@@ -547,7 +620,7 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    bench();  // build the server before any timing
+    benchServer();  // build the server before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
