@@ -2,6 +2,7 @@
 
 #include "exam/HKBMSelectFrm.h"
 #include "exam/HKBmHdMFrm.h"
+#include "exam/HKCjTqMFrm.h"
 #include "exam/HKDYMFrm.h"
 #include "exam/HKDjQkMFrm.h"
 #include "exam/HKHDSBMFrm.h"
@@ -29,6 +30,10 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKHDSBManForm, TManBase3Form>();
     registry.registerPage<THKKsxxSBManForm, TManBase3Form>();
     registry.registerPage<THKScxxSBManForm, TManBase3Form>();
+    registry.registerPage<THKKsZcSBManForm, TManBase3Form>();
+    registry.registerPage<THKKsZrSBManForm, TManBase3Form>();
+    registry.registerPage<THKSjydSBManForm, TManBase3Form>();
+    registry.registerPage<THKCjTqManForm, TManBaseNormalForm>();
     registry.registerPage<THKDjQkManForm, TManBase3Form>();
     registry.registerPage<THKDYManForm, TManBase3Form>();
 }

@@ -195,6 +195,34 @@ void THKSBBaseManForm::DeleteUnmatched(TClientDataSet& ALocal, TClientDataSet& A
     }
 }
 
+void THKSBBaseManForm::MergeTermRows(TClientDataSet& ALocal, TClientDataSet& AUpper, const QStringList& AKey)
+{
+    const QString nd = Stamp("ND"), pc = Stamp("PC");
+    const auto keyOf = [&AKey](TClientDataSet& ds) {
+        QVariantList values;
+        for (const QString& f : AKey)
+            values << FieldText(ds, f.toLatin1().constData());
+        return values;
+    };
+    const QString key = AKey.join(u';');
+    const QString termKey = key + QStringLiteral(";ND;PC");
+    AUpper.First();
+    while (!AUpper.Eof()) {
+        const bool thisTerm = FieldText(AUpper, "ND") == nd && FieldText(AUpper, "PC") == pc;
+        if (thisTerm && !ALocal.Locate(key, AKey.size() == 1 ? keyOf(AUpper).first() : QVariant(keyOf(AUpper))))
+            AUpper.Delete();
+        else
+            AUpper.Next();
+    }
+    for (ALocal.First(); !ALocal.Eof(); ALocal.Next()) {
+        AUpper.Locate(termKey, QVariant(keyOf(ALocal) + QVariantList{nd, pc})) ? AUpper.Edit() : AUpper.Append();
+        CopyRecordFields(ALocal, AUpper);
+        SetFieldValues(AUpper, {QStringLiteral("HKSXM"), QStringLiteral("ND"), QStringLiteral("PC")}, {SysInfo.HkUpperSxm, nd, pc});
+        AUpper.Post();
+    }
+    SaveUpper(AUpper);
+}
+
 void THKSBBaseManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) { DeleteUnmatched(ALocal, AUpper); }
 
 void THKSBBaseManForm::ReportSchool(const QString&) {}

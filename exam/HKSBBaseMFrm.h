@@ -64,6 +64,10 @@ public:
     virtual void ShowSchoolDetail();
     // Deletes each upper row whose KH the local rows lack.
     void DeleteUnmatched(TClientDataSet& ALocal, TClientDataSet& AUpper);
+    // The upper rows of the report's term (ND, PC) become the local rows, matched on AKey: a
+    // matched row is changed in place, one the county no longer holds goes, a new one is added,
+    // each stamped with HKSXM, ND and PC; rows of other terms stay. Then the change set is saved.
+    void MergeTermRows(TClientDataSet& ALocal, TClientDataSet& AUpper, const QStringList& AKey);
 
     void actTestConnExecute();
     void actCKExecute();

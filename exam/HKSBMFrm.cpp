@@ -189,26 +189,160 @@ void THKScxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
 // changed in place, one the county no longer has goes, a new one is added.
 void THKScxxSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper)
 {
-    const QString nd = Stamp("ND"), pc = Stamp("PC");
-    const QString key = QStringLiteral("XKM;ZXZHLB;SCBH");
-    const auto keyOf = [](TClientDataSet& ds) {
-        return QVariant(QVariantList{FieldText(ds, "XKM"), FieldText(ds, "ZXZHLB"), FieldText(ds, "SCBH")});
-    };
-    AUpper.First();
-    while (!AUpper.Eof()) {
-        const bool thisTerm = FieldText(AUpper, "ND") == nd && FieldText(AUpper, "PC") == pc;
-        if (thisTerm && !ALocal.Locate(key, keyOf(AUpper)))
-            AUpper.Delete();
-        else
-            AUpper.Next();
-    }
+    MergeTermRows(ALocal, AUpper, {QStringLiteral("XKM"), QStringLiteral("ZXZHLB"), QStringLiteral("SCBH")});
+}
+
+namespace {
+
+const teqa::PageDesc kTransfersOut = {
+    .DataSet = "cdsBMXX",
+    .TableName = "HK_KS_ZCXX_D",
+    .Fields = {{"xxmc", "学校名称", ftString, 60}, {"rs", "转出人数", ftInteger, 0}, {"hkxxdm", "", ftString, 10, teqa::ffHidden}},
+};
+
+const teqa::PageDesc kTransfersIn = {
+    .DataSet = "cdsBMXX",
+    .TableName = "HK_KS_ZRXX_D",
+    .Fields = {{"xxmc", "学校名称", ftString, 60}, {"rs", "转入人数", ftInteger, 0}, {"hkxxdm", "", ftString, 10, teqa::ffHidden}},
+};
+
+const teqa::PageDesc kOrders = {
+    .DataSet = "cdsBMXX",
+    .TableName = "HK_XX_XK_D",
+    .Fields = {{"xxmc", "学校名称", ftString, 60},
+               {"SJ_DD", "试卷大袋", ftInteger, 0},
+               {"SJ_XD", "试卷小袋", ftInteger, 0},
+               {"SJ_BY", "试卷备用袋", ftInteger, 0},
+               {"DTK_DD", "答题卡大袋", ftInteger, 0},
+               {"DTK_XD", "答题卡小袋", ftInteger, 0},
+               {"TL", "英语听力磁带", ftInteger, 0},
+               {"BMG", "信息技术保密狗", ftInteger, 0},
+               {"GP", "信息技术光盘", ftInteger, 0},
+               {"HKXXDM", "", ftString, 10, teqa::ffHidden}},
+};
+
+constexpr std::array<int, 5> kGradeOnlyLevels{122, 236, 0, 0, 0}; // the county, then its senior grades
+
+const QString kReplaceServer = QStringLiteral("确实要上报%1年级的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。");
+
+} // namespace
+
+THKKsBgSBManForm::THKKsBgSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                                   const TKind& AKind)
+    : THKSBBaseManForm(AControlForm, AIndex, ASheet, ADesc, kGradeOnlyLevels), m_kind(AKind),
+      m_table(QString::fromLatin1(ADesc->TableName).chopped(2))
+{
+    // A transfer report is of the grade chosen in the index.
+    EnableWhen(actSB, [this] { return !Running && ListOpen(); });
+}
+
+void THKKsBgSBManForm::AfterOpen()
+{
+    THKSBBaseManForm::AfterOpen();
+    TableName = m_table + HkUpperTarget().TableSuffix;
+}
+
+QStringList THKKsBgSBManForm::GradeTexts() const { return {CurNode.Level1Code, GradeEntryYear(CurNode.Level1Code)}; }
+
+QByteArray THKKsBgSBManForm::LoadList() { return OpenLocal(m_kind.List, GradeTexts()); }
+
+QByteArray THKKsBgSBManForm::UpperView(QString& ACaption)
+{
+    ACaption = QStringLiteral("%1上报情况表").arg(CurNode.Level1Name + BMData.StepCaption);
+    return OpenUpper(m_kind.UpperView, GradeTexts());
+}
+
+void THKKsBgSBManForm::ShowSchoolDetail()
+{
+    const QString school = FieldText(cdsBMXX, "hkxxdm");
+    const bool county = school == SysInfo.SXM;
+    cdsCKSB.SetData(OpenLocal(county ? m_kind.County : m_kind.Detail, GradeTexts() << (county ? QString() : school)));
+    ShowRecords(&dsCKSB, nullptr, QStringLiteral("%1%2考籍%3情况表").arg(FieldText(cdsBMXX, "xxmc"), CurNode.Level1Name, QString::fromUtf8(m_kind.Word)),
+                QStringLiteral("关闭"));
+}
+
+void THKKsBgSBManForm::Report()
+{
+    TRun run(*this);
+    CheckBeforeReport();
+    if (Yes(kReplaceServer.arg(CurNode.Level1Name)).isEmpty())
+        return;
+    ReportSchools();
+}
+
+void THKKsBgSBManForm::ReportSchool(const QString& AExamSchoolCode)
+{
+    TClientDataSet local, upper;
+    const QStringList texts = GradeTexts() << AExamSchoolCode;
+    local.SetData(OpenLocal(m_kind.Rows, texts));
+    upper.SetData(OpenUpper(m_kind.Upper, texts));
+    MergeIntoUpper(local, upper);
+}
+
+void THKKsBgSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) { MergeTermRows(ALocal, AUpper, {QStringLiteral("KH")}); }
+
+THKKsZcSBManForm::THKKsZcSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKKsBgSBManForm(AControlForm, AIndex, ASheet, &kTransfersOut,
+                       {sb::OutList, sb::OutRows, sb::OutDetail, sb::OutCounty, up::TransfersOut, up::TransfersOutView, "转出"})
+{
+}
+
+THKKsZrSBManForm::THKKsZrSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKKsBgSBManForm(AControlForm, AIndex, ASheet, &kTransfersIn,
+                       {sb::InList, sb::InRows, sb::InDetail, sb::InCounty, up::TransfersIn, up::TransfersInView, "转入"})
+{
+}
+
+void THKKsZrSBManForm::CheckBeforeReport()
+{
+    TClientDataSet missing;
+    missing.SetData(OpenLocal(sb::MissingFormer));
+    const QString school = missing.IsEmpty() ? QString() : FieldText(missing, "XXMC");
+    Check(!school.isEmpty(), QStringLiteral("%1,省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写").arg(school), nullptr);
+}
+
+THKSjydSBManForm::THKSjydSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKSBBaseManForm(AControlForm, AIndex, ASheet, &kOrders, kHkSubjectLevels)
+{
+    actCK->setVisible(false);
+    lblInfo->hide();
+}
+
+void THKSjydSBManForm::AfterOpen()
+{
+    THKSBBaseManForm::AfterOpen();
+    TableName = QStringLiteral("HK_XX_XK") + HkUpperTarget().TableSuffix;
+}
+
+QByteArray THKSjydSBManForm::LoadList() { return OpenLocal(sb::OrderList, {GradeCode, {}, {}, {}, {}, CurNode.Level1Code.mid(2, 3)}); }
+
+QByteArray THKSjydSBManForm::UpperView(QString& ACaption)
+{
+    ACaption = QStringLiteral("%1上报情况表").arg(CurNode.Level1Name + QStringLiteral("试卷预定"));
+    return OpenUpper(up::OrdersView, {GradeCode, {}, {}, {}, {}, CurNode.Level1Code.mid(2, 3)});
+}
+
+void THKSjydSBManForm::Report()
+{
+    TRun run(*this);
+    if (Yes(QStringLiteral("确实要上报试卷预定信息吗? \r\n如果您已经上报过一次，再次上报将覆盖您上次的信息。")).isEmpty())
+        return;
+    TClientDataSet local, upper;
+    const QStringList texts{GradeCode, {}, SysInfo.HkUpperSxm};
+    local.SetData(OpenLocal(sb::OrderRows, texts));
+    upper.SetData(OpenUpper(up::Orders, texts));
+    MergeIntoUpper(local, upper);
+    UiSeams::MessageDlg(QStringLiteral("上报完成!"), CcUi::mtInformation, QMessageBox::Ok);
+}
+
+// The bureau's own orders go up under the county's exam region code.
+void THKSjydSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper)
+{
     for (ALocal.First(); !ALocal.Eof(); ALocal.Next()) {
-        const bool found = AUpper.Locate(key, keyOf(ALocal)) && FieldText(AUpper, "ND") == nd && FieldText(AUpper, "PC") == pc;
-        found ? AUpper.Edit() : AUpper.Append();
-        CopyRecordFields(ALocal, AUpper);
-        AUpper.Edit();
-        SetFieldValues(AUpper, {QStringLiteral("HKSXM"), QStringLiteral("ND"), QStringLiteral("PC")}, {SysInfo.HkUpperSxm, nd, pc});
-        AUpper.Post();
+        if (FieldText(ALocal, "HKXXDM") == SysInfo.SXM && FieldText(ALocal, "SFJYJ") == QStringLiteral("是"))
+            SetFieldValues(ALocal, {QStringLiteral("HKXXDM")}, {SysInfo.HkUpperSxm});
+        if (ALocal.State() == dsEdit)
+            ALocal.Post();
     }
-    SaveUpper(AUpper);
+    MergeTermRows(ALocal, AUpper, {QStringLiteral("HKXXDM"), QStringLiteral("XKM"), QStringLiteral("ZXZHLB")});
 }

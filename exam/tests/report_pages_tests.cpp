@@ -5,6 +5,7 @@
 // run leaves, and no action starts while a run shows its progress.
 #include "exam/tests/exam_fixture.h"
 
+#include "exam/HKCjTqMFrm.h"
 #include "exam/HKSBMFrm.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
@@ -69,7 +70,7 @@ protected:
         const QString user = QLatin1String(server::demo::kBureauAdmin);
         RemoteServerDataModule->ServerLogin(user, server::LoginDigest(user, kPassword), int(s_county->port()), QStringLiteral("127.0.0.1"));
         MBDataModule = new TMBDataModule(RemoteServerDataModule);
-        for (const char* table : {"HK_KS_JBXX_D", "HK_SC_ZKXX_D"})
+        for (const char* table : {"HK_KS_JBXX_D", "HK_SC_ZKXX_D", "HK_KS_ZCXX_D", "HK_KS_ZRXX_D", "HK_XX_XK_D"})
             s_upper->db().Exec(QStringLiteral("DELETE FROM %1 WHERE HKSXM = ?").arg(QLatin1String(table)), {kHome});
     }
 
@@ -78,10 +79,19 @@ protected:
     {
         OpenFunction({QStringLiteral("THKBMXSelectForm"), QStringLiteral("THKScBqManForm"), QStringLiteral("THKSjYdXManForm"),
                       QStringLiteral("THKKsxxSBManForm"), QStringLiteral("THKKsZcSBManForm"), QStringLiteral("THKKsZrSBManForm"),
-                      QStringLiteral("THKScxxSBManForm")},
+                      QStringLiteral("THKScxxSBManForm"), QStringLiteral("THKSjydSBManForm")},
                      QStringLiteral("会考报名(县)"), 920000);
         QTest::mouseClick(Page<THKBMXSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
+    }
+    static TNaviNode Grade(const QString& njm, const QString& name)
+    {
+        TNaviNode n;
+        n.Level = 1;
+        n.Level0Code = kHome;
+        n.Level1Code = njm;
+        n.Level1Name = name;
+        return n;
     }
     static TNaviNode Subject(const QString& code, const QString& name)
     {
@@ -204,6 +214,125 @@ TEST_F(ReportPages, RoomsGoUpSchoolBySchoolReplacingTheTermsRooms)
     page->actYSB->trigger();
     const std::string subject = Column(s_county->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX WHERE NJM = '33' AND XKM = '020'")));
     EXPECT_EQ(page->cdsCKSB.RecordCount(), std::count(subject.begin(), subject.end(), '\n') + 1);
+}
+
+// The transfers out and in of 高二 and its orders of 英语: each page's 上报 twice, then again after
+// the county changed, leaves the upper rows of this term equal to the county's; an earlier term's
+// stay.
+TEST_F(ReportPages, TransfersAndOrdersReplaceWhatTheCountyReportedThisTerm)
+{
+    const QString term = QStringLiteral(" AND ND = '2024' AND PC = '1'");
+    const struct {
+        const char* Link;
+        int Page;
+        TNaviNode Node;
+        QString Upper;  // the upper table
+        QString Rows;   // what a row shows, over the county's table and the upper one alike
+        QString County; // the county's rows of the report
+        QString Change; // a change of the county's, after which 上报 sends it
+        QString Earlier; // a row of the last term upstream
+    } cases[] = {
+        {"lblKSZCSB", 4, Grade(QStringLiteral("32"), QStringLiteral("高二")), QStringLiteral("HK_KS_ZCXX_D"),
+         QStringLiteral("KH || '/' || COALESCE(HKZCYYM, '')"), QStringLiteral("FROM HK_KS_ZCXX WHERE XN = '2024/2025'"),
+         QStringLiteral("DELETE FROM HK_KS_ZCXX WHERE KH = (SELECT MIN(KH) FROM HK_KS_ZCXX)"),
+         QStringLiteral("INSERT INTO HK_KS_ZCXX_D (KH, ND, PC, HKSXM, GUID_ID) VALUES ('234701230001', '2023', '2', ?, 'g')")},
+        {"lblKSZRSB", 5, Grade(QStringLiteral("32"), QStringLiteral("高二")), QStringLiteral("HK_KS_ZRXX_D"),
+         QStringLiteral("KH || '/' || COALESCE(YKH, '')"), QStringLiteral("FROM HK_KS_ZRXX WHERE XN = '2024/2025'"),
+         QStringLiteral("UPDATE HK_KS_ZRXX SET YKH = '224701339999' WHERE KH = (SELECT MIN(KH) FROM HK_KS_ZRXX)"),
+         QStringLiteral("INSERT INTO HK_KS_ZRXX_D (KH, ND, PC, HKSXM, GUID_ID) VALUES ('234701230002', '2023', '2', ?, 'g')")},
+        {"lblSJYDSB", 7, Subject(QStringLiteral("32041"), QStringLiteral("高二英语")), QStringLiteral("HK_XX_XK_D"),
+         QStringLiteral("HKXXDM || XKM || ZXZHLB || '/' || COALESCE(SJ_DD, -1) || '/' || COALESCE(TL, -1)"),
+         QStringLiteral("FROM hk_xx_xk WHERE NJM = '32' AND XN = '2024/2025' AND XQ = '上'"),
+         QStringLiteral("UPDATE hk_xx_xk SET SJ_DD = 77 WHERE NJM = '32' AND XKM = '041' AND HKXXDM = '470123'"),
+         QStringLiteral("INSERT INTO HK_XX_XK_D (HKSXM, HKXXDM, NJM, XKM, ZXZHLB, ND, PC, GUID_ID) VALUES (?, '470123', '32', '041', '*', '2023', "
+                        "'2', 'g')")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        s_upper->db().Exec(c.Earlier, {kHome});
+        auto* page = static_cast<THKSBBaseManForm*>(OpenReport<THKSBBaseManForm>(c.Link, c.Page));
+        ChooseNode(c.Node);
+        ASSERT_TRUE(page->cdsBMXX.Active());
+        ASSERT_TRUE(page->actSB->isEnabled());
+        const auto county = [&] { return Column(s_county->db(), QStringLiteral("SELECT %1 %2 ORDER BY 1").arg(c.Rows, c.County)); };
+        const auto upper = [&] {
+            return Column(s_upper->db(), QStringLiteral("SELECT %1 FROM %2 WHERE HKSXM = ?%3 ORDER BY 1").arg(c.Rows, c.Upper, term), {kHome});
+        };
+        ASSERT_FALSE(county().empty());
+        for (int run = 0; run < 3; ++run) {
+            if (run == 2)
+                s_county->db().Exec(c.Change);
+            answers = {QMessageBox::Yes};
+            messages.clear();
+            page->actSB->trigger();
+            EXPECT_EQ(messages.value(1).toStdString(), "上报完成!") << "run " << run;
+            EXPECT_EQ(upper(), county()) << "run " << run;
+        }
+        EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE HKSXM = ? AND ND = '2023'").arg(c.Upper), {kHome}).toInt(), 1);
+        page->actYSB->trigger();
+        EXPECT_GT(page->cdsCKSB.RecordCount(), 0);
+        page->actReturn->trigger();
+    }
+}
+
+TEST_F(ReportPages, TransfersInWaitForEveryFormerNumberFromTheProvince)
+{
+    auto* page = OpenReport<THKKsZrSBManForm>("lblKSZRSB", 5);
+    ChooseNode(Grade(QStringLiteral("32"), QStringLiteral("高二")));
+    s_county->db().Exec(QStringLiteral("UPDATE HK_KS_ZRXX SET HKZRLXM = '1', YKH = '' WHERE KH = (SELECT MIN(KH) FROM HK_KS_ZRXX)"));
+    messages.clear();
+    failures.clear();
+    page->actSB->trigger();
+    s_county->db().Exec(QStringLiteral("UPDATE HK_KS_ZRXX SET YKH = '224701339999' WHERE COALESCE(YKH, '') = ''"));
+    EXPECT_EQ(failures.join(u'|').toStdString(),
+              (kFirstName + QStringLiteral(",省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写")).toStdString());
+    EXPECT_TRUE(messages.isEmpty()) << "no question before the check";
+    EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_ZRXX_D WHERE HKSXM = ?"), {kHome}).toInt(), 0);
+}
+
+// 会考成绩提取 of 高三: the province's letters land on the county's candidates and its numbers the
+// county lacks are added; in March and in July alike the county keeps its own names and states.
+TEST_F(ReportPages, ExtractionCopiesTheProvincesLettersSchoolBySchool)
+{
+    QStringList letters, cleared;
+    for (const char* xkm : {"014", "020", "030", "041", "050", "060", "073", "074", "075", "101", "103", "999"}) {
+        letters << QStringLiteral("COALESCE(NULLIF(DD_%1, ''), '-')").arg(QLatin1String(xkm)); // an empty letter is stored as none
+        cleared << QStringLiteral("DD_%1 = NULL").arg(QLatin1String(xkm));
+    }
+    const QString rows = QStringLiteral("SELECT KH || '/' || %1 FROM %2 WHERE SUBSTR(KH, 1, 2) = '22'%3 ORDER BY KH");
+    const std::string province = Column(s_upper->db(), rows.arg(letters.join(QStringLiteral(" || ")), QStringLiteral("KS_JBXX_22"),
+                                                                QStringLiteral(" AND HKSXM = ?")),
+                                        {kHome});
+    const std::string names = Column(s_county->db(), QStringLiteral("SELECT KH || XM || COALESCE(KSCS_020, '') FROM HK_KS_JBXX ORDER BY KH"));
+    for (const char* date : {"2025/03/10", "2025/07/10"}) {
+        SCOPED_TRACE(date);
+        s_county->db().Exec(QStringLiteral("DELETE FROM HK_KS_JBXX WHERE XM IS NULL"));
+        s_county->db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET %1").arg(cleared.join(QStringLiteral(", "))));
+        SysInfo.ServerDate = QLatin1String(date);
+        OpenFunction({QStringLiteral("THKCjTqManForm")}, QStringLiteral("会考成绩提取"), 950001);
+        auto* page = Page<THKCjTqManForm>(0);
+        EXPECT_EQ(page->CopyAllFields, QByteArray(date).contains("/07/"));
+        EXPECT_FALSE(page->actTQ->isEnabled()) << "no grade chosen";
+        page->cobNj->setCurrentIndex(page->cobNj->findData(QStringLiteral("33")));
+        EXPECT_EQ(page->lblJJ->text().toStdString(), "22级");
+        ASSERT_TRUE(page->actTQ->isEnabled());
+
+        // 终止 at the first school: no completion.
+        auto stop = QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, [] { ProgressForm->bbtnCancel2Click(); });
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page->actTQ->trigger();
+        QObject::disconnect(stop);
+        EXPECT_FALSE(messages.contains(QStringLiteral("同步已完成!")));
+
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page->actTQ->trigger();
+        EXPECT_EQ(messages.value(1).toStdString(), "同步已完成!");
+        EXPECT_EQ(Column(s_county->db(), rows.arg(letters.join(QStringLiteral(" || ")), QStringLiteral("HK_KS_JBXX"), QString())), province);
+        EXPECT_EQ(Column(s_county->db(), QStringLiteral("SELECT KH || XM || COALESCE(KSCS_020, '') FROM HK_KS_JBXX WHERE XM IS NOT NULL ORDER BY KH")),
+                  names);
+    }
 }
 
 } // namespace report_pages_tests

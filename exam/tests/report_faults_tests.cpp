@@ -1,0 +1,129 @@
+// The candidates' report to the upper exam server when the upper server dies: the county and the
+// upper server are teqa-server processes (127.0.0.1 and 127.0.0.3 on one port), the bureau drives
+// 考生报名信息上报 of 高三. The upper server is killed (SIGKILL) once the first window of the run
+// was saved, and started again; "上报" again leaves upstream exactly what a clean run leaves.
+#include "exam/tests/exam_fixture.h"
+
+#include "exam/HKSBMFrm.h"
+#include "server/core/PasswordHash.h"
+#include "server/procedures/exam/Exam.h"
+#include "shell/tests/server_process.h"
+#include "testdata/DemoCounty.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace report_faults_tests {
+
+using namespace examtest;
+
+namespace {
+
+const QString kPassword = testdata::DemoPassword();
+const QString kHome = QString::fromLatin1(server::demo::kCounty);
+
+class ReportFaults : public ExamPages {
+protected:
+    void SetUp() override
+    {
+        ExamPages::SetUp();
+        const quint16 port = FreePort(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3"));
+        for (auto [s, address, extra] : {std::tuple{&county, "127.0.0.1", QStringList()},
+                                         std::tuple{&upper, "127.0.0.3", QStringList{QStringLiteral("--exam-upper")}}}) {
+            s->County = kHome;
+            s->Address = QLatin1String(address);
+            s->Db = dir.filePath(s->Address + QStringLiteral(".db"));
+            s->Password = kPassword;
+            s->Port = port;
+            s->Extra = extra;
+            ASSERT_TRUE(testdata::CopyDemoCounty(s->Db, kHome));
+            ASSERT_TRUE(s->Start()) << address;
+        }
+        ASSERT_TRUE(upper.Trust(county));
+
+        delete MBDataModule;
+        qputenv("TEQA_CLIENT_DIR", client.path().toUtf8());
+        RemoteServerDataModule->ChannelConfig().DirectPort = port;
+        RemoteServerDataModule->ChannelConfig().TimeoutMs = 30000;
+        RemoteServerDataModule->SetGateway(std::make_unique<FaultGateway>(RemoteServerDataModule->MakeRemoteGateway(&context), before, after));
+        RemoteServerDataModule->OnConfirmCertificate = [](const QString&, const QString&) { return true; };
+        const QString user = QLatin1String(server::demo::kBureauAdmin);
+        RemoteServerDataModule->ServerLogin(user, server::LoginDigest(user, kPassword), int(port), QStringLiteral("127.0.0.1"));
+        MBDataModule = new TMBDataModule(RemoteServerDataModule);
+    }
+    // 上报 of 高三, the grade chosen and the question answered.
+    void Report(THKKsxxSBManForm& page)
+    {
+        drive = [](QDialog& d) {
+            auto* grade = d.findChild<QComboBox*>(QStringLiteral("cobNJ"));
+            grade->setCurrentIndex(grade->findData(QStringLiteral("33")));
+            return int(QDialog::Accepted);
+        };
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page.actSB->trigger();
+    }
+    // The candidates as the county holds them and as the upper server holds the county's.
+    std::string Rows(ServerProcess& s, const QString& table, server::SchemaPtr schema)
+    {
+        QStringList rows;
+        for (const QVariantList& r : s.Open(schema)->Rows(QStringLiteral("SELECT KH || '/' || COALESCE(XM, '') || '/' || COALESCE(KSCS_020, -1) "
+                                                                         "FROM %1 WHERE SUBSTR(KH, 1, 2) = '22'%2 ORDER BY KH")
+                                                              .arg(table, table == QLatin1String("HK_KS_JBXX") ? QString()
+                                                                                                             : QStringLiteral(" AND HKSXM = '%1'").arg(kHome))))
+            rows << r.value(0).toString();
+        return rows.join(u'\n').toStdString();
+    }
+
+    QTemporaryDir dir, client;
+    remoting::ClientContext context;
+    ServerProcess county, upper;
+    FaultGateway::Hook before, after;
+};
+
+} // namespace
+
+TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
+{
+    OpenFunction({QStringLiteral("THKBMXSelectForm"), QStringLiteral("THKScBqManForm"), QStringLiteral("THKSjYdXManForm"),
+                  QStringLiteral("THKKsxxSBManForm")},
+                 QStringLiteral("会考报名(县)"), 920000);
+    QTest::mouseClick(Page<THKBMXSelectForm>(0)->Link("lblKSXXSB"), Qt::LeftButton);
+    auto* page = Page<THKKsxxSBManForm>(3);
+    TNaviNode node;
+    node.Level = 1;
+    node.Level0Code = kHome;
+    node.Level1Code = QStringLiteral("33020");
+    node.Level1Name = QStringLiteral("高三语文");
+    ChooseNode(node);
+
+    // The first window reached the upper server, then it dies.
+    bool killed = false;
+    after = [&](const QString& name, const QString& address, const QVariantList&) {
+        if (!killed && address == QLatin1String("127.0.0.3") && name == QLatin1String("HK_KS_JBXX_D")) {
+            killed = true;
+            upper.Kill();
+        }
+    };
+    Report(*page);
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(messages.contains(QStringLiteral("上报完成!")));
+    EXPECT_FALSE(failures.isEmpty()) << "the run stops at the call that failed";
+    EXPECT_TRUE(page->actSB->isEnabled()) << "a failed run leaves the actions on";
+    const server::SchemaPtr upperSchema = server::procs::ExamUpperSchema();
+    const std::string own = Rows(county, QStringLiteral("HK_KS_JBXX"), server::ServerSchema());
+    const std::string partial = Rows(upper, QStringLiteral("HK_KS_JBXX_D"), upperSchema);
+    EXPECT_FALSE(partial.empty());
+    EXPECT_NE(partial, own);
+
+    ASSERT_TRUE(upper.Start());
+    failures.clear();
+    Report(*page);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.value(1).toStdString(), "上报完成!");
+    EXPECT_EQ(Rows(upper, QStringLiteral("HK_KS_JBXX_D"), upperSchema), own);
+}
+
+} // namespace report_faults_tests
