@@ -8,20 +8,13 @@
 // on the sending one, every table of his as many rows on both, one decision per position and
 // "33333333" on both.
 #include "statuschange/tests/province_fixture.h"
+#include "shell/tests/server_process.h"
 
 #include "server/procedures/Procedures.h"
 #include "statuschange/YdSpMFrm.h"
 #include "testdata/DemoCounty.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QTcpServer>
-
 #include <functional>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace province_faults_tests {
@@ -33,135 +26,12 @@ namespace {
 
 const QString kPassword = testdata::DemoPassword();
 
-// A county's teqa-server process over its database file.
-struct CountyProcess {
-    QString County, Address, Db;
-    quint16 Port = 0;
-    QProcess Process;
-    QString TicketKey;
-
-    bool Start()
-    {
-        // A test that dies leaves no server behind.
-        Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        Process.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../server/app/teqa-server")).absolutePath(),
-                      {QStringLiteral("--db"), Db, QStringLiteral("--demo"), QStringLiteral("--demo-county"), County,
-                       QStringLiteral("--demo-password"), kPassword, QStringLiteral("--bind"), Address, QStringLiteral("--port"),
-                       QString::number(Port), QStringLiteral("--http-port"), QStringLiteral("-1")});
-        if (!Process.waitForStarted(10000))
-            return false;
-        while (Process.waitForReadyRead(120000)) {
-            while (Process.canReadLine()) {
-                const QString line = QString::fromUtf8(Process.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("ticket-key: ")))
-                    TicketKey = line.mid(12);
-                if (line == QLatin1String("ready"))
-                    return true;
-            }
-        }
-        return false;
-    }
-    void Kill()
-    {
-        Process.kill(); // SIGKILL: nothing of the running call is finished
-        Process.waitForFinished(10000);
-    }
-    void Stop()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(10000))
-            Kill();
-    }
-    ~CountyProcess() { Stop(); }
-    bool Trust(const CountyProcess& other)
-    {
-        QProcess p;
-        p.start(Process.program(), {QStringLiteral("--db"), Db, QStringLiteral("--trust-county"), other.County, other.TicketKey});
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    }
-    std::unique_ptr<server::Store> Open() const { return server::Store::Open(Db, server::ServerSchema()); }
-};
-
-// The client's road to the servers with a fault planted on it: Before runs ahead of a procedure
-// call or change set, After behind it (name, address, parameters).
-class FaultGateway : public IServerGateway {
-public:
-    using Hook = std::function<void(const QString&, const QString&, const QVariantList&)>;
-    FaultGateway(std::unique_ptr<IServerGateway> inner, Hook& before, Hook& after) : m_inner(std::move(inner)), m_before(before), m_after(after) {}
-
-    QStringList ServerLogin(const TServerTarget& t, const QString& appId, const QString& user, const QString& digest,
-                            const QString& computer) override
-    {
-        return m_inner->ServerLogin(t, appId, user, digest, computer);
-    }
-    qint32 ServerLogOut(const TServerTarget& t) override { return m_inner->ServerLogOut(t); }
-    QString IssueDelegationTicket(const TServerTarget& t, const QString& county, int function) override
-    {
-        return m_inner->IssueDelegationTicket(t, county, function);
-    }
-    QStringList ServerLoginTicket(const TServerTarget& t, const QString& appId, const QString& ticket, const QString& computer) override
-    {
-        return m_inner->ServerLoginTicket(t, appId, ticket, computer);
-    }
-    QByteArray OpenMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
-    {
-        return Around(t, proc, params, [&] { return m_inner->OpenMidasProc(t, proc, params); });
-    }
-    std::optional<QStringList> ExecMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
-    {
-        return Around(t, proc, params, [&] { return m_inner->ExecMidasProc(t, proc, params); });
-    }
-    QByteArray SaveMidasData(const TServerTarget& t, const QString& table, const QByteArray& delta, bool refresh) override
-    {
-        return Around(t, table, {}, [&] { return m_inner->SaveMidasData(t, table, delta, refresh); });
-    }
-    QByteArray SaveMidasDataV(const TServerTarget& t, const QString& table, const QByteArray& delta, bool refresh) override
-    {
-        return Around(t, table, {}, [&] { return m_inner->SaveMidasDataV(t, table, delta, refresh); });
-    }
-    qint32 DownloadChunk(const TServerTarget& t, const QString& dir, const QString& name, qint64 seq, qint64& size, QByteArray& data) override
-    {
-        return m_inner->DownloadChunk(t, dir, name, seq, size, data);
-    }
-    qint32 UploadChunk(const TServerTarget& t, const QString& dir, const QString& name, qint64 seq, bool over, const QByteArray& data) override
-    {
-        return m_inner->UploadChunk(t, dir, name, seq, over, data);
-    }
-    bool DelServerFile(const TServerTarget& t, const QString& dir, const QString& name) override { return m_inner->DelServerFile(t, dir, name); }
-    bool ChannelBusy(const TServerTarget& t) const override { return m_inner->ChannelBusy(t); }
-
-private:
-    template <class F> auto Around(const TServerTarget& t, const QString& name, const QVariantList& params, F&& call) -> decltype(call())
-    {
-        if (m_before)
-            m_before(name, t.Address, params);
-        auto answer = call();
-        if (m_after)
-            m_after(name, t.Address, params);
-        return answer;
-    }
-    std::unique_ptr<IServerGateway> m_inner;
-    Hook& m_before;
-    Hook& m_after;
-};
-
-quint16 FreePort()
-{
-    for (;;) {
-        QTcpServer one, two;
-        if (one.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) && two.listen(QHostAddress(QStringLiteral("127.0.0.2")), one.serverPort()))
-            return one.serverPort();
-    }
-}
-
 class ProvinceFaults : public ProvinceTest {
 protected:
     void SetUp() override
     {
         ProvinceTest::SetUp();
-        port = FreePort();
+        port = FreePort(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
         password = kPassword;
         for (auto [county, c, address] : {std::tuple{kHomeCounty, &sending, "127.0.0.1"}, std::tuple{kOtherCounty, &receiving, "127.0.0.2"}}) {
             c->County = county;
@@ -169,11 +39,12 @@ protected:
             c->Db = dir.filePath(county + QStringLiteral(".db"));
             ASSERT_TRUE(testdata::CopyDemoCounty(c->Db, county)); // --demo finds it filled: nothing to hash
             c->Port = port;
+            c->Password = kPassword;
             ASSERT_TRUE(c->Start()) << county.toStdString();
         }
         ASSERT_TRUE(receiving.Trust(sending));
         ASSERT_TRUE(sending.Trust(receiving));
-        for (CountyProcess* c : {&sending, &receiving})
+        for (ServerProcess* c : {&sending, &receiving})
             NoUpperLevels(*c->Open());
         // The sending county's bureau approves the second grade's moves.
         sending.Open()->Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFJYJ = '是' WHERE ZXLXM = '72' AND NJM = '12'"));
@@ -211,7 +82,7 @@ protected:
         return QString();
     }
 
-    CountyProcess sending, receiving;
+    ServerProcess sending, receiving;
     FaultGateway::Hook before, after;
     bool killed = false;
 };
