@@ -6,6 +6,13 @@
 #include "graduation/ByQXMFrm.h"
 #include "graduation/BySFrm.h"
 #include "graduation/ByXCMFrm.h"
+#include "graduation/ZsFBMFrm.h"
+#include "graduation/ZsLQMFrm.h"
+#include "graduation/ZsRKMFrm.h"
+#include "graduation/ZsSFrm.h"
+#include "graduation/ZsShBysMFrm.h"
+#include "graduation/ZsShLqMFrm.h"
+#include "graduation/ZsShSFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/ManBase3Frm.h"
@@ -19,4 +26,12 @@ void registerGraduationPages(PageRegistry& registry)
     registry.registerPage<TByJYManForm, TManBase3Form>();
     registry.registerPage<TByBFManForm, TManBase3Form>();
     registry.registerPage<TByQXManForm, TManBase3Form>();
+    registry.registerPage<TZsSelectForm, TLinkSelectForm>();
+    registry.registerPage<TZsLQManForm, TManBaseNormalForm>();
+    registry.registerPage<TZsFBManForm, TManBaseNormalForm>();
+    registry.registerPage<TZsRKManForm, TManBaseNormalForm>();
+    registry.registerPage<TZsShSelectForm, TLinkSelectForm>();
+    registry.registerPage<TZsShBysManForm, TManBaseNormalForm>();
+    registry.registerPage<TZsShBys2ManForm, TManBaseNormalForm>();
+    registry.registerPage<TZsShLqManForm, TManBaseNormalForm>();
 }

@@ -101,7 +101,10 @@ inline constexpr Procedure Proc{"open_xs_byqx",
 //   3 pending, 4 refused, 5 reviewed admissions of "school" and "grade"
 //   11 MaxStu MaxZG: the grade's quota (null: none); 12 refuses "count" more beyond it
 //   13 admits graduate "XH" of the own county; 16 ZSSPM: this server's initial state
-//   21 cancels admission "ID" (not once reviewed or entered); 41 deletes a refused one
+//   14 (the graduate's county's server) marks its graduate "XH" admitted and answers his
+//      graduation record; 15 registers that admission on the admitting county's server
+//   21 cancels admission "ID" (not once reviewed or entered); 22 the same on the graduate's
+//      county's server; 41 deletes a refused one
 //   31 XXDM XXMC: the county's schools whose graduates the grade takes, "condition" over the
 //      school flags SFXXB SFCZB SFZCB; 32 the county's graduates the grade may admit, "condition"
 //      over SFZ XM XJFH XN XXDM (the graduation school)
@@ -117,8 +120,11 @@ enum Op {
     Quota = 11,
     QuotaCheck = 12,
     AdmitLocal = 13,
+    SourceAdmit = 14,
+    AdmitOther = 15,
     InitialState = 16,
     Cancel = 21,
+    SourceCancel = 22,
     DeleteRefused = 41,
     SearchSchools = 31,
     Search = 32,
@@ -127,8 +133,22 @@ inline constexpr Procedure Proc{"open_xs_byxx_zs_lq",
                                 {"XH", "XM", "loginCounty", "school", "schoolName", "grade", "sourceCounty", "sourceSchool",
                                  "local", "year", "term", "name", "date", "condition", "ZSSPM", "initial", "count", "ID"},
                                 {Schools, Grades, Free, Admitted, Pending, Refused, Reviewed, Quota, QuotaCheck, AdmitLocal,
-                                 InitialState, Cancel, DeleteRefused, SearchSchools, Search}};
+                                 SourceAdmit, AdmitOther, InitialState, Cancel, SourceCancel, DeleteRefused, SearchSchools,
+                                 Search}};
 } // namespace open_xs_byxx_zs_lq
+
+// The admission row of another county's graduate written on the admitting county's server from
+// the graduation record his county answered (op 14 of "open_xs_byxx_zs_lq"): "XH" ... "JTDZ" are
+// the record's fields as text, "school"/"schoolName"/"grade" the admitting school and grade,
+// "local" "是" for the own county's graduates.
+namespace open_xs_byxx_zs_lq_save {
+enum Op { Save = 1 };
+inline constexpr Procedure Proc{"open_xs_byxx_zs_lq_save",
+                                {"XH", "XDM", "XN", "year", "loginCounty", "school", "schoolName", "grade", "name", "date", "XSZTM",
+                                 "BYRQ", "JYRQ", "BYZSH", "BYXXMC", "BYBJMC", "recorder", "recordedOn", "changer", "changedOn",
+                                 "ZSSPM", "BZ", "SXM", "GUID_ID", "XM", "XBM", "SFZ", "HKSXM", "XZSM", "JTDZ", "local"},
+                                {Save}};
+} // namespace open_xs_byxx_zs_lq_save
 
 // Class assignment of the admitted students of a new grade ("school", "grade"): op 1 the grade's
 // classes (BJBH BJMC), 11 the fully approved students without a class, 12 those of "class"
@@ -145,13 +165,14 @@ inline constexpr Procedure Proc{"open_xs_byxx_zs_fb",
 // Entry of the new students of class "class" of "school" into the roll: op 1 the class's admitted
 // students (rows as "open_xs_byxx_zs_lq"), 11 refuses "count" more beyond the grade's limit, 12
 // enters admission "ID" of own-county graduate "XH" into the roll at his class (one row: the
-// outcome's text).
+// outcome's text); after his archive moved, 21 releases another county's graduate on his
+// county's server and 22 enters him here (answers as 12).
 namespace open_xs_byxx_zs_rk {
-enum Op { Students = 1, Check = 11, EnterLocal = 12 };
+enum Op { Students = 1, Check = 11, EnterLocal = 12, Release = 21, EnterMoved = 22 };
 inline constexpr Procedure Proc{"open_xs_byxx_zs_rk",
                                 {"XH", "XM", "loginCounty", "school", "schoolName", "class", "className", "grade", "classKind",
                                  "empty", "year", "term", "name", "date", "count", "ID"},
-                                {Students, Check, EnterLocal}};
+                                {Students, Check, EnterLocal, Release, EnterMoved}};
 } // namespace open_xs_byxx_zs_rk
 
 // The bureaus' review of admissions. The admitting side (its school "school" and new grade
@@ -161,17 +182,22 @@ inline constexpr Procedure Proc{"open_xs_byxx_zs_rk",
 // graduate, 51 refuses when entries may no longer be cancelled, 52 cancels the entry of own-county
 // student "XH", 61/62 LQBJMC or SXM with COUNTS. The graduates' side ("stage" "1" primary, "2"
 // junior graduates): 1 to 4 its graduates admitted by other counties awaiting its review, awaiting
-// the city, allowed, and those forbidden to study elsewhere; 12 allows, 14 refuses and 15 forbids
+// the city, allowed, and those forbidden to study elsewhere; 11 (the admitting county's server)
+// records the graduates' side's consent and 13 its refusal or forbidding ("reason") of the
+// admission of "XH" at school "schoolName"; 12 allows, 14 refuses and 15 forbids
 // ("reason") the admission of graduate "XH", 16 takes a forbidding back; 21 to 23 the graduates of
 // school "graduatesSchool" not admitted, admitted in the county, admitted elsewhere. Rows as
-// "open_xs_byxx_zs_lq"; every op is a bureau user's of the county whose side it is.
+// "open_xs_byxx_zs_lq"; every op is a bureau user's of the county whose side it is. Another
+// county's graduate: 43 approves (45 refuses) on his county's server, then 44 (46) here.
 namespace open_xs_byxx_zs_sh {
 enum Op {
     AwaitingOwn = 1,
     AwaitingCity = 2,
     Allowed = 3,
     Forbidden = 4,
+    AllowAtAdmitting = 11,
     Allow = 12,
+    RefuseAtAdmitting = 13,
     RefuseOut = 14,
     Forbid = 15,
     TakeBackForbid = 16,
@@ -188,6 +214,10 @@ enum Op {
     All = 38,
     Approve = 41,
     Refuse = 42,
+    ApproveAtSource = 43,
+    ApproveOther = 44,
+    RefuseAtSource = 45,
+    RefuseOther = 46,
     CancelEntryCheck = 51,
     CancelEntry = 52,
     ByClass = 61,
@@ -196,10 +226,11 @@ enum Op {
 inline constexpr Procedure Proc{"open_xs_byxx_zs_sh",
                                 {"XH", "loginCounty", "school", "schoolName", "grade", "graduatesSchool", "stage", "SXM", "year",
                                  "term", "name", "date", "reason", "ID"},
-                                {AwaitingOwn,    AwaitingCity,  Allowed,       Forbidden,   Allow,        RefuseOut,
-                                 Forbid,         TakeBackForbid, NotAdmitted,  StudyInCounty, StudyElsewhere, LocalPending,
-                                 LocalApproved,  LocalRefused,  OutPending,    OutAwaiting, OutApproved,  OutRefused,
-                                 All,            Approve,       Refuse,        CancelEntryCheck, CancelEntry, ByClass,
+                                {AwaitingOwn,      AwaitingCity,  Allowed,        Forbidden,       AllowAtAdmitting, Allow,
+                                 RefuseAtAdmitting, RefuseOut,    Forbid,         TakeBackForbid,  NotAdmitted,      StudyInCounty,
+                                 StudyElsewhere,   LocalPending,  LocalApproved,  LocalRefused,    OutPending,       OutAwaiting,
+                                 OutApproved,      OutRefused,    All,            Approve,         Refuse,           ApproveAtSource,
+                                 ApproveOther,     RefuseAtSource, RefuseOther,   CancelEntryCheck, CancelEntry,     ByClass,
                                  BySourceCounty}};
 } // namespace open_xs_byxx_zs_sh
 

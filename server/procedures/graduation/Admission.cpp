@@ -440,13 +440,20 @@ ProcResult OpenZsLq(const ProcCall& call)
 
 } // namespace
 
+ProcResult OtherCountyNotServed(const ProcCall&)
+{
+    throw AppError(QStringLiteral("本服务器尚未开通跨县区招生业务，外地毕业生的录取、审核和入库暂不能办理。"));
+}
+
 void AddAdmissionProcedures(ProcedureRegistry& registry)
 {
+    registry.Add(Procedure(protocol::open_xs_byxx_zs_lq_save::Proc, Right()).OpenWrites(protocol::open_xs_byxx_zs_lq_save::Save, OtherCountyNotServed));
     registry.Add(Procedure(zs::Proc, Right())
                      .Open({zs::Schools, zs::Grades, zs::Free, zs::Admitted, zs::Pending, zs::Refused, zs::Reviewed, zs::Quota,
                             zs::QuotaCheck, zs::InitialState, zs::SearchSchools, zs::Search},
                            OpenZsLq)
-                     .OpenWrites({zs::AdmitLocal, zs::Cancel, zs::DeleteRefused}, OpenZsLq));
+                     .OpenWrites({zs::AdmitLocal, zs::Cancel, zs::DeleteRefused}, OpenZsLq)
+                     .OpenWrites({zs::SourceAdmit, zs::AdmitOther, zs::SourceCancel}, OtherCountyNotServed));
 }
 
 } // namespace server::procs::graduation::admission

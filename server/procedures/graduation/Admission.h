@@ -63,6 +63,10 @@ struct AdmissionRow {
 // The admission row ID of the caller's own county's admissions in his scope; none: Id 0.
 AdmissionRow FindAdmission(const ProcCall& call, int id);
 
+// The steps of an admission that crosses the county line: refused while this server does not
+// serve them, so that a page's run stops at the row before anything is written.
+ProcResult OtherCountyNotServed(const ProcCall& call);
+
 void AddAdmissionProcedures(ProcedureRegistry& registry);
 void AddAdmissionClassProcedures(ProcedureRegistry& registry);
 void AddAdmissionReviewProcedures(ProcedureRegistry& registry);

@@ -182,7 +182,8 @@ ProcResult OpenZsRk(const ProcCall& call)
 void AddAdmissionClassProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(fb::Proc, Right()).Open({fb::Classes, fb::Unassigned, fb::OfClass}, OpenZsFb).OpenWrites(fb::Assign, OpenZsFb));
-    registry.Add(Procedure(rk::Proc, Right()).Open({rk::Students, rk::Check}, OpenZsRk).OpenWrites(rk::EnterLocal, OpenZsRk));
+    registry.Add(Procedure(rk::Proc, Right()).Open({rk::Students, rk::Check}, OpenZsRk).OpenWrites(rk::EnterLocal, OpenZsRk)
+                     .OpenWrites({rk::Release, rk::EnterMoved}, OtherCountyNotServed));
 }
 
 } // namespace server::procs::graduation::admission

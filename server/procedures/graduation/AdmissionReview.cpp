@@ -315,7 +315,10 @@ void AddAdmissionReviewProcedures(ProcedureRegistry& registry)
                             sh::OutApproved, sh::OutRefused, sh::All, sh::CancelEntryCheck, sh::ByClass, sh::BySourceCounty},
                            OpenZsSh)
                      .OpenWrites({sh::Approve, sh::Refuse, sh::CancelEntry, sh::Allow, sh::RefuseOut, sh::Forbid, sh::TakeBackForbid},
-                                 OpenZsSh));
+                                 OpenZsSh)
+                     .OpenWrites({sh::AllowAtAdmitting, sh::RefuseAtAdmitting, sh::ApproveAtSource, sh::ApproveOther, sh::RefuseAtSource,
+                                  sh::RefuseOther},
+                                 OtherCountyNotServed));
 }
 
 } // namespace server::procs::graduation::admission

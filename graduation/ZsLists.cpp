@@ -1,0 +1,191 @@
+#include "graduation/ZsLists.h"
+
+#include "core/DataUtils.h"
+#include "core/MBDM.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "protocol/Graduation.h"
+
+#include <QTabWidget>
+#include <QWidget>
+
+namespace ZsLists {
+
+TClientDataSet* CodeTable(const char* ACode)
+{
+    TDataSource* source = MBDataModule ? MBDataModule->CodeTableSource(QStringLiteral("ds") + QLatin1String(ACode)) : nullptr;
+    return source ? source->DataSet() : nullptr;
+}
+
+namespace {
+
+void DropBlankRow(TClientDataSet& ADataSet)
+{
+    if (FieldText(ADataSet, "XH").isEmpty())
+        ADataSet.Cancel();
+}
+
+} // namespace
+
+void PrepareRows(TClientDataSet& ADataSet, const char* AName)
+{
+    ADataSet.SetName(QLatin1String(AName));
+    ADataSet.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc)->SetDisplayLabel(QStringLiteral("选择"));
+    struct Lookup {
+        const char *Name, *Key, *Code, *CodeField, *TextField, *Label;
+    };
+    static const Lookup lookups[] = {{"XBLook", "XBM", "XB", "XBM", "XBSM", "性别"},
+                                     {"ZSSPLook", "ZSSPM", "ZSSP", "ZSSPM", "ZSSPSM", "审核情况"},
+                                     {"HKSXLOOK", "HKSXM", "SX", "SXM", "SXSM", "户籍省县"},
+                                     {"LQSXLook", "LQSXM", "KVSX", "SXM", "SXSM2", "录取省县"},
+                                     {"SXLook", "SXM", "SX", "SXM", "SXSM", "来源省县"},
+                                     {"BYSXLook", "SXM", "KVSX", "SXM", "SXSM2", "毕业省县"}};
+    for (const Lookup& l : lookups)
+        if (TClientDataSet* table = CodeTable(l.Code))
+            teqa::addLookup(ADataSet, l.Name, l.Key, table, l.CodeField, l.TextField, 60)->SetDisplayLabel(QString::fromUtf8(l.Label));
+    ADataSet.AfterInsert = DropBlankRow;
+}
+
+void LoadRows(TClientDataSet& ADataSet, const QByteArray& APacket)
+{
+    ADataSet.SetData(APacket);
+    SetFieldForAll(ADataSet, QStringLiteral("SELECT"), QStringLiteral("0"));
+    ADataSet.MergeChangeLog();
+    ADataSet.First();
+}
+
+void CloseRows(TClientDataSet& ADataSet)
+{
+    if (ADataSet.Active())
+        ADataSet.Close();
+}
+
+TDBGridEhVorendEx* NewGrid(const char* AName, TDataSource* ASource, const std::vector<teqa::ColumnDesc>& AColumns, bool ATick,
+                           int AFrozen)
+{
+    auto* grid = new TDBGridEhVorendEx;
+    grid->setObjectName(QLatin1String(AName));
+    std::vector<teqa::ColumnDesc> columns;
+    if (ATick)
+        columns.push_back({"SELECT", "选择", 40});
+    columns.insert(columns.end(), AColumns.begin(), AColumns.end());
+    teqa::buildColumns(grid, columns);
+    if (ATick) {
+        for (int i = 1; i < grid->ColumnCount(); ++i)
+            grid->Column(i)->ReadOnly = true;
+    } else {
+        grid->SetReadOnly(true);
+    }
+    grid->SetFrozenCols(AFrozen);
+    grid->SetDataSource(ASource);
+    return grid;
+}
+
+QString CountyAddress(const QString& ACounty)
+{
+    QString address;
+    if (ACounty != SysInfo.SXM)
+        MBDataModule->RemoteBureauAddress(ACounty, address);
+    return address;
+}
+
+QString CheckedCountyAddress(const QString& ACounty)
+{
+    const QString address = CountyAddress(ACounty);
+    if (!address.isEmpty())
+        RemoteServerDataModule->CheckRemoteSxm(ACounty, QStringLiteral("2"), SysInfo.XN, SysInfo.XQ, address);
+    return address;
+}
+
+void ShowCount(QWidget* ATab, const TClientDataSet& ADataSet)
+{
+    auto* pages = ATab ? qobject_cast<QTabWidget*>(ATab->parentWidget() ? ATab->parentWidget()->parentWidget() : nullptr) : nullptr;
+    if (!pages)
+        return;
+    const int index = pages->indexOf(ATab);
+    pages->setTabText(index, QStringLiteral("%1(%2)").arg(ATab->toolTip()).arg(ADataSet.Active() ? ADataSet.RecordCount() : 0));
+}
+
+TRun::TRun(int ACount, bool ACancellable, std::function<void()> AReload)
+    : m_count(ACount), m_cancellable(ACancellable), m_reload(std::move(AReload))
+{
+    Show();
+}
+
+TRun::~TRun()
+{
+    Hide();
+    if (m_reload)
+        UiSeams::Guard(m_reload);
+}
+
+bool TRun::Step(int ARow, const QString& AText) const
+{
+    return !(ProgressForm && ProgressForm->ProgressStep(ARow, AText) && m_cancellable);
+}
+
+void TRun::Hide() const
+{
+    if (ProgressForm)
+        ProgressForm->ProgressHide();
+}
+
+void TRun::Show() const
+{
+    if (ProgressForm)
+        ProgressForm->ProgressStart(m_count, m_cancellable);
+}
+
+QByteArray OpenZsLq(int AOp, const TZsLqCall& c, const QString& AAddress)
+{
+    return teqa::openProc(protocol::open_xs_byxx_zs_lq::Proc, AOp,
+                          {c.Xh, c.Xm, SysInfo.SXM, c.School, c.SchoolName, c.Grade, c.SourceCounty, c.SourceSchool,
+                           c.Local ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate,
+                           c.Condition, c.State, c.Initial, c.Count, c.Id},
+                          AAddress);
+}
+
+void SaveAdmittedRecord(const TClientDataSet& r, const QString& ASchool, const QString& ASchoolName, const QString& AGrade, bool AIsLocal)
+{
+    const auto f = [&r](const char* name) { return FieldText(r, name); };
+    teqa::openProc(protocol::open_xs_byxx_zs_lq_save::Proc, protocol::open_xs_byxx_zs_lq_save::Save,
+                   {f("XH"), f("XDM"), f("XN"), SysInfo.XN, SysInfo.SXM, ASchool, ASchoolName, AGrade, SysInfo.UserName, SysInfo.ServerDate,
+                    f("XSZTM"), f("BYRQ"), f("JYRQ"), f("BYZSH"), f("BYXXMC"), f("BYBJMC"), SysInfo.UserName, SysInfo.ServerDate,
+                    SysInfo.UserName, SysInfo.ServerDate, f("ZSSPM"), f("BZ"), f("SXM"), f("GUID_ID"), f("XM"), f("XBM"), f("SFZ"), f("HKSXM"),
+                    f("XZSM"), f("JTDZ"), AIsLocal ? QStringLiteral("是") : QStringLiteral("否")});
+}
+
+bool StepOrAsk(const TRun& ARun, const QString& AName, const std::function<void()>& AStep)
+{
+    try {
+        AStep();
+        return true;
+    } catch (const AppError& e) {
+        ARun.Hide();
+        if (UiSeams::MessageDlg(QStringLiteral("审核学生%1时出现错误，是否继续？\r\n\r\n错误信息如下：%2").arg(AName, e.message()), CcUi::mtWarning,
+                                QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+            return false;
+        ARun.Show();
+        return true;
+    }
+}
+
+void ForTicked(TClientDataSet& ADataSet, const std::function<bool(int)>& AEach)
+{
+    int row = 0;
+    for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) {
+        ++row;
+        if (ADataSet.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1 && !AEach(row))
+            return;
+    }
+}
+
+} // namespace ZsLists
