@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHash>
@@ -170,11 +171,12 @@ TConfigPjblManForm::TConfigPjblManForm(TControlForm* AControlForm, int AIndex, Q
     tvResult->setModel(TreeModel);
     tvResult->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     tvResult->header()->resizeSection(0, 260);
-    pnlMain->layout()->addWidget(tvResult);
-    lblInfo->setText(QStringLiteral("提示: 请在表格内输入0-100的最大A和E比例，全县区最大A比例和E比例由地市教育局设置。"));
+    tvResult->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static_cast<QBoxLayout*>(pnlMain->layout())->addWidget(tvResult, 1);
 
-    bbtnInsert->hide();
-    bbtnDelete->hide();
+    // Items come from the code table: the grade's rows are never added or deleted here.
+    actInsert->setVisible(false);
+    actDelete->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     const auto open = [this] { return cdsPJBL.Active(); };
     actCopy = AddPageAction(QStringLiteral("复制到..."), QString(), &TConfigPjblManForm::actCopyExecute,
@@ -201,6 +203,7 @@ void TConfigPjblManForm::PageActivated(const void* AParam, int APrevPage)
     cdsPJBL.Close();
     ReopenTree();
     RightGrants::ActivateIndex(*this, {108, 208, 347, 0, 0});
+    lblInfo->setText(QStringLiteral("提示: 请在表格内输入0-100的最大A和E比例，全县区最大A比例和E比例由地市教育局设置。"));
     TManBaseNormalForm::PageActivated(AParam, APrevPage);
     SetPanelCaption(NodePanelCaption());
 }
