@@ -2,6 +2,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "core/StdGlbal.h"
+#include "protocol/Terms.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <tuple>
 
 // --- Text and flags ---
 
@@ -76,9 +78,6 @@ int FirstYear(const QString& xn) { return xn.left(4).toInt(); }
 int SecondYear(const QString& xn) { return xn.mid(5, 4).toInt(); }
 QString SchoolYear(int first, int second) { return QString::number(first) + QLatin1Char('/') + QString::number(second); }
 
-const QString TermFirst = QStringLiteral("上");
-const QString TermSecond = QStringLiteral("下");
-
 } // namespace
 
 void CheckSchoolYearText(const QString& text)
@@ -108,25 +107,12 @@ QString NextSchoolYear(const QString& xn)
 
 void PreviousTerm(const QString& xn, const QString& xq, QString& xn2, QString& xq2)
 {
-    if (xq == TermFirst) {
-        xn2 = PreviousSchoolYear(xn);
-        xq2 = TermSecond;
-    } else {
-        xn2 = xn;
-        xq2 = TermFirst;
-    }
+    std::tie(xn2, xq2) = protocol::PreviousTerm(xn, xq);
 }
 
 void NextTerm(const QString& xn, const QString& xq, QString& xn2, QString& xq2)
 {
-    if (xq == TermFirst) {
-        xn2 = xn;
-        xq2 = TermSecond;
-    } else {
-        const int first = FirstYear(xn);
-        xn2 = SchoolYear(first + 1, first + 2);
-        xq2 = TermFirst;
-    }
+    std::tie(xn2, xq2) = protocol::NextTerm(xn, xq);
 }
 
 // --- Pinyin initials ---

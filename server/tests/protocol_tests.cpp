@@ -1,5 +1,7 @@
-// What both sides read alike: the user kinds and the yes/no system settings.
+// What both sides read alike: the user kinds, the yes/no system settings and the terms with their
+// per-term tables.
 #include "protocol/SystemSettings.h"
+#include "protocol/Terms.h"
 #include "protocol/UserKind.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,39 @@ TEST(UserKinds, OnlyTheExactDigitsAreKinds)
         EXPECT_EQ(protocol::IsSchoolUser(kind), c.Teacher) << c.Text;
     }
     EXPECT_TRUE(protocol::IsCentralSchool(QStringLiteral("5")));
+}
+
+// The term after and before a term, and the table that keeps a term's rows.
+TEST(Terms, NextPreviousAndTheirTables)
+{
+    const struct {
+        const char* Xn;
+        const char* Xq;
+        const char* Next;
+        const char* Previous;
+        const char* Table; // of XS_CJ
+    } cases[] = {{"2024/2025", "上", "2024/2025下", "2023/2024下", "XS_CJ_20241"},
+                 {"2024/2025", "下", "2025/2026上", "2024/2025上", "XS_CJ_20242"},
+                 {"2008/2009", "下", "2009/2010上", "2008/2009上", "XS_CJ_20082"},
+                 {"2004/2005", "上", "2004/2005下", "2003/2004下", "XS_CJ_20041"},
+                 {"2024/2026", "上", "2024/2026下", "2023/2024下", ""},
+                 {"2024-2025", "上", "2024-2025下", "2023/2024下", ""},
+                 {"2024/2025", "春", "2025/2026上", "2024/2025上", ""}};
+    for (const auto& c : cases) {
+        const QString xn = QString::fromUtf8(c.Xn), xq = QString::fromUtf8(c.Xq);
+        const auto [nextXn, nextXq] = protocol::NextTerm(xn, xq);
+        const auto [lastXn, lastXq] = protocol::PreviousTerm(xn, xq);
+        if (protocol::IsSchoolYear(xn) && protocol::IsTerm(xq)) {
+            EXPECT_EQ(nextXn + nextXq, QString::fromUtf8(c.Next)) << c.Xn << c.Xq;
+            EXPECT_EQ(lastXn + lastXq, QString::fromUtf8(c.Previous)) << c.Xn << c.Xq;
+        }
+        EXPECT_EQ(protocol::TermTableName(QStringLiteral("XS_CJ"), xn, xq), QString::fromUtf8(c.Table)) << c.Xn << c.Xq;
+    }
+    for (const char* name : {"XS_CJ_20241", "xs_cj_20082"})
+        EXPECT_TRUE(protocol::IsTermTableOf(QString::fromUtf8(name), QStringLiteral("XS_CJ"))) << name;
+    for (const char* name : {"XS_CJ", "XS_CJ_2024", "XS_CJ_20243", "XS_CJ_2024a1", "XS_CJ_202411", "XS_CJX_20241", "XS_CJ_20241; DROP",
+                             "XS_CJ_２０２４1"})
+        EXPECT_FALSE(protocol::IsTermTableOf(QString::fromUtf8(name), QStringLiteral("XS_CJ"))) << name;
 }
 
 // A stored value that is neither "是" nor "否" reads as the setting's default on both sides.

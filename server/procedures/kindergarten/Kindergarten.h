@@ -2,6 +2,7 @@
 // The kindergarten's area of the server: its record ("open_ye_xx"), its classes per term with the
 // carrying over of last year's classes ("open_ye_bj", "open_ye_bj_insertedit") and its children
 // ("open_ye_jbxx"), with their demo rows.
+#include "protocol/Terms.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
@@ -27,8 +28,7 @@ inline constexpr const char* kChildren = "YE_JBXX";
 // Child numbers op 3 issued and no saved record uses yet.
 inline constexpr const char* kIssued = "YE_JBXX_NEWXH";
 
-// The term before (year, term): the second term of the year before for a first term.
-QPair<QString, QString> PreviousTerm(const QString& xn, const QString& xq);
+using protocol::PreviousTerm;
 
 } // namespace ye
 } // namespace server::procs

@@ -13,18 +13,6 @@
 
 namespace server::procs {
 
-namespace ye {
-
-QPair<QString, QString> PreviousTerm(const QString& xn, const QString& xq)
-{
-    if (xq == QStringLiteral("下"))
-        return {xn, QStringLiteral("上")};
-    const int first = xn.left(4).toInt();
-    return {QStringLiteral("%1/%2").arg(first - 1).arg(first), QStringLiteral("下")};
-}
-
-} // namespace ye
-
 namespace {
 
 using namespace ye;
