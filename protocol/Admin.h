@@ -267,6 +267,37 @@ enum Op { Signed = 1 };
 inline constexpr Procedure Proc{"open_sys_user_status", {}, {Signed}};
 } // namespace open_sys_user_status
 
+// The term rollover (86): the county's schools, each school's readiness, the run's start, the
+// eleven steps of one school and the run's close. "year"/"term" are the current term as the page
+// shows it, "nextYear"/"nextTerm" the term it moves to; the server holds both to its own.
+namespace open_sys_xqxx {
+enum Op {
+    Schools = 1,  // XXDM, XXMC
+    State = 2,    // ZT: "可升级" or why the school is not ready
+    Prepare = 3,  // checks the terms and every school, records the run (or continues the caller's)
+    FirstStep = 11,
+    LastStep = 21, // ops 11..21: one step of one school
+    Save = 31,    // every step of every school done: the new term is the current one
+};
+inline constexpr Procedure Proc{"open_sys_xqxx", {"year", "term", "nextYear", "nextTerm", "school", "username", "date"},
+                                {Schools, State, Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, Save}};
+} // namespace open_sys_xqxx
+
+// The server's backup (900): "folder" the server's backup folder as op 2 names it, "path" a file
+// name in it (no folder part, ending ".bak"), "note" the backup's remark.
+namespace open_sys_backup {
+enum Op {
+    History = 1,
+    Disks = 2,       // the backup folder and the database's folder: free and total space, the database's size
+    Shrink = 3,
+    FolderExists = 4, // IsExists "0" for any folder but the backup folder
+    FileExists = 5,   // IsExists "1" when the backup folder holds the file
+    Backup = 6,
+};
+inline constexpr Procedure Proc{"open_sys_backup", {"folder", "path", "username", "note"},
+                                {History, Disks, Shrink, FolderExists, FileExists, Backup}};
+} // namespace open_sys_backup
+
 // The announcements of one category of the news board and one term (880).
 namespace open_sys_news {
 enum Op { Items = 1 };

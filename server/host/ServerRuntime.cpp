@@ -340,6 +340,8 @@ ServerRuntime::~ServerRuntime()
     stop();
     if (d->sessions)
         procs::admin::DropOnlineSessions(d->sessions.get());
+    if (d->db)
+        procs::admin::SetBackupFolder(*d->db, QString());
 }
 
 void ServerRuntime::setSchema(SchemaPtr schema)
@@ -385,6 +387,10 @@ void ServerRuntime::start()
                        : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
     d->files = std::make_unique<FileArea>(filesDir);
     d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
+    // The database's backups stay in the data folder, beside a SQLite database.
+    procs::admin::SetBackupFolder(*d->db, dir + QStringLiteral("/backup"));
+    if (d->options.demo && !d->options.examUpper)
+        procs::admin::WriteDemoBackupFile(*d->db);
     if (d->options.demo) {
         WriteAreaDemoFiles(d->files->root());
         WriteDemoTemplates(d->files->root());

@@ -1,5 +1,6 @@
 #include "server/rights/RightsInternal.h"
 #include "server/rights/StudentRowGuard.h"
+#include "server/rights/WriteHold.h"
 #include "server/rights/DelegatedSaves.h"
 #include "server/rights/Units.h"
 
@@ -205,6 +206,12 @@ QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
 
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
+    // Held writes are refused whoever sends them, an archive that moves here included; a
+    // change set asks once.
+    const QString held =
+        Remembered<QString>(row, QStringLiteral("rights:write-hold"), {}, [&] { return HeldWritesText(db, QString()); });
+    if (!held.isEmpty())
+        throw AppError(held);
     // An archive that moves here skips the rights of the county's own users, never what its
     // rows must hold.
     if (Admission() && Admission()(db, s, table, row)) {
@@ -882,6 +889,10 @@ QList<QPair<QString, QString>> StudentRecordTables()
 
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
+    // Held writes are refused before they start; a procedure without an op table writes.
+    const OpDef* op = def.Ops.isEmpty() ? nullptr : def.FindOp(call.OpCode);
+    if (!op || op->Writes)
+        CheckWriteHold(call.Db, def.Name);
     if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) != 0)
         RequirePasswordChanged(call.Db, call.Session);
     CheckRight(call.Db, call.Session, def.RightOf(call.OpCode), QStringLiteral("过程") + def.Name);

@@ -132,6 +132,35 @@ int GbkBytes(const QString& text);
 // letters or digits; the announcement's author alone writes it.
 bool MayAttachNews(Store& db, const SessionContext& s, const QString& fileName);
 
+// ---- Term rollover and the server's backup
+inline constexpr const char* kRolloverReady = "可升级";
+// The refusal of every write of the records while a rollover is open.
+inline constexpr const char* kRolloverHeldText = "系统正在进行学期升级，请稍后再登记";
+void AddRolloverTables(Schema& schema);
+void AddRolloverProcedures(ProcedureRegistry& registry);
+// Keeps the school's rows of the term (xn, xq) of a declared table in its per-term table
+// (protocol::TermTableName), made when missing: the rows the school's code, its students or its
+// classes of that term place, of that term where the table has XN and XQ. The school's rows
+// stored there before are replaced, so a step run again writes the same. Answers the rows kept.
+int BackUpTermRows(Store& db, const QString& table, const QString& xxdm, const QString& xn, const QString& xq);
+// The tables whose terms the rollover keeps in per-term tables, in the order of its steps.
+QStringList RolloverBackupTables();
+// Tests: called at the end of each step's work, before it is recorded (an exception fails the step).
+void SetRolloverFailpoint(std::function<void(const QString& xxdm, int step)> failpoint);
+
+void AddBackupTables(Schema& schema);
+void AddBackupProcedures(ProcedureRegistry& registry);
+void SeedBackupDemo(Store& db);
+// The folder the backups of the store go to (empty: beside a SQLite file, "backup" in the data
+// folder for PostgreSQL); requests name only files in it.
+void SetBackupFolder(const Store& db, const QString& folder);
+QString BackupFolder(Store& db);
+// Tests: called with the new copy's temporary file before it replaces the target (an exception
+// fails the backup).
+void SetBackupFailpoint(std::function<void(const QString& temporary)> failpoint);
+// The demo's newest backup in the history as a file in the folder, when it is not there yet.
+void WriteDemoBackupFile(Store& db);
+
 } // namespace admin
 
 } // namespace server::procs

@@ -194,6 +194,8 @@ void AddAdminTables(Schema& schema)
     admin::AddConfigTables(schema);
     admin::AddCodeEditorTables(schema);
     admin::AddNewsTables(schema);
+    admin::AddRolloverTables(schema);
+    admin::AddBackupTables(schema);
 }
 
 void AddAdminProcedures(ProcedureRegistry& registry)
@@ -207,6 +209,8 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddCodeEditorProcedures(registry);
     admin::AddSystemProcedures(registry);
     admin::AddNewsProcedures(registry);
+    admin::AddRolloverProcedures(registry);
+    admin::AddBackupProcedures(registry);
 }
 
 } // namespace server::procs

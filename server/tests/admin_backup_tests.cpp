@@ -1,0 +1,161 @@
+// The server's backup: names kept inside the backup folder, a backup taken while another client
+// writes, an earlier file left whole by a failed backup, and a server restored from a backup.
+#include "server/tests/ServerConnection.h"
+#include "server/tests/procs_fixture.h"
+
+#include "protocol/Admin.h"
+#include "protocol/Roll.h"
+#include "server/procedures/Procedures.h"
+#include "server/procedures/admin/Admin.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace admin_backup_tests {
+
+using namespace server;
+using namespace server::test;
+namespace bk = protocol::open_sys_backup;
+
+const QString kProc = QLatin1String(bk::Proc.Name);
+
+class Backup : public ProcsTest {
+protected:
+    // [folder, path, user name, note] after the head.
+    QVariantList Params(int op, const QString& folder, const QString& path, const QString& note = QString())
+    {
+        return Std(Admin(), op, {folder, path, QStringLiteral("jyjadmin"), note});
+    }
+    SessionContext Admin() { return Session(QStringLiteral("jyjadmin")); }
+    QString Folder() { return procs::admin::BackupFolder(Db()); }
+    QString IsExists(int op, const QString& folder, const QString& path)
+    {
+        return Open(Admin(), kProc, Params(op, folder, path)).Value(0, QStringLiteral("IsExists")).toString();
+    }
+};
+
+TEST_F(Backup, NamesOnlyFilesOfTheBackupFolder)
+{
+    EXPECT_EQ(IsExists(bk::FolderExists, Folder(), QString()), QStringLiteral("1"));
+    EXPECT_EQ(IsExists(bk::FolderExists, Folder() + QStringLiteral("/"), QString()), QStringLiteral("1"));
+    for (const QString& other : {QStringLiteral("/tmp"), QStringLiteral("/"), Folder() + QStringLiteral("/.."), QString()})
+        EXPECT_EQ(IsExists(bk::FolderExists, other, QString()), QStringLiteral("0")) << other.toStdString();
+    for (const char* name : {"../x.bak", "a/b.bak", "x.db", "..\\x.bak", "/etc/x.bak", ".bak", "c:x.bak"}) {
+        EXPECT_TRUE(Refusal(Admin(), kProc, Params(bk::FileExists, Folder(), QString::fromUtf8(name))).contains(QStringLiteral("备份文件名不正确")))
+            << name;
+        EXPECT_TRUE(Refusal(Admin(), kProc, Params(bk::Backup, Folder(), QString::fromUtf8(name))).contains(QStringLiteral("备份文件名不正确")))
+            << name;
+    }
+    EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(Folder()).absolutePath() + QStringLiteral("/x.bak")));
+    EXPECT_FALSE(Refusal(Session(QStringLiteral("xxadmin")), kProc, Std(Session(QStringLiteral("xxadmin")), bk::History, {QString(), QString(), QString(), QString()}))
+                     .isEmpty());
+}
+
+TEST_F(Backup, ACopyTakenWhileAnotherClientWritesIsTheDatabaseAtOneMoment)
+{
+    // The other client writes a log entry and a counter in each transaction, all the time.
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('TEST_COUNTER', '0')"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int i = 1; !stop; ++i) {
+            Transaction tx(Db());
+            Db().Exec(QStringLiteral("INSERT INTO SYS_USER_LOG (EVENTSM, EVENT_TIME, COMPUTER) VALUES ('w', '2024-01-01', ?)"), {QString::number(i)});
+            Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'TEST_COUNTER'"), {QString::number(i)});
+            tx.Commit();
+            written = i;
+        }
+        Db().ReleaseThreadConnection();
+    });
+    while (written < 20)
+        std::this_thread::yield();
+    const int before = written;
+    const Answer history = Open(Admin(), kProc, Params(bk::Backup, Folder(), QStringLiteral("vidavad20240301.bak"), QStringLiteral("期中")));
+    const int after = written;
+    stop = true;
+    writer.join();
+    EXPECT_GT(after, before) << "the writer went on during the backup";
+    EXPECT_EQ(history.Value(0, QStringLiteral("BackPath")).toString(), QStringLiteral("vidavad20240301.bak"));
+    EXPECT_EQ(history.Value(0, QStringLiteral("BZ")).toString(), QStringLiteral("期中"));
+
+    const QString file = Folder() + QStringLiteral("/vidavad20240301.bak");
+    QDir folder(Folder());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vidavad20240301.bak")}) << "nothing temporary stays";
+    auto copy = Store::Open(file, ServerSchema());
+    const int counter = copy->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'TEST_COUNTER'")).toInt();
+    EXPECT_GE(counter, before);
+    EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = 'w'")).toInt(), counter);
+    EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")));
+}
+
+TEST_F(Backup, AFailedBackupLeavesTheEarlierFileAndTheHistoryAsTheyWere)
+{
+    const QString file = Folder() + QStringLiteral("/vidavad20240301.bak");
+    Open(Admin(), kProc, Params(bk::Backup, Folder(), QStringLiteral("vidavad20240301.bak")));
+    EXPECT_EQ(IsExists(bk::FileExists, Folder(), QStringLiteral("vidavad20240301.bak")), QStringLiteral("1"));
+    const QByteArray earlier = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const int rows = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP"));
+    // The new copy is whole when it fails (a full disk at its last page, say).
+    QString temporary;
+    procs::admin::SetBackupFailpoint([&](const QString& t) {
+        temporary = t;
+        throw AppError(QStringLiteral("磁盘已满"));
+    });
+    EXPECT_FALSE(Refusal(Admin(), kProc, Params(bk::Backup, Folder(), QStringLiteral("vidavad20240301.bak"))).isEmpty());
+    procs::admin::SetBackupFailpoint(nullptr);
+    EXPECT_FALSE(temporary.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == earlier);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP")), rows);
+}
+
+TEST_F(Backup, ARestoredServerSignsInAndListsTheSameStudents)
+{
+    const SessionContext school = Session(QStringLiteral("xxadmin"));
+    namespace xj = protocol::open_xs_jbxx_xjfh;
+    const QString xxdm = school.XXDM;
+    const QVariantList list{xj::ClassStudents, school.UserKind, school.UserId, school.SXM, QString(), xxdm, QString(),
+                            QStringLiteral("20241101"), QStringLiteral("2024/2025"), QStringLiteral("上"), QString()};
+    const Answer source = Open(school, QLatin1String(xj::Proc.Name), list);
+    ASSERT_GT(source.Count(), 0);
+    Open(Admin(), kProc, Params(bk::Backup, Folder(), QStringLiteral("restore.bak")));
+
+    // The operator's restore: the backup file becomes the database of a server.
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("county")));
+    ASSERT_TRUE(QFile::copy(Folder() + QStringLiteral("/restore.bak"), dir.filePath(QStringLiteral("county/county.db"))));
+    ServerRuntime restored(demoCountyOptions(dir.filePath(QStringLiteral("county")), QLatin1String(demo::kCounty), QStringLiteral("127.0.0.1"), 0,
+                                             testdata::DemoPassword()));
+    restored.start();
+    servertest::Connection c(restored);
+    c.SignIn("xxadmin");
+    remoting::ValueList params;
+    for (const QVariant& v : list)
+        params.append(v.typeId() == QMetaType::Int ? remoting::Value(qint32(v.toInt())) : remoting::Value(v.toString()));
+    TClientDataSet ds;
+    ds.SetData(remoting::DBService(*c.channel).OpenMidasProc(QLatin1String(xj::Proc.Name), remoting::Value(params)));
+    QStringList there, here;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        there.append(ds.FieldByName(QStringLiteral("XH"))->AsString());
+    for (int i = 0; i < source.Count(); ++i)
+        here.append(source.Value(i, QStringLiteral("XH")).toString());
+    EXPECT_EQ(there, here);
+    restored.stop();
+}
+
+} // namespace admin_backup_tests
