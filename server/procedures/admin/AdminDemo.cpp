@@ -3,6 +3,8 @@
 // teachers' class grants and grade-entry grants by course and by module; the web accounts of two
 // classes' students and one class's parents; the bureau's second user and its exam schools' group.
 #include "server/procedures/admin/Admin.h"
+
+#include "protocol/Terms.h"
 #include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -152,6 +154,16 @@ void SeedWebAccounts(Store& db, const char* table, const QString& bjbh, bool par
     }
 }
 
+// The term before the current one as the rollover left it: each school's per-term tables, written
+// by the rollover's own backup of the rows the county holds of that term.
+void SeedPreviousTerm(Store& db, const QString& xn, const QString& xq)
+{
+    const auto [lastXn, lastXq] = protocol::PreviousTerm(xn, xq);
+    for (const QVariantList& s : db.Rows(QStringLiteral("SELECT XXDM FROM %1 ORDER BY XXDM").arg(QLatin1String(core::kSchoolTable))))
+        for (const QString& table : admin::RolloverBackupTables())
+            admin::BackUpTermRows(db, table, TextOf(s[0]), lastXn, lastXq);
+}
+
 } // namespace
 
 void SeedAdminDemo(Store& db)
@@ -173,6 +185,8 @@ void SeedAdminDemo(Store& db)
         return;
     admin::SeedSystemLogDemo(db);
     admin::SeedNewsDemo(db);
+    admin::SeedBackupDemo(db);
+    SeedPreviousTerm(db, xn, xq);
     // The sixth grade's first two classes of the primary school.
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191601"), false);
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191602"), false);

@@ -13,6 +13,8 @@ AreaModule AdminModule()
     // The settings pages edit the approval levels, the record permissions, the evaluation shares
     // and items those areas keep.
     m.After << QStringLiteral("statuschange") << QStringLiteral("roll") << QStringLiteral("records") << QStringLiteral("evaluation");
+    // The previous term's per-term tables hold the graduation's classes of last year.
+    m.After << QStringLiteral("graduation");
     m.AddTables = procs::AddAdminTables;
     m.AddProcedures = procs::AddAdminProcedures;
     m.SeedDemo = procs::SeedAdminDemo;
