@@ -1068,7 +1068,8 @@ bool IsDemoCounty(const QString& county)
     return county == QLatin1String(kCounty) || county == QLatin1String(kNeighbourCounty);
 }
 
-bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed, const QString& county)
+bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed, const QString& county,
+                     DemoPasswords passwords)
 {
     if (password.isEmpty())
         throw AppError(QStringLiteral("演示数据的密码不能为空"));
@@ -1089,7 +1090,8 @@ bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed,
     QStringList logins;
     for (const PlannedAccount& a : plan.Accounts + plan.Late)
         logins.append(a.LoginName);
-    const QStringList allHashes = HashPasswords(logins, password);
+    const QStringList allHashes =
+        passwords == DemoPasswords::Later ? QStringList(logins.size(), QString()) : HashPasswords(logins, password);
     const QStringList hashes = allHashes.mid(0, plan.Accounts.size());
     const QStringList lateHashes = allHashes.mid(plan.Accounts.size());
 

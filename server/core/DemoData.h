@@ -85,13 +85,20 @@ using DemoSeeder = std::function<void(Store&)>;
 // True for 470102 and 470103.
 bool IsDemoCounty(const QString& county);
 
+// When the demo accounts get their password hashes: Later leaves every account of a copied or
+// generated county without a usable hash (no sign-in succeeds) for the caller to run
+// SetDemoPasswords, e.g. while it already answers calls that need no sign-in, or never, for a
+// county only its rows are wanted of. Kept leaves the file's hashes as they are, for a file whose
+// accounts already have the password (the tests' county).
+enum class DemoPasswords { Now, Later, Kept };
+
 // Creates the store's schema where tables are missing and fills the demo county in one
-// transaction, every account with the given password, then runs seed. Returns false and changes
+// transaction, every account with the given password (Later: none), then runs seed. Returns false and changes
 // nothing when the database already holds accounts or a bureau. An empty password or a county
 // that is not a demo county raises AppError. Tables the store's schema does not declare (grades,
 // classes, students, code tables of later areas) are left out.
 bool BuildDemoCounty(Store& db, const QString& password, const DemoSeeder& seed = DemoSeeder(),
-                     const QString& county = QLatin1String(demo::kCounty));
+                     const QString& county = QLatin1String(demo::kCounty), DemoPasswords passwords = DemoPasswords::Now);
 
 // Each account's password hash for the password (a hash of its own login digest), written anew.
 // The hashes are made on as many threads as the machine has: Argon2id is slow on purpose.
@@ -109,11 +116,6 @@ QString PreparedDemoFile(const QString& county);
 // Marks a demo database just generated as prepared for its store's schema, its county and today,
 // and leaves it as one self-contained file (no WAL) that may be copied.
 void SealPreparedDemo(Store& db, const QString& county);
-// When the demo accounts get their password hashes: Later leaves every account of a copied county
-// without a usable hash (no sign-in succeeds) for the caller to run SetDemoPasswords, e.g. while it
-// already answers calls that need no sign-in. Kept leaves the file's hashes as they are, for a file
-// whose accounts already have the password (the tests' county).
-enum class DemoPasswords { Now, Later, Kept };
 // Fills an empty store with a copy of a prepared file (SQLite: a page copy of the file; PostgreSQL:
 // its rows), sets every account's password (or, Later, clears every hash), moves the dates of the day
 // the file was made to today and checkpoints. False, with nothing changed, when the store is not

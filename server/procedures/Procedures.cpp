@@ -142,7 +142,7 @@ bool BuildServerDemo(Store& db, const QString& password, const QString& county, 
     return GenerateServerDemo(db, password, county);
 }
 
-bool GenerateServerDemo(Store& db, const QString& password, const QString& county)
+bool GenerateServerDemo(Store& db, const QString& password, const QString& county, DemoPasswords passwords)
 {
     return BuildDemoCounty(db, password, [](Store& store) {
         if (!store.GetSchema().Table(QLatin1String(rights::kGroupTable)))
@@ -163,7 +163,7 @@ bool GenerateServerDemo(Store& db, const QString& password, const QString& count
             if (m.SeedDemo)
                 m.SeedDemo(store);
         }
-    }, county);
+    }, county, passwords);
 }
 
 } // namespace server

@@ -8,6 +8,7 @@
 // Adding an area: write server/procedures/<area>/Module.cpp defining `AreaModule <Area>Module()`
 // and add it to the list in Procedures.cpp; a module that builds on another's tables, procedures
 // or demo rows names it in After, and the list is checked against that once, at start-up.
+#include "server/core/DemoData.h"
 #include "server/core/Schema.h"
 
 #include <QList>
@@ -67,8 +68,10 @@ void RegisterSettingsProcedures(ProcedureRegistry& registry);
 // and *passwordsPending says so; a generated county has them already.
 bool BuildServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"),
                      bool* passwordsPending = nullptr);
-// Always generates the county (the build's own step, and the check that a copy is the same).
-bool GenerateServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"));
+// Always generates the county (the build's own step, and the check that a copy is the same);
+// passwords as for BuildDemoCounty.
+bool GenerateServerDemo(Store& db, const QString& password, const QString& county = QStringLiteral("470102"),
+                        DemoPasswords passwords = DemoPasswords::Now);
 
 // Every area's demo files in a server's file area.
 void WriteAreaDemoFiles(const QString& filesRoot);

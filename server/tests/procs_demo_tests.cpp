@@ -136,14 +136,15 @@ TEST_F(DemoCountyTest, AwardsAndPunishmentsOfTwoTerms)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JLNR WHERE XXDM = ?"), {QLatin1String(demo::kSchool1)}), 6);
 }
 
-// The same seed gives the same county.
+// The same seed gives the same county. The accounts' hashes are salted and not compared: the
+// counties are generated without them (Argon2id would take most of the test's time).
 TEST(DemoCounty, IsDeterministic)
 {
     QStringList digests;
     for (int i = 0; i < 2; ++i) {
         QTemporaryDir dir;
         auto db = Store::Open(dir.filePath(QStringLiteral("demo.db")), ServerSchema());
-        ASSERT_TRUE(GenerateServerDemo(*db, QStringLiteral("pass")));
+        ASSERT_TRUE(GenerateServerDemo(*db, QStringLiteral("pass"), QLatin1String(demo::kCounty), DemoPasswords::Later));
         EXPECT_FALSE(BuildServerDemo(*db, QStringLiteral("pass"))) << "a filled database stays as it is";
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (const QVariantList& row : db->Rows(QStringLiteral("SELECT XH, XM, SFZ, BJBH, XJFH FROM XS_JBXX ORDER BY XH")))
