@@ -115,6 +115,18 @@ int RowWith(QAbstractItemView& view, const QString& text)
     return -1;
 }
 
+QModelIndex TreeIndexWith(QAbstractItemModel* model, const QString& text, const QModelIndex& parent)
+{
+    for (int r = 0; model && r < model->rowCount(parent); ++r) {
+        const QModelIndex at = model->index(r, 0, parent);
+        if (at.data(Qt::DisplayRole).toString().trimmed() == text)
+            return at;
+        if (const QModelIndex below = TreeIndexWith(model, text, at); below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
 void DumpView(QAbstractItemView& view)
 {
     QAbstractItemModel* model = view.model();
@@ -264,10 +276,20 @@ void RunStep(const QString& step)
             return missing();
         // "TEXT|TITLE" ticks the check box under that column title; TEXT alone the first shown.
         const QString title = value.section(QLatin1Char('|'), 1);
+        QAbstractItemModel* model = view->model();
+        if (kind != QLatin1String("tick") && qobject_cast<QTreeView*>(view)) {
+            // A tree's node at any depth.
+            const QModelIndex at = TreeIndexWith(model, value, QModelIndex());
+            if (!at.isValid())
+                return Print(QStringLiteral("  (no node %1)").arg(value));
+            view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            if (kind == QLatin1String("dblclick"))
+                emit view->doubleClicked(at);
+            return;
+        }
         const int row = RowWith(*view, value.section(QLatin1Char('|'), 0, 0));
         if (row < 0)
             return Print(QStringLiteral("  (no row %1)").arg(value));
-        QAbstractItemModel* model = view->model();
         if (kind != QLatin1String("tick")) {
             view->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             if (kind == QLatin1String("dblclick"))

@@ -214,6 +214,24 @@ TEST_F(TncsPage, ThirdClassStudentsAreAddedAndRemovedByHand)
     EXPECT_FALSE(first->actDelete->isEnabled());
 }
 
+TEST_F(TncsPage, AnItemOfBothSexesIsScoredByTheStandardsOfTheNodesSex)
+{
+    // The girls' standards of the personal item differ from the boys'.
+    gateway->Db().Exec(QStringLiteral("UPDATE MB_TNCS_BZ SET DF = DF - 5 WHERE TNCSM = '41' AND XBM = '1'"));
+    TPjTncsManForm* page = Open("lblCS3");
+    ASSERT_TRUE(page);
+    for (const char* sex : {"0", "1"}) {
+        ChooseNode(Node(3, QStringLiteral("41") + QLatin1String(sex), QStringLiteral("跳绳")));
+        TClientDataSet& ds = page->cdsDisplay;
+        const QList<int> rows = Unreviewed(ds);
+        ASSERT_FALSE(rows.isEmpty()) << sex;
+        Type(ds, rows[0], QStringLiteral("150"));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("DF"))->AsInteger(), Expected(QStringLiteral("41"), QLatin1String(sex), QStringLiteral("150")).Score)
+            << sex;
+        page->CancelData();
+    }
+}
+
 TEST_F(TncsPage, ThePrescribedItemIsSetPerGradeAndSexWhileTheGroupHasNoResults)
 {
     TPjTncsManForm* page = Open("lblCS2");

@@ -317,6 +317,17 @@ TEST_F(YdjkTest, TheFitnessPagesLoadTheDemoClassesItemsResultsAndStandards)
     EXPECT_EQ(nodes("2", "33"), (QStringList{"250", "301"}));
     EXPECT_EQ(nodes("2", "32"), QStringList{});
     EXPECT_EQ(nodes("3", "33"), (QStringList{"410", "411", "420", "421", "430", "431"}));
+    // The index tree sends the class code alone: the class's grade is found by the server.
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    for (const QString& bjbh : {kFirst, kFirst + QStringLiteral("_33_01")}) {
+        QStringList codes;
+        for (const QVariantList& r : Open(admin, QStringLiteral("pub_open_data_fourth"),
+                                          {421, admin.UserId, admin.UserKind, admin.SXM, kSchool, 1422, kYear, kTerm,
+                                           QLatin1String(demo::kCounty), kSchool, bjbh, QString()})
+                                         .Rows)
+            codes << r.value(0).toString();
+        EXPECT_EQ(codes, (QStringList{"250", "301"})) << bjbh.toStdString();
+    }
 }
 
 TEST_F(YdjkTest, TheQueriesCountEachStudentsLatestLevelsAndExactNumbersOfDomains)

@@ -253,11 +253,14 @@ QByteArray LoadSeniorLastYearClasses(const IndexRequest& r) { return SeniorGener
 // for the grade) and third test class, one node per item and sex.
 QByteArray LoadFitnessItems(const IndexRequest& r)
 {
-    const QStringList parts = r.Codes.value(2).split(u'_');
-    rights::RequireSchoolScope(r.Call, r.Codes.value(1));
-    if (!rights::InClassScope(r.Db(), r.Session(), r.Function(), parts.value(0)))
+    const QString xxdm = r.Codes.value(1), bjbh = r.Codes.value(2).section(u'_', 0, 0);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    if (!rights::InClassScope(r.Db(), r.Session(), r.Function(), bjbh))
         return CodeNamePacket(r.Db(), {});
-    return CodeNamePacket(r.Db(), evaluation::FitnessItemNodes(r.Db(), QString::number(r.Kind - 419), r.Codes.value(1), parts.value(1), r.XN));
+    // The grade is the class's own: the tree sends the class code without it.
+    const QString njm = r.Db().Scalar(QStringLiteral("SELECT NJM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                      {xxdm, bjbh, r.XN, r.XQ}).toString();
+    return CodeNamePacket(r.Db(), evaluation::FitnessItemNodes(r.Db(), QString::number(r.Kind - 419), xxdm, njm, r.XN));
 }
 
 // Kind 310: the grades of the school in the term (the class page works on grade nodes); a
