@@ -332,7 +332,8 @@ void TPjTncsManForm::SaveData()
         // A cleared result deletes the stored row; a student without one sends nothing.
         PjUtils::DeleteRowsWithEmptyField(cdsEvaluations, QStringLiteral("CJ"));
         RemoteServerDataModule->SaveClientData(QString::fromLatin1(kTncs.Page.TableName), cdsEvaluations, SysInfo.AppId, true, QString());
-        // The server scores every row again: its score is the one shown.
+        // The server scores every row again and keeps the review flags and stamps: the stored
+        // row is the one shown.
         QHash<QString, int> shown;
         for (cdsDisplay.First(); !cdsDisplay.Eof(); cdsDisplay.Next())
             shown.insert(FieldText(cdsDisplay, "XH"), cdsDisplay.RecNo());
@@ -342,7 +343,7 @@ void TPjTncsManForm::SaveData()
                 continue;
             cdsDisplay.SetRecNo(*row);
             cdsDisplay.Edit();
-            for (const char* f : {"CJ", "DF", "JFDJSM"})
+            for (const char* f : kShown)
                 CopyValue(cdsEvaluations, cdsDisplay, QLatin1String(f));
             cdsDisplay.Post();
         }

@@ -145,6 +145,8 @@ TEST_F(TncsPage, ResultsAreScoredAsTypedAndStoredAsTheServerScoredThem)
     EXPECT_EQ(Stored(second, QStringLiteral("01")).value("CJ").toString(), QStringLiteral("3:40"));
     EXPECT_EQ(Stored(second, QStringLiteral("01")).value("DF").toInt(), shown);
     EXPECT_FALSE(page->IsModified());
+    // The reviewed rows still show as reviewed.
+    EXPECT_TRUE(ds.Locate(QStringLiteral("SFSH"), QStringLiteral("是")));
 }
 
 TEST_F(TncsPage, ThirdClassStudentsAreAddedAndRemovedByHand)
