@@ -13,6 +13,8 @@
 #include "admin/RightKCMFrm.h"
 #include "admin/RightMKMFrm.h"
 #include "admin/RightSchoolMFrm.h"
+#include "admin/SysBakMFrm.h"
+#include "admin/SysXqxxMFrm.h"
 #include "admin/UserGroupJYJMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserJYJMFrm.h"
@@ -37,6 +39,8 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TRightMKManForm, TManBaseNormalForm>();
     registry.registerPage<TRightSchoolManForm, TManBaseNormalForm>();
     registry.registerPage<TRightFuncGLYManForm, TManBaseNormalForm>();
+    registry.registerPage<TSysXqxxManForm, TNormalForm>();
+    registry.registerPage<TSysBakManForm, TNormalForm>();
     registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
     registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
