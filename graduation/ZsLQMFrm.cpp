@@ -187,6 +187,12 @@ void TZsLQManForm::AfterOpen()
     TManBaseNormalForm::AfterOpen();
 }
 
+// The index offers the county's schools at level 2 and their graduating classes below them: a
+// class shows its school's graduates.
+bool TZsLQManForm::SourceSchoolChosen() const { return CurNode.Level == 2 || CurNode.Level == 3; }
+
+QString TZsLQManForm::SourceSchoolCode() const { return SourceSchoolChosen() ? CurNode.Level2Code : QString(); }
+
 bool TZsLQManForm::SourceIsLocal() const { return CurNode.Level1Code == SysInfo.SXM; }
 
 QString TZsLQManForm::SourceAddress() const { return ZsLists::CheckedCountyAddress(CurNode.Level1Code); }
@@ -198,7 +204,7 @@ QByteArray TZsLQManForm::Open(int AOp, const QString& AAddress, const TClientDat
     call.SchoolName = ZSData.SchoolName;
     call.Grade = ZSData.GradeCode;
     call.SourceCounty = CurNode.Level1Code;
-    call.SourceSchool = CurNode.Level3Code;
+    call.SourceSchool = SourceSchoolCode();
     call.Local = ZSData.IsLocal;
     call.Initial = AInitial;
     call.Count = ACount;
@@ -267,11 +273,11 @@ void TZsLQManForm::NodeChanged(const TNaviNode*, int AParam)
 {
     if (AParam == -1)
         return;
-    const bool school = CurNode.Level == 3;
+    const bool school = SourceSchoolChosen();
     lblHint->setVisible(!school);
     findChild<QLabel*>(QStringLiteral("lblOldCaption"))->setVisible(school);
     lblOldXX->setVisible(school);
-    lblOldXX->setText(school ? GetLevel3Name() : QString());
+    lblOldXX->setText(school ? GetLevel2Name() : QString());
     ZsLists::CloseRows(cdsYLQ);
     ZsLists::CloseRows(cdsWLQ);
     const struct Done {
@@ -290,7 +296,7 @@ void TZsLQManForm::NodeChanged(const TNaviNode*, int AParam)
 
 void TZsLQManForm::pgcLQChange()
 {
-    if (CurNode.Level == 3) {
+    if (SourceSchoolChosen()) {
         const QString address = SourceAddress();
         if (pgcLQ->currentIndex() == 0 && !cdsWLQ.Active())
             ZsLists::LoadRows(cdsWLQ, Open(zs::Free, address));

@@ -54,6 +54,8 @@ public:
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
 private:
+    bool SourceSchoolChosen() const;
+    QString SourceSchoolCode() const;
     bool SourceIsLocal() const;
     QString SourceAddress() const;
     QByteArray Open(int AOp, const QString& AAddress = {}, const TClientDataSet* ARow = nullptr, const QString& AInitial = {},

@@ -60,11 +60,11 @@ protected:
     static TNaviNode SourceSchool()
     {
         TNaviNode n;
-        n.Level = 3;
+        n.Level = 2;
         n.Level1Code = QString::fromLatin1(server::demo::kCounty);
         n.Level1Name = QStringLiteral("示范县");
-        n.Level3Code = QString::fromLatin1(server::demo::kSchool1);
-        n.Level3Name = QString::fromUtf8(server::demo::kSchool1Name);
+        n.Level2Code = QString::fromLatin1(server::demo::kSchool1);
+        n.Level2Name = QString::fromUtf8(server::demo::kSchool1Name);
         return n;
     }
     static TNaviNode JuniorNode(int level, const QString& code2 = {}, const QString& grade = QStringLiteral("21"))

@@ -799,6 +799,17 @@ const QList<KindRow>& KindTable()
         {1, 239, LoadOwnCounty},
         {0, 105, LoadArea},
         {1, 205, LoadSchools},
+        // The bureau's review: its schools under the bureau, those that admit (134/233 first
+        // junior grade, 135/234 first senior grade) and those whose graduates left (132/231,
+        // 133/232).
+        {0, 132, LoadArea},
+        {0, 133, LoadArea},
+        {0, 134, LoadArea},
+        {0, 135, LoadArea},
+        {1, 231, LoadSchools},
+        {1, 232, LoadSchools},
+        {1, 233, LoadSchools},
+        {1, 234, LoadSchools},
         {2, 311, LoadNewGrades},
         {2, 303, LoadNewClasses},
         {0, 107, LoadArea},
