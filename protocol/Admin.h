@@ -166,6 +166,10 @@ inline constexpr Procedure Proc{"open_sys_right_school", {"school", "user"}, {Sc
 // array is declared; "township" and "community" are the codes an op works on, or empty.
 namespace open_mb_xz {
 enum Op {
+    Townships = 1,        // the code editor's townships (845)
+    Communities = 2,      // the communities of "township" (845)
+    RemoveTownship = 3,   // deletes "township" unless it has communities or records name it (845)
+    RemoveCommunity = 4,  // deletes "community" of "township" unless records name it (845)
     ViewCommunities = 11, // every community of the county with its township's name, read-only
     ViewTownships = 12,   // every township of the county, read-only
 };

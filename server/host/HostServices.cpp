@@ -15,6 +15,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
+#include "server/procedures/admin/Admin.h"
 #include "server/rights/Rights.h"
 #include "protocol/UserKind.h"
 
@@ -367,6 +368,12 @@ FileCaller fileCaller(const HostDeps& d, const CallContext& ctx)
     return c;
 }
 
+// A county's database keeps the announcements; a bare host's file area serves without them.
+bool mayHoldNews(Store& db)
+{
+    return db.GetSchema().Table(QStringLiteral("SYS_NEWS")) != nullptr;
+}
+
 } // namespace
 
 bool isSignInRequest(QByteArrayView request)
@@ -534,10 +541,18 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
         ctx.setOut(QStringLiteral("AFileData"), Value(data));
     });
     dispatcher.registerOperation(files, QStringLiteral("UploadChunk"), [d](CallContext& ctx) {
-        ctx.setResult(Value(d.files.uploadChunk(fileCaller(d, ctx), ctx.stringParam(QStringLiteral("ASubDir")),
-                                                ctx.stringParam(QStringLiteral("AFileName")),
-                                                ctx.param(QStringLiteral("ASequence")).toInt64(),
-                                                ctx.param(QStringLiteral("ACanOverride")).toBool(),
+        const FileCaller caller = fileCaller(d, ctx);
+        const QString subDir = ctx.stringParam(QStringLiteral("ASubDir"));
+        const QString name = ctx.stringParam(QStringLiteral("AFileName"));
+        const qint64 sequence = ctx.param(QStringLiteral("ASequence")).toInt64();
+        // An attachment is named after its announcement and written only by that announcement's
+        // author, so no name a client makes up lands in the folder the news board serves.
+        if (sequence == 1 && mayHoldNews(d.db) && d.files.resolveFolder(subDir).compare(QLatin1String("News"), Qt::CaseInsensitive) == 0
+            && !procs::admin::MayAttachNews(d.db, sessionContext(*ctx.session(), ctx.peer().address), name)) {
+            ctx.setResult(Value(qint32(FileNoRight)));
+            return;
+        }
+        ctx.setResult(Value(d.files.uploadChunk(caller, subDir, name, sequence, ctx.param(QStringLiteral("ACanOverride")).toBool(),
                                                 ctx.param(QStringLiteral("AFileData")).toBinary())));
     });
     dispatcher.registerOperation(files, QStringLiteral("DelServerFile"), [d](CallContext& ctx) {

@@ -201,6 +201,45 @@ TEST_F(AdminCodesTest, ScoringTypesAndGrades)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFLX WHERE JFLXM = '77'")), 0);
 }
 
+// The townships' editor: its lists, and deletions refused while a township has communities or a
+// record names a township or community; the id before the kind is held to the session.
+TEST_F(AdminCodesTest, TownshipsAndCommunitiesAreDeletedOnlyWhenNothingUsesThem)
+{
+    namespace xz = protocol::open_mb_xz;
+    const QString proc = QLatin1String(xz::Proc.Name);
+    const SessionContext bureau = Bureau();
+    const auto params = [](const SessionContext& s, int op, const QString& town, const QString& community = QString()) {
+        return QVariantList{op, s.UserId, s.UserKind, s.SXM, town, community};
+    };
+    EXPECT_EQ(Open(bureau, proc, params(bureau, xz::Townships, QString())).Count(), Count(QStringLiteral("SELECT COUNT(*) FROM MB_XZ")));
+    EXPECT_EQ(Open(bureau, proc, params(bureau, xz::Communities, QStringLiteral("001"))).Count(),
+              Count(QStringLiteral("SELECT COUNT(*) FROM MB_HKSZD WHERE XZM = '001'")));
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_FALSE(Refusal(school, proc, params(school, xz::Townships, QString())).isEmpty()) << "the code maintenance only";
+    QVariantList swapped = params(bureau, xz::Townships, QString());
+    swapped.swapItemsAt(1, 2);
+    EXPECT_FALSE(Refusal(bureau, proc, swapped).isEmpty());
+
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_XZ"), ukInsert, {}, {{"XZM", "050"}, {"XZSM", "新设镇"}}).Applied);
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_HKSZD"), ukInsert, {},
+                     {{"HKSZDM", "050001"}, {"HKSZDSM", "新设村"}, {"XZM", "050"}})
+                    .Applied);
+    const QString inUse = QStringLiteral("该代码已被使用，不能删除");
+    EXPECT_EQ(Refusal(bureau, proc, params(bureau, xz::RemoveTownship, QStringLiteral("050"))), inUse) << "it has a community";
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET HKSZDSM = '新设村' WHERE XH = (SELECT MIN(XH) FROM XS_JBXX)"));
+    EXPECT_EQ(Refusal(bureau, proc, params(bureau, xz::RemoveCommunity, QStringLiteral("050"), QStringLiteral("050001"))), inUse);
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET HKSZDSM = NULL WHERE HKSZDSM = '新设村'"));
+    const int version = Version(QStringLiteral("HKSZD"));
+    Call(bureau, proc, params(bureau, xz::RemoveCommunity, QStringLiteral("050"), QStringLiteral("050001")));
+    EXPECT_EQ(Version(QStringLiteral("HKSZD")), version + 1);
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET JTXZSM = '新设镇' WHERE XH = (SELECT MIN(XH) FROM XS_JBXX)"));
+    EXPECT_EQ(Refusal(bureau, proc, params(bureau, xz::RemoveTownship, QStringLiteral("050"))), inUse) << "a record names it";
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET JTXZSM = NULL WHERE JTXZSM = '新设镇'"));
+    Call(bureau, proc, params(bureau, xz::RemoveTownship, QStringLiteral("050")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZM = '050'")), 0);
+    EXPECT_EQ(Refusal(bureau, proc, params(bureau, xz::RemoveTownship, QStringLiteral("997"))), QStringLiteral("该条记录不能删除或修改"));
+}
+
 } // namespace
 
 } // namespace admin_codes_tests

@@ -150,27 +150,41 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
     in.write(data);
     in.close();
-    // News attachments are published by holders of the right to publish: the bureau administrator.
+    // A news attachment is named after an announcement of its author: one of the bureau
+    // administrator's of this term; a name of his own making is refused.
+    const CallResult news = teqaCall(server.target, "jyjadmin",
+                                     {QStringLiteral("call"), QStringLiteral("--open"), QStringLiteral("open_sys_news"), QStringLiteral("1"),
+                                      QStringLiteral("@UserType"), QStringLiteral("@UserId"), QStringLiteral("@SXM"),
+                                      QStringLiteral("\"999990\""), QString::fromUtf8(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
+                                      QStringLiteral("2")},
+                                     password);
+    ASSERT_EQ(news.exitCode, 0) << news.err.toStdString();
+    const QJsonArray items = news.json().object().value(QStringLiteral("rows")).toArray();
+    ASSERT_FALSE(items.isEmpty());
+    const QString att = items.first().toObject().value(QStringLiteral("GUID_ID")).toString() + QStringLiteral(".bin");
+    const CallResult madeUp = teqaCall(server.target, "jyjadmin",
+                                       {QStringLiteral("put"), QStringLiteral("News"), QStringLiteral("att.bin"), in.fileName()}, password);
+    EXPECT_EQ(madeUp.exitCode, 1);
     const CallResult put = teqaCall(server.target, "jyjadmin",
-                                    {QStringLiteral("put"), QStringLiteral("News\\"), QStringLiteral("att.bin"), in.fileName()},
+                                    {QStringLiteral("put"), QStringLiteral("News\\"), att, in.fileName()},
                                     password);
     ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
     const QString outPath = dir.filePath(QStringLiteral("out.bin"));
     const CallResult get = teqaCall(server.target, "xx2user",
-                                    {QStringLiteral("get"), QStringLiteral("News"), QStringLiteral("att.bin"), outPath},
+                                    {QStringLiteral("get"), QStringLiteral("News"), att, outPath},
                                     password);
     ASSERT_EQ(get.exitCode, 0) << get.err.toStdString();
     QFile out(outPath);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), data);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa_files/News/att.bin"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa_files/News/") + att)));
 
     // Refusals come back as messages with a failing exit code.
     const CallResult again = teqaCall(server.target, "jyjadmin",
-                                      {QStringLiteral("put"), QStringLiteral("News"), QStringLiteral("att.bin"), in.fileName()},
+                                      {QStringLiteral("put"), QStringLiteral("News"), att, in.fileName()},
                                       password);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(again.err).contains(QStringLiteral("服务器上已存在相同的文件：News\\att.bin")));
+    EXPECT_TRUE(QString::fromUtf8(again.err).contains(QStringLiteral("服务器上已存在相同的文件：News\\") + att));
     const CallResult escape = teqaCall(server.target, "xxuser",
                                        {QStringLiteral("get"), QStringLiteral("..\\x"), QStringLiteral("teqa.db"), outPath},
                                        password);

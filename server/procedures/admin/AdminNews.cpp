@@ -4,6 +4,7 @@
 #include "server/procedures/admin/Admin.h"
 
 #include "protocol/Admin.h"
+#include "protocol/TextBytes.h"
 #include "protocol/UserKind.h"
 #include "server/procedures/ProcSupport.h"
 
@@ -85,10 +86,7 @@ QString WritableNewsCategory(const QString& userKind)
 
 int GbkBytes(const QString& text)
 {
-    int bytes = 0;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? 1 : 2;
-    return bytes;
+    return protocol::GbkBytes(text);
 }
 
 bool MayAttachNews(Store& db, const SessionContext& s, const QString& fileName)

@@ -1,13 +1,17 @@
-// "open_mb_xz": the county's townships and communities as the settings dialog shows them, read-only
-// to any signed-in user of the county. The caller's id stands before his kind in this procedure's
-// array, so the handler holds both (and the county) to the session itself.
+// "open_mb_xz": the county's townships and communities, read-only to any signed-in user of the
+// county (the settings dialog), and kept by the code editors (845): their lists and deletions.
+// The caller's id stands before his kind in this procedure's array, so the handler holds both
+// (and the county) to the session itself.
 #include "server/procedures/admin/Admin.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/Packet.h"
 #include "protocol/Admin.h"
 #include "server/core/SessionContext.h"
+#include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
 namespace server::procs::admin {
@@ -34,12 +38,97 @@ ProcResult Townships(const ProcCall& call)
                                                QStringLiteral("FROM MB_XZ ORDER BY XZM"), {}));
 }
 
+// The editors' lists carry every column they edit and save back.
+ProcResult EditedTownships(const ProcCall& call)
+{
+    return ProcResult::FromPacket(
+        call.Db.QueryPacket(QStringLiteral("SELECT XZM, XZSM, PY, CANM, BS, ISSEND, LRR, LRRQ FROM MB_XZ ORDER BY XZM")));
+}
+
+ProcResult EditedCommunities(const ProcCall& call)
+{
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT HKSZDM, HKSZDSM, XZM, PY, PCS, BZ, CANM, BS, LRR, LRRQ FROM MB_HKSZD WHERE XZM = ? ORDER BY HKSZDM"),
+        {call.Text("township").trimmed()}));
+}
+
+const QString kInUse = QStringLiteral("该代码已被使用，不能删除");
+
+// Records keep a township or community by its name ("户籍镇/街", "家庭社区/村"): any table beside
+// the code tables whose column of that kind holds the name still uses it.
+bool NameUsed(Store& db, const QStringList& columns, const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const TableDef& t : db.GetSchema().Tables()) {
+        if (t.Name.startsWith(QLatin1String("MB_"), Qt::CaseInsensitive))
+            continue;
+        for (const QString& c : columns) {
+            if (t.Column(c) && !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(t.Name, c), {name}).isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+QString Name(Store& db, const QString& sql, const QVariantList& binds)
+{
+    const QList<QVariantList> rows = db.Rows(sql, binds);
+    if (rows.isEmpty())
+        throw AppError(QStringLiteral("该记录不存在，可能已被其它用户删除"));
+    if (TextOf(rows[0][1]) == QLatin1String("0"))
+        throw AppError(QStringLiteral("该条记录不能删除或修改"));
+    return TextOf(rows[0][0]).trimmed();
+}
+
+ProcResult Done()
+{
+    return ProcResult::FromPacket(TPacketWriter({Field(QStringLiteral("RESULT"), ColumnType::Text, 10)}).Packet());
+}
+
+ProcResult RemoveTownship(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QString town = call.Text("township").trimmed();
+    const QString name = Name(db, QStringLiteral("SELECT XZSM, CANM FROM MB_XZ WHERE XZM = ?"), {town});
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM MB_HKSZD WHERE XZM = ?"), {town}).isNull()
+        || NameUsed(db, {QStringLiteral("XZSM"), QStringLiteral("JTXZSM")}, name))
+        throw AppError(kInUse);
+    db.Exec(QStringLiteral("DELETE FROM MB_XZ WHERE XZM = ?"), {town});
+    BumpCodeTableVersion(db, QStringLiteral("XZ"));
+    return Done();
+}
+
+ProcResult RemoveCommunity(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QVariantList key{call.Text("township").trimmed(), call.Text("community").trimmed()};
+    const QString name = Name(db, QStringLiteral("SELECT HKSZDSM, CANM FROM MB_HKSZD WHERE XZM = ? AND HKSZDM = ?"), key);
+    if (NameUsed(db, {QStringLiteral("HKSZDSM"), QStringLiteral("JTHKSZDSM")}, name))
+        throw AppError(kInUse);
+    db.Exec(QStringLiteral("DELETE FROM MB_HKSZD WHERE XZM = ? AND HKSZDM = ?"), key);
+    BumpCodeTableVersion(db, QStringLiteral("HKSZD"));
+    return Done();
+}
+
 ProcResult OpenTownships(const ProcCall& call)
 {
     const SessionContext& s = call.Session;
     if (call.Text("id") != s.UserId || call.Text("kind") != s.UserKind || call.Text("county") != s.SXM)
         throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
-    switch (call.Text("operation").toInt()) {
+    const int op = call.Text("operation").toInt();
+    // The editors' operations are the code-table function's.
+    if (op >= xz::Townships && op <= xz::RemoveCommunity && !rights::HoldsAnyFunction(call.Db, s, {kCodeTablesNode}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    switch (op) {
+    case xz::Townships:
+        return EditedTownships(call);
+    case xz::Communities:
+        return EditedCommunities(call);
+    case xz::RemoveTownship:
+        return RemoveTownship(call);
+    case xz::RemoveCommunity:
+        return RemoveCommunity(call);
     case xz::ViewCommunities:
         return Communities(call);
     case xz::ViewTownships:
@@ -53,7 +142,7 @@ ProcResult OpenTownships(const ProcCall& call)
 
 void AddTownshipProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(xz::Proc, QLatin1String(rights::kRightLogin)).Open(0, OpenTownships));
+    registry.Add(Procedure(xz::Proc, QLatin1String(rights::kRightLogin)).OpenWrites(0, OpenTownships));
 }
 
 } // namespace server::procs::admin

@@ -778,6 +778,19 @@ bool IsOtherCountyKind(int kind)
     return kind == 355 || kind == 356 || kind == 439 || kind == 440;
 }
 
+// Kinds 214, 225 and 219: the code editors' townships and scoring types, the news board's
+// publishing units; each under the county (kinds 114, 126, 119).
+QByteArray LoadCodeRows(const IndexRequest& r, const char* code)
+{
+    if (!OwnCounty(r))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT %1M, %1SM FROM MB_%1 ORDER BY %1M").arg(QLatin1String(code))));
+}
+
+QByteArray LoadTownships(const IndexRequest& r) { return LoadCodeRows(r, "XZ"); }
+QByteArray LoadScoringTypes(const IndexRequest& r) { return LoadCodeRows(r, "JFLX"); }
+QByteArray LoadNewsUnits(const IndexRequest& r) { return LoadCodeRows(r, "XWDW"); }
+
 // The users-and-rights pages' levels are the administration's.
 QByteArray LoadAdminLevel(const IndexRequest& r)
 {
@@ -874,6 +887,13 @@ const QList<KindRow>& KindTable()
         {1, 218, LoadSettingGrades},
         {2, 318, LoadGrades},
         {2, 347, LoadSeniorGrades},
+        // The code editors' townships and scoring types, the announcements' publishing units.
+        {0, 114, LoadArea},
+        {1, 214, LoadTownships},
+        {0, 126, LoadArea},
+        {1, 225, LoadScoringTypes},
+        {0, 119, LoadArea},
+        {1, 219, LoadNewsUnits},
         // The users-and-rights pages: the schools' and the bureau's groups and their members.
         {0, 102, LoadArea},
         {0, 128, LoadArea},
