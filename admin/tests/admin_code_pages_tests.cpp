@@ -1,0 +1,231 @@
+// The code-table editors driven against the demo county's server in-process: the townships and
+// communities along the index tree, the scoring grades' points, the admission methods' stages
+// and pinyin, and the generic editor's question when it moves to another table.
+#include "admin/tests/admin_fixture.h"
+
+#include "admin/MbByqxMFrm.h"
+#include "admin/MbCommMFrm.h"
+#include "admin/MbJfMFrm.h"
+#include "admin/MbRxfsMFrm.h"
+#include "admin/MbXzMFrm.h"
+#include "core/DataUtils.h"
+#include "shell/LinkSelectFrm.h"
+#include "shell/PageDesc.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QTest>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace admin_code_pages_tests {
+
+using namespace managetest;
+
+namespace {
+
+TNaviNode CountyNode()
+{
+    TNaviNode n;
+    n.Level = 0;
+    n.Level0Code = QString::fromLatin1(server::demo::kCounty);
+    return n;
+}
+
+TNaviNode TopNode(const char* code, const char* name)
+{
+    TNaviNode n = CountyNode();
+    n.Level = 1;
+    n.Level1Code = QLatin1String(code);
+    n.Level1Name = QString::fromUtf8(name);
+    return n;
+}
+
+class CodePages : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        SignIn(server::demo::kBureauAdmin);
+        OpenFunction({QStringLiteral("TMbSelectForm"), QStringLiteral("TMbXzManForm"), QStringLiteral("TMbRxfsManForm"),
+                      QStringLiteral("TMbJfManForm"), QStringLiteral("TMbByqxManForm"), QStringLiteral("TMbCommManForm")},
+                     QStringLiteral("码表维护"), 845);
+    }
+    template <class T>
+    T* Enter(const char* link, int page)
+    {
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
+        return Page<T>(page);
+    }
+    int Count(const QString& sql, const QVariantList& binds = {})
+    {
+        return gateway->Db().Scalar(sql, binds).toInt();
+    }
+    // A row appended with its code and text and posted through the page's checks; the failure's
+    // text, empty when it posted.
+    QString Post(TClientDataSet& ds, const char* codeField, const QString& code, const char* textField, const QString& text)
+    {
+        ds.Append();
+        ds.FieldByName(QLatin1String(codeField))->SetAsString(code);
+        ds.FieldByName(QLatin1String(textField))->SetAsString(text);
+        try {
+            ds.Post();
+        } catch (const AppError& e) {
+            ds.Cancel();
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(CodePages, TownshipsAndCommunitiesAreCheckedSavedAndDeletedAlongTheTree)
+{
+    auto* page = Enter<TMbXzManForm>("lblXZ", 1);
+    ASSERT_TRUE(page);
+    ChooseNode(CountyNode());
+    ASSERT_TRUE(teqa::hasRows(page->cdsTop));
+    EXPECT_FALSE(page->SubShown());
+
+    const struct {
+        const char* Code;
+        const char* Refusal; // empty: posted
+    } towns[] = {{"990", "990是系统保留乡镇码，不能使用"}, {"995", "995是系统保留乡镇码，不能使用"},
+                 {"12", "乡镇码的长度必须为3位"},         {"989", ""}};
+    for (const auto& t : towns)
+        EXPECT_EQ(Post(page->cdsTop, "XZM", QLatin1String(t.Code), "XZSM", QStringLiteral("新建乡镇")), QString::fromUtf8(t.Refusal)) << t.Code;
+    EXPECT_EQ(FieldText(page->cdsTop, "PY"), QStringLiteral("XJX")) << "three characters' initials";
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZM = '989' AND CANM = '1'")), 1);
+    // A second name of the same text is refused before anything is sent.
+    EXPECT_EQ(Post(page->cdsTop, "XZM", QStringLiteral("988"), "XZSM", QStringLiteral("新建乡镇")), QString());
+    EXPECT_THROW(page->SaveData(), AppError);
+    page->CancelData();
+
+    // The township's communities: the next number proposed, the township's prefix required.
+    ChooseNode(TopNode("001", "城关镇"));
+    ASSERT_TRUE(page->SubShown());
+    EXPECT_EQ(page->edtTopName->text(), QStringLiteral("城关镇"));
+    const int listed = page->cdsSub.RecordCount();
+    page->actInsertExecute();
+    EXPECT_EQ(FieldText(page->cdsSub, "HKSZDM"), QStringLiteral("001%1").arg(listed + 1, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(FieldText(page->cdsSub, "XZM"), QStringLiteral("001"));
+    page->cdsSub.Cancel();
+    EXPECT_EQ(Post(page->cdsSub, "HKSZDM", QStringLiteral("124456"), "HKSZDSM", QStringLiteral("新村")),
+              QStringLiteral("村居码的前三位必须和乡镇码一致"));
+    EXPECT_EQ(Post(page->cdsSub, "HKSZDM", QStringLiteral("00199"), "HKSZDSM", QStringLiteral("新村")),
+              QStringLiteral("村居代码的长度必须为6位"));
+    EXPECT_EQ(Post(page->cdsSub, "HKSZDM", QStringLiteral("001099"), "HKSZDSM", QStringLiteral("新村")), QString());
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_HKSZD WHERE HKSZDM = '001099' AND XZM = '001'")), 1);
+
+    // A township with communities stays; a community nobody names goes at once.
+    ChooseNode(CountyNode());
+    ASSERT_TRUE(page->cdsTop.Locate(QStringLiteral("XZM"), QStringLiteral("001")));
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_TRUE(failures.value(failures.size() - 1).endsWith(QStringLiteral("该代码已被使用，不能删除")));
+    ChooseNode(TopNode("001", "城关镇"));
+    ASSERT_TRUE(page->cdsSub.Locate(QStringLiteral("HKSZDM"), QStringLiteral("001099")));
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_HKSZD WHERE HKSZDM = '001099'")), 0);
+    EXPECT_EQ(page->cdsSub.RecordCount(), listed);
+}
+
+TEST_F(CodePages, AScoringGradeOfMoreThan999Point9IsRefused)
+{
+    auto* page = Enter<TMbJfManForm>("lblJF", 3);
+    ASSERT_TRUE(page);
+    const QString type = gateway->Db().Scalar(QStringLiteral("SELECT MIN(JFLXM) FROM MB_JFDJ")).toString();
+    ChooseNode(TopNode(type.toLatin1().constData(), "类型"));
+    ASSERT_TRUE(page->SubShown());
+    const struct {
+        const char* Points;
+        bool Posted;
+    } cases[] = {{"1000", false}, {"999.9", true}};
+    int code = 90;
+    for (const auto& c : cases) {
+        page->cdsSub.Append();
+        page->cdsSub.FieldByName(QStringLiteral("JFDJM"))->SetAsString(QStringLiteral("%1").arg(code++, 3, 10, QLatin1Char('0')));
+        page->cdsSub.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(QStringLiteral("等级%1").arg(code));
+        page->cdsSub.FieldByName(QStringLiteral("FS2"))->SetAsString(QLatin1String(c.Points));
+        bool posted = true;
+        try {
+            page->cdsSub.Post();
+        } catch (const AppError& e) {
+            posted = false;
+            EXPECT_EQ(e.message(), QStringLiteral("分数不能大于‘999.9’分，请重新输入！"));
+            page->cdsSub.Cancel();
+        }
+        EXPECT_EQ(posted, c.Posted) << c.Points;
+        if (posted) {
+            EXPECT_EQ(FieldText(page->cdsSub, "JFLXM"), type);
+        }
+    }
+}
+
+TEST_F(CodePages, AdmissionMethodsKeepTheirStagesAndTwelveBytesOfPinyin)
+{
+    auto* page = Enter<TMbRxfsManForm>("lblRXFS", 2);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(teqa::hasRows(page->cdsMb));
+    // A system code stays.
+    ASSERT_TRUE(page->cdsMb.Locate(QStringLiteral("CANM"), QStringLiteral("0")));
+    page->actDelete->trigger();
+    EXPECT_EQ(failures.value(failures.size() - 1), QStringLiteral("该记录是系统代码，不能删除！"));
+
+    page->actInsert->trigger();
+    EXPECT_EQ(FieldText(page->cdsMb, "XXSY") + FieldText(page->cdsMb, "CZSY") + FieldText(page->cdsMb, "GZSY"), QStringLiteral("111"));
+    page->cdsMb.FieldByName(QStringLiteral("RXFSM"))->SetAsString(QStringLiteral("9"));
+    page->cdsMb.FieldByName(QStringLiteral("RXFSSM"))->SetAsString(QStringLiteral("随迁子女"));
+    page->cdsMb.FieldByName(QStringLiteral("CZSY"))->SetAsString(QStringLiteral("0"));
+    EXPECT_THROW(page->cdsMb.Post(), AppError) << "入学方式的长度必须为2位";
+    page->cdsMb.FieldByName(QStringLiteral("RXFSM"))->SetAsString(QStringLiteral("09"));
+    page->cdsMb.Post();
+    EXPECT_EQ(FieldText(page->cdsMb, "PY"), QStringLiteral("SQZN")) << "four characters' initials";
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT XD FROM MB_RXFS WHERE RXFSM = '09'")).toString(), QStringLiteral("101"));
+
+    // The destinations make their key of three characters.
+    page->TargetPage = 0;
+    page->SwitchPage();
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBYQX"), Qt::LeftButton);
+    auto* byqx = Page<TMbByqxManForm>(4);
+    ASSERT_TRUE(teqa::hasRows(byqx->cdsMb));
+    byqx->actInsert->trigger();
+    byqx->cdsMb.FieldByName(QStringLiteral("BYQXM"))->SetAsString(QStringLiteral("99"));
+    byqx->cdsMb.FieldByName(QStringLiteral("BYQXSM"))->SetAsString(QStringLiteral("随迁子女"));
+    byqx->cdsMb.Post();
+    EXPECT_EQ(FieldText(byqx->cdsMb, "PY"), QStringLiteral("SQZ"));
+}
+
+TEST_F(CodePages, TheGenericEditorAsksOnceBeforeAnotherTableAndNoDiscards)
+{
+    auto* page = Enter<TMbCommManForm>("lblComm", 5);
+    ASSERT_TRUE(page);
+    ASSERT_GE(page->cdsTables.RecordCount(), 2);
+    ASSERT_TRUE(page->cdsRows.Active());
+    const QString firstTable = FieldText(page->cdsTables, "NAME");
+    const int width = page->cdsRows.Fields(0)->Size();
+
+    page->cdsRows.Append();
+    page->cdsRows.Fields(0)->SetAsString(QStringLiteral("9"));
+    page->cdsRows.Fields(1)->SetAsString(QStringLiteral("新的等级"));
+    EXPECT_THROW(page->cdsRows.Post(), AppError);
+    page->cdsRows.Fields(0)->SetAsString(QStringLiteral("9").repeated(width));
+    page->cdsRows.Post();
+    EXPECT_EQ(page->cdsRows.Fields(2)->AsString(), QStringLiteral("XDD"));
+
+    const int questions = messages.size();
+    answers = {QMessageBox::No};
+    page->cdsTables.Next();
+    EXPECT_EQ(messages.size(), questions + 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("%1尚未保存，需要保存吗?").arg(firstTable));
+    EXPECT_FALSE(page->IsModified());
+    page->cdsTables.First();
+    EXPECT_FALSE(page->cdsRows.Locate(page->cdsRows.Fields(0)->FieldName(), QStringLiteral("9").repeated(width)));
+    EXPECT_EQ(messages.size(), questions + 1) << "nothing to ask";
+}
+
+} // namespace
+
+} // namespace admin_code_pages_tests
