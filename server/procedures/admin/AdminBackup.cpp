@@ -29,6 +29,7 @@
 
 #include <sqlite3.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -166,6 +167,8 @@ void BackUpSqlite(const QString& source, const QString& target)
         SqliteStep(src, "BEGIN; SELECT COUNT(*) FROM sqlite_master;");
         if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw AppError(QStringLiteral("数据库备份失败：不能写备份文件"));
+        // The copy is a new file: no journal while it is written (a failed copy is thrown away).
+        SqliteStep(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
         sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
         if (!backup)
             throw AppError(QStringLiteral("数据库备份失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(dst))));
@@ -179,6 +182,10 @@ void BackUpSqlite(const QString& source, const QString& target)
         SqliteStep(src, "COMMIT;");
         SqliteStep(dst, "PRAGMA journal_mode=DELETE;");
         close();
+        // On the disk before it replaces anything.
+        QFile written(target);
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            throw AppError(QStringLiteral("数据库备份失败：备份文件不能写入磁盘"));
     } catch (...) {
         close();
         throw;
