@@ -41,7 +41,7 @@ TNaviNode Category(const char* code, const char* name)
     return n;
 }
 
-class SystemPages : public AdminTest {
+class SystemLogNewsPages : public AdminTest {
 protected:
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
     QVariant Scalar(const QString& sql, const QVariantList& binds = {}) { return gateway->Db().Scalar(sql, binds); }
 };
 
-TEST_F(SystemPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
+TEST_F(SystemLogNewsPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
 {
     OpenFunction({QStringLiteral("TSysLogManForm")}, QStringLiteral("系统日志"), 85);
     auto* page = Page<TSysLogManForm>(0);
@@ -89,7 +89,7 @@ TEST_F(SystemPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
     EXPECT_EQ(FieldText(page->cdsUserLogs, "EVENTSM"), QStringLiteral("删除日志"));
 }
 
-TEST_F(SystemPages, OnlineUsersAreReadAgainOnRefresh)
+TEST_F(SystemLogNewsPages, OnlineUsersAreReadAgainOnRefresh)
 {
     remoting::SessionStore sessions;
     server::procs::admin::SetOnlineSessions(QString::fromLatin1(server::demo::kCounty), &sessions, [&sessions] { return sessions.snapshot(); });
@@ -119,7 +119,7 @@ public:
     bool Step(int position, const QString&) override { return position >= 2; }
 };
 
-TEST_F(SystemPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAndDeletedWithIt)
+TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAndDeletedWithIt)
 {
     OpenFunction({QStringLiteral("TSysNewsManForm")}, QStringLiteral("公告管理"), 880);
     auto* page = Page<TSysNewsManForm>(0);
@@ -193,7 +193,7 @@ TEST_F(SystemPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAndDelete
     EXPECT_FALSE(news.exists(guid + QStringLiteral(".docx")));
 }
 
-TEST_F(SystemPages, AReportBackupCancelledStillClosesTheReportAndSaysNoSuccess)
+TEST_F(SystemLogNewsPages, AReportBackupCancelledStillClosesTheReportAndSaysNoSuccess)
 {
     OpenFunction({QStringLiteral("TConfigJJFuncManForm")}, QStringLiteral("基教报表管理"), 846);
     auto* page = Page<TConfigJJFuncManForm>(0);
