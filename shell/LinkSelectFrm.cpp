@@ -51,8 +51,7 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
         const QByteArray explain = QByteArray(l.Name) + "Explain";
         QLabel* explanation = NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, 0, false);
         explanation->setWordWrap(true);
-        link->setEnabled(!l.Disabled);
-        m_links.emplace_back(link, &l);
+        m_links.emplace_back(link, l.TargetPage);
         m_placed.push_back({caption, link, explanation, *l.Group != 0});
         link->installEventFilter(this);
     }
@@ -91,7 +90,7 @@ QLabel* TLinkSelectForm::Link(const char* AName) const
 {
     if (m_close->objectName() == QLatin1String(AName))
         return m_close;
-    for (const auto& [link, desc] : m_links)
+    for (const auto& [link, page] : m_links)
         if (link->objectName() == QLatin1String(AName))
             return link;
     return nullptr;
@@ -111,17 +110,9 @@ void TLinkSelectForm::PageActivated(const void*, int)
     ShowReadOnlyState(ControlPanel);
 }
 
-void TLinkSelectForm::OpenLink(const teqa::SelectorLink& ALink)
-{
-    TargetPage = ALink.TargetPage;
-    SwitchPage();
-}
-
 bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* link = qobject_cast<QLabel*>(watched);
-    if (link && !link->isEnabled())
-        return TNormalForm::eventFilter(watched, event);
     if (link && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         SetFontUnderline(link, event->type() == QEvent::Enter);
     } else if (link && event->type() == QEvent::MouseButtonRelease) {
@@ -130,9 +121,10 @@ bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
                 actCloseExecute();
                 return;
             }
-            for (const auto& [l, desc] : m_links)
+            for (const auto& [l, page] : m_links)
                 if (l == link)
-                    OpenLink(*desc);
+                    TargetPage = page;
+            SwitchPage();
         });
         return true;
     }

@@ -1,7 +1,6 @@
 // The administration's tables, its shared checks (the caller, the groups, the derived kinds, the
 // change log), its registrations and its demo rows.
 #include "server/procedures/admin/Admin.h"
-#include "server/procedures/admin/AdminCopy.h"
 #include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -197,7 +196,6 @@ void AddAdminTables(Schema& schema)
     admin::AddNewsTables(schema);
     admin::AddRolloverTables(schema);
     admin::AddBackupTables(schema);
-    admin::AddCopyTables(schema);
 }
 
 void AddAdminProcedures(ProcedureRegistry& registry)
@@ -213,7 +211,6 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddNewsProcedures(registry);
     admin::AddRolloverProcedures(registry);
     admin::AddBackupProcedures(registry);
-    admin::AddCopyProcedures(registry);
 }
 
 } // namespace server::procs
