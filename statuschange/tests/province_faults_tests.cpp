@@ -191,6 +191,8 @@ TEST_F(ProvinceFaults, AMoveInterruptedAtEachStepCompletesExactlyOnce)
     int tables = 0;
     for (const QVariantList& t : a->Rows(QStringLiteral("SELECT name FROM sqlite_master m WHERE type = 'table' AND name LIKE 'XS\\_%' ESCAPE '\\' "
                                                         "AND name NOT LIKE 'XS\\_YD\\_%' ESCAPE '\\' "
+                                                        // a term's snapshot stays with the county that made it
+                                                        "AND name NOT GLOB '*_[0-9][0-9][0-9][0-9][12]' "
                                                         "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'XH')"))) {
         const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t[0].toString());
         const int rows = a->Scalar(count, {st.Xh}).toInt();
