@@ -156,15 +156,11 @@ TEST_F(AdminSystemTest, ReportBackupReplacesTheSchoolsRowOfTheYear)
 // answers as on SQLite, and a save and a pruning that work there too.
 TEST_F(AdminSystemTest, SameAnswersOnPostgreSQL)
 {
-    auto t = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
-    if (!t)
+    const auto county = PostgresCounty::Create();
+    if (!county)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
-    Store& pg = t->Db();
-    ASSERT_TRUE(testdata::FillDemoCounty(pg));
-    ProcedureRegistry registry;
-    RegisterAllProcedures(registry);
-    ChangeSetResolver resolver(pg);
-    rights::InstallRights(pg, registry, resolver);
+    Store& pg = county->Db();
+    ProcedureRegistry& registry = county->Registry;
     const SessionContext onPg = DemoSession(pg, QLatin1String(demo::kBureauAdmin));
     const SessionContext onSqlite = Bureau();
     const QString jlSql = Text(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'JLJB'"));
@@ -210,7 +206,7 @@ TEST_F(AdminSystemTest, SameAnswersOnPostgreSQL)
     row.NewValues = {QStringLiteral("010"), QStringLiteral("新镇")};
     delta.Rows = {row};
     const int version = pg.Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XZ'")).toInt();
-    EXPECT_TRUE(resolver.Apply(onPg, QStringLiteral("MB_XZ"), delta, false).Rows.value(0).Applied);
+    EXPECT_TRUE(county->Resolver->Apply(onPg, QStringLiteral("MB_XZ"), delta, false).Rows.value(0).Applied);
     EXPECT_EQ(pg.Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XZ'")).toInt(), version + 1);
 
     const int logged = pg.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG")).toInt();

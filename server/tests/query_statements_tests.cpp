@@ -257,15 +257,11 @@ TEST_F(QueryStatementTest, ServerListAndValueLists)
 // Every view and the statistic's spread aggregates answer the same on PostgreSQL as on SQLite.
 TEST_F(QueryStatementTest, PostgreSQLAnswersAsSQLite)
 {
-    auto t = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
-    if (!t)
+    const auto county = PostgresCounty::Create();
+    if (!county)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
-    Store& pg = t->Db();
-    ASSERT_TRUE(testdata::FillDemoCounty(pg));
-    ProcedureRegistry registry;
-    RegisterAllProcedures(registry);
-    ChangeSetResolver resolver(pg);
-    rights::InstallRights(pg, registry, resolver);
+    Store& pg = county->Db();
+    ProcedureRegistry& registry = county->Registry;
     const SessionContext pgBureau = DemoSession(pg, QLatin1String(demo::kBureauAdmin));
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const auto onPg = [&](const QString& sql) {
