@@ -60,8 +60,8 @@ TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlSchool; // a grade of the county
     pnlData->hide();
-    bbtnInsert->hide();
-    bbtnDelete->hide();
+    actInsert->setVisible(false);
+    actDelete->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     teqa::addLookup(cdsSysZS, "XXDMLook", "XXDM", &cdsMbXX, "XXDM", "XXMC", 60);
     auto* status = new QWidget(tabMain);

@@ -67,8 +67,8 @@ TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidg
 {
     UsesIndex = true;
     DataLevels = nlClass; // a grade under a school
-    bbtnInsert->hide();
-    bbtnDelete->hide();
+    actInsert->setVisible(false);
+    actDelete->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     auto* boxes = new QWidget(pnlData);
     auto* boxesLayout = new QHBoxLayout(boxes);

@@ -45,8 +45,8 @@ TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidg
 {
     UsesIndex = true;
     DataLevels = nlClass;
-    bbtnInsert->hide();
-    bbtnDelete->hide();
+    actInsert->setVisible(false);
+    actDelete->setVisible(false);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     auto* status = new QWidget(pnlData);
     auto* statusLayout = new QHBoxLayout(status);

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QAction>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,8 +46,9 @@ TSysLogManForm::TSysLogManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     // The log is only read and deleted.
-    for (QPushButton* b : {bbtnInsert, bbtnCancel, bbtnSave})
-        b->hide();
+    // A button shows as its action does: hiding the button alone leaves it on the panel.
+    for (QAction* a : {actInsert, actCancel, actSave})
+        a->setVisible(false);
     EnableWhen({actInsert, actCancel, actSave}, [] { return false; });
     auto* caption = new QLabel(QStringLiteral("当前日志总数："), pnlFunc);
     lblCount = new QLabel(QStringLiteral("0"), pnlFunc);
