@@ -4,6 +4,7 @@
 #include "platform/remoting/RemoteMessage.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/TlsStream.h"
+#include "platform/remoting/WorkerPool.h"
 
 #include <QDebug>
 
@@ -11,7 +12,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -94,8 +94,8 @@ struct HostCore {
     BodyGate gate;
     LaneSelector slow;
     std::unique_ptr<asio::io_context> io;
-    std::unique_ptr<asio::thread_pool> workers;
-    std::unique_ptr<asio::thread_pool> slowLane;
+    std::unique_ptr<WorkerPool> workers;
+    std::unique_ptr<WorkerPool> slowLane;
     std::optional<ssl::context> tls;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> ioThreads;
@@ -218,7 +218,7 @@ private:
         m_parser.reset();
         const QByteArrayView request(m_body.data(), static_cast<qsizetype>(m_body.size()));
         const bool slow = m_host.slowLane && m_host.slow(request);
-        asio::post(slow ? *m_host.slowLane : *m_host.workers, [self = this->shared_from_this()] {
+        (slow ? *m_host.slowLane : *m_host.workers).post([self = this->shared_from_this()] {
             QByteArray answer;
             int status = 200;
             try {
@@ -429,9 +429,9 @@ void ServerHost::start()
     d->ports[0] = bind(s.port);
     d->ports[1] = s.secondPort >= 0 ? bind(s.secondPort) : 0;
 
-    d->workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(resolvedThreads(s.workerThreads, cores)));
+    d->workers = std::make_unique<WorkerPool>(resolvedThreads(s.workerThreads, cores));
     if (s.slowLaneThreads > 0 && d->slow)
-        d->slowLane = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(s.slowLaneThreads));
+        d->slowLane = std::make_unique<WorkerPool>(s.slowLaneThreads);
     for (auto& acceptor : d->acceptors)
         d->accept(*acceptor);
     const int ioThreads = resolvedThreads(s.ioThreads, std::min(4, cores / 4));
