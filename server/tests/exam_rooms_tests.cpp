@@ -217,7 +217,10 @@ TEST_F(ExamRoomsTest, OverNineHundredNinetyNineRoomsIsRefusedAndTheOldRoomsStay)
     // A third exam school, arranged last, with enough 语文 candidates for the 1,000th room: of its
     // 高三 and, beyond 9,999 numbers a year, of earlier years (special candidates).
     Db().Exec("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM, SFGZB, QTDM) VALUES ('9999999999', 'x', '470102', '是', '470199')");
-    const int needed = (999 - int(before.size())) * 30 + 1;
+    // Only schools with registered candidates keep rooms (the exempt school's graded 语文 has none).
+    const int kept = Count("SELECT COUNT(*) FROM HK_SC_ZKXX WHERE NJM = '33' AND XKM = '020' AND HKXXDM IN "
+                           "(SELECT SUBSTR(KH, 3, 6) FROM HK_KS_JBXX WHERE KSCS_020 = 3)");
+    const int needed = (999 - kept) * 30 + 1;
     Db().Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
               "INSERT INTO HK_KS_JBXX (XH, KH, XXDM, XM, SFKH, KSCS_020) SELECT 'T' || i, printf('%02d', 22 - i / 9999) || '470199' || "
               "printf('%04d', 1 + i % 9999), '9999999999', 'x', '否', 3 FROM n",

@@ -44,6 +44,12 @@ QString TicketSeats(Store& db, const QString& xh);
 void AddExamReportProcedures(ProcedureRegistry& registry);
 // The grade extraction (ExamExtraction.cpp): "open_hk_cjtq".
 void AddExamExtractionProcedures(ProcedureRegistry& registry);
+// The exam-exempt schools' scores (ExamExempt.cpp): the two entry tables, the band rows,
+// "open_hk_mkdf", "open_hk_mkfsjd", "open_hk_mkcjhd" and their change sets; the demo's scores
+// at the exempt school.
+void AddExamExemptTables(Schema& schema);
+void AddExamExemptProcedures(ProcedureRegistry& registry);
+void SeedExamExempt(Store& db);
 // The upper exam server (ExamUpper.cpp): the county's schema with the tables the counties report
 // into and the province's results, its procedures (reached only with a county's delegation
 // ticket) and its demo rows (results of the demo county's candidates, rows of its neighbour).
@@ -122,6 +128,34 @@ QString EntryYear(const QString& schoolYear, const QString& njm);
 // empty numbers and the special candidates (registered numbers of earlier entry years).
 void ComputeSummaryRow(Store& db, const QString& hkxxdm, const QString& njm, const QString& xkm, const QString& zxzhlb,
                        const QString& entryYear, const QString& xn, const QString& xq);
+
+// ---- The exempt schools' scores
+inline constexpr int kExemptMaxScore = 100;
+// "" (not entered), "-1" (absent), "-2" (empty number), or digits with at most one ".".
+bool IsScoreText(const QString& text);
+// A number's shortest decimal text (085 and 85.0 give 85); other texts as they are.
+QString CanonicalScore(const QString& text);
+QString CanonicalScoreOf(double value);
+// The scores of a row as stored: each a score text of at most 100; with a part, the total is the
+// parts' sum, or the first part's "-1"/"-2", and any other total is refused. AppError with the
+// entry pages' own messages.
+struct ExemptScore {
+    QString Objective, Subjective, Total;
+};
+ExemptScore CheckExemptScores(const QString& kg, const QString& zg, const QString& zf);
+// The lowest totals of A, B and C.
+struct ExemptBands {
+    int A = 0, B = 0, C = 0;
+};
+// DDM, ZGF, ZDF of a subject's band rows: exactly A 100..A, B A-1..B, C B-1..C, E C-1..0 with
+// 0 <= C <= B <= A <= 100, else refused.
+ExemptBands CheckBandRows(const QList<QVariantList>& rows);
+// The letter of a total: A from A up, else B from B, else C from C, else E; none for "", "-1", "-2".
+QString BandLetter(const ExemptBands& bands, const QString& total);
+// Grades the subject's proofread totals (HK_MK_FS1, ISJD "1") at the exam school with its stored
+// bands, in one transaction: the candidates' letters, the subject marked sat, the change log of
+// what changed (no log without a session).
+void GradeExemptSubject(Store& db, const SessionContext* session, const QString& code, const QString& xkm, const QString& category);
 
 } // namespace exam
 } // namespace server::procs

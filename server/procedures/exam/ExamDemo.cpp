@@ -231,6 +231,7 @@ void SeedExamDemo(Store& db)
     SeedExamRooms(db, QStringLiteral("33"), {QStringLiteral("020"), QStringLiteral("030"), QStringLiteral("997"), QStringLiteral("998")});
     // Six candidates of 一高中 stayed away from 语文.
     SeedExamAbsences(db, firstCode, 6);
+    SeedExamExempt(db);
 }
 
 } // namespace server::procs

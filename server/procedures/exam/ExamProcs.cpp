@@ -886,6 +886,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
     AddExamReportProcedures(registry);
     AddExamExtractionProcedures(registry);
     AddExamAbsenceProcedures(registry);
+    AddExamExemptProcedures(registry);
     AddExamPrintProcedures(registry);
 
     // Candidates are checked by their school (an empty number's student may be gone), subject

@@ -106,6 +106,7 @@ void AddExamTables(Schema& schema)
     summary.Index({QStringLiteral("HKXXDM"), QStringLiteral("XN"), QStringLiteral("XQ")});
     AddExamRoomTables(schema);
     AddExamAbsenceTables(schema);
+    AddExamExemptTables(schema);
 }
 
 namespace exam {

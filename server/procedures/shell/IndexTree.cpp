@@ -132,6 +132,26 @@ QByteArray LoadSeniorSchools(const IndexRequest& r)
     return CodeNamePacket(r.Db(), rows);
 }
 
+// Kind 233: the schools of kind 201; in the exam's functions the exempt senior schools (SFMK
+// "是") with an exam school code, whose own scores those functions keep.
+QByteArray LoadExemptSchools(const IndexRequest& r)
+{
+    if (!ExamFunction(r))
+        return LoadSchools(r);
+    QList<QVariantList> rows;
+    if (OwnCounty(r)) {
+        const QStringList scope = rights::SchoolScope(r.Db(), r.Session());
+        for (const QVariantList& row : r.Db().Rows(QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND SFGZB = ? AND SFMK = ? "
+                                                                  "AND LENGTH(COALESCE(QTDM, '')) = 6 ORDER BY XXDM")
+                                                       .arg(QLatin1String(core::kSchoolTable)),
+                                                   {r.Session().SXM, Yes(), Yes()})) {
+            if (scope.contains(row.value(0).toString()))
+                rows.append(row);
+        }
+    }
+    return CodeNamePacket(r.Db(), rows);
+}
+
 // The exam's grade-subject nodes: the grade code and the subject's display code (997 and 998
 // for the categories of 自选综合), named by grade and subject ("高二英语"), of the subjects the
 // exam schools chose this term; hkxxdm limits them to one exam school.
@@ -821,7 +841,7 @@ const QList<KindRow>& KindTable()
         {0, 135, LoadArea},
         {1, 231, LoadSchools},
         {1, 232, LoadSchools},
-        {1, 233, LoadSchools},
+        {1, 233, LoadExemptSchools},
         {1, 234, LoadSchools},
         {2, 311, LoadNewGrades},
         {2, 303, LoadNewClasses},

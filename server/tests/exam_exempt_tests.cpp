@@ -1,0 +1,326 @@
+// The exempt schools' own scores on the server: the score texts and totals a row may hold, the
+// entry tables' change sets (an exempt school's candidate, a school user's own scores, absent
+// candidates' rows kept, the term and totals the server's), the reads' whitelist and school, and
+// the grading of the proofread totals with checked bands.
+#include "server/tests/procs_fixture.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/DemoData.h"
+#include "server/procedures/exam/Exam.h"
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace exam_exempt_tests {
+
+using namespace server;
+using namespace server::test;
+using namespace server::procs::exam;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const QString kExempt = QLatin1String(demo::kSchool7); // exam code 470124
+const QString kGrade2 = QStringLiteral("23470124");    // 高二's numbers: 英语 entered twice
+const QString kGrade3 = QStringLiteral("22470124");    // 高三's: 语文 graded, 数学 not entered
+
+QString Number(const QString& prefix, int serial) { return prefix + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0')); }
+
+// The refusal's text, or the stored total.
+QString Checked(const QString& kg, const QString& zg, const QString& zf)
+{
+    try {
+        return CheckExemptScores(kg, zg, zf).Total;
+    } catch (const AppError& e) {
+        return e.message();
+    }
+}
+
+TEST(ExemptScoreTexts, TotalsAreCanonicalAndFollowTheirParts)
+{
+    const struct {
+        const char *Kg, *Zg, *Zf, *Expected; // the total stored, or a piece of the refusal
+    } cases[] = {
+        {"", "", "085", "85"},
+        {"", "", "85.0", "85"},
+        {"", "", "-2", "-2"},
+        {"", "", "", ""},
+        {"40", "45.5", "85.5", "85.5"},
+        {"40", "", "40", "40"},
+        {"-1", "45", "-1", "-1"},          // an absent part is the total whatever the other holds
+        {"45", "-2", "-2", "-2"},
+        {"-1", "45", "44", "不一致"},
+        {"40", "45.5", "85", "不一致"},    // an inconsistent total
+        {"40", "45.5", "", "不一致"},
+        {"", "", "-3", "输入错误"},
+        {"8a", "", "", "输入错误"},
+        {"", "1.2.3", "", "输入错误"},
+        {"", "", "100.5", "总分不能大于100"},
+        {"60", "50", "110", "总分不能大于100"},
+        {"101", "", "101", "分数不能大于最大分"},
+        {"", "", "100", "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Kg) + "|" + c.Zg + "|" + c.Zf);
+        const QString got = Checked(U(c.Kg), U(c.Zg), U(c.Zf));
+        if (QByteArray(c.Expected).size() > 0 && !QChar(U(c.Expected)[0]).isDigit() && U(c.Expected) != QStringLiteral("-2")
+            && U(c.Expected) != QStringLiteral("-1"))
+            EXPECT_TRUE(got.contains(U(c.Expected))) << got.toStdString();
+        else
+            EXPECT_EQ(got, U(c.Expected));
+    }
+}
+
+TEST(ExemptBandsTest, TotalsFallIntoTheBandOfTheirCutOff)
+{
+    const struct {
+        ExemptBands Bands;
+        const char* Total;
+        const char* Letter;
+    } cases[] = {
+        {{85, 70, 60}, "84.5", "B"}, {{85, 70, 60}, "85", "A"}, {{85, 70, 60}, "59.9", "E"}, {{85, 70, 60}, "-1", ""},
+        {{85, 70, 60}, "-2", ""},    {{85, 70, 60}, "60", "C"}, {{85, 85, 60}, "84", "C"},   // A = B: band B is empty
+        {{85, 85, 60}, "85", "A"},   {{85, 70, 0}, "0", "C"},   // C = 0: band E is empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Total);
+        EXPECT_EQ(BandLetter(c.Bands, U(c.Total)), U(c.Letter));
+    }
+}
+
+TEST(ExemptBandsTest, OnlyTheFourRowsOfThreeOrderedCutOffsAreBands)
+{
+    const auto rows = [](int a, int b, int c) {
+        return QList<QVariantList>{{"A", 100, a}, {"B", a - 1, b}, {"C", b - 1, c}, {"E", c - 1, 0}};
+    };
+    EXPECT_EQ(CheckBandRows(rows(85, 70, 60)).B, 70);
+    EXPECT_EQ(CheckBandRows(rows(85, 85, 0)).C, 0);
+    QList<QVariantList> five = rows(85, 70, 60);
+    five.append({"D", 30, 20});
+    QList<QVariantList> gap = rows(85, 70, 60);
+    gap[1] = {"B", 80, 70};
+    const QList<QList<QVariantList>> forged{rows(85, 60, 70), rows(101, 70, 60), five, rows(85, 70, 60).mid(0, 3), gap};
+    for (const QList<QVariantList>& r : forged)
+        EXPECT_THROW(CheckBandRows(r), AppError);
+}
+
+class ExamExemptTest : public ProcsTest {
+protected:
+    SessionContext User() { return Session(QLatin1String(demo::kSchool7User)); }
+    SessionContext Admin() { return Session(QLatin1String(demo::kSchool7Admin)); }
+
+    Answer Entry(const SessionContext& s, int op, const QString& number, int count = 10, const QString& room = QString(),
+                 const QString& xkm = QStringLiteral("041"), const QString& table = QStringLiteral("HK_MK_FS1"),
+                 const QString& school = kExempt)
+    {
+        return Open(s, QStringLiteral("open_hk_mkdf"), {op, xkm, "*", number, count, room, school, table});
+    }
+    QVariantMap Score(const QString& kh, const QString& kg, const QString& zg, const QString& zf,
+                      const QString& xkm = QStringLiteral("030"))
+    {
+        return {{"KH", kh}, {"XKM", xkm}, {"ZXZHLB", "*"}, {"CJ_KG", kg}, {"CJ_ZG", zg}, {"ZF", zf}, {"XN", "2000/2001"}, {"XQ", U("下")}};
+    }
+    // A stored score row changed as a page's change set sends it.
+    TRowOutcome Change(const SessionContext& s, const QString& table, const QString& kh, const QString& xkm, const QVariantMap& changes)
+    {
+        const QStringList columns{"KH", "XKM", "ZXZHLB", "CJ_KG", "CJ_ZG", "ZF", "LRR"};
+        const QVariantList stored =
+            Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE KH = ? AND XKM = ?").arg(columns.join(", "), table), {kh, xkm}).value(0);
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        for (int i = 0; i < columns.size(); ++i) {
+            delta.Fields.append(TFieldDef{columns[i], ftString, 30});
+            row.OldValues.append(stored.value(i));
+            row.NewValues.append(changes.contains(columns[i]) ? changes.value(columns[i]) : stored.value(i));
+            if (changes.contains(columns[i]))
+                row.ChangedFields.append(i);
+        }
+        delta.Rows = {row};
+        return Apply(s, table, delta);
+    }
+    QStringList Letters(const QStringList& numbers, const QString& column = QStringLiteral("DD_030"))
+    {
+        QStringList out;
+        for (const QString& kh : numbers)
+            out << Text(QStringLiteral("SELECT COALESCE(%1, '') || ':' || COALESCE(KSCS_030, 0) FROM HK_KS_JBXX WHERE KH = ?").arg(column), {kh});
+        return out;
+    }
+    void SetBands(int a, int b, int c, const QString& xkm = QStringLiteral("030"))
+    {
+        Db().Exec(QStringLiteral("DELETE FROM HK_MK_DDFSD WHERE HKXXDM = '470124' AND XKM = ?"), {xkm});
+        for (const QVariantList& r : QList<QVariantList>{{"A", 100, a}, {"B", a - 1, b}, {"C", b - 1, c}, {"E", c - 1, 0}})
+            Db().Exec(QStringLiteral("INSERT INTO HK_MK_DDFSD (HKXXDM, XKM, ZXZHLB, DDM, ZGF, ZDF) VALUES ('470124', ?, '*', ?, ?, ?)"),
+                      {xkm, r[0], r[1], r[2]});
+    }
+};
+
+TEST_F(ExamExemptTest, EntryPagesReadTheExemptSchoolsCandidatesAndOneOfTheTwoTables)
+{
+    const Answer subjects = Open(User(), QStringLiteral("open_hk_mkdf"), {1, "", "", "", -1, "", "", ""});
+    QStringList keys;
+    for (int i = 0; i < subjects.Count(); ++i)
+        keys << subjects.Value(i, "XKM").toString();
+    EXPECT_TRUE(keys.contains("041*") && keys.contains("020*") && keys.contains("9991") && keys.contains("9992")) << keys.join(",").toStdString();
+
+    // Ten from the tenth: the absent twelfth shows "-1" and is held; the stored rows the same ten.
+    const Answer rows = Entry(User(), 4, Number(kGrade2, 10));
+    ASSERT_EQ(rows.Count(), 10);
+    EXPECT_EQ(rows.Value(0, "KH").toString(), Number(kGrade2, 10));
+    EXPECT_EQ(rows.Value(2, "Hold").toString(), "1");
+    EXPECT_EQ(rows.Value(2, "ZF").toString(), "-1");
+    EXPECT_EQ(rows.Value(0, "LRR").toString(), User().FullName);
+    EXPECT_EQ(Entry(User(), 7, Number(kGrade2, 10)).Count(), 10);
+    // Nothing stored for 数学 yet: every candidate is the caller's to enter.
+    const Answer maths = Entry(User(), 4, Number(kGrade3, 1), 5, QString(), "030", "HK_MK_FS2");
+    EXPECT_EQ(maths.Count(), 5);
+    EXPECT_EQ(maths.Value(4, "LRR").toString(), User().FullName);
+    EXPECT_EQ(Entry(User(), 7, Number(kGrade3, 1), 5, QString(), "030", "HK_MK_FS2").Count(), 0);
+    // A room's candidates, by its number or by one of its numbers.
+    const QString room = Text("SELECT SCBH FROM HK_SC_ZKXX WHERE HKXXDM = '470124' AND XKM = '020' ORDER BY SCBH");
+    const int seated = Entry(User(), 6, QString(), 0, room, "020").Count();
+    EXPECT_GT(seated, 0);
+    EXPECT_EQ(Entry(User(), 5, Number(kGrade3, 2), 0, QString(), "020").Count(), seated);
+
+    const QString proc = QStringLiteral("open_hk_mkdf");
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const struct {
+        const char* Name;
+        SessionContext Caller;
+        QVariantList Params;
+    } refused[] = {
+        {"another table", User(), {7, "041", "*", Number(kGrade2, 1), 10, "", kExempt, "XS_JBXX"}},
+        {"a school that is not exempt", bureau, {4, "020", "*", "224701230001", 10, "", QLatin1String(demo::kSchool3), "HK_MK_FS1"}},
+        {"another school", User(), {4, "020", "*", "224701230001", 10, "", QLatin1String(demo::kSchool3), "HK_MK_FS1"}},
+        {"a subject that is none", User(), {4, "041' OR '1'='1", "*", Number(kGrade2, 1), 10, "", kExempt, "HK_MK_FS1"}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(Refusal(c.Caller, proc, c.Params).isEmpty());
+    }
+    EXPECT_TRUE(Refusal(bureau, proc, refused[1].Params).contains(U("不是免考学校")));
+}
+
+TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
+{
+    const QString maths1 = Number(kGrade3, 1), maths2 = Number(kGrade3, 2);
+    const QString english = Number(kGrade2, 5), absent = Number(kGrade2, 12);
+    const struct {
+        const char* Name;
+        SessionContext Caller;
+        QString Table;
+        QVariantMap Row;
+        const char* Refused; // nullptr: stored
+    } inserts[] = {
+        {"a total typed 085", User(), "HK_MK_FS1", Score(maths1, "", "", "085"), nullptr},
+        {"parts and their sum", User(), "HK_MK_FS2", Score(maths1, "40", "45.5", "85.5"), nullptr},
+        {"-3", User(), "HK_MK_FS1", Score(maths2, "", "", "-3"), "输入错误"},
+        {"8a", User(), "HK_MK_FS1", Score(maths2, "8a", "", "8"), "输入错误"},
+        {"a total that is not the sum", User(), "HK_MK_FS1", Score(maths2, "40", "45.5", "85"), "不一致"},
+        {"100.5", User(), "HK_MK_FS1", Score(maths2, "", "", "100.5"), "总分不能大于100"},
+        {"a candidate of another subject", User(), "HK_MK_FS1", Score(Number(kGrade2, 3), "", "", "80"), "没有报考"},
+        {"a school that is not exempt", Session(QLatin1String(demo::kBureauAdmin)), "HK_MK_FS1",
+         Score(Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 3, 6) = '470123' AND KSCS_030 = 3"), "", "", "80"), "不是免考学校"},
+        {"an absent candidate with a score", User(), "HK_MK_FS1", Score(Number(kGrade2, 27), "", "", "80", "041"), "缺考"},
+    };
+    Db().Exec("DELETE FROM HK_MK_FS1 WHERE KH = ?", {Number(kGrade2, 27)});
+    for (const auto& c : inserts) {
+        SCOPED_TRACE(c.Name);
+        const TRowOutcome out = SendRow(c.Caller, c.Table, ukInsert, c.Row);
+        EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
+        if (c.Refused)
+            EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+    }
+    // Canonical totals, the server's term and stamps.
+    EXPECT_EQ(Text("SELECT ZF || '|' || XN || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {maths1}),
+              QStringLiteral("85|%1|%2").arg(U(demo::kSchoolYear), User().FullName));
+    EXPECT_EQ(Text("SELECT ZF FROM HK_MK_FS2 WHERE KH = ? AND XKM = '030'", {maths1}), "85.5");
+
+    // The second entry of 英语 is the administrator's: his user may not change it, he may.
+    const TRowOutcome other = Change(User(), "HK_MK_FS2", english, "041", {{"CJ_KG", "30"}, {"ZF", "-1"}});
+    EXPECT_FALSE(other.Applied);
+    EXPECT_TRUE(other.Message.contains(U("只有学校管理员或录入该成绩的用户(") + Admin().FullName + ")")) << other.Message.toStdString();
+    const QString zg = Text("SELECT CJ_ZG FROM HK_MK_FS2 WHERE KH = ? AND XKM = '041'", {english});
+    const TRowOutcome own = Change(Admin(), "HK_MK_FS2", english, "041",
+                                   {{"CJ_KG", "30"}, {"ZF", CanonicalScoreOf(30 + zg.toDouble())}});
+    EXPECT_TRUE(own.Applied) << own.Message.toStdString();
+    EXPECT_EQ(Text("SELECT XGR FROM HK_MK_FS2 WHERE KH = ? AND XKM = '041'", {english}), Admin().FullName);
+    // An absent candidate's row stays as it is.
+    const TRowOutcome held = Change(Admin(), "HK_MK_FS2", absent, "041", {{"ZF", "60"}, {"CJ_KG", ""}, {"CJ_ZG", ""}});
+    EXPECT_FALSE(held.Applied);
+    EXPECT_TRUE(held.Message.contains(U("缺考"))) << held.Message.toStdString();
+    EXPECT_FALSE(SendRow(Admin(), "HK_MK_FS2", ukDelete, {{"KH", absent}, {"XKM", "041"}, {"ZXZHLB", "*"}}).Applied);
+}
+
+TEST_F(ExamExemptTest, GradingLettersTheProofreadTotalsWithTheStoredBands)
+{
+    const QStringList numbers{Number(kGrade3, 1), Number(kGrade3, 2), Number(kGrade3, 3), Number(kGrade3, 4), Number(kGrade3, 5)};
+    const QStringList totals{"84.5", "85", "59.9", "-1", "70"};
+    for (int i = 0; i < numbers.size(); ++i)
+        Db().Exec("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, ISJD) VALUES (?, '030', '*', ?, ?)", {numbers[i], totals[i], i < 4 ? "1" : ""});
+    const QString proc = QStringLiteral("open_hk_mkcjhd");
+    const QVariantList grade{1, "030", "*", kExempt, -1};
+    EXPECT_TRUE(Refusal(Admin(), proc, grade).contains(U("分数线不正确"))); // no bands yet
+
+    SetBands(85, 70, 60);
+    const int logged = Count("SELECT COUNT(*) FROM SYS_XGRZ");
+    Open(Admin(), proc, grade);
+    // The last total is not proofread: no letter.
+    EXPECT_EQ(Letters(numbers), (QStringList{"B:1", "A:1", "E:1", ":3", ":3"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SYS_XGRZ") - logged, 3 * 2);
+    Open(Admin(), proc, grade); // graded again: nothing changes, nothing logged
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SYS_XGRZ") - logged, 3 * 2);
+
+    SetBands(85, 85, 60);
+    Open(Admin(), proc, grade);
+    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"C:1", "A:1", "E:1"}));
+    SetBands(85, 70, 0);
+    Open(Admin(), proc, grade);
+    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"B:1", "A:1", "C:1"}));
+
+    // Forged bands grade nobody.
+    Db().Exec("UPDATE HK_MK_DDFSD SET ZDF = 75 WHERE XKM = '030' AND DDM = 'C'");
+    EXPECT_TRUE(Refusal(Admin(), proc, grade).contains(U("分数线不正确")));
+    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"B:1", "A:1", "C:1"}));
+    const TRowOutcome fifth = SendRow(Admin(), "HK_MK_DDFSD", ukInsert,
+                                      {{"HKXXDM", "470124"}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"DDM", "D"}, {"ZGF", "10"}, {"ZDF", "0"}});
+    EXPECT_FALSE(fifth.Applied);
+    const TRowOutcome otherSchool = SendRow(Admin(), "HK_MK_DDFSD", ukInsert,
+                                            {{"HKXXDM", "470123"}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"DDM", "A"}, {"ZGF", "100"}, {"ZDF", "85"}});
+    EXPECT_FALSE(otherSchool.Applied);
+}
+
+TEST_F(ExamExemptTest, TheDemoSubjectIsGradedAndItsDistributionAndResultsRead)
+{
+    const QString proc = QStringLiteral("open_hk_mkcjhd");
+    EXPECT_EQ(Open(User(), proc, {2, "020", "*", kExempt, -1}).Count(), 4);
+    const Answer results = Open(User(), proc, {4, "020", "*", kExempt, -1});
+    ASSERT_EQ(results.Count(), 40);
+    QSet<QString> letters;
+    for (int i = 0; i < results.Count(); ++i) {
+        const double zf = results.Value(i, "ZF").toDouble();
+        const QString dd = results.Value(i, "DD").toString();
+        letters.insert(dd);
+        EXPECT_EQ(dd, BandLetter({85, 70, 60}, CanonicalScoreOf(zf))) << zf;
+    }
+    EXPECT_GE(letters.size(), 3);
+    double cumulative = -1;
+    for (int n : {100, 85, 0}) {
+        const Answer d = Open(User(), proc, {3, "020", "*", kExempt, n});
+        ASSERT_EQ(d.Count(), 1);
+        EXPECT_GE(d.Value(0, "LJBL").toDouble(), cumulative);
+        cumulative = d.Value(0, "LJBL").toDouble();
+    }
+    EXPECT_DOUBLE_EQ(cumulative, 100.0);
+    // The proofreading reads both entries side by side; the three scores apart show.
+    const Answer compared = Open(Admin(), QStringLiteral("open_hk_mkfsjd"), {1, "041", "*", kExempt});
+    EXPECT_EQ(compared.Count(), 40);
+    int apart = 0;
+    for (int i = 0; i < compared.Count(); ++i)
+        apart += compared.Value(i, "zf1").toString() != compared.Value(i, "zf2").toString();
+    EXPECT_EQ(apart, 3);
+}
+
+} // namespace
+
+} // namespace exam_exempt_tests
