@@ -13,6 +13,11 @@
 #include "exam/HKSjYdMFrm.h"
 #include "exam/HKSjYdXMFrm.h"
 #include "exam/HKXSDRMFrm.h"
+#include "exam/MkCheckMFrm.h"
+#include "exam/MkCjDrMFrm.h"
+#include "exam/MkDfBaseMFrm.h"
+#include "exam/MkHdMFrm.h"
+#include "exam/MkSelectFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
 
@@ -36,4 +41,10 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKCjTqManForm, TManBaseNormalForm>();
     registry.registerPage<THKDjQkManForm, TManBase3Form>();
     registry.registerPage<THKDYManForm, TManBase3Form>();
+    registry.registerPage<TMkSelectForm, TLinkSelectForm>();
+    registry.registerPage<TMkDf1ManForm, TManBase3Form>();
+    registry.registerPage<TMkDf2ManForm, TManBase3Form>();
+    registry.registerPage<TMkCheckManForm, TManBase3Form>();
+    registry.registerPage<TMkCjDrManForm, TManBase3Form>();
+    registry.registerPage<TMkHdManForm, TManBase3Form>();
 }

@@ -432,7 +432,7 @@ QString ValueText(const RowValues& v, const char* column) { return Trimmed(v.val
 
 // A score row of either entry table: an exempt school's candidate of the subject, checked scores
 // stored canonical, the term and the proofreading stamps the server's; a school user changes
-// only his own scores, and an absent candidate's row is written once, as absent.
+// only his own scores, and an absent candidate's row holds nothing but his absence.
 void CheckScoreRow(Store& db, const SessionContext& session, const ChangeRow& row)
 {
     const bool insert = row.Kind == ukInsert;
@@ -450,7 +450,8 @@ void CheckScoreRow(Store& db, const SessionContext& session, const ChangeRow& ro
     }
     const bool absent = IsAbsent(db, kh, xkm, category);
     if (!insert) {
-        if (absent)
+        // An absent candidate's row stays: it may be proofread, never changed or removed.
+        if (absent && row.Kind == ukDelete)
             throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
         const QString by = ValueText(row.OldValues, "LRR");
         if (protocol::IsSchoolUser(session.UserKind) && by != session.FullName)

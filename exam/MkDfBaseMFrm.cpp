@@ -1,0 +1,533 @@
+#include "exam/MkDfBaseMFrm.h"
+
+#include "core/CcRegIni.h"
+#include "core/DataUtils.h"
+#include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+#include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
+#include "exam/MkScores.h"
+#include "protocol/ExamExempt.h"
+#include "protocol/UserKind.h"
+#include "shell/PageDesc.h"
+
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+using teqa::ffHidden;
+namespace df = protocol::open_hk_mkdf;
+
+const teqa::PageDesc kEntry = {
+    .DataSet = "cdsMkDf",
+    .Fields = {{"KH", "考号", ftString, 12},
+               {"XM", "姓名", ftString, 30},
+               {"CJ_KG", "客观成绩", ftString, 4},
+               {"CJ_ZG", "主观成绩", ftString, 4},
+               {"ZF", "总分", ftString, 5},
+               {"Hold", "", ftString, 1, ffHidden},
+               {"lrr", "录入人", ftString, 30},
+               {"lrrq", "录入日期", ftDateTime, 0},
+               {"xgr", "修改人", ftString, 30},
+               {"xgrq", "修改日期", ftDateTime, 0}},
+    .Columns = {{"KH", "考号", 14 * 8}, {"XM", "姓名", 10 * 8}, {"CJ_KG", "客观成绩", 8 * 8}, {"CJ_ZG", "主观成绩", 8 * 8}, {"ZF", "总分", 6 * 8}},
+};
+
+constexpr const char* kEnterKey = "KZEnter";
+
+TColumnEh* ColumnOf(TDBGridEh* grid, const char* field)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Column(i)->FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return grid->Column(i);
+    return nullptr;
+}
+
+int ColumnIndex(TDBGridEh* grid, const char* field)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Column(i)->FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TCcRegIni EnterIni()
+{
+    TCcRegIni ini;
+    ini.FileName = ClientIniFile(SysInfo.AppId);
+    ini.Section = ClientRegistryKey(SysInfo.AppId);
+    ini.RegItems().AddString(QLatin1String(kEnterKey), QStringLiteral("1"));
+    return ini;
+}
+
+QLineEdit* DigitsEdit(QWidget* parent, const char* name, int width)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
+    e->setFixedWidth(width);
+    return e;
+}
+
+} // namespace
+
+TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const char* ATableName)
+    : THKStepForm(AControlForm, AIndex, ASheet, &kEntry, kMkSchoolLevels, false), cdsMkDf(*DescribedData())
+{
+    m_entryTable = QLatin1String(ATableName);
+    TableName = m_entryTable;
+    DataLevels = nlSchool;
+    auto* layout = new QVBoxLayout(pnlData);
+    auto* subject = new QHBoxLayout;
+    subject->addWidget(new QLabel(QStringLiteral("考试科目："), pnlData));
+    lblKskm = new QLabel(pnlData);
+    lblKskm->setObjectName(QStringLiteral("lblKskm"));
+    subject->addWidget(lblKskm, 1);
+    layout->addLayout(subject);
+
+    auto* modes = new QGridLayout;
+    radbQSKH = new QRadioButton(QStringLiteral("输入考号和考生数，提取其后一定数量的考生"), pnlData);
+    radbKH = new QRadioButton(QStringLiteral("输入考号,提取其所在试场所有考生"), pnlData);
+    radbSC = new QRadioButton(QStringLiteral("输入考场号，提取该试场所有考生"), pnlData);
+    cedtQSKH = DigitsEdit(pnlData, "cedtQSKH", 120);
+    cedtKSS = DigitsEdit(pnlData, "cedtKSS", 50);
+    cedtKSS->setText(QStringLiteral("30"));
+    cedtKH = DigitsEdit(pnlData, "cedtKH", 120);
+    cedtSC = DigitsEdit(pnlData, "cedtSC", 80);
+    modes->addWidget(radbQSKH, 0, 0);
+    modes->addWidget(new QLabel(QStringLiteral("起始考号"), pnlData), 0, 1);
+    modes->addWidget(cedtQSKH, 0, 2);
+    modes->addWidget(new QLabel(QStringLiteral("考生数"), pnlData), 0, 3);
+    modes->addWidget(cedtKSS, 0, 4);
+    modes->addWidget(radbKH, 1, 0);
+    modes->addWidget(new QLabel(QStringLiteral("考号"), pnlData), 1, 1);
+    modes->addWidget(cedtKH, 1, 2);
+    modes->addWidget(radbSC, 2, 0);
+    modes->addWidget(new QLabel(QStringLiteral("试场号"), pnlData), 2, 1);
+    modes->addWidget(cedtSC, 2, 2);
+    modes->setColumnStretch(5, 1);
+    layout->addLayout(modes);
+    radbQSKH->setChecked(true);
+
+    auto* options = new QHBoxLayout;
+    auto* scoreBox = new QGroupBox(QStringLiteral("登分方式"), pnlData);
+    auto* scoreRow = new QHBoxLayout(scoreBox);
+    rabZF = new QRadioButton(QStringLiteral("仅登总分"), scoreBox);
+    rabDTF = new QRadioButton(QStringLiteral("登主客观分"), scoreBox);
+    rabDTF->setChecked(true);
+    scoreRow->addWidget(rabZF);
+    scoreRow->addWidget(rabDTF);
+    auto* enterBox = new QGroupBox(QStringLiteral("回车键控制"), pnlData);
+    auto* enterRow = new QHBoxLayout(enterBox);
+    rabROW = new QRadioButton(QStringLiteral("下一行"), enterBox);
+    rabGRID = new QRadioButton(QStringLiteral("下一格"), enterBox);
+    enterRow->addWidget(rabROW);
+    enterRow->addWidget(rabGRID);
+    options->addWidget(scoreBox);
+    options->addWidget(enterBox);
+    options->addStretch(1);
+    layout->addLayout(options);
+    for (auto [button, name] : {std::pair{radbQSKH, "radbQSKH"}, {radbKH, "radbKH"}, {radbSC, "radbSC"}, {rabZF, "rabZF"},
+                                {rabDTF, "rabDTF"}, {rabROW, "rabROW"}, {rabGRID, "rabGRID"}})
+        button->setObjectName(QLatin1String(name));
+
+    for (QRadioButton* r : {radbQSKH, radbKH, radbSC})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                ExtractionModeChanged();
+        });
+    connect(rabZF, &QRadioButton::toggled, this, [this] { UiSeams::Guard([this] { ScoreModeChanged(); }); });
+    connect(rabROW, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { EnterModeChanged(true); }); });
+    connect(rabGRID, &QRadioButton::clicked, this, [this] { UiSeams::Guard([this] { EnterModeChanged(false); }); });
+    for (QLineEdit* e : {cedtQSKH, cedtKSS, cedtKH, cedtSC})
+        connect(e, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+
+    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel});
+    actClose->setVisible(false);
+    EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
+    const auto filled = [this] { return teqa::hasRows(cdsMkDf); };
+    EnableWhen(actSave, [this, filled] { return filled() && IsModified(); });
+    ActTQ = AddPageAction(QStringLiteral("提取"), QString(), [this] { ActTQExecute(); }, [this] {
+        if (CurNode.Level != 1 || !cdsMkDf.Active())
+            return false;
+        for (QLineEdit* e : ModeEdits())
+            if (e->text().trimmed().isEmpty())
+                return false;
+        return true;
+    });
+    actDeleteAll = AddPageAction(QStringLiteral("全部清空"), QString(), [this] { actDeleteAllExecute(); },
+                                 [this, filled] { return filled() && !IsModified(); });
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] { actReturnExecute(); });
+    for (QAction* a : {ActTQ, actDeleteAll, actReturn})
+        AddButton(a);
+    dbgResult->installEventFilter(this);
+    dbgResult->viewport()->installEventFilter(this);
+    ExtractionModeChanged();
+}
+
+QList<QLineEdit*> TMkDfBaseManForm::ModeEdits() const
+{
+    if (radbKH->isChecked())
+        return {cedtKH};
+    if (radbSC->isChecked())
+        return {cedtSC};
+    return {cedtQSKH, cedtKSS};
+}
+
+bool TMkDfBaseManForm::TotalOnly() const { return rabZF->isChecked(); }
+bool TMkDfBaseManForm::EnterToNextRow() const { return rabROW->isChecked(); }
+
+QString TMkDfBaseManForm::ReadEnterMode()
+{
+    TCcRegIni ini = EnterIni();
+    ini.LoadItems();
+    return ini.Item(QLatin1String(kEnterKey)).GetStringValue();
+}
+
+void TMkDfBaseManForm::WriteEnterMode(const QString& AMode)
+{
+    TCcRegIni ini = EnterIni();
+    ini.LoadItems();
+    ini.Item(QLatin1String(kEnterKey)).SetStringValue(AMode);
+    ini.SaveItems();
+}
+
+void TMkDfBaseManForm::AfterOpen()
+{
+    THKStepForm::AfterOpen();
+    TableName = m_entryTable;
+}
+
+void TMkDfBaseManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    TableName = m_entryTable;
+    THKStepForm::PageActivated(AParam, APrevPage);
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    if (AParam)
+        MKData = *static_cast<const TMKData*>(static_cast<const THKBMData*>(AParam));
+    SubjectCode = MKData.SubjectCode;
+    SubjectCategory = MKData.SubjectCategory;
+    SubjectName = MKData.SubjectName;
+    MaxTotal = 100;
+    lblKskm->setText(SubjectName);
+    (ReadEnterMode() == QLatin1String("1") ? rabROW : rabGRID)->setChecked(true);
+    SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
+    UpdatePanelState();
+    UpdateActions();
+}
+
+void TMkDfBaseManForm::CloseStepData()
+{
+    cdsMkDf.Close();
+    cdsHkKs.Close();
+    cdsStored.Close();
+}
+
+void TMkDfBaseManForm::LoadNode()
+{
+    // A school chosen: the grid anew and empty, waiting for an extraction.
+    UnhookDataSet(&cdsMkDf);
+    cdsMkDf.Close();
+    cdsMkDf.FieldDefs().Clear();
+    for (const teqa::FieldDesc& f : kEntry.Fields)
+        cdsMkDf.FieldDefs().Add(QLatin1String(f.Name), f.Type, f.Width);
+    cdsMkDf.CreateDataSet();
+    teqa::applyFieldDesc(kEntry, cdsMkDf);
+    RehookDataSet(&cdsMkDf, false);
+    SetDataSource(EditSource);
+    dbgResult->ColumnsChanged();
+    ScoreModeChanged();
+}
+
+void TMkDfBaseManForm::UpdatePanelState()
+{
+    const bool editable = CurNode.Level == 1 && cdsMkDf.Active();
+    SetContainerReadOnly(pnlMain, !editable, BtnFaceColor());
+    ExtractionModeChanged();
+    SetGridEnabled(dbgResult, teqa::hasRows(cdsMkDf));
+}
+
+void TMkDfBaseManForm::ExtractionModeChanged()
+{
+    const QList<QLineEdit*> shown = ModeEdits();
+    for (QLineEdit* e : {cedtQSKH, cedtKSS, cedtKH, cedtSC})
+        e->setEnabled(shown.contains(e));
+    UpdateActions();
+}
+
+void TMkDfBaseManForm::ScoreModeChanged()
+{
+    const bool total = TotalOnly();
+    for (const char* part : {"CJ_KG", "CJ_ZG"})
+        if (TColumnEh* c = ColumnOf(dbgResult, part))
+            c->Visible = !total;
+    if (TColumnEh* zf = ColumnOf(dbgResult, "ZF")) {
+        zf->ReadOnly = !total;
+        zf->Color = total ? QColor(Qt::white) : BtnFaceColor();
+    }
+    for (const char* name : {"KH", "XM"})
+        if (TColumnEh* c = ColumnOf(dbgResult, name)) {
+            c->ReadOnly = true;
+            c->Color = BtnFaceColor();
+        }
+    dbgResult->ColumnsChanged();
+    SetGridEnabled(dbgResult, teqa::hasRows(cdsMkDf));
+}
+
+void TMkDfBaseManForm::EnterModeChanged(bool AToRow)
+{
+    WriteEnterMode(AToRow ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber)
+{
+    return teqa::openWhole(df::Proc, {AOp, SubjectCode, SubjectCategory, ANumber, cedtKSS->text().trimmed().toInt(), cedtSC->text().trimmed(),
+                                      CurNode.Level1Code, TableName});
+}
+
+void TMkDfBaseManForm::ActTQExecute()
+{
+    cdsMkDf.EmptyDataSet();
+    for (QLineEdit* e : ModeEdits()) {
+        const QString text = e->text().trimmed();
+        if (e == cedtQSKH || e == cedtKH)
+            Check(text.size() != 12, QStringLiteral("考号长度不为12位，重新输入"), e);
+        bool digits = !text.isEmpty();
+        for (QChar c : text)
+            digits = digits && c.isDigit();
+        Check(!digits, QStringLiteral("必须全部为数字"), e);
+    }
+    if (radbQSKH->isChecked()) {
+        cdsHkKs.SetData(OpenEntry(df::WindowRows, cedtQSKH->text().trimmed()));
+        cdsStored.SetData(OpenEntry(df::WindowStored, cedtQSKH->text().trimmed()));
+    } else if (radbKH->isChecked()) {
+        cdsHkKs.SetData(OpenEntry(df::RoomOfRows, cedtKH->text().trimmed()));
+        cdsStored.SetData(OpenEntry(df::RoomOfStored, cedtKH->text().trimmed()));
+    } else {
+        cdsHkKs.SetData(OpenEntry(df::RoomRows, QString()));
+        cdsStored.SetData(OpenEntry(df::RoomStored, QString()));
+    }
+    // The extracted rows are no changes.
+    UnhookDataSet(&cdsMkDf);
+    for (cdsHkKs.First(); !cdsHkKs.Eof(); cdsHkKs.Next()) {
+        cdsMkDf.Append();
+        for (const teqa::FieldDesc& f : kEntry.Fields)
+            if (TField* from = cdsHkKs.FindField(QLatin1String(f.Name)))
+                cdsMkDf.FieldByName(QLatin1String(f.Name))->SetValue(from->Value());
+        cdsMkDf.Post();
+    }
+    RehookDataSet(&cdsMkDf, true);
+    cdsMkDf.First();
+    ScoreModeChanged();
+    UpdatePanelState();
+    UpdateActions();
+}
+
+void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
+{
+    const auto text = [&](const char* f) { return FieldText(DataSet, f).trimmed(); };
+    for (const char* f : {"ZF", "CJ_KG", "CJ_ZG"})
+        if (!MkScoreTextValid(text(f)))
+            throw AppError(QString::fromUtf8(kMkWrongScore));
+    const QString kg = text("CJ_KG"), zg = text("CJ_ZG");
+    const double sum = MkScoreValue(kg) * !MkIsMark(kg) + MkScoreValue(zg) * !MkIsMark(zg);
+    const bool parts = !kg.isEmpty() || !zg.isEmpty();
+    if (!TotalOnly()) {
+        if (!parts)
+            return;
+        for (const QString& p : {kg, zg}) {
+            if (MkIsMark(p)) {
+                DataSet.FieldByName(QStringLiteral("ZF"))->SetAsString(p);
+                return;
+            }
+        }
+        DataSet.FieldByName(QStringLiteral("ZF"))->SetAsString(MkNumberText(sum));
+    }
+    const QString zf = text("ZF");
+    if (parts && !MkIsMark(zf) && MkScoreValue(zf) != sum)
+        throw AppError(QStringLiteral("总分成绩与主客观成绩不一致，总分成绩为%1,客观成绩为%2,主观成绩为%3！请选择‘登主客观分’查看")
+                           .arg(MkNumberText(MkScoreValue(zf)), MkNumberText(MkScoreValue(kg)), MkNumberText(MkScoreValue(zg))));
+    if (!MkIsMark(zf) && MkScoreValue(zf) > MaxTotal)
+        throw AppError(QStringLiteral("总分不能大于%1").arg(MaxTotal));
+}
+
+void TMkDfBaseManForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    THKStepForm::DataSetBeforePost(DataSet);
+    if (FieldText(DataSet, "Hold") == QLatin1String("1")) {
+        DataSet.Cancel();
+        throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
+    }
+    const QString by = FieldText(DataSet, "lrr");
+    if (by != SysInfo.UserName && protocol::IsSchoolUser(SysInfo.UserType)) {
+        DataSet.Cancel();
+        throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));
+    }
+    CheckRow(DataSet);
+}
+
+void TMkDfBaseManForm::SaveData()
+{
+    if (cdsMkDf.State() == dsEdit || cdsMkDf.State() == dsInsert)
+        cdsMkDf.Post();
+    // Every total filled, numbers in their canonical form.
+    for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
+        const QString zf = FieldText(cdsMkDf, "ZF").trimmed();
+        if (MkIsMark(zf))
+            continue;
+        if (zf.isEmpty())
+            throw AppError(QStringLiteral("分数不能为空！必须全部录入完。"));
+        if (MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
+            cdsMkDf.Edit();
+            cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(MkCanonical(zf));
+            cdsMkDf.Post();
+        }
+    }
+    // Only the rows whose scores differ from the stored ones go to the server.
+    const QStringList scores{QStringLiteral("CJ_KG"), QStringLiteral("CJ_ZG"), QStringLiteral("ZF")};
+    for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
+        const QString kh = FieldText(cdsMkDf, "KH").trimmed();
+        if (cdsStored.Locate(QStringLiteral("kh;xkm;zxzhlb"), QVariantList{kh, SubjectCode, SubjectCategory}, {})) {
+            bool same = true;
+            for (const QString& f : scores)
+                same = same && FieldText(cdsStored, f.toUtf8().constData()) == FieldText(cdsMkDf, f.toUtf8().constData());
+            if (same)
+                continue;
+            cdsStored.Edit();
+            for (const QString& f : scores)
+                cdsStored.FieldByName(f)->SetAsString(FieldText(cdsMkDf, f.toUtf8().constData()));
+            cdsStored.FieldByName(QStringLiteral("xgr"))->SetAsString(SysInfo.UserName);
+            cdsStored.FieldByName(QStringLiteral("xgrq"))->SetValue(QDateTime::currentDateTime());
+            cdsStored.Post();
+        } else if (!kh.isEmpty()) {
+            cdsStored.Append();
+            cdsStored.FieldByName(QStringLiteral("kh"))->SetAsString(kh);
+            cdsStored.FieldByName(QStringLiteral("xkm"))->SetAsString(SubjectCode);
+            cdsStored.FieldByName(QStringLiteral("zxzhlb"))->SetAsString(SubjectCategory);
+            for (const QString& f : scores)
+                cdsStored.FieldByName(f)->SetAsString(FieldText(cdsMkDf, f.toUtf8().constData()));
+            cdsStored.FieldByName(QStringLiteral("XN"))->SetAsString(SysInfo.XN);
+            cdsStored.FieldByName(QStringLiteral("XQ"))->SetAsString(SysInfo.XQ);
+            cdsStored.FieldByName(QStringLiteral("lrr"))->SetAsString(SysInfo.UserName);
+            cdsStored.FieldByName(QStringLiteral("lrrq"))->SetValue(QDateTime::currentDateTime());
+            cdsStored.Post();
+        }
+    }
+    RemoteServerDataModule->SaveClientData(TableName, cdsStored, SysInfo.AppId, true, QString());
+    cdsMkDf.MergeChangeLog();
+    cdsMkDf.First();
+    UpdateActions();
+}
+
+void TMkDfBaseManForm::actDeleteAllExecute()
+{
+    // Only on the page: the cleared totals are typed again before the next save.
+    for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
+        if (MkIsMark(FieldText(cdsMkDf, "ZF").trimmed()))
+            continue;
+        cdsMkDf.Edit();
+        cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(QString());
+        cdsMkDf.Post();
+    }
+    cdsMkDf.MergeChangeLog();
+    cdsMkDf.First();
+    UpdateActions();
+}
+
+void TMkDfBaseManForm::actReturnExecute()
+{
+    if (!AskSave())
+        return;
+    rabDTF->setChecked(true);
+    radbQSKH->setChecked(true);
+    for (QLineEdit* e : {cedtQSKH, cedtKH, cedtSC})
+        e->clear();
+    cedtKSS->setText(QStringLiteral("30"));
+    ReturnToSelector();
+}
+
+void TMkDfBaseManForm::NextOpenRow()
+{
+    if (!cdsMkDf.Eof())
+        cdsMkDf.Next();
+    while (!cdsMkDf.Eof() && FieldText(cdsMkDf, "Hold") == QLatin1String("1"))
+        cdsMkDf.Next();
+    dbgResult->SetSelectedIndex(ColumnIndex(dbgResult, "ZF"));
+}
+
+bool TMkDfBaseManForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dbgResult && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && cdsMkDf.Active()) {
+            UiSeams::Guard([this] {
+                if (EnterToNextRow()) {
+                    if (TotalOnly())
+                        NextOpenRow();
+                    else if (!cdsMkDf.Eof())
+                        cdsMkDf.Next();
+                    return;
+                }
+                // Enter as Tab: the next shown, editable cell, then the next row's first.
+                const int current = dbgResult->SelectedIndex();
+                for (int i = current + 1; i < dbgResult->ColumnCount(); ++i) {
+                    TColumnEh* c = dbgResult->Column(i);
+                    if (c->Visible && !c->ReadOnly) {
+                        dbgResult->SetSelectedIndex(i);
+                        return;
+                    }
+                }
+                cdsMkDf.Next();
+                for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+                    if (dbgResult->Column(i)->Visible && !dbgResult->Column(i)->ReadOnly) {
+                        dbgResult->SetSelectedIndex(i);
+                        break;
+                    }
+            });
+            return true;
+        }
+    }
+    // Total-only entry: "-1" and "-2" are whole once typed and move on by themselves; longer
+    // totals move on with Enter.
+    if (event->type() == QEvent::KeyRelease && TotalOnly() && cdsMkDf.Active()) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (editor && dbgResult->isAncestorOf(editor) && dbgResult->SelectedIndex() == ColumnIndex(dbgResult, "ZF")
+            && MkIsMark(editor->text().left(255))) {
+            const QString typed = editor->text();
+            UiSeams::Guard([this, typed] {
+                dbgResult->setFocus();
+                if (cdsMkDf.State() != dsEdit)
+                    cdsMkDf.Edit();
+                cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(typed);
+                NextOpenRow();
+            });
+        }
+    }
+    return THKStepForm::eventFilter(watched, event);
+}
+
+TMkDf1ManForm::TMkDf1ManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TMkDfBaseManForm(AControlForm, AIndex, ASheet, protocol::open_hk_mkdf::kFirstEntry)
+{
+}
+
+TMkDf2ManForm::TMkDf2ManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TMkDfBaseManForm(AControlForm, AIndex, ASheet, protocol::open_hk_mkdf::kSecondEntry)
+{
+}

@@ -1,0 +1,41 @@
+#include "exam/MkScores.h"
+
+#include "platform/dataset/AppError.h"
+
+bool MkIsMark(const QString& AText) { return AText == QLatin1String("-1") || AText == QLatin1String("-2"); }
+
+bool MkScoreTextValid(const QString& AText)
+{
+    if (AText.isEmpty())
+        return true;
+    if (AText.startsWith(QLatin1Char('-')))
+        return MkIsMark(AText);
+    for (QChar c : AText)
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+double MkScoreValue(const QString& AText)
+{
+    bool ok = false;
+    const double v = AText.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString MkNumberText(double AValue) { return QString::number(AValue, 'g', 15); }
+
+QString MkCanonical(const QString& AText)
+{
+    if (AText.isEmpty() || MkIsMark(AText))
+        return AText;
+    return MkNumberText(MkScoreValue(AText));
+}
+
+void CheckFinalScore(const QString& AText)
+{
+    if (!MkScoreTextValid(AText))
+        throw AppError(QString::fromUtf8(kMkWrongScore));
+    if (!MkIsMark(AText) && MkScoreValue(AText) > 100)
+        throw AppError(QStringLiteral("分数不能大于最大分，请重新输入"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// TMkSelectForm ("免考成绩处理"): the steps of an exempt school's own scores. The two entries
+// first ask for the subject (SelectXk) and go only on OK; every link hands its step the TMKData
+// with its caption. The steps after the entries take their subject from the index tree.
+#include "exam/HKUnit.h"
+#include "shell/LinkSelectFrm.h"
+
+#include <array>
+
+// The context of the exempt school's steps: the step's caption (THKBMData) and the subject the
+// subject dialog chose.
+struct TMKData : THKBMData {
+    QString SubjectName;
+    QString SubjectCode;     // XKM
+    QString SubjectCategory; // ZXZHLB
+};
+
+// The index levels of the steps: the exempt schools (233), then their grade-subject nodes.
+inline constexpr std::array<int, 5> kMkSchoolLevels{108, 233, 0, 0, 0};
+inline constexpr std::array<int, 5> kMkSubjectLevels{108, 233, 359, 0, 0};
+
+class TMkSelectForm : public TLinkSelectForm {
+    Q_OBJECT
+public:
+    TMkSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    TMKData MKData;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,32 @@
+#include "exam/MkStepFrm.h"
+
+#include <QAction>
+
+TMkStepForm::TMkStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
+    : THKStepForm(AControlForm, AIndex, ASheet, ADesc, kMkSubjectLevels, false)
+{
+    DataLevels = nlClass; // the grade-subject nodes
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
+        if (!AsksOnReturn() || AskSave())
+            ReturnToSelector();
+    });
+    actClose->setVisible(false);
+}
+
+void TMkStepForm::PageActivated(const void* AParam, int APrevPage)
+{
+    THKStepForm::PageActivated(AParam, APrevPage);
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    if (AParam)
+        MKData = *static_cast<const TMKData*>(static_cast<const THKBMData*>(AParam));
+    SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
+}
+
+void TMkStepForm::LoadNode()
+{
+    TakeGradeSubject(CurNode.Level2Code);
+    SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption + QStringLiteral("(") + TextAfterDash(CurNode.Level2Name)
+                    + QStringLiteral(")"));
+    LoadSubject();
+}

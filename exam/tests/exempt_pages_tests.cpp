@@ -1,0 +1,339 @@
+// The exempt school's own scores (function 970000) against the demo county, as its users meet
+// them: the subject dialog before an entry, the extraction and row checks of an entry and what
+// its save sends, the proofreading's final scores written to both entries, the import of a
+// workbook (.xlsx and .xls) and the grading's cut-offs.
+#include "exam/tests/exam_fixture.h"
+
+#include "core/DataUtils.h"
+#include "exam/MkCheckMFrm.h"
+#include "exam/MkCjDrMFrm.h"
+#include "exam/MkDfBaseMFrm.h"
+#include "exam/MkHdMFrm.h"
+#include "exam/MkSelectFrm.h"
+#include "exam/SelectXKDlgFrm.h"
+#include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace exempt_pages_tests {
+
+using namespace examtest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const QString kEnglish = QStringLiteral("32041"); // 高二英语
+const QString kChinese = QStringLiteral("33020"); // 高三语文, graded
+const QString kMaths = QStringLiteral("33030");   // 高三数学, nothing entered
+
+class ExemptPages : public ExamPages {
+protected:
+    void SetUp() override
+    {
+        ExamPages::SetUp();
+        SignIn(server::demo::kSchool7User);
+    }
+    void Open()
+    {
+        OpenFunction({QStringLiteral("TMkSelectForm"), QStringLiteral("TMkDf1ManForm"), QStringLiteral("TMkDf2ManForm"),
+                      QStringLiteral("TMkCheckManForm"), QStringLiteral("TMkCjDrManForm"), QStringLiteral("TMkHdManForm")},
+                     QStringLiteral("免考学校成绩登记"), 970000);
+    }
+    // An entry step entered through the subject dialog, the subject of that key chosen.
+    template <class T>
+    T* Entry(const char* link, int page, const QString& key = QStringLiteral("041*"))
+    {
+        Open();
+        drive = [key](QDialog& d) {
+            auto* box = d.findChild<QComboBox*>(QStringLiteral("cobXK"));
+            box->setCurrentIndex(box->findData(key));
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(Page<TMkSelectForm>(0)->Link(link), Qt::LeftButton);
+        drive = nullptr;
+        return Page<T>(page);
+    }
+    template <class T>
+    T* Step(const char* link, int page)
+    {
+        Open();
+        QTest::mouseClick(Page<TMkSelectForm>(0)->Link(link), Qt::LeftButton);
+        return Page<T>(page);
+    }
+    static TNaviNode Subject(const QString& code)
+    {
+        TNaviNode n = Grade(code, kExempt, kExemptName);
+        n.Level2Name = code;
+        return n;
+    }
+    QString Stored(const QString& sql, const QVariantList& binds = {}) { return gateway->Db().Scalar(sql, binds).toString(); }
+    static QString Number(const char* prefix, int serial)
+    {
+        return QLatin1String(prefix) + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
+    }
+    void Edit(TClientDataSet& ds, const char* field, const QString& text)
+    {
+        if (ds.State() != dsEdit)
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetAsString(text);
+    }
+};
+
+TEST(SubjectKeys, TheFourthCharacterIsTheCategory)
+{
+    const struct {
+        const char *Key, *Code, *Category;
+    } cases[] = {{"041*", "041", "*"}, {"9991", "999", "1"}, {"9992", "999", "2"}, {"041", "041", ""}};
+    for (const auto& c : cases) {
+        const TXkChoice x = SplitSubjectKey(QStringLiteral("科目"), QLatin1String(c.Key));
+        EXPECT_EQ(x.SubjectCode, QLatin1String(c.Code)) << c.Key;
+        EXPECT_EQ(x.SubjectCategory, QLatin1String(c.Category)) << c.Key;
+    }
+}
+
+TEST_F(ExemptPages, AnEntryGoesOnlyWhenASubjectIsChosen)
+{
+    Open();
+    QTest::mouseClick(Page<TMkSelectForm>(0)->Link("lblDF1"), Qt::LeftButton); // the dialog cancelled
+    EXPECT_EQ(dialogs, QStringList{U("科目选择")});
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+
+    auto* page = Entry<TMkDf1ManForm>("lblDF1", 1);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(panel->ActivePageIndex, 1);
+    EXPECT_EQ(page->SubjectCode, QStringLiteral("041"));
+    EXPECT_EQ(page->SubjectCategory, QStringLiteral("*"));
+    EXPECT_EQ(page->lblKskm->text(), U("英语"));
+    EXPECT_EQ(page->TableName, QStringLiteral("HK_MK_FS1"));
+    // No setting yet: Enter moves to the next row.
+    EXPECT_TRUE(page->rabROW->isChecked());
+    page->rabGRID->click();
+    EXPECT_EQ(TMkDfBaseManForm::ReadEnterMode(), QStringLiteral("0"));
+}
+
+TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
+{
+    auto* page = Entry<TMkDf1ManForm>("lblDF1", 1);
+    ChooseNode(School(kExempt, kExemptName));
+    EXPECT_EQ(page->ExamSchoolCode, QStringLiteral("470124"));
+    EXPECT_TRUE(page->cdsMkDf.Active());
+    EXPECT_FALSE(page->ActTQ->isEnabled());
+    page->cedtQSKH->setText(QStringLiteral("2347012400"));
+    page->ActTQ->trigger();
+    EXPECT_EQ(failures, QStringList{U("考号长度不为12位，重新输入")});
+    failures.clear();
+
+    page->cedtQSKH->setText(Number("23470124", 10));
+    page->cedtKSS->setText(QStringLiteral("10"));
+    page->ActTQ->trigger();
+    ASSERT_EQ(page->cdsMkDf.RecordCount(), 10) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+
+    // The absent twelfth cannot be changed.
+    page->cdsMkDf.SetRecNo(3);
+    Edit(page->cdsMkDf, "CJ_KG", QStringLiteral("30"));
+    EXPECT_THROW(page->cdsMkDf.Post(), AppError);
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("-1"));
+
+    // Parts give their total; a part "-1" gives "-1"; a wrong text is refused.
+    page->cdsMkDf.First();
+    const struct {
+        const char *Kg, *Zg, *Total; // nullptr: refused
+    } rows[] = {{"40", "45.5", "85.5"}, {"-1", "45", "-1"}, {"-3", "45", nullptr}, {"8a", "", nullptr}, {"60", "50", nullptr}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Kg);
+        Edit(page->cdsMkDf, "CJ_KG", QLatin1String(r.Kg));
+        Edit(page->cdsMkDf, "CJ_ZG", QLatin1String(r.Zg));
+        if (r.Total) {
+            page->cdsMkDf.Post();
+            EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QLatin1String(r.Total));
+        } else {
+            EXPECT_THROW(page->cdsMkDf.Post(), AppError);
+            page->cdsMkDf.Cancel();
+        }
+    }
+    Edit(page->cdsMkDf, "CJ_KG", QStringLiteral("40"));
+    Edit(page->cdsMkDf, "CJ_ZG", QStringLiteral("45.5"));
+    page->cdsMkDf.Post();
+    const QString kh = FieldText(page->cdsMkDf, "KH");
+    const QString untouched = Stored("SELECT COUNT(*) FROM HK_MK_FS1 WHERE XGR IS NOT NULL");
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored("SELECT ZF || '|' || XGR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '041'", {kh}),
+              U("85.5|第二高级中学教务员"));
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM HK_MK_FS1 WHERE XGR IS NOT NULL").toInt(), untouched.toInt() + 1);
+
+    // "全部清空" stays on the page: in part-score mode a row with its parts gets its sum back.
+    page->actDeleteAll->trigger();
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("85.5"));
+    EXPECT_FALSE(page->IsModified());
+    // A total left empty stops the save.
+    Edit(page->cdsMkDf, "CJ_KG", QString());
+    Edit(page->cdsMkDf, "CJ_ZG", QString());
+    Edit(page->cdsMkDf, "ZF", QString());
+    page->cdsMkDf.Post();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("分数不能为空！必须全部录入完。")});
+    EXPECT_EQ(Stored("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '041'", {kh}), QStringLiteral("85.5"));
+}
+
+TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
+{
+    auto* page = Entry<TMkDf2ManForm>("lblDF2", 2);
+    ChooseNode(School(kExempt, kExemptName));
+    page->cedtQSKH->setText(Number("23470124", 1));
+    page->ActTQ->trigger();
+    ASSERT_GT(page->cdsMkDf.RecordCount(), 1);
+    Edit(page->cdsMkDf, "CJ_KG", QStringLiteral("30"));
+    try {
+        page->cdsMkDf.Post();
+        ADD_FAILURE() << "posted";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(第二高级中学管理员)才能修改"));
+    }
+}
+
+TEST_F(ExemptPages, TheProofreadScoresGoIntoBothEntries)
+{
+    SignIn(server::demo::kSchool7Admin);
+    auto* page = Step<TMkCheckManForm>("lblJD", 3);
+    ChooseNode(School(kExempt, kExemptName));
+    ChooseNode(Subject(kEnglish));
+    EXPECT_EQ(page->SubjectCode, QStringLiteral("041"));
+    page->actXD->trigger();
+    ASSERT_EQ(page->cdsCheck.RecordCount(), 40);
+    EXPECT_TRUE(messages.contains(U("校对已完成!")));
+
+    // The final parts' rules.
+    const struct {
+        const char *Kg, *Zg, *Last; // nullptr: refused with 输入错误！
+    } finals[] = {{"-2", "-2", "-2"}, {"-1", "-1", "-1"}, {"40", "", ""}, {"40", "50", "90"}, {"-1", "45", nullptr}};
+    for (const auto& f : finals) {
+        SCOPED_TRACE(f.Kg);
+        Edit(page->cdsCheck, "LastKG", QLatin1String(f.Kg));
+        Edit(page->cdsCheck, "LastZG", QLatin1String(f.Zg));
+        if (f.Last) {
+            page->cdsCheck.Post();
+            EXPECT_EQ(FieldText(page->cdsCheck, "Last"), QLatin1String(f.Last));
+        } else {
+            EXPECT_THROW(page->cdsCheck.Post(), AppError);
+            EXPECT_TRUE(FieldText(page->cdsCheck, "Last").isEmpty());
+            page->cdsCheck.Cancel();
+        }
+    }
+    Edit(page->cdsCheck, "LastKG", QStringLiteral("60"));
+    Edit(page->cdsCheck, "LastZG", QStringLiteral("50"));
+    EXPECT_THROW(page->cdsCheck.Post(), AppError); // 110
+    page->cdsCheck.Cancel();
+
+    // A row still without its final total is named.
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.contains(U("考号为%1的考生没有处理过，请修改完成后再保存!").arg(Number("23470124", 2))))
+        << failures.join(u'\n').toStdString();
+    failures.clear();
+    page->cdsCheck.First();
+    for (int i = 0; i < 40; ++i)
+        page->actFirst->trigger();
+    EXPECT_EQ(page->cdsCheck.RecNo(), 40); // the last row stays current
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString() << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM HK_MK_FS1 a JOIN HK_MK_FS2 b ON b.KH = a.KH AND b.XKM = a.XKM WHERE a.XKM = '041' AND "
+                     "a.ZF = b.ZF AND a.ISJD = '1' AND b.ISJD = '1' AND a.JDR = ?",
+                     {U("第二高级中学管理员")})
+                  .toInt(),
+              40);
+}
+
+TEST_F(ExemptPages, AWorkbookFillsTheFirstEntryUntilItsFirstWrongRow)
+{
+    SignIn(server::demo::kSchool7Admin);
+    gateway->Db().Exec(QStringLiteral("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, LRR) VALUES (?, '030', '*', '50', ?)"),
+                       {Number("22470124", 3), U("第二高级中学教务员")});
+    auto* page = Step<TMkCjDrManForm>("lblDR", 4);
+    ChooseNode(School(kExempt, kExemptName));
+    ChooseNode(Subject(kMaths));
+    ASSERT_EQ(page->cdsDF.RecordCount(), 1);
+    for (const char* file : {"exam/tests/data/scores.xlsx", "exam/tests/data/scores.xls"}) {
+        SCOPED_TRACE(file);
+        page->cdsDF.CancelUpdates();
+        try {
+            page->ImportFile(qEnvironmentVariable("TEQA_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(file));
+            ADD_FAILURE() << "the unknown number was imported";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), U("考生基本信息中不存在考号为（224701249999）的考生"));
+        }
+        // The rows before it (the empty first cell skipped), the stored one updated.
+        EXPECT_EQ(page->cdsDF.RecordCount(), 3);
+        ASSERT_TRUE(page->cdsDF.Locate(QStringLiteral("kh"), Number("22470124", 1), {}));
+        EXPECT_EQ(FieldText(page->cdsDF, "ZF"), QStringLiteral("85.5"));
+    }
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored("SELECT ZF || '|' || LRR || '|' || XGR || '|' || ISJD FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {Number("22470124", 3)}),
+              U("70|第二高级中学教务员|第二高级中学管理员|1"));
+    EXPECT_EQ(Stored("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {Number("22470124", 2)}), QStringLiteral("-1"));
+
+    // The sample workbook stops at its last row, another school's number.
+    try {
+        page->ImportFile(qEnvironmentVariable("TEQA_SOURCE_DIR") + U("/resources/exam/免考成绩.xlsx"));
+        ADD_FAILURE() << "another school's number was imported";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), U("考号为（224701230001）的考生不是本校考生,请校对后再导入"));
+    }
+}
+
+TEST_F(ExemptPages, TheCutOffsAreCheckedBeforeTheServerGrades)
+{
+    SignIn(server::demo::kSchool7Admin);
+    auto* page = Step<TMkHdManForm>("lblHD", 5);
+    ChooseNode(School(kExempt, kExemptName));
+    ChooseNode(Subject(kChinese));
+    EXPECT_EQ(page->cedtAdfsx->text() + page->cedtBdfsx->text() + page->cedtCdfsx->text(), QStringLiteral("857060"));
+    ChooseNode(Subject(kMaths));
+    EXPECT_TRUE((page->cedtAdfsx->text() + page->cedtBdfsx->text() + page->cedtCdfsx->text()).isEmpty());
+
+    const struct {
+        const char *A, *B, *C, *Refusal;
+    } cases[] = {{"", "70", "60", "A等分数线为空，请重新输入！"},
+                 {"85", "", "60", "B等分数线为空，请重新输入！"},
+                 {"85", "70", "", "C等分数线为空，请重新输入！"},
+                 {"85", "60", "70", "分数线不正确，请重新输入！"},
+                 {"101", "70", "60", "分数线不正确，请重新输入！"}};
+    for (const auto& c : cases) {
+        page->cedtAdfsx->setText(QLatin1String(c.A));
+        page->cedtBdfsx->setText(QLatin1String(c.B));
+        page->cedtCdfsx->setText(QLatin1String(c.C));
+        failures.clear();
+        page->actHD->trigger();
+        EXPECT_EQ(failures, QStringList{U(c.Refusal)});
+    }
+    failures.clear();
+    gateway->Db().Exec(QStringLiteral("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, ISJD) VALUES (?, '030', '*', '85', '1'), (?, '030', '*', '84.5', '1')"),
+                       {Number("22470124", 1), Number("22470124", 2)});
+    page->cedtAdfsx->setText(QStringLiteral("85"));
+    page->cedtBdfsx->setText(QStringLiteral("85"));
+    page->cedtCdfsx->setText(QStringLiteral("0"));
+    messages.clear();
+    page->actHD->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages, QStringList{U("划等已完成!")});
+    EXPECT_EQ(Stored("SELECT GROUP_CONCAT(DD_030, '') FROM (SELECT DD_030 FROM HK_KS_JBXX WHERE KH IN (?, ?) ORDER BY KH)",
+                     {Number("22470124", 1), Number("22470124", 2)}),
+              QStringLiteral("AC"));
+    QCoreApplication::processEvents(); // the actions follow the progress window hidden
+    ASSERT_TRUE(page->actInsert->isEnabled());
+    page->actInsert->trigger(); // 求比例
+    ASSERT_EQ(page->cdsFsbl.RecordCount(), 101) << failures.join(u'\n').toStdString();
+}
+
+} // namespace
+
+} // namespace exempt_pages_tests
