@@ -17,6 +17,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -523,25 +524,26 @@ void GradeExemptSubject(Store& db, const SessionContext* session, const QString&
     const QVariantList cuts{b.A, b.B, b.C};
     const QVariantList where{code, xkm, category};
     Transaction t(db);
-    // The letters that change, for the change log, before the one UPDATE writes them all.
-    QList<QVariantList> changed;
-    if (session)
-        changed = db.Rows(QStringLiteral("SELECT c.KH, c.%1, %2, c.%3 FROM %4 f JOIN %5 c ON c.KH = f.KH WHERE %6 AND f.ZF <> '' "
-                                         "AND (COALESCE(c.%1, '') <> %2 OR (f.ZF NOT IN ('-1', '-2') AND COALESCE(c.%3, 0) <> 1))")
-                              .arg(dd, LetterCase(), state, kFirst, kCandidates, ProofreadWhere()),
-                          cuts + where + cuts);
+    // The log rows of the letters and states that change, one statement each, before the one
+    // UPDATE writes them all.
+    if (session) {
+        const QVariantList who{session->UserId, session->LoginName, db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()),
+                               session->PeerAddress};
+        const QString log = QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT '%2', c.KH, 'U', '%3', "
+                                           "%4, %5, ?, ?, ?, ? FROM %6 f JOIN %2 c ON c.KH = f.KH WHERE %7 AND %8")
+                                .arg(QLatin1String(kChangeLogTable), kCandidates);
+        db.Exec(log.arg(dd, QStringLiteral("c.") + dd, LetterCase(), kFirst, ProofreadWhere(),
+                        QStringLiteral("f.ZF <> '' AND COALESCE(c.%1, '') <> %2").arg(dd, LetterCase())),
+                cuts + who + where + cuts);
+        db.Exec(log.arg(state, QStringLiteral("CAST(c.%1 AS TEXT)").arg(state), QStringLiteral("'1'"), kFirst, ProofreadWhere(),
+                        QStringLiteral("f.ZF NOT IN ('', '-1', '-2') AND COALESCE(c.%1, 0) <> 1").arg(state)),
+                who + where);
+    }
     db.Exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT %3 FROM %4 f WHERE f.KH = %1.KH AND f.XKM = ? AND f.ZXZHLB = ?), "
                            "%5 = CASE WHEN (SELECT f.ZF FROM %4 f WHERE f.KH = %1.KH AND f.XKM = ? AND f.ZXZHLB = ?) IN ('-1', '-2') "
                            "THEN %5 ELSE 1 END WHERE KH IN (SELECT f.KH FROM %4 f WHERE %6 AND f.ZF <> '')")
                 .arg(kCandidates, dd, LetterCase(), kFirst, state, ProofreadWhere()),
             cuts + QVariantList{xkm, category, xkm, category} + where);
-    for (const QVariantList& r : changed) {
-        QList<ChangeLogEntry> entries{{dd, r.value(1), r.value(2)}};
-        const QString total = TextOf(r.value(2));
-        if (!total.isEmpty() && r.value(3).toInt() != 1)
-            entries.append({state, r.value(3), 1});
-        WriteChangeLog(db, *session, kCandidates, TextOf(r.value(0)), QStringLiteral("U"), entries);
-    }
     t.Commit();
 }
 
