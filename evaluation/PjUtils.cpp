@@ -180,6 +180,11 @@ void MergeEvaluationRows(TClientDataSet& source, TClientDataSet& target, const Q
                 to->SetAsString(from->AsString());
         }
         target.Post();
+        // A stored row keeps its review flag through the save: the display must not show a
+        // reviewed row as open (a new row is not reviewed).
+        QString reviewed = TextOf(target, "SFSH");
+        if (reviewed.isEmpty())
+            reviewed = QStringLiteral("否");
         // The display shows the stamps of a row with a level; the target took its own above.
         source.Edit();
         const bool graded = !FieldText(source, "JFDJSM").isEmpty();
@@ -187,7 +192,7 @@ void MergeEvaluationRows(TClientDataSet& source, TClientDataSet& target, const Q
         SetWhenPresent(source, "LRRQ", graded ? SysInfo.ServerDate : QString());
         SetWhenPresent(source, "XN", graded ? schoolYear : QString());
         SetWhenPresent(source, "XQ", graded ? term : QString());
-        SetWhenPresent(source, "SFSH", graded ? QStringLiteral("否") : QString());
+        SetWhenPresent(source, "SFSH", graded ? reviewed : QString());
         if (!graded) {
             SetWhenPresent(source, "XGR", QString());
             SetWhenPresent(source, "XGRQ", QString());

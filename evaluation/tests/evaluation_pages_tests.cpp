@@ -391,6 +391,69 @@ TEST_F(EvaluationPages, PhysicsTotalIsDerivedFromProcessAndSkills)
     }
 }
 
+// A save sends the changed rows only; every row shown afterwards carries the review flag it is
+// stored with, the reviewed ones untouched by the save included. A page of each kind.
+struct ReviewCase {
+    QStringList Classes;
+    int Node;
+    const char* Link;
+    const char* Table;
+    const char* Item;               // the condition on the table's rows of the page's item
+    const char* FitnessNode = nullptr; // the item node the fitness page loads
+};
+class ReviewedRows : public EvaluationPages, public ::testing::WithParamInterface<ReviewCase> {};
+
+TEST_P(ReviewedRows, ShowAsStoredAfterASave)
+{
+    const ReviewCase& c = GetParam();
+    const QString rows = QStringLiteral("FROM %1 WHERE %2 AND XN = ?").arg(QLatin1String(c.Table), QLatin1String(c.Item));
+    // The class's first two students reviewed, where the demo reviews none of the item.
+    gateway->Db().Exec(QStringLiteral("UPDATE %1 SET SFSH = '是' WHERE %2 AND XN = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ? "
+                                      "ORDER BY BNBH, XH LIMIT 2)")
+                           .arg(QLatin1String(c.Table), QLatin1String(c.Item)),
+                       {kYear, kFirst});
+    auto* page = OpenLink<TPjManBaseForm>(c.Classes, QStringLiteral("综合素质评价"), c.Node, c.Link);
+    ASSERT_TRUE(page);
+    TNaviNode node = Class();
+    if (c.FitnessNode) {
+        node.Level = 3;
+        node.Level3Code = QLatin1String(c.FitnessNode);
+        node.Level3Name = QStringLiteral("1000米跑(男)");
+    }
+    ChooseNode(node);
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_GT(ds.RecordCount(), 0) << failures.join(u'\n').toStdString();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("SFSH"), QStringLiteral("是")));
+    // Another student's remark changed and saved.
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (FieldText(ds, "SFSH") == QStringLiteral("否") && !FieldText(ds, "JFDJSM").isEmpty())
+            break;
+    ASSERT_FALSE(ds.Eof());
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("复查"));
+    ds.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    int reviewed = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QList<QVariantList> stored = gateway->Db().Rows(QStringLiteral("SELECT SFSH ") + rows + QStringLiteral(" AND XH = ?"),
+                                                              {kYear, FieldText(ds, "XH")});
+        EXPECT_EQ(FieldText(ds, "SFSH"), stored.isEmpty() ? QString() : stored[0][0].toString()) << FieldText(ds, "XM").toStdString();
+        reviewed += FieldText(ds, "SFSH") == QStringLiteral("是");
+    }
+    EXPECT_GT(reviewed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, ReviewedRows,
+    ::testing::Values(ReviewCase{kMusic, 1411, "lblBX", "XS_PJ_DD", "PJFLGZM = '1110'"},
+                      ReviewCase{{"TPjLjhxSelectForm", "TPjLdjnManForm"}, 1432, "lblHX", "XS_PJ_DD", "PJFLGZM = '3200'"},
+                      ReviewCase{{"TPjTjShsjSelectForm", "TPjTjsjManForm"}, 1442, "lblSJ", "XS_PJ_DD", "PJFLGZM = '4200'"},
+                      ReviewCase{{"TPjKwhdSelectForm", "TPjKwhdManForm"}, 1421, "lblKW", "XS_PJ_YDJK", "YDJKM = '1'"},
+                      ReviewCase{{"TPjTncsSelectForm", "TPjTncsManForm", "TPjTncsZhManForm"}, 1422, "lblCS1", "XS_PJ_YDJK_TNCS",
+                                 "TNCSM = '01'", "010"}));
+
 } // namespace
 
 } // namespace evaluation_pages_tests
