@@ -1,7 +1,8 @@
 // The fitness results' entry page against the demo county's server in-process: results scored
 // from the standards as they are typed and stored as the server scored them, a cleared result
-// deleting its row, the third class's students added and removed by hand, and the prescribed
-// optional items' dialog with its guards and the deletion of a group's results.
+// deleting its row, the third class's students added and removed by hand, the results taken
+// from the physical-health standard records, and the prescribed optional items' dialog with its
+// guards and the deletion of a group's results.
 #include "evaluation/tests/evaluation_fixture.h"
 
 #include "core/DataUtils.h"
@@ -12,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/FitnessScoring.h"
+#include "shell/ShowRecordFrm.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -214,6 +216,92 @@ TEST_F(TncsPage, ThirdClassStudentsAreAddedAndRemovedByHand)
     first->UpdateActions();
     EXPECT_FALSE(first->actInsert->isEnabled());
     EXPECT_FALSE(first->actDelete->isEnabled());
+}
+
+TEST_F(TncsPage, ResultsAreImportedFromTheHealthStandardRecordsAsIfTyped)
+{
+    // Reviews of its own would stop a school's import at the first reviewed row.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_PJ_YDJK_TNCS SET SFSH = '否'"));
+    // The class's boys with a 1000米跑 in the records of the year, in the class's order; the
+    // third one's is no time.
+    QList<QPair<QString, QString>> records;
+    for (const QVariantList& r : gateway->Db().Rows(QStringLiteral("SELECT s.XH, h.M1000 FROM XS_STSZ h JOIN XS_JBXX s ON s.XH = h.XH "
+                                                                   "WHERE s.BJBH = ? AND s.XSZT = '01' AND h.XN = ? AND "
+                                                                   "COALESCE(h.M1000, '') <> '' ORDER BY s.BNBH, s.XH"),
+                                                    {kFirst, kYear}))
+        records.append({r[0].toString(), r[1].toString()});
+    ASSERT_GE(records.size(), 4);
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET M1000 = '7.5' WHERE XH = ? AND XN = ?"), {records[2].first, kYear});
+
+    const QString item = QStringLiteral("1000米跑(男)");
+    TPjTncsManForm* page = Open("lblCS1");
+    ASSERT_TRUE(page);
+    ChooseNode(Node(3, QStringLiteral("010"), item));
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_GE(ds.RecordCount(), records.size()) << failures.join(u'\n').toStdString();
+    const auto shown = [&](const QString& xh) { return ds.Locate(QStringLiteral("XH"), xh) ? FieldText(ds, "CJ") : QStringLiteral("<none>"); };
+    QStringList before;
+    for (const auto& r : records)
+        before << shown(r.first);
+    QStringList captions;
+    int listed = 0;
+    drive = [&](QDialog& d) {
+        auto* list = qobject_cast<TShowRecordForm*>(&d);
+        if (!list)
+            return int(QDialog::Rejected);
+        captions << list->windowTitle();
+        listed = list->lblCount->text().toInt();
+        return int(QDialog::Accepted);
+    };
+
+    // Each result is checked as if typed: the unreadable third stops the import with its message,
+    // the two before it taken, the rest not.
+    answers = {QMessageBox::Yes};
+    page->UpdateActions();
+    page->actImport->trigger();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("从体质健康标准中导入%1学年%2数据(高三(1)班)").arg(kYear, item)});
+    EXPECT_EQ(listed, records.size());
+    EXPECT_EQ(messages.last(), QStringLiteral("确实要从体质健康标准中导入数据吗？"));
+    ASSERT_EQ(failures, QStringList{protocol::tncs::MinSecValueFault(item, QStringLiteral("7.5"), 150, 600)});
+    failures.clear();
+    ds.Cancel();
+    EXPECT_EQ(shown(records[0].first) + shown(records[1].first), records[0].second + records[1].second);
+    EXPECT_EQ(shown(records[3].first), before[3]);
+    page->CancelData();
+
+    // With the time mended every record is taken and scored; nothing changes on No.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET M1000 = '4''10' WHERE XH = ? AND XN = ?"), {records[2].first, kYear});
+    records[2].second = QStringLiteral("4'10");
+    answers = {QMessageBox::No};
+    page->actImport->trigger();
+    EXPECT_FALSE(page->IsModified());
+    answers = {QMessageBox::Yes};
+    page->actImport->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    for (const auto& [xh, result] : records) {
+        ASSERT_EQ(shown(xh), result);
+        const protocol::tncs::Scored expected = Expected(QStringLiteral("01"), QStringLiteral("0"), result);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("DF"))->AsInteger(), expected.Score) << result.toStdString();
+        EXPECT_EQ(FieldText(ds, "JFDJSM"), expected.Grade);
+    }
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(records[2].first, QStringLiteral("01")).value("CJ").toString(), QStringLiteral("4'10"));
+
+    // Refused: an item the records do not keep, and a class without records of the item.
+    captions.clear();
+    TPjTncsManForm* second = Open("lblCS2");
+    ChooseNode(Node(3, QStringLiteral("230"), QStringLiteral("100米跑(男)")));
+    second->UpdateActions();
+    second->actImport->trigger();
+    TPjTncsManForm* third = Open("lblCS3");
+    ChooseNode(Node(3, QStringLiteral("410"), QStringLiteral("跳绳(男)")));
+    third->UpdateActions();
+    third->actImport->trigger();
+    EXPECT_EQ(failures, (QStringList{QStringLiteral("在体质健康标准中找不到与100米跑(男)相对应的测试项目！"),
+                                     QStringLiteral("高三(1)班%1学年的跳绳(男)体质健康标准数据不存在，请确认在[学生成长档案管理\\体育健康标准登记]中已录入了数据！")
+                                         .arg(kYear)}));
+    EXPECT_TRUE(captions.isEmpty());
 }
 
 TEST_F(TncsPage, AnItemOfBothSexesIsScoredByTheStandardsOfTheNodesSex)
