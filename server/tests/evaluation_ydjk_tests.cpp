@@ -382,5 +382,50 @@ TEST_F(YdjkTest, TheQueriesCountEachStudentsLatestLevelsAndExactNumbersOfDomains
               QStringLiteral("12(30.00%)"));
 }
 
+// Op 13 over a class whose domain levels are only these: each student counted by his latest level
+// of each domain, a level in either case, an emptied latest level not evaluated, a student who
+// left not counted.
+TEST_F(YdjkTest, TheDomainCountsOfAClassFollowEachStudentsLatestLevels)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    QStringList xh = StudentsOf(kSecond, QStringLiteral("0")) + StudentsOf(kSecond, QStringLiteral("1"));
+    const int students = int(xh.size());
+    ASSERT_GE(students, 8);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE PJFLGZM IN ('1000', '2000', '3000', '4000') AND XH IN (SELECT XH FROM XS_JBXX "
+                             "WHERE BJBH = ?)"),
+              {kSecond});
+    QSqlQuery level = Db().Prepare(QStringLiteral("INSERT INTO XS_PJ_DD (XH, XXDM, PJFLGZM, JFDJSM, SFSH, XN, XQ, NJM) VALUES (?, ?, ?, ?, '否', ?, ?, '33')"));
+    const QString before = QStringLiteral("2023/2024");
+    // Student, domain, level, school year and term of the row.
+    const std::tuple<int, const char*, const char*, QString, QString> rows[] = {
+        {0, "1000", "A", kYear, kTerm}, {0, "2000", "A", kYear, kTerm}, {0, "3000", "a", kYear, kTerm}, {0, "4000", "A", kYear, kTerm},
+        {1, "1000", "E", kYear, kTerm}, {1, "2000", "E", kYear, kTerm}, {1, "3000", "E", kYear, kTerm}, {1, "4000", "e", kYear, kTerm},
+        {2, "1000", "A", kYear, kTerm}, {2, "2000", "E", kYear, kTerm}, {2, "3000", "P", kYear, kTerm},
+        {3, "1000", "A", kYear, kTerm}, {3, "2000", "A", before, QStringLiteral("下")}, {3, "2000", "P", kYear, kTerm},
+        {4, "1000", "P", kYear, kTerm}, {4, "2000", "A", before, QStringLiteral("上")}, {4, "2000", "", kYear, kTerm},
+        {5, "1000", "A", kYear, kTerm}, {5, "2000", "A", kYear, kTerm}, {5, "3000", "A", kYear, kTerm},
+        {6, "1000", "A", kYear, kTerm}, {6, "2000", "A", kYear, kTerm}, {6, "3000", "A", kYear, kTerm}, {6, "4000", "A", kYear, kTerm},
+    };
+    for (const auto& [who, item, jfdj, xn, xq] : rows)
+        Db().Run(level, {xh[who], kSchool, QLatin1String(item), QLatin1String(jfdj), xn, xq});
+    // The last one has left the class's students: his four A count nowhere.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '02' WHERE XH = ?"), {xh[6]});
+    const int now = students - 1;
+
+    const Answer row = Open(bureau, QStringLiteral("open_pj_query"),
+                            Std(bureau, 13, {kYear, kTerm, kSchool, "33", kSecond, QString(), QString(), now, QString()}));
+    ASSERT_EQ(row.Count(), 1);
+    const auto share = [&](int n) { return QStringLiteral("%1(%2%)").arg(n).arg(100.0 * n / now, 0, 'f', 2); };
+    // Students 0 (4A), 1 (4E), 2 (A E P), 3 (A P), 4 (P; 2000 emptied), 5 (3A).
+    const QMap<QString, int> expected{{"A4_BL", 1}, {"A3_BL", 1}, {"A2_BL", 0}, {"A1_BL", 2}, {"E4_BL", 1}, {"E3_BL", 0},
+                                      {"E2_BL", 0}, {"E1_BL", 1}, {"QYP_BL", 2}, {"YP3_BL", 2}, {"YP2_BL", 1}, {"YP1_BL", 1},
+                                      {"QWP_BL", now - 6}};
+    EXPECT_EQ(row.Value(0, QStringLiteral("XSS")).toInt(), now);
+    EXPECT_EQ(row.Value(0, QStringLiteral("BJBH")).toString(), kSecond);
+    EXPECT_EQ(row.Value(0, QStringLiteral("BJMC")).toString(), QStringLiteral("高三(2)班"));
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        EXPECT_EQ(row.Value(0, it.key()).toString(), share(it.value())) << it.key().toStdString();
+}
+
 } // namespace
 } // namespace evaluation_ydjk_tests

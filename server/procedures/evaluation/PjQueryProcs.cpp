@@ -10,7 +10,9 @@
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 
-#include <QHash>
+#include <QStringList>
+
+#include <iterator>
 
 namespace server::procs {
 
@@ -45,51 +47,46 @@ ProcHandler StudentLevels(const QString& items)
 }
 
 // Per class: how many students have exactly four, three, two, one A (and E) domain levels, and how
-// many have all four, exactly three, two, one or none of them evaluated.
+// many have all four, exactly three, two, one or none of them evaluated. One grouped query: each
+// student's latest domain levels summed per student, those sums tallied for the class.
 ProcResult DomainCounts(const ProcCall& call)
 {
-    RequireClass(call);
-    const QString bjbh = call.Text("class").trimmed();
-    const int students = ClassSize(call.Db, bjbh);
-    struct Levels {
-        int A = 0, E = 0, Evaluated = 0;
+    const QString njm = RequireClass(call);
+    const QString xxdm = call.Text("school").trimmed(), bjbh = call.Text("class").trimmed();
+    const auto ofLevel = [](const char* level) {
+        return QStringLiteral("SUM(CASE WHEN UPPER(d.JFDJSM) = '%1' THEN 1 ELSE 0 END)").arg(QLatin1String(level));
     };
-    QHash<QString, Levels> of;
-    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT s.XH, UPPER(d.JFDJSM) FROM XS_JBXX s %1 AND s.BJBH = ? AND s.XSZT = '01' "
-                                                             "AND COALESCE(d.JFDJSM, '') <> ''")
-                                                  .arg(LatestRows(kDomains)),
-                                              {bjbh})) {
-        Levels& l = of[TextOf(r[0])];
-        const QString level = TextOf(r[1]);
-        l.A += level == QLatin1String("A");
-        l.E += level == QLatin1String("E");
-        ++l.Evaluated;
-    }
-    int a[5] = {}, e[5] = {}, evaluated[5] = {};
-    for (const Levels& l : std::as_const(of)) {
-        ++a[qMin(l.A, 4)];
-        ++e[qMin(l.E, 4)];
-        ++evaluated[qMin(l.Evaluated, 4)];
-    }
-    evaluated[0] = students - int(of.size());
+    QStringList tallies;
+    for (const char* column : {"A", "E"})
+        for (int n = 4; n >= 1; --n)
+            tallies << QStringLiteral("SUM(CASE WHEN t.%1 = %2 THEN 1 ELSE 0 END)").arg(QLatin1String(column)).arg(n);
+    for (int n = 4; n >= 0; --n)
+        tallies << QStringLiteral("SUM(CASE WHEN t.N = %1 THEN 1 ELSE 0 END)").arg(n);
+    // A student's latest row of a domain is his level there; an emptied one leaves it unevaluated.
+    // The class's students are found by school, grade and class, the students' index; grouped by
+    // the number itself, SQLite would walk the whole school in number order instead.
+    const QList<QVariantList> rows = call.Db.Rows(
+        QStringLiteral("SELECT (SELECT BJMC FROM XX_BJ WHERE BJBH = ?), COUNT(*), %1 FROM (SELECT %2 AS A, %3 AS E, "
+                       "COUNT(d.XH) AS N FROM XS_JBXX s LEFT JOIN %4 d ON d.XH = s.XH AND d.PJFLGZM IN (%5) AND "
+                       "COALESCE(d.JFDJSM, '') <> '' AND NOT EXISTS (SELECT 1 FROM %4 e WHERE e.XH = d.XH AND e.PJFLGZM = d.PJFLGZM "
+                       "AND (e.XN > d.XN OR (e.XN = d.XN AND e.XQ > d.XQ))) WHERE s.XXDM = ? AND s.NJM = ? AND s.BJBH = ? "
+                       "AND s.XSZT = '01' GROUP BY s.XH || '') t")
+            .arg(tallies.join(QStringLiteral(", ")), ofLevel("A"), ofLevel("E"), QLatin1String(records::kSeniorEvaluations), kDomains),
+        {bjbh, xxdm, njm, bjbh});
+    const QVariantList counted = rows.value(0);
+    const int students = counted.value(1).toInt();
     QList<TFieldDef> fields{Field(QStringLiteral("BJBH"), ColumnType::Text, 8), Field(QStringLiteral("BJMC"), ColumnType::Text, 30),
                             Field(QStringLiteral("XSS"), ColumnType::Integer)};
     QList<ColumnType> types{ColumnType::Text, ColumnType::Text, ColumnType::Integer};
-    QVariantList row{bjbh, call.Db.Scalar(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE BJBH = ?"), {bjbh}), students};
-    const auto add = [&](const QString& name, int count) {
-        fields.append(Field(name, ColumnType::Text, 20));
+    QVariantList row{bjbh, counted.value(0), students};
+    // YP3_BL: three domains evaluated, as its column now reads.
+    const char* const names[] = {"A4_BL", "A3_BL", "A2_BL", "A1_BL", "E4_BL", "E3_BL", "E2_BL",
+                                 "E1_BL", "QYP_BL", "YP3_BL", "YP2_BL", "YP1_BL", "QWP_BL"};
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        fields.append(Field(QLatin1String(names[i]), ColumnType::Text, 20));
         types.append(ColumnType::Text);
-        row.append(Share(count, students));
-    };
-    for (int n = 4; n >= 1; --n)
-        add(QStringLiteral("A%1_BL").arg(n), a[n]);
-    for (int n = 4; n >= 1; --n)
-        add(QStringLiteral("E%1_BL").arg(n), e[n]);
-    add(QStringLiteral("QYP_BL"), evaluated[4]);
-    add(QStringLiteral("YP3_BL"), evaluated[3]); // three domains evaluated, as its column now reads
-    add(QStringLiteral("YP2_BL"), evaluated[2]);
-    add(QStringLiteral("YP1_BL"), evaluated[1]);
-    add(QStringLiteral("QWP_BL"), evaluated[0]);
+        row.append(Share(counted.value(2 + i).toInt(), students));
+    }
     return ProcResult::FromPacket(Packet(call.Db, fields, types, {row}));
 }
 
