@@ -92,6 +92,7 @@ TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
     m_entryTable = QLatin1String(ATableName);
     TableName = m_entryTable;
     DataLevels = nlSchool;
+    lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学校。"));
     auto* layout = new QVBoxLayout(pnlData);
     auto* subject = new QHBoxLayout;
     subject->addWidget(new QLabel(QStringLiteral("考试科目："), pnlData));
@@ -367,17 +368,30 @@ void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
         throw AppError(QStringLiteral("总分不能大于%1").arg(MaxTotal));
 }
 
+void TMkDfBaseManForm::CheckEditable(TClientDataSet& DataSet)
+{
+    if (FieldText(DataSet, "Hold") == QLatin1String("1"))
+        throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
+    const QString by = FieldText(DataSet, "lrr");
+    if (by != SysInfo.UserName && protocol::IsSchoolUser(SysInfo.UserType))
+        throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));
+}
+
+// Refused before the row is edited, so that no refused edit stays open in the grid.
+void TMkDfBaseManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
+{
+    THKStepForm::DataSetBeforeEdit(DataSet);
+    CheckEditable(DataSet);
+}
+
 void TMkDfBaseManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     THKStepForm::DataSetBeforePost(DataSet);
-    if (FieldText(DataSet, "Hold") == QLatin1String("1")) {
+    try {
+        CheckEditable(DataSet);
+    } catch (const AppError&) {
         DataSet.Cancel();
-        throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
-    }
-    const QString by = FieldText(DataSet, "lrr");
-    if (by != SysInfo.UserName && protocol::IsSchoolUser(SysInfo.UserType)) {
-        DataSet.Cancel();
-        throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));
+        throw;
     }
     CheckRow(DataSet);
 }

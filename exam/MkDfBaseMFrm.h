@@ -47,6 +47,7 @@ public:
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
+    void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void SaveData() override;
     void ActTQExecute();
@@ -72,6 +73,8 @@ private:
     void NextOpenRow();
     // The score texts of the current row checked and the total derived, as the row check does.
     void CheckRow(TClientDataSet& DataSet);
+    // An absent candidate's row and, for a school user, another user's score stay as they are.
+    void CheckEditable(TClientDataSet& DataSet);
     QList<QLineEdit*> ModeEdits() const;
     QString m_entryTable;
 };

@@ -199,6 +199,9 @@ void TMkHdManForm::actHdExecute()
 void TMkHdManForm::actCKExecute()
 {
     cdsHDJG.SetData(Open(hd::Results, -1));
+    for (const auto& [field, label] : {std::pair{"KH", "考号"}, {"XM", "姓名"}, {"ZF", "总分"}, {"DD", "等第"}})
+        if (TField* f = cdsHDJG.FindField(QLatin1String(field)))
+            f->SetDisplayLabel(QString::fromUtf8(label));
     TDataSource source(&cdsHDJG);
     ShowRecords(&source, &cdsHDJG, CurNode.Level2Name + QStringLiteral("划等结果"), QStringLiteral("关闭"));
 }

@@ -1,11 +1,13 @@
 #include "exam/MkStepFrm.h"
 
 #include <QAction>
+#include <QLabel>
 
 TMkStepForm::TMkStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
     : THKStepForm(AControlForm, AIndex, ASheet, ADesc, kMkSubjectLevels, false)
 {
     DataLevels = nlClass; // the grade-subject nodes
+    lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择科目。"));
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
         if (!AsksOnReturn() || AskSave())
             ReturnToSelector();

@@ -136,8 +136,8 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
 
     // The absent twelfth cannot be changed.
     page->cdsMkDf.SetRecNo(3);
-    Edit(page->cdsMkDf, "CJ_KG", QStringLiteral("30"));
-    EXPECT_THROW(page->cdsMkDf.Post(), AppError);
+    EXPECT_THROW(page->cdsMkDf.Edit(), AppError);
+    EXPECT_EQ(page->cdsMkDf.State(), dsBrowse);
     EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("-1"));
 
     // Parts give their total; a part "-1" gives "-1"; a wrong text is refused.
@@ -190,10 +190,9 @@ TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
     page->cedtQSKH->setText(Number("23470124", 1));
     page->ActTQ->trigger();
     ASSERT_GT(page->cdsMkDf.RecordCount(), 1);
-    Edit(page->cdsMkDf, "CJ_KG", QStringLiteral("30"));
     try {
-        page->cdsMkDf.Post();
-        ADD_FAILURE() << "posted";
+        page->cdsMkDf.Edit();
+        ADD_FAILURE() << "edited";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(第二高级中学管理员)才能修改"));
     }
