@@ -1,62 +1,14 @@
 #!/usr/bin/env python3
-# Writes a small .xlsx of one worksheet from rows of texts and numbers, as the exempt schools'
-# score workbooks look: titles in row 1, then 考号, 客观成绩, 主观成绩, 总分. Numbers are stored
-# as numbers, texts as inline strings. Usage: make_workbook.py OUT.xlsx (the sample's rows below).
+# Writes the exempt schools' score workbooks as they look: titles in row 1, then 考号, 客观成绩,
+# 主观成绩, 总分, as .xlsx (the import samples' writer) or .xls (write_xls below). Usage:
+# make_workbook.py OUT.xlsx writes the sample's rows, --fixtures DIR the import tests' workbooks.
+import os
+import struct
 import sys
-import zipfile
-from xml.sax.saxutils import escape
 
-
-def col(n):
-    s = ""
-    while n:
-        n, r = divmod(n - 1, 26)
-        s = chr(65 + r) + s
-    return s
-
-
-def write_xlsx(path, rows):
-    sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
-             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
-    for r, row in enumerate(rows, 1):
-        cells = []
-        for c, v in enumerate(row, 1):
-            ref = "%s%d" % (col(c), r)
-            if v is None or v == "":
-                continue
-            if isinstance(v, (int, float)):
-                cells.append('<c r="%s"><v>%s</v></c>' % (ref, repr(v) if isinstance(v, float) else v))
-            else:
-                cells.append('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, escape(v)))
-        sheet.append('<row r="%d">%s</row>' % (r, "".join(cells)))
-    sheet.append("</sheetData></worksheet>")
-    files = {
-        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-        "</Types>",
-        "_rels/.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
-        "</Relationships>",
-        "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
-        '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
-        "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
-        "</Relationships>",
-        "xl/worksheets/sheet1.xml": "".join(sheet),
-    }
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in files.items():
-            info = zipfile.ZipInfo(name, date_time=(2024, 9, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            z.writestr(info, data.encode("utf-8"))
+# The .xlsx writer of the import samples.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "import"))
+from make_workbooks import write_plain as write_xlsx  # noqa: E402
 
 
 TITLES = ["考号", "客观成绩", "主观成绩", "总分"]
@@ -77,12 +29,7 @@ def sample_rows():
     return rows
 
 
-if __name__ == "__main__":
-    write_xlsx(sys.argv[1] if len(sys.argv) > 1 else "免考成绩.xlsx", sample_rows())
-
-
 # ---- The same rows as an Excel 97 workbook (.xls): a compound file holding a BIFF8 stream.
-import struct
 
 
 def record(kind, data=b""):
@@ -161,3 +108,19 @@ def write_xls(path, rows):
     directory += (b"\x00" * 64 + struct.pack("<HBB", 0, 0, 0) + struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) + b"\x00" * 48) * 2
     with open(path, "wb") as f:
         f.write(header + struct.pack("<128I", *fat) + directory + stream)
+
+
+def fixture_rows():
+    # The import tests' workbook: a stored number, a new one, an empty first cell, an absent
+    # candidate, then an unknown number that stops the import before the last row.
+    return [TITLES, ["224701240003", 30, 40, 70], ["224701240001", 40, 45.5, 85.5], ["", 10, 10, 20],
+            ["224701240002", -1, -1, -1], ["224701249999", 30, 30, 60], ["224701240004", 30, 30, 60]]
+
+
+if __name__ == "__main__":
+    # make_workbook.py OUT.xlsx: the sample; make_workbook.py --fixtures DIR: scores.xlsx and .xls.
+    if len(sys.argv) > 2 and sys.argv[1] == "--fixtures":
+        write_xlsx(fixture_rows(), os.path.join(sys.argv[2], "scores.xlsx"))
+        write_xls(os.path.join(sys.argv[2], "scores.xls"), fixture_rows())
+    else:
+        write_xlsx(sample_rows(), sys.argv[1] if len(sys.argv) > 1 else "免考成绩.xlsx")

@@ -63,7 +63,7 @@ def write(rows, targets):
 
 
 def write_plain(rows, target):
-    """A one-sheet workbook of text cells, written without LibreOffice."""
+    """A one-sheet workbook of text cells (numbers stay numbers), written without LibreOffice."""
     import zipfile
 
     def col(n):
@@ -72,8 +72,13 @@ def write_plain(rows, target):
             n, r = divmod(n - 1, 26)
             name = chr(65 + r) + name
         return name
+
+    def value(ref, t):
+        if isinstance(t, (int, float)):
+            return '<c r="%s"><v>%r</v></c>' % (ref, t)
+        return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, escape(t))
     data = "".join('<row r="%d">' % (r + 1) + "".join(
-        '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (col(i + 1), r + 1, escape(t)) for i, t in enumerate(row) if t)
+        value("%s%d" % (col(i + 1), r + 1), t) for i, t in enumerate(row) if t is not None and t != "")
         + "</row>" for r, row in enumerate(rows))
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
