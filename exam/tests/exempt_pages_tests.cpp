@@ -13,6 +13,7 @@
 #include "exam/SelectXKDlgFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -133,6 +134,21 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     page->ActTQ->trigger();
     ASSERT_EQ(page->cdsMkDf.RecordCount(), 10) << failures.join(u'\n').toStdString();
     EXPECT_FALSE(page->IsModified());
+
+    // Enter: the next row; as Tab, the next editable cell; in total-only entry past held rows.
+    page->cdsMkDf.SetRecNo(2);
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(page->cdsMkDf.RecNo(), 3);
+    page->rabZF->click();
+    page->cdsMkDf.SetRecNo(2);
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(FieldText(page->cdsMkDf, "KH"), Number("23470124", 13));
+    page->rabDTF->click();
+    page->rabGRID->click();
+    page->dbgResult->SetSelectedIndex(2); // 客观成绩
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(page->dbgResult->SelectedIndex(), 3);
+    page->rabROW->click();
 
     // The absent twelfth cannot be changed.
     page->cdsMkDf.SetRecNo(3);
