@@ -17,7 +17,8 @@
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QAbstractItemDelegate>
+#include <QChildEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -517,14 +518,20 @@ bool TMkDfBaseManForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The grid's cell editors are watched too, for what is typed into them.
+    if (watched == dbgResult->viewport() && event->type() == QEvent::ChildPolished)
+        if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
+            editor->installEventFilter(this);
     // Total-only entry: "-1" and "-2" are whole once typed and move on by themselves; longer
     // totals move on with Enter.
     if (event->type() == QEvent::KeyRelease && TotalOnly() && cdsMkDf.Active()) {
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (editor && dbgResult->isAncestorOf(editor) && dbgResult->SelectedIndex() == ColumnIndex(dbgResult, "ZF")
+        auto* editor = qobject_cast<QLineEdit*>(watched);
+        if (editor && editor->parent() == dbgResult->viewport() && dbgResult->SelectedIndex() == ColumnIndex(dbgResult, "ZF")
             && MkIsMark(editor->text().left(255))) {
             const QString typed = editor->text();
-            UiSeams::Guard([this, typed] {
+            UiSeams::Guard([this, typed, editor] {
+                // The cell closes without its own commit: the row takes the mark below.
+                emit dbgResult->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                 dbgResult->setFocus();
                 if (cdsMkDf.State() != dsEdit)
                     cdsMkDf.Edit();

@@ -143,6 +143,20 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     page->cdsMkDf.SetRecNo(2);
     QTest::keyClick(page->dbgResult, Qt::Key_Return);
     EXPECT_EQ(FieldText(page->cdsMkDf, "KH"), Number("23470124", 13));
+    // "-1" is whole once typed: the row takes it and the cursor moves on by itself.
+    page->cdsMkDf.SetRecNo(5);
+    const int zf = 4;
+    const QModelIndex cell = page->dbgResult->model()->index(4, zf);
+    page->dbgResult->setCurrentIndex(cell);
+    page->dbgResult->edit(cell);
+    auto* editor = page->dbgResult->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("-1"));
+    EXPECT_EQ(page->cdsMkDf.RecNo(), 6);
+    page->cdsMkDf.SetRecNo(5);
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("-1"));
+    page->cdsMkDf.CancelUpdates();
     page->rabDTF->click();
     page->rabGRID->click();
     page->dbgResult->SetSelectedIndex(2); // 客观成绩
