@@ -65,7 +65,7 @@ TEST_F(ReviewTest, BureauApprovesAndRefusesItsSchoolsAdmissions)
     EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::LocalPending)).Count(), 4);
     EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::LocalApproved)).Count(), 14);
     EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::LocalRefused)).Count(), 2);
-    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::All)).Count(), 18);
+    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::All)).Count(), 24); // and the neighbour county's 6
 
     const QString pending = FirstIn("3300");
     for (int run = 0; run < 2; ++run)
@@ -132,7 +132,7 @@ TEST_F(ReviewTest, GraduatesSideForbidsAndTakesItBack)
                             {QString::fromUtf8(demo::kSchool1Name)});
     Open(bureau, shProc, Sh(bureau, sh::Forbid, xh, 0, QStringLiteral("户籍在本县区")));
     EXPECT_EQ(Field(xh, "SFJZ"), QStringLiteral("是"));
-    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::Forbidden)).Count(), 1);
+    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::Forbidden)).Count(), 2); // and the demo's
     EXPECT_TRUE(Refusal(school, lqProc, Std(school, zs::AdmitLocal, {xh, QString(), kCounty, S2, QString(), QStringLiteral("21"), kCounty,
                                                                       S1, QStringLiteral("是"), kYear, QStringLiteral("上"), QString(),
                                                                       QString(), QString(), QString(), QString(), 0, 0}))
@@ -140,9 +140,9 @@ TEST_F(ReviewTest, GraduatesSideForbidsAndTakesItBack)
     Open(bureau, shProc, Sh(bureau, sh::TakeBackForbid, xh));
     EXPECT_EQ(Field(xh, "SFJZ"), QStringLiteral("否"));
     // The school's graduates: not admitted, admitted in the county, admitted elsewhere.
-    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::NotAdmitted, {}, 0, {}, S1)).Count(), 42);
+    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::NotAdmitted, {}, 0, {}, S1)).Count(), 39);
     EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::StudyInCounty, {}, 0, {}, S1)).Count(), 18);
-    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::StudyElsewhere, {}, 0, {}, S1)).Count(), 0);
+    EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::StudyElsewhere, {}, 0, {}, S1)).Count(), 3);
 }
 
 TEST_F(ReviewTest, SearchReadsTheKeysWithTheGrammarAndKeepsItsScope)
@@ -160,7 +160,7 @@ TEST_F(ReviewTest, SearchReadsTheKeysWithTheGrammarAndKeepsItsScope)
     }
     // "%" widens within the scope only; a doubled quote is a quote, matching nobody.
     const int wide = Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%' AND XN='%1'").arg(lastYear))).Count();
-    EXPECT_EQ(wide, 42);
+    EXPECT_EQ(wide, 38); // neither those admitted by the neighbour county nor the forbidden one
     EXPECT_EQ(Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%1''' AND XN='%2'").arg(name, lastYear))).Count(), 0);
     // An injected test and a sub-select are refused, an unknown column too; a senior grade finds
     // no primary graduates.

@@ -97,11 +97,13 @@ TEST_F(AdmissionTest, DemoListsCountTheAdmissionsByStateAndTheFreeGraduates)
     ASSERT_EQ(refused.Count(), 2);
     EXPECT_FALSE(refused.Value(0, QStringLiteral("SPBZ")).toString().isEmpty());
     EXPECT_EQ(Open(school, lq, Lq(school, zs::Reviewed)).Count(), 14);
-    // 18 stand admitted, 3 of them entered; of the 57 graduates in no school's roll 15 are
-    // admitted, the 2 refused free again.
-    EXPECT_EQ(Open(school, lq, Lq(school, zs::Admitted)).Count(), 18);
-    EXPECT_EQ(Open(school, lq, Lq(school, zs::Free)).Count(), 42);
-    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 6);
+    // 18 stand admitted here, 3 of them entered, and 3 by the neighbour county's junior school; of
+    // the 57 graduates in no school's roll 15 are admitted here, the 2 refused free again, and
+    // one is forbidden to study elsewhere.
+    EXPECT_EQ(Open(school, lq, Lq(school, zs::Admitted)).Count(), 21);
+    EXPECT_EQ(Open(school, lq, Lq(school, zs::Free)).Count(), 38);
+    // 6 of ours and one of the neighbour's approved without a class.
+    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 7);
     const Answer quota = Open(school, lq, Lq(school, zs::Quota));
     // The bureau's limits of the grade this year, as stored.
     const QList<QVariantList> limits =
@@ -175,17 +177,17 @@ TEST_F(AdmissionTest, AdmissionRefusesWhomTheSchoolMayNotAdmit)
     EXPECT_TRUE(Refusal(school, lq, Lq(school, zs::AdmitLocal, pupil)).contains(QStringLiteral("不是本县区可录取")));
     const SessionContext other = Session(QLatin1String(demo::kSchool5Admin));
     EXPECT_EQ(Refusal(other, lq, Lq(other, zs::AdmitLocal, FreeGraduate(2))), QString::fromUtf8(rights::kOtherSchool));
-    EXPECT_EQ(Open(school, lq, Lq(school, zs::Free)).Count(), 40); // neither the taken nor the forbidden one is offered
+    EXPECT_EQ(Open(school, lq, Lq(school, zs::Free)).Count(), 36); // neither the taken nor the forbidden one is offered
 }
 
 TEST_F(AdmissionTest, QuotaAtOneBelowAtAndAboveTheLimit)
 {
     const int admitted = Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQXXDM = ? AND SFLQ = '是' AND ZSSPM NOT LIKE '%22%'"), {S2});
-    ASSERT_EQ(admitted, 18);
+    ASSERT_EQ(admitted, 24); // 18 of the county's graduates, 6 of the neighbour's
     SetQuota(admitted + 1);
     // The advisory check: n-1 and n fit, n+1 does not.
     Open(school, lq, Lq(school, zs::QuotaCheck, {}, 0, 1));
-    EXPECT_TRUE(Refusal(school, lq, Lq(school, zs::QuotaCheck, {}, 0, 2)).contains(QStringLiteral("最大招生人数(19名)")));
+    EXPECT_TRUE(Refusal(school, lq, Lq(school, zs::QuotaCheck, {}, 0, 2)).contains(QStringLiteral("最大招生人数(25名)")));
     // The admissions themselves: the last place is taken, the next refused.
     Open(school, lq, Lq(school, zs::AdmitLocal, FreeGraduate(0)));
     const QString next = FreeGraduate(0);
@@ -199,7 +201,7 @@ TEST_F(AdmissionTest, QuotaAtOneBelowAtAndAboveTheLimit)
 
 TEST_F(AdmissionTest, TwoAdmittersRaceForTheLastPlace)
 {
-    SetQuota(19);
+    SetQuota(25);
     const QString a = FreeGraduate(0), b = FreeGraduate(1);
     std::atomic<int> admitted{0}, refused{0};
     const auto admit = [&](const QString& xh) {
@@ -216,7 +218,7 @@ TEST_F(AdmissionTest, TwoAdmittersRaceForTheLastPlace)
     second.join();
     EXPECT_EQ(admitted.load(), 1);
     EXPECT_EQ(refused.load(), 1);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQXXDM = ? AND SFLQ = '是' AND ZSSPM NOT LIKE '%22%'"), {S2}), 19);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQXXDM = ? AND SFLQ = '是' AND ZSSPM NOT LIKE '%22%'"), {S2}), 25);
 }
 
 TEST_F(AdmissionTest, ClassAssignmentTakesOnlyApprovedStudentsAndLeavesEnteredOnesAlone)
@@ -226,14 +228,14 @@ TEST_F(AdmissionTest, ClassAssignmentTakesOnlyApprovedStudentsAndLeavesEnteredOn
     Open(school, fbProc, Fb(school, fb::Assign, approved, bjbh, IdOf(approved)));
     Open(school, fbProc, Fb(school, fb::Assign, approved, bjbh, IdOf(approved))); // again: nothing more
     EXPECT_EQ(Text(QStringLiteral("SELECT LQBJBH FROM XS_BYXX WHERE XH = ? AND SFLQ = '是'"), {approved}), bjbh);
-    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 5);
+    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 6);
     EXPECT_TRUE(Refusal(school, fbProc, Fb(school, fb::Assign, pending, bjbh, IdOf(pending))).contains(QStringLiteral("尚未审核通过")));
     // An entered student neither changes class nor leaves it.
     for (const QString& to : {bjbh, QString()})
         EXPECT_TRUE(Refusal(school, fbProc, Fb(school, fb::Assign, entered, to, IdOf(entered))).contains(QStringLiteral("已入库")));
     // Out of the class again.
     Open(school, fbProc, Fb(school, fb::Assign, approved, QString(), IdOf(approved)));
-    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 6);
+    EXPECT_EQ(Open(school, fbProc, Fb(school, fb::Unassigned)).Count(), 7);
     // A class of another grade is refused.
     const QString other = Text(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '22' AND XN = ?"), {S2, kYear});
     EXPECT_TRUE(Refusal(school, fbProc, Fb(school, fb::Assign, approved, other, IdOf(approved))).contains(QStringLiteral("不是新生年级")));

@@ -13,6 +13,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
+#include "server/procedures/graduation/Graduation.h"
 #include "server/rights/Rights.h"
 #include "testdata/DemoCounty.h"
 
@@ -447,7 +448,7 @@ TEST_F(CountyTickets, TheTwoDemoCountiesShareNoIdentityCardNumber)
     const QSet<QString> other = numbers(s_other->db());
     // The first grade's two pairs of equal numbers and the pair of two schools sharing one.
     EXPECT_EQ(home.size(), demo::kStudentCount + demo::kGraduateCount - 3);
-    EXPECT_EQ(other.size(), demo::kNeighbourStudentCount);
+    EXPECT_EQ(other.size(), demo::kNeighbourStudentCount + procs::graduation::kNeighbourGraduateCount);
     EXPECT_FALSE(home.intersects(other));
     // The same account names on both, and the province's table naming both servers.
     for (ServerRuntime* s : {s_home, s_other})

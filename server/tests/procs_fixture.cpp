@@ -83,6 +83,89 @@ void ProcsTest::TearDown()
     m_db.reset();
 }
 
+CountyServer::CountyServer(const QString& county)
+{
+    const QString file = Dir.filePath(QStringLiteral("county.db"));
+    testdata::CopyDemoCounty(file, county);
+    Db = Store::Open(file, ServerSchema());
+    RegisterAllProcedures(Registry);
+    Resolver = std::make_unique<ChangeSetResolver>(*Db);
+    rights::InstallRights(*Db, Registry, *Resolver);
+}
+
+ProcResult CountyServer::Call(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    return Registry.Call(*Db, s, name, params);
+}
+
+Answer CountyServer::Open(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    return Decode(Call(s, name, params).Data);
+}
+
+QString CountyServer::Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
+{
+    try {
+        Call(s, name, params);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+SessionContext DelegatedAs(SessionContext s, int function)
+{
+    s.DelegatedFrom = s.SXM;
+    s.DelegatedFunction = function;
+    return s;
+}
+
+Migration MigrateArchive(CountyServer& source, const SessionContext& sourceUser, CountyServer& target, const SessionContext& targetUser,
+                         const QString& from, const QString& to, const QString& xh, int batch)
+{
+    const QString proc = QStringLiteral("pub_open_move_stu");
+    const auto params = [&](const SessionContext& s, int op, const QString& table = {}, const QString& key = {}, const QString& last = {}) {
+        return QVariantList{op, s.UserKind, s.UserId, s.SXM, from, to, xh, table, key, last, batch};
+    };
+    Migration run;
+    const Answer tables = source.Open(sourceUser, proc, params(sourceUser, 1));
+    for (int i = 0; i < tables.Count(); ++i) {
+        const QString name = tables.Value(i, QStringLiteral("TableName")).toString();
+        const QString key = tables.Value(i, QStringLiteral("TableKey")).toString();
+        target.Call(targetUser, proc, params(targetUser, 21, name, key));
+        TClientDataSet container;
+        container.SetData(source.Call(sourceUser, proc, params(sourceUser, 32, name, key)).Data);
+        TClientDataSet rows;
+        rows.SetData(source.Call(sourceUser, proc, params(sourceUser, 33, name, key)).Data);
+        run.Reads[name].append(33);
+        while (rows.RecordCount() > 0) {
+            container.EmptyDataSet();
+            container.MergeChangeLog();
+            QString last;
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                container.Append();
+                for (int f = 0; f < rows.FieldCount(); ++f)
+                    if (TField* out = container.FindField(rows.Fields(f)->FieldName()); out && !out->ReadOnly())
+                        out->SetValue(rows.Fields(f)->Value());
+                for (const char* flag : {"BS", "ISSEND"})
+                    if (TField* out = container.FindField(QLatin1String(flag)))
+                        out->SetAsString(QStringLiteral("1"));
+                if (TField* g = container.FindField(QStringLiteral("GUID_ID")))
+                    g->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                container.Post();
+                const QVariant k = rows.FieldByName(QStringLiteral("_KEY"))->Value();
+                last = k.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(k.toString()) : k.toString();
+            }
+            const QByteArray answer = target.Resolver->Apply(targetUser, name, container.Delta(), true);
+            EXPECT_TRUE(container.Reconcile(answer)) << name.toStdString();
+            run.Saved[name] += rows.RecordCount();
+            rows.SetData(source.Call(sourceUser, proc, params(sourceUser, 34, name, key, last)).Data);
+            run.Reads[name].append(34);
+        }
+    }
+    return run;
+}
+
 SessionContext DemoSession(Store& db, const QString& loginName)
 {
     const QList<QVariantList> rows = db.Rows(

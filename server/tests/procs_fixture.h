@@ -7,6 +7,7 @@
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,37 @@ struct PostgresCounty {
     static std::unique_ptr<PostgresCounty> Create();
     ~PostgresCounty();
 };
+
+// One county's server for the tests between two counties, in-process: a copy of the demo county,
+// its procedures and change sets behind the rights.
+struct CountyServer {
+    QTemporaryDir Dir;
+    std::unique_ptr<Store> Db;
+    ProcedureRegistry Registry;
+    std::unique_ptr<ChangeSetResolver> Resolver;
+
+    explicit CountyServer(const QString& county);
+    ProcResult Call(const SessionContext& s, const QString& name, const QVariantList& params);
+    Answer Open(const SessionContext& s, const QString& name, const QVariantList& params);
+    // The message of the AppError a call raises; empty when it raises none.
+    QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params);
+    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toString(); }
+    int Count(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toInt(); }
+};
+
+// A user of one county as the other county's server sees him after the sign-in with a ticket for
+// the function.
+SessionContext DelegatedAs(SessionContext s, int function);
+
+// A student's archive moved from one county's server to the other's as the migration dialog
+// runs it ("pub_open_move_stu", batches saved as change sets on the target); the reads of each
+// table, in order, and the rows saved.
+struct Migration {
+    QMap<QString, QList<int>> Reads;
+    QMap<QString, int> Saved;
+};
+Migration MigrateArchive(CountyServer& source, const SessionContext& sourceUser, CountyServer& target, const SessionContext& targetUser,
+                         const QString& from, const QString& to, const QString& xh, int batch = 10);
 
 class ProcsTest : public ::testing::Test {
 protected:

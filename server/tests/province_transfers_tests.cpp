@@ -30,40 +30,6 @@ const QString kSchoolA = QLatin1String(demo::kSchool1);
 const QString kSchoolB = QLatin1String(demo::kNeighbourSchool1);
 const QString kChanged = QStringLiteral("该学籍变更的审批状态已改变，请刷新后再审批!");
 
-// One county's server: its database, procedures and change sets behind the rights.
-struct CountyServer {
-    QTemporaryDir Dir;
-    std::unique_ptr<Store> Db;
-    ProcedureRegistry Registry;
-    std::unique_ptr<ChangeSetResolver> Resolver;
-
-    explicit CountyServer(const QString& county)
-    {
-        const QString file = Dir.filePath(QStringLiteral("county.db"));
-        testdata::CopyDemoCounty(file, county);
-        Db = Store::Open(file, ServerSchema());
-        RegisterAllProcedures(Registry);
-        Resolver = std::make_unique<ChangeSetResolver>(*Db);
-        rights::InstallRights(*Db, Registry, *Resolver);
-    }
-    ProcResult Call(const SessionContext& s, const QString& name, const QVariantList& params)
-    {
-        return Registry.Call(*Db, s, name, params);
-    }
-    Answer Open(const SessionContext& s, const QString& name, const QVariantList& params) { return Decode(Call(s, name, params).Data); }
-    QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
-    {
-        try {
-            Call(s, name, params);
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return QString();
-    }
-    QString Text(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toString(); }
-    int Count(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toInt(); }
-};
-
 QVariantList Std(const SessionContext& s, int op, const QVariantList& values = {})
 {
     QVariantList p{op, s.UserKind, s.UserId, s.SXM};
@@ -77,9 +43,7 @@ const QString kNoRight = QStringLiteral("您没有使用该功能的权限");
 // the function (the schools' forms: registration; the approval page: approval).
 SessionContext Delegated(SessionContext s, int function = kRegistration)
 {
-    s.DelegatedFrom = s.SXM;
-    s.DelegatedFunction = function;
-    return s;
+    return DelegatedAs(s, function);
 }
 
 struct Move {
@@ -182,51 +146,10 @@ protected:
         return a->Call(schoolA, QStringLiteral("open_xs_yd_zx_insert_sn"), InsertParams(schoolA, 1, m, state)).Values.value(0);
     }
 
-    // The archive's migration as the dialog runs it; the reads of each table, in order.
-    struct Migration {
-        QMap<QString, QList<int>> Reads;
-        QMap<QString, int> Saved;
-    };
     Migration Migrate(CountyServer& source, const SessionContext& sourceUser, CountyServer& target, const SessionContext& targetUser,
                       const Move& m, int batch = 10)
     {
-        Migration run;
-        const Answer tables = source.Open(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 1, m, {}, {}, {}, batch));
-        for (int i = 0; i < tables.Count(); ++i) {
-            const QString name = tables.Value(i, QStringLiteral("TableName")).toString();
-            const QString key = tables.Value(i, QStringLiteral("TableKey")).toString();
-            target.Call(targetUser, QStringLiteral("pub_open_move_stu"), MoveParams(targetUser, 21, m, name, key, {}, batch));
-            TClientDataSet container;
-            container.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 32, m, name, key, {}, batch)).Data);
-            TClientDataSet rows;
-            rows.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 33, m, name, key, {}, batch)).Data);
-            run.Reads[name].append(33);
-            while (rows.RecordCount() > 0) {
-                container.EmptyDataSet();
-                container.MergeChangeLog();
-                QString last;
-                for (rows.First(); !rows.Eof(); rows.Next()) {
-                    container.Append();
-                    for (int f = 0; f < rows.FieldCount(); ++f)
-                        if (TField* to = container.FindField(rows.Fields(f)->FieldName()); to && !to->ReadOnly())
-                            to->SetValue(rows.Fields(f)->Value());
-                    for (const char* flag : {"BS", "ISSEND"})
-                        if (TField* to = container.FindField(QLatin1String(flag)))
-                            to->SetAsString(QStringLiteral("1"));
-                    if (TField* g = container.FindField(QStringLiteral("GUID_ID")))
-                        g->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
-                    container.Post();
-                    const QVariant k = rows.FieldByName(QStringLiteral("_KEY"))->Value();
-                    last = k.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(k.toString()) : k.toString();
-                }
-                const QByteArray answer = target.Resolver->Apply(targetUser, name, container.Delta(), true);
-                EXPECT_TRUE(container.Reconcile(answer)) << name.toStdString();
-                run.Saved[name] += rows.RecordCount();
-                rows.SetData(source.Call(sourceUser, QStringLiteral("pub_open_move_stu"), MoveParams(sourceUser, 34, m, name, key, last, batch)).Data);
-                run.Reads[name].append(34);
-            }
-        }
-        return run;
+        return MigrateArchive(source, sourceUser, target, targetUser, A, B, m.Xh, batch);
     }
 
     std::unique_ptr<CountyServer> a, b;

@@ -30,6 +30,7 @@ QString Half(const QString& state, int which)
 {
     return state.mid(which * 2, 2);
 }
+} // namespace
 
 QString CurrentYearOf(Store& db)
 {
@@ -40,7 +41,16 @@ QString CountyOf(Store& db)
 {
     return Setting(db, QLatin1String(core::kCfgCounty));
 }
-} // namespace
+
+QString SourceHalf(const QString& state)
+{
+    return Half(state, 0);
+}
+
+QString AdmittingHalf(const QString& state)
+{
+    return Half(state, 1);
+}
 
 QString Right()
 {
@@ -84,17 +94,19 @@ QString PendingSql()
 
 QList<AnswerColumn> RowColumns()
 {
+    // A graduate of another county has no basic record here until his archive arrives: his
+    // identity is the one his county's server answered at the admission.
     return {{"b.XH", "XH", kText, 21},
-            {"s.XM", "XM", kText, 30},
-            {"s.XBM", "XBM", kText, 1},
+            {"COALESCE(s.XM, b.SYXM)", "XM", kText, 30},
+            {"COALESCE(s.XBM, b.SYXBM)", "XBM", kText, 1},
             {"COALESCE(b.SFRK, '否')", "SFRK", kText, 2},
             {"b.ZSSPM", "ZSSPM", kText, 4},
             {"b.BYXXMC", "BYXXMC", kText, 60},
             {"b.BYBJMC", "BYBJMC", kText, 30},
-            {"s.HKSXM", "HKSXM", kText, 6},
-            {"s.XZSM", "XZSM", kText, 20},
-            {"s.JTDZ", "JTDZ", kText, 60},
-            {"s.SFZ", "SFZ", kText, 18},
+            {"COALESCE(s.HKSXM, b.SYHKSXM)", "HKSXM", kText, 6},
+            {"COALESCE(s.XZSM, b.SYXZSM)", "XZSM", kText, 20},
+            {"COALESCE(s.JTDZ, b.SYJTDZ)", "JTDZ", kText, 60},
+            {"COALESCE(s.SFZ, b.SYSFZ)", "SFZ", kText, 18},
             {"s.XJFH", "XJFH", kText, 20},
             {"COALESCE(b.SFLQ, '否')", "SFLQ", kText, 2},
             {"b.LQXXMC", "LQXXMC", kText, 60},
@@ -159,30 +171,28 @@ void RequireQuota(Store& db, const QString& xxdm, const QString& njm, const QStr
         throw AppError(QStringLiteral("该年级已录取%1名新生，再录取%2名将超过教育局设定的最大招生人数(%3名)！").arg(admitted).arg(adding).arg(quota));
 }
 
-AdmissionRow FindAdmission(const ProcCall& call, int id)
+AdmissionRow ReadAdmission(Store& db, const QString& where, const QVariantList& binds)
 {
     AdmissionRow r;
-    const QList<QVariantList> found = call.Db.Rows(
-        QStringLiteral("SELECT b.ID, b.XH, s.XM, b.GUID_ID, b.BYSXM, b.LQXXDM, b.LQNJM, b.LQXN, b.LQBJBH, b.ZSSPM, "
-                       "COALESCE(b.SFRK, '否'), COALESCE(b.SFLQ, '否') FROM XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH "
-                       "WHERE b.ID = ? AND b.LQSXM = ?"),
-        {id, CountyOf(call.Db)});
+    const QList<QVariantList> found = db.Rows(
+        QStringLiteral("SELECT b.ID, b.XH, COALESCE(s.XM, b.SYXM), b.GUID_ID, b.BYSXM, b.LQXXDM, b.LQNJM, b.LQXN, b.LQBJBH, b.ZSSPM, "
+                       "COALESCE(b.SFRK, '否'), COALESCE(b.SFLQ, '否') FROM XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH WHERE ")
+            + where,
+        binds);
     if (found.isEmpty())
         return r;
     const QVariantList& f = found.first();
-    r = {f[0].toInt(), TextOf(f[1]), TextOf(f[2]), TextOf(f[3]), TextOf(f[4]), TextOf(f[5]),
-         TextOf(f[6]), TextOf(f[7]), TextOf(f[8]), TextOf(f[9]), TextOf(f[10]), TextOf(f[11])};
-    rights::RequireSchoolScope(call, r.School);
-    return r;
+    return {f[0].toInt(), TextOf(f[1]), TextOf(f[2]), TextOf(f[3]), TextOf(f[4]), TextOf(f[5]),
+            TextOf(f[6]), TextOf(f[7]), TextOf(f[8]), TextOf(f[9]), TextOf(f[10]), TextOf(f[11])};
 }
 
-namespace {
-
-// The admitting school and its new grade as the call names them: a school in the caller's
-// scope with the grade this school year.
-struct Admitting {
-    QString School, SchoolName, Grade, Year, Stage;
-};
+AdmissionRow FindAdmission(const ProcCall& call, int id)
+{
+    const AdmissionRow r = ReadAdmission(call.Db, QStringLiteral("b.ID = ? AND b.LQSXM = ?"), {id, CountyOf(call.Db)});
+    if (r.Id)
+        rights::RequireSchoolScope(call, r.School);
+    return r;
+}
 
 Admitting RequireAdmitting(const ProcCall& call)
 {
@@ -199,6 +209,8 @@ Admitting RequireAdmitting(const ProcCall& call)
     a.SchoolName = TextOf(school.first().value(0));
     return a;
 }
+
+namespace {
 
 // The graduates' lists of a school of this county: those of the year just ended (the current
 // one in the second term) in the stage below the grade; the free ones not in any school's roll.
@@ -322,9 +334,9 @@ void AdmitLocal(const ProcCall& call)
                     {QStringLiteral("ZSSPM"), QVariant(), state}});
 }
 
-// Clears an admission of this county's graduate (the graduate is free again); an admission row of
-// another county's graduate goes.
-void Release(const ProcCall& call, const AdmissionRow& r)
+} // namespace
+
+void ReleaseAdmission(const ProcCall& call, const AdmissionRow& r)
 {
     Store& db = call.Db;
     if (r.SourceCounty == CountyOf(db)) {
@@ -343,6 +355,8 @@ void Release(const ProcCall& call, const AdmissionRow& r)
     }
 }
 
+namespace {
+
 // Op 21: the school takes back an admission not yet reviewed; op 41 deletes a refused one (whose
 // graduate the refusal already freed). Either sent again finds nothing left to do.
 void Cancel(const ProcCall& call, bool refusedOnly)
@@ -358,7 +372,7 @@ void Cancel(const ProcCall& call, bool refusedOnly)
     } else if (Reviewed(r.State) && !Refused(r.State)) {
         throw AppError(QStringLiteral("学生%1的录取已审核通过，不能取消录取！").arg(r.Xm));
     }
-    Release(call, r);
+    ReleaseAdmission(call, r);
 }
 
 SqlDialect DialectOf(Store& db)
@@ -440,20 +454,13 @@ ProcResult OpenZsLq(const ProcCall& call)
 
 } // namespace
 
-ProcResult OtherCountyNotServed(const ProcCall&)
-{
-    throw AppError(QStringLiteral("本服务器尚未开通跨县区招生业务，外地毕业生的录取、审核和入库暂不能办理。"));
-}
-
 void AddAdmissionProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(protocol::open_xs_byxx_zs_lq_save::Proc, Right()).OpenWrites(protocol::open_xs_byxx_zs_lq_save::Save, OtherCountyNotServed));
     registry.Add(Procedure(zs::Proc, Right())
                      .Open({zs::Schools, zs::Grades, zs::Free, zs::Admitted, zs::Pending, zs::Refused, zs::Reviewed, zs::Quota,
                             zs::QuotaCheck, zs::InitialState, zs::SearchSchools, zs::Search},
                            OpenZsLq)
-                     .OpenWrites({zs::AdmitLocal, zs::Cancel, zs::DeleteRefused}, OpenZsLq)
-                     .OpenWrites({zs::SourceAdmit, zs::AdmitOther, zs::SourceCancel}, OtherCountyNotServed));
+                     .OpenWrites({zs::AdmitLocal, zs::Cancel, zs::DeleteRefused}, OpenZsLq));
 }
 
 } // namespace server::procs::graduation::admission

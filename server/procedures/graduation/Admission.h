@@ -60,16 +60,44 @@ struct AdmissionRow {
     int Id = 0;
     QString Xh, Xm, Guid, SourceCounty, School, Grade, Year, Class, State, Entered, Admitted;
 };
+// The admission row of the caller's county's admissions as FindAdmission reads it, by a condition
+// on "b." over its binds; Id 0 when none.
+AdmissionRow ReadAdmission(Store& db, const QString& where, const QVariantList& binds);
 // The admission row ID of the caller's own county's admissions in his scope; none: Id 0.
 AdmissionRow FindAdmission(const ProcCall& call, int id);
 
-// The steps of an admission that crosses the county line: refused while this server does not
-// serve them, so that a page's run stops at the row before anything is written.
-ProcResult OtherCountyNotServed(const ProcCall& call);
+// The admitting school and its new grade as the call names them: a school in the caller's scope
+// with the grade this school year.
+struct Admitting {
+    QString School, SchoolName, Grade, Year, Stage;
+};
+Admitting RequireAdmitting(const ProcCall& call);
+
+// This county's code and current school year.
+QString CountyOf(Store& db);
+QString CurrentYearOf(Store& db);
+
+// The two halves of a review state.
+QString SourceHalf(const QString& state);
+QString AdmittingHalf(const QString& state);
+
+// Clears the admission row: this county's graduate is free again, another county's row goes.
+void ReleaseAdmission(const ProcCall& call, const AdmissionRow& r);
+// Writes a review state (with a refusal's reason; admitted "否" frees the graduate, and a refusal
+// also drops his class), logged.
+void SetReviewState(const ProcCall& call, const AdmissionRow& r, const QString& state, const QVariant& reason, bool admitted);
+
+// The entry of a fully approved student in his class into the school's roll, by admission ID of
+// XH: a graduate of this county, or (moved) another county's whose archive has arrived. Sent
+// again it answers the same outcome without writing.
+QString Enter(const ProcCall& call, bool moved);
 
 void AddAdmissionProcedures(ProcedureRegistry& registry);
 void AddAdmissionClassProcedures(ProcedureRegistry& registry);
 void AddAdmissionReviewProcedures(ProcedureRegistry& registry);
+// The steps that cross the county line, on either server, and the move of an admitted graduate's
+// archive.
+void AddAdmissionCountyProcedures(ProcedureRegistry& registry);
 void SeedAdmissionCodes(Store& db);
 void SeedAdmissionDemo(Store& db);
 

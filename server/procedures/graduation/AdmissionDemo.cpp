@@ -34,9 +34,76 @@ void SeedAdmissionCodes(Store& db)
                   {"2222", "生源地和录取地均未通过", "SYDHLQ"}});
 }
 
+namespace {
+
+const char* const kNeighbourJuniorName = "南湖区第一初级中学";
+
+// The review states of the six graduates of the neighbour county that the first junior school
+// admitted: two awaiting their bureau, two allowed there and awaiting ours, two approved on both
+// sides (the first of them in a class).
+QString CrossState(int n)
+{
+    return n < 2 ? QStringLiteral("0000") : n < 4 ? QStringLiteral("1100") : QStringLiteral("1111");
+}
+constexpr int kCrossAdmitted = 6;
+// Three graduates of 470102 (the last graduates of the sixth grade's second class) admitted by
+// the neighbour's junior school, awaiting our bureau's allowance, and the one before them
+// forbidden to study elsewhere.
+constexpr int kOutgoing[] = {55, 56, 57};
+constexpr int kForbidden = 54;
+
+// An admission row of another county's graduate: his graduation record as his county answered it.
+void InsertCrossAdmission(Store& db, const graduation::DemoGraduate& g, const QString& source, const QString& sourceSchoolName,
+                          const QString& school, const QString& schoolName, const QString& state, const QVariantList& klass,
+                          const QVariant& admittedOn)
+{
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const QString lastYear = graduation::DestinationYear(db);
+    const QString by = QStringLiteral("系统");
+    db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XN, XDM, XSZTM, BYRQ, BYXXMC, BYBJMC, SFLQ, BYSXM, LQXXDM, LQXXMC, LQNJM, LQXN, LQSXM, "
+                           "LQR, LQRQ, ZSSPM, SFRK, LQBJBH, LQBJMC, SYXM, SYXBM, SYSFZ, SYHKSXM, SXM, GUID_ID, BS, ISSEND, LRR, LRRQ) "
+                           "VALUES (?, ?, '1', '98', ?, ?, ?, '是', ?, ?, ?, '21', ?, ?, ?, ?, ?, '否', ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)"),
+            {g.Xh, lastYear, db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 7, 1)), sourceSchoolName, g.Bjmc, source, school,
+             schoolName, year, Setting(db, QLatin1String(core::kCfgCounty)), by, admittedOn, state, klass.value(0), klass.value(1), g.Name,
+             g.Male ? QStringLiteral("0") : QStringLiteral("1"), g.Sfz, source, source, DemoGuid(QStringLiteral("ZS:") + g.Xh), by,
+             admittedOn});
+}
+
+// This county's graduate marked admitted by another county's school.
+void MarkAdmittedElsewhere(Store& db, const QString& xh, const QString& school, const QString& schoolName, const QString& county,
+                           const QString& state, const QVariant& admittedOn)
+{
+    db.Exec(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '是', BYSXM = ?, LQXXDM = ?, LQXXMC = ?, LQNJM = '21', LQXN = ?, LQSXM = ?, LQR = '系统', "
+                           "LQRQ = ?, ZSSPM = ?, SFRK = '否' WHERE XH = ?"),
+            {Setting(db, QLatin1String(core::kCfgCounty)), school, schoolName, Setting(db, QLatin1String(core::kCfgSchoolYear)), county,
+             admittedOn, state, xh});
+}
+
+// The admissions between the two demo counties, on the server of 470103.
+void SeedNeighbourAdmissions(Store& db)
+{
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
+    const int first = year.left(4).toInt();
+    const QVariant admitted = db.ToDb(ColumnType::DateTime, QDateTime(QDate(first, 8, 21), QTime(10, 0)));
+    const QString home = QLatin1String(demo::kCounty);
+    for (int n = 0; n < kCrossAdmitted; ++n)
+        MarkAdmittedElsewhere(db, graduation::DemoGraduateOf(QLatin1String(demo::kNeighbourCounty), QLatin1String(demo::kNeighbourSchool1), first, n).Xh,
+                              QLatin1String(demo::kSchool2), QString::fromUtf8(demo::kSchool2Name), home, CrossState(n), admitted);
+    for (int n : kOutgoing)
+        InsertCrossAdmission(db, graduation::DemoGraduateOf(home, QLatin1String(demo::kSchool1), first, n), home,
+                             QString::fromUtf8(demo::kSchool1Name), QLatin1String(demo::kNeighbourSchool2), QString::fromUtf8(kNeighbourJuniorName),
+                             QStringLiteral("0000"), {}, admitted);
+}
+
+} // namespace
+
 void SeedAdmissionDemo(Store& db)
 {
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    if (county == QLatin1String(demo::kNeighbourCounty)) {
+        SeedNeighbourAdmissions(db);
+        return;
+    }
     if (county != QLatin1String(demo::kCounty))
         return;
     const QString school = QLatin1String(demo::kSchool2);
@@ -91,6 +158,23 @@ void SeedAdmissionDemo(Store& db)
                        entered ? enteredOn : QVariant(), klass[0], klass[1], entered ? QVariant(QLatin1String(demo::kSchool1)) : QVariant(),
                        entered ? QVariant(QStringLiteral("16")) : QVariant(), from[0], from[1], xh, lastYear});
     }
+
+    // Between the counties: the neighbour's graduates admitted here, ours admitted there, and one
+    // of ours whom the bureau forbade to study elsewhere.
+    const int first = year.left(4).toInt();
+    const QVariant crossOn = db.ToDb(ColumnType::DateTime, QDateTime(QDate(first, 8, 21), QTime(10, 0)));
+    const QString neighbour = QLatin1String(demo::kNeighbourCounty);
+    for (int n = 0; n < kCrossAdmitted; ++n) {
+        const QVariantList klass = n == 4 && !classes.isEmpty() ? classes.first() : QVariantList{QVariant(), QVariant()};
+        InsertCrossAdmission(db, graduation::DemoGraduateOf(neighbour, QLatin1String(demo::kNeighbourSchool1), first, n), neighbour,
+                             QString::fromUtf8(demo::kNeighbourSchool1Name), school, schoolName, CrossState(n), klass, crossOn);
+    }
+    for (int n : kOutgoing)
+        MarkAdmittedElsewhere(db, graduation::DemoGraduateOf(county, QLatin1String(demo::kSchool1), first, n).Xh,
+                              QLatin1String(demo::kNeighbourSchool2), QString::fromUtf8(kNeighbourJuniorName), neighbour, QStringLiteral("0000"),
+                              crossOn);
+    db.Exec(QStringLiteral("UPDATE XS_BYXX SET SFJZ = '是', SPBZ = '已在本县区报名就读' WHERE XH = ?"),
+            {graduation::DemoGraduateOf(county, QLatin1String(demo::kSchool1), first, kForbidden).Xh});
 }
 
 } // namespace server::procs::graduation::admission

@@ -107,16 +107,20 @@ ProcResult OpenZsFb(const ProcCall& call)
     }
 }
 
-// Op 12: the graduate of this county, assigned to a class, enters the school's roll there. Sent
-// again it answers the same outcome without writing.
-QString EnterLocal(const ProcCall& call)
+} // namespace
+
+// Op 12 (a graduate of this county) and op 22 (another county's, after his archive arrived): the
+// student, assigned to a class, enters the school's roll there.
+QString Enter(const ProcCall& call, bool moved)
 {
     Store& db = call.Db;
     const AdmissionRow r = FindAdmission(call, call.Int("ID"));
     if (!r.Id || r.Admitted != Yes() || r.Xh != call.Text("XH"))
         throw AppError(QStringLiteral("学生%1的录取已不存在，不能入库").arg(Shown(call.Text("XH"))));
-    if (r.SourceCounty != Setting(db, QLatin1String(core::kCfgCounty)))
+    if (!moved && r.SourceCounty != CountyOf(db))
         throw AppError(QStringLiteral("学生%1是外地学生，须先迁移档案").arg(r.Xm));
+    if (moved && r.SourceCounty == CountyOf(db))
+        throw AppError(QStringLiteral("学生%1是本县区毕业生，不需迁移档案").arg(r.Xm));
     const QString entered = QStringLiteral("入库成功");
     if (r.Entered == Yes())
         return entered;
@@ -127,7 +131,8 @@ QString EnterLocal(const ProcCall& call)
     const NewClass c = RequireClass(db, r.School, r.Class);
     const QList<QVariantList> before = db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH, BJMC, XSZT FROM XS_JBXX WHERE XH = ?"), {r.Xh});
     if (before.isEmpty())
-        throw AppError(QStringLiteral("学生%1的学籍不存在").arg(Shown(r.Xh)));
+        throw AppError(moved ? QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(r.Xm)
+                             : QStringLiteral("学生%1的学籍不存在").arg(Shown(r.Xh)));
     const QVariantList& b = before.first();
     const QString year = YearOf(db), term = TermOf(db);
     const StudentLimit limit = CheckStudentLimit(db, r.School, c.Njm, year, term, c.Bjbh, 1);
@@ -157,6 +162,8 @@ QString EnterLocal(const ProcCall& call)
     return entered;
 }
 
+namespace {
+
 ProcResult OpenZsRk(const ProcCall& call)
 {
     Store& db = call.Db;
@@ -173,7 +180,7 @@ ProcResult OpenZsRk(const ProcCall& call)
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("XH"), kText, 21)}, {kText}, {}));
     }
     default:
-        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("RKRESULT"), kText, 40)}, {kText}, {{EnterLocal(call)}}));
+        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("RKRESULT"), kText, 40)}, {kText}, {{Enter(call, call.OpCode == rk::EnterMoved)}}));
     }
 }
 
@@ -182,8 +189,7 @@ ProcResult OpenZsRk(const ProcCall& call)
 void AddAdmissionClassProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(fb::Proc, Right()).Open({fb::Classes, fb::Unassigned, fb::OfClass}, OpenZsFb).OpenWrites(fb::Assign, OpenZsFb));
-    registry.Add(Procedure(rk::Proc, Right()).Open({rk::Students, rk::Check}, OpenZsRk).OpenWrites(rk::EnterLocal, OpenZsRk)
-                     .OpenWrites({rk::Release, rk::EnterMoved}, OtherCountyNotServed));
+    registry.Add(Procedure(rk::Proc, Right()).Open({rk::Students, rk::Check}, OpenZsRk).OpenWrites({rk::EnterLocal, rk::EnterMoved}, OpenZsRk));
 }
 
 } // namespace server::procs::graduation::admission

@@ -70,15 +70,6 @@ AdmissionRow LocalAdmission(const ProcCall& call)
     return r;
 }
 
-void SetState(const ProcCall& call, const AdmissionRow& r, const QString& state, const QVariant& reason, bool admitted)
-{
-    Store& db = call.Db;
-    db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET ZSSPM = ?, SPBZ = ?, SFLQ = ?, XGR = ?, XGRQ = ? WHERE ID = ?"),
-                 {state, reason, admitted ? Yes() : No(), call.Session.FullName, Today(db), r.Id});
-    WriteChangeLog(db, call.Session, QLatin1String(records::kGraduation), r.Guid, QStringLiteral("U"),
-                   {{QStringLiteral("ZSSPM"), r.State, state}, {QStringLiteral("SFLQ"), r.Admitted, admitted ? Yes() : No()}});
-}
-
 QString Reason(const ProcCall& call)
 {
     return ReasonText(call.Text("reason"));
@@ -93,7 +84,7 @@ void Approve(const ProcCall& call)
         return;
     if (r.State != QLatin1String(kNoReview) + QLatin1String(kAwaiting))
         throw AppError(QStringLiteral("学生%1的录取已审核，不能再审核通过").arg(r.Xm));
-    SetState(call, r, approved, QVariant(), true);
+    SetReviewState(call, r, approved, QVariant(), true);
 }
 
 // Op 42: a pending or approved admission not yet entered is refused; the graduate is free again
@@ -106,8 +97,7 @@ void Refuse(const ProcCall& call)
     const QString refused = QLatin1String(kNoReview) + QLatin1String(kRefused);
     if (r.State == refused)
         return;
-    SetState(call, r, refused, Reason(call), false);
-    call.Db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET LQBJBH = NULL, LQBJMC = NULL WHERE ID = ?"), {r.Id});
+    SetReviewState(call, r, refused, Reason(call), false);
 }
 
 // Entries may be taken back during the first term of the school year they were made in.
@@ -213,7 +203,7 @@ void Allow(const ProcCall& call)
         return;
     if (r.State.left(2) != QLatin1String(kAwaiting))
         throw AppError(QStringLiteral("学生%1的外招已审核").arg(r.Xm));
-    SetState(call, r, QLatin1String(kApproved) + r.State.mid(2), QVariant(), true);
+    SetReviewState(call, r, QLatin1String(kApproved) + r.State.mid(2), QVariant(), true);
 }
 
 // Ops 14 and 15: the graduate returns to his state before the admission, and with a forbidding no
@@ -307,6 +297,17 @@ ProcResult OpenZsSh(const ProcCall& call)
 
 } // namespace
 
+void SetReviewState(const ProcCall& call, const AdmissionRow& r, const QString& state, const QVariant& reason, bool admitted)
+{
+    Store& db = call.Db;
+    db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET ZSSPM = ?, SPBZ = ?, SFLQ = ?, XGR = ?, XGRQ = ? WHERE ID = ?"),
+                 {state, reason, admitted ? Yes() : No(), call.Session.FullName, Today(db), r.Id});
+    if (Refused(state))
+        db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET LQBJBH = NULL, LQBJMC = NULL WHERE ID = ?"), {r.Id});
+    WriteChangeLog(db, call.Session, QLatin1String(records::kGraduation), r.Guid, QStringLiteral("U"),
+                   {{QStringLiteral("ZSSPM"), r.State, state}, {QStringLiteral("SFLQ"), r.Admitted, admitted ? Yes() : No()}});
+}
+
 void AddAdmissionReviewProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(sh::Proc, rights::Nodes({38}))
@@ -315,10 +316,7 @@ void AddAdmissionReviewProcedures(ProcedureRegistry& registry)
                             sh::OutApproved, sh::OutRefused, sh::All, sh::CancelEntryCheck, sh::ByClass, sh::BySourceCounty},
                            OpenZsSh)
                      .OpenWrites({sh::Approve, sh::Refuse, sh::CancelEntry, sh::Allow, sh::RefuseOut, sh::Forbid, sh::TakeBackForbid},
-                                 OpenZsSh)
-                     .OpenWrites({sh::AllowAtAdmitting, sh::RefuseAtAdmitting, sh::ApproveAtSource, sh::ApproveOther, sh::RefuseAtSource,
-                                  sh::RefuseOther},
-                                 OtherCountyNotServed));
+                                 OpenZsSh));
 }
 
 } // namespace server::procs::graduation::admission

@@ -4,6 +4,8 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
+#include <QDate>
+
 namespace server {
 class Store;
 }
@@ -30,6 +32,21 @@ inline constexpr Criterion kCriteria[] = {
 // The graduation school year whose destinations are kept: the year just ended in the first term
 // ("上"), the current one in the second.
 QString DestinationYear(Store& db);
+
+// The neighbour demo county's graduates of last school year: one class of its primary school.
+inline constexpr int kNeighbourGraduateCount = 30;
+
+// A demo graduate of last school year's sixth grade of a school, the n-th from 0 (30 to a class):
+// what both demo counties know of him, the one that keeps his record and the one that admits him.
+struct DemoGraduate {
+    QString Xh, Name, Sfz, Bjbh, Bjmc;
+    QDate Birth;
+    bool Male = false;
+    int Seat = 0;
+};
+DemoGraduate DemoGraduateOf(const QString& county, const QString& school, int first, int n);
+// The demo's identity-card number of a pupil born on the day, by serial and sex.
+QString DemoSfz(const QString& county, const QDate& birth, int serial, bool male);
 } // namespace graduation
 
 void AddGraduationTables(Schema& schema);

@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace server::procs {
 
 using namespace graduation;
@@ -34,6 +36,7 @@ void AddGraduationProcedures(ProcedureRegistry& registry)
     admission::AddAdmissionProcedures(registry);
     admission::AddAdmissionClassProcedures(registry);
     admission::AddAdmissionReviewProcedures(registry);
+    admission::AddAdmissionCountyProcedures(registry);
     // A graduate's records stay as they were, whoever saves them.
     InstallGraduateFreeze();
 }
@@ -56,6 +59,96 @@ const Destination kDestinations[] = {
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
 const char* const kGiven[] = {"子涵", "浩然", "雨桐", "思远", "欣怡", "宇轩", "梓萱", "俊杰", "诗琪", "博文"};
 
+// What sets a demo graduate apart: his state, diploma, remark, destination.
+struct GraduateShape {
+    QString State = QStringLiteral("98");
+    QString Number, Remark, Destination, Admitting;
+    QVariant CompletedOn;
+    QDate On;
+};
+
+} // namespace
+
+namespace graduation {
+
+DemoGraduate DemoGraduateOf(const QString& county, const QString& school, int first, int n)
+{
+    DemoGraduate g;
+    const QString entryYear = QString::number(first - 6);
+    const int c = n / 30 + 1;
+    g.Seat = n % 30 + 1;
+    g.Bjbh = entryYear + QStringLiteral("160%1").arg(c);
+    g.Bjmc = QStringLiteral("六年级(%1)班").arg(c);
+    g.Xh = school + entryYear + QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
+    g.Name = QString::fromUtf8(kSurnames[n % 12]) + QString::fromUtf8(kGiven[(n / 3) % 10]);
+    g.Male = n % 2 == 0;
+    g.Birth = QDate(first - 13, 9, 3).addDays(n * 6);
+    g.Sfz = DemoSfz(county, g.Birth, 700 + n * 2, g.Male);
+    return g;
+}
+
+QString DemoSfz(const QString& county, const QDate& birth, int serial, bool male)
+{
+    const QString first17 = county + birth.toString(QStringLiteral("yyyyMMdd"))
+                            + QStringLiteral("%1").arg(serial % 1000 / 2 * 2 + (male ? 1 : 0), 3, 10, QLatin1Char('0'));
+    return first17 + IdCardCheckChar(first17);
+}
+
+} // namespace graduation
+
+namespace {
+
+// Last school year's graduated sixth-grade classes of the school, 30 to a class: the classes, the
+// students in them with their graduation records and, in 470102, their kindergarten stay.
+void SeedGraduatedClasses(Store& db, const QString& school, const QString& schoolName, int count, const std::function<GraduateShape(int)>& shape)
+{
+    const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    const int first = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4).toInt();
+    const QString year = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+    const QDate graduated(first, 7, 1);
+    const QString by = QStringLiteral("系统");
+    const QVariant entered = db.ToDb(ColumnType::Date, graduated);
+    const QString entryYear = QString::number(first - 6);
+    const bool home = county == QLatin1String(demo::kCounty);
+    QSqlQuery klass = db.Prepare(QStringLiteral(
+        "INSERT INTO XX_BJ (GUID_ID, XXDM, BJBH, BJMC, NJM, BJLXM, XSS, XZ, SFBYB, SFBY, SFFSB, SFZYB, XN, XQ, BS, ISSEND, LRR, LRRQ) "
+        "VALUES (?, ?, ?, ?, '16', '01', ?, 6, '是', '是', '否', '否', ?, '下', '0', '0', ?, ?)"));
+    QSqlQuery student = db.Prepare(QStringLiteral(
+        "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, XBM, CSRQ, BNBH, XJFH, XNBH, SXM, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, "
+        "GUID_ID, LRR, LRRQ) VALUES (?, ?, '16', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', '0', '0', ?, ?, ?)"));
+    // Each came from the county's kindergarten, as the primary pupils did.
+    QSqlQuery stay = db.Prepare(QStringLiteral("INSERT INTO XS_GRJL (XH, QSRQ, JSRQ, SZXX, JDBJ, XN, LRR, LRRQ, BS, GUID_ID) "
+                                               "VALUES (?, ?, ?, ?, '大班', ?, ?, ?, '0', ?)"));
+    QSqlQuery record = db.Prepare(QStringLiteral(
+        "INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, JYRQ, BYXXMC, BYBJMC, BYQXSM, LQXXMC, SFLQ, BZ, XN, NJM, SXM, LRR, LRRQ, BS, "
+        "ISSEND, GUID_ID, LRXXMC) VALUES (?, '1', ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, '16', ?, ?, ?, '0', '0', ?, ?)"));
+    const QString prefix = home ? QStringLiteral("0102") : QStringLiteral("0103");
+    for (int n = 0; n < count; ++n) {
+        DemoGraduate g = DemoGraduateOf(county, school, first, n);
+        if (g.Seat == 1)
+            db.Run(klass, {DemoGuid(QStringLiteral("BJ:%1:%2").arg(year, g.Bjbh)), school, g.Bjbh, g.Bjmc, std::min(30, count - n), year, by,
+                           entered});
+        for (int serial = 700 + n * 2; !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE SFZ = ?"), {g.Sfz}).isNull();) {
+            serial += 120;
+            g.Sfz = DemoSfz(county, g.Birth, serial, g.Male);
+        }
+        const GraduateShape shaped = shape(n);
+        const QString serialText = QStringLiteral("%1").arg(n + 1, 3, 10, QLatin1Char('0'));
+        db.Run(student, {g.Xh, school, g.Bjbh, g.Bjmc, g.Sfz, g.Name, g.Male ? QStringLiteral("0") : QStringLiteral("1"),
+                         db.ToDb(ColumnType::Date, g.Birth), QStringLiteral("%1").arg(g.Seat, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("X") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText,
+                         QStringLiteral("Y") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText, county, entryYear, county,
+                         shaped.State, DemoGuid(QStringLiteral("XS:") + g.Xh), by, entered});
+        if (home)
+            db.Run(stay, {g.Xh, db.ToDb(ColumnType::Date, QDate(first - 9, 9, 1)), db.ToDb(ColumnType::Date, QDate(first - 6, 7, 1)),
+                          QString::fromUtf8(demo::kSchool4Name), QStringLiteral("%1/%2").arg(first - 7).arg(first - 6), by, entered,
+                          DemoGuid(QStringLiteral("GRJL:%1:0").arg(g.Xh))});
+        db.Run(record, {g.Xh, shaped.State, shaped.Number, db.ToDb(ColumnType::Date, shaped.On.isValid() ? shaped.On : graduated),
+                        shaped.CompletedOn, schoolName, g.Bjmc, shaped.Destination, shaped.Admitting, shaped.Remark, year, county, by,
+                        entered, DemoGuid(QStringLiteral("BYXX:") + g.Xh), schoolName});
+    }
+}
+
 } // namespace
 
 void SeedGraduationDemo(Store& db)
@@ -71,81 +164,48 @@ void SeedGraduationDemo(Store& db)
     admission::SeedAdmissionCodes(db);
 
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    const int first = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4).toInt();
+    if (county == QLatin1String(demo::kNeighbourCounty)) {
+        // One graduated sixth grade of the neighbour's primary school, all graduates, numbered.
+        SeedGraduatedClasses(db, QLatin1String(demo::kNeighbourSchool1), QString::fromUtf8(demo::kNeighbourSchool1Name),
+                             kNeighbourGraduateCount, [first](int n) {
+                                 GraduateShape g;
+                                 g.Number = QStringLiteral("%1%2").arg(first).arg(n + 1, 6, 10, QLatin1Char('0'));
+                                 return g;
+                             });
+        admission::SeedAdmissionDemo(db);
+        return;
+    }
     if (county != QLatin1String(demo::kCounty))
         return;
     // Last school year's sixth grade of the first primary school, graduated on July 1: 56
     // graduates numbered from 2024000001, four who only completed, one of whom the bureau has
     // since turned into a graduate; the first 40 with a destination.
-    const QString school = QLatin1String(demo::kSchool1);
-    const QString schoolName = QString::fromUtf8(demo::kSchool1Name);
-    const int first = Setting(db, QLatin1String(core::kCfgSchoolYear)).left(4).toInt();
-    const QString year = QStringLiteral("%1/%2").arg(first - 1).arg(first);
-    const QDate graduated(first, 7, 1);
     const QDate converted(first, 9, 1);
-    const QString by = QStringLiteral("系统");
-    const QVariant entered = db.ToDb(ColumnType::Date, graduated);
-    const QString entryYear = QString::number(first - 6);
-    QSqlQuery klass = db.Prepare(QStringLiteral(
-        "INSERT INTO XX_BJ (GUID_ID, XXDM, BJBH, BJMC, NJM, BJLXM, XSS, XZ, SFBYB, SFBY, SFFSB, SFZYB, XN, XQ, BS, ISSEND, LRR, LRRQ) "
-        "VALUES (?, ?, ?, ?, '16', '01', 30, 6, '是', '是', '否', '否', ?, '下', '0', '0', ?, ?)"));
-    QSqlQuery student = db.Prepare(QStringLiteral(
-        "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, XBM, CSRQ, BNBH, XJFH, XNBH, SXM, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, "
-        "GUID_ID, LRR, LRRQ) VALUES (?, ?, '16', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', '0', '0', ?, ?, ?)"));
-    // Each came from the county's kindergarten, as the primary pupils did.
-    QSqlQuery stay = db.Prepare(QStringLiteral("INSERT INTO XS_GRJL (XH, QSRQ, JSRQ, SZXX, JDBJ, XN, LRR, LRRQ, BS, GUID_ID) "
-                                               "VALUES (?, ?, ?, ?, '大班', ?, ?, ?, '0', ?)"));
-    QSqlQuery record = db.Prepare(QStringLiteral(
-        "INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, JYRQ, BYXXMC, BYBJMC, BYQXSM, LQXXMC, SFLQ, BZ, XN, NJM, SXM, LRR, LRRQ, BS, "
-        "ISSEND, GUID_ID, LRXXMC) VALUES (?, '1', ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, '16', ?, ?, ?, '0', '0', ?, ?)"));
-    int n = 0;
-    for (int c = 1; c <= 2; ++c) {
-        const QString bjbh = entryYear + QStringLiteral("160%1").arg(c);
-        const QString bjmc = QStringLiteral("六年级(%1)班").arg(c);
-        db.Run(klass, {DemoGuid(QStringLiteral("BJ:%1:%2").arg(year, bjbh)), school, bjbh, bjmc, year, by, entered});
-        for (int seat = 1; seat <= 30; ++seat, ++n) {
-            const QString xh = school + entryYear + QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
-            const QString name = QString::fromUtf8(kSurnames[n % 12]) + QString::fromUtf8(kGiven[(n / 3) % 10]);
-            const bool male = n % 2 == 0;
-            const QDate birth = QDate(first - 13, 9, 3).addDays(n * 6);
-            QString sfz;
-            for (int serial = 700 + n * 2; sfz.isEmpty() || !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX WHERE SFZ = ?"), {sfz}).isNull();
-                 serial += 120) {
-                const QString first17 = county + birth.toString(QStringLiteral("yyyyMMdd"))
-                                        + QStringLiteral("%1").arg(serial % 1000 / 2 * 2 + (male ? 1 : 0), 3, 10, QLatin1Char('0'));
-                sfz = first17 + IdCardCheckChar(first17);
-            }
-            const QString serialText = QStringLiteral("%1").arg(n + 1, 3, 10, QLatin1Char('0'));
-            // The last seat of each class completed; the first of them was later turned into a graduate.
-            const bool completed = n == 28 || n == 29 || n == 58 || n == 59;
-            const bool turned = n == 28;
-            const QString state = completed && !turned ? QStringLiteral("99") : QStringLiteral("98");
-            db.Run(student, {xh, school, bjbh, bjmc, sfz, name, male ? QStringLiteral("0") : QStringLiteral("1"),
-                             db.ToDb(ColumnType::Date, birth), QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0')),
-                             QStringLiteral("X0102") + entryYear.right(2) + QStringLiteral("001") + serialText,
-                             QStringLiteral("Y0102") + entryYear.right(2) + QStringLiteral("001") + serialText, county, entryYear,
-                             county, state, DemoGuid(QStringLiteral("XS:") + xh), by, entered});
-            db.Run(stay, {xh, db.ToDb(ColumnType::Date, QDate(first - 9, 9, 1)), db.ToDb(ColumnType::Date, QDate(first - 6, 7, 1)),
-                          QString::fromUtf8(demo::kSchool4Name), QStringLiteral("%1/%2").arg(first - 7).arg(first - 6), by, entered,
-                          DemoGuid(QStringLiteral("GRJL:%1:0").arg(xh))});
-            const int numbered = completed ? 0 : n < 28 ? n + 1 : n - 1;
-            QString number = numbered ? QStringLiteral("%1%2").arg(first).arg(numbered, 6, 10, QLatin1Char('0')) : QString();
-            QString remark;
-            QVariant completedOn;
-            QDate on = graduated;
-            if (turned) {
-                number = QStringLiteral("%1%2").arg(first).arg(57, 6, 10, QLatin1Char('0'));
-                remark = QStringLiteral("补考合格\r\n%1补发毕业证书").arg(converted.toString(QStringLiteral("yyyy/MM/dd")));
-                completedOn = entered;
-                on = converted;
-            } else if (completed) {
-                remark = QStringLiteral("数学、语文补考未通过");
-            }
-            const bool placed = n < 40;
-            db.Run(record, {xh, state, number, db.ToDb(ColumnType::Date, on), completedOn, schoolName, bjmc,
-                            placed ? QStringLiteral("升入初中") : QString(), placed ? QString::fromUtf8(demo::kSchool2Name) : QString(),
-                            remark, year, county, by, entered, DemoGuid(QStringLiteral("BYXX:") + xh), schoolName});
+    const QVariant graduatedOn = db.ToDb(ColumnType::Date, QDate(first, 7, 1));
+    SeedGraduatedClasses(db, QLatin1String(demo::kSchool1), QString::fromUtf8(demo::kSchool1Name), demo::kGraduateCount, [&](int n) {
+        GraduateShape g;
+        // The last seat of each class completed; the first of them was later turned into a graduate.
+        const bool completed = n == 28 || n == 29 || n == 58 || n == 59;
+        const bool turned = n == 28;
+        g.State = completed && !turned ? QStringLiteral("99") : QStringLiteral("98");
+        const int numbered = completed ? 0 : n < 28 ? n + 1 : n - 1;
+        if (numbered)
+            g.Number = QStringLiteral("%1%2").arg(first).arg(numbered, 6, 10, QLatin1Char('0'));
+        if (turned) {
+            g.Number = QStringLiteral("%1%2").arg(first).arg(57, 6, 10, QLatin1Char('0'));
+            g.Remark = QStringLiteral("补考合格\r\n%1补发毕业证书").arg(converted.toString(QStringLiteral("yyyy/MM/dd")));
+            g.CompletedOn = graduatedOn;
+            g.On = converted;
+        } else if (completed) {
+            g.Remark = QStringLiteral("数学、语文补考未通过");
         }
-    }
+        if (n < 40) {
+            g.Destination = QStringLiteral("升入初中");
+            g.Admitting = QString::fromUtf8(demo::kSchool2Name);
+        }
+        return g;
+    });
     admission::SeedAdmissionDemo(db);
 }
 

@@ -8,7 +8,7 @@ AreaModule GraduationModule()
     AreaModule m;
     m.Name = "graduation";
     // Its demo graduates join the students and their graduation records.
-    m.After = {QStringLiteral("records"), QStringLiteral("roll")};
+    m.After = {QStringLiteral("records"), QStringLiteral("roll"), QStringLiteral("transfers")};
     m.AddTables = procs::AddGraduationTables;
     m.AddProcedures = procs::AddGraduationProcedures;
     m.SeedDemo = procs::SeedGraduationDemo;

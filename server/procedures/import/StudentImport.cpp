@@ -10,6 +10,8 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/courses/Modules.h"
+#include "server/procedures/graduation/Admission.h"
+#include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/roll/Roll.h"
 
 #include "platform/dataset/AppError.h"
@@ -317,6 +319,40 @@ ProcResult FindStudentsByKeys(const ProcCall& call)
     return StudentsWhere(call, where, binds);
 }
 
+// The admission's list import looks graduates up on their county's server, for "网上招生" of a
+// school of this county or, through a ticket, of another: [6] is -1 and [7] the new grade.
+constexpr int kAdmissionNode = 37;
+
+bool IsGraduateLookup(const ProcCall& call)
+{
+    return call.Int(pOp) == 2 && call.Text(pNav).trimmed() == QLatin1String("-1")
+           && !graduation::admission::LowerStage(call.Text(pSpare).trimmed()).isEmpty();
+}
+
+// op 2 of the admission: this county's graduates of last school year in the stage below the
+// grade, in no school's roll and not forbidden, whose key columns the row's condition compares
+// (read as op 1 reads it); admitted ones too, with SFLQ and ZSSPM, so that the wizard names them.
+ProcResult FindGraduates(const ProcCall& call)
+{
+    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    if (!call.Session.Delegated() && !rights::HoldsAnyFunction(call.Db, call.Session, {kAdmissionNode}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    const QString text = call.Text(pCondition);
+    if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
+    RequireKeyCondition(text);
+    const SqlCondition condition = ParseCondition(
+        text, KeyColumns(), call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
+    const SqlCondition scope{QStringLiteral("S.XSZT = '98' AND b.XSZTM = '98' AND b.XDM = ? AND b.XN = ? AND COALESCE(b.SFJZ, '否') <> '是'"),
+                             {graduation::admission::LowerStage(call.Text(pSpare).trimmed()), graduation::DestinationYear(call.Db)}};
+    const SqlCondition where = AndScope(scope, condition);
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH, S.XBM, COALESCE(b.SFLQ, '否') AS SFLQ, b.ZSSPM "
+                       "FROM XS_JBXX S JOIN XS_BYXX b ON b.XH = S.XH")
+            + where.Where() + QStringLiteral(" ORDER BY S.XH"),
+        where.Binds));
+}
+
 // op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
 // [7] whose key columns equal the values of [8]. op 5, the module import's by teaching class:
 // [8] also names the module ("XKM", "MKM"), and only students registered for it in the current
@@ -396,6 +432,11 @@ void AddImportProcedures(ProcedureRegistry& registry)
     }
     // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
+        if (IsGraduateLookup(call))
+            return FindGraduates(call);
+        // Another county's users look up graduates only.
+        if (call.Session.Delegated())
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
         switch (call.Int(pOp)) {
         case 1: return FindStudents(call);
         case 2: return FindStudentsByKeys(call);
@@ -407,7 +448,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
         case 21: return ImportSchools(call);
         default: throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text(pOp)));
         }
-    }));
+    }).FromOtherCounty({0}, {kAdmissionNode}));
 }
 
 } // namespace server::procs

@@ -178,6 +178,14 @@ void AddRecordTables(Schema& schema)
         .Text(QStringLiteral("YBJMC"), 30)
         .Text(QStringLiteral("SFJZ"), 2)
         .Text(QStringLiteral("SFSF"), 2)
+        // A graduate of another county admitted here: who he is as his county's server answered
+        // at the admission (SY: the source), until his basic record arrives with his archive.
+        .Text(QStringLiteral("SYXM"), 30)
+        .Text(QStringLiteral("SYXBM"), 1)
+        .Text(QStringLiteral("SYSFZ"), 18)
+        .Text(QStringLiteral("SYHKSXM"), 6)
+        .Text(QStringLiteral("SYXZSM"), 20)
+        .Text(QStringLiteral("SYJTDZ"), 60)
         .Index({QStringLiteral("LQXXDM"), QStringLiteral("LQNJM"), QStringLiteral("LQXN")});
     AddTermRecordColumns(graduation, false);
     // GUID_ID names a record to the pages (ID stays the store's own number).

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <vector>
 
 namespace server::procs::moves {
 
@@ -65,13 +66,18 @@ std::optional<MovedTable> FindMovedTable(Store& db, const QString& name)
     return std::nullopt;
 }
 
+bool Kept(const ArchiveMove& move, const QString& table)
+{
+    return move.KeptTables.contains(table, Qt::CaseInsensitive);
+}
+
 // The table the call names: a listed one, or one of its yearly or termly sub-tables.
 struct NamedTable {
     MovedTable Base;
     const TableDef* Def = nullptr; // nullptr: not on this server
 };
 
-NamedTable RequireNamedTable(const ProcCall& call)
+NamedTable RequireNamedTable(const ProcCall& call, const ArchiveMove& move)
 {
     const QString name = call.Text("table").trimmed();
     static const QRegularExpression sub(QStringLiteral("^(.+)_\\d{4,5}$"));
@@ -81,7 +87,7 @@ NamedTable RequireNamedTable(const ProcCall& call)
         if (m.hasMatch())
             base = FindMovedTable(call.Db, m.captured(1));
     }
-    if (!base)
+    if (!base || Kept(move, base->Name))
         throw AppError(QStringLiteral("数据表%1不在学生档案迁移的范围内").arg(Shown(name)));
     return {*base, call.Db.GetSchema().Table(name)};
 }
@@ -95,21 +101,48 @@ const TableDef& RequireDeclared(const NamedTable& t, const ProcCall& call)
     return *t.Def;
 }
 
+std::vector<ArchiveMoveFinder>& MoveKinds()
+{
+    static std::vector<ArchiveMoveFinder> kinds;
+    return kinds;
+}
+
+// The student's move to or from the other county (any county when it is empty) that this side
+// still has to finish: an approved move between the counties, else one of the other kinds.
+ArchiveMove FindArchiveMove(Store& db, const QString& xh, const QString& otherCounty, bool sending)
+{
+    const OpenMove move = ApprovedMove(db, xh, sending);
+    if (!move.IsEmpty() && (otherCounty.isEmpty() || move.OtherCounty == otherCounty))
+        return {move, false, {}, {yd::kRegisterNode, yd::kApprovalNode}};
+    for (const ArchiveMoveFinder& find : MoveKinds()) {
+        ArchiveMove other = find(db, xh, otherCounty, sending);
+        if (!other.Move.IsEmpty())
+            return other;
+    }
+    return {};
+}
+
 // The move the call works for on this server: the sending side's when this county is the source.
-OpenMove RequireMigration(const ProcCall& call, bool source)
+// A move whose sending side is done answers only where `done` allows it (the table list).
+ArchiveMove RequireMigration(const ProcCall& call, bool source, bool done = false)
 {
     const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
     const QString from = call.Text("from").trimmed(), to = call.Text("to").trimmed();
     if ((source ? from : to) != county)
         throw AppError(source ? QStringLiteral("本服务器不是该学生档案迁移的源服务器") : QStringLiteral("本服务器不是该学生档案迁移的目标服务器"));
     const QString xh = call.Text("XH").trimmed();
-    const OpenMove move = ApprovedMove(call.Db, xh, source);
-    if (move.IsEmpty() || move.OtherCounty != (source ? to : from))
+    const ArchiveMove move = FindArchiveMove(call.Db, xh, source ? to : from, source);
+    if (move.Move.IsEmpty() || (move.Done && !done))
         throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转学申请").arg(Shown(xh)));
-    if (call.Session.Delegated())
-        RequireMoveParty(call.Session, move.OtherCounty, move.OtherXxdm, MoveParty::Either);
-    else
-        rights::RequireSchoolScope(call, move.Xxdm);
+    if (call.Session.Delegated()) {
+        if (!move.Functions.contains(call.Session.DelegatedFunction))
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+        RequireMoveParty(call.Session, move.Move.OtherCounty, move.Move.OtherXxdm, MoveParty::Either);
+    } else {
+        if (!rights::HoldsAnyFunction(call.Db, call.Session, move.Functions))
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+        rights::RequireSchoolScope(call, move.Move.Xxdm);
+    }
     return move;
 }
 
@@ -145,13 +178,16 @@ bool MovedAway(const ProcCall& call)
 // before the receiving side closed resumes.
 ProcResult TableList(const ProcCall& call)
 {
-    const bool movedAway = MovedAway(call);
-    if (!movedAway)
-        RequireMigration(call, true);
+    bool movedAway = MovedAway(call);
+    ArchiveMove move;
+    if (!movedAway) {
+        move = RequireMigration(call, true, true);
+        movedAway = move.Done;
+    }
     QList<QVariantList> rows;
     int id = 0;
     for (const MovedTable& t : MovedTables(call.Db))
-        if (!movedAway)
+        if (!movedAway && !Kept(move, t.Name))
             rows.append({++id, t.Caption, t.Name, t.Name, t.Key, QStringLiteral("否"), QStringLiteral("否")});
     using T = ColumnType;
     return ProcResult::FromPacket(Packet(call.Db,
@@ -166,24 +202,21 @@ ProcResult TableList(const ProcCall& call)
 ProcResult TableExists(const ProcCall& call)
 {
     const QString county = Setting(call.Db, QLatin1String(core::kCfgCounty));
-    RequireMigration(call, call.Text("from").trimmed() == county);
-    const NamedTable t = RequireNamedTable(call);
+    const NamedTable t = RequireNamedTable(call, RequireMigration(call, call.Text("from").trimmed() == county));
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("SFCZ"), ColumnType::Text, 2)}, {ColumnType::Text},
                                          {{t.Def ? Yes() : QStringLiteral("否")}}));
 }
 
 // Op 21 on the target: the student's rows of the table go before they arrive again, so that a
-// repeated migration does not double them. A student of this county's own schools is never
-// cleared.
+// repeated migration does not double them. Nothing of a student in this county's own schools is
+// ever cleared: his rows are the roll's, not a move's half-arrived copy.
 ProcResult ClearTarget(const ProcCall& call)
 {
     Store& db = call.Db;
-    RequireMigration(call, false);
-    const NamedTable named = RequireNamedTable(call);
+    const NamedTable named = RequireNamedTable(call, RequireMigration(call, false));
     const TableDef& t = RequireDeclared(named, call);
     const QString xh = call.Text("XH").trimmed();
-    if (t.Name == QLatin1String("XS_JBXX")
-        && !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
         throw AppError(QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh)));
     const auto keys = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(named.Base.Key, t.Name), {xh});
     for (const QVariantList& k : keys)
@@ -196,8 +229,7 @@ ProcResult ClearTarget(const ProcCall& call)
 ProcResult ReadSource(const ProcCall& call)
 {
     Store& db = call.Db;
-    RequireMigration(call, true);
-    const NamedTable named = RequireNamedTable(call);
+    const NamedTable named = RequireNamedTable(call, RequireMigration(call, true));
     const TableDef& t = RequireDeclared(named, call);
     const QString xh = call.Text("XH").trimmed();
     if (call.OpCode == mv::Count) {
@@ -241,16 +273,22 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
     if (!FindMovedTable(db, table.Name))
         return false;
     const QString xh = row.NewValues.value(QStringLiteral("XH")).toString().trimmed();
-    const OpenMove move = row.Kind == ukInsert && !xh.isEmpty() ? ApprovedMove(db, xh, false) : OpenMove();
-    if (move.IsEmpty()) {
+    const ArchiveMove move = row.Kind == ukInsert && !xh.isEmpty() ? FindArchiveMove(db, xh, s.Delegated() ? s.SXM : QString(), false)
+                                                                    : ArchiveMove();
+    if (move.Move.IsEmpty() || move.Done || Kept(move, table.Name)) {
         if (s.Delegated())
             throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转入申请，不能接收其档案").arg(Shown(xh)));
         return false;
     }
-    if (s.Delegated())
-        RequireMoveParty(s, move.OtherCounty, move.OtherXxdm, MoveParty::Either);
-    else if (!rights::InSchoolScope(db, s, move.Xxdm))
+    if (s.Delegated()) {
+        if (!move.Functions.contains(s.DelegatedFunction))
+            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+        RequireMoveParty(s, move.Move.OtherCounty, move.Move.OtherXxdm, MoveParty::Either);
+    } else if (!rights::HoldsAnyFunction(db, s, move.Functions)) {
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    } else if (!rights::InSchoolScope(db, s, move.Move.Xxdm)) {
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
+    }
     for (const char* flag : {"BS", "ISSEND"})
         if (table.Column(QLatin1String(flag)) && row.NewValues.value(QLatin1String(flag)).toString() != QLatin1String("1"))
             throw AppError(QStringLiteral("迁移的记录必须是新记录"));
@@ -259,15 +297,24 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
 
 } // namespace
 
+void AddArchiveMoveKind(ArchiveMoveFinder finder)
+{
+    MoveKinds().push_back(std::move(finder));
+}
+
+// The admission of graduates into another county's school moves their archives too: its school
+// users enter them under "网上招生".
+constexpr int kAdmissionNode = 37;
+
 void AddArchiveMigration(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(mv::Proc, rights::Nodes({yd::kRegisterNode, yd::kApprovalNode}))
+    registry.Add(Procedure(mv::Proc, rights::Nodes({yd::kRegisterNode, yd::kApprovalNode, kAdmissionNode}))
                      .Open(mv::Tables, TableList)
                      .Open(mv::TableExists, TableExists)
                      .OpenWrites(mv::ClearTarget, ClearTarget)
                      .Open({mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch}, ReadSource)
                      .FromOtherCounty({mv::Tables, mv::TableExists, mv::ClearTarget, mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch},
-                                      {yd::kRegisterNode, yd::kApprovalNode}));
+                                      {yd::kRegisterNode, yd::kApprovalNode, kAdmissionNode}));
     rights::SetMigrationAdmission(AdmitMigrationRow);
 }
 

@@ -8,6 +8,8 @@
 #include "server/core/Schema.h"
 #include "server/procedures/RowsQuery.h"
 
+#include <functional>
+
 namespace server {
 class Store;
 }
@@ -50,6 +52,20 @@ struct OpenMove {
     bool IsEmpty() const { return Guid.isEmpty(); }
 };
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending);
+
+// Another kind of move whose archive "pub_open_move_stu" carries: the student's move of that kind
+// on this side (sending or receiving) with the county named, Move empty when there is none. Done:
+// this sending side has already let him go, so nothing is left to move. KeptTables stay where
+// they are on both sides (their rows are neither cleared nor read nor admitted); a ticket of the
+// other county must name one of Functions.
+struct ArchiveMove {
+    OpenMove Move;
+    bool Done = false;
+    QStringList KeptTables;
+    QList<int> Functions;
+};
+using ArchiveMoveFinder = std::function<ArchiveMove(Store& db, const QString& xh, const QString& otherCounty, bool sending)>;
+void AddArchiveMoveKind(ArchiveMoveFinder finder);
 
 // A user of the other county acts on a move between the counties only as a party to it: the
 // other side's school (its school kinds, by the ticket's unit) or, where the approval page acts
