@@ -265,7 +265,7 @@ TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
     TNaviNode grade = JuniorNode(2, QStringLiteral("21"));
     grade.Level2Name = QStringLiteral("初一");
     ChooseNode(grade);
-    ASSERT_EQ(page->cdsWFB.RecordCount(), 6);
+    ASSERT_EQ(page->cdsWFB.RecordCount(), 7); // 6 of ours, one of the neighbour county's
     Tick(page->cdsWFB, 2);
     EXPECT_FALSE(page->actInsert->isEnabled()); // no class chosen
     page->cobBJ->setCurrentIndex(0);
@@ -273,7 +273,7 @@ TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
     const int inClass = page->cdsYFB.RecordCount();
     const QStringList moved = Column(page->cdsWFB, "XH").mid(0, 2);
     page->actInsert->trigger();
-    EXPECT_EQ(page->cdsWFB.RecordCount(), 4);
+    EXPECT_EQ(page->cdsWFB.RecordCount(), 5);
     EXPECT_EQ(page->cdsYFB.RecordCount(), inClass + 2);
     EXPECT_EQ(FieldText(page->cdsYFB, "XH"), moved.last()); // stands on the last one assigned
     EXPECT_EQ(page->lblYFBCount->text(), QStringLiteral("%1/%2").arg(page->cdsYFB.RecNo()).arg(inClass + 2));
@@ -286,7 +286,7 @@ TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
             page->cdsYFB.Post();
         }
     page->actDelete->trigger();
-    EXPECT_EQ(page->cdsWFB.RecordCount(), 6);
+    EXPECT_EQ(page->cdsWFB.RecordCount(), 7);
     EXPECT_EQ(Stored(moved.first(), "LQBJMC"), QString());
 }
 
@@ -295,7 +295,7 @@ TEST_F(Admission, AGradeWithoutUnassignedStudentsKeepsThePreviousNode)
     SignIn(server::demo::kSchool2Admin);
     OpenAdmission();
     QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
-    gateway->Db().Exec(QStringLiteral("UPDATE XS_BYXX SET LQBJBH = 'X', LQBJMC = 'X' WHERE LQXXDM = ? AND ZSSPM = '3311'"), {kJunior});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_BYXX SET LQBJBH = 'X', LQBJMC = 'X' WHERE LQXXDM = ? AND ZSSPM IN ('3311', '1111')"), {kJunior});
     ChooseNode(JuniorNode(1));
     ChooseNode(JuniorNode(2, QStringLiteral("21")));
     EXPECT_EQ(failures, QStringList{QStringLiteral("不存在未分班学生！可能已录取的学生未通过审核或您已全部分班。")});
@@ -307,7 +307,9 @@ TEST_F(Admission, EntryPutsTheClassStudentsIntoTheRollOnce)
 {
     const QString klass =
         gateway->Db()
-            .Scalar(QStringLiteral("SELECT LQBJBH FROM XS_BYXX WHERE LQXXDM = ? AND SFRK = '否' AND LQBJBH IS NOT NULL ORDER BY LQBJBH"), {kJunior})
+            .Scalar(QStringLiteral("SELECT LQBJBH FROM XS_BYXX WHERE LQXXDM = ? AND SFRK = '否' AND LQBJBH IS NOT NULL AND LQBJBH NOT IN "
+                                   "(SELECT LQBJBH FROM XS_BYXX WHERE BYSXM <> LQSXM AND LQBJBH IS NOT NULL) ORDER BY LQBJBH"),
+                    {kJunior})
             .toString();
     ASSERT_FALSE(klass.isEmpty());
     SignIn(server::demo::kSchool2Admin);

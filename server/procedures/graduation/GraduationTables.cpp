@@ -58,6 +58,8 @@ const Destination kDestinations[] = {
 // Given names of the demo graduates, combined with the surnames in turn.
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
 const char* const kGiven[] = {"子涵", "浩然", "雨桐", "思远", "欣怡", "宇轩", "梓萱", "俊杰", "诗琪", "博文"};
+// The neighbour county's: no graduate of one county shares his name with one of the other's.
+const char* const kNeighbourGiven[] = {"嘉怡", "明轩", "子墨", "若汐", "一诺", "浩宇", "佳琪", "晨曦", "雅静", "天佑"};
 
 // What sets a demo graduate apart: his state, diploma, remark, destination.
 struct GraduateShape {
@@ -80,7 +82,8 @@ DemoGraduate DemoGraduateOf(const QString& county, const QString& school, int fi
     g.Bjbh = entryYear + QStringLiteral("160%1").arg(c);
     g.Bjmc = QStringLiteral("六年级(%1)班").arg(c);
     g.Xh = school + entryYear + QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
-    g.Name = QString::fromUtf8(kSurnames[n % 12]) + QString::fromUtf8(kGiven[(n / 3) % 10]);
+    const char* const* given = county == QLatin1String(demo::kCounty) ? kGiven : kNeighbourGiven;
+    g.Name = QString::fromUtf8(kSurnames[n % 12]) + QString::fromUtf8(given[(n / 3) % 10]);
     g.Male = n % 2 == 0;
     g.Birth = QDate(first - 13, 9, 3).addDays(n * 6);
     g.Sfz = DemoSfz(county, g.Birth, 700 + n * 2, g.Male);

@@ -280,15 +280,12 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
             throw AppError(QStringLiteral("学生%1没有审批完成且尚未迁移的转入申请，不能接收其档案").arg(Shown(xh)));
         return false;
     }
-    if (s.Delegated()) {
-        if (!move.Functions.contains(s.DelegatedFunction))
-            throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    if (s.Delegated())
         RequireMoveParty(s, move.Move.OtherCounty, move.Move.OtherXxdm, MoveParty::Either);
-    } else if (!rights::HoldsAnyFunction(db, s, move.Functions)) {
+    else if (!rights::HoldsAnyFunction(db, s, move.Functions))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
-    } else if (!rights::InSchoolScope(db, s, move.Move.Xxdm)) {
+    else if (!rights::InSchoolScope(db, s, move.Move.Xxdm))
         throw AppError(QString::fromUtf8(rights::kOtherSchool));
-    }
     for (const char* flag : {"BS", "ISSEND"})
         if (table.Column(QLatin1String(flag)) && row.NewValues.value(QLatin1String(flag)).toString() != QLatin1String("1"))
             throw AppError(QStringLiteral("迁移的记录必须是新记录"));
