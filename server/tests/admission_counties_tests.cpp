@@ -299,6 +299,15 @@ TEST_F(CrossAdmission, TheListImportFindsGraduatesByKeysOnly)
     EXPECT_EQ(s->Open(caller, import, find(QStringLiteral("(XM='%')"))).Count(), 0);
     EXPECT_FALSE(s->Refusal(caller, import, find(QStringLiteral("(XM='x') OR 1=1"))).isEmpty());
     EXPECT_FALSE(s->Refusal(caller, import, find(QStringLiteral("XM IN (SELECT XM FROM XS_JBXX)"))).isEmpty());
+    // The school and class keys of the sheet: the county's primary schools and their graduated class.
+    QVariantList keys = find(QString());
+    keys[0] = 22;
+    const Answer schools = s->Open(caller, import, keys);
+    ASSERT_EQ(schools.Count(), 1);
+    EXPECT_EQ(schools.Value(0, QStringLiteral("XXDM")).toString(), QLatin1String(demo::kNeighbourSchool1));
+    keys[0] = 13;
+    keys[5] = QLatin1String(demo::kNeighbourSchool1);
+    EXPECT_EQ(s->Open(caller, import, keys).Count(), 1);
     // Through a ticket nothing else of the import is reached.
     QVariantList other = find(QStringLiteral("(XM='%1')").arg(name));
     other[0] = 1;

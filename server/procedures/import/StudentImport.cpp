@@ -325,8 +325,33 @@ constexpr int kAdmissionNode = 37;
 
 bool IsGraduateLookup(const ProcCall& call)
 {
-    return call.Int(pOp) == 2 && call.Text(pNav).trimmed() == QLatin1String("-1")
+    const int op = call.Int(pOp);
+    return (op == 2 || op == 13 || op == 22) && call.Text(pNav).trimmed() == QLatin1String("-1")
            && !graduation::admission::LowerStage(call.Text(pSpare).trimmed()).isEmpty();
+}
+
+void RequireGraduateLookup(const ProcCall& call)
+{
+    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
+    if (!call.Session.Delegated() && !rights::HoldsAnyFunction(call.Db, call.Session, {kAdmissionNode}))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+// The keys the wizard turns from names into codes: op 22 the county's schools of the stage below
+// the grade, op 13 the graduating classes of last school year of school [5].
+ProcResult GraduateKeys(const ProcCall& call)
+{
+    RequireGraduateLookup(call);
+    const QString stage = graduation::admission::LowerStage(call.Text(pSpare).trimmed());
+    if (call.Int(pOp) == 22)
+        return ProcResult::FromPacket(call.Db.QueryPacket(
+            QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND %2 = '是' ORDER BY XXDM")
+                .arg(QLatin1String(core::kSchoolTable), stage == QLatin1String("1") ? QStringLiteral("SFXXB") : QStringLiteral("SFCZB")),
+            {Setting(call.Db, QLatin1String(core::kCfgCounty))}));
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND SFBYB = '是' ORDER BY BJBH"),
+        {call.Text(pSchool).trimmed(), graduation::DestinationYear(call.Db)}));
 }
 
 // op 2 of the admission: this county's graduates of last school year in the stage below the
@@ -334,10 +359,7 @@ bool IsGraduateLookup(const ProcCall& call)
 // (read as op 1 reads it); admitted ones too, with SFLQ and ZSSPM, so that the wizard names them.
 ProcResult FindGraduates(const ProcCall& call)
 {
-    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
-        throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
-    if (!call.Session.Delegated() && !rights::HoldsAnyFunction(call.Db, call.Session, {kAdmissionNode}))
-        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    RequireGraduateLookup(call);
     const QString text = call.Text(pCondition);
     if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
     RequireKeyCondition(text);
@@ -433,7 +455,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
     // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
     registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
         if (IsGraduateLookup(call))
-            return FindGraduates(call);
+            return call.Int(pOp) == 2 ? FindGraduates(call) : GraduateKeys(call);
         // Another county's users look up graduates only.
         if (call.Session.Delegated())
             throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
