@@ -83,6 +83,7 @@ struct TableRegistry {
     QHash<QString, QString> StudentOnly;      // per-student tables without change sets: their student column
     QHash<QString, ExtraRowCheck> Contents;   // what the rows must hold, whoever saves them
     QHash<QString, QPair<int, ExtraRowCheck>> Delegated; // saved through a ticket for the function
+    QHash<QString, std::function<bool(Store&, const SessionContext&)>> GuardPassed; // see PassStudentRowGuard
 };
 
 TableRegistry& Tables()
@@ -204,6 +205,17 @@ QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
     return r.StudentOnly.value(table.Name.toUpper());
 }
 
+bool GuardPassedFor(Store& db, const SessionContext& s, const TableDef& table)
+{
+    std::function<bool(Store&, const SessionContext&)> passes;
+    {
+        TableRegistry& r = Tables();
+        std::shared_lock lock(r.Lock);
+        passes = r.GuardPassed.value(table.Name.toUpper());
+    }
+    return passes && passes(db, s);
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     // Held writes are refused whoever sends them, an archive that moves here included; a
@@ -279,7 +291,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
                 throw AppError(QString::fromUtf8(kOtherClass));
         }
     }
-    if (Guard()) {
+    if (Guard() && !GuardPassedFor(db, s, table)) {
         const QString column = GuardedColumn(table, reg);
         std::optional<QString> guarded;
         for (const RowValues* values : Sides(row)) {
@@ -856,6 +868,13 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
 void SetStudentRowGuard(StudentRowGuard guard)
 {
     Guard() = std::move(guard);
+}
+
+void PassStudentRowGuard(const QString& table, std::function<bool(Store&, const SessionContext&)> passes)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.GuardPassed.insert(table.toUpper(), std::move(passes));
 }
 
 void SetMigrationAdmission(MigrationAdmission admit)

@@ -9,11 +9,16 @@
 
 namespace server {
 class Store;
+struct SessionContext;
 }
 
 namespace server::rights {
 
 using StudentRowGuard = std::function<void(Store&, const QString& xh)>;
 void SetStudentRowGuard(StudentRowGuard guard);
+// A writer of the table whose rows reach a frozen student all the same (the province's results
+// arrive after graduation): the guard passes the table's rows for a caller `passes` answers true
+// for, and the table's own check decides what they may change.
+void PassStudentRowGuard(const QString& table, std::function<bool(Store&, const SessionContext&)> passes);
 
 } // namespace server::rights

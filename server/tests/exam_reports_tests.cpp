@@ -4,6 +4,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
 
 namespace exam_reports_tests {
 
@@ -161,6 +162,34 @@ TEST_F(ExamReportsTest, AnExtractionTakesOnlyTheLettersAndTheSubjectsSat)
     }
     EXPECT_EQ(Text("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'"), QStringLiteral("HK224701239990"))
         << "no student's";
+}
+
+// The province's results of July reach students who graduated in June: the extraction's letters
+// pass the graduates' freeze, the school's own writes to the same candidate do not.
+TEST_F(ExamReportsTest, AnExtractionReachesAGraduateWhoseOtherWritesStayFrozen)
+{
+    const QString kh = Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123' AND KSCS_020 = 3 AND XH IS NOT NULL");
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '99' WHERE XH = (SELECT XH FROM HK_KS_JBXX WHERE KH = ?)"), {kh});
+    QStringList after = Stored(kh).split(u'/'); // 语文 B and sat, 英语 untouched
+    after[1] = QStringLiteral("B");
+    after[3] = QStringLiteral("1");
+    const struct {
+        const char* Name;
+        SessionContext Who;
+        QVariantMap Changes;
+        bool Applied;
+    } cases[] = {
+        {"the extraction's letter and sat subject", Session(QLatin1String(demo::kBureauAdmin)), {{"DD_020", "B"}, {"KSCS_020", 1}}, true},
+        {"the school's own change of a subject", Session(QLatin1String(demo::kSchool3Admin)), {{"KSCS_041", 3}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRowOutcome out = SendCandidate(c.Who, ukModify, kh, c.Changes);
+        EXPECT_EQ(out.Applied, c.Applied) << out.Message.toStdString();
+        if (!c.Applied)
+            EXPECT_EQ(out.Message, QString::fromUtf8(procs::kGraduateFrozenText));
+    }
+    EXPECT_EQ(Stored(kh).toStdString(), after.join(u'/').toStdString());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
+#include "server/rights/StudentRowGuard.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
@@ -912,6 +913,9 @@ void AddExamProcedures(ProcedureRegistry& registry)
                                        CheckCandidateRow(db, s, row);
                                    });
     rights::RegisterChangeSetTable(QLatin1String(kChoices), rights::Nodes({kSchoolNode, kCountyNode}), byExamCode, CheckChoiceRow);
+    // The province's results come after the graduation in June: the extraction's letters and
+    // subjects sat reach graduates, whose other rows stay frozen.
+    rights::PassStudentRowGuard(kCandidates, IsExtraction);
 }
 
 } // namespace server::procs
