@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFocusEvent>
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTableView>
 #include <QTreeWidget>
@@ -177,6 +180,16 @@ void RunStep(const QString& step)
         if (!button->isEnabled())
             return Print(QStringLiteral("  (disabled)"));
         button->click();
+    } else if (kind == QLatin1String("link") && eq >= 0) {
+        // A link of a page shown in a browser (the news board): the first whose text holds TEXT.
+        auto* browser = Named<QTextBrowser>(name);
+        if (!browser)
+            return missing();
+        for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().isAnchor() && f.fragment().text().contains(value))
+                    return Q_EMIT browser->anchorClicked(QUrl(f.fragment().charFormat().anchorHref()));
+        Print(QStringLiteral("  (no link %1)").arg(value));
     } else if (kind == QLatin1String("link")) {
         // A selector page's link label, released under the mouse as a click ends.
         QLabel* label = Named<QLabel>(name, [](QLabel* l) { return l->text(); });
@@ -233,6 +246,10 @@ void RunStep(const QString& step)
                 button->click();
         } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
             spin->setValue(value.toInt());
+        } else if (auto* date = qobject_cast<QDateEdit*>(widget)) {
+            if (!date->isEnabled())
+                return Print(QStringLiteral("  (read-only)"));
+            date->setDate(QDate::fromString(value, Qt::ISODate));
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
             memo->setPlainText(value);
         } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
@@ -329,6 +346,8 @@ void RunStep(const QString& step)
             Print(QStringLiteral("  %1").arg(edit->text()));
         else if (auto* spin = qobject_cast<QSpinBox*>(widget))
             Print(QStringLiteral("  %1").arg(spin->value()));
+        else if (auto* browser = qobject_cast<QTextBrowser*>(widget))
+            Print(QStringLiteral("  %1").arg(browser->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
         else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
             QStringList shown;
             for (int i = 0; i < tabs->count(); ++i)

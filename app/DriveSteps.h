@@ -4,7 +4,10 @@
 // until it closes:
 //   act:NAME        triggers an action (object name or caption) of the dialog, else of the page
 //   click:NAME      clicks a button (object name or caption)
-//   set:NAME=VALUE  types into an edit, chooses a combo box item or a tab, sets a check box (1/0) or spin box
+//   set:NAME=VALUE  types into an edit, chooses a combo box item or a tab, sets a check box (1/0), spin box
+//                   or date edit (yyyy-MM-dd)
+//   link:NAME       releases a selector page's link label; link:BROWSER=TEXT follows the first link of a
+//                   shown page (the news board) whose text holds TEXT
 //   keys:NAME=TEXT  focuses NAME and types TEXT key by key into whichever control has the focus
 //   pick:VIEW=TEXT  makes the row of a list or grid holding TEXT current and alone selected
 //   tick:VIEW=TEXT  ticks that row's check box
@@ -12,7 +15,8 @@
 //   find:TEXT       chooses a class or student in the index tree, as "查找" does
 //   file:PATH       the answer of the file dialog the step before opened
 //   answer:no       answers the next question No (questions are answered Yes)
-//   dump:NAME       prints a list's or grid's rows, a label's, edit's or spin box's text, or the tabs shown
+//   dump:NAME       prints a list's or grid's rows, a label's, edit's, spin box's or shown page's text, or
+//                   the tabs shown
 //   shot:FILE.png   saves a picture of the dialog (or the main window)
 //   end             closes the dialog (cancelled when a step has not closed it)
 #include <QString>

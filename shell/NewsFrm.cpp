@@ -285,6 +285,7 @@ TNewsForm::TNewsForm(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     WebNews = new QTextBrowser(this);
+    WebNews->setObjectName(QStringLiteral("NewsBoard"));
     WebNews->setOpenLinks(false);
     WebNews->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(WebNews);

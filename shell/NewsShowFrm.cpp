@@ -19,6 +19,7 @@ TNewsShowForm::TNewsShowForm(QWidget* parent) : TDialogForm(parent)
     bbtnOk->hide();
     bbtnCancel->setText(QStringLiteral("关闭"));
     WebDetail = new QTextBrowser(Body());
+    WebDetail->setObjectName(QStringLiteral("WebDetail"));
     WebDetail->setOpenLinks(false);
     WebDetail->setContextMenuPolicy(Qt::NoContextMenu);
     BodyLayout()->addWidget(WebDetail, 1);
