@@ -170,8 +170,10 @@ void TMbXzManForm::NodeChanged(const TNaviNode*, int AParam)
 
 void TMbXzManForm::UpdatePanelState()
 {
-    SetContainerReadOnly(pnlData, !teqa::hasRows(cdsTop) || SubShown(), BtnFaceColor());
-    SetContainerReadOnly(pnlSub, !teqa::hasRows(cdsSub) || !SubShown(), BtnFaceColor());
+    // A level without rows takes its first one in the panel too (a new township's communities).
+    const auto editable = [](const TClientDataSet& ds) { return teqa::hasRows(ds) || ds.State() == dsInsert; };
+    SetContainerReadOnly(pnlData, !editable(cdsTop) || SubShown(), BtnFaceColor());
+    SetContainerReadOnly(pnlSub, !editable(cdsSub) || !SubShown(), BtnFaceColor());
 }
 
 void TMbXzManForm::actInsertExecute()
@@ -186,6 +188,13 @@ void TMbXzManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     TManBase3Form::DataSetAfterInsert(DataSet);
     if (&DataSet == &cdsSub)
         InitSub(DataSet);
+    UpdatePanelState();
+}
+
+void TMbXzManForm::actCancelExecute()
+{
+    TManBase3Form::actCancelExecute();
+    UpdatePanelState();
 }
 
 void TMbXzManForm::InitSub(TClientDataSet& DataSet)

@@ -58,6 +58,7 @@ public:
     void UpdatePanelState() override;
     void SaveData() override;
     void actInsertExecute() override;
+    void actCancelExecute() override;
     void actDeleteExecute() override;
 
 protected:

@@ -9,6 +9,7 @@
 #include "admin/MbRxfsMFrm.h"
 #include "admin/MbXzMFrm.h"
 #include "core/DataUtils.h"
+#include "core/widgets/CcEdit.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 
@@ -99,6 +100,18 @@ TEST_F(CodePages, TownshipsAndCommunitiesAreCheckedSavedAndDeletedAlongTheTree)
     EXPECT_EQ(Post(page->cdsTop, "XZM", QStringLiteral("988"), "XZSM", QStringLiteral("新建乡镇")), QString());
     EXPECT_THROW(page->SaveData(), AppError);
     page->CancelData();
+
+    // A township without communities takes its first one in the panel, which is read-only again
+    // once the row is cancelled.
+    ChooseNode(TopNode("989", "新建乡镇"));
+    auto* communityName = page->findChild<TCcDBEdit*>(QStringLiteral("cdbeHKSZDSM"));
+    ASSERT_TRUE(communityName);
+    EXPECT_TRUE(communityName->ReadOnly());
+    page->actInsert->trigger();
+    EXPECT_FALSE(communityName->ReadOnly());
+    EXPECT_EQ(FieldText(page->cdsSub, "HKSZDM"), QStringLiteral("989001"));
+    page->actCancel->trigger();
+    EXPECT_TRUE(communityName->ReadOnly());
 
     // The township's communities: the next number proposed, the township's prefix required.
     ChooseNode(TopNode("001", "城关镇"));
