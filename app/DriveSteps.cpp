@@ -181,14 +181,24 @@ void RunStep(const QString& step)
             return Print(QStringLiteral("  (disabled)"));
         button->click();
     } else if (kind == QLatin1String("link") && eq >= 0) {
-        // A link of a page shown in a browser (the news board): the first whose text holds TEXT.
+        // A link of a page shown in a browser (the news board): the first whose text holds TEXT. A
+        // link's text may come in several fragments, each carrying its address.
         auto* browser = Named<QTextBrowser>(name);
         if (!browser)
             return missing();
+        QList<QPair<QString, QString>> links; // address, text
         for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
-            for (auto f = b.begin(); !f.atEnd(); ++f)
-                if (f.fragment().charFormat().isAnchor() && f.fragment().text().contains(value))
-                    return Q_EMIT browser->anchorClicked(QUrl(f.fragment().charFormat().anchorHref()));
+            for (auto f = b.begin(); !f.atEnd(); ++f) {
+                const QString href = f.fragment().charFormat().anchorHref();
+                if (href.isEmpty())
+                    continue;
+                if (links.isEmpty() || links.last().first != href)
+                    links.append({href, QString()});
+                links.last().second += f.fragment().text();
+            }
+        for (const auto& [href, text] : links)
+            if (text.contains(value))
+                return Q_EMIT browser->anchorClicked(QUrl(href));
         Print(QStringLiteral("  (no link %1)").arg(value));
     } else if (kind == QLatin1String("link")) {
         // A selector page's link label, released under the mouse as a click ends.
@@ -334,6 +344,11 @@ void RunStep(const QString& step)
         const bool found = Run().Main && Run().Main->Navi && Run().Main->Navi->SearchIndex(arg);
         QTreeWidgetItem* item = found ? Run().Main->Navi->tvTreeData->currentItem() : nullptr;
         Print(QStringLiteral("  index node: %1").arg(item ? item->text(0) : QStringLiteral("(not found)")));
+    } else if (kind == QLatin1String("wait")) {
+        // Stays signed in on the page that long, as a user who leaves the client open.
+        QEventLoop idle;
+        QTimer::singleShot(arg.toInt() * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
     } else if (kind == QLatin1String("answer")) {
         Run().AnswerNo = arg.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
     } else if (kind == QLatin1String("dump")) {

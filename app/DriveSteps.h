@@ -15,6 +15,7 @@
 //   find:TEXT       chooses a class or student in the index tree, as "查找" does
 //   file:PATH       the answer of the file dialog the step before opened
 //   answer:no       answers the next question No (questions are answered Yes)
+//   wait:SECONDS    stays signed in that long before the next step
 //   dump:NAME       prints a list's or grid's rows, a label's, edit's, spin box's or shown page's text, or
 //                   the tabs shown
 //   shot:FILE.png   saves a picture of the dialog (or the main window)
