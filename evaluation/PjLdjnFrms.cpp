@@ -8,8 +8,8 @@ using namespace PjForms;
 namespace ldjn = protocol::open_pj_ldjn;
 
 const ResultSet kStudents{ldjn::Students, "学生", Use::Rows};
-const ResultSet kSelf{ldjn::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}};
-const ResultSet kPeer{ldjn::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}};
+const ResultSet kSelf = selfEvaluations(ldjn::SelfEvaluations);
+const ResultSet kPeer = peerEvaluations(ldjn::PeerEvaluations);
 const ResultSet kLevels{ldjn::Evaluations, "评价", Use::Evaluations};
 
 // The students, the page's own sets, the self and peer evaluations, the evaluation rows.
@@ -26,13 +26,6 @@ ResultSet Component(const char* item, const char* label, const char* column)
     return {ldjn::ComponentLevels, label, Use::Columns, {{"JFDJSM", column}}, item};
 }
 
-const std::vector<const char*> kMerged{"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"};
-
-DetailDesc Awards(const char* title)
-{
-    return {.Caption = "获奖情况", .Title = title, .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"};
-}
-
 const FormDesc kLdjn{
     .Page = {.DataSet = "cdsLdjn",
              .TableName = "XS_PJ_DD",
@@ -45,7 +38,6 @@ const FormDesc kLdjn{
     .Sets = Sets({}),
     .ProgressMax = 6,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "24"}},
 };
 
@@ -68,7 +60,6 @@ const FormDesc kLjwlzp{
     .Sets = Sets({Component("3110", "实验过程测评", "DD_GC"), Component("3120", "实验技能考查", "DD_JN")}),
     .ProgressMax = 8,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "24", "物理实验总评等第"}},
     .Derive = "自动生成等第",
 };
@@ -100,9 +91,8 @@ const FormDesc kLjxx{
                   {ldjn::ItAwards, "获奖", Use::Detail}}),
     .ProgressMax = 10,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "17", "信息技术等第"}},
-    .Detail = Awards("信息技术获奖情况"),
+    .Detail = awardsDetail("信息技术获奖情况"),
 };
 
 const FormDesc kLjtycp{
@@ -168,9 +158,8 @@ const FormDesc kLjty{
                   {ldjn::TechnologyAwards, "获奖", Use::Detail}}),
     .ProgressMax = 9,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "17", "通用技术等第"}},
-    .Detail = Awards("通用技术获奖情况"),
+    .Detail = awardsDetail("通用技术获奖情况"),
 };
 
 const FormDesc kLdjnZh{
@@ -207,7 +196,6 @@ const FormDesc kLdjnZh{
                  {ldjn::Evaluations, "总等第", Use::Evaluations}),
     .ProgressMax = 11,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "17", "劳动技能等第"}},
     .Derive = "自动合成等第",
     .DeriveHint = "根据教育厅文件合成等第",

@@ -63,6 +63,21 @@ const std::vector<teqa::ColumnDesc>& awardColumns()
     return columns;
 }
 
+ResultSet selfEvaluations(int mode, const char* item)
+{
+    return {mode, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}, item};
+}
+
+ResultSet peerEvaluations(int mode, const char* item)
+{
+    return {mode, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}, item};
+}
+
+DetailDesc awardsDetail(const char* title)
+{
+    return {.Caption = "获奖情况", .Title = title, .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"};
+}
+
 std::vector<teqa::ColumnDesc> withStamps(std::vector<teqa::ColumnDesc> own, bool changedFirst)
 {
     const std::vector<teqa::ColumnDesc> entered{{"LRR", "录入人"}, {"LRRQ", "录入日期"}};

@@ -57,8 +57,14 @@ struct DetailDesc {
     const char* CountUnit = nullptr;  // "次", "条": "%d次", else "无"; nullptr: the bare number
 };
 
+// The students' own and their classmates' evaluations, shown in DD_ZP and DD_HP; item: as in
+// ResultSet.
+ResultSet selfEvaluations(int mode, const char* item = nullptr);
+ResultSet peerEvaluations(int mode, const char* item = nullptr);
 // The awards of the student shown under the combining pages.
 const std::vector<teqa::ColumnDesc>& awardColumns();
+// The awards' detail panel, counted in HJQK; title: the caption before any row is current.
+DetailDesc awardsDetail(const char* title = nullptr);
 // The columns every page ends with: the review flag, the term and the stamps.
 std::vector<teqa::ColumnDesc> withStamps(std::vector<teqa::ColumnDesc> own, bool changedFirst = false);
 
@@ -70,7 +76,8 @@ struct FormDesc {
     int ProgressMax;
     std::vector<const char*> Editable = {"JFDJSM", "BZ"}; // the grid's entry columns
     std::vector<const char*> Shown = {};  // the evaluation rows' fields shown in the display
-    std::vector<const char*> Merged = {}; // the display's fields merged into the evaluation rows
+    // The display's fields merged into the evaluation rows.
+    std::vector<const char*> Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"};
     std::vector<BatchColumn> Batch = {};
     bool Limits = true;           // the class's A and E maxima checked before a save
     bool ItemCoded = true;        // the evaluation rows carry the item (PJFLGZM)

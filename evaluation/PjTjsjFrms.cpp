@@ -32,13 +32,11 @@ const FormDesc kTjsj{
     .Sets = {{tjsj::Students, "学生", Use::Rows},
              {tjsj::Records, "详细记录", Use::Detail},
              {tjsj::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
-             {tjsj::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
-             {tjsj::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             selfEvaluations(tjsj::SelfEvaluations),
+             peerEvaluations(tjsj::PeerEvaluations),
              {tjsj::Evaluations, "评价", Use::Evaluations}},
     .ProgressMax = 9,
     .Shown = shownFields(true),
-    // The display has no identity number: the merge lists what it has.
-    .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
     .Batch = {{"JFDJSM"}},
     .Detail = DetailDesc{.Caption = "详细记录", .CountField = "TJSJCount", .CountUnit = "条"},
 };
@@ -69,15 +67,14 @@ const FormDesc kTjsjZh{
              {tjsj::ComponentLevels, "社会实践评价", Use::Columns, {{"JFDJSM", "DD_SHSJ"}}, "4200"},
              {tjsj::ComponentLevels, "社区服务评价", Use::Columns, {{"JFDJSM", "DD_SQFW"}}, "4300"},
              {tjsj::Awards, "获奖", Use::Detail},
-             {tjsj::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
-             {tjsj::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             selfEvaluations(tjsj::SelfEvaluations),
+             peerEvaluations(tjsj::PeerEvaluations),
              {tjsj::Evaluations, "评价", Use::Evaluations}},
     .ProgressMax = 10,
     .Shown = shownFields(true),
-    .Merged = {"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
     .Batch = {{"JFDJSM", "17", "探究与实践总等第"}},
     .Derive = "自动合成等第",
-    .Detail = DetailDesc{.Caption = "获奖情况", .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"},
+    .Detail = awardsDetail(),
 };
 
 } // namespace

@@ -12,36 +12,21 @@ using namespace PjForms;
 namespace ydjk = protocol::open_pj_ydjk;
 
 const ResultSet kStudents{ydjk::Students, "学生", Use::Rows};
-const std::vector<const char*> kMerged{"XH", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"};
-
-DetailDesc Awards(const char* title)
-{
-    return {.Caption = "获奖情况", .Title = title, .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"};
-}
-
-std::vector<teqa::ColumnDesc> Stamped(std::vector<teqa::ColumnDesc> own)
-{
-    own.insert(own.end(), {{"SFSH", "是否审核"}, {"XN", "评价学年"}, {"XQ", "评价学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
-                           {"XGR", "修改人"}, {"XGRQ", "修改日期"}});
-    return own;
-}
-
 const FormDesc kKwhd{
     .Page = {.DataSet = "cdsKwhd",
              .TableName = "XS_PJ_YDJK",
              .Fields = displayFields({}),
-             .Columns = Stamped({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"DD_ZP", "学生自评"}, {"DD_HP", "学生互评"},
-                                 {"JFDJSM", "测评结果"}, {"BZ", "备注(不合格要注明原因)"}}),
+             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"DD_ZP", "学生自评"}, {"DD_HP", "学生互评"},
+                                    {"JFDJSM", "测评结果"}, {"BZ", "备注(不合格要注明原因)"}}),
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ydjk::Proc,
     .Domain = '2',
     .Sets = {kStudents,
-             {ydjk::SelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
-             {ydjk::PeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             selfEvaluations(ydjk::SelfEvaluations),
+             peerEvaluations(ydjk::PeerEvaluations),
              {ydjk::KindLevels, "评价", Use::Evaluations}},
     .ProgressMax = 6,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "21"}},
     .Limits = false,
     .ItemCoded = false,
@@ -56,15 +41,14 @@ const FormDesc kTncsZh{
                                       {"DF_XM1", "必测项目得分", ftString, 50},
                                       {"DF_XM2", "规定项目得分", ftString, 50},
                                       {"DF_XM3", "个人选测得分", ftString, 50}}),
-             .Columns = Stamped({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"JFDJSM", "体能测试总评"}, {"BZ", "备注"}, {"ZF", "体能测试总分"},
-                                 {"DF_XM1", "必测项目得分"}, {"DF_XM2", "规定项目得分"}, {"DF_XM3", "个人选测得分"}}),
+             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"JFDJSM", "体能测试总评"}, {"BZ", "备注"}, {"ZF", "体能测试总分"},
+                                    {"DF_XM1", "必测项目得分"}, {"DF_XM2", "规定项目得分"}, {"DF_XM3", "个人选测得分"}}),
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ydjk::Proc,
     .Domain = '2',
     .Sets = {kStudents, {ydjk::KindLevels, "评价", Use::Evaluations}},
     .ProgressMax = 5,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "23"}},
     .Limits = false,
     .ItemCoded = false,
@@ -106,15 +90,14 @@ const FormDesc kYdjkXn{
              {ydjk::FitnessTotal, "体能测试总评", Use::Columns, {{"TNCSZP", "TNCSZP"}}},
              {ydjk::LowestItem, "体能测试单项", Use::Columns, {{"TNCSDX", "TNCSDX"}}},
              {ydjk::YearAwards, "体育获奖", Use::Detail},
-             {ydjk::YearSelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}},
-             {ydjk::YearPeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}},
+             selfEvaluations(ydjk::YearSelfEvaluations),
+             peerEvaluations(ydjk::YearPeerEvaluations),
              {ydjk::Evaluations, "评价", Use::Evaluations}},
     .ProgressMax = 11,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "17"}},
     .Derive = "自动合成等第",
-    .Detail = Awards("本学年体育获奖情况"),
+    .Detail = awardsDetail("本学年体育获奖情况"),
 };
 
 const FormDesc kYdjkZh{
@@ -146,15 +129,14 @@ const FormDesc kYdjkZh{
              {ydjk::ComponentLevels, "高三评价等第", Use::Columns, {{"JFDJSM", "DD_33"}}, "2300"},
              {ydjk::LastHealthStandard, "高三体质健康标准", Use::Columns, {{"TNCS_33", "TNCS_33"}}, "2000"},
              {ydjk::Awards, "体育获奖", Use::Detail, {}, "2000"},
-             {ydjk::YearSelfEvaluations, "自评", Use::Columns, {{"DD_ZP", "DD_ZP"}}, "2000"},
-             {ydjk::YearPeerEvaluations, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}, "2000"},
+             selfEvaluations(ydjk::YearSelfEvaluations, "2000"),
+             peerEvaluations(ydjk::YearPeerEvaluations, "2000"),
              {ydjk::Evaluations, "评价", Use::Evaluations, {}, "2000"}},
     .ProgressMax = 11,
     .Shown = shownFields(true),
-    .Merged = kMerged,
     .Batch = {{"JFDJSM", "17", ""}},
     .Derive = "自动合成等第",
-    .Detail = Awards("体育获奖情况"),
+    .Detail = awardsDetail("体育获奖情况"),
     .NoClass = "本校当前学期未设置普高毕业班或学生已毕业，请联系本校学籍管理人员在<年级与班级管理>功能中设置好班级。",
 };
 
