@@ -298,14 +298,66 @@ void TSpannedTitles::Paint()
     paint(QModelIndex(), 0);
 }
 
+// ---- The lists' common part
+
+TPjListBaseForm::TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3)
+    : TQueryListBaseForm(AControlForm, AIndex, ASheet), m_level3(ALevel3)
+{
+    actReturn->setText(QStringLiteral("返回"));
+}
+
+void TPjListBaseForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0)
+        return;
+    if (AParam)
+        PjData = *static_cast<const TPjData*>(AParam);
+    IndexLevels.NaviLevel1 = 108;
+    IndexLevels.NaviLevel2 = 208;
+    IndexLevels.NaviLevel3 = m_level3;
+    IndexLevels.NaviLevel4 = 0;
+    IndexLevels.NaviLevel5 = 0;
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    SetPanelCaption(PjData.Title);
+    m_caption = PjData.Title;
+    ShowList();
+    Shown().Close();
+    ShowDataSetState(&Shown());
+}
+
+void TPjListBaseForm::NodeChanged(const TNaviNode* ANode, int AParam)
+{
+    if (AParam == -1 || !ANode)
+        return;
+    SetCurNode(ANode);
+    if (ANode->Level == 2) {
+        SetPanelCaption(QStringLiteral("%1(%2)").arg(PjData.Title, ANode->Level2Name));
+        LoadData();
+    } else {
+        Shown().Close();
+        SetPanelCaption(PjData.Title);
+        NodeAboveGrade(ANode);
+    }
+    SetLoadedNode(ANode);
+    ShowDataSetState(&Shown());
+}
+
+void TPjListBaseForm::actReturnExecute()
+{
+    TargetPage = 0;
+    SwitchPage();
+}
+
 // ---- The query page
 
 TPjQueryListForm::TPjQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TQueryListBaseForm(AControlForm, AIndex, ASheet)
+    : TPjListBaseForm(AControlForm, AIndex, ASheet, 308)
 {
     for (auto [ds, name] : {std::pair{&cdsStudents, "cdsStudents"}, {&cdsOne, "cdsOne"}, {&cdsAllPj, "cdsAllPj"}, {&cdsTotalPj, "cdsTotalPj"}})
         ds->SetName(QLatin1String(name));
-    actReturn->setText(QStringLiteral("返回"));
     hdrResult = new TSpannedTitles(dbgResult->horizontalHeader());
     hdrResult->setObjectName(QStringLiteral("hdrResult"));
 }
@@ -329,23 +381,8 @@ void TPjQueryListForm::AfterOpen()
     SendToMainWindow(WM_FORM_READY);
 }
 
-void TPjQueryListForm::PageActivated(const void* AParam, int APrevPage)
+void TPjQueryListForm::ShowList()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        PjData = *static_cast<const TPjData*>(AParam);
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = 308;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(PjData.Title);
-    m_caption = PjData.Title;
     std::vector<teqa::ColumnDesc> columns{{"BNBH", "班内编号"}, {"XM", "姓名"}};
     if (PjData.AllItems) {
         columns.insert(columns.end(), {{"WPXM", "未评项目数"}, {"YPXM", "已评项目数"}});
@@ -361,34 +398,14 @@ void TPjQueryListForm::PageActivated(const void* AParam, int APrevPage)
     ShowColumns(dbgResult, columns);
     for (int i = 0; i < dbgResult->ColumnCount(); ++i)
         dbgResult->Column(i)->Alignment = Qt::AlignCenter;
-    Shown().Close();
     ShowClassHint = true;
-    ShowDataSetState(&Shown());
 }
 
-void TPjQueryListForm::NodeChanged(const TNaviNode* ANode, int AParam)
+void TPjQueryListForm::NodeAboveGrade(const TNaviNode* ANode)
 {
-    if (AParam == -1 || !ANode)
-        return;
-    SetCurNode(ANode);
-    if (ANode->Level == 2) {
-        SetPanelCaption(QStringLiteral("%1(%2)").arg(PjData.Title, ANode->Level2Name));
-        LoadData();
-    } else {
-        Shown().Close();
-        SetPanelCaption(PjData.Title);
-        if (ANode->Level == 1 && ShowClassHint && !(ControlPanel && ControlPanel->ChildCount > 0))
-            ShowIndexEmpty(QStringLiteral("本校当前学期未设置普高班或班级已毕业，请联系本校学籍管理人员在<年级与班级管理>功能中设置好班级。"),
-                           ShowClassHint, QString(), true);
-    }
-    SetLoadedNode(ANode);
-    ShowDataSetState(&Shown());
-}
-
-void TPjQueryListForm::actReturnExecute()
-{
-    TargetPage = 0;
-    SwitchPage();
+    if (ANode->Level == 1 && ShowClassHint && !(ControlPanel && ControlPanel->ChildCount > 0))
+        ShowIndexEmpty(QStringLiteral("本校当前学期未设置普高班或班级已毕业，请联系本校学籍管理人员在<年级与班级管理>功能中设置好班级。"),
+                       ShowClassHint, QString(), true);
 }
 
 void TPjQueryListForm::LoadData()
@@ -438,11 +455,10 @@ void TPjQueryListForm::LoadData()
 // ---- The statistics page
 
 TPjTjListForm::TPjTjListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TQueryListBaseForm(AControlForm, AIndex, ASheet)
+    : TPjListBaseForm(AControlForm, AIndex, ASheet, 347)
 {
     for (auto [ds, name] : {std::pair{&cdsClasses, "cdsClasses"}, {&cdsOne, "cdsOne"}, {&cdsPj, "cdsPj"}, {&cdsZP, "cdsZP"}})
         ds->SetName(QLatin1String(name));
-    actReturn->setText(QStringLiteral("返回"));
     EnableWhen(actExport, [this] { return Shown().Active(); });
     EnableWhen(actDY, [this] { return Shown().Active(); });
     pnlSelXm = new QWidget(this);
@@ -475,23 +491,8 @@ void TPjTjListForm::AfterOpen()
     SendToMainWindow(WM_FORM_READY);
 }
 
-void TPjTjListForm::PageActivated(const void* AParam, int APrevPage)
+void TPjTjListForm::ShowList()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        PjData = *static_cast<const TPjData*>(AParam);
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = 347;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(PjData.Title);
-    m_caption = PjData.Title;
     pnlSelXm->setVisible(PjData.AllItems);
     std::vector<teqa::ColumnDesc> columns{{"BJMC", "班级名称"}, {"XSS", "班级人数"}};
     if (PjData.AllItems) {
@@ -506,31 +507,6 @@ void TPjTjListForm::PageActivated(const void* AParam, int APrevPage)
     ShowColumns(dbgResult, columns);
     // The total stays the last row.
     dbgResult->SetAutoSortMarking(false);
-    Shown().Close();
-    ShowDataSetState(&Shown());
-}
-
-void TPjTjListForm::NodeChanged(const TNaviNode* ANode, int AParam)
-{
-    if (AParam == -1 || !ANode)
-        return;
-    SetCurNode(ANode);
-    if (ANode->Level == 2) {
-        SetPanelCaption(QStringLiteral("%1(%2)").arg(PjData.Title, ANode->Level2Name));
-        LoadData();
-    } else {
-        Shown().Close();
-        SetPanelCaption(PjData.Title);
-    }
-    SetLoadedNode(ANode);
-    ShowDataSetState(&Shown());
-    UpdateActions();
-}
-
-void TPjTjListForm::actReturnExecute()
-{
-    TargetPage = 0;
-    SwitchPage();
 }
 
 void TPjTjListForm::actSelectItemExecute()

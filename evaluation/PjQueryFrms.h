@@ -77,12 +77,36 @@ private:
     TTitleTreeModel* m_titles;
 };
 
-class TPjQueryListForm : public TQueryListBaseForm {
+// What the two lists share: entered from the selector page with its TPjData, an index of the
+// school, its grades and below them the kind ALevel3; a grade node loads, any other shows none.
+class TPjListBaseForm : public TQueryListBaseForm {
+    Q_OBJECT
+public:
+    TPjData PjData;
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+    void NodeChanged(const TNaviNode* ANode, int AParam) override;
+    void actReturnExecute() override;
+    virtual void LoadData() = 0;
+
+protected:
+    TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3);
+    // The list the page shows for its TPjData.
+    virtual TClientDataSet& Shown() = 0;
+    // The columns of the list, set on entering.
+    virtual void ShowList() = 0;
+    // A node above the grades was chosen.
+    virtual void NodeAboveGrade(const TNaviNode* ANode) { (void)ANode; }
+
+private:
+    int m_level3;
+};
+
+class TPjQueryListForm : public TPjListBaseForm {
     Q_OBJECT
 public:
     TPjQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    TPjData PjData;
     TClientDataSet cdsStudents; // the class's students
     TClientDataSet cdsOne;      // one student's rows
     TClientDataSet cdsAllPj;
@@ -93,21 +117,19 @@ public:
     bool ShowClassHint = true;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
-    void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void actReturnExecute() override;
-    void LoadData();
+    void LoadData() override;
 
-private:
-    TClientDataSet& Shown() { return PjData.AllItems ? cdsAllPj : cdsTotalPj; }
+protected:
+    TClientDataSet& Shown() override { return PjData.AllItems ? cdsAllPj : cdsTotalPj; }
+    void ShowList() override;
+    void NodeAboveGrade(const TNaviNode* ANode) override;
 };
 
-class TPjTjListForm : public TQueryListBaseForm {
+class TPjTjListForm : public TPjListBaseForm {
     Q_OBJECT
 public:
     TPjTjListForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    TPjData PjData;
     QString ItemCode; // the item counted; stays for later loads
     TClientDataSet cdsClasses; // the grade's classes
     TClientDataSet cdsOne;     // one class's answer
@@ -120,14 +142,12 @@ public:
     QAction* actSelectItem = nullptr;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
-    void NodeChanged(const TNaviNode* ANode, int AParam) override;
-    void actReturnExecute() override;
     void actSelectItemExecute();
-    void LoadData();
+    void LoadData() override;
 
-private:
-    TClientDataSet& Shown() { return PjData.AllItems ? cdsPj : cdsZP; }
+protected:
+    TClientDataSet& Shown() override { return PjData.AllItems ? cdsPj : cdsZP; }
+    void ShowList() override;
 };
 
 // The evaluation items as a tree of up to four levels (code table PJFLGZ), a node per item
