@@ -427,22 +427,7 @@ void TPjManBaseForm::PrepareUpload()
 
 void TPjManBaseForm::SaveData()
 {
-    if (!cdsDisplay.Active())
-        return;
-    if (cdsDisplay.State() == dsEdit || cdsDisplay.State() == dsInsert)
-        cdsDisplay.Post();
-    const int at = cdsDisplay.RecNo();
-    UnhookDataSet(&cdsDisplay);
-    SetGridEnabled(dbgResult, false);
-    SetGridEnabled(dbgDetail, false);
-    const auto restore = [&](bool saved) {
-        ProgressForm->ProgressHide();
-        cdsDisplay.SetRecNo(at);
-        RehookDataSet(&cdsDisplay, saved);
-        SetGridEnabled(dbgResult, true);
-        SetGridEnabled(dbgDetail, true);
-    };
-    try {
+    RunSave([this] {
         const QString item = PjData.ItemCode;
         if (m_form.Limits)
             PjUtils::CheckEvaluationLimits(cdsDisplay, CurNode.Level1Code, CurNode.GradeCode, CurNode.Level2Code, item);
@@ -457,10 +442,32 @@ void TPjManBaseForm::SaveData()
         PrepareUpload();
         SaveBefore();
         RemoteServerDataModule->SaveClientData(QString::fromLatin1(m_form.Page.TableName), cdsEvaluations, SysInfo.AppId, true, QString());
+    });
+}
+
+void TPjManBaseForm::RunSave(const std::function<void()>& ASave)
+{
+    if (!cdsDisplay.Active())
+        return;
+    if (cdsDisplay.State() == dsEdit || cdsDisplay.State() == dsInsert)
+        cdsDisplay.Post();
+    const int at = cdsDisplay.RecNo();
+    UnhookDataSet(&cdsDisplay);
+    SetGridEnabled(dbgResult, false);
+    SetGridEnabled(dbgDetail, false);
+    const auto restore = [&](bool saved) {
+        ProgressForm->ProgressHide();
+        cdsDisplay.SetRecNo(at);
+        RehookDataSet(&cdsDisplay, saved);
+        SetGridEnabled(dbgResult, true);
+        SetGridEnabled(dbgDetail, true);
+        UpdateActions();
+    };
+    try {
+        ASave();
     } catch (...) {
         // The display keeps its unsaved changes, so that leaving still asks.
         restore(false);
-        UpdateActions();
         throw;
     }
     restore(true);

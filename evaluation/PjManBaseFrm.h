@@ -12,6 +12,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -154,6 +155,9 @@ protected:
     virtual QString LevelTitle() const { return QString(); }
     // The detail grid's columns for the page's item.
     virtual std::vector<teqa::ColumnDesc> DetailColumns() const;
+    // Runs a save of the display: its open edit posted, the grids off and the display unhooked
+    // meanwhile, then back on its row; it counts as saved only when ASave returns.
+    void RunSave(const std::function<void()>& ASave);
 
 private:
     void BuildDisplay();

@@ -310,21 +310,7 @@ void TPjTncsManForm::DataSetBeforePost(TClientDataSet& DataSet)
 
 void TPjTncsManForm::SaveData()
 {
-    if (!cdsDisplay.Active())
-        return;
-    if (cdsDisplay.State() == dsEdit || cdsDisplay.State() == dsInsert)
-        cdsDisplay.Post();
-    const int at = cdsDisplay.RecNo();
-    UnhookDataSet(&cdsDisplay);
-    SetGridEnabled(dbgResult, false);
-    const auto restore = [&](bool saved) {
-        ProgressForm->ProgressHide();
-        cdsDisplay.SetRecNo(at);
-        RehookDataSet(&cdsDisplay, saved);
-        SetGridEnabled(dbgResult, true);
-        UpdateActions();
-    };
-    try {
+    RunSave([this] {
         PjUtils::MergeEvaluationRows(cdsDisplay, cdsEvaluations,
                                      {"XH", "JFDJSM", "BZ", "CJ", "DF", "XGR", "XGRQ", "BS", "ISSEND"}, CurNode.Level1Code,
                                      CurNode.Level1Name, CurNode.GradeCode, SysInfo.XN, SysInfo.XQ);
@@ -347,12 +333,7 @@ void TPjTncsManForm::SaveData()
                 CopyValue(cdsEvaluations, cdsDisplay, QLatin1String(f));
             cdsDisplay.Post();
         }
-    } catch (...) {
-        restore(false);
-        throw;
-    }
-    restore(true);
-    ShowBrowseState(&cdsDisplay);
+    });
 }
 
 void TPjTncsManForm::actInsertExecute()
