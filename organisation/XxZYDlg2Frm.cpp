@@ -12,9 +12,7 @@
 #include "shell/PageDesc.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TXxZYDlg2Form::TXxZYDlg2Form(const QString& ASchoolCode, QWidget* parent) : TDialogForm(parent), m_school(ASchoolCode)
@@ -31,24 +29,11 @@ TXxZYDlg2Form::TXxZYDlg2Form(const QString& ASchoolCode, QWidget* parent) : TDia
                                        std::pair{"ZYKLLook", "专业科类"}})
         dbgMbZY->AddColumn(QLatin1String(field), QString::fromUtf8(title))->ReadOnly = QLatin1String(field) != QLatin1String("SELECT");
     BodyLayout()->addWidget(dbgMbZY, 1);
-    connect(dbgMbZY, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
-
-    auto* buttons = new QHBoxLayout;
     actInsert = new QAction(QStringLiteral("新专业"), this);
     actDelete = new QAction(QStringLiteral("删除专业"), this);
     actDelete->setToolTip(QStringLiteral("删除没有被使用的专业"));
-    for (QAction* a : {actInsert, actDelete}) {
-        auto* b = new QPushButton(a->text(), Body());
-        b->setToolTip(a->toolTip());
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-    BodyLayout()->addLayout(buttons);
-    connect(actInsert, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInsertExecute(); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDeleteExecute(); }); });
-    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+    AddMajorButtons(*this, dbgMbZY, actInsert, actDelete, [this] { actInsertExecute(); }, [this] { actDeleteExecute(); },
+                    [this] { actOkExecute(); });
 }
 
 QByteArray TXxZYDlg2Form::OpenMajors(int AOp, const QString& AZym)

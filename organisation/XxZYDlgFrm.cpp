@@ -28,21 +28,31 @@ TXxZYDlgForm::TXxZYDlgForm(const QString& ASchoolCode, QWidget* parent) : TDialo
     dbgXxZY->AddColumn(QStringLiteral("ZYM"), QStringLiteral("专业码"));
     dbgXxZY->AddColumn(QStringLiteral("ZYSM"), QStringLiteral("专业名称"));
     BodyLayout()->addWidget(dbgXxZY, 1);
-    connect(dbgXxZY, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
-    auto* buttons = new QHBoxLayout;
     actInsert = new QAction(QStringLiteral("增加"), this);
     actDelete = new QAction(QStringLiteral("删除"), this);
-    for (QAction* a : {actInsert, actDelete}) {
-        auto* b = new QPushButton(a->text(), Body());
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+    AddMajorButtons(*this, dbgXxZY, actInsert, actDelete, [this] { actInsertExecute(); }, [this] { actDeleteExecute(); },
+                    [this] { actOkExecute(); });
+}
+
+void AddMajorButtons(TDialogForm& ADialog, TDBGridEh* AList, QAction* AInsert, QAction* ADelete,
+                     const std::function<void()>& AOnInsert, const std::function<void()>& AOnDelete,
+                     const std::function<void()>& AOnOk)
+{
+    const auto guarded = [](const std::function<void()>& AHandler) { return [AHandler] { UiSeams::Guard(AHandler); }; };
+    QObject::connect(AList, &QAbstractItemView::doubleClicked, &ADialog, guarded(AOnOk));
+    auto* buttons = new QHBoxLayout;
+    for (QAction* a : {AInsert, ADelete}) {
+        auto* b = new QPushButton(a->text(), ADialog.Body());
+        b->setToolTip(a->toolTip());
+        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        QObject::connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    BodyLayout()->addLayout(buttons);
-    connect(actInsert, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actInsertExecute(); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actDeleteExecute(); }); });
-    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
+    ADialog.BodyLayout()->addLayout(buttons);
+    QObject::connect(AInsert, &QAction::triggered, &ADialog, guarded(AOnInsert));
+    QObject::connect(ADelete, &QAction::triggered, &ADialog, guarded(AOnDelete));
+    QObject::connect(ADialog.actOk, &QAction::triggered, &ADialog, guarded(AOnOk));
 }
 
 QByteArray TXxZYDlgForm::OpenMajors(int AOp, const QString& AZym)

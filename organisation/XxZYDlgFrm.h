@@ -6,6 +6,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
+#include <functional>
+
 class QAction;
 class TDBGridEh;
 
@@ -34,6 +36,13 @@ private:
 // The majors' operations of the class procedure for a school: 11 its list, 12 a major leaves it,
 // 21 the province's majors, 22 a major leaves the province's list, 23 the school's list as rows.
 QByteArray OpenMajorProc(int AOp, const QString& ASchoolCode, const QString& AZym);
+
+// The majors dialogs' row under the list: a button for the insert and the delete action, each
+// enabled with its action; the two actions, OK and a double click on the list run their
+// handlers under the error guard.
+void AddMajorButtons(TDialogForm& ADialog, TDBGridEh* AList, QAction* AInsert, QAction* ADelete,
+                     const std::function<void()>& AOnInsert, const std::function<void()>& AOnDelete,
+                     const std::function<void()>& AOnOk);
 
 // On OK: the chosen major's code and name.
 int ShowSchoolMajors(const QString& ASchoolCode, const QString& ASchoolName, const QString& AIme, QString& AZym,
