@@ -7,6 +7,7 @@
 #include "protocol/Evaluation.h"
 #include "protocol/Exam.h"
 #include "protocol/ExamExempt.h"
+#include "protocol/ExamMakeup.h"
 #include "protocol/Exchange.h"
 #include "protocol/Fitness.h"
 #include "protocol/Grades.h"
@@ -70,6 +71,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_xs_byxx_zs_sh::Proc,
     &open_hk_sc_zkxx::Proc, &open_hk_sb::Proc, &open_hk_qkxx::Proc, &open_hk_cjtq::Proc, &open_hk_dy::Proc,
     &open_hk_mkdf::Proc, &open_hk_mkfsjd::Proc, &open_hk_mkcjhd::Proc,
+    &open_hk_ks_bkxx::Proc, &open_hk_bk_sb::Proc, &open_hk_bk_qkxx::Proc, &open_hk_bk_sjyd::Proc, &open_hk_bksc::Proc,
     &open_sys_group::Proc, &open_sys_group_insertedit::Proc, &open_sys_userinfo::Proc, &open_sys_userinfo_insertedit::Proc,
     &open_sys_userinfo_xs::Proc, &open_sys_userinfo_jz::Proc, &open_sys_right_func::Proc, &open_sys_right_class::Proc,
     &open_sys_right_cj::Proc, &open_sys_right_mk::Proc, &open_sys_right_school::Proc, &open_mb_xz::Proc,

@@ -37,6 +37,22 @@ namespace open_hk_sb_d {
 inline constexpr Procedure Proc{"open_hk_sb_d", kReportValues, {0}, true};
 }
 
+// The make-up reports (990002): the operation, the caller's kind and id, the county's exam region
+// code (the ticket's county), an exam school (op 2) and the subject.
+enum MakeupOp {
+    MakeupCandidatesView = 1, // per school: reported make-up candidates of the subject (hkxxdm, xxmc, rs)
+    MakeupCandidates = 2,     // the school's reported rows of the subject
+    MakeupOrdersView = 3,     // the county's reported orders of the subject
+    MakeupOrders = 4,         // the same, to be replaced
+};
+inline constexpr std::initializer_list<const char*> kMakeupValues{"operation", "kind", "id", "county", "examSchool", "subject"};
+namespace open_hk_bk_sb {
+inline constexpr Procedure Proc{"open_hk_bk_sb", kMakeupValues, {0}, true};
+}
+namespace open_hk_bk_sb_d {
+inline constexpr Procedure Proc{"open_hk_bk_sb_d", kMakeupValues, {0}, true};
+}
+
 // The connection test: answers " select 1 " with "1" and runs nothing.
 namespace OpenExecSql {
 inline constexpr const char* kPing = " select 1 ";
@@ -51,7 +67,7 @@ enum Op { Results = 24, MaxSerial = 25 };
 inline constexpr Procedure Proc{"OpenJbxxTb", {"operation", "unused", "lower", "upper", "examSchool", "table"}, {0}, true};
 } // namespace OpenJbxxTb
 
-inline constexpr const Procedure* kUpperDeclarations[] = {&open_hk_sb::Proc, &open_hk_sb_d::Proc, &OpenExecSql::Proc,
-                                                           &OpenJbxxTb::Proc};
+inline constexpr const Procedure* kUpperDeclarations[] = {&open_hk_sb::Proc,        &open_hk_sb_d::Proc, &open_hk_bk_sb::Proc,
+                                                           &open_hk_bk_sb_d::Proc,    &OpenExecSql::Proc,  &OpenJbxxTb::Proc};
 
 } // namespace protocol::upper

@@ -314,6 +314,58 @@ TEST_F(ExamUpper, AStoppedRunFinishedAgainLeavesWhatACleanRunLeaves)
     EXPECT_EQ(UpperRows(), clean);
 }
 
+// The make-up report with a ticket for 990002: the county's rows of a school and subject sent as
+// they stand, twice, end as one set; the city's and the province's tables are apart, and the
+// registration's ticket does not reach them.
+TEST_F(ExamUpper, AMakeupReportSentTwiceLeavesOneSetOfRows)
+{
+    constexpr int kMakeupNode = 990002;
+    county = std::make_unique<Connection>(*s_county);
+    county->SignIn(demo::kBureauAdmin);
+    const auto head = [](int op) {
+        return ValueList{Value(qint32(op)), Value(QStringLiteral("1")), Value(QString()), Value(kHome)};
+    };
+    const QString bureauId = s_county->db().Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kBureauAdmin)}).toString();
+    const auto call = [&](Connection& c, const char* proc, int op, const QStringList& rest) {
+        ValueList v = head(op);
+        v[2] = Value(bureauId);
+        for (const QString& t : rest)
+            v.append(Value(t));
+        return DBService(*c.channel).OpenMidasProc(QLatin1String(proc), Value(v));
+    };
+    TClientDataSet local;
+    local.SetData(call(*county, "open_hk_bk_sb", 5, {QString(), QStringLiteral("470123"), QStringLiteral("050")}));
+    ASSERT_EQ(local.RecordCount(), 10);
+    const auto send = [&](const char* proc, const char* table) {
+        TClientDataSet rows;
+        rows.SetData(call(*upper, proc, 2, {QStringLiteral("470123"), QStringLiteral("050")}));
+        for (local.First(); !local.Eof(); local.Next()) {
+            rows.Append();
+            for (const char* f : {"KH", "XKM", "XH", "SCBH", "ZWH", "HKSXM"})
+                rows.FieldByName(QLatin1String(f))->SetAsString(local.FieldByName(QLatin1String(f))->AsString());
+            rows.FieldByName(QStringLiteral("ND"))->SetAsString(QStringLiteral("2024"));
+            rows.FieldByName(QStringLiteral("PC"))->SetAsString(QStringLiteral("1"));
+            rows.Post();
+        }
+        for (const TRowOutcome& row : DecodeApplyAnswer(DBService(*upper->channel).SaveMidasData(QLatin1String(table), rows.Delta(), true)).Rows)
+            EXPECT_TRUE(row.Applied) << row.Message.toStdString();
+    };
+    SignInUpper(kCountyNode);
+    EXPECT_FALSE(upper->Refusal([&] { call(*upper, "open_hk_bk_sb", 2, {QStringLiteral("470123"), QStringLiteral("050")}); }).isEmpty());
+    SignInUpper(kMakeupNode);
+    send("open_hk_bk_sb", "HK_KS_BKXX_D");
+    send("open_hk_bk_sb", "HK_KS_BKXX_D");
+    EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_BKXX_D WHERE HKSXM = ?"), {kHome}).toInt(), 10);
+    EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_BKXX_S")).toInt(), 0);
+    TClientDataSet view;
+    view.SetData(call(*upper, "open_hk_bk_sb", 1, {QString(), QStringLiteral("050")}));
+    ASSERT_EQ(view.RecordCount(), 1);
+    EXPECT_EQ(view.FieldByName(QStringLiteral("rs"))->AsInteger(), 10);
+    SignInUpper(kMakeupNode, QLatin1String(demo::kProvince));
+    send("open_hk_bk_sb_d", "HK_KS_BKXX_S");
+    EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_BKXX_S WHERE HKSXM = ?"), {kHome}).toInt(), 10);
+}
+
 TEST_F(ExamUpper, TheProvinceAnswersTheCountysResultsOfAnEntryYear)
 {
     SignInUpper(kExtractionNode, QLatin1String(demo::kProvince));

@@ -7,6 +7,7 @@
 // school has reported, the first senior school not yet; the rooms of 高三's subjects arranged and
 // renumbered, 高二's not yet; six absences in 高三 语文 at the first senior school.
 #include "server/procedures/exam/Exam.h"
+#include "server/procedures/exam/ExamMakeup.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -232,6 +233,8 @@ void SeedExamDemo(Store& db)
     // Six candidates of 一高中 stayed away from 语文.
     SeedExamAbsences(db, firstCode, 6);
     SeedExamExempt(db);
+    // The make-up exam's term at 一高中: 历史 registered, sited and seated, 地理 not yet.
+    SeedExamMakeup(db, firstCode);
 }
 
 } // namespace server::procs

@@ -8,6 +8,7 @@
 // date, and keeps the registration states, the deletion rule and the report guard itself.
 #include "protocol/Exam.h"
 #include "server/procedures/exam/Exam.h"
+#include "server/procedures/exam/ExamMakeup.h"
 
 #include "server/conditions/ConditionParser.h"
 #include "server/core/ChangeSetResolver.h"
@@ -889,6 +890,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
     AddExamAbsenceProcedures(registry);
     AddExamExemptProcedures(registry);
     AddExamPrintProcedures(registry);
+    AddExamMakeupProcedures(registry);
 
     // Candidates are checked by their school (an empty number's student may be gone), subject
     // rows by their exam school code in the row check. The bureau's grade extraction writes the

@@ -1,5 +1,6 @@
 // The exam's tables and code tables, its settings and the summary of one subject.
 #include "server/procedures/exam/Exam.h"
+#include "server/procedures/exam/ExamMakeup.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -107,6 +108,7 @@ void AddExamTables(Schema& schema)
     AddExamRoomTables(schema);
     AddExamAbsenceTables(schema);
     AddExamExemptTables(schema);
+    AddExamMakeupTables(schema);
 }
 
 namespace exam {

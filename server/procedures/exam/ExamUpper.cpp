@@ -7,6 +7,7 @@
 // stopped anywhere is finished by reporting again.
 #include "protocol/ExamUpper.h"
 #include "server/procedures/exam/Exam.h"
+#include "server/procedures/exam/ExamMakeup.h"
 #include "server/procedures/exam/ExamRooms.h"
 
 #include "server/core/ChangeSetResolver.h"
@@ -37,6 +38,7 @@ struct UpperTable {
     QString County; // the county's table the rows come from
     QString Name;
     QStringList Key;
+    int Function = kCountyNode; // whose tickets write it
 };
 
 const QStringList kTransferKey{QStringLiteral("KH"), QStringLiteral("ND"), QStringLiteral("PC")};
@@ -59,6 +61,12 @@ QList<UpperTable> ReportTables()
         tables.append({QLatin1String(kTransfersIn), QLatin1String(kTransfersIn) + suffix, kTransferKey});
         tables.append({QLatin1String(kRooms), QLatin1String(kRooms) + suffix, kRoomKey});
         tables.append({QStringLiteral("HK_XX_XK"), QStringLiteral("HK_XX_XK") + suffix, kOrderKey});
+        // The make-up exam's: one row a candidate and subject, one order a school and subject.
+        tables.append({QLatin1String(kMakeupRegistrations), QLatin1String(kMakeupRegistrations) + suffix,
+                       {QStringLiteral("KH"), QStringLiteral("XKM")}, kMakeupCountyNode});
+        tables.append({QLatin1String(kMakeupOrders), QLatin1String(kMakeupOrders) + suffix,
+                       {QStringLiteral("HKSXM"), QStringLiteral("HKXXDM"), QStringLiteral("XKM"), QStringLiteral("ND"), QStringLiteral("PC")},
+                       kMakeupCountyNode});
     }
     return tables;
 }
@@ -222,6 +230,37 @@ ProcResult Report(const ProcCall& call, const QString& suffix)
     }
 }
 
+// The make-up reports: per school the reported candidates of the subject (1), a school's rows
+// (2), and the reported orders of the subject (3, 4).
+ProcResult MakeupReport(const ProcCall& call, const QString& suffix)
+{
+    Store& db = call.Db;
+    const QString county = TicketRegion(db, call.Session);
+    if (call.Text("county").trimmed() != county)
+        throw AppError(QStringLiteral("上报的县区码%1不是本县区的会考区域码%2").arg(Shown(call.Text("county")), county));
+    if (call.Text("kind") != call.Session.UserKind || call.Text("id") != call.Session.UserId)
+        throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
+    const QString xkm = call.Text("subject").trimmed();
+    const QString regs = QLatin1String(kMakeupRegistrations) + suffix, orders = QLatin1String(kMakeupOrders) + suffix;
+    const auto packet = [&](const QString& sql, const QVariantList& binds) { return ProcResult::FromPacket(db.QueryPacket(sql, binds)); };
+    switch (call.Int("operation")) {
+    case up::MakeupCandidatesView:
+        return packet(QStringLiteral("SELECT SUBSTR(KH, 3, 6) AS hkxxdm, '' AS xxmc, COUNT(*) AS rs FROM %1 WHERE HKSXM = ? AND XKM = ? "
+                                     "GROUP BY SUBSTR(KH, 3, 6) ORDER BY 1")
+                          .arg(regs),
+                      {county, xkm});
+    case up::MakeupCandidates:
+        return packet(QStringLiteral("SELECT %1 FROM %2 WHERE HKSXM = ? AND SUBSTR(KH, 3, 6) = ? AND XKM = ? ORDER BY KH").arg(Columns(db, regs), regs),
+                      {county, call.Text("examSchool").trimmed(), xkm});
+    case up::MakeupOrdersView:
+    case up::MakeupOrders:
+        return packet(QStringLiteral("SELECT %1 FROM %2 WHERE HKSXM = ? AND XKM = ? ORDER BY HKXXDM, ND, PC").arg(Columns(db, orders), orders),
+                      {county, xkm});
+    default:
+        throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text("operation")));
+    }
+}
+
 ProcResult Ping(const ProcCall& call)
 {
     // A connection test, never a statement runner: one fixed question, one fixed answer.
@@ -313,10 +352,22 @@ void AddExamUpperProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(up::open_hk_sb_d::Proc, right)
                      .Open(0, [](const ProcCall& call) { return Report(call, QStringLiteral("_S")); })
                      .FromOtherCounty({0}, {kCountyNode}));
-    registry.Add(Procedure(up::OpenExecSql::Proc, right).ExecReads(0, Ping).FromOtherCounty({0}, {kCountyNode, kExtractionNode}));
+    const QString makeup = rights::Nodes({kMakeupCountyNode});
+    for (const auto& [decl, suffix] : {std::pair{&up::open_hk_bk_sb::Proc, "_D"}, {&up::open_hk_bk_sb_d::Proc, "_S"}}) {
+        const QString tail = QLatin1String(suffix);
+        ProcedureDef def = Procedure(*decl, makeup)
+                               .Open(0, [tail](const ProcCall& call) { return MakeupReport(call, tail); })
+                               .FromOtherCounty({0}, {kMakeupCountyNode});
+        // The city's has the name of the county's own make-up lists, which the upper server does not serve.
+        if (registry.Find(def.Name))
+            registry.Extend(def.Name) = std::move(def);
+        else
+            registry.Add(std::move(def));
+    }
+    registry.Add(Procedure(up::OpenExecSql::Proc, right).ExecReads(0, Ping).FromOtherCounty({0}, {kCountyNode, kExtractionNode, kMakeupCountyNode}));
     registry.Add(Procedure(up::OpenJbxxTb::Proc, rights::Nodes({kExtractionNode})).Open(0, Results).FromOtherCounty({0}, {kExtractionNode}));
     for (const UpperTable& t : ReportTables())
-        rights::RegisterDelegatedChangeSetTable(t.Name, kCountyNode, ReportRowCheck(t));
+        rights::RegisterDelegatedChangeSetTable(t.Name, t.Function, ReportRowCheck(t));
 }
 
 void SeedExamUpper(Store& db)

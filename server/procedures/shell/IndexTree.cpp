@@ -204,6 +204,44 @@ QByteArray LoadSchoolGradeSubjects(const IndexRequest& r)
     return CodeNamePacket(r.Db(), ExamGradeSubjects(r, code));
 }
 
+// The exam's subjects (MB_HKXK without the 自选综合 categories' display keys) for which the
+// condition holds; binds gives its values for a subject's code.
+QList<QVariantList> MakeupSubjects(const IndexRequest& r, const QString& condition, const std::function<QVariantList(const QVariant&)>& binds)
+{
+    QList<QVariantList> rows;
+    for (const QVariantList& s : r.Db().Rows(QStringLiteral("SELECT HKXKM, HKXKSM FROM MB_HKXK WHERE HKXKM NOT IN ('997', '998') ORDER BY HKXKM"))) {
+        // The subject's code names a column: it comes from the code table, never from the request.
+        if (!r.Db().Scalar(QStringLiteral("SELECT 1 WHERE %1").arg(condition.arg(TextOf(s.value(0)))), binds(s.value(0))).isNull())
+            rows.append(s);
+    }
+    return rows;
+}
+
+// Kind 358: a school's make-up subjects: those with a candidate of its exam school who failed
+// (E) or missed the subject, or with a make-up registration there.
+QByteArray LoadSchoolMakeupSubjects(const IndexRequest& r)
+{
+    const QString xxdm = r.Codes.value(1);
+    rights::RequireSchoolScope(r.Call, xxdm);
+    const QString code = TextOf(r.Db().Scalar(QStringLiteral("SELECT QTDM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}));
+    if (code.size() != 6)
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), MakeupSubjects(r,
+                                                 QStringLiteral("EXISTS (SELECT 1 FROM HK_KS_JBXX j WHERE SUBSTR(j.KH, 3, 6) = ? AND (j.DD_%1 = 'E' "
+                                                                "OR EXISTS (SELECT 1 FROM HK_QKXX q WHERE q.KH = j.KH AND q.XKM = ?))) "
+                                                                "OR EXISTS (SELECT 1 FROM HK_KS_BKXX b WHERE SUBSTR(b.KH, 3, 6) = ? AND b.XKM = ?)"),
+                                                 [&](const QVariant& xkm) { return QVariantList{code, xkm, code, xkm}; }));
+}
+
+// Kind 242: the county's make-up subjects: those with make-up registrations.
+QByteArray LoadCountyMakeupSubjects(const IndexRequest& r)
+{
+    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), MakeupSubjects(r, QStringLiteral("EXISTS (SELECT 1 FROM HK_KS_BKXX b WHERE b.XKM = ?)"),
+                                                 [](const QVariant& xkm) { return QVariantList{xkm}; }));
+}
+
 // The grades among these codes (the program's own list) that the school runs in the request's term.
 QByteArray SchoolGradesAmong(const IndexRequest& r, const char* codes)
 {
@@ -853,6 +891,8 @@ const QList<KindRow>& KindTable()
         {1, 221, LoadCountyGradeSubjects},
         {1, 236, LoadCountyGrades},
         {2, 359, LoadSchoolGradeSubjects},
+        {2, 358, LoadSchoolMakeupSubjects},
+        {1, 242, LoadCountyMakeupSubjects},
         {1, 207, LoadSchools},
         {1, 208, LoadSeniorSchools},
         {2, 306, LoadExamClasses},
