@@ -1,6 +1,13 @@
 #include "exam/ExamPages.h"
 
+#include "exam/HKBKQkMFrm.h"
+#include "exam/HKBKHDMFrm.h"
+#include "exam/HKBKSFrm.h"
+#include "exam/HKBKSJMFrm.h"
+#include "exam/HKBKXXSBMFrm.h"
+#include "exam/HKBKScBqMFrm.h"
 #include "exam/HKBMSelectFrm.h"
+#include "exam/HKBkDJMFrm.h"
 #include "exam/HKBmHdMFrm.h"
 #include "exam/HKCjTqMFrm.h"
 #include "exam/HKDYMFrm.h"
@@ -47,4 +54,12 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<TMkCheckManForm, TManBase3Form>();
     registry.registerPage<TMkCjDrManForm, TManBase3Form>();
     registry.registerPage<TMkHdManForm, TManBase3Form>();
+    registry.registerPage<THKBKSelectForm, TLinkSelectForm>();
+    registry.registerPage<THKBKXSelectForm, TLinkSelectForm>();
+    registry.registerPage<THKBkDJManForm, TManBase3Form>();
+    registry.registerPage<THKBkQkManForm, TManBase3Form>();
+    registry.registerPage<THKBKScBqManForm, TManBase3Form>();
+    registry.registerPage<THKBKXXSBManForm, TManBase3Form>();
+    registry.registerPage<THKBKSJManForm, TManBase3Form>();
+    registry.registerPage<THKBKHDManForm, TManBase3Form>();
 }

@@ -42,7 +42,14 @@ const teqa::PageDesc kAbsences = {
 } // namespace
 
 THKDjQkManForm::THKDjQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKStepForm(AControlForm, AIndex, ASheet, &kAbsences, kHkSubjectLevels, false), cdsQkDj(*DescribedData())
+    : THKDjQkManForm(AControlForm, AIndex, ASheet, &kAbsences, kHkSubjectLevels,
+                     {"考号为（%1）的考生不存在", "考号为(%1)的考生没有报名"})
+{
+}
+
+THKDjQkManForm::THKDjQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                               const std::array<int, 5>& ALevels, const TAbsenceTexts& ATexts)
+    : THKStepForm(AControlForm, AIndex, ASheet, ADesc, ALevels, false), cdsQkDj(*DescribedData()), m_texts(ATexts)
 {
     DataLevels = nlClass; // the grade-subject nodes
     dbgResult->SetReadOnly(true);
@@ -67,7 +74,7 @@ THKDjQkManForm::~THKDjQkManForm() { Edit("cdbeKH")->OnChange = nullptr; }
 
 void THKDjQkManForm::AfterOpen()
 {
-    TableName = QStringLiteral("HK_QKXX");
+    TableName = QString::fromUtf8(Desc()->TableName);
     Entering = false;
     THKStepForm::AfterOpen();
 }
@@ -83,13 +90,21 @@ void THKDjQkManForm::NodeArriving()
     THKStepForm::NodeArriving();
 }
 
+void THKDjQkManForm::TakeSubject() { TakeGradeSubject(CurNode.Level2Code); }
+
+void THKDjQkManForm::FillNewRow()
+{
+    cdsQkDj.FieldByName(QStringLiteral("XKM"))->SetAsString(SubjectCode);
+    cdsQkDj.FieldByName(QStringLiteral("ZXZHLB"))->SetAsString(SubjectCategory);
+}
+
 void THKDjQkManForm::LoadNode()
 {
-    TakeGradeSubject(CurNode.Level2Code);
+    TakeSubject();
     cdsHkXS.SetData(OpenAbsences(qk::Candidates));
     // The numbers the loaded rows show in the edit are no typing: Entering is off here.
     cdsQkDj.SetData(OpenAbsences(qk::Absences));
-    teqa::applyFieldDesc(kAbsences, cdsQkDj);
+    teqa::applyFieldDesc(*Desc(), cdsQkDj);
     SetDataSource(EditSource);
 }
 
@@ -113,7 +128,7 @@ void THKDjQkManForm::cdbeKHChange()
     // The name is the calculated lookup of the row's number: the number goes into the row as it
     // is typed, so a short one shows no name.
     if (typed.size() == kNumberLength && !cdsHkXS.Locate(QStringLiteral("kh"), typed.trimmed(), {}))
-        throw AppError(QStringLiteral("考号为（%1）的考生不存在").arg(typed));
+        throw AppError(QString::fromUtf8(m_texts.UnknownWhileTyping).arg(typed));
     cdsQkDj.FieldByName(QStringLiteral("KH"))->SetAsString(typed.size() == kNumberLength ? typed.trimmed() : typed);
     // A field's change reaches only that field's edits: the name edit shows the calculation anew.
     Edit("cdbeXM")->FieldLink().Reset();
@@ -129,8 +144,7 @@ void THKDjQkManForm::actInsertExecute()
     THKStepForm::actInsertExecute();
     SetGridEnabled(dbgResult, false);
     // The term and the stamps are the base's; the server stamps its own on the save.
-    cdsQkDj.FieldByName(QStringLiteral("XKM"))->SetAsString(SubjectCode);
-    cdsQkDj.FieldByName(QStringLiteral("ZXZHLB"))->SetAsString(SubjectCategory);
+    FillNewRow();
     UpdatePanelState();
     UpdateActions();
 }
@@ -142,7 +156,7 @@ void THKDjQkManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TCcDBEdit* edit = Edit("cdbeKH");
     Check(Snapshot.contains(kh), QStringLiteral("考号为（%1）的考生已登记缺考").arg(kh), edit);
     Check(kh.size() != kNumberLength, QStringLiteral("考号(%1)不为12位").arg(kh), edit);
-    Check(FieldText(DataSet, "XMCalc").isEmpty(), QStringLiteral("考号为(%1)的考生没有报名").arg(kh), edit);
+    Check(FieldText(DataSet, "XMCalc").isEmpty(), QString::fromUtf8(m_texts.UnknownOnPost).arg(kh), edit);
 }
 
 void THKDjQkManForm::EndEntering()

@@ -16,6 +16,13 @@ public:
     THKDjQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
     ~THKDjQkManForm() override;
 
+    // The texts of a number that names no candidate of the subject: while it is typed (%1 the
+    // number) and when the row is posted.
+    struct TAbsenceTexts {
+        const char* UnknownWhileTyping;
+        const char* UnknownOnPost;
+    };
+
     TClientDataSet& cdsQkDj; // the subject's absences (HK_QKXX)
     TClientDataSet cdsHkXS;  // the candidates registered in the subject (kh, xm)
     // The numbers already absent when "增加(I)" was pressed: the row check's duplicates.
@@ -37,11 +44,20 @@ public:
     void cdbeKHChange();
 
 protected:
+    // The make-up exam's absences are this page over their own description, levels and calls.
+    THKDjQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                   const std::array<int, 5>& ALevels, const TAbsenceTexts& ATexts);
     void NodeArriving() override;
     void LoadNode() override;
+    // The subject of CurNode, taken before the lists load.
+    virtual void TakeSubject();
+    // The subject's candidates (op 1) or absences (op 2).
+    virtual QByteArray OpenAbsences(int AOp);
+    // The new row's subject and term.
+    virtual void FillNewRow();
 
 private:
-    QByteArray OpenAbsences(int AOp);
+    TAbsenceTexts m_texts;
     // Entering ends: the number edit read-only again and the grid back.
     void EndEntering();
 };

@@ -28,7 +28,6 @@
 namespace {
 
 namespace sb = protocol::open_hk_sb;
-constexpr int kCountyFunction = 920000;
 const QColor kMoneyGreen(192, 220, 192);
 
 } // namespace
@@ -171,7 +170,7 @@ QByteArray THKSBBaseManForm::OpenUpper(int AOp, const QStringList& ATexts)
     params << SysInfo.HkUpperSxm;
     // The upper server takes the county's ticket for this function, signed for its region.
     RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
-    TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kCountyFunction);
+    TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
     return RemoteServerDataModule->OpenServerProc(UpperProcName, params, UpperAppId, SysInfo.HkUpperIP);
 }
 
@@ -180,7 +179,7 @@ void THKSBBaseManForm::SaveUpper(TClientDataSet& AUpper)
     if (AUpper.ChangeCount() == 0)
         return;
     RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
-    TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kCountyFunction);
+    TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
     RemoteServerDataModule->SaveClientData(TableName, AUpper, UpperAppId, true, SysInfo.HkUpperIP);
 }
 
@@ -242,7 +241,7 @@ void THKSBBaseManForm::actTestConnExecute()
         // The upper server listens where the client reaches its servers.
         TestServerPort(address, SysInfo.ServerPort);
         RemoteServerDataModule->NoteRemoteCounty(address, UpperRegion, QStringLiteral("上级服务器"));
-        TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kCountyFunction);
+        TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
         QStringList answer;
         RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::upper::OpenExecSql::Proc.Name),
                                                {QLatin1String(protocol::upper::OpenExecSql::kPing)}, UpperAppId, address, answer);
@@ -281,7 +280,9 @@ void THKSBBaseManForm::ReportSchools()
 
 QString THKSBBaseManForm::Stamp(const char* AWhich) const
 {
+    const QString year = StampYear.isEmpty() ? SysInfo.XN : StampYear;
+    const QString term = StampTerm.isEmpty() ? SysInfo.XQ : StampTerm;
     if (QLatin1String(AWhich) == QLatin1String("ND"))
-        return SysInfo.XN.left(4);
-    return SysInfo.XQ == QStringLiteral("上") ? QStringLiteral("1") : QStringLiteral("2");
+        return year.left(4);
+    return term == QStringLiteral("上") ? QStringLiteral("1") : QStringLiteral("2");
 }

@@ -39,6 +39,9 @@ public:
     QString UpperAppId;
     QString UpperProcName;
     QString UpperRegion; // the region whose ticket the upper server takes: the city's, or the province's
+    int UpperFunction = 920000; // the function the upper server's tickets name
+    // The school year and term the reported rows are stamped with (ND, PC); empty: the session's.
+    QString StampYear, StampTerm;
     bool Running = false;
 
     QAction* actTestConn = nullptr;

@@ -141,9 +141,11 @@ QByteArray THKSjYdBaseForm::OpenOrders(int AOp, const QString& ASchool)
     return teqa::openProc(protocol::open_hk_xx_xk::Proc, AOp, {ASchool, ExamSchoolCode, QString(), QString()});
 }
 
+int THKSjYdBaseForm::CountsOp() const { return protocol::open_hk_xx_xk::Counts; }
+
 void THKSjYdBaseForm::LoadOrders(int AOrdersOp, const QString& ASchool)
 {
-    cdsKsrs.SetData(OpenOrders(protocol::open_hk_xx_xk::Counts, ASchool));
+    cdsKsrs.SetData(OpenOrders(CountsOp(), ASchool));
     cdsHkSjyd.SetData(OpenOrders(AOrdersOp, ASchool));
     teqa::applyFieldDesc(*Desc(), cdsHkSjyd);
     SetDataSource(EditSource);

@@ -34,9 +34,12 @@ public:
     void ShowDataSetState(TClientDataSet* DataSet) override;
 
 protected:
-    // "open_hk_xx_xk" with the page's school codes (the county's: both empty).
-    QByteArray OpenOrders(int AOp, const QString& ASchool);
-    // Loads op 11 and then the order rows of AOp.
+    // "open_hk_xx_xk" with the page's school codes (the county's: both empty); the make-up
+    // orders' pages call their own procedure.
+    virtual QByteArray OpenOrders(int AOp, const QString& ASchool);
+    // The op of the candidate counts per subject.
+    virtual int CountsOp() const;
+    // Loads the candidate counts and then the order rows of AOrdersOp.
     void LoadOrders(int AOrdersOp, const QString& ASchool);
 };
 

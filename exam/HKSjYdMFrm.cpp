@@ -27,7 +27,12 @@ const teqa::PageDesc kSchoolOrders = {
 } // namespace
 
 THKSjYdManForm::THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKSjYdBaseForm(AControlForm, AIndex, ASheet, &kSchoolOrders, true)
+    : THKSjYdManForm(AControlForm, AIndex, ASheet, &kSchoolOrders)
+{
+}
+
+THKSjYdManForm::THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
+    : THKSjYdBaseForm(AControlForm, AIndex, ASheet, ADesc, true)
 {
     const auto open = [this] { return cdsHkSjyd.Active(); };
     const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
@@ -66,7 +71,8 @@ void THKSjYdManForm::DataSetBeforePost(TClientDataSet& DataSet)
     // As many as the candidates pass; fewer do not.
     const int candidates = Candidates(DataSet);
     Check(hksjyd::Papers(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("试卷")), nullptr);
-    Check(hksjyd::Cards(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("答题卡")), nullptr);
+    if (DataSet.FindField(QStringLiteral("DTK_DD")))
+        Check(hksjyd::Cards(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("答题卡")), nullptr);
 }
 
 void THKSjYdManForm::actQKSJXXExecute()
@@ -85,6 +91,7 @@ void THKSjYdManForm::actQKSJXXExecute()
     cdsHkSjyd.Edit();
     // GP keeps its value.
     for (const char* f : {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD", "TL", "BMG"})
-        cdsHkSjyd.FieldByName(QLatin1String(f))->Clear();
+        if (TField* field = cdsHkSjyd.FindField(QLatin1String(f)))
+            field->Clear();
     SaveData();
 }

@@ -21,6 +21,8 @@ public:
     void actQKSJXXExecute();
 
 protected:
+    // The make-up exam's school orders are this page over their own description.
+    THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc);
     // Every school node looks its code up again (LoadData).
     void NodeArriving() override {}
 };

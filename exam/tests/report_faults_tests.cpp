@@ -4,6 +4,8 @@
 // was saved, and started again; "上报" again leaves upstream exactly what a clean run leaves.
 #include "exam/tests/exam_fixture.h"
 
+#include "exam/HKBKSFrm.h"
+#include "exam/HKBKXXSBMFrm.h"
 #include "exam/HKSBMFrm.h"
 #include "server/core/PasswordHash.h"
 #include "server/procedures/exam/Exam.h"
@@ -124,6 +126,47 @@ TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(messages.value(1).toStdString(), "上报完成!");
     EXPECT_EQ(Rows(upper, QStringLiteral("HK_KS_JBXX_D"), upperSchema), own);
+}
+
+// The make-up candidates' report of 历史, twice: the upper server holds the county's ten
+// registrations once, stamped with the make-up term, and its view counts them.
+TEST_F(ReportFaults, AMakeupReportRunTwiceEndsAsOneRun)
+{
+    OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
+                  QStringLiteral("THKBKXXSBManForm")},
+                 QStringLiteral("会考补考(县)"), 990002);
+    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKKSSB"), Qt::LeftButton);
+    auto* page = Page<THKBKXXSBManForm>(3);
+    EXPECT_EQ(page->TableName, QStringLiteral("HK_KS_BKXX_D"));
+    TNaviNode node;
+    node.Level = 1;
+    node.Level0Code = kHome;
+    node.Level1Code = QStringLiteral("050");
+    node.Level1Name = QStringLiteral("历史");
+    ChooseNode(node);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->cdsBMXX.RecordCount(), 2); // 一高中 and the county's total row
+    const auto rows = [&] {
+        QStringList r;
+        for (const QVariantList& v : upper.Open(server::procs::ExamUpperSchema())
+                                         ->Rows(QStringLiteral("SELECT KH || '/' || XKM || '/' || COALESCE(SCBH, '') || '/' || ND || PC "
+                                                               "FROM HK_KS_BKXX_D WHERE HKSXM = ? ORDER BY KH"),
+                                                {kHome}))
+            r << v.value(0).toString();
+        return r;
+    };
+    for (int run = 0; run < 2; ++run) {
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page->actSB->trigger();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("上报完成!")));
+        const QStringList reported = rows();
+        ASSERT_EQ(reported.size(), 10);
+        EXPECT_TRUE(reported.first().endsWith(QStringLiteral("/050/02001/20241"))) << reported.first().toStdString();
+    }
+    page->actYSB->trigger();
+    EXPECT_EQ(page->cdsCKSB.FieldByName(QStringLiteral("rs"))->AsInteger(), 10);
 }
 
 } // namespace report_faults_tests

@@ -1,0 +1,59 @@
+#include "exam/HKBKQkMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/StdGlbal.h"
+#include "exam/HKBKUtils.h"
+#include "protocol/ExamMakeup.h"
+#include "shell/PageDesc.h"
+
+namespace {
+
+using teqa::EditKind;
+using teqa::ffCalculated;
+using teqa::ffHidden;
+namespace qk = protocol::open_hk_bk_qkxx;
+
+const teqa::PageDesc kMakeupAbsences = {
+    .DataSet = "cdsQkDj",
+    .TableName = "HK_BK_QKXX",
+    .Fields = {{"KH", "考号", ftString, 12},
+               {"XMCalc", "姓名", ftString, 30, ffCalculated},
+               {"XKM", "", ftString, 3, ffHidden},
+               {"XN", "", ftString, 9, ffHidden},
+               {"XQ", "", ftString, 2, ffHidden},
+               {"LRR", "录入人", ftString, 30},
+               {"LRRQ", "录入日期", ftDateTime, 0}},
+    .Edits = {{"cdbeKH", "KH", "考号", EditKind::Text, "", 0, 0}, {"cdbeXM", "XMCalc", "姓名", EditKind::Text, "", 0, 1}},
+    .Columns = {{"KH", "", 14 * 8}, {"XMCalc", "", 8 * 8}, {"LRR", "", 10 * 8}, {"LRRQ", "", 12 * 8}},
+};
+
+constexpr std::array<int, 5> kMakeupLevels{108, 208, 358, 0, 0};
+
+} // namespace
+
+THKBkQkManForm::THKBkQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKDjQkManForm(AControlForm, AIndex, ASheet, &kMakeupAbsences, kMakeupLevels,
+                     {"考号为（%1）的考生没有补考报名", "考号为(%1)的考生没有补考报名"})
+{
+}
+
+void THKBkQkManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    THKDjQkManForm::PageActivated(AParam, APrevPage);
+    GetHkMakeupTerm(MakeupYear, MakeupTerm);
+}
+
+void THKBkQkManForm::TakeSubject() { SubjectCode = CurNode.Level2Code; }
+
+QByteArray THKBkQkManForm::OpenAbsences(int AOp)
+{
+    return hkbk::Open(qk::Proc, AOp, {CurNode.Level1Code, ExamSchoolCode, SubjectCode});
+}
+
+void THKBkQkManForm::FillNewRow()
+{
+    SetFieldValues(cdsQkDj, {QStringLiteral("XKM"), QStringLiteral("XN"), QStringLiteral("XQ"), QStringLiteral("LRR")},
+                   {SubjectCode, MakeupYear, MakeupTerm, SysInfo.UserName});
+}

@@ -1,0 +1,73 @@
+#include "exam/HKBKSJMFrm.h"
+
+#include "exam/HKBKUtils.h"
+#include "protocol/ExamMakeup.h"
+
+namespace {
+
+namespace yd = protocol::open_hk_bk_sjyd;
+
+// The make-up orders: papers and the subject's extras, no answer cards and no grade.
+std::vector<teqa::FieldDesc> MakeupOrderFields()
+{
+    std::vector<teqa::FieldDesc> fields;
+    for (const teqa::FieldDesc& f : hksjyd::OrderFields(false)) {
+        const QByteArray name(f.Name);
+        if (name.startsWith("DTK") || name.startsWith("NJM") || name == "LRR" || name == "LRRQ")
+            continue;
+        fields.push_back(f);
+    }
+    for (teqa::FieldDesc& f : fields)
+        if (QByteArray(f.Name) == "ZXZHLB")
+            f.Flags |= teqa::ffCalculated; // every make-up subject is ordered as itself
+    return fields;
+}
+
+std::vector<teqa::EditDesc> MakeupOrderEdits()
+{
+    std::vector<teqa::EditDesc> edits;
+    for (const teqa::EditDesc& e : hksjyd::OrderEdits(false))
+        if (!QByteArray(e.Field).startsWith("DTK"))
+            edits.push_back(e);
+    return edits;
+}
+
+const teqa::PageDesc kMakeupOrders = {
+    .DataSet = "cdsHkSjyd",
+    .TableName = "HK_BK_SJYD",
+    .Fields = MakeupOrderFields(),
+    .Edits = MakeupOrderEdits(),
+    .Sections = {{"试卷", 1}},
+    .Columns = {{"XKMCalc"}, {"KSRSCalc"}, {"SJ_DD", "试卷大袋(30份)"}, {"SJ_XD", "试卷小袋(15份)"}, {"SJ_BY", "试卷备用袋(5份)"},
+                {"SJCalc"}, {"TL", "英语听力磁带(盒)"}, {"BMG", "信息技术保密狗(个)"}, {"GP", "信息技术光盘(张)"}},
+    .Info = "如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据",
+};
+
+} // namespace
+
+THKBKSJManForm::THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKSjYdManForm(AControlForm, AIndex, ASheet, &kMakeupOrders)
+{
+}
+
+void THKBKSJManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    THKSjYdManForm::PageActivated(AParam, APrevPage);
+    InPeriod = InHkMakeupRegistrationPeriod();
+    UpdateActions();
+}
+
+void THKBKSJManForm::LoadData(const TNaviNode*)
+{
+    LookupExamSchool();
+    LoadOrders(yd::Orders, CurNode.Level1Code);
+}
+
+int THKBKSJManForm::CountsOp() const { return yd::Counts; }
+
+QByteArray THKBKSJManForm::OpenOrders(int AOp, const QString& ASchool)
+{
+    return hkbk::Open(yd::Proc, AOp, {ASchool, ExamSchoolCode});
+}

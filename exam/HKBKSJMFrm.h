@@ -1,0 +1,18 @@
+#pragma once
+// THKBKSJManForm ("补考试卷预定"): the school's make-up paper orders, one row per subject with
+// make-up candidates: the school's orders page over the make-up procedure, without answer
+// cards, saved only within the make-up period.
+#include "exam/HKSjYdMFrm.h"
+
+class THKBKSJManForm : public THKSjYdManForm {
+    Q_OBJECT
+public:
+    THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+
+    void PageActivated(const void* AParam, int APrevPage) override;
+    void LoadData(const TNaviNode* ANode) override;
+
+protected:
+    QByteArray OpenOrders(int AOp, const QString& ASchool) override;
+    int CountsOp() const override;
+};

@@ -1,0 +1,133 @@
+#include "exam/HKBKScBqMFrm.h"
+
+#include "core/DataUtils.h"
+#include "core/forms/UiSeams.h"
+#include "exam/HKBKKdDFrm.h"
+#include "exam/HKBKUtils.h"
+#include "protocol/ExamMakeup.h"
+#include "shell/PageDesc.h"
+
+#include "platform/grid/DBGridEhVorend.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace {
+
+namespace sc = protocol::open_hk_bksc;
+
+const teqa::PageDesc kRooms = {
+    .DataSet = "cdsSC",
+    .Fields = {{"KD", "考点", ftString, 40},
+               {"scbh", "试场编号", ftString, 10},
+               {"SKRS", "实考人数", ftInteger},
+               {"KSLB", "考生列表", ftMemo},
+               {"XKSM", "", ftString, 20, teqa::ffHidden}},
+    .Columns = {{"KD", "", 20 * 8}, {"scbh", "", 10 * 8}, {"SKRS", "", 8 * 8}, {"KSLB", "", 60 * 8}},
+    .Info = "试场编排前需先设置考点",
+};
+
+constexpr std::array<int, 5> kCountyMakeupLevels{129, 242, 0, 0, 0};
+
+} // namespace
+
+THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : THKStepForm(AControlForm, AIndex, ASheet, &kRooms, kCountyMakeupLevels, false), cdsSC(*DescribedData())
+{
+    DataLevels = nlSchool; // level 1: the make-up subjects
+    pnlData->hide();
+    dbgResult->SetReadOnly(true);
+    dbgResult->SetShowRecNo(true);
+    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
+        a->setVisible(false);
+    EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
+    const auto open = [this] { return cdsSC.Active(); };
+    actKCBP = AddPageAction(QStringLiteral("考场编排"), QString(), &THKBKScBqManForm::actKCBPExecute,
+                            [this, open] { return open() && SubjectSelected(); });
+    actSZKD = AddPageAction(QStringLiteral("设置考点"), QString(), &THKBKScBqManForm::actSZKDExecute, open);
+    actQKKC = AddPageAction(QStringLiteral("清空考场"), QString(), &THKBKScBqManForm::actQKKCExecute,
+                            [this, open] { return open() && !cdsSC.IsEmpty(); });
+    QAction* actDy = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}),
+                                   [this, open] { return open() && !cdsSC.IsEmpty(); });
+    QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
+    for (QAction* a : {actKCBP, actSZKD, actQKKC, actDy, actReturn})
+        AddButton(a);
+}
+
+void THKBKScBqManForm::PageActivated(const void* AParam, int APrevPage)
+{
+    if (APrevPage != 0 || PageIndex == 0)
+        return;
+    THKStepForm::PageActivated(AParam, APrevPage);
+    SXM2 = GetRegionCode2();
+    Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
+    GetHkMakeupTerm(MakeupYear, MakeupTerm);
+    UpdateActions();
+}
+
+bool THKBKScBqManForm::SubjectSelected() const { return CurNode.Level == 1 && !CurNode.Level1Code.isEmpty(); }
+
+QByteArray THKBKScBqManForm::OpenRooms(int AOp, const QString& ARoom)
+{
+    return hkbk::Open(sc::Proc, AOp, {CurNode.Level1Code, QString(), ARoom, QString()});
+}
+
+void THKBKScBqManForm::LoadRooms()
+{
+    TClientDataSet rooms;
+    rooms.SetData(OpenRooms(sc::Rooms));
+    cdsSC.Close();
+    cdsSC.FieldDefs().Clear();
+    for (const teqa::FieldDesc& f : Desc()->Fields)
+        cdsSC.FieldDefs().Add(QString::fromUtf8(f.Name), f.Type, f.Type == ftString ? f.Width : 0);
+    cdsSC.CreateDataSet();
+    teqa::applyFieldDesc(*Desc(), cdsSC);
+    for (rooms.First(); !rooms.Eof(); rooms.Next()) {
+        TClientDataSet list;
+        list.SetData(OpenRooms(sc::RoomList, FieldText(rooms, "SCBH")));
+        cdsSC.Append();
+        SetFieldValues(cdsSC, {QStringLiteral("KD"), QStringLiteral("scbh"), QStringLiteral("SKRS"), QStringLiteral("KSLB"), QStringLiteral("XKSM")},
+                       {FieldText(rooms, "kd"), FieldText(rooms, "SCBH"), FieldText(rooms, "skrs"), FieldText(list, "kslb"), CurNode.Level1Name});
+        cdsSC.Post();
+    }
+    cdsSC.MergeChangeLog();
+    cdsSC.First();
+    SetDataSource(EditSource);
+}
+
+void THKBKScBqManForm::NodeChanged(const TNaviNode*, int AParam)
+{
+    if (AParam == -1)
+        return;
+    if (SubjectSelected())
+        LoadRooms();
+    else
+        cdsSC.Close();
+    SetLoadedNode(&CurNode);
+    ShowDataSetState(&cdsSC);
+    UpdateActions();
+}
+
+void THKBKScBqManForm::actKCBPExecute()
+{
+    // One call: the server seats the subject site by site, all or nothing.
+    OpenRooms(sc::Arrange);
+    UiSeams::MessageDlg(QStringLiteral("试场编排成功"), CcUi::mtInformation, QMessageBox::Yes);
+    LoadRooms();
+    UpdateActions();
+}
+
+void THKBKScBqManForm::actSZKDExecute()
+{
+    EditMakeupSites(CurNode.Level1Code, CurNode.Level1Name, MakeupYear, MakeupTerm, cdsSC.IsEmpty());
+}
+
+void THKBKScBqManForm::actQKKCExecute()
+{
+    if (UiSeams::MessageDlg(QStringLiteral("确实要清空考场吗？"), CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    OpenRooms(sc::Clear);
+    LoadRooms();
+    UpdateActions();
+}

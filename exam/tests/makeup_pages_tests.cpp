@@ -1,0 +1,272 @@
+// The make-up exam's pages against the demo county: the school registers candidates picked from
+// those with an E or an absence and one by his number, deletes one through the server, records
+// an absence; the county sets a subject's sites automatically and seats it in one call.
+#include "exam/tests/exam_fixture.h"
+
+#include "core/DataUtils.h"
+#include "core/widgets/CcEdit.h"
+#include "exam/HKBKAddDFrm.h"
+#include "exam/HKBKHDMFrm.h"
+#include "exam/HKBKKdDFrm.h"
+#include "exam/HKBKQkMFrm.h"
+#include "exam/HKBKSFrm.h"
+#include "exam/HKBKSJMFrm.h"
+#include "exam/HKBKScBqMFrm.h"
+#include "exam/HKBkDJMFrm.h"
+#include "exam/SelAutoDFrm.h"
+#include "exchange/SelectMoreFrm.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace makeup_pages_tests {
+
+using namespace examtest;
+
+namespace {
+
+const QString kHistoryName = QStringLiteral("历史");
+
+class MakeupPages : public ExamPages {
+protected:
+    template <class T>
+    T* OpenSchoolStep(const char* link, int page)
+    {
+        OpenFunction({QStringLiteral("THKBKSelectForm"), QStringLiteral("THKBkDJManForm"), QStringLiteral("THKBKSJManForm"),
+                      QStringLiteral("THKBKHDManForm"), QStringLiteral("THKBkQkManForm")},
+                     QStringLiteral("会考补考(学校)"), 990001);
+        QTest::mouseClick(Page<THKBKSelectForm>(0)->Link(link), Qt::LeftButton);
+        return Page<T>(page);
+    }
+    static TNaviNode Subject(const char* xkm, const QString& name)
+    {
+        TNaviNode n = School();
+        n.Level = 2;
+        n.Level2Code = QLatin1String(xkm);
+        n.Level2Name = name;
+        return n;
+    }
+    int Registered(const char* xkm = "050") { return Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_BKXX WHERE XKM = ?"), {xkm}); }
+    // A candidate of 一高中 with 历史 E who is not registered yet.
+    QString Unregistered()
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT MIN(KH) FROM HK_KS_JBXX j WHERE SUBSTR(KH, 3, 6) = '470123' AND DD_050 = 'E' AND NOT EXISTS "
+                                   "(SELECT 1 FROM HK_KS_BKXX b WHERE b.KH = j.KH AND b.XKM = '050')"))
+            .toString();
+    }
+};
+
+TEST_F(MakeupPages, TheStepTakesItsOwnTextAndRegistersOnlyInThePeriod)
+{
+    auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);
+    EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("补考报名"));
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->lblXK->text(), kHistoryName);
+    ASSERT_EQ(page->cdsFzkxx.RecordCount(), 10);
+    EXPECT_FALSE(FieldText(page->cdsFzkxx, "XMLook").isEmpty());
+    EXPECT_EQ(FieldText(page->cdsFzkxx, "DD"), QStringLiteral("E"));
+    EXPECT_TRUE(page->actImport->isEnabled());
+    EXPECT_TRUE(page->actDelete->isEnabled());
+
+    // A closed period is read when the step is entered again from the selector.
+    Config("HK_BKJSRQ", QDate::currentDate().addDays(-1));
+    page->ReturnToSelector();
+    QTest::mouseClick(Page<THKBKSelectForm>(0)->Link("lblBKBM"), Qt::LeftButton);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    for (QAction* a : {page->actImport, page->actInsert, page->actDelete})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(MakeupPages, TheSelectionRegistersTheTickedAndNothingTickedSavesNothing)
+{
+    auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    // Offered: the exam school's candidates with an E in 历史 (both grades) not yet registered.
+    const int offered = Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 3, 6) = '470123' AND DD_050 = 'E'")) - 10;
+    ASSERT_GT(offered, 1);
+    const struct {
+        bool Untick;
+        int Registered;
+    } cases[] = {{true, 10}, {false, 10 + offered}};
+    for (const auto& c : cases) {
+        drive = [&](QDialog& d) {
+            auto* dialog = dynamic_cast<TSelectMoreForm*>(&d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            if (c.Untick)
+                dialog->actNotSelectExecute();
+            dialog->actOkExecute();
+            return d.result();
+        };
+        page->actImport->trigger();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        EXPECT_EQ(Registered(), c.Registered);
+        EXPECT_EQ(page->cdsFzkxx.RecordCount(), c.Registered);
+    }
+}
+
+TEST_F(MakeupPages, OneCandidateIsAddedByHisNumberAndDeletedThroughTheServer)
+{
+    auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    const QString kh = Unregistered();
+    const struct {
+        QString Typed;
+        QString Failure; // empty: the candidate is found and OK registers him
+    } cases[] = {{kh + QStringLiteral("1"), QStringLiteral("考号大于12位")},
+                 {kh.left(2) + QStringLiteral("470124") + kh.right(4), QStringLiteral("该考生的考号不属于这个学校")},
+                 {kh, QString()}};
+    for (const auto& c : cases) {
+        failures.clear();
+        bool okEnabled = false;
+        drive = [&](QDialog& d) {
+            auto* dialog = dynamic_cast<THKBKAddDlgForm*>(&d);
+            QTest::keyClicks(dialog->edtKH, c.Typed);
+            okEnabled = dialog->actOk->isEnabled();
+            if (okEnabled)
+                dialog->actOk->trigger();
+            return d.result();
+        };
+        page->actInsert->trigger();
+        EXPECT_EQ(failures.value(0), c.Failure);
+        EXPECT_EQ(okEnabled, c.Failure.isEmpty());
+    }
+    EXPECT_EQ(Registered(), 11);
+    ASSERT_TRUE(page->cdsFzkxx.Locate(QStringLiteral("KH"), kh, {}));
+    EXPECT_EQ(page->cdsFzkxx.ChangeCount(), 0);
+
+    // The same number again: its row is updated in place.
+    failures.clear();
+    drive = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<THKBKAddDlgForm*>(&d);
+        QTest::keyClicks(dialog->edtKH, kh);
+        return int(QDialog::Rejected);
+    };
+    page->actInsert->trigger();
+    EXPECT_EQ(page->cdsFzkxx.RecordCount(), 11);
+
+    answers = {QMessageBox::Yes};
+    page->actDelete->trigger();
+    EXPECT_EQ(Registered(), 10);
+    EXPECT_EQ(page->cdsFzkxx.RecordCount(), 10);
+}
+
+TEST_F(MakeupPages, AnAbsenceIsOfAMakeupCandidateOfTheSubject)
+{
+    SignIn(server::demo::kSchool3Admin);
+    auto* page = OpenSchoolStep<THKBkQkManForm>("lblBKQK", 4);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const QString registered = gateway->Db().Scalar(QStringLiteral("SELECT MIN(KH) FROM HK_KS_BKXX WHERE XKM = '050'")).toString();
+    page->actInsert->trigger();
+    QTest::keyClicks(page->Edit("cdbeKH"), Unregistered());
+    EXPECT_EQ(failures.value(0), QStringLiteral("考号为（%1）的考生没有补考报名").arg(Unregistered()));
+    page->actCancelExecute();
+    failures.clear();
+    page->actInsert->trigger();
+    QTest::keyClicks(page->Edit("cdbeKH"), registered);
+    EXPECT_FALSE(page->Edit("cdbeXM")->text().isEmpty());
+    page->actSave->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_BK_QKXX WHERE KH = ? AND XN || XQ = '2024/2025上'"), {registered}), 1);
+}
+
+TEST_F(MakeupPages, TheCountySetsSitesAutomaticallyAndSeatsTheSubjectInOneCall)
+{
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
+                  QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
+                 QStringLiteral("会考补考(县)"), 990002);
+    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
+    auto* page = Page<THKBKScBqManForm>(1);
+    EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("补考试场编排"));
+    TNaviNode geography = SchoolNode();
+    geography.Level1Code = QStringLiteral("060");
+    geography.Level1Name = QStringLiteral("地理");
+    ChooseNode(geography);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(page->cdsSC.IsEmpty());
+
+    // Without sites the arrangement is refused.
+    page->actKCBP->trigger();
+    EXPECT_TRUE(failures.value(0).contains(QStringLiteral("未设置考点，请先设置考点再排试场"))) << failures.value(0).toStdString();
+    failures.clear();
+
+    // 设置考点 → 增加 → 自动增加考点: 一高中 becomes site 01.
+    drive = [&](QDialog& d) {
+        if (auto* ask = dynamic_cast<TSelAutoDlgForm*>(&d)) {
+            ask->rbAuto->setChecked(true);
+            return int(QDialog::Accepted);
+        }
+        if (auto* sites = dynamic_cast<THKBKKdDForm*>(&d)) {
+            sites->btnAdd->click();
+            EXPECT_EQ(sites->cdsKD.RecordCount(), 1);
+        }
+        return int(QDialog::Accepted);
+    };
+    page->actSZKD->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_SC_BKKD WHERE XKM = '060' AND KDBH = '01'")), 1);
+
+    page->actKCBP->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("试场编排成功")));
+    ASSERT_EQ(page->cdsSC.RecordCount(), 1);
+    EXPECT_EQ(FieldText(page->cdsSC, "scbh"), QStringLiteral("02001"));
+    EXPECT_EQ(FieldText(page->cdsSC, "KSLB").split(u',').size(), 8);
+}
+
+TEST_F(MakeupPages, OrdersCoverTheSubjectsCandidatesEqualPasses)
+{
+    auto* page = OpenSchoolStep<THKBKSJManForm>("lblBKSJYD", 2);
+    ChooseNode(School());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->cdsHkSjyd.RecordCount(), 2); // 历史 and 地理
+    ASSERT_TRUE(page->cdsHkSjyd.Locate(QStringLiteral("XKM"), QStringLiteral("050"), {}));
+    EXPECT_EQ(FieldText(page->cdsHkSjyd, "KSRSCalc"), QStringLiteral("10"));
+    const struct {
+        int Spare;
+        bool Saved;
+    } cases[] = {{1, false}, {2, true}}; // 5 papers for 10 candidates; 10 for 10
+    for (const auto& c : cases) {
+        failures.clear();
+        page->cdsHkSjyd.Edit();
+        page->cdsHkSjyd.FieldByName(QStringLiteral("SJ_XD"))->Clear();
+        page->cdsHkSjyd.FieldByName(QStringLiteral("SJ_BY"))->SetAsInteger(c.Spare);
+        ShortCut(Qt::Key_S);
+        EXPECT_EQ(failures.isEmpty(), c.Saved) << failures.join(u'\n').toStdString();
+        if (!c.Saved) {
+            EXPECT_EQ(failures.value(0), QStringLiteral("预定的试卷数必须大于考生人数！"));
+            page->cdsHkSjyd.Cancel();
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT SJ_BY FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'")), 2);
+}
+
+TEST_F(MakeupPages, TheCheckShowsTheCountsAndTheOrdersOfTheSchool)
+{
+    auto* page = OpenSchoolStep<THKBKHDManForm>("lblBKHD", 3);
+    EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("补考报名核对"));
+    ChooseNode(School());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    QStringList counts;
+    for (page->cdsHkBMJK.First(); !page->cdsHkBMJK.Eof(); page->cdsHkBMJK.Next())
+        counts << FieldText(page->cdsHkBMJK, "XKSM") + FieldText(page->cdsHkBMJK, "SKS");
+    EXPECT_EQ(counts, (QStringList{QStringLiteral("历史10"), QStringLiteral("地理8")}));
+    page->actSJYD->trigger();
+    EXPECT_EQ(page->dbgResult->DataSource(), &page->dsHkSJYD);
+    EXPECT_EQ(page->cdsHkSJYD.RecordCount(), 2);
+}
+
+} // namespace
+} // namespace makeup_pages_tests
