@@ -26,9 +26,14 @@ std::vector<teqa::FieldDesc> MakeupOrderFields()
 std::vector<teqa::EditDesc> MakeupOrderEdits()
 {
     std::vector<teqa::EditDesc> edits;
-    for (const teqa::EditDesc& e : hksjyd::OrderEdits(false))
-        if (!QByteArray(e.Field).startsWith("DTK"))
-            edits.push_back(e);
+    for (teqa::EditDesc e : hksjyd::OrderEdits(false)) {
+        if (QByteArray(e.Field).startsWith("DTK"))
+            continue;
+        // The answer cards' section and row (3 and 4) are not there: the rows below move up.
+        if (e.Row > 4)
+            e.Row -= 2;
+        edits.push_back(e);
+    }
     return edits;
 }
 

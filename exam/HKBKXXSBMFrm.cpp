@@ -23,7 +23,7 @@ constexpr std::array<int, 5> kCountyMakeupLevels{129, 242, 0, 0, 0};
 const teqa::PageDesc kMakeupCandidates = {
     .DataSet = "cdsBMXX",
     .TableName = "HK_KS_BKXX_D",
-    .Fields = {{"hkxxdm", "会考学校代码", ftString, 10}, {"xxmc", "学校名称", ftString, 60}, {"rs", "报名人数", ftInteger, 0}},
+    .Fields = {{"hkxxdm", "会考学校代码", ftString, 14}, {"xxmc", "学校名称", ftString, 60}, {"rs", "报名人数", ftInteger, 0}},
 };
 
 } // namespace

@@ -55,6 +55,7 @@ THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
     DataLevels = nlClass; // the make-up subject nodes under the school
     dbgResult->SetReadOnly(true);
+    lblInfo->hide(); // the subject's label takes its place
     lblXK = new QLabel(pnlFunc);
     lblXK->setObjectName(QStringLiteral("lblXK"));
     pnlFunc->layout()->addWidget(new QLabel(QStringLiteral("学科："), pnlFunc));
@@ -154,6 +155,7 @@ void THKBkDJManForm::actInsertExecute()
                    {c.StudentNumber, c.ExamNumber, CurNode.Level2Code, c.Grade});
     cdsFzkxx.Post();
     cdsFzkxx.MergeChangeLog();
+    ShowDataSetState(&cdsFzkxx);
     UpdateActions();
 }
 
@@ -165,5 +167,6 @@ void THKBkDJManForm::actDeleteExecute()
     hkbk::Open(bk::Proc, bk::Delete, Values(FieldText(cdsFzkxx, "KH")));
     cdsFzkxx.Delete();
     cdsFzkxx.MergeChangeLog();
+    ShowDataSetState(&cdsFzkxx);
     UpdateActions();
 }
