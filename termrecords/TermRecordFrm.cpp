@@ -35,6 +35,17 @@ std::vector<teqa::FieldDesc> termRecordFields(std::vector<teqa::FieldDesc> AOwn)
     return teqa::auditFields(std::move(AOwn));
 }
 
+void setOneRecordScope(TManBase4Form& APage)
+{
+    if (APage.QuerySheetShown()) {
+        APage.DataLevels = TManBaseNormalForm::nlClass | TManBaseNormalForm::nlStudent;
+        APage.ReloadScope = TManBaseNormalForm::rsClass;
+    } else {
+        APage.DataLevels = TManBaseNormalForm::nlStudent;
+        APage.ReloadScope = TManBaseNormalForm::rsEveryNode;
+    }
+}
+
 TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                                  const QString& AImportCaption, int ADetailPage)
     : TManBase4Form(AControlForm, AIndex, ASheet, ADesc), m_importCaption(AImportCaption), m_detailPage(ADetailPage)

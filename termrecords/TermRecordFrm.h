@@ -10,6 +10,10 @@
 // the entry grid (calculated) and of the query sheet, and the stamps.
 std::vector<teqa::FieldDesc> termRecordFields(std::vector<teqa::FieldDesc> AOwn);
 
+// The node scope of a page keeping one record per student: on the entry sheet every student node
+// loads his record, on the query sheet a class or student node loads the class's records.
+void setOneRecordScope(TManBase4Form& APage);
+
 class TTermRecordForm : public TManBase4Form {
     Q_OBJECT
 public:

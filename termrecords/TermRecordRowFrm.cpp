@@ -78,13 +78,7 @@ void TTermRecordRowForm::OpenRecords(int APageNo, const QString& ASchoolYear, QB
 void TTermRecordRowForm::pgcMainChange()
 {
     // The entry sheet shows a student's record, the query sheet a class's records of a term.
-    if (QuerySheetShown()) {
-        DataLevels = nlClass | nlStudent;
-        ReloadScope = rsClass;
-    } else {
-        DataLevels = nlStudent;
-        ReloadScope = rsEveryNode;
-    }
+    setOneRecordScope(*this);
     TTermRecordForm::pgcMainChange();
 }
 

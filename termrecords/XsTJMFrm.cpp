@@ -22,6 +22,7 @@
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
 #include "termrecords/ClassSteps.h"
+#include "termrecords/TermRecordFrm.h"
 #include "termrecords/XsTjMouthFrm.h"
 #include "termrecords/XsTjSgtzFrm.h"
 
@@ -284,13 +285,7 @@ void TXsTJManForm::OpenRecords(int APageNo, const QString& ASchoolYear, QByteArr
 void TXsTJManForm::pgcMainChange()
 {
     // The entry sheet shows a student's record, the query sheet a class's records of a year.
-    if (QuerySheetShown()) {
-        DataLevels = nlClass | nlStudent;
-        ReloadScope = rsClass;
-    } else {
-        DataLevels = nlStudent;
-        ReloadScope = rsEveryNode;
-    }
+    setOneRecordScope(*this);
     TManBase4Form::pgcMainChange();
 }
 
