@@ -743,6 +743,22 @@ int Store::ExecCount(const QString& sql, const QVariantList& binds)
     return count;
 }
 
+namespace {
+
+// Binds the values and steps the statement on the engine while eachRow answers go on.
+void StepOnEngine(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql,
+                  const std::function<bool(sqlite3_stmt*)>& eachRow)
+{
+    RefuseNul(binds);
+    BindAllSqlite(stmt, binds, sql);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW && eachRow(stmt))
+        rc = sqlite3_step(stmt);
+    EndSqlite(stmt, rc == SQLITE_ROW ? SQLITE_DONE : rc, sql); // a reader that stopped early is done
+}
+
+} // namespace
+
 bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const std::function<bool(sqlite3_stmt*)>& eachRow)
 {
     if (d->Engine != DbEngine::SQLite || !Cacheable(sql, binds) || !OnlyReads(sql))
@@ -751,12 +767,7 @@ bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const st
     sqlite3_stmt* stmt = SqliteStatement(q);
     if (!stmt)
         return false;
-    RefuseNul(binds);
-    BindAllSqlite(stmt, binds, sql);
-    int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW && eachRow(stmt))
-        rc = sqlite3_step(stmt);
-    EndSqlite(stmt, rc == SQLITE_ROW ? SQLITE_DONE : rc, sql); // a reader that stopped early is done
+    StepOnEngine(stmt, binds, sql, eachRow);
     Recycle(sql, binds, q);
     return true;
 }
@@ -839,10 +850,6 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
 
 QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = ExecCached(sql, binds);
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
-
     struct Column {
         QString Name;
         ColumnType Type = ColumnType::Text;
@@ -850,25 +857,10 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         bool Declared = false;
     };
     QList<Column> cols;
-    for (int i = 0; i < columns; ++i) {
-        Column c;
-        const QString name = record.fieldName(i);
-        if (const ColumnDef* def = d->Schema->AnyColumn(name)) {
-            c.Name = def->Name;
-            c.Type = def->Type;
-            c.Size = def->Size;
-            c.Declared = true;
-        } else {
-            c.Name = name;
-            c.Type = ColumnTypeOfValue(record.field(i).metaType());
-        }
-        cols.append(c);
-    }
-
+    const auto declare = [&cols](const ColumnDef& def) { cols.append(Column{def.Name, def.Type, def.Size, true}); };
     // Text sizes of undeclared columns (and unbounded ones) follow the longest value, so those
     // rows are kept until the last one was read; else each row goes into the packet as it comes.
     const auto sizedByValues = [](const Column& c) { return c.Type == ColumnType::Text && (!c.Declared || c.Size == 0); };
-    const bool streamed = std::none_of(cols.cbegin(), cols.cend(), sizedByValues);
     const auto fieldDefs = [&cols] {
         QList<TFieldDef> fields;
         for (const Column& c : cols) {
@@ -882,6 +874,49 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         return fields;
     };
     std::optional<TPacketWriter> writer;
+
+    // On SQLite, when every column is declared with its size, the statement is run and read on
+    // the engine itself: Qt's driver would turn the first row into QVariants when it runs the
+    // statement and describe every column again on each call.
+    if (d->Engine == DbEngine::SQLite && Cacheable(sql, binds) && OnlyReads(sql)) {
+        QSqlQuery q = TakeCached(sql);
+        if (sqlite3_stmt* stmt = SqliteStatement(q)) {
+            const int columns = sqlite3_column_count(stmt);
+            for (int i = 0; i < columns; ++i) {
+                // Named as the driver names them, without double quotes.
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+                const ColumnDef* def = d->Schema->AnyColumn(name);
+                if (!def || sizedByValues(Column{name, def->Type, def->Size, true}))
+                    break;
+                declare(*def);
+            }
+            if (cols.size() == columns) {
+                TPacketWriter rows(fieldDefs());
+                StepOnEngine(stmt, binds, sql, [&](sqlite3_stmt* row) {
+                    rows.BeginRow();
+                    for (int i = 0; i < columns; ++i)
+                        AddSqliteCell(*this, rows, row, i, cols[i].Type);
+                    rows.EndRow();
+                    return true;
+                });
+                Recycle(sql, binds, q);
+                return rows.Packet();
+            }
+            cols.clear();
+        }
+        Recycle(sql, binds, q);
+    }
+
+    QSqlQuery q = ExecCached(sql, binds);
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    for (int i = 0; i < columns; ++i) {
+        if (const ColumnDef* def = d->Schema->AnyColumn(record.fieldName(i)))
+            declare(*def);
+        else
+            cols.append(Column{record.fieldName(i), ColumnTypeOfValue(record.field(i).metaType()), 0, false});
+    }
+    const bool streamed = std::none_of(cols.cbegin(), cols.cend(), sizedByValues);
     if (streamed)
         writer.emplace(fieldDefs());
     if (streamed && d->Engine == DbEngine::SQLite) {
