@@ -288,7 +288,11 @@ TEST_F(AdmissionTest, OnPostgreSQLTheListsMatchAndTheQuotaHolds)
         if (free.Value(i, QStringLiteral("ZSSPM")).isNull())
             candidates << free.Value(i, QStringLiteral("XH")).toString();
     ASSERT_GE(candidates.size(), 2);
-    db.Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS SET MaxStu = 19 WHERE XXDM = ? AND NJM = ? AND XN = ?"), {S2, kGrade, kYear});
+    const QString counted = QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQXXDM = ? AND LQNJM = ? AND LQXN = ? AND SFLQ = '是' "
+                                           "AND ZSSPM NOT LIKE '%22%'");
+    // One place left, whatever the demo has admitted already.
+    const int places = db.Scalar(counted, {S2, kGrade, kYear}).toInt() + 1;
+    db.Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS SET MaxStu = ? WHERE XXDM = ? AND NJM = ? AND XN = ?"), {places, S2, kGrade, kYear});
     std::atomic<int> admitted{0};
     const auto admit = [&](const QString& xh) {
         try {
@@ -303,7 +307,7 @@ TEST_F(AdmissionTest, OnPostgreSQLTheListsMatchAndTheQuotaHolds)
     first.join();
     second.join();
     EXPECT_EQ(admitted.load(), 1);
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQXXDM = ? AND SFLQ = '是' AND ZSSPM NOT LIKE '%22%'"), {S2}).toInt(), 19);
+    EXPECT_EQ(db.Scalar(counted, {S2, kGrade, kYear}).toInt(), places);
 }
 
 } // namespace admission_tests
