@@ -13,6 +13,7 @@
 #include "admin/MbJfMFrm.h"
 #include "admin/MbRxfsMFrm.h"
 #include "admin/MbXzMFrm.h"
+#include "admin/PrtSFrm.h"
 #include "admin/RightClassMFrm.h"
 #include "admin/RightFuncGLYMFrm.h"
 #include "admin/RightFuncMFrm.h"
@@ -24,6 +25,7 @@
 #include "admin/SysNewsMFrm.h"
 #include "admin/SysStaLFrm.h"
 #include "admin/SysXqxxMFrm.h"
+#include "admin/SysUtilSFrm.h"
 #include "admin/UserGroupJYJMFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserJYJMFrm.h"
@@ -83,4 +85,6 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TSysStatusListForm, TQueryListBaseForm>();
     registry.registerPage<TSysNewsManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigJJFuncManForm, TManBaseNormalForm>();
+    registry.registerPage<TSysUtilSelectForm, TLinkSelectForm>();
+    registry.registerPage<TPrintSelectForm, TLinkSelectForm>();
 }

@@ -139,6 +139,24 @@ void PrefillServer(TLoginForm& login)
     login.cobIP->setCurrentIndex(at < 0 ? 0 : at);
 }
 
+// The term-data copy of a folder served in-process, signed in as its school's administrator; the
+// code tables and the main window as after a login. A copy that cannot be opened ends the program.
+QWidget* OpenLocalCopyWindow(const QString& folder)
+{
+    QWidget* window = nullptr;
+    UiSeams::Guard([&] {
+        TLocalCopyLogin copy = OpenLocalCopy(folder);
+        RemoteServerDataModule->SetGateway(std::move(copy.Gateway));
+        RemoteServerDataModule->ServerLogin(copy.UserName, copy.PasswordDigest, 0, QStringLiteral("127.0.0.1"));
+        if (LoginHooks().CreateCodeTables)
+            LoginHooks().CreateCodeTables();
+        window = LoginHooks().CreateMainWindow();
+    });
+    if (!window)
+        ExitProgram();
+    return window;
+}
+
 // Qt's own texts (the standard buttons, the file dialogs) in Chinese, from the translations
 // installed with Qt; without them the texts stay English.
 void InstallQtTranslation()
@@ -173,7 +191,9 @@ int RunClient(const TStartupSeams& seams)
     // The areas' page classes (app/Areas.cpp); a class nobody registered opens a placeholder page.
     registerAreaPages(Pages());
     QWidget* mainWindow = nullptr;
-    {
+    if (!seams.LocalFolder.isEmpty()) {
+        mainWindow = OpenLocalCopyWindow(seams.LocalFolder);
+    } else {
         TLoginForm login;
         PrefillServer(login);
         if (seams.BeforeLogin)

@@ -1,5 +1,7 @@
 #pragma once
 // The client's start-up in its fixed order, shared by teqa-client and its offscreen driver.
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -10,6 +12,9 @@ struct TStartupSeams {
     std::function<void(TLoginForm&)> BeforeLogin;
     // The main window was shown; the driver ends the run here.
     std::function<void(QWidget&)> MainWindowShown;
+    // Not empty: the term-data copy in this folder is opened without a server and without the
+    // login dialog, as its school's administrator.
+    QString LocalFolder;
 };
 
 // Runs the client in the application object the caller created; returns the exit code.

@@ -16,6 +16,7 @@
 //
 //   teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N] [--screenshot FILE.png]
 //                     [--levels K1,K2,... [--expand PATH]] [--find TEXT] [--do STEP ...]
+//   teqa-client-drive --local FOLDER [--node ID] ... (a term-data copy, without a server)
 //   teqa-client-drive --floor
 #include "app/ClientStartup.h"
 #include "app/DriveSteps.h"
@@ -257,7 +258,9 @@ int main(int argc, char** argv)
     const QString user = Argument(args, QStringLiteral("--user"));
     const QString password = Argument(args, QStringLiteral("--password"));
     const bool save = args.contains(QStringLiteral("--save"));
-    if (user.isEmpty()) {
+    TStartupSeams seams;
+    seams.LocalFolder = Argument(args, QStringLiteral("--local"));
+    if (user.isEmpty() && seams.LocalFolder.isEmpty()) {
         std::fputs("usage: teqa-client-drive --user NAME --password TEXT [--save] [--node ID] [--page N]"
                    " [--screenshot FILE.png] [--levels K1,K2,... [--expand PATH]] [--find TEXT] [--do STEP ...] | --floor\n",
                    stderr);
@@ -281,7 +284,6 @@ int main(int argc, char** argv)
         return int(QDialog::Accepted);
     });
 
-    TStartupSeams seams;
     TDriveTarget target;
     target.Screenshot = Argument(args, QStringLiteral("--screenshot"));
     target.Find = Argument(args, QStringLiteral("--find"));

@@ -13,6 +13,10 @@ inline constexpr const char* kLocalDatabaseStartFailed =
 class ILocalDataModule {
 public:
     virtual ~ILocalDataModule() = default;
+    // Opens the local database under Folder (creating it when missing), closing an earlier one.
+    virtual void StartLocalServer(const QString& Folder) = 0;
+    // Closes it (nothing when none is open).
+    virtual void StopLocalServer() = 0;
     // The procedure's data packet.
     virtual QByteArray OpenProc(const QString& ProcName, const QVariantList& Params) = 0;
     // Applies a change set; the answer packet (with RefreshId it carries the identity of each

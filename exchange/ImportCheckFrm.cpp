@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace ImportItems;
 
 namespace {
@@ -260,4 +262,21 @@ bool ShowImportCheck(const QString& ImeName, const QString& Caption, const QStri
     form.FillSchools();
     UiSeams::ExecModal(form);
     return form.Imported;
+}
+
+void MakeImportCheckTarget(TClientDataSet& DataSet)
+{
+    const QList<std::tuple<const char*, const char*, int>> fields{
+        {"XH", "", -1},      {"XM", "*姓名", -1},    {"XJFH", "学籍辅号", -1},     {"BNBH", "班内编号", -1},
+        {"SFZ", "学籍主号", -1}, {"BJMC", "", -1},      {"BJBh", "", -1},            {"XNBH", "", -1},
+        {"NJSM", "年级", 0}, {"SXSM", "户籍省县", 0}, {"HKLBSM", "户口类别", 0}, {"HKBZ", "户籍备注", 0}};
+    for (const auto& [name, label, tag] : fields)
+        DataSet.FieldDefs().Add(QLatin1String(name), ftString, 60);
+    DataSet.CreateDataSet();
+    for (const auto& [name, label, tag] : fields) {
+        TField* f = DataSet.FieldByName(QLatin1String(name));
+        if (*label)
+            f->SetDisplayLabel(QString::fromUtf8(label));
+        f->SetTag(tag);
+    }
 }

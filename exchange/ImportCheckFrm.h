@@ -48,6 +48,10 @@ private:
                      const QString& Sheet);
 };
 
+// The list its callers hand the check: the keys (import kind -1) and the four compared columns
+// (kind 0), opened empty.
+void MakeImportCheckTarget(TClientDataSet& DataSet);
+
 // The check under its caption word (the caller's: "新生名单校验", "学生名单校验"); it saves nothing,
 // so the answer is always false.
 bool ShowImportCheck(const QString& ImeName, const QString& Caption, const QString& TableName,

@@ -138,10 +138,10 @@ QString TPrintGraduatesBaseForm::SchoolYearRange() const
 
 void TPrintGraduatesBaseForm::OpenPrintSelect(int Operation, const QString& School, const QString& ClassCode,
                                               const QString& Year, const QString& AStage, const QString& Key,
-                                              TClientDataSet& Data)
+                                              TClientDataSet& Data, const QString& Term)
 {
     Data.SetData(teqa::openProc(protocol::pub_open_print_select::Proc, Operation,
-                                {School, ClassCode, Year, U("下"), AStage, Vocational,
+                                {School, ClassCode, Year, Term, AStage, Vocational,
                                  QString::fromLatin1(ReportNames[PrintKind]), NavId, Key}));
     LabelPrintPicks(Data, &Data == &cdsXX);
 }

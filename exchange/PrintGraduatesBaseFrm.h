@@ -48,9 +48,11 @@ public:
 
     // The school year ending in the chosen year ("2008/2009"); empty without a chosen year.
     QString SchoolYearRange() const;
-    // "pub_open_print_select" with the print kind's report name and the caller's vocational flag.
+    // "pub_open_print_select" with the print kind's report name and the caller's vocational flag
+    // (the graduation prints name the term "下", the last of a graduation year).
     void OpenPrintSelect(int Operation, const QString& School, const QString& ClassCode, const QString& Year,
-                         const QString& AStage, const QString& Key, TClientDataSet& Data);
+                         const QString& AStage, const QString& Key, TClientDataSet& Data,
+                         const QString& Term = QStringLiteral("下"));
     // Op 1 fills the schools (exactly one becomes the chosen one); the years run from the second
     // year of the session's school year down to 2004, none chosen yet.
     virtual void FormShow();

@@ -395,3 +395,30 @@ bool TInProcessGateway::DelServerFile(const TServerTarget& target, const QString
                    {{QStringLiteral("ASubDir"), subDir}, {QStringLiteral("AFileName"), fileName}})
         .result.toBool();
 }
+
+TLocalCopyLogin OpenLocalCopy(const QString& Folder)
+{
+    const QString file = TAdoDataModule::LocalDatabaseFile(Folder);
+    if (Folder.trimmed().isEmpty() || !QFileInfo::exists(file))
+        throw AppError(QStringLiteral("找不到学期数据备份：%1").arg(file));
+    TLocalCopyLogin login;
+    {
+        std::unique_ptr<server::Store> db = server::Store::Open(file, server::ServerSchema());
+        const QList<QVariantList> admins = db->Rows(
+            QStringLiteral("SELECT u.USER_ID, u.USER_NM FROM %1 u JOIN %2 x ON x.XXDM = u.XXDM WHERE u.USERLXM = ? AND u.SFUSE = ? "
+                           "ORDER BY u.USER_NM")
+                .arg(QLatin1String(server::core::kUserTable), QLatin1String(server::core::kSchoolTable)),
+            {QStringLiteral("3"), YesText});
+        if (admins.isEmpty())
+            throw AppError(QStringLiteral("学期数据备份中没有学校管理员，无法打开"));
+        login.UserName = admins[0][1].toString();
+        login.PasswordDigest = QUuid::createUuid().toString(QUuid::Id128);
+        db->Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ?, SFCSMM = ? WHERE USER_ID = ?").arg(QLatin1String(server::core::kUserTable)),
+                 {server::HashPasswordDigest(login.PasswordDigest), QStringLiteral("否"), admins[0][0]});
+    }
+    TInProcessServerOptions options;
+    options.DatabaseFile = file;
+    login.Gateway = std::make_unique<TInProcessGateway>(options);
+    return login;
+}
+

@@ -44,9 +44,9 @@ public:
     // The local database under a folder: Folder + "data/vidavad_3p.db".
     static QString LocalDatabaseFile(const QString& Folder);
     // Closes a previous database and opens (creating when missing) the one under Folder.
-    void StartLocalServer(const QString& Folder);
+    void StartLocalServer(const QString& Folder) override;
     // Closes the database (nothing when none is open).
-    void StopLocalServer();
+    void StopLocalServer() override;
     // Closes and reopens the database of the last StartLocalServer; the session becomes the
     // signed-in user's (SysInfo).
     void Connect();
@@ -117,3 +117,14 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// A term-data copy under Folder (Folder + "data/vidavad_3p.db"), served in-process as the record
+// server would serve it, signed in as the copied school's administrator. The copy holds no
+// password: each opening sets a new random one for this run only.
+struct TLocalCopyLogin {
+    std::unique_ptr<TInProcessGateway> Gateway;
+    QString UserName;
+    QString PasswordDigest;
+};
+TLocalCopyLogin OpenLocalCopy(const QString& Folder);
+

@@ -2,6 +2,7 @@
 // Every declared procedure, for the check that the server answers each as declared. A new
 // declaration goes into this list too.
 #include "protocol/Admin.h"
+#include "protocol/AdminCopy.h"
 #include "protocol/Core.h"
 #include "protocol/Courses.h"
 #include "protocol/Evaluation.h"
@@ -78,7 +79,7 @@ inline constexpr const Procedure* kDeclarations[] = {
     &open_sys_yd_sp_fzxzx::Proc, &open_sys_pj_bl::Proc, &open_xs_jbxx_config_zs::Proc, &open_xs_jbxx_config_addedit::Proc,
     &open_xs_jbxx_config_zp::Proc, &open_xs_sz_item::Proc,
     &open_mb_code::Proc, &open_mb_jf::Proc, &open_sys_user_log::Proc, &open_sys_user_status::Proc, &open_sys_jjfunc::Proc,
-    &open_sys_news::Proc,
+    &open_sys_news::Proc, &pub_open_copy_school::Proc,
 };
 
 } // namespace protocol

@@ -21,12 +21,14 @@ inline constexpr Procedure Proc{"open_xs_zh",
 // list with op 2 the school's graduated classes of the school-year range "year" (2008/2009), of
 // "stage" and "vocational" ("%" any); op 14 a graduated class's graduates of that range and op 15
 // one graduate of school year "year", each row SELECT XH XM BJBH BJMC NJM XJFH SFZ BYRQ BNBH.
-// "key" is the search condition of ops 12 and 13 and the graduate's XH of op 15.
+// "key" is the search condition of ops 12 and 13 and the graduate's XH of op 15. Op 3 lists the
+// school's grades (SELECT NJM NJSM NJZZ ZRS) of school year "year" and term "term", an earlier
+// term's from its per-term tables.
 namespace pub_open_print_select {
-enum Op { Schools = 1, Classes = 2, ClassStudents = 11, Found = 12, FoundGraduates = 13, ClassGraduates = 14, Graduate = 15 };
+enum Op { Schools = 1, Classes = 2, Grades = 3, ClassStudents = 11, Found = 12, FoundGraduates = 13, ClassGraduates = 14, Graduate = 15 };
 inline constexpr Procedure Proc{"pub_open_print_select",
                                 {"school", "class", "year", "term", "stage", "vocational", "report", "node", "key"},
-                                {Schools, Classes, ClassStudents, Found, FoundGraduates, ClassGraduates, Graduate}};
+                                {Schools, Classes, Grades, ClassStudents, Found, FoundGraduates, ClassGraduates, Graduate}};
 } // namespace pub_open_print_select
 
 // The values of a status-change document for the registration of student XH: the approval form

@@ -51,7 +51,8 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
         const QByteArray explain = QByteArray(l.Name) + "Explain";
         QLabel* explanation = NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, 0, false);
         explanation->setWordWrap(true);
-        m_links.emplace_back(link, l.TargetPage);
+        link->setEnabled(!l.Disabled);
+        m_links.emplace_back(link, &l);
         m_placed.push_back({caption, link, explanation, *l.Group != 0});
         link->installEventFilter(this);
     }
@@ -90,7 +91,7 @@ QLabel* TLinkSelectForm::Link(const char* AName) const
 {
     if (m_close->objectName() == QLatin1String(AName))
         return m_close;
-    for (const auto& [link, page] : m_links)
+    for (const auto& [link, desc] : m_links)
         if (link->objectName() == QLatin1String(AName))
             return link;
     return nullptr;
@@ -110,9 +111,17 @@ void TLinkSelectForm::PageActivated(const void*, int)
     ShowReadOnlyState(ControlPanel);
 }
 
+void TLinkSelectForm::OpenLink(const teqa::SelectorLink& ALink)
+{
+    TargetPage = ALink.TargetPage;
+    SwitchPage();
+}
+
 bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* link = qobject_cast<QLabel*>(watched);
+    if (link && !link->isEnabled())
+        return TNormalForm::eventFilter(watched, event);
     if (link && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         SetFontUnderline(link, event->type() == QEvent::Enter);
     } else if (link && event->type() == QEvent::MouseButtonRelease) {
@@ -121,10 +130,9 @@ bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
                 actCloseExecute();
                 return;
             }
-            for (const auto& [l, page] : m_links)
+            for (const auto& [l, desc] : m_links)
                 if (l == link)
-                    TargetPage = page;
-            SwitchPage();
+                    OpenLink(*desc);
         });
         return true;
     }

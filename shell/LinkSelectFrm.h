@@ -19,6 +19,7 @@ struct SelectorLink {
     const char* Explanation;
     int TargetPage;          // the function's page the link switches to
     const char* Group = "";  // a grey bold caption over the links that share it; empty: none
+    bool Disabled = false;   // shown greyed, does nothing
 };
 
 struct SelectorDesc {
@@ -42,6 +43,10 @@ public:
     void PageActivated(const void* AParam, int APrevPage) override;
 
 protected:
+    // A click on a link: switches to the link's page. A selector whose links open dialogs instead
+    // overrides it.
+    virtual void OpenLink(const teqa::SelectorLink& ALink);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -56,7 +61,7 @@ private:
         bool Grouped;
     };
     const teqa::SelectorDesc& m_desc;
-    std::vector<std::pair<QLabel*, int>> m_links; // each link and its page
+    std::vector<std::pair<QLabel*, const teqa::SelectorLink*>> m_links; // each link and its description
     std::vector<TPlacedLink> m_placed;
     QLabel* m_close = nullptr;
 };

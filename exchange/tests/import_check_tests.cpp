@@ -25,24 +25,6 @@ namespace {
 
 using CheckForm = importtest::WithTemplate<TImportCheckForm>;
 
-// The list both callers hand the check: keys (-1) and the four compared columns (0).
-void MakeCheckTarget(TClientDataSet& ds)
-{
-    const QList<std::tuple<const char*, const char*, int>> fields{
-        {"XH", "", -1},      {"XM", "*姓名", -1},    {"XJFH", "学籍辅号", -1},     {"BNBH", "班内编号", -1},
-        {"SFZ", "学籍主号", -1}, {"BJMC", "", -1},      {"BJBh", "", -1},            {"XNBH", "", -1},
-        {"NJSM", "年级", 0}, {"SXSM", "户籍省县", 0}, {"HKLBSM", "户口类别", 0}, {"HKBZ", "户籍备注", 0}};
-    for (const auto& [name, label, tag] : fields)
-        ds.FieldDefs().Add(QLatin1String(name), ftString, 60);
-    ds.CreateDataSet();
-    for (const auto& [name, label, tag] : fields) {
-        TField* f = ds.FieldByName(QLatin1String(name));
-        if (*label)
-            f->SetDisplayLabel(QString::fromUtf8(label));
-        f->SetTag(tag);
-    }
-}
-
 class ImportCheck : public ManageTest {
 protected:
     TClientDataSet target;
@@ -51,7 +33,7 @@ protected:
     void SetUp() override
     {
         ManageTest::SetUp();
-        MakeCheckTarget(target);
+        MakeImportCheckTarget(target);
     }
     // The form with the first school chosen and its classes listed, all ticked.
     std::unique_ptr<CheckForm> Form()

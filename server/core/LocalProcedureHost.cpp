@@ -4,10 +4,12 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QRegularExpression>
+
 namespace server {
 
 LocalProcedureHost::LocalProcedureHost(const QString& sqliteFile, SchemaPtr schema, const ProcedureRegistry& registry)
-    : m_registry(registry)
+    : m_registry(registry), m_file(sqliteFile)
 {
     if (sqliteFile.trimmed().startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
         throw AppError(QStringLiteral("本地数据库必须是本机的数据文件"));
@@ -57,7 +59,36 @@ std::optional<QStringList> LocalProcedureHost::ExecProc(const QString& name, con
 
 QByteArray LocalProcedureHost::SaveDelta(const QString& table, const QByteArray& delta, bool refreshId)
 {
-    return m_resolver->Apply(m_session, table, delta, refreshId);
+    const TableDef* def = m_db->GetSchema().Table(table);
+    if (def && def->ChangeSets)
+        return m_resolver->Apply(m_session, table, delta, refreshId);
+    return CopyResolver(table).Apply(m_session, table, delta, refreshId);
+}
+
+ChangeSetResolver& LocalProcedureHost::CopyResolver(const QString& table)
+{
+    if (m_copyDb && m_copyDb->GetSchema().Table(table))
+        return *m_copyResolver;
+    auto schema = std::make_shared<Schema>(m_db->GetSchema());
+    static const QRegularExpression perTerm(QStringLiteral("^([A-Za-z_]+)_\\d{4}[12]$"));
+    const QRegularExpressionMatch m = perTerm.match(table);
+    if (m.hasMatch() && !schema->Table(table) && schema->Table(m.captured(1)) && m_db->TableExists(table)) {
+        TableDef copy = *schema->Table(m.captured(1));
+        copy.Name = table.toUpper();
+        schema->AddTable(copy.Name) = copy;
+    }
+    // The per-term tables made earlier stay writable too.
+    if (m_copyDb)
+        for (const TableDef& t : m_copyDb->GetSchema().Tables())
+            if (!schema->Table(t.Name))
+                schema->AddTable(t.Name) = t;
+    for (const TableDef& t : schema->Tables())
+        schema->MutableTable(t.Name)->ChangeSets = true;
+    m_copyResolver.reset();
+    m_copyDb.reset();
+    m_copyDb = Store::Open(m_file, schema);
+    m_copyResolver = std::make_unique<ChangeSetResolver>(*m_copyDb);
+    return *m_copyResolver;
 }
 
 } // namespace server

@@ -36,7 +36,9 @@ public:
     QByteArray OpenProc(const QString& name, const QVariantList& params);
     // The procedure's strings; nullopt when it answers none.
     std::optional<QStringList> ExecProc(const QString& name, const QVariantList& params);
-    // Applies a change set; the answer packet.
+    // Applies a change set; the answer packet. Every table of the schema takes one here (the
+    // local file is its user's own), and so does an existing per-term table (a table's name, "_",
+    // four digits and "1" or "2") by its table's description.
     QByteArray SaveDelta(const QString& table, const QByteArray& delta, bool refreshId);
 
 private:
@@ -44,6 +46,12 @@ private:
     const ProcedureRegistry& m_registry;
     std::unique_ptr<ChangeSetResolver> m_resolver;
     SessionContext m_session;
+    // The resolver of the tables the schema offers no change sets for, over a second connection
+    // whose schema offers them; made again when a per-term table it lacks is written.
+    ChangeSetResolver& CopyResolver(const QString& table);
+    QString m_file;
+    std::unique_ptr<Store> m_copyDb;
+    std::unique_ptr<ChangeSetResolver> m_copyResolver;
 };
 
 } // namespace server

@@ -23,6 +23,7 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/AdminCopy.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/rights/Rights.h"
 
@@ -391,6 +392,9 @@ void ServerRuntime::start()
     procs::admin::SetBackupFolder(*d->db, dir + QStringLiteral("/backup"));
     if (d->options.demo && !d->options.examUpper)
         procs::admin::WriteDemoBackupFile(*d->db);
+    // The term-data copy's template follows the schema this server runs.
+    if (schema->Table(QLatin1String(procs::admin::kCopyListTable)))
+        procs::admin::WriteCopyTemplate(d->files->root(), schema);
     if (d->options.demo) {
         WriteAreaDemoFiles(d->files->root());
         WriteDemoTemplates(d->files->root());

@@ -1,17 +1,22 @@
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/ProcShared.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
+#include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <mutex>
+
+#include <minizip/zip.h>
 
 namespace server::procs {
 
@@ -264,6 +269,41 @@ void InstallGraduateFreeze()
 QVariant Today(Store& db)
 {
     return db.ToDb(ColumnType::Date, QDate::currentDate());
+}
+
+QByteArray ScopeSchoolsPacket(const ProcCall& call, const QString& asked)
+{
+    QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    if (schools.contains(asked))
+        schools = {asked};
+    schools.removeAll(QLatin1String(core::kBureauSchoolCode));
+    QStringList marks;
+    QVariantList binds;
+    for (const QString& s : schools) {
+        marks.append(QStringLiteral("?"));
+        binds.append(s);
+    }
+    const QString where = schools.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("x.XXDM IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    return SelectPacket(call.Db,
+                        {{"x.XXDM", "XXDM", ColumnType::Text, 10}, {"x.XXMC", "XXMC", ColumnType::Text, 60}, {"x.XXLXM", "XXLXM", ColumnType::Text, 2}},
+                        QStringLiteral("FROM %1 x WHERE %2 ORDER BY x.XXDM").arg(QLatin1String(core::kSchoolTable), where), binds);
+}
+
+bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const auto& e : entries) {
+        zip_fileinfo info{};
+        const QByteArray name = e.first.toUtf8();
+        ok = ok && zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                         Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, e.second.constData(), unsigned(e.second.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
 } // namespace server::procs

@@ -187,6 +187,8 @@ void SeedAdminDemo(Store& db)
     admin::SeedNewsDemo(db);
     admin::SeedBackupDemo(db);
     SeedPreviousTerm(db, xn, xq);
+    // The term-data copy pages 200 rows at a time.
+    db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES ('MOVE_SCHOOL_COUNT_PER', '200')").arg(QLatin1String(core::kConfigTable)));
     // The sixth grade's first two classes of the primary school.
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191601"), false);
     SeedWebAccounts(db, admin::kStudentAccounts, QStringLiteral("20191602"), false);

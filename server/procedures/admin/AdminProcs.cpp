@@ -1,6 +1,7 @@
 // The administration's tables, its shared checks (the caller, the groups, the derived kinds, the
 // change log), its registrations and its demo rows.
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/AdminCopy.h"
 #include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -196,6 +197,7 @@ void AddAdminTables(Schema& schema)
     admin::AddNewsTables(schema);
     admin::AddRolloverTables(schema);
     admin::AddBackupTables(schema);
+    admin::AddCopyTables(schema);
 }
 
 void AddAdminProcedures(ProcedureRegistry& registry)
@@ -211,6 +213,7 @@ void AddAdminProcedures(ProcedureRegistry& registry)
     admin::AddNewsProcedures(registry);
     admin::AddRolloverProcedures(registry);
     admin::AddBackupProcedures(registry);
+    admin::AddCopyProcedures(registry);
 }
 
 } // namespace server::procs

@@ -5,6 +5,8 @@
 // each literal bound; the caller's school is ANDed outside the whole condition.
 #include "server/procedures/print/Print.h"
 #include "protocol/Exchange.h"
+#include "server/procedures/ProcShared.h"
+#include "protocol/Terms.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/conditions/ConditionParser.h"
@@ -31,23 +33,17 @@ SqlDialect Dialect(const Store& db)
     return db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
 }
 
-// Op 1: the schools of the caller's scope (only the dialog's school when it is one of them).
-QByteArray Schools(const ProcCall& call)
+// The grade list of the roster: SELECT, the grade, its leader and its pupils in the students'
+// table given (only those in school where "inSchool").
+QList<AnswerColumn> GradeColumns(const QString& students, bool inSchool)
 {
-    QStringList schools = rights::SchoolScope(call.Db, call.Session);
-    const QString asked = call.Text("school").trimmed();
-    if (schools.contains(asked))
-        schools = {asked};
-    schools.removeAll(QLatin1String(core::kBureauSchoolCode));
-    QStringList marks;
-    QVariantList binds;
-    for (const QString& s : schools) {
-        marks.append(QStringLiteral("?"));
-        binds.append(s);
-    }
-    const QString where = schools.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("x.XXDM IN (%1)").arg(marks.join(QStringLiteral(", ")));
-    return SelectPacket(call.Db, {{"x.XXDM", "XXDM", kText, 10}, {"x.XXMC", "XXMC", kText, 60}, {"x.XXLXM", "XXLXM", kText, 2}},
-                        QStringLiteral("FROM %1 x WHERE %2 ORDER BY x.XXDM").arg(QLatin1String(core::kSchoolTable), where), binds);
+    return {{"0", "SELECT", ColumnType::Integer},
+            {"g.NJM", "NJM", kText, 2},
+            {"COALESCE(n.NJSM, g.NJM)", "NJSM", kText, 60},
+            {"g.NJZZ", "NJZZ", kText, 30},
+            {QStringLiteral("(SELECT COUNT(*) FROM %1 s WHERE s.XXDM = g.XXDM AND s.NJM = g.NJM%2)")
+                 .arg(students, inSchool ? QStringLiteral(" AND s.XSZT = '01'") : QString()),
+             "ZRS", ColumnType::Integer}};
 }
 
 // The diploma and the roll print only what a graduation registered.
@@ -114,6 +110,36 @@ QByteArray Classes(const ProcCall& call)
                         {xxdm, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))});
 }
 
+// Op 3: the school's grades of a term with their pupils, an earlier term's from the per-term
+// tables the rollover kept (the grades and students of that term, as they stood then).
+QByteArray Grades(const ProcCall& call)
+{
+    const QString xxdm = call.Text("school").trimmed();
+    rights::RequireSchoolScope(call, xxdm);
+    const QString xn = call.Text("year").trimmed();
+    const QString xq = call.Text("term").trimmed();
+    QString grades = QStringLiteral("XX_NJ");
+    QString students = QStringLiteral("XS_JBXX");
+    const bool current = xn == Setting(call.Db, QLatin1String(core::kCfgSchoolYear)) && xq == Setting(call.Db, QLatin1String(core::kCfgTerm));
+    QString none;
+    if (!current) {
+        grades = protocol::TermTableName(grades, xn, xq);
+        students = protocol::TermTableName(students, xn, xq);
+        // A term the rollover kept nothing of has no grades.
+        if (!call.Db.TableExists(grades) || !call.Db.TableExists(students)) {
+            grades = QStringLiteral("XX_NJ");
+            students = QStringLiteral("XS_JBXX");
+            none = QStringLiteral(" AND 1 = 0");
+        }
+    }
+    // An earlier term's pupils are those its copy of the roll held.
+    return SelectPacket(call.Db, GradeColumns(students, current),
+                        // A term's own table holds that term's rows only.
+                        QStringLiteral("FROM %1 g LEFT JOIN MB_NJ n ON n.NJM = g.NJM WHERE g.XXDM = ?%2 ORDER BY g.NJM")
+                            .arg(grades, current ? QStringLiteral(" AND g.XN = ? AND g.XQ = ?") : none),
+                        current ? QVariantList{xxdm, xn, xq} : QVariantList{xxdm});
+}
+
 // Op 11: the class's students in school.
 QByteArray ClassStudents(const ProcCall& call)
 {
@@ -172,7 +198,9 @@ ProcResult OpenPrintSelect(const ProcCall& call)
 {
     switch (call.OpCode) {
     case 1:
-        return ProcResult::FromPacket(Schools(call));
+        return ProcResult::FromPacket(ScopeSchoolsPacket(call, call.Text("school").trimmed()));
+    case 3:
+        return ProcResult::FromPacket(Grades(call));
     case 2:
         return ProcResult::FromPacket(Classes(call));
     case 11:
@@ -191,7 +219,7 @@ void AddPrintSelectProcedure(ProcedureRegistry& registry)
 {
     namespace ps = protocol::pub_open_print_select;
     registry.Add(Procedure(ps::Proc, Right())
-                     .Open({ps::Schools, ps::Classes, ps::ClassStudents, ps::Found, ps::FoundGraduates, ps::ClassGraduates, ps::Graduate},
+                     .Open({ps::Schools, ps::Classes, ps::Grades, ps::ClassStudents, ps::Found, ps::FoundGraduates, ps::ClassGraduates, ps::Graduate},
                            OpenPrintSelect));
 }
 

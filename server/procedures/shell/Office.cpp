@@ -3,6 +3,7 @@
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
 #include "protocol/Shell.h"
+#include "server/procedures/ProcShared.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
 
@@ -22,7 +23,6 @@
 #include <QSaveFile>
 #include <QUuid>
 
-#include <minizip/zip.h>
 
 namespace server::procs {
 
@@ -644,23 +644,6 @@ QByteArray DemoBoardPage()
                      .replace(QStringLiteral("%SLOTS%"), slotHtml);
     }
     return QString::fromUtf8(kBoardPage).replace(QStringLiteral("%UNITS%"), units).toUtf8();
-}
-
-bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return false;
-    bool ok = true;
-    for (const auto& e : entries) {
-        zip_fileinfo info{};
-        const QByteArray name = e.first.toUtf8();
-        ok = ok && zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                         Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, e.second.constData(), unsigned(e.second.size())) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
 // The client's help document ("帮助主题", F1), fetched from "Docs/" and opened in the browser.
