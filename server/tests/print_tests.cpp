@@ -316,6 +316,40 @@ TEST_F(PrintTest, PrintSelectionListsOnlyTheCallersSchoolsAndClasses)
     EXPECT_EQ(Refusal(user, proc, SelectRequest(user, 2, S2)), kOtherSchool);
 }
 
+// An earlier term's roster: its grades and its pupils as the rollover kept them in that term's
+// own tables (the demo's previous term), none for a term it kept nothing of.
+TEST_F(PrintTest, AnEarlierTermsRosterReadsThatTermsGradesAndRoll)
+{
+    const SessionContext admin = Admin();
+    const QString last = QStringLiteral("2023/2024"), spring = QStringLiteral("下");
+    // In that term one pupil of the first grade was in another grade.
+    const QString moved = FirstOfGrade(S1, "11");
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX_20232 SET NJM = '12' WHERE XH = ?"), {moved});
+    const int then = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_20232 WHERE XXDM = ? AND NJM = '11' AND XSZT = '01'"), {S1});
+    ASSERT_GT(then, 0);
+
+    QVariantList grades = SelectRequest(admin, 3, S1);
+    grades[6] = last;
+    grades[7] = spring;
+    const Answer kept = Open(admin, QStringLiteral("pub_open_print_select"), grades);
+    ASSERT_GT(kept.Count(), 1) << "the demo's previous term has its grades";
+    EXPECT_EQ(kept.Value(0, "NJM").toString(), QStringLiteral("11"));
+    EXPECT_EQ(kept.Value(0, "ZRS").toInt(), then);
+
+    QVariantList list = PrintRequest(admin, "xsmc", QString(), S1, "11");
+    list[11] = last;
+    list[12] = spring;
+    const Answer roster = Open(admin, QStringLiteral("pub_open_print"), list);
+    EXPECT_EQ(roster.Count(), then);
+    for (int i = 0; i < roster.Count(); ++i)
+        EXPECT_NE(roster.Value(i, "XH").toString(), moved);
+
+    // A term before any rollover: no grades, no pupils.
+    grades[6] = list[11] = QStringLiteral("2010/2011");
+    EXPECT_EQ(Open(admin, QStringLiteral("pub_open_print_select"), grades).Count(), 0);
+    EXPECT_EQ(Open(admin, QStringLiteral("pub_open_print"), list).Count(), 0);
+}
+
 TEST_F(PrintTest, SearchTextsAreParsedNeverSpliced)
 {
     const SessionContext admin = Admin();

@@ -155,13 +155,35 @@ void SeedWebAccounts(Store& db, const char* table, const QString& bjbh, bool par
 }
 
 // The term before the current one as the rollover left it: each school's per-term tables, written
-// by the rollover's own backup of the rows the county holds of that term.
+// by the rollover's own backup of the rows the county holds of that term. The county was seeded in
+// the current term only, so it holds no grade rows of that term: the school had the grades it has
+// now, and without them the term's roster offers nothing to print.
 void SeedPreviousTerm(Store& db, const QString& xn, const QString& xq)
 {
     const auto [lastXn, lastXq] = protocol::PreviousTerm(xn, xq);
-    for (const QVariantList& s : db.Rows(QStringLiteral("SELECT XXDM FROM %1 ORDER BY XXDM").arg(QLatin1String(core::kSchoolTable))))
+    const QString grades = protocol::TermTableName(QStringLiteral("XX_NJ"), lastXn, lastXq);
+    for (const QVariantList& s : db.Rows(QStringLiteral("SELECT XXDM FROM %1 ORDER BY XXDM").arg(QLatin1String(core::kSchoolTable)))) {
+        const QString xxdm = TextOf(s[0]);
         for (const QString& table : admin::RolloverBackupTables())
-            admin::BackUpTermRows(db, table, TextOf(s[0]), lastXn, lastXq);
+            admin::BackUpTermRows(db, table, xxdm, lastXn, lastXq);
+        if (!db.TableExists(grades) || !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ?").arg(grades), {xxdm}).isNull())
+            continue;
+        const TableDef* def = db.GetSchema().Table(QStringLiteral("XX_NJ"));
+        QStringList columns;
+        for (const ColumnDef& c : def->Columns)
+            columns << c.Name;
+        for (const QVariantList& g : db.Rows(QStringLiteral("SELECT %1 FROM XX_NJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM")
+                                                 .arg(columns.join(QStringLiteral(", "))),
+                                             {xxdm, xn, xq})) {
+            QVariantMap row;
+            for (int i = 0; i < columns.size(); ++i)
+                row.insert(columns[i], g.value(i));
+            row.insert(QStringLiteral("GUID_ID"), DemoGuid(QStringLiteral("NJ:%1:%2%3:%4").arg(xxdm, lastXn, lastXq, TextOf(row.value(QStringLiteral("NJM"))))));
+            row.insert(QStringLiteral("XN"), lastXn);
+            row.insert(QStringLiteral("XQ"), lastXq);
+            Insert(db, grades, row);
+        }
+    }
 }
 
 } // namespace

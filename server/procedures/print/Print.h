@@ -62,7 +62,13 @@ void RequireSchool(const ProcCall& call, const QString& xxdm);
 // The card of a student as the card templates read it (photo only when asked), from "s" (the
 // student record) and its code texts; CardFrom() is the FROM clause that goes with the columns.
 QList<AnswerColumn> CardColumns(bool withPhoto);
-QString CardFrom(bool withPhoto);
+QString CardFrom(bool withPhoto, const QString& students = QStringLiteral("XS_JBXX"));
+
+// Whether xn/xq is the county's current term.
+bool IsCurrentTerm(Store& db, const QString& xn, const QString& xq);
+// The table holding an earlier term's rows of table, as the rollover kept them; empty when it
+// kept none of that term.
+QString EarlierTermTable(Store& db, const QString& table, const QString& xn, const QString& xq);
 
 // The school year in which the student was (or will be) in a grade: from his records of that
 // grade, else counted back from his current grade within the stage; empty when unknown.

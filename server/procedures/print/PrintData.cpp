@@ -7,6 +7,7 @@
 #include "server/procedures/print/Print.h"
 
 #include "protocol/Print.h"
+#include "protocol/Terms.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
@@ -26,11 +27,22 @@ QByteArray Card(const ProcCall& call, const QString& xh)
     return SelectPacket(call.Db, CardColumns(true), CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), {xh});
 }
 
-// The students in school of a class, or of a grade of a school, in class order.
+// The students in school of a class, or of a grade of a school, in class order; of an earlier
+// term those of its copy of the roll (none when the rollover kept none).
 QByteArray StudentList(const ProcCall& call, const QString& xxdm, const QString& njm, const QString& bjbh)
 {
     rights::RequireSchoolScope(call, xxdm.trimmed());
+    const QString xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
+    QString students = QStringLiteral("XS_JBXX");
     QString where = QStringLiteral(" WHERE s.XXDM = ? AND s.XSZT = '01'");
+    // A list asked without a well-formed term is the current one's, as it always was.
+    if (protocol::IsSchoolYear(xn) && protocol::IsTerm(xq) && !IsCurrentTerm(call.Db, xn, xq)) {
+        students = EarlierTermTable(call.Db, students, xn, xq);
+        if (students.isEmpty()) {
+            students = QStringLiteral("XS_JBXX");
+            where += QStringLiteral(" AND 1 = 0");
+        }
+    }
     QVariantList binds{xxdm.trimmed()};
     if (!bjbh.trimmed().isEmpty()) {
         where += QStringLiteral(" AND s.BJBH = ?");
@@ -39,7 +51,7 @@ QByteArray StudentList(const ProcCall& call, const QString& xxdm, const QString&
         where += QStringLiteral(" AND s.NJM = ?");
         binds.append(njm.trimmed());
     }
-    return SelectPacket(call.Db, CardColumns(false), CardFrom(false) + where + QStringLiteral(" ORDER BY s.BJBH, s.BNBH, s.XH"),
+    return SelectPacket(call.Db, CardColumns(false), CardFrom(false, students) + where + QStringLiteral(" ORDER BY s.BJBH, s.BNBH, s.XH"),
                         binds);
 }
 

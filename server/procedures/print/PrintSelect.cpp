@@ -118,15 +118,15 @@ QByteArray Grades(const ProcCall& call)
     rights::RequireSchoolScope(call, xxdm);
     const QString xn = call.Text("year").trimmed();
     const QString xq = call.Text("term").trimmed();
+    const bool current = IsCurrentTerm(call.Db, xn, xq);
     QString grades = QStringLiteral("XX_NJ");
     QString students = QStringLiteral("XS_JBXX");
-    const bool current = xn == Setting(call.Db, QLatin1String(core::kCfgSchoolYear)) && xq == Setting(call.Db, QLatin1String(core::kCfgTerm));
     QString none;
     if (!current) {
-        grades = protocol::TermTableName(grades, xn, xq);
-        students = protocol::TermTableName(students, xn, xq);
+        grades = EarlierTermTable(call.Db, grades, xn, xq);
+        students = EarlierTermTable(call.Db, students, xn, xq);
         // A term the rollover kept nothing of has no grades.
-        if (!call.Db.TableExists(grades) || !call.Db.TableExists(students)) {
+        if (grades.isEmpty() || students.isEmpty()) {
             grades = QStringLiteral("XX_NJ");
             students = QStringLiteral("XS_JBXX");
             none = QStringLiteral(" AND 1 = 0");

@@ -1,6 +1,8 @@
 // What the print procedures share: the caller and scope checks and the student's card.
 #include "server/procedures/print/Print.h"
 
+#include "protocol/Terms.h"
+
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -70,17 +72,29 @@ QList<AnswerColumn> CardColumns(bool withPhoto)
     return c;
 }
 
-QString CardFrom(bool withPhoto)
+QString CardFrom(bool withPhoto, const QString& students)
 {
     QString from = QStringLiteral(
-                       "FROM XS_JBXX s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_MZ mz ON mz.MZM = s.MZM "
+                       "FROM %2 s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_MZ mz ON mz.MZM = s.MZM "
                        "LEFT JOIN MB_ZZMM zz ON zz.ZZMMM = s.ZZMMM LEFT JOIN MB_SX jg ON jg.SXM = s.SXM "
                        "LEFT JOIN MB_HKLB hk ON hk.HKLBM = s.HKLBM LEFT JOIN %1 x ON x.XXDM = s.XXDM "
                        "LEFT JOIN MB_NJ nj ON nj.NJM = s.NJM")
-                       .arg(QLatin1String(core::kSchoolTable));
+                       .arg(QLatin1String(core::kSchoolTable), students);
     if (withPhoto)
         from += QStringLiteral(" LEFT JOIN XS_JBXX_ZP zp ON zp.XH = s.XH");
     return from;
+}
+
+bool IsCurrentTerm(Store& db, const QString& xn, const QString& xq)
+{
+    return xn == Setting(db, QLatin1String(core::kCfgSchoolYear)) && xq == Setting(db, QLatin1String(core::kCfgTerm));
+}
+
+QString EarlierTermTable(Store& db, const QString& table, const QString& xn, const QString& xq)
+{
+    // The name is made only of a well-formed year and term, so no request text reaches the SQL.
+    const QString name = protocol::TermTableName(table, xn, xq);
+    return !name.isEmpty() && db.TableExists(name) ? name : QString();
 }
 
 QString SchoolYearOfGrade(Store& db, const QString& xh, const QString& njm)
