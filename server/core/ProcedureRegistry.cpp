@@ -289,6 +289,11 @@ void ProcedureRegistry::SetGate(RightGate gate)
     m_gate = std::move(gate);
 }
 
+void ProcedureRegistry::SetWriteGate(RightGate gate)
+{
+    m_writeGate = std::move(gate);
+}
+
 ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, const QString& name,
                                    const QVariantList& params, CallKind via) const
 {
@@ -339,6 +344,8 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         return op->Handler(call);
     // What the procedure wrote stays only when it answers as the operation asked.
     Transaction tx(db);
+    if (m_writeGate)
+        m_writeGate(call, *def);
     ProcResult result = op ? op->Handler(call) : def->Handler(call);
     CheckKind(call, KindOf(result), via);
     tx.Commit();

@@ -177,6 +177,9 @@ public:
     ProcedureDef& Extend(const protocol::Procedure& decl) { return Extend(QLatin1String(decl.Name)); }
     QStringList Names() const;
     void SetGate(RightGate gate);
+    // Sees every call that writes, a delegated one too, inside the call's own transaction: what
+    // it reads stands until the call's writes commit.
+    void SetWriteGate(RightGate gate);
 
     // via: the service operation the call came through (Any: not checked, e.g. in tests).
     ProcResult Call(Store& db, const SessionContext& session, const QString& name,
@@ -185,6 +188,7 @@ public:
 private:
     std::map<QString, ProcedureDef> m_procs; // key: lower-case name
     RightGate m_gate;
+    RightGate m_writeGate;
 };
 
 } // namespace server

@@ -908,10 +908,6 @@ QList<QPair<QString, QString>> StudentRecordTables()
 
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
-    // Held writes are refused before they start; a procedure without an op table writes.
-    const OpDef* op = def.Ops.isEmpty() ? nullptr : def.FindOp(call.OpCode);
-    if (!op || op->Writes)
-        CheckWriteHold(call.Db, def.Name);
     if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) != 0)
         RequirePasswordChanged(call.Db, call.Session);
     CheckRight(call.Db, call.Session, def.RightOf(call.OpCode), QStringLiteral("过程") + def.Name);
@@ -929,6 +925,9 @@ void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& re
         AddRightsProcedures(registry);
     RegisterRightsTables();
     registry.SetGate([](const ProcCall& call, const ProcedureDef& def) { CheckCall(call, def); });
+    // Held writes are asked inside the write's transaction: a run that starts after the check
+    // waits for the write, and a delegated write is held as well.
+    registry.SetWriteGate([](const ProcCall& call, const ProcedureDef& def) { CheckWriteHold(call.Db, def.Name); });
     resolver.SetRowCheck([&db](const SessionContext& s, const TableDef& table, const ChangeRow& row) {
         CheckChangeRow(db, s, table, row);
     });

@@ -236,6 +236,47 @@ TEST(RegistryDelegation, OtherCountyCallersReachOnlyMarkedProcedures)
     }
 }
 
+// The write gate is asked inside the write's own transaction, for the county's users and for a
+// caller of another county alike: no other writer (a rollover starting) gets in between what the
+// gate read and the write. A refusal there leaves nothing written.
+TEST(RegistryWriteGate, AskedInsideTheWritesTransactionForEveryCaller)
+{
+    const std::unique_ptr<TestDatabase> db = TestDatabase::Create(Engine::SQLite);
+    db->Db().Exec(QStringLiteral("CREATE TABLE GATE_T (N INTEGER)"));
+    ProcedureRegistry registry;
+    const ProcHandler write = [](const ProcCall& call) {
+        call.Db.Exec(QStringLiteral("INSERT INTO GATE_T (N) VALUES (1)"));
+        return ProcResult::FromStrings({QStringLiteral("ran")});
+    };
+    registry.Add(Procedure(QStringLiteral("pub_write"), QStringLiteral("LOGIN"), ParamLayout::Free).Exec(0, write).FromOtherCounty());
+    registry.Add(Procedure(QStringLiteral("pub_read"), QStringLiteral("LOGIN"), ParamLayout::Free)
+                     .ExecReads(0, [](const ProcCall&) { return ProcResult::FromStrings({}); }));
+    StoreOptions quick;
+    quick.BusyTimeoutMs = 50;
+    const std::unique_ptr<Store> other = Store::Open(db->Target(), nullptr, quick);
+    QString refuse;
+    int asked = 0;
+    registry.SetWriteGate([&](const ProcCall&, const ProcedureDef&) {
+        ++asked;
+        EXPECT_THROW(other->Exec(QStringLiteral("INSERT INTO GATE_T (N) VALUES (2)")), AppError) << "another writer got in";
+        if (!refuse.isEmpty())
+            throw AppError(refuse);
+    });
+
+    SessionContext visitor = SchoolAdminSession();
+    visitor.DelegatedFrom = QStringLiteral("470103");
+    for (const SessionContext& caller : {SchoolAdminSession(), visitor})
+        EXPECT_EQ(registry.Call(db->Db(), caller, QStringLiteral("pub_write"), {QString()}).Values, QStringList{QStringLiteral("ran")});
+    EXPECT_EQ(asked, 2);
+    registry.Call(db->Db(), SchoolAdminSession(), QStringLiteral("pub_read"), {QString()});
+    EXPECT_EQ(asked, 2) << "a read is not a write";
+
+    refuse = QStringLiteral("暂停");
+    EXPECT_THROW(registry.Call(db->Db(), visitor, QStringLiteral("pub_write"), {QString()}), AppError);
+    EXPECT_EQ(db->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM GATE_T WHERE N = 1")).toInt(), 2);
+    EXPECT_EQ(db->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM GATE_T WHERE N = 2")).toInt(), 0);
+}
+
 } // namespace
 
 } // namespace procedure_registry_tests

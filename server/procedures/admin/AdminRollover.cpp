@@ -401,9 +401,23 @@ Run RequireOpenRun(const ProcCall& call)
     return *run;
 }
 
+// SQLite runs writes one at a time; PostgreSQL runs them side by side, so there a write holds
+// this lock shared from its check of the hold until it commits, and the start of a run holds it
+// alone (which also keeps two starts from both finding no run).
+void LockRunStart(Store& db, bool alone)
+{
+    if (db.Engine() != DbEngine::PostgreSQL)
+        return;
+    constexpr qint64 kRunStartLock = 4701101186;
+    db.Exec(QStringLiteral("SELECT %1(%2)")
+                .arg(alone ? QStringLiteral("pg_advisory_xact_lock") : QStringLiteral("pg_advisory_xact_lock_shared"))
+                .arg(kRunStartLock));
+}
+
 ProcResult Prepare(const ProcCall& call)
 {
     Store& db = call.Db;
+    LockRunStart(db, true);
     const Term from = StoredTerm(db), to = NextOf(from);
     RequireTerms(call, from, to);
     if (const std::optional<Run> run = OpenRun(db)) {
@@ -602,7 +616,11 @@ void AddRolloverProcedures(ProcedureRegistry& registry)
     for (const protocol::Procedure* p : {&xq::Proc, &protocol::pub_save_password::Proc, &protocol::open_oa_msg::Proc})
         rights::ExemptFromWriteHold(QLatin1String(p->Name));
     rights::SetWriteHold([](Store& db) {
-        if (!db.GetSchema().Table(QLatin1String(kRuns)) || !OpenRun(db))
+        if (!db.GetSchema().Table(QLatin1String(kRuns)))
+            return QString();
+        // Asked inside the write's transaction: no run starts before the write commits.
+        LockRunStart(db, false);
+        if (!OpenRun(db))
             return QString();
         return QString::fromUtf8(kRolloverHeldText);
     });
