@@ -347,7 +347,8 @@ bool TSysCopyManForm::TableExists(const QString& Table)
 void TSysCopyManForm::MigrateSchoolData()
 {
     cdsError.EmptyDataSet();
-    cdsTables.SetData(OpenLocal(cp::CopyList, {QString(), QString(), QString(), QString(), -1, QString(), QString(), 1}));
+    // The term goes with it: the copy opens in the term it holds.
+    cdsTables.SetData(OpenLocal(cp::CopyList, {QString(), QString(), QString(), QString(), -1, SysInfo.XN, SysInfo.XQ, 1}));
     ProgressForm->ProgressStart(cdsTables.RecordCount(), true);
     const auto finish = [this] {
         cdsError.First();

@@ -150,6 +150,10 @@ TEST_F(CopyTest, ASchoolIsCopiedOnceAndOpensWithoutTheServer)
     const QStringList items = copy.Gateway->ServerLogin(where, QStringLiteral("2"), copy.UserName, copy.PasswordDigest, QString());
     EXPECT_TRUE(items.contains(QLatin1String(server::demo::kSchool1))) << items.join(',').toStdString();
     EXPECT_EQ(copy.Gateway->Db().Scalar(students, {SchoolInfo.XXDM}).toInt(), ServerCount(students));
+    // ... in the term it holds, whose classes its index lists.
+    const QString term = QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?");
+    EXPECT_EQ(copy.Gateway->Db().Scalar(term, {QStringLiteral("DQXN")}).toString(), SysInfo.XN);
+    EXPECT_EQ(copy.Gateway->Db().Scalar(term, {QStringLiteral("DQXQ")}).toString(), SysInfo.XQ);
 }
 
 TEST_F(CopyTest, TheUtilitiesOpenTheCopyAndTheToolsOfTheSchool)

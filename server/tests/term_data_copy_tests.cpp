@@ -38,7 +38,7 @@ protected:
     static QVariantList Args(const SessionContext& s, int op, const QString& school, const QString& table, const QString& key,
                              const QString& last = QString(), int size = 50)
     {
-        return Std(s, op, {school, table, key, last, 1, QLatin1String(demo::kSchoolYear), QLatin1String(demo::kTerm), size});
+        return Std(s, op, {school, table, key, last, 1, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), size});
     }
     QStringList Keys(const Answer& a)
     {
@@ -193,6 +193,15 @@ TEST_F(AdminCopyTest, TheLocalCopyListsPreparesAndMarksItsTables)
     const Answer list = Decode(local.OpenProc(kCopy, args(cp::CopyList, QString())));
     EXPECT_EQ(list.Fields, (QStringList{"ID", "TableName", "BZ", "SFOK", "CON_INDEX", "TableKey", "SFSUB"}));
     EXPECT_EQ(list.Value(0, "TableName").toString(), QStringLiteral("XX_XX"));
+    // The copy keeps the term it holds and opens in it; a list asked without a term is refused.
+    const auto setting = [&](const char* key) {
+        return local.Db().Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)}).toString();
+    };
+    EXPECT_EQ(setting(server::core::kCfgSchoolYear), QLatin1String(demo::kSchoolYear));
+    EXPECT_EQ(setting(server::core::kCfgTerm), QString::fromUtf8(demo::kTerm));
+    EXPECT_THROW(local.OpenProc(kCopy, Std(local.Session(), cp::CopyList, {QString(), QString(), QString(), QString(), -1, QString(), QString(), 1})),
+                 AppError);
+    EXPECT_EQ(setting(server::core::kCfgSchoolYear), QLatin1String(demo::kSchoolYear));
 
     // A per-term table is made by its table's description and may then be written.
     EXPECT_EQ(Decode(local.OpenProc(kCopy, args(cp::Exists, "XS_JBXX_20232"))).Value(0, "SFCZ").toString(), Yes());

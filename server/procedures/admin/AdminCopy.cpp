@@ -11,6 +11,7 @@
 #include "server/procedures/admin/AdminCopy.h"
 
 #include "protocol/AdminCopy.h"
+#include "protocol/Terms.h"
 #include "protocol/UserKind.h"
 #include "server/procedures/ProcShared.h"
 #include "server/procedures/ProcSupport.h"
@@ -277,10 +278,12 @@ ProcResult Schools(const ProcCall& call)
 ProcResult LocalCopyList(const ProcCall& call)
 {
     RequireCopyDatabase(call.Db);
+    const QString xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
+    // Without a term the copy could not show its classes: a copy list asked without one is refused.
+    if (!protocol::IsSchoolYear(xn) || !protocol::IsTerm(xq))
+        throw AppError(QStringLiteral("请给出要迁移数据的学年和学期"));
     Transaction tx(call.Db);
-    const QList<std::pair<const char*, QString>> settings{{core::kCfgSchoolYear, call.Text("year").trimmed()},
-                                                          {core::kCfgTerm, call.Text("term").trimmed()},
-                                                          {core::kCfgCounty, call.Session.SXM}};
+    const QList<std::pair<const char*, QString>> settings{{core::kCfgSchoolYear, xn}, {core::kCfgTerm, xq}, {core::kCfgCounty, call.Session.SXM}};
     for (const auto& [key, value] : settings) {
         call.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)), {QLatin1String(key)});
         call.Db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
