@@ -150,7 +150,11 @@ TEST_F(CopyTest, ASchoolIsCopiedOnceAndOpensWithoutTheServer)
     const QStringList items = copy.Gateway->ServerLogin(where, QStringLiteral("2"), copy.UserName, copy.PasswordDigest, QString());
     EXPECT_TRUE(items.contains(QLatin1String(server::demo::kSchool1))) << items.join(',').toStdString();
     EXPECT_EQ(copy.Gateway->Db().Scalar(students, {SchoolInfo.XXDM}).toInt(), ServerCount(students));
-    // ... in the term it holds, whose classes its index lists.
+    // ... under its county's bureau, the root of its index trees, in the term it holds.
+    const QString bureau = QStringLiteral("SELECT JYJMC FROM JYJ_JBXX WHERE SXM = ?");
+    ASSERT_FALSE(SysInfo.SXM.isEmpty());
+    EXPECT_EQ(copy.Gateway->Db().Scalar(bureau, {SysInfo.SXM}).toString(), gateway->Db().Scalar(bureau, {SysInfo.SXM}).toString());
+    EXPECT_FALSE(copy.Gateway->Db().Scalar(bureau, {SysInfo.SXM}).isNull());
     const QString term = QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?");
     EXPECT_EQ(copy.Gateway->Db().Scalar(term, {QStringLiteral("DQXN")}).toString(), SysInfo.XN);
     EXPECT_EQ(copy.Gateway->Db().Scalar(term, {QStringLiteral("DQXQ")}).toString(), SysInfo.XQ);

@@ -46,7 +46,8 @@ struct CopyListed {
 };
 
 // In the order they are copied: the school, its classes and students, then their records; the
-// accounts and rights last, so that the local file opens with the school's function tree. Each
+// accounts and rights last, so that the local file opens with the school's function tree, and
+// the county's bureau, the root of every index tree. Each
 // pages by its key column, the table's own single-column key.
 const QList<CopyListed>& CopyList()
 {
@@ -60,7 +61,7 @@ const QList<CopyListed>& CopyList()
         {"XS_BYXX", false, "毕业信息"},       {"SYS_USER", false, "用户"},       {"SYS_GROUP", false, "用户组"},
         {"SYS_GROUP_USER", false, "用户组成员"}, {"SYS_RIGHT_FUNC", false, "功能权限"},
         {"SYS_RIGHT_CLASS", false, "班级权限"},  {"SYS_GLYFUNC", false, "管理员功能", true},
-        {"SYS_MB", false, "代码表清单", true},
+        {"SYS_MB", false, "代码表清单", true},   {"JYJ_JBXX", false, "教育局", true},
     };
     return list;
 }
