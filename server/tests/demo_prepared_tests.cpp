@@ -16,6 +16,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <future>
+#include <utility>
+#include <vector>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace demo_prepared_tests {
 
@@ -81,7 +85,8 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
         GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
     QTemporaryDir dir;
     County generated(dir.filePath(QStringLiteral("generated.db")),
-                     [&](Store& db) { return GenerateServerDemo(db, kPassword, county); });
+                     // Its hashes are not compared (salted anew each time): none are made.
+                     [&](Store& db) { return GenerateServerDemo(db, kPassword, county, DemoPasswords::Later); });
     County copied(dir.filePath(QStringLiteral("copied.db")),
                   [&](Store& db) { return CopyPreparedDemo(db, prepared, county, kPassword); });
     ASSERT_TRUE(generated.Filled);
@@ -129,7 +134,9 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
     }
 
     // The accounts one signs in with take the password; the teachers' accounts hold none yet.
+    // Each check is an Argon2id hash of its own: they run side by side.
     int staff = 0;
+    std::vector<std::pair<QString, std::future<bool>>> checks;
     for (const QVariantList& account : copied.Db->Rows(
              QStringLiteral("SELECT USER_NM, USER_PWD_HASH, COALESCE(JSBH, '') FROM %1").arg(QLatin1String(core::kUserTable)))) {
         if (!account[2].toString().isEmpty()) {
@@ -137,9 +144,11 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
             EXPECT_EQ(account[1].toString(), QString()) << account[0].toString().toStdString();
             continue;
         }
-        EXPECT_TRUE(VerifyPasswordDigest(account[1].toString(), LoginDigest(account[0].toString(), kPassword)))
-            << account[0].toString().toStdString();
+        const QString login = account[0].toString(), hash = account[1].toString();
+        checks.emplace_back(login, std::async(std::launch::async, [login, hash] { return VerifyPasswordDigest(hash, LoginDigest(login, kPassword)); }));
     }
+    for (auto& [login, verified] : checks)
+        EXPECT_TRUE(verified.get()) << login.toStdString();
     EXPECT_GT(staff, 0);
 }
 

@@ -220,8 +220,9 @@ TEST_F(YdjkTest, PrescribedChoicesAndTheirDeletionAreTheSchoolAdministratorsOnly
     const int boysResults = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_TNCS WHERE TNCSM = '25'"));
     ASSERT_GT(boysResults, 0);
     const bool anyReviewed = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_TNCS WHERE TNCSM = '25' AND SFSH = '是'")) > 0;
-    if (anyReviewed)
+    if (anyReviewed) {
         EXPECT_TRUE(Refusal(admin, ydjk, remove(admin, kSchool)).endsWith(QStringLiteral("的数据已审核，学校无法修改！")));
+    }
     const Answer listed = Open(bureau, ydjk, Std(bureau, protocol::open_pj_ydjk::GroupResults,
                                                  {kSchool, kYear, kTerm, "33", QString(), QString(), QString(), QString(), "0", QString()}));
     EXPECT_EQ(listed.Count(), boysResults);

@@ -228,8 +228,9 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
         SCOPED_TRACE(c.Name);
         const TRowOutcome out = SendRow(c.Caller, c.Table, ukInsert, c.Row);
         EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
-        if (c.Refused)
+        if (c.Refused) {
             EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+        }
     }
     // Canonical totals, the server's term and stamps.
     EXPECT_EQ(Text("SELECT ZF || '|' || XN || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {maths1}),
