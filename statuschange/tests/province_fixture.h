@@ -4,9 +4,9 @@
 // class dialogs and the migration dialog answered as a user answers them.
 #include "statuschange/tests/statuschange_fixture.h"
 
+#include "shell/tests/counties_fixture.h"
+
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/remoting/RemoteChannel.h"
-#include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "shell/SelectOneFrm.h"
 #include "exchange/MoveStuFrm.h"
@@ -46,18 +46,14 @@ inline void NoUpperLevels(server::Store& db)
     db.Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '否', SFJYJ = '否', SFDSJYJ = '否' WHERE ZXLXM IN ('72', '42') AND NJM IN ('11', '12')"));
 }
 
-class ProvinceTest : public StatusChangeTest {
+class ProvinceTest : public managetest::OverTls<StatusChangeTest> {
 protected:
-    quint16 port = 0;
-    QString password;
-    remoting::ClientContext context;
-    int signIns = 0;
     QStringList dialogs;
     QString pickKey, sfz;
 
     void SetUp() override
     {
-        StatusChangeTest::SetUp();
+        OverTls::SetUp();
         UiSeams::SetModalHook([this](QDialog& d) {
             dialogs << QString::fromLatin1(d.metaObject()->className());
             if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
@@ -92,28 +88,6 @@ protected:
         });
     }
 
-    // The road to the servers; a test may wrap it.
-    virtual std::unique_ptr<IServerGateway> Road() { return RemoteServerDataModule->MakeRemoteGateway(&context); }
-
-    // Signs in at a county's server as a fresh client would (its own cache folder).
-    void SignInAt(bool other, const char* user)
-    {
-        delete MBDataModule;
-        qputenv("TEQA_CLIENT_DIR", dir.filePath(QStringLiteral("client-%1").arg(++signIns)).toUtf8());
-        RemoteServerDataModule->ChannelConfig().DirectPort = port;
-        RemoteServerDataModule->ChannelConfig().TimeoutMs = 30000;
-        RemoteServerDataModule->SetGateway(Road());
-        RemoteServerDataModule->OnConfirmCertificate = [](const QString&, const QString&) { return true; };
-        SignInAgain(other, user);
-        MBDataModule = new TMBDataModule(RemoteServerDataModule);
-    }
-    // A new session on the same road, as after the server restarted.
-    void SignInAgain(bool other, const char* user)
-    {
-        const QString name = QLatin1String(user);
-        RemoteServerDataModule->ServerLogin(name, server::LoginDigest(name, password), int(port),
-                                            other ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
-    }
     // Closes the open function and opens the one of that node, as the navigator does when another
     // is chosen (the tickets for the other county name it).
     void OpenFresh(const QStringList& classes, const QString& caption, int nodeId)

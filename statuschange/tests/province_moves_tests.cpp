@@ -11,9 +11,6 @@
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
 #include "statuschange/YdZcXqnMFrm.h"
-#include "testdata/DemoCounty.h"
-
-#include <QDir>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace province_moves_tests {
@@ -23,26 +20,13 @@ using namespace yctest;
 
 namespace {
 
-const QString kPassword = testdata::DemoPassword();
-
-server::ServerRuntime* StartCounty(const QTemporaryDir& dir, const QString& county, const QString& address, int port)
-{
-    // The tests' copy of the county: --demo finds it filled and hashes no password.
-    QDir().mkpath(dir.filePath(county));
-    testdata::CopyDemoCounty(dir.filePath(county) + QStringLiteral("/county.db"), county);
-    auto* runtime = new server::ServerRuntime(server::demoCountyOptions(dir.filePath(county), county, address, port, kPassword),
-                                              [](const QString&) {});
-    runtime->start();
-    return runtime;
-}
-
 class ProvinceMoves : public ProvinceTest {
 protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        s_home = StartCounty(*s_dir, kHomeCounty, QStringLiteral("127.0.0.1"), 0);
-        s_other = StartCounty(*s_dir, kOtherCounty, QStringLiteral("127.0.0.2"), s_home->port());
+        s_home = StartCounty(*s_dir, kHomeCounty, QStringLiteral("127.0.0.1"), 0).release();
+        s_other = StartCounty(*s_dir, kOtherCounty, QStringLiteral("127.0.0.2"), s_home->port()).release();
         server::TrustCounty(s_other->db(), kHomeCounty, s_home->ticketKey());
         server::TrustCounty(s_home->db(), kOtherCounty, s_other->ticketKey());
         for (server::ServerRuntime* s : {s_home, s_other})
@@ -58,7 +42,6 @@ protected:
     {
         ProvinceTest::SetUp();
         port = s_home->port();
-        password = kPassword;
     }
 
     static int Count(server::ServerRuntime* county, const QString& sql, const QVariantList& binds)
