@@ -3,8 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace bench {
+
+// The calling thread's processor time in seconds: on a machine shared with builds the wall time
+// of a pass holds the time it waited for a core, and in-process servers work on threads of their
+// own.
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // A measured pass and its floor timed in turn within each iteration, so that a busy machine slows
 // both alike: the benchmark's time is the measured pass's; the counters give the floor's time of

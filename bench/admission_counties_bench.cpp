@@ -16,6 +16,7 @@
 // allowed, approved and put into a new empty class of its 初一 through the procedures (once per
 // process); each iteration starts both servers on fresh copies of those files (untimed).
 #include "bench/BenchMain.h"
+#include "bench/InTurn.h"
 
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -50,7 +51,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -388,14 +388,6 @@ int PlainEnterAll(Counties& c, const EmptyCall& atHome, const EmptyCall& atOther
     return rows;
 }
 
-// The client thread's own processor time (the servers work on threads of their own).
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
 {
     double measuredSeconds = 0, floorSeconds = 0;
@@ -404,9 +396,9 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
     for (auto _ : state) {
         auto measured = std::make_unique<Counties>();
         const auto t0 = std::chrono::steady_clock::now();
-        const double cpu0 = ThreadCpuSeconds();
+        const double cpu0 = bench::ThreadCpuSeconds();
         EnterAll(*measured);
-        clientCpuSeconds += ThreadCpuSeconds() - cpu0;
+        clientCpuSeconds += bench::ThreadCpuSeconds() - cpu0;
         const auto t1 = std::chrono::steady_clock::now();
         if (!Entered(*measured)) {
             state.SkipWithError("the ten were not entered");

@@ -9,6 +9,8 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridExport.h"
 
+#include "bench/InTurn.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QScrollBar>
@@ -94,13 +96,6 @@ void ScrollOnePage(QAbstractScrollArea& view)
     bar->setValue(qMin(next, bar->maximum()));
 }
 
-double ThreadCpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Times paint() once per iteration, after an untimed prepare(). Wall time is what the user waits;
 // the thread's CPU time is the work itself, which a loaded shared machine does not inflate.
 void MeasureRepaints(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& paint)
@@ -109,11 +104,11 @@ void MeasureRepaints(benchmark::State& state, const std::function<void()>& prepa
     std::vector<double> cpus;
     for (auto _ : state) {
         prepare();
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         paint();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = ThreadCpuSeconds() - cpuStart;
+        const double cpu = bench::ThreadCpuSeconds() - cpuStart;
         worst = qMax(worst, seconds);
         worstCpu = qMax(worstCpu, cpu);
         totalCpu += cpu;

@@ -37,15 +37,6 @@ const QStringList& PageKeys()
     return keys;
 }
 
-// The thread's CPU time in seconds: on a machine shared with builds the wall time of a pass
-// holds the time it waited for a core.
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void BM_SaveStatusChangePage(benchmark::State& state)
 {
     double measuredCpu = 0, floorCpu = 0;
@@ -64,14 +55,14 @@ void BM_SaveStatusChangePage(benchmark::State& state)
     bench::RunInTurn(
         state,
         [&] {
-            const double t0 = CpuSeconds();
+            const double t0 = bench::ThreadCpuSeconds();
             flip = !flip;
             for (const QString& key : PageKeys())
                 county.registry.Call(db, bureau, QStringLiteral("pub_save_sys_Config"), {key, flip ? no : yes}, CallKind::Exec);
-            measuredCpu += CpuSeconds() - t0;
+            measuredCpu += bench::ThreadCpuSeconds() - t0;
         },
         [&] {
-            const double t0 = CpuSeconds();
+            const double t0 = bench::ThreadCpuSeconds();
             flip = !flip;
             for (const QString& key : PageKeys()) {
                 Transaction tx(db);
@@ -86,7 +77,7 @@ void BM_SaveStatusChangePage(benchmark::State& state)
                 db.Run(log, {key, old, value, bureau.UserId, bureau.FullName, now, bureau.PeerAddress});
                 tx.Commit();
             }
-            floorCpu += CpuSeconds() - t0;
+            floorCpu += bench::ThreadCpuSeconds() - t0;
         });
     state.counters["keys"] = double(PageKeys().size());
     state.counters["cpu_ms"] = measuredCpu * 1000 / double(state.iterations());
