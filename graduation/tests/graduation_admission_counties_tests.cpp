@@ -11,6 +11,7 @@
 #include "graduation/ZsRKMFrm.h"
 #include "graduation/ZsSFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
 
@@ -93,8 +94,14 @@ protected:
     // The row as the grid shows it: entered, and the run's outcome.
     QString Row(TZsRKManForm* page)
     {
-        page->cdsXsZsRK.Locate(QStringLiteral("XH"), xh);
-        return FieldText(page->cdsXsZsRK, "SFRK") + u'/' + FieldText(page->cdsXsZsRK, "RKRESULT");
+        EXPECT_TRUE(page->cdsXsZsRK.Locate(QStringLiteral("XH"), xh));
+        const int row = page->cdsXsZsRK.RecNo() - 1;
+        QStringList shown;
+        for (const char* field : {"SFRK", "RKRESULT"})
+            for (int c = 0; c < page->dbgResult->ColumnCount(); ++c)
+                if (page->dbgResult->Column(c)->FieldName == QLatin1String(field))
+                    shown << page->dbgResult->model()->index(row, c).data().toString();
+        return shown.join(u'/');
     }
     QString Stored(server::ServerRuntime& county, const QString& sql) { return county.db().Scalar(sql, {xh}).toString(); }
 };
