@@ -56,10 +56,14 @@ bool DecodeAll(const unsigned char* data, unsigned long size, unsigned char* row
     jpeg_mem_src(&cinfo, data, size);
     bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
     if (ok) {
-        // Only completeness is asked, not the picture: the fastest transform will do.
+        // Only completeness is asked, not the picture: every coefficient is still read (that is
+        // where damage shows), but an eighth-scale grey output needs no inverse transform beyond
+        // each block's mean.
         cinfo.dct_method = JDCT_IFAST;
         cinfo.do_fancy_upsampling = FALSE;
         cinfo.out_color_space = JCS_GRAYSCALE;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
         jpeg_start_decompress(&cinfo);
         ok = size_t(cinfo.output_width) * size_t(cinfo.output_components) <= rowBytes;
         while (ok && cinfo.output_scanline < cinfo.output_height) {

@@ -95,6 +95,9 @@ TEST_F(RollPhotoTest, OnlyWholeJpegsOfAtMost300By420And1MiBAreStoredAndARefusalK
     const QString xh = Student(1);
     ASSERT_TRUE(Send(Admin(), xh, Jpeg(300, 420, 50)).Applied);
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    // Whole in length, but its picture data ends early: an end marker three quarters in.
+    QByteArray marked = Jpeg(300, 420, 70);
+    marked.replace(marked.size() * 3 / 4, 2, QByteArrayView("\xFF\xD9", 2));
     const struct {
         const char* Name;
         QByteArray Picture;
@@ -108,6 +111,7 @@ TEST_F(RollPhotoTest, OnlyWholeJpegsOfAtMost300By420And1MiBAreStoredAndARefusalK
         {"empty", QByteArray(), "照片必须是JPG格式的图片"},
         {"truncated header", Jpeg(300, 420).left(20), "照片必须是JPG格式的图片"},
         {"cut in half", Jpeg(300, 420, 70).left(Jpeg(300, 420, 70).size() / 2), "照片已损坏或不完整"},
+        {"damaged inside", marked, "照片已损坏或不完整"},
         {"padded beyond 1 MiB", Jpeg(300, 420, 90) + QByteArray(1024 * 1024, '\0'), "照片文件过大"},
         {"padded within 1 MiB", Jpeg(300, 420, 90) + QByteArray(4096, '\0'), ""},
     };
