@@ -9,7 +9,6 @@
 #include <QDebug>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -112,7 +111,7 @@ struct ServerHost::Impl : HostCore {};
 namespace {
 
 // One connection: the TLS handshake, then requests one after another (keep-alive). Every wait
-// has a deadline; a complete request goes to the worker pool and its answer comes back here.
+// has a deadline; a complete request goes to the worker pool, whose thread writes its answer.
 template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 public:
     template <class... Args>
@@ -229,9 +228,10 @@ private:
                 answer.clear();
                 status = 500;
             }
-            asio::post(self->m_stream.get_executor(), [self, status, answer = std::move(answer)]() mutable {
-                self->write(static_cast<http::status>(status), std::move(answer), self->m_keepAlive);
-            });
+            // Written from here rather than handed back to an I/O thread: nothing else is pending on
+            // the connection while its request runs, and the answer's first bytes go out at once
+            // instead of after another thread's wake-up (what is left completes on the I/O threads).
+            self->write(static_cast<http::status>(status), std::move(answer), self->m_keepAlive);
         });
     }
 
