@@ -1,9 +1,9 @@
 #pragma once
 // A student document printed for many students as the print dialogs do: the print routine asks
-// the server for the template, then "pub_open_print" once per student through the server data
-// module and the record server's library in-process over the demo county (SQLite, no sockets; over
-// the client's TLS channel with TEQA_BENCH_WIRE=1), appends the answers and prepares the report
-// as the preview would, without showing it.
+// the server for the template, then "pub_open_print" for each group of students through the server
+// data module and the record server's library in-process over the demo county (SQLite, no sockets;
+// over the client's TLS channel with TEQA_BENCH_WIRE=1), appends the answers and prepares the
+// report as the preview would, without showing it.
 #include "bench/BenchMain.h"
 #include "bench/WireServer.h"
 #include "shell/tests/pick_fixture.h"
@@ -98,8 +98,8 @@ public:
         form.PrepareReport();
         return form.Prepared().PageCount();
     }
-    // The whole print: template request, a call per student, appends, the template from the
-    // client's cache, preparing.
+    // The whole print: template request, a call per group of students, appends, the template from
+    // the client's cache, preparing.
     int PrintPass()
     {
         int prepared = 0;

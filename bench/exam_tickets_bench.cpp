@@ -1,6 +1,6 @@
 // Preparing 3,000 admission tickets as "打印准考证" prints them (会考准考证): the print routine asks
-// "pub_open_print" for each student's ticket, which names the room and seat of each of his
-// arranged subjects, then prepares the pages (bench/PrintCards.h).
+// "pub_open_print" for the tickets of each group of students, each naming the room and seat of each
+// of his arranged subjects, then prepares the pages (bench/PrintCards.h).
 //
 // The floor, timed in turn in the same iterations: the same rows read by plain SQL (the students'
 // ticket columns in one query, the school's rooms of the term in another, each seat found in its

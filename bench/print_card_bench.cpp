@@ -1,6 +1,6 @@
 // Printing the information card of 1,000 students: the print routine asks the server for the
-// template, then "pub_open_print" once per student through the server data module and the record
-// server's library in-process over the demo county (SQLite, no sockets), appends the answers and
+// template, then "pub_open_print" for each group of students through the server data module and the
+// record server's library in-process over the demo county (SQLite, no sockets), appends the answers and
 // prepares the report. The floor prepares the same pages from a ready packet of the same rows
 // with the bare engine. The target: the whole run under 2 s; the ratio to the floor is recorded.
 #include "bench/InTurn.h"

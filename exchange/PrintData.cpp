@@ -109,6 +109,35 @@ public:
             m_sel.Next();
         }
     }
+    // The marked rows' keys in groups of up to size, each fetched by one call: the progress steps
+    // on a group's first row before its call and on the last marked row at the end, so "终止"
+    // ends the print silently between groups.
+    void RunInGroups(const QString& hintFormat, const char* nameField, int size, const std::function<void(const QStringList&)>& fetch)
+    {
+        struct Row {
+            int RecNo;
+            QString Key;
+            QString Name;
+        };
+        QList<Row> marked;
+        for (m_sel.First(); !m_sel.Eof(); m_sel.Next())
+            if (Marked(m_sel))
+                marked.append({m_sel.RecNo(), FieldText(m_sel, "XH"), FieldText(m_sel, nameField)});
+        m_progress.Start(m_sel.RecordCount() + 1, true);
+        auto step = [&](const Row& r) {
+            if (m_progress.Step(r.RecNo, hintFormat.arg(r.Name)))
+                throw SilentAbort();
+        };
+        for (qsizetype first = 0; first < marked.size(); first += size) {
+            step(marked[first]);
+            QStringList keys;
+            for (qsizetype i = first; i < qMin(first + size, marked.size()); ++i)
+                keys << marked[i].Key;
+            fetch(keys);
+        }
+        if (!marked.isEmpty())
+            step(marked.last());
+    }
     TProgressFormSink& Progress() { return m_progress; }
 
 private:
@@ -118,13 +147,14 @@ private:
 
 const char* const kReceiving = "正在接收%1的数据...";
 
-// "pub_open_print" for one student (or a list when xh is empty).
-QByteArray OpenPrint(int kind, const QString& xh, const QString& graduatedPage, const QString& njm,
+// "pub_open_print": op One for one student (or a list when students is empty), op Several for
+// the students' list.
+QByteArray OpenPrint(int kind, int op, const QVariant& students, const QString& graduatedPage, const QString& njm,
                      const QString& classCode, const QString& schoolCode, const QString& schoolName, const QString& xn,
                      const QString& xq)
 {
     return Open(protocol::pub_open_print::Proc,
-                {ReportName(kind), 0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, xh, graduatedPage, njm, classCode,
+                {ReportName(kind), op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, students, graduatedPage, njm, classCode,
                  schoolCode, schoolName, xn, xq, SysInfo.ServerDate});
 }
 
@@ -339,8 +369,8 @@ void PrintStudentCard(TClientDataSet& Students, int Kind, const QString& Vocatio
     auto sets = MakeDataSets(1);
     if (Blank != YesText) {
         TSelectionWalk walk(Students);
-        walk.Run(U("正在获取%1的数据"), "XM", true, [&] {
-            AppendPacket(*sets[0], OpenPrint(Kind, FieldText(Students, "XH"), GraduatedPage, NJM, QString(), SchoolCode,
+        walk.RunInGroups(U("正在获取%1的数据"), "XM", protocol::pub_open_print::kMaxStudents, [&](const QStringList& keys) {
+            AppendPacket(*sets[0], OpenPrint(Kind, protocol::pub_open_print::Several, keys, GraduatedPage, NJM, QString(), SchoolCode,
                                              SchoolName, XN, XQ));
         });
     }
@@ -358,7 +388,7 @@ void PrintStudentListData(TClientDataSet*, int Kind, const QString& Vocational, 
                      design, pivot, templateName);
     auto sets = MakeDataSets(1);
     if (Blank != YesText)
-        sets[0]->SetData(OpenPrint(Kind, QString(), GraduatedPage, NJM, QString(), SchoolCode, SchoolName, XN, XQ));
+        sets[0]->SetData(OpenPrint(Kind, protocol::pub_open_print::One, QString(), GraduatedPage, NJM, QString(), SchoolCode, SchoolName, XN, XQ));
     Show(sets, Kind, templateName, Overprint == YesText, design);
 }
 
@@ -371,7 +401,7 @@ void PrintClassRoster(int Kind, const QString& Vocational, const QString& School
     GetPrintTemplate(Kind, {SchoolCode, NJM, Stage1(NJM), XN, XQ, kAny, kAny, Vocational, kAny, kAny, Is16K}, design,
                      pivot, templateName);
     auto sets = MakeDataSets(1);
-    sets[0]->SetData(OpenPrint(Kind, QString(), kAny, NJM, ClassCode, SchoolCode, QString(), XN, XQ));
+    sets[0]->SetData(OpenPrint(Kind, protocol::pub_open_print::One, QString(), kAny, NJM, ClassCode, SchoolCode, QString(), XN, XQ));
     Show(sets, Kind, templateName, false, design);
 }
 

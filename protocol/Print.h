@@ -15,8 +15,15 @@ inline constexpr Procedure Proc{"pub_open_print_template",
                                 {0}, true};
 } // namespace pub_open_print_template
 
-// One student's card, or without a student the class's or the grade's students.
+// One student's card, or without a student the class's or the grade's students (op 0); the
+// cards of several students in the order asked (op 1: "student" is the list of their keys), so
+// that a print of a whole grade asks once per group instead of once per student. The op travels
+// in "op" ([1]); the registry sees op code 0 as for every procedure of this layout.
 namespace pub_open_print {
+enum Op { One = 0, Several = 1 };
+// The most students op 1 takes: with every photo at its largest allowed size the answer still
+// fits in one message.
+inline constexpr int kMaxStudents = 50;
 inline constexpr Procedure Proc{"pub_open_print",
                                 {"report", "op", "kind", "id", "county", "student", "graduatedPage", "grade", "class", "school",
                                  "schoolName", "year", "term", "date"},

@@ -3,6 +3,8 @@
 // report card's pivot, variables and passes.
 #include "exchange/tests/print_fixture.h"
 
+#include "protocol/Print.h"
+
 #include "core/forms/ProgressFrm.h"
 #include "platform/dataset/AppError.h"
 
@@ -44,7 +46,7 @@ TEST_F(PrintDataTest, GoldenParameterArrays)
     const Case cases[] = {
         {"card", [&] { PrintStudentCard(students, 0, no, no, "X1", U("一小"), "21", SysInfo.XN, SysInfo.XQ, yes, no, no); },
          "pub_open_print", U("xsxxk|%1|X1|21|2|%2|%|%|否|%|否|是").arg(head, term),
-         U("xsxxk|0|%1|S1|否|21||X1|一小|%2|2024/01/15").arg(head, term), 3},
+         U("xsxxk|1|%1|S1,S3,S4|否|21||X1|一小|%2|2024/01/15").arg(head, term), 1},
         {"list", [&] { PrintStudentListData(nullptr, 20, no, yes, "X1", U("一小"), "21", SysInfo.XN, SysInfo.XQ, no, no, no); },
          "pub_open_print", U("xsmc|%1|X1|21|2|%2|%|%|否|%|否|否").arg(head, term),
          U("xsmc|0|%1||是|21||X1|一小|%2|2024/01/15").arg(head, term), 1},
@@ -215,6 +217,54 @@ TEST_F(PrintDataTest, TemplateNameMustBeBare)
     }
     EXPECT_THROW(FetchReportTemplate(QStringLiteral("../../etc/passwd")), AppError);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// The cards of many students come in calls of up to kMaxStudents keys each, the marked ones in
+// selection order, and land in that order; "终止" during a call stops before the next one.
+TEST_F(PrintDataTest, CardsComeInGroupsOfStudents)
+{
+    const int group = protocol::pub_open_print::kMaxStudents;
+    students.EmptyDataSet();
+    QStringList marked;
+    // Every twentieth row not marked: groups are counted in marked rows only.
+    for (int i = 1; i <= 2 * group + 10; ++i) {
+        students.Append();
+        students.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(i % 20 == 0 ? 0 : 1);
+        students.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("K%1").arg(i));
+        students.FieldByName(QStringLiteral("XM"))->SetAsString(QStringLiteral("N%1").arg(i));
+        students.Post();
+        if (i % 20 != 0)
+            marked << QStringLiteral("K%1").arg(i);
+    }
+    ASSERT_GT(marked.size(), 2 * group);
+    PrintStudentCard(students, 22, U("否"), U("否"), "X1", "S", "33", "", "", U("否"), U("否"), U("否"));
+    const QStringList calls = CallsOf(QStringLiteral("pub_open_print"));
+    ASSERT_EQ(calls.size(), 3);
+    QStringList asked;
+    for (const QString& call : calls) {
+        EXPECT_EQ(call.section(QLatin1Char('|'), 0, 1), QStringLiteral("hkzkz|1"));
+        asked << call.section(QLatin1Char('|'), 5, 5).split(QLatin1Char(','));
+    }
+    EXPECT_EQ(calls[0].section(QLatin1Char('|'), 5, 5).count(QLatin1Char(',')), group - 1);
+    EXPECT_EQ(asked, marked);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Rows.value(0), marked);
+
+    // "终止" pressed while the second group is fetched: no third call, nothing shown.
+    CreateProgressForms();
+    gw->Calls.clear();
+    shown.clear();
+    int fetched = 0;
+    data = [&](const QString&, const QVariantList& p) {
+        if (++fetched == 2)
+            ProgressForm->Cancelled = true;
+        return Packet({"XH"}, {{p[5].toStringList().value(0)}});
+    };
+    EXPECT_THROW(PrintStudentCard(students, 0, "%", U("否"), "X1", "S", "21", "", "", U("否"), U("否"), U("否")), SilentAbort);
+    EXPECT_EQ(CallsOf(QStringLiteral("pub_open_print")).size(), 2);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(ProgressForm->isVisible());
+    FreeProgressForms();
 }
 
 // "终止" ends the print silently, shows nothing and leaves the selection usable.

@@ -80,7 +80,11 @@ protected:
         gw->OpenAnswer = [this](const QString& proc, const QVariantList& p) {
             if (data)
                 return data(proc, p);
-            return Packet({"XH", "XM", "SCXH", "SJLX"}, {{p.value(proc == QLatin1String("pub_open_print") ? 5 : 4).toString(), "n"}});
+            // A row for each student asked, one or a list.
+            QList<QStringList> rows;
+            for (const QString& xh : p.value(proc == QLatin1String("pub_open_print") ? 5 : 4).toStringList())
+                rows << QStringList{xh, "n"};
+            return Packet({"XH", "XM", "SCXH", "SJLX"}, rows);
         };
         SetPrintReportHook([this](const TPrintRun& run) {
             Shown s{run.Kind, run.TemplateName, run.Overprint, run.DesignAllowed, run.Variables, {}, {}, {}, run.DataSets};
@@ -147,7 +151,7 @@ protected:
                 continue;
             QStringList parts;
             for (const QVariant& v : c.Params)
-                parts << v.toString();
+                parts << (v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString());
             out << parts.join(QLatin1Char('|'));
         }
         return out;

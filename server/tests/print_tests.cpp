@@ -2,6 +2,8 @@
 // card's settings, the students a print dialog offers, and the caller's scope on every one.
 #include "server/tests/procs_fixture.h"
 
+#include "protocol/Print.h"
+
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
@@ -150,6 +152,76 @@ TEST_F(PrintTest, CardsAndListsWithinTheCallersSchools)
     // The bureau prints any school's students.
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     EXPECT_EQ(Open(bureau, proc, PrintRequest(bureau, "yjk", pupil, S1)).Count(), 1);
+}
+
+// Op 1 answers, for its students in the order asked, exactly the rows op 0 answers for each of
+// them: the card, the ticket's rooms and seats. A student missing or of a school outside the
+// caller's refuses the call with op 0's message for him.
+TEST_F(PrintTest, SeveralStudentsAnswerWhatEachAnswersAlone)
+{
+    const QString proc = QStringLiteral("pub_open_print");
+    const SessionContext admin = Admin();
+    const SessionContext exam = Session(QLatin1String(demo::kSchool3Admin));
+    const QStringList pupils{Text("SELECT MAX(XH) FROM XS_JBXX WHERE BJBH = ?", {kClass}), StudentOf(kClass)};
+    ASSERT_NE(pupils[0], pupils[1]);
+    Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {pupils[1]});
+    Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP) VALUES (?, ?)"), {pupils[1], QByteArray("jpeg")});
+    // Candidates seated in 语文 and 数学, and one of the school's students without an exam number.
+    QStringList candidates;
+    for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT k.XH FROM HK_KS_JBXX k JOIN XS_JBXX s ON s.XH = k.XH WHERE s.XXDM = ? "
+                                                          "AND EXISTS (SELECT 1 FROM HK_SC_ZKXX r WHERE ',' || r.KSLB || ',' LIKE '%,' || k.KH || ',%') "
+                                                          "ORDER BY k.XH LIMIT 3"),
+                                           {S3}))
+        candidates << r.value(0).toString();
+    ASSERT_EQ(candidates.size(), 3);
+    const QString unseated = Text("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NOT EXISTS (SELECT 1 FROM HK_KS_JBXX k WHERE k.XH = s.XH)", {S3});
+    const QString elsewhere = FirstOfGrade(S2, "22");
+    const auto request = [&](const SessionContext& s, const QString& report, const QVariant& students, const QString& school) {
+        QVariantList p = PrintRequest(s, report, QString(), school);
+        p[1] = 1;
+        p[5] = students;
+        return p;
+    };
+    const struct {
+        const char* Name;
+        SessionContext Who;
+        const char* Report;
+        QString School;
+        QStringList Students;
+        QString RefusedFor; // the student whose op 0 refusal the call answers; empty: rows
+    } cases[] = {
+        {"cards, one asked twice", admin, "xsxxk", S1, {pupils[1], pupils[0], pupils[1]}, {}},
+        {"tickets, one without a number", exam, "hkzkz", S3, {candidates[2], unseated, candidates[0], candidates[1]}, {}},
+        {"another school's student among them", admin, "xsjbxx", S1, {pupils[0], elsewhere, pupils[1]}, elsewhere},
+        {"a student who is not there", admin, "yjk", S1, {pupils[0], QStringLiteral("NOSUCH")}, QStringLiteral("NOSUCH")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString report = QLatin1String(c.Report);
+        if (!c.RefusedFor.isEmpty()) {
+            EXPECT_EQ(Refusal(c.Who, proc, request(c.Who, report, c.Students, c.School)),
+                      Refusal(c.Who, proc, PrintRequest(c.Who, report, c.RefusedFor, c.School)));
+            continue;
+        }
+        Answer alone;
+        for (const QString& xh : c.Students) {
+            const Answer one = Open(c.Who, proc, PrintRequest(c.Who, report, xh, c.School));
+            alone.Fields = one.Fields;
+            alone.Rows += one.Rows;
+        }
+        const Answer several = Open(c.Who, proc, request(c.Who, report, c.Students, c.School));
+        EXPECT_EQ(several.Fields, alone.Fields);
+        EXPECT_EQ(several.Rows, alone.Rows);
+        ASSERT_EQ(several.Count(), c.Students.size());
+        if (report == QLatin1String("hkzkz")) {
+            EXPECT_TRUE(several.Value(0, "KCZW").toString().contains(QStringLiteral("试场"))) << several.Value(0, "KCZW").toString().toStdString();
+            EXPECT_EQ(several.Value(1, "KCZW").toString(), QString());
+        }
+    }
+    // None, or more than a call takes, are refused before any student is read.
+    EXPECT_FALSE(Refusal(admin, proc, request(admin, "xsxxk", QStringList(), S1)).isEmpty());
+    const QStringList tooMany(protocol::pub_open_print::kMaxStudents + 1, pupils[0]);
+    EXPECT_TRUE(Refusal(admin, proc, request(admin, "xsxxk", tooMany, S1)).contains(QString::number(protocol::pub_open_print::kMaxStudents)));
 }
 
 TEST_F(PrintTest, RecordCardTermsOfReachedGradesOnly)

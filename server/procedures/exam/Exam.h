@@ -7,6 +7,7 @@
 #include "server/core/Schema.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,9 +37,9 @@ void SeedExamAbsences(Store& db, const QString& examSchool, int count);
 void AddExamPrintProcedures(ProcedureRegistry& registry);
 QByteArray DeskLabelRooms(const ProcCall& call);
 QByteArray DeskLabelStudents(const ProcCall& call);
-// The admission ticket's rooms and seats of a student's registered subjects this term ("语文
-// 02001试场 05号；数学 …"); empty for a student without exam number or rooms.
-QString TicketSeats(Store& db, const QString& xh);
+// The admission ticket's rooms and seats of the students' registered subjects this term ("语文
+// 02001试场 05号；数学 …"), by student key; none for a student without exam number or rooms.
+QHash<QString, QString> TicketSeats(Store& db, const QStringList& xhs);
 
 // The county's side of its reports to the upper exam server (ExamReports.cpp): "open_hk_sb".
 void AddExamReportProcedures(ProcedureRegistry& registry);

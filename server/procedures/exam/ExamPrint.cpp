@@ -17,6 +17,7 @@
 #include "platform/dataset/AppError.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace server::procs {
 
@@ -186,24 +187,50 @@ QByteArray DeskLabelStudents(const ProcCall& call)
                        {QStringLiteral("s.SFZ"), QStringLiteral("SFZ"), text, 18}});
 }
 
-QString TicketSeats(Store& db, const QString& xh)
+QHash<QString, QString> TicketSeats(Store& db, const QStringList& xhs)
 {
-    const QString kh = TextOf(db.Scalar(QStringLiteral("SELECT MAX(KH) FROM %1 WHERE XH = ?").arg(QLatin1String(records::kProficiency)), {xh}));
-    if (kh.size() != 12)
+    if (xhs.isEmpty())
         return {};
-    QStringList seats;
-    // The rooms of this term at his exam school whose list names him, by subject.
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT r.XKM, r.ZXZHLB, r.SCBH, r.KSLB, x.HKXKSM FROM %1 r LEFT JOIN MB_HKXK x ON x.HKXKM = "
-                                                        "CASE r.ZXZHLB WHEN '1' THEN '997' WHEN '2' THEN '998' ELSE r.XKM END WHERE r.XN = ? "
-                                                        "AND r.XQ = ? AND r.HKXXDM = ? AND ',' || r.KSLB || ',' LIKE ? ORDER BY r.XKM, r.ZXZHLB")
-                                             .arg(QLatin1String(kRooms)),
-                                         {Setting(db, QLatin1String(core::kCfgSchoolYear)), Setting(db, QLatin1String(core::kCfgTerm)), kh.mid(2, 6),
-                                          QStringLiteral("%,") + kh + QStringLiteral(",%")})) {
-        const int seat = int(TextOf(r.value(3)).split(QLatin1Char(',')).indexOf(kh)) + 1;
-        const QString name = TextOf(r.value(4)).isEmpty() ? ShownSubject(TextOf(r.value(0)), TextOf(r.value(1))) : TextOf(r.value(4));
-        seats << QStringLiteral("%1 %2试场 %3号").arg(name, TextOf(r.value(2))).arg(seat, 2, 10, QLatin1Char('0'));
+    // The exam numbers, and the exam schools they were given at.
+    QHash<QString, QString> studentOf;
+    QSet<QString> examSchools;
+    const QString marks = QStringList(xhs.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH, MAX(KH) FROM %1 WHERE XH IN (%2) GROUP BY XH").arg(QLatin1String(records::kProficiency), marks),
+                                         QVariantList(xhs.cbegin(), xhs.cend()))) {
+        const QString kh = TextOf(r.value(1));
+        if (kh.size() != 12)
+            continue;
+        studentOf.insert(kh, TextOf(r.value(0)));
+        examSchools.insert(kh.mid(2, 6));
     }
-    return seats.join(QStringLiteral("；"));
+    QHash<QString, QStringList> seats;
+    // The rooms of this term at their exam schools whose lists name them, by subject; each school's
+    // rooms read once for all of its students.
+    const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear)), xq = Setting(db, QLatin1String(core::kCfgTerm));
+    QStringList schools(examSchools.cbegin(), examSchools.cend());
+    schools.sort();
+    for (const QString& school : schools)
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT r.XKM, r.ZXZHLB, r.SCBH, r.KSLB, x.HKXKSM FROM %1 r LEFT JOIN MB_HKXK x ON x.HKXKM = "
+                                                            "CASE r.ZXZHLB WHEN '1' THEN '997' WHEN '2' THEN '998' ELSE r.XKM END WHERE r.XN = ? "
+                                                            "AND r.XQ = ? AND r.HKXXDM = ? ORDER BY r.XKM, r.ZXZHLB, r.SCBH")
+                                                 .arg(QLatin1String(kRooms)),
+                                             {xn, xq, school})) {
+            const QString name = TextOf(r.value(4)).isEmpty() ? ShownSubject(TextOf(r.value(0)), TextOf(r.value(1))) : TextOf(r.value(4));
+            const QStringList list = TextOf(r.value(3)).split(QLatin1Char(','));
+            QSet<QString> seated;
+            for (int i = 0; i < list.size(); ++i) {
+                const auto who = studentOf.constFind(list[i]);
+                // A number listed twice in a room keeps its first seat.
+                if (who == studentOf.cend() || who.key().mid(2, 6) != school || seated.contains(list[i]))
+                    continue;
+                seated.insert(list[i]);
+                seats[*who] << QStringLiteral("%1 %2试场 %3号").arg(name, TextOf(r.value(2))).arg(i + 1, 2, 10, QLatin1Char('0'));
+            }
+        }
+    QHash<QString, QString> joined;
+    for (auto it = seats.cbegin(); it != seats.cend(); ++it)
+        joined.insert(it.key(), it.value().join(QStringLiteral("；")));
+    return joined;
 }
 
 void AddExamPrintProcedures(ProcedureRegistry& registry)

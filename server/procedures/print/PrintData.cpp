@@ -16,16 +16,17 @@
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 
+#include "platform/image/JpegStream.h"
+#include "platform/remoting/RemoteMessage.h"
+
 namespace server::procs::print {
+
+static_assert(protocol::pub_open_print::kMaxStudents * kMaxPhotoBytes < remoting::DecodeLimits{}.maxMessageBytes,
+              "the cards of one call must fit in a message with every photo at its largest");
 
 namespace {
 
 const ColumnType kText = ColumnType::Text;
-
-QByteArray Card(const ProcCall& call, const QString& xh)
-{
-    return SelectPacket(call.Db, CardColumns(true), CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), {xh});
-}
 
 // The students in school of a class, or of a grade of a school, in class order; of an earlier
 // term those of its copy of the roll (none when the rollover kept none).
@@ -55,26 +56,75 @@ QByteArray StudentList(const ProcCall& call, const QString& xxdm, const QString&
                         binds);
 }
 
-// "pub_open_print": one student's card,
-// or without a student the class's (roster) or the grade's (new students' list) students.
+// The cards of students already checked, in the order asked (a key asked twice answers twice);
+// the admission ticket adds the rooms and seats of each one's subjects.
+QByteArray Cards(const ProcCall& call, const QString& report, const QStringList& keys)
+{
+    QList<AnswerColumn> columns = CardColumns(true);
+    QStringList exprs;
+    for (const AnswerColumn& c : columns)
+        exprs << c.Expr;
+    QStringList distinct = keys;
+    distinct.removeDuplicates();
+    const QString marks = QStringList(distinct.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    QHash<QString, QList<QVariantList>> rowsOf;
+    for (QVariantList& r : call.Db.Rows(QStringLiteral("SELECT %1 %2 WHERE s.XH IN (%3)").arg(exprs.join(QStringLiteral(", ")), CardFrom(true), marks),
+                                        QVariantList(distinct.cbegin(), distinct.cend())))
+        rowsOf[r.value(0).toString()].append(std::move(r));
+    const bool ticket = report == QLatin1String("hkzkz");
+    QHash<QString, QString> seats;
+    if (ticket) {
+        columns.append({QString(), QStringLiteral("KCZW"), kText, 400});
+        seats = TicketSeats(call.Db, distinct);
+    }
+    QList<QVariantList> rows;
+    for (const QString& xh : keys)
+        for (QVariantList row : rowsOf.value(xh)) {
+            if (ticket)
+                row.append(seats.value(xh));
+            rows.append(std::move(row));
+        }
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    FieldsOf(columns, fields, types);
+    return Packet(call.Db, fields, types, rows);
+}
+
+QByteArray Card(const ProcCall& call, const QString& xh) { return Cards(call, QString(), {xh}); }
+
+// The students of op 1, each checked as op 0 checks its one: the first missing or refused one
+// refuses the call with op 0's message for him.
+QStringList StudentsAsked(const ProcCall& call)
+{
+    const QStringList asked = call.Params.value(call.Position(QLatin1String("student"))).toStringList();
+    if (asked.isEmpty())
+        throw AppError(QStringLiteral("过程%1没有给出要打印的学生").arg(call.Name));
+    if (asked.size() > protocol::pub_open_print::kMaxStudents)
+        throw AppError(QStringLiteral("过程%1一次最多提供%2名学生的数据").arg(call.Name).arg(protocol::pub_open_print::kMaxStudents));
+    QStringList keys;
+    for (const QString& key : asked)
+        keys << RequireStudent(call, key).Xh;
+    return keys;
+}
+
+// "pub_open_print": one student's card, or without a student the class's (roster) or the
+// grade's (new students' list) students; op 1 the cards of several students.
 ProcResult OpenPrint(const ProcCall& call)
 {
+    namespace pp = protocol::pub_open_print;
     RequireCaller(call);
-    FreeOp(call, {0});
+    const int op = FreeOp(call, {pp::One, pp::Several});
     static const QStringList reports{"xsxxk", "xsjbxx", "yjk", "hkzkz", "xsmc", "bjhmc"};
     const QString report = call.Text("report").trimmed().toLower();
     if (!reports.contains(report))
         throw AppError(QStringLiteral("过程%1不提供报表%2的数据").arg(call.Name, Shown(report)));
     RequireSchool(call, call.Text("school"));
+    if (op == pp::Several)
+        return ProcResult::FromPacket(Cards(call, report, StudentsAsked(call)));
     const QString xh = call.Text("student").trimmed();
     if (xh.isEmpty())
         return ProcResult::FromPacket(StudentList(call, call.Text("school"), call.Text("grade"), call.Text("class")));
-    RequireStudent(call, xh);
-    // The admission ticket names the rooms and seats of his subjects.
-    if (report == QLatin1String("hkzkz"))
-        return ProcResult::FromPacket(SelectPacket(call.Db, CardColumns(true) + QList<AnswerColumn>{{QStringLiteral("?"), QStringLiteral("KCZW"), kText, 400}},
-                                                   CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), {TicketSeats(call.Db, xh), xh}));
-    return ProcResult::FromPacket(Card(call, xh));
+    return ProcResult::FromPacket(Cards(call, report, {RequireStudent(call, xh).Xh}));
 }
 
 // A text of the student's records of one grade and term, joined ("；").
