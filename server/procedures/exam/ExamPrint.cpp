@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringTokenizer>
 
 namespace server::procs {
 
@@ -203,6 +204,10 @@ QHash<QString, QString> TicketSeats(Store& db, const QStringList& xhs)
         studentOf.insert(kh, TextOf(r.value(0)));
         examSchools.insert(kh.mid(2, 6));
     }
+    // Each number looked up in a room's list as it stands, without copying the list apart.
+    QHash<QStringView, QString> wanted;
+    for (auto it = studentOf.cbegin(); it != studentOf.cend(); ++it)
+        wanted.insert(QStringView(it.key()), it.value());
     QHash<QString, QStringList> seats;
     // The rooms of this term at their exam schools whose lists name them, by subject; each school's
     // rooms read once for all of its students.
@@ -215,16 +220,18 @@ QHash<QString, QString> TicketSeats(Store& db, const QStringList& xhs)
                                                             "AND r.XQ = ? AND r.HKXXDM = ? ORDER BY r.XKM, r.ZXZHLB, r.SCBH")
                                                  .arg(QLatin1String(kRooms)),
                                              {xn, xq, school})) {
-            const QString name = TextOf(r.value(4)).isEmpty() ? ShownSubject(TextOf(r.value(0)), TextOf(r.value(1))) : TextOf(r.value(4));
-            const QStringList list = TextOf(r.value(3)).split(QLatin1Char(','));
-            QSet<QString> seated;
-            for (int i = 0; i < list.size(); ++i) {
-                const auto who = studentOf.constFind(list[i]);
+            const QString list = TextOf(r.value(3));
+            QSet<QStringView> seated;
+            int seat = 0;
+            for (QStringView number : QStringTokenizer(list, u',')) {
+                ++seat;
+                const auto who = wanted.constFind(number);
                 // A number listed twice in a room keeps its first seat.
-                if (who == studentOf.cend() || who.key().mid(2, 6) != school || seated.contains(list[i]))
+                if (who == wanted.cend() || who.key().mid(2, 6) != school || seated.contains(number))
                     continue;
-                seated.insert(list[i]);
-                seats[*who] << QStringLiteral("%1 %2试场 %3号").arg(name, TextOf(r.value(2))).arg(i + 1, 2, 10, QLatin1Char('0'));
+                seated.insert(number);
+                const QString name = TextOf(r.value(4)).isEmpty() ? ShownSubject(TextOf(r.value(0)), TextOf(r.value(1))) : TextOf(r.value(4));
+                seats[*who] << QStringLiteral("%1 %2试场 %3号").arg(name, TextOf(r.value(2))).arg(seat, 2, 10, QLatin1Char('0'));
             }
         }
     QHash<QString, QString> joined;

@@ -56,6 +56,9 @@ struct Student {
 };
 // The student, who must exist and belong to a school of the caller's scope.
 Student RequireStudent(const ProcCall& call, const QString& xh);
+// The students, in the order given, each checked as RequireStudent checks one: the first missing
+// or refused one raises its message.
+QList<Student> RequireStudents(const ProcCall& call, const QStringList& xhs);
 // A school code given with a print: empty, or a school of the caller's scope.
 void RequireSchool(const ProcCall& call, const QString& xxdm);
 

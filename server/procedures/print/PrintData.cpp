@@ -70,7 +70,7 @@ QByteArray Cards(const ProcCall& call, const QString& report, const QStringList&
     QHash<QString, QList<QVariantList>> rowsOf;
     for (QVariantList& r : call.Db.Rows(QStringLiteral("SELECT %1 %2 WHERE s.XH IN (%3)").arg(exprs.join(QStringLiteral(", ")), CardFrom(true), marks),
                                         QVariantList(distinct.cbegin(), distinct.cend())))
-        rowsOf[r.value(0).toString()].append(std::move(r));
+        rowsOf[r.value(0).toString().trimmed()].append(std::move(r));
     const bool ticket = report == QLatin1String("hkzkz");
     QHash<QString, QString> seats;
     if (ticket) {
@@ -102,8 +102,8 @@ QStringList StudentsAsked(const ProcCall& call)
     if (asked.size() > protocol::pub_open_print::kMaxStudents)
         throw AppError(QStringLiteral("过程%1一次最多提供%2名学生的数据").arg(call.Name).arg(protocol::pub_open_print::kMaxStudents));
     QStringList keys;
-    for (const QString& key : asked)
-        keys << RequireStudent(call, key).Xh;
+    for (const Student& s : RequireStudents(call, asked))
+        keys << s.Xh;
     return keys;
 }
 

@@ -8,6 +8,9 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace server::procs::print {
 
 QString Right()
@@ -33,13 +36,33 @@ int FreeOp(const ProcCall& call, std::initializer_list<int> ops)
 
 Student RequireStudent(const ProcCall& call, const QString& xh)
 {
-    const QList<QVariantList> rows =
-        call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh.trimmed()});
-    if (rows.isEmpty())
-        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
-    Student s{xh.trimmed(), rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString()};
-    rights::RequireSchoolScope(call, s.Xxdm);
-    return s;
+    return RequireStudents(call, {xh}).first();
+}
+
+QList<Student> RequireStudents(const ProcCall& call, const QStringList& xhs)
+{
+    QStringList keys;
+    for (const QString& xh : xhs)
+        keys << xh.trimmed();
+    const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    QHash<QString, Student> found;
+    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT XH, XXDM, NJM, BJBH FROM XS_JBXX WHERE XH IN (%1)").arg(marks),
+                                              QVariantList(keys.cbegin(), keys.cend())))
+        found.insert(r[0].toString().trimmed(), Student{r[0].toString().trimmed(), r[1].toString(), r[2].toString(), r[3].toString()});
+    // In the order asked, so that the first one refused is the one named; a school is judged once.
+    QList<Student> students;
+    QSet<QString> schoolsInScope;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto s = found.constFind(keys[i]);
+        if (s == found.cend())
+            throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xhs[i])));
+        if (!schoolsInScope.contains(s->Xxdm)) {
+            rights::RequireSchoolScope(call, s->Xxdm);
+            schoolsInScope.insert(s->Xxdm);
+        }
+        students.append(*s);
+    }
+    return students;
 }
 
 void RequireSchool(const ProcCall& call, const QString& xxdm)
