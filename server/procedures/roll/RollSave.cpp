@@ -90,15 +90,16 @@ void RequireUniqueMainland(Store& db, const QString& sfz, const QString& exceptX
 // numbers issued; empty when prefix is.
 QString NextNumber(Store& db, const QString& column, const QString& prefix, int digits)
 {
-    const QString pattern = prefix + QString(digits, QLatin1Char('_'));
-    // LIKE alone reads every row of the table; the range keeps the search to the prefix's own
-    // numbers in the column's index.
+    // The range keeps the search to the prefix's own numbers in the column's index; the length
+    // then picks those of the number's size. (A LIKE pattern said the same, but a statement with
+    // LIKE on a value is compiled again each time the value is bound, once per student imported.)
     const QString above = prefix + QString::fromUcs4(U"\U0010FFFF");
+    const int length = int(prefix.toUcs4().size()) + digits;
     int last = 0;
     for (const char* table : {kStudents, kIssuedNumbers}) {
-        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 >= ? AND %1 < ? AND %1 LIKE ?")
+        const QString max = TextOf(db.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 >= ? AND %1 < ? AND LENGTH(%1) = ?")
                                                  .arg(column, QLatin1String(table)),
-                                             {prefix, above, pattern}));
+                                             {prefix, above, length}));
         last = std::max(last, max.right(digits).toInt());
     }
     int limit = 1;
@@ -262,7 +263,7 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
     if (IsMainland(Value(row, "GATQM")))
         RequireUniqueMainland(db, Value(row, "SFZ"), xh);
     // The number is used from now on.
-    db.Exec(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
+    db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
 }
 
 // The stored values a modified record's checks read.
@@ -552,9 +553,10 @@ ProcResult ImportStudent(const ProcCall& call)
         row.insert(QStringLiteral("CSRQ"), birth);
     }
     // The register's own checks of a new record, against the number just issued.
-    call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
-                  call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    // Kept prepared (ExecCount): an import runs these writes once per student.
+    call.Db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
+                      {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
+                       call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
     ChangeRow change;
     change.Kind = ukInsert;
     change.NewValues = row;
@@ -574,8 +576,8 @@ ProcResult ImportStudent(const ProcCall& call)
         binds << call.Db.ToDb(c->Type, it.value());
         log.append({c->Name, QVariant(), it.value()});
     }
-    call.Db.Exec(QStringLiteral("INSERT INTO XS_JBXX (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                 binds);
+    call.Db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      binds);
     WriteChangeLog(call.Db, s, QLatin1String(kStudents), xh, QStringLiteral("I"), log);
     return ProcResult::FromStrings({xh});
 }
