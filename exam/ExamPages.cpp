@@ -4,6 +4,8 @@
 #include "exam/HKBKQkMFrm.h"
 #include "exam/HKBKSFrm.h"
 #include "exam/HKBKSJMFrm.h"
+#include "exam/HKBKSjSBMFrm.h"
+#include "exam/HKBKSjXMFrm.h"
 #include "exam/HKBKScBqMFrm.h"
 #include "exam/HKBKXXSBMFrm.h"
 #include "exam/HKBMSelectFrm.h"
@@ -61,5 +63,7 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKBKScBqManForm, TManBase3Form>();
     registry.registerPage<THKBKXXSBManForm, TManBase3Form>();
     registry.registerPage<THKBKSJManForm, TManBase3Form>();
+    registry.registerPage<THKBKSjXManForm, TManBase3Form>();
+    registry.registerPage<THKBKSjSBManForm, TManBase3Form>();
     registry.registerPage<THKBKHDManForm, TManBase3Form>();
 }

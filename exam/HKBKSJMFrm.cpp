@@ -3,15 +3,13 @@
 #include "exam/HKBKUtils.h"
 #include "protocol/ExamMakeup.h"
 
-namespace {
-
-namespace yd = protocol::open_hk_bk_sjyd;
+namespace hkbk {
 
 // The make-up orders: papers and the subject's extras, no answer cards and no grade.
-std::vector<teqa::FieldDesc> MakeupOrderFields()
+std::vector<teqa::FieldDesc> MakeupOrderFields(bool ACounty)
 {
     std::vector<teqa::FieldDesc> fields;
-    for (const teqa::FieldDesc& f : hksjyd::OrderFields(false)) {
+    for (const teqa::FieldDesc& f : hksjyd::OrderFields(ACounty)) {
         const QByteArray name(f.Name);
         if (name.startsWith("DTK") || name.startsWith("NJM") || name == "LRR" || name == "LRRQ")
             continue;
@@ -23,10 +21,10 @@ std::vector<teqa::FieldDesc> MakeupOrderFields()
     return fields;
 }
 
-std::vector<teqa::EditDesc> MakeupOrderEdits()
+std::vector<teqa::EditDesc> MakeupOrderEdits(bool ACounty)
 {
     std::vector<teqa::EditDesc> edits;
-    for (teqa::EditDesc e : hksjyd::OrderEdits(false)) {
+    for (teqa::EditDesc e : hksjyd::OrderEdits(ACounty)) {
         if (QByteArray(e.Field).startsWith("DTK"))
             continue;
         // The answer cards' section and row (3 and 4) are not there: the rows below move up.
@@ -37,11 +35,17 @@ std::vector<teqa::EditDesc> MakeupOrderEdits()
     return edits;
 }
 
+} // namespace hkbk
+
+namespace {
+
+namespace yd = protocol::open_hk_bk_sjyd;
+
 const teqa::PageDesc kMakeupOrders = {
     .DataSet = "cdsHkSjyd",
     .TableName = "HK_BK_SJYD",
-    .Fields = MakeupOrderFields(),
-    .Edits = MakeupOrderEdits(),
+    .Fields = hkbk::MakeupOrderFields(false),
+    .Edits = hkbk::MakeupOrderEdits(false),
     .Sections = {{"试卷", 1}},
     .Columns = {{"XKMCalc"}, {"KSRSCalc"}, {"SJ_DD", "试卷大袋(30份)"}, {"SJ_XD", "试卷小袋(15份)"}, {"SJ_BY", "试卷备用袋(5份)"},
                 {"SJCalc"}, {"TL", "英语听力磁带(盒)"}, {"BMG", "信息技术保密狗(个)"}, {"GP", "信息技术光盘(张)"}},

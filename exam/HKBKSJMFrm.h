@@ -16,3 +16,10 @@ protected:
     QByteArray OpenOrders(int AOp, const QString& ASchool) override;
     int CountsOp() const override;
 };
+
+namespace hkbk {
+// The make-up orders' fields and panel edits, the school's or the county's: those of the first
+// exam's orders without answer cards and grade.
+std::vector<teqa::FieldDesc> MakeupOrderFields(bool ACounty);
+std::vector<teqa::EditDesc> MakeupOrderEdits(bool ACounty);
+} // namespace hkbk

@@ -29,7 +29,13 @@ const teqa::PageDesc kMakeupCandidates = {
 } // namespace
 
 THKBKXXSBManForm::THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKSBBaseManForm(AControlForm, AIndex, ASheet, &kMakeupCandidates, kCountyMakeupLevels)
+    : THKBKXXSBManForm(AControlForm, AIndex, ASheet, &kMakeupCandidates, QStringLiteral("HK_KS_BKXX"))
+{
+}
+
+THKBKXXSBManForm::THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
+                                   const QString& AUpperTable)
+    : THKSBBaseManForm(AControlForm, AIndex, ASheet, ADesc, kCountyMakeupLevels), m_upperTable(AUpperTable)
 {
     UpperFunction = kMakeupCountyFunction;
 }
@@ -39,7 +45,7 @@ void THKBKXXSBManForm::AfterOpen()
     THKSBBaseManForm::AfterOpen();
     const THkUpperTarget target = HkUpperTarget();
     MakeupProc = target.MakeupProc;
-    TableName = QStringLiteral("HK_KS_BKXX") + target.TableSuffix;
+    TableName = m_upperTable + target.TableSuffix;
 }
 
 void THKBKXXSBManForm::PageActivated(const void* AParam, int APrevPage)

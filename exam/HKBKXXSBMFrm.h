@@ -23,8 +23,14 @@ public:
     QByteArray OpenMakeupUpper(int AOp, const QString& ASchool = QString());
 
 protected:
+    // The make-up orders' report is this page over its own list and upper table (AUpperTable
+    // without its "_D"/"_S").
+    THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc, const QString& AUpperTable);
     QByteArray LoadList() override;
     QByteArray UpperView(QString& ACaption) override;
     void Report() override;
     QString TotalCode() const override;
+
+private:
+    QString m_upperTable;
 };

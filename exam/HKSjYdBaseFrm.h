@@ -24,7 +24,7 @@ public:
 
     // The order edits open by the current row's subject (see the class comment); before any row
     // is loaded the tape, dongle and disc edits are closed.
-    void SetOrderEditing();
+    virtual void SetOrderEditing();
     // The candidates of the row's subject (op 11, by the display key).
     int Candidates(const TClientDataSet& ARow);
 

@@ -15,4 +15,18 @@ public:
 
     void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetCalcFields(TClientDataSet& DataSet) override;
+
+protected:
+    // The make-up exam's county reserve is this page over its own description and procedure:
+    // ATotalsOp and ARowsOp are the ops of the schools' totals and of the county's rows.
+    THKSjYdXManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc, int ATotalsOp, int ARowsOp);
+
+private:
+    int m_totalsOp;
+    int m_rowsOp;
 };
+
+namespace hksjyd {
+// The county's columns: per group the total first, then the schools', then the county's own.
+std::vector<teqa::ColumnDesc> CountyOrderColumns();
+} // namespace hksjyd

@@ -11,6 +11,7 @@
 #include "exam/HKBKQkMFrm.h"
 #include "exam/HKBKSFrm.h"
 #include "exam/HKBKSJMFrm.h"
+#include "exam/HKBKSjXMFrm.h"
 #include "exam/HKBKScBqMFrm.h"
 #include "exam/HKBkDJMFrm.h"
 #include "exam/SelAutoDFrm.h"
@@ -266,6 +267,78 @@ TEST_F(MakeupPages, TheCheckShowsTheCountsAndTheOrdersOfTheSchool)
     page->actSJYD->trigger();
     EXPECT_EQ(page->dbgResult->DataSource(), &page->dsHkSJYD);
     EXPECT_EQ(page->cdsHkSJYD.RecordCount(), 2);
+}
+
+// 县补考试卷预定: the county's reserve beside the schools' orders with the totals, the subject
+// deciding which quantities are open, no check against the candidates, saved only in the period.
+TEST_F(MakeupPages, TheCountysReserveAddsToTheSchoolsOrdersWithinThePeriod)
+{
+    SignIn(server::demo::kBureauAdmin);
+    // The school ordered 300 papers of 历史, the county 2 small bags; a candidate each in 英语 and
+    // 信息技术 gives those subjects a row.
+    auto& db = gateway->Db();
+    db.Exec(QStringLiteral("UPDATE HK_BK_SJYD SET SJ_DD = 10, SJ_XD = NULL, SJ_BY = NULL WHERE HKXXDM = '470123' AND XKM = '050'"));
+    db.Exec(QStringLiteral("UPDATE HK_BK_SJYD SET SJ_XD = 2, SJ_BY = NULL WHERE HKXXDM = ? AND XKM = '050'"), {QLatin1String(server::demo::kCounty)});
+    for (const char* xkm : {"041", "101"})
+        db.Exec(QStringLiteral("INSERT INTO HK_KS_BKXX (KH, XKM, XN, XQ) VALUES ('224701230001', ?, '2024/2025', ?)"),
+                {QLatin1String(xkm), QStringLiteral("上")});
+    OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
+                  QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
+                 QStringLiteral("会考补考(县)"), 990002);
+    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
+    auto* page = Page<THKBKSjXManForm>(2);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("县补考试卷预定"));
+    TClientDataSet& rows = page->cdsHkSjyd;
+    ASSERT_EQ(rows.RecordCount(), 4);
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));
+    EXPECT_EQ(FieldText(rows, "KSRSCalc"), QStringLiteral("10"));
+    EXPECT_EQ(FieldText(rows, "SJXXCalc"), QStringLiteral("300"));
+    EXPECT_EQ(FieldText(rows, "SJCalc"), QStringLiteral("30"));
+    EXPECT_EQ(FieldText(rows, "SJZSCalc"), QStringLiteral("330"));
+
+    const auto enabled = [&](const char* e) { return page->Edit(e)->isEnabled(); };
+    const auto writable = [&](const char* e) { return !page->Edit(e)->ReadOnly(); };
+    const struct {
+        const char* Xkm;
+        bool Tape, Infotech, Bags;
+    } subjects[] = {{"041", true, false, true}, {"050", false, false, true}, {"101", false, true, false}};
+    for (const auto& c : subjects) {
+        SCOPED_TRACE(c.Xkm);
+        ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QLatin1String(c.Xkm)));
+        EXPECT_EQ(enabled("cdbeTL") && writable("cdbeTL"), c.Tape);
+        EXPECT_EQ(enabled("cdbeTLZS"), c.Tape);
+        for (const char* e : {"cdbeBMG", "cdbeGP"})
+            EXPECT_EQ(enabled(e) && writable(e), c.Infotech) << e;
+        for (const char* e : {"cdbeBMGZS", "cdbeGPZS"})
+            EXPECT_EQ(enabled(e), c.Infotech) << e;
+        EXPECT_EQ(writable("cdbeSJ_DD"), c.Bags);
+        EXPECT_FALSE(writable("cdbeSJZS"));
+    }
+
+    // Fewer papers than candidates: the county's reserve has no such check.
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("SJ_XD"))->SetAsInteger(0);
+    rows.FieldByName(QStringLiteral("SJ_BY"))->SetAsInteger(1);
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(FieldText(rows, "SJZSCalc"), QStringLiteral("305"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT SJ_BY FROM HK_BK_SJYD WHERE HKXXDM = ? AND XKM = '050'"), {QLatin1String(server::demo::kCounty)}), 1);
+
+    // Outside the period nothing typed is saved, and 返回 does not ask.
+    Config("HK_BKJSRQ", QDate::currentDate().addDays(-1));
+    page->actReturn->trigger();
+    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("SJ_BY"))->SetAsInteger(4);
+    rows.Post();
+    EXPECT_FALSE(page->actSave->isEnabled());
+    messages.clear();
+    page->actReturn->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT SJ_BY FROM HK_BK_SJYD WHERE HKXXDM = ? AND XKM = '050'"), {QLatin1String(server::demo::kCounty)}), 1);
 }
 
 } // namespace

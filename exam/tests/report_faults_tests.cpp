@@ -4,7 +4,9 @@
 // was saved, and started again; "上报" again leaves upstream exactly what a clean run leaves.
 #include "exam/tests/exam_fixture.h"
 
+#include "core/DataUtils.h"
 #include "exam/HKBKSFrm.h"
+#include "exam/HKBKSjSBMFrm.h"
 #include "exam/HKBKXXSBMFrm.h"
 #include "exam/HKSBMFrm.h"
 #include "server/core/PasswordHash.h"
@@ -79,6 +81,23 @@ protected:
         return rows.join(u'\n').toStdString();
     }
 
+    // A make-up report page of 会考补考(县) by its link, on 历史.
+    template <class T>
+    T* OpenMakeupReport(const char* link, int page)
+    {
+        OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
+                      QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
+                     QStringLiteral("会考补考(县)"), 990002);
+        QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link(link), Qt::LeftButton);
+        TNaviNode node;
+        node.Level = 1;
+        node.Level0Code = kHome;
+        node.Level1Code = QStringLiteral("050");
+        node.Level1Name = QStringLiteral("历史");
+        ChooseNode(node);
+        return Page<T>(page);
+    }
+
     QTemporaryDir dir, client;
     remoting::ClientContext context;
     ServerProcess county, upper;
@@ -132,18 +151,8 @@ TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
 // registrations once, stamped with the make-up term, and its view counts them.
 TEST_F(ReportFaults, AMakeupReportRunTwiceEndsAsOneRun)
 {
-    OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
-                  QStringLiteral("THKBKXXSBManForm")},
-                 QStringLiteral("会考补考(县)"), 990002);
-    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKKSSB"), Qt::LeftButton);
-    auto* page = Page<THKBKXXSBManForm>(3);
+    auto* page = OpenMakeupReport<THKBKXXSBManForm>("lblBKKSSB", 3);
     EXPECT_EQ(page->TableName, QStringLiteral("HK_KS_BKXX_D"));
-    TNaviNode node;
-    node.Level = 1;
-    node.Level0Code = kHome;
-    node.Level1Code = QStringLiteral("050");
-    node.Level1Name = QStringLiteral("历史");
-    ChooseNode(node);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ASSERT_EQ(page->cdsBMXX.RecordCount(), 2); // 一高中 and the county's total row
     const auto rows = [&] {
@@ -167,6 +176,47 @@ TEST_F(ReportFaults, AMakeupReportRunTwiceEndsAsOneRun)
     }
     page->actYSB->trigger();
     EXPECT_EQ(page->cdsCKSB.FieldByName(QStringLiteral("rs"))->AsInteger(), 10);
+}
+
+// The make-up orders of 历史 reported twice, then after a change of the county's reserve: the
+// upper server holds the make-up term's orders once, the reserve under the county's region code,
+// and what was reported for an earlier term stays.
+TEST_F(ReportFaults, MakeupOrdersReplaceWhatTheCountyReportedForTheMakeupTerm)
+{
+    auto* page = OpenMakeupReport<THKBKSjSBManForm>("lblBKSJSB", 4);
+    EXPECT_EQ(page->TableName, QStringLiteral("HK_BK_SJYD_D"));
+    EXPECT_FALSE(page->actCK->isVisible());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->cdsBMXX.RecordCount(), 3); // 一高中, the county's reserve, the total
+    page->cdsBMXX.Last();
+    EXPECT_EQ(FieldText(page->cdsBMXX, "HKXXDM"), QStringLiteral("sum"));
+
+    const server::SchemaPtr upperSchema = server::procs::ExamUpperSchema();
+    upper.Open(upperSchema)->Exec(QStringLiteral("INSERT INTO HK_BK_SJYD_D (HKSXM, HKXXDM, XKM, ND, PC, SJ_XD) VALUES (?, '470123', '050', '2023', '2', 7)"),
+                                  {kHome});
+    const auto rows = [&] {
+        QStringList r;
+        for (const QVariantList& v : upper.Open(upperSchema)
+                                         ->Rows(QStringLiteral("SELECT HKXXDM || '/' || XKM || '/' || COALESCE(SJ_XD, -1) || '/' || COALESCE(SJ_BY, -1) "
+                                                               "|| '/' || ND || PC FROM HK_BK_SJYD_D WHERE HKSXM = ? ORDER BY 1"),
+                                                {kHome}))
+            r << v.value(0).toString();
+        return r.join(u' ').toStdString();
+    };
+    for (int run = 0; run < 3; ++run) {
+        if (run == 2)
+            county.Open(server::ServerSchema())->Exec(QStringLiteral("UPDATE HK_BK_SJYD SET SJ_BY = 3 WHERE HKXXDM = ? AND XKM = '050'"), {kHome});
+        answers = {QMessageBox::Yes};
+        messages.clear();
+        page->actSB->trigger();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        EXPECT_EQ(messages.value(1).toStdString(), "上报完成!");
+        EXPECT_EQ(rows(), run < 2 ? "470102/050/-1/2/20241 470123/050/1/-1/20241 470123/050/7/-1/20232"
+                                  : "470102/050/-1/3/20241 470123/050/1/-1/20241 470123/050/7/-1/20232")
+            << "run " << run;
+    }
+    page->actYSB->trigger();
+    EXPECT_EQ(page->cdsCKSB.RecordCount(), 3);
 }
 
 } // namespace report_faults_tests

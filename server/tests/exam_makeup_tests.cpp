@@ -106,6 +106,20 @@ protected:
         row.insert(extra);
         return SendRow(s, QStringLiteral("hk_ks_bkxx"), ukInsert, row);
     }
+    // An order row's large bags changed, the row named by its key and holder.
+    TRowOutcome ChangeOrder(const SessionContext& s, const QString& guid, const QString& holder, int bags)
+    {
+        TDeltaPacket order;
+        order.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"HKXXDM", ftString, 6}, TFieldDef{"SJ_DD", ftInteger, 0}};
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukModify;
+        row.OldValues = {guid, holder, QVariant()};
+        row.NewValues = {guid, holder, bags};
+        row.ChangedFields = {2};
+        order.Rows = {row};
+        return Apply(s, "hk_bk_sjyd", order);
+    }
     QList<QVariantList> Seats(const QString& subject = kHistory)
     {
         return Db().Rows(QStringLiteral("SELECT KH, SCBH, ZWH FROM HK_KS_BKXX WHERE XKM = ? ORDER BY KH"), {subject});
@@ -174,15 +188,7 @@ TEST_F(ExamMakeupTest, EveryMakeupWriteIsRefusedADayOutsideThePeriod)
         EXPECT_EQ(Register(School(), failed).Message, outside);
         EXPECT_EQ(Refusal(School(), "open_hk_ks_bkxx", Registration(School(), 7, registered)), outside);
         const QString guid = Text("SELECT GUID_ID FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'");
-        TDeltaPacket order;
-        order.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"HKXXDM", ftString, 6}, TFieldDef{"SJ_DD", ftInteger, 0}};
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        row.OldValues = {guid, kFirstCode, QVariant()};
-        row.NewValues = {QVariant(), QVariant(), 1};
-        order.Rows = {row};
-        EXPECT_EQ(Apply(School(), "hk_bk_sjyd", order).Message, outside);
+        EXPECT_EQ(ChangeOrder(School(), guid, kFirstCode, 1).Message, outside);
     }
     SetPeriod(0, 0);
     EXPECT_TRUE(Register(School(), failed).Applied);
@@ -275,6 +281,45 @@ TEST_F(ExamMakeupTest, SeatingIsOneCallThatWritesAllSeatsOrNone)
     EXPECT_EQ(Seats(), before);
     // Schools seat nothing; nor does a forged region.
     EXPECT_FALSE(Refusal(School(), "open_hk_bksc", Head(School(), 16) + QVariantList{kHistory, QString(), QString(), QString()}).isEmpty());
+}
+
+// The county's reserve is held and listed under its exam region code, which need not be its
+// county code, and only the county's bureau changes it.
+TEST_F(ExamMakeupTest, TheCountysReserveIsHeldUnderItsExamRegionCode)
+{
+    const QString region = QStringLiteral("479901");
+    Db().Exec("UPDATE MB_KVSX SET SXM2 = ? WHERE SXM = ?", {region, QLatin1String(demo::kCounty)});
+    Db().Exec("UPDATE HK_BK_SJYD SET SJ_XD = 10 WHERE HKXXDM = '470123' AND XKM = '050'");
+    Db().Exec("DELETE FROM HK_BK_SJYD WHERE HKXXDM = ?", {QLatin1String(demo::kCounty)});
+    const auto head = [&](const SessionContext& s, int op) { return QVariantList{op, s.UserKind, s.UserId, region}; };
+    const auto orders = [&](int op) { return head(Bureau(), op) + QVariantList{QString(), QString()}; };
+
+    // Its rows are made under the region as the page first opens.
+    const Answer own = Open(Bureau(), "open_hk_bk_sjyd", orders(6));
+    ASSERT_EQ(own.Count(), 2); // 历史 and 地理
+    for (int i = 0; i < own.Count(); ++i)
+        EXPECT_EQ(own.Value(i, "HKXXDM").toString(), region);
+    // The schools' totals leave the reserve out.
+    EXPECT_EQ(Open(Bureau(), "open_hk_bk_sjyd", orders(5)).Value(0, "SJXX").toInt(), 150);
+
+    // The report's list: the schools, the county's reserve, the total; its rows carry the region.
+    const QVariantList list = head(Bureau(), 6) + QVariantList{QString(), QString(), kHistory};
+    const Answer shown = Open(Bureau(), "open_hk_bk_sb", list);
+    ASSERT_EQ(shown.Count(), 3);
+    EXPECT_EQ(shown.Value(1, "HKXXDM").toString(), region);
+    EXPECT_EQ(shown.Value(1, "xxmc").toString(), U("县教育局"));
+    EXPECT_EQ(shown.Value(2, "HKXXDM").toString(), QStringLiteral("sum"));
+    EXPECT_EQ(shown.Value(2, "SJ_XD").toInt(), 10);
+    const Answer sent = Open(Bureau(), "open_hk_bk_sb", head(Bureau(), 7) + QVariantList{QString(), QString(), kHistory});
+    ASSERT_EQ(sent.Count(), 2);
+    EXPECT_EQ(sent.Value(1, "HKXXDM").toString(), region);
+    EXPECT_EQ(sent.Value(1, "HKSXM").toString(), region);
+
+    const QString guid = Text("SELECT GUID_ID FROM HK_BK_SJYD WHERE HKXXDM = ? AND XKM = '050'", {region});
+    EXPECT_FALSE(ChangeOrder(School(), guid, region, 3).Applied);
+    const TRowOutcome bureau = ChangeOrder(Bureau(), guid, region, 3);
+    EXPECT_TRUE(bureau.Applied) << bureau.Message.toStdString();
+    EXPECT_EQ(Count("SELECT SJ_DD FROM HK_BK_SJYD WHERE GUID_ID = ?", {guid}), 3);
 }
 
 } // namespace

@@ -342,9 +342,10 @@ void EnsureOrderRows(Store& db, const QString& holder, const QString& schoolFilt
                  DemoGuid(QStringLiteral("HKBKYD:%1:%2:%3:%4").arg(holder, TextOf(r.value(0)), xn, xq))});
 }
 
+// The county's reserve is held under its exam region code (SXM2), the code it is reported under.
 QString CountyCode(Store& db)
 {
-    return Setting(db, QLatin1String(core::kCfgCounty));
+    return RegionCode2(db);
 }
 
 ProcResult OpenOrders(const ProcCall& call)
