@@ -18,6 +18,7 @@
 //                     [--levels K1,K2,... [--expand PATH]] [--find TEXT] [--do STEP ...]
 //   teqa-client-drive --local FOLDER [--node ID] ... (a term-data copy, without a server)
 //   teqa-client-drive --floor
+#include "admin/SysXqxxMFrm.h"
 #include "app/ClientStartup.h"
 #include "app/DriveSteps.h"
 #include "core/NaviNode.h"
@@ -283,6 +284,13 @@ int main(int argc, char** argv)
         }
         return int(QDialog::Accepted);
     });
+
+    // After a term rollover the client ends and starts anew; the drive ends there, saying so,
+    // rather than start itself again without the arguments it would need.
+    TSysXqxxManForm::Restart() = [] {
+        Print(QStringLiteral("restart: the client ends and starts anew"));
+        QCoreApplication::exit(0);
+    };
 
     TDriveTarget target;
     target.Screenshot = Argument(args, QStringLiteral("--screenshot"));

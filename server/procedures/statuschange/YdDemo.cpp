@@ -141,9 +141,10 @@ void SeedRegistrations(Store& db)
             students[xxdm].append(r[0].toString());
     QHash<QString, int> used;
 
-    // waiting for the central school, the bureau, the city; approved; refused (by the central
-    // school or the bureau).
-    const char* const states[] = {"31130000", "33130000", "33310000", "33330000", "33230000"};
+    // waiting for the central school, the bureau (two groups); approved; refused (by the central
+    // school or the bureau). None waits for the city: its level is decided outside this system, so
+    // such a change could never be decided here and would keep its school from the term rollover.
+    const char* const states[] = {"31130000", "33130000", "33130000", "33330000", "33230000"};
     const char* const reasons[] = {"患病", "家庭困难", "随父母外出", "其他"};
     int n = 0;
     for (int c = 0; c < 5; ++c) {
