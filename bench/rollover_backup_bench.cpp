@@ -8,8 +8,10 @@
 // (made once, the school's rows replaced; the school's record, grades and classes in one of them),
 // a progress row and a log row each.
 //
-// BM_OnlineBackup: "open_sys_backup" op 6 of the demo county's database into the backup folder.
-// Floor BM_FileCopy: the same database file copied whole (QFile::copy) while nothing writes.
+// BM_OnlineBackup: "open_sys_backup" op 6 of the demo county's database into the backup folder,
+// against two floors timed in turn with it: the same database file copied whole (QFile::copy)
+// while nothing writes, and that copy flushed to the disk (fsync), as the backup is before it
+// replaces anything.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -27,7 +29,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -165,41 +170,56 @@ void BM_PlainSqlRollover(benchmark::State& state)
         });
 }
 
+void CopyFile(County& c, const QString& name, bool durable)
+{
+    const QString copy = c.dir.filePath(name);
+    QFile::copy(c.db->Description(), copy);
+    if (durable) {
+        QFile written(copy);
+        if (written.open(QIODevice::ReadWrite))
+            ::fsync(written.handle());
+    }
+}
+
+// The backup and its two floors timed in turn on the same fresh county, so that a busy machine
+// slows all three alike; the time is the backup's, the counters the floors' and the ratios.
 void BM_OnlineBackup(benchmark::State& state)
 {
-    bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& c) {
+    double backup = 0, copy = 0, durable = 0;
+    const auto seconds = [](auto&& pass) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pass();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const auto c = FreshCounty();
+        const double pass = seconds([&] {
             c->registry.Call(*c->db, c->admin, QLatin1String(bk::Proc.Name),
                              {int(bk::Backup), c->admin.UserKind, c->admin.UserId, c->admin.SXM, QString(), QStringLiteral("bench.bak"),
                               QStringLiteral("jyjadmin"), QString()});
-        },
-        [&](std::unique_ptr<County>& c) {
-            const QFileInfo copy(procs::admin::BackupFolder(*c->db) + QStringLiteral("/bench.bak"));
-            state.counters["MB"] = double(copy.size()) / 1048576.0;
-            if (!copy.exists())
-                state.SkipWithError("no backup");
         });
-}
-
-void BM_FileCopy(benchmark::State& state)
-{
-    bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& c) {
-            c->db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            QFile::copy(c->db->Description(), c->dir.filePath(QStringLiteral("copy.db")));
-        },
-        [&](std::unique_ptr<County>& c) {
-            if (!QFileInfo::exists(c->dir.filePath(QStringLiteral("copy.db"))))
-                state.SkipWithError("no copy");
-        });
+        backup += pass;
+        // The backup's history row goes into the file first, untimed: the copies take the whole
+        // database from the file alone.
+        c->db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        copy += seconds([&] { CopyFile(*c, QStringLiteral("copy.db"), false); });
+        durable += seconds([&] { CopyFile(*c, QStringLiteral("durable.db"), true); });
+        state.SetIterationTime(pass);
+        const QFileInfo file(procs::admin::BackupFolder(*c->db) + QStringLiteral("/bench.bak"));
+        state.counters["MB"] = double(file.size()) / 1048576.0;
+        if (!file.exists() || !QFileInfo::exists(c->dir.filePath(QStringLiteral("durable.db"))))
+            state.SkipWithError("no backup or copy");
+    }
+    const double n = double(state.iterations());
+    state.counters["copy_ms"] = copy * 1000 / n;
+    state.counters["durable_copy_ms"] = durable * 1000 / n;
+    state.counters["ratio"] = backup / copy;
+    state.counters["durable_ratio"] = backup / durable;
 }
 
 BENCHMARK(BM_Rollover)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSqlRollover)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OnlineBackup)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FileCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OnlineBackup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 } // namespace
 

@@ -47,8 +47,12 @@ constexpr int kRolloverNode = 86;
 constexpr int kBackupNode = 900;
 constexpr const char* kHistory = "SYS_BACKUP";
 constexpr int kNoteSize = 200;
-// Pages copied a slice: the source's writers wait for at most one slice.
+// Pages copied a step. The store runs in WAL mode, where the snapshot's read transaction holds
+// no writer back whatever the slice.
 constexpr int kSlicePages = 1024;
+// The backup passes each page once: a small page cache on either side saves allocating and
+// filling one that is never read again.
+constexpr const char* kStreamCache = "PRAGMA cache_size=100;";
 
 std::mutex g_foldersMutex;
 QHash<const Store*, QString> g_folders;
@@ -164,11 +168,13 @@ void BackUpSqlite(const QString& source, const QString& target)
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw AppError(QStringLiteral("数据库备份失败：不能打开数据库"));
         sqlite3_busy_timeout(src, 10000);
+        SqliteStep(src, kStreamCache);
         SqliteStep(src, "BEGIN; SELECT COUNT(*) FROM sqlite_master;");
         if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw AppError(QStringLiteral("数据库备份失败：不能写备份文件"));
         // The copy is a new file: no journal while it is written (a failed copy is thrown away).
         SqliteStep(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+        SqliteStep(dst, kStreamCache);
         sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
         if (!backup)
             throw AppError(QStringLiteral("数据库备份失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(dst))));
