@@ -21,7 +21,8 @@ QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, cons
                            ALookup.value(2), ALookup.value(3), QString()});
 }
 
-bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet)
+bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet,
+                QString* ARefusal)
 {
     QString lrr = SysInfo.UserName;
     QString lrrq = SysInfo.ServerDate;
@@ -52,7 +53,11 @@ bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM,
     }
     auto& reconcile = RemoteServerDataModule->OnReconcileError;
     const auto shown = reconcile;
-    reconcile = [](TClientDataSet&, TUpdateKind, int, const QString&) { return raSkip; };
+    reconcile = [ARefusal](TClientDataSet&, TUpdateKind, int, const QString& message) {
+        if (ARefusal)
+            *ARefusal = message;
+        return raSkip;
+    };
     const auto restore = qScopeGuard([&reconcile, shown] { reconcile = shown; });
     try {
         RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_JBXX_ZP"), APhoto, SysInfo.AppId, false, QString());

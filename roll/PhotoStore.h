@@ -17,8 +17,9 @@ QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, cons
 // (or none): a stored row lends its first recorder, date and id and its flag ("0" becomes "2");
 // otherwise the row is new ("1"). Only the new row is sent: the server replaces the stored row
 // with it in one transaction, so a refused save leaves the old photo in place. AQuiet: a refusal
-// gives false instead of the reconcile dialog (a batch lists it itself).
-bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet = false);
+// gives false instead of the reconcile dialog (a batch lists it itself), its message in ARefusal.
+bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet = false,
+                QString* ARefusal = nullptr);
 
 // The schools the caller may choose (op 81 for the school code) into the combo, text XXMC and
 // key XXDM, the named one chosen; the combo is enabled only when there is a choice.

@@ -308,9 +308,9 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
     QFile file(AFile.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return AddFailure(QString(), AFile, U("照片保存错误！"));
+    // Whether the whole picture decodes is the server's check of every photo it is sent; a
+    // second decode here would double the import's largest cost.
     const QByteArray picture = file.readAll();
-    if (!JpegStreamDecodes(picture))
-        return AddFailure(QString(), AFile, U("照片已损坏或不完整"));
 
     const QStringList& chosen = m_chosen;
     static const int ops[] = {92, 93, 94, 95};
@@ -345,8 +345,11 @@ void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
         return AddFailure(xm, AFile, U("无导入照片权限！"));
 
     cdsZP.SetData(OpenPhotoProc(21, xh, m_school, bjbh, njm));
-    if (!StorePhoto(cdsZP, xh, njm, picture, true))
-        return AddFailure(xm, AFile, U("照片保存错误！"));
+    QString refusal;
+    if (!StorePhoto(cdsZP, xh, njm, picture, true, &refusal)) {
+        const QString damaged = U("照片已损坏或不完整");
+        return AddFailure(xm, AFile, refusal.startsWith(damaged) ? damaged : U("照片保存错误！"));
+    }
     ++ImportedCount;
 }
 
