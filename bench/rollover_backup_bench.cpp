@@ -202,8 +202,12 @@ void BM_OnlineBackup(benchmark::State& state)
         // The backup's history row goes into the file first, untimed: the copies take the whole
         // database from the file alone.
         c->db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        copy += seconds([&] { CopyFile(*c, QStringLiteral("copy.db"), false); });
-        durable += seconds([&] { CopyFile(*c, QStringLiteral("durable.db"), true); });
+        // The floors take turns going first: the one right after the backup meets its writeback.
+        const bool plainFirst = state.iterations() % 2 == 0;
+        for (const bool durableCopy : {!plainFirst, plainFirst}) {
+            const double t = seconds([&] { CopyFile(*c, durableCopy ? QStringLiteral("durable.db") : QStringLiteral("copy.db"), durableCopy); });
+            (durableCopy ? durable : copy) += t;
+        }
         state.SetIterationTime(pass);
         const QFileInfo file(procs::admin::BackupFolder(*c->db) + QStringLiteral("/bench.bak"));
         state.counters["MB"] = double(file.size()) / 1048576.0;
