@@ -5,6 +5,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "exam/HKBKUtils.h"
+#include "exam/HkBkAddKdFrm.h"
 #include "exam/SelAutoDFrm.h"
 #include "protocol/ExamMakeup.h"
 
@@ -19,14 +20,7 @@
 
 namespace sc = protocol::open_hk_bksc;
 
-namespace {
-
-QByteArray OpenSites(const QString& ASubject, int AOp, const QString& ASite = QString())
-{
-    return hkbk::Open(sc::Proc, AOp, {ASubject, ASite, QString(), QString()});
-}
-
-} // namespace
+using hkbk::OpenSites;
 
 THKBKKdDForm::THKBKKdDForm(const QString& ASubjectCode, const QString& ASubjectName, const QString& ASchoolYear, const QString& ATerm,
                            bool AEditable, QWidget* parent)
@@ -51,9 +45,14 @@ THKBKKdDForm::THKBKKdDForm(const QString& ASubjectCode, const QString& ASubjectN
         return b;
     };
     btnAdd = button("btnAdd", "增加", &THKBKKdDForm::btnAddClick);
+    btnEdit = button("btnEdit", "修改", &THKBKKdDForm::btnEditClick);
     btnDelete = button("btnDelete", "删除", &THKBKKdDForm::btnDeleteClick);
     btnDeleteAll = button("btnDeleteAll", "全部删除", &THKBKKdDForm::btnDeleteAllClick);
     BodyLayout()->addLayout(buttons);
+    connect(dbgKD, &QAbstractItemView::doubleClicked, this, [this] {
+        if (btnEdit->isEnabled())
+            btnEdit->click();
+    });
     bbtnCancel->hide();
     actOk->setText(QStringLiteral("关闭"));
     connect(actOk, &QAction::triggered, this, &QDialog::accept);
@@ -64,6 +63,7 @@ void THKBKKdDForm::UpdateButtons()
 {
     const bool rows = cdsKD.Active() && !cdsKD.IsEmpty();
     btnAdd->setEnabled(cdsKD.Active() && m_editable);
+    btnEdit->setEnabled(rows);
     btnDelete->setEnabled(rows && m_editable);
     btnDeleteAll->setEnabled(rows && m_editable);
 }
@@ -82,10 +82,25 @@ void THKBKKdDForm::btnAddClick()
     bool automatic = false;
     if (AskAutoSites(automatic) != QDialog::Accepted)
         return;
-    if (!automatic)
-        throw AppError(QStringLiteral("请选择自动增加考点"));
-    MakeSitesAutomatically();
-    LoadSites();
+    if (automatic) {
+        MakeSitesAutomatically();
+        LoadSites();
+        return;
+    }
+    TClientDataSet next;
+    next.SetData(OpenSites(m_subject, sc::NextSite));
+    bool saved = false;
+    EditMakeupSite(m_subject, m_year, m_term, FieldText(next, "maxkdbh"), QString(), true, m_editable, saved);
+    if (saved)
+        LoadSites();
+}
+
+void THKBKKdDForm::btnEditClick()
+{
+    bool saved = false;
+    EditMakeupSite(m_subject, m_year, m_term, FieldText(cdsKD, "KDBH"), FieldText(cdsKD, "KD"), false, m_editable, saved);
+    if (saved)
+        LoadSites();
 }
 
 void THKBKKdDForm::MakeSitesAutomatically()
@@ -99,14 +114,9 @@ void THKBKKdDForm::MakeSitesAutomatically()
     TClientDataSet rows;
     rows.SetData(OpenSites(m_subject, sc::SiteRows));
     int number = 0;
-    for (schools.First(); !schools.Eof(); schools.Next()) {
-        rows.Append();
-        SetFieldValues(rows, {QStringLiteral("kdbh"), QStringLiteral("xkm"), QStringLiteral("xn"), QStringLiteral("xq"), QStringLiteral("kd"),
-                              QStringLiteral("hkxxdm"), QStringLiteral("lrr"), QStringLiteral("bs"), QStringLiteral("issend")},
-                       {QStringLiteral("%1").arg(++number, 2, 10, QLatin1Char('0')), m_subject, m_year, m_term, FieldText(schools, "XXMC"),
-                        FieldText(schools, "HKXXDM"), SysInfo.UserName, QStringLiteral("1"), QStringLiteral("1")});
-        rows.Post();
-    }
+    for (schools.First(); !schools.Eof(); schools.Next())
+        hkbk::AppendSiteRow(rows, QStringLiteral("%1").arg(++number, 2, 10, QLatin1Char('0')), FieldText(schools, "XXMC"),
+                            FieldText(schools, "HKXXDM"), m_subject, m_year, m_term);
     if (rows.ChangeCount() > 0)
         RemoteServerDataModule->SaveClientData(QStringLiteral("HK_SC_BKKD"), rows, SysInfo.AppId, true, QString());
 }

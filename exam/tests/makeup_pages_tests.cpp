@@ -1,9 +1,10 @@
 // The make-up exam's pages against the demo county: the school registers candidates picked from
 // those with an E or an absence and one by his number, deletes one through the server, records
-// an absence; the county sets a subject's sites automatically and seats it in one call.
+// an absence; the county sets a subject's sites automatically or by hand and seats it in one call.
 #include "exam/tests/exam_fixture.h"
 
 #include "core/DataUtils.h"
+#include "core/forms/ClientUi.h"
 #include "core/widgets/CcEdit.h"
 #include "exam/HKBKAddDFrm.h"
 #include "exam/HKBKHDMFrm.h"
@@ -14,12 +15,15 @@
 #include "exam/HKBKSjXMFrm.h"
 #include "exam/HKBKScBqMFrm.h"
 #include "exam/HKBkDJMFrm.h"
+#include "exam/HkBkAddKdFrm.h"
 #include "exam/SelAutoDFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/GridUi.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -225,6 +229,172 @@ TEST_F(MakeupPages, TheCountySetsSitesAutomaticallyAndSeatsTheSubjectInOneCall)
     ASSERT_EQ(page->cdsSC.RecordCount(), 1);
     EXPECT_EQ(FieldText(page->cdsSC, "scbh"), QStringLiteral("02001"));
     EXPECT_EQ(FieldText(page->cdsSC, "KSLB").split(u',').size(), 8);
+}
+
+// The county's rooms page on a make-up subject; each site dialog it opens is worked by onSites,
+// each single-site dialog by onSite (its result is the dialog's own).
+class MakeupSites : public MakeupPages {
+protected:
+    std::function<void(THKBKKdDForm&)> onSites;
+    std::function<void(THkBkAddKdForm&)> onSite;
+
+    // A tick the grid refuses reaches the central handler, as in the client.
+    void SetUp() override
+    {
+        MakeupPages::SetUp();
+        InstallPlatformUi();
+    }
+    void TearDown() override
+    {
+        TGridUi::Set(TGridUi::Defaults());
+        MakeupPages::TearDown();
+    }
+
+    THKBKScBqManForm* OpenRooms(const char* xkm, const QString& name)
+    {
+        SignIn(server::demo::kBureauAdmin);
+        OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
+                      QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
+                     QStringLiteral("会考补考(县)"), 990002);
+        QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
+        TNaviNode subject = SchoolNode();
+        subject.Level1Code = QLatin1String(xkm);
+        subject.Level1Name = name;
+        ChooseNode(subject);
+        drive = [this](QDialog& d) {
+            if (dynamic_cast<TSelAutoDlgForm*>(&d))
+                return int(QDialog::Accepted); // "手动增加考点" as it comes
+            if (auto* sites = dynamic_cast<THKBKKdDForm*>(&d); sites && onSites)
+                onSites(*sites);
+            if (auto* site = dynamic_cast<THkBkAddKdForm*>(&d); site && onSite) {
+                onSite(*site);
+                return site->result();
+            }
+            return int(QDialog::Rejected);
+        };
+        return Page<THKBKScBqManForm>(1);
+    }
+    // Ticks the school's check box as a click on it does.
+    static void Tick(THkBkAddKdForm& d, const QString& school)
+    {
+        QAbstractItemModel* m = d.dbgXX->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 1).data().toString() == school)
+                m->setData(m->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    static QStringList Ticked(THkBkAddKdForm& d)
+    {
+        QStringList t;
+        for (d.cdsXX.First(); !d.cdsXX.Eof(); d.cdsXX.Next())
+            if (d.cdsXX.FieldByName(QStringLiteral("select"))->AsInteger() == 1)
+                t << FieldText(d.cdsXX, "XXMC");
+        return t;
+    }
+    QString Sites(const char* xkm)
+    {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(t, ',') FROM (SELECT KDBH || ':' || HKXXDM || ':' || KD || ':' || XN || XQ AS t "
+                                   "FROM HK_SC_BKKD WHERE XKM = ? ORDER BY KDBH, HKXXDM)"),
+                    {QLatin1String(xkm)})
+            .toString();
+    }
+};
+
+TEST_F(MakeupSites, ASiteIsAddedByHandUnderTheNextNumberAndRenamedWithItsSchools)
+{
+    auto* page = OpenRooms("060", QStringLiteral("地理"));
+    QStringList seen;
+    onSites = [&](THKBKKdDForm& sites) {
+        sites.btnAdd->click(); // 手动增加考点
+        ASSERT_EQ(sites.cdsKD.RecordCount(), 1);
+        sites.btnEdit->click();
+    };
+    onSite = [&](THkBkAddKdForm& d) {
+        seen << d.windowTitle() + d.edtKDBH->text() + d.edtKD->text() + d.memKSXX->toPlainText() + Ticked(d).join(u',');
+        if (d.windowTitle() == QStringLiteral("增加考点信息")) {
+            EXPECT_FALSE(d.actOk->isEnabled()); // a name first
+            d.edtKD->setText(QStringLiteral("一中考点"));
+            Tick(d, kFirstName);
+        } else {
+            d.edtKD->setText(QStringLiteral("一中补考点"));
+        }
+        ASSERT_TRUE(d.actOk->isEnabled());
+        d.actOk->trigger();
+    };
+    page->actSZKD->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("增加考点信息01"), QStringLiteral("修改考点信息01一中考点") + kFirstName + kFirstName}));
+    EXPECT_EQ(Sites("060"), QStringLiteral("01:470123:一中补考点:2024/2025上"));
+}
+
+TEST_F(MakeupSites, ASchoolOfAnotherSiteIsRefusedByTheDialogAndByTheServerAndLeavingAsksFirst)
+{
+    // 二高中 has 地理 candidates too and sits at site 01 of its own.
+    gateway->Db().Exec(QStringLiteral("INSERT INTO HK_KS_BKXX (KH, XKM, XN, XQ) SELECT KH, '060', '2024/2025', ? FROM HK_KS_JBXX "
+                                      "WHERE SUBSTR(KH, 3, 6) = '470124' ORDER BY KH LIMIT 3"),
+                       {QStringLiteral("上")});
+    gateway->Db().Exec(QStringLiteral("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ) VALUES ('470124', '二中考点', '01', '060', '2024/2025', ?)"),
+                       {QStringLiteral("上")});
+    auto* page = OpenRooms("060", QStringLiteral("地理"));
+    onSites = [&](THKBKKdDForm& sites) { sites.btnAdd->click(); };
+    onSite = [&](THkBkAddKdForm& d) {
+        EXPECT_EQ(d.edtKDBH->text(), QStringLiteral("02"));
+        Tick(d, kExemptName);
+        EXPECT_EQ(failures.value(0), kExemptName + QStringLiteral(",已在二中考点进行考试"));
+        failures.clear();
+        d.btnSelectAll->click();
+        EXPECT_EQ(Ticked(d), QStringList{kFirstName});
+        d.edtKD->setText(QStringLiteral("一中考点"));
+
+        // Meanwhile 一高中 was given a site elsewhere: the server refuses, the dialog stays.
+        gateway->Db().Exec(QStringLiteral("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ) VALUES ('470123', '别处', '03', '060', '2024/2025', ?)"),
+                           {QStringLiteral("上")});
+        d.actOk->trigger();
+        EXPECT_TRUE(dialogs.join(u'\n').contains(kFirstName + QStringLiteral(",已在别处进行考试"))) << dialogs.join(u'\n').toStdString();
+        EXPECT_FALSE(d.Saved);
+        EXPECT_TRUE(d.isVisible());
+
+        // Leaving with the name typed asks; 取消 stays, 是 leaves.
+        answers = {QMessageBox::Cancel, QMessageBox::Yes};
+        d.reject();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(messages.count(QStringLiteral("信息尚未保存，确实要退出吗?")), 2);
+    };
+    page->actSZKD->trigger();
+    EXPECT_EQ(Sites("060"), QStringLiteral("01:470124:二中考点:2024/2025上,03:470123:别处:2024/2025上"));
+}
+
+TEST_F(MakeupSites, ASeatedSubjectsSiteIsOnlyShown)
+{
+    auto* page = OpenRooms("050", kHistoryName);
+    ASSERT_FALSE(page->cdsSC.IsEmpty());
+    const QString before = Sites("050");
+    onSites = [&](THKBKKdDForm& sites) {
+        EXPECT_FALSE(sites.btnAdd->isEnabled());
+        EXPECT_FALSE(sites.btnDelete->isEnabled());
+        sites.btnEdit->click();
+    };
+    onSite = [&](THkBkAddKdForm& d) {
+        EXPECT_EQ(Ticked(d), QStringList{kFirstName});
+        EXPECT_TRUE(d.dbgXX->ReadOnly());
+        for (QPushButton* b : {d.btnSelectAll, d.btnSelectNone}) {
+            failures.clear();
+            b->click();
+            EXPECT_EQ(failures.value(0), QStringLiteral("该学科已编排了试场，不能再对考点设置进行修改.\r\n如果修改必须先清空试场信息!"));
+        }
+        failures.clear();
+        d.edtKD->setText(QStringLiteral("改名"));
+        d.actOk->trigger(); // ends without a word
+        EXPECT_EQ(failures.join(QString()), QString());
+        EXPECT_FALSE(d.Saved);
+        d.edtKD->setText(kFirstName);
+        d.reject(); // nothing changed: no question
+    };
+    page->actSZKD->trigger();
+    EXPECT_FALSE(messages.contains(QStringLiteral("信息尚未保存，确实要退出吗?")));
+    EXPECT_EQ(Sites("050"), before);
 }
 
 TEST_F(MakeupPages, OrdersCoverTheSubjectsCandidatesEqualPasses)

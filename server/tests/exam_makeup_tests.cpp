@@ -248,6 +248,38 @@ TEST_F(ExamMakeupTest, SitesStayFixedWhileTheSubjectIsSeatedAndASchoolSitsAtOneS
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_SC_BKKD WHERE XKM = '050'"), 0);
 }
 
+TEST_F(ExamMakeupTest, AStoredSiteChangesOnlyInTheMakeupTermAndKeepsItsSchoolSubjectAndTerm)
+{
+    Open(Bureau(), "open_hk_bksc", Sites(3)); // 历史 unseated: its site may change
+    Db().Exec("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ) VALUES (?, 'old', '01', '050', '2023/2024', ?)", {kExemptCode, U("上")});
+    const QVariantMap stored{{"HKXXDM", kFirstCode}, {"KD", U("示范县第一高级中学")}, {"KDBH", "01"}, {"XKM", kHistory}, {"XN", kTerm}, {"XQ", U("上")}};
+    QVariantMap earlier = stored;
+    earlier.insert({{"HKXXDM", kExemptCode}, {"KD", "old"}, {"XN", "2023/2024"}});
+    const QString fixed = U("考点的学校、科目和学期不能修改");
+    const struct {
+        const char* What;
+        QVariantMap Old;
+        QVariantMap Changes;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        // A school moved onto another school's key would escape the one-site rule.
+        {"school", stored, {{"HKXXDM", kExemptCode}}, fixed},
+        {"subject", stored, {{"XKM", "060"}}, fixed},
+        {"term", stored, {{"XN", "2023/2024"}}, fixed},
+        {"earlier term", earlier, {{"KD", "new"}}, U("只能修改本次补考的考点")},
+        {"renamed", stored, {{"KD", U("一中考点")}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRowOutcome r = ModifyRow(Bureau(), "HK_SC_BKKD", c.Old, c.Changes);
+        EXPECT_EQ(r.Applied, c.Refusal.isEmpty());
+        EXPECT_EQ(r.Message, c.Refusal);
+    }
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(t, ',') FROM (SELECT HKXXDM || KD || XN AS t FROM HK_SC_BKKD WHERE XKM = '050' ORDER BY HKXXDM)"),
+              U("470123一中考点2024/2025,470124old2023/2024"));
+    EXPECT_EQ(SendRow(Bureau(), "HK_SC_BKKD", ukDelete, earlier).Message, U("只能修改本次补考的考点"));
+}
+
 TEST_F(ExamMakeupTest, SeatingIsOneCallThatWritesAllSeatsOrNone)
 {
     // A second site with a school of its own candidates.

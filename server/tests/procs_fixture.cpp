@@ -243,6 +243,23 @@ TRowOutcome ProcsTest::SendRow(const SessionContext& s, const QString& table, TU
     return Apply(s, table, delta);
 }
 
+TRowOutcome ProcsTest::ModifyRow(const SessionContext& s, const QString& table, const QVariantMap& old, const QVariantMap& changes)
+{
+    TDeltaPacket delta;
+    TDeltaRow row;
+    row.ChangeId = 1;
+    row.UpdateKind = ukModify;
+    for (auto it = old.constBegin(); it != old.constEnd(); ++it) {
+        delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+        row.OldValues.append(it.value());
+        row.NewValues.append(changes.value(it.key(), it.value()));
+        if (changes.contains(it.key()))
+            row.ChangedFields.append(int(row.NewValues.size()) - 1);
+    }
+    delta.Rows = {row};
+    return Apply(s, table, delta);
+}
+
 QString ProcsTest::Refusal(const SessionContext& s, const QString& name, const QVariantList& params)
 {
     try {

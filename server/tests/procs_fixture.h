@@ -104,6 +104,8 @@ protected:
     TRowOutcome Apply(const SessionContext& s, const QString& table, const TDeltaPacket& delta);
     // A change set of one row of these text values: the new row of an insert, the old of the others.
     TRowOutcome SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values);
+    // A change set of one modified row: its old text values and the ones that change.
+    TRowOutcome ModifyRow(const SessionContext& s, const QString& table, const QVariantMap& old, const QVariantMap& changes);
     // A fresh record key as the client makes one.
     static QString NewGuid();
 

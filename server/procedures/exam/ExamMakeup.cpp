@@ -592,7 +592,9 @@ ProcResult OpenSites(const ProcCall& call)
 }
 
 // A site row: of one of the county's exam schools, numbered 01-99, one site a school and
-// subject, and only while the subject is not seated.
+// subject, and only while the subject is not seated. A stored row is changed or deleted only in
+// the make-up term and keeps its school, subject and term: a school goes to another site as a new
+// row, which the one-site rule below sees.
 void CheckSiteRow(Store& db, const SessionContext& session, const ChangeRow& row)
 {
     if (!protocol::IsBureau(session.UserKind))
@@ -601,6 +603,14 @@ void CheckSiteRow(Store& db, const SessionContext& session, const ChangeRow& row
     const auto text = [&](const RowValues& side, const char* c) { return TextOf(side.value(QLatin1String(c))).trimmed(); };
     const QString xkm = RequireMakeupSubject(row.Kind == ukModify && !row.NewValues.contains(QStringLiteral("XKM")) ? text(row.OldValues, "XKM")
                                                                                                                    : text(v, "XKM"));
+    const auto [xn, xq] = MakeupTerm(db);
+    if (row.Kind != ukInsert) {
+        if (text(row.OldValues, "XN") != xn || text(row.OldValues, "XQ") != xq)
+            Refuse(QStringLiteral("只能修改本次补考的考点"));
+        for (const char* c : {"HKXXDM", "XKM", "XN", "XQ"})
+            if (row.Kind == ukModify && row.NewValues.contains(QLatin1String(c)) && text(row.NewValues, c) != text(row.OldValues, c))
+                Refuse(QStringLiteral("考点的学校、科目和学期不能修改"));
+    }
     RequireNotSeated(db, xkm);
     if (row.Kind == ukDelete)
         return;
@@ -616,7 +626,6 @@ void CheckSiteRow(Store& db, const SessionContext& session, const ChangeRow& row
         known = known || TextOf(s.value(0)) == hkxxdm;
     if (!known)
         Refuse(QStringLiteral("会考学校代码%1不是本县的会考学校").arg(Shown(hkxxdm)));
-    const auto [xn, xq] = MakeupTerm(db);
     const QList<QVariantList> held = db.Rows(QStringLiteral("SELECT KD, KDBH FROM %1 WHERE HKXXDM = ? AND %2").arg(SitesTable(), TermWhere()),
                                              {hkxxdm, xkm, xn, xq});
     if (!held.isEmpty())
