@@ -19,6 +19,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -894,6 +898,42 @@ try {
     return false;
 }
 
+
+// What a copy of a prepared file needs before it is a county of today: the generator stamps rows
+// with the day it runs, so a file made on another day says today, as a county generated now would;
+// the accounts get the password (Later: no hash, the file's are of the build's password).
+void FinishPreparedCopy(Store& db, const QDate& madeOn, const QString& password, DemoPasswords passwords)
+{
+    const QDate today = QDate::currentDate();
+    if (madeOn.isValid() && madeOn != today) {
+        Transaction tx(db);
+        const QVariant from = db.ToDb(ColumnType::Date, madeOn);
+        const QVariant to = db.ToDb(ColumnType::Date, today);
+        for (const TableDef& t : db.GetSchema().Tables()) {
+            for (const ColumnDef& c : t.Columns) {
+                if (c.Type == ColumnType::Date)
+                    db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t.Name, c.Name), {to, from});
+            }
+        }
+        // Settings that hold a day (the exam's periods around the day the county was made) move
+        // by as many days.
+        const QString settings = QLatin1String(core::kConfigTable);
+        const QString form = QStringLiteral("yyyy/MM/dd");
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1").arg(settings))) {
+            const QDate day = QDate::fromString(r.value(1).toString(), form);
+            if (day.isValid())
+                db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(settings),
+                        {day.addDays(madeOn.daysTo(today)).toString(form), r.value(0)});
+        }
+        tx.Commit();
+    }
+    if (passwords == DemoPasswords::Now)
+        SetDemoPasswords(db, password);
+    else if (passwords == DemoPasswords::Later)
+        // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
+        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ''").arg(QLatin1String(core::kUserTable)));
+}
+
 } // namespace
 
 QString DemoSignInAccounts(Store& db)
@@ -997,37 +1037,53 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
         db.Exec(QStringLiteral("PRAGMA application_id = 0"));
     }
 
-    // The generator stamps rows with the day it runs: a file made on another day says today, as a
-    // county generated now would.
-    const QDate today = QDate::currentDate();
-    if (madeOn.isValid() && madeOn != today) {
-        Transaction tx(db);
-        const QVariant from = db.ToDb(ColumnType::Date, madeOn);
-        const QVariant to = db.ToDb(ColumnType::Date, today);
-        for (const TableDef& t : db.GetSchema().Tables()) {
-            for (const ColumnDef& c : t.Columns) {
-                if (c.Type == ColumnType::Date)
-                    db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t.Name, c.Name), {to, from});
-            }
-        }
-        // Settings that hold a day (the exam's periods around the day the county was made) move
-        // by as many days.
-        const QString settings = QLatin1String(core::kConfigTable);
-        const QString form = QStringLiteral("yyyy/MM/dd");
-        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM %1").arg(settings))) {
-            const QDate day = QDate::fromString(r.value(1).toString(), form);
-            if (day.isValid())
-                db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(settings),
-                        {day.addDays(madeOn.daysTo(today)).toString(form), r.value(0)});
-        }
-        tx.Commit();
-    }
-    if (passwords == DemoPasswords::Now)
-        SetDemoPasswords(db, password);
-    else if (passwords == DemoPasswords::Later)
-        // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
-        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ''").arg(QLatin1String(core::kUserTable)));
+    FinishPreparedCopy(db, madeOn, password, passwords);
     CheckpointDatabase(db);
+    return true;
+}
+
+bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county)
+{
+    if (file.isEmpty() || !IsDemoCounty(county) || QFileInfo::exists(target))
+        return false;
+    QDate madeOn;
+    {
+        sqlite3* source = nullptr;
+        const auto closeSource = qScopeGuard([&source] { sqlite3_close(source); });
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+            || PragmaValue(source, "PRAGMA user_version") != PreparedStamp(*schema, county))
+            return false;
+        madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
+    }
+    // Made whole beside the target under a name of this process, then renamed into place: an
+    // interrupted start leaves no file a second start would take for a filled county.
+    const QString part = QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
+    const auto removePart = [&part] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(part + QLatin1String(suffix));
+    };
+    removePart(); // left by an earlier start of this process id
+    auto discard = qScopeGuard(removePart);
+    // The prepared file may be installed read-only; the copy is written.
+    if (!QFile::copy(file, part) || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+        return false;
+    {
+        const std::unique_ptr<Store> db = Store::Open(part, schema);
+        FinishPreparedCopy(*db, madeOn, QString(), DemoPasswords::Later);
+        db->Exec(QStringLiteral("PRAGMA user_version = 0"));
+        db->Exec(QStringLiteral("PRAGMA application_id = 0"));
+        CheckpointDatabase(*db);
+    }
+    QFile placed(part);
+    if (!placed.open(QIODevice::ReadWrite) || ::fsync(placed.handle()) != 0)
+        return false;
+    placed.close();
+    // Never over a database another start placed meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(part).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                    RENAME_NOREPLACE)
+        != 0)
+        return false;
+    discard.dismiss();
     return true;
 }
 

@@ -15,10 +15,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace server {
 
+class Schema;
 class Store;
+using SchemaPtr = std::shared_ptr<const Schema>;
 
 namespace demo {
 inline constexpr const char* kProvince = "470000";
@@ -123,6 +126,12 @@ void SealPreparedDemo(Store& db, const QString& county);
 // generates the county.
 bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, const QString& password,
                       DemoPasswords passwords = DemoPasswords::Now);
+// Puts a copy of a prepared file where a SQLite database is to be and none is yet: a file copy,
+// made today's (see CopyPreparedDemo) with no account's hash, synced and renamed into place whole,
+// so that an interrupted start leaves no half county. Opening it needs no schema to be made; the
+// caller sets the passwords (SetDemoPasswords). False, with nothing left behind, when the path
+// holds a file or the file was not prepared for the schema and the county.
+bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county);
 // Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):
 // a demo county written in one transaction would otherwise leave a WAL as large as the file.
 void CheckpointDatabase(Store& db);

@@ -211,6 +211,8 @@ void serverLoginTicket(const HostDeps& d, CallContext& ctx)
 {
     // No throttle: a signature cannot be guessed, and refusing is as cheap as checking.
     const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
+    if (d.settled)
+        d.settled();
     QStringList regions{configValue(d.db, core::kCfgCounty)};
     regions += configValue(d.db, kCfgAlsoServes).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const DelegationTicket t = AcceptTicket(d.db, regions, ctx.stringParam(QStringLiteral("ATicket")));
@@ -254,8 +256,8 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
     if (const int wait = d.throttle.lockedSeconds(name, address))
         throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
                        QString::fromLatin1(hosterror::LoginThrottled));
-    if (d.accountsReady)
-        d.accountsReady();
+    if (d.settled)
+        d.settled();
 
     const std::optional<AccountRow> account = findAccount(d.db, name);
     // An unknown name is answered after as long as a check takes, without computing one.
@@ -293,6 +295,8 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     if (const int wait = d.throttle.lockedSeconds(name, address))
         throw AppError(QString::fromUtf8(hosttext::LoginThrottled).arg(wait),
                        QString::fromLatin1(hosterror::LoginThrottled));
+    if (d.settled)
+        d.settled();
     const std::optional<AccountRow> account = findAccount(d.db, name);
     const QString tokenUser = plainText(token) == token ? VerifyLoginToken(d.db, token) : QString();
     if (!account || tokenUser.isEmpty() || tokenUser != account->userId) {

@@ -51,10 +51,11 @@ struct HostDeps {
     const SigningKey* ticketKey = nullptr;
     // The log of sign-ins and sign-outs; registerHostServices makes one when none is given.
     std::shared_ptr<rights::SystemLogQueue> log;
-    // Returns once the accounts' password hashes are in place, raising what making them raised:
-    // a demo county copied at start-up gets its hashes while the server already answers calls.
-    // Empty when there is nothing to wait for.
-    std::function<void()> accountsReady;
+    // Returns once the start's work beside serving is done, raising what it raised: a demo county
+    // copied at start-up gets its accounts' hashes and its files while the server already answers
+    // calls. Every sign-in waits for it, so no session sees them half made. Empty when there is
+    // nothing to wait for.
+    std::function<void()> settled;
 };
 
 // Error classes the services put into their error answers.

@@ -200,8 +200,11 @@ struct ServerRuntime::Impl {
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
     std::unique_ptr<remoting::ServerHost> host;  // both listeners
-    // The demo accounts' password hashes, made while the server already serves (see buildDemo).
+    // The demo accounts' password hashes and the demo's files, made while the server already
+    // serves (see buildDemo, writeDemoFiles); sign-ins wait for both.
     std::shared_future<void> accountsReady;
+    std::shared_future<void> demoFilesReady;
+    QString pendingPassword; // of the accounts whose hashes are still to be made
 
     void show(const QString& line) const
     {
@@ -210,7 +213,8 @@ struct ServerRuntime::Impl {
     }
     QString dataDir() const;
     void prepareCertificate(const QString& dir);
-    void buildDemo();
+    void buildDemo(bool placed);
+    void settleBesideServing(const SchemaPtr& schema);
     void becomeExamUpper();
     int servingHashSlots() const;
     void listen();
@@ -249,30 +253,20 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
         throw AppError(QStringLiteral("无法读取服务器证书：%1").arg(certFile));
 }
 
-void ServerRuntime::Impl::buildDemo()
+// placed: the database is a copy of the prepared county that still lacks the accounts' hashes.
+void ServerRuntime::Impl::buildDemo(bool placed)
 {
     const QString password = options.demoPassword.isEmpty() ? remoting::randomToken(16).left(16) : options.demoPassword;
     // No sign-in can be checked before the accounts' hashes exist: they may take every core until
     // then (the serving share is set once they are made).
     SetPasswordHashSlots(remoting::usableCores());
-    bool hashesPending = false;
-    if (!BuildServerDemo(*db, password, options.demoCounty, &hashesPending)) {
+    bool hashesPending = placed;
+    if (!placed && !BuildServerDemo(*db, password, options.demoCounty, &hashesPending)) {
         show(QStringLiteral("demo: the database already holds accounts; nothing added"));
         return;
     }
-    if (hashesPending) {
-        // Argon2id takes about a second per round of cores on purpose: the server serves meanwhile,
-        // and sign-ins wait for the hashes (HostDeps::accountsReady).
-        Store* store = db.get();
-        const int serving = servingHashSlots();
-        accountsReady = std::async(std::launch::async, [store, password, serving] {
-                            const auto done = qScopeGuard([store, serving] {
-                                store->ReleaseThreadConnection();
-                                SetPasswordHashSlots(serving);
-                            });
-                            SetDemoPasswords(*store, password);
-                        }).share();
-    }
+    if (hashesPending)
+        pendingPassword = password;
     demoPassword = password;
     if (options.demoPassword.isEmpty())
         show(QStringLiteral("demo password: %1").arg(password));
@@ -285,6 +279,42 @@ void ServerRuntime::Impl::buildDemo()
         show(QStringLiteral("demo account: %1  kind %2  school %3 %4")
                  .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), school));
     }
+}
+
+// Started once all else of the start is done, so that they take no core from it: the accounts'
+// hashes (Argon2id takes about a second per round of cores on purpose) and the demo's files. Only a
+// signed-in call sees either, and sign-ins wait for both (HostDeps::settled). The backup waits
+// for the hashes: restored, it signs in as the county does.
+void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
+{
+    Store* store = db.get();
+    if (!pendingPassword.isEmpty()) {
+        const int serving = servingHashSlots();
+        accountsReady = std::async(std::launch::async, [store, password = pendingPassword, serving] {
+                            const auto done = qScopeGuard([store, serving] {
+                                store->ReleaseThreadConnection();
+                                SetPasswordHashSlots(serving);
+                            });
+                            SetDemoPasswords(*store, password);
+                        }).share();
+    }
+    if (!options.demo)
+        return;
+    const QString root = files->root();
+    const bool backup = !options.examUpper;
+    const std::shared_future<void> hashes = accountsReady;
+    demoFilesReady = std::async(std::launch::async, [store, root, backup, hashes, schema] {
+                         const auto done = qScopeGuard([store] { store->ReleaseThreadConnection(); });
+                         if (schema->Table(QLatin1String(procs::admin::kCopyListTable)))
+                             procs::admin::WriteCopyTemplate(root, schema);
+                         WriteAreaDemoFiles(root);
+                         WriteDemoTemplates(root);
+                         if (backup) {
+                             if (hashes.valid())
+                                 hashes.wait();
+                             procs::admin::WriteDemoBackupFile(*store);
+                         }
+                     }).share();
 }
 
 // The upper exam server answers tickets addressed to the city and to the province; its demo gets
@@ -362,10 +392,15 @@ void ServerRuntime::start()
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
     const SchemaPtr schema = d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
+    // A new demo database is the build's prepared county, copied whole: its schema comes with it.
+    const bool placed = d->options.demo && !isPostgresTarget(d->options.db)
+                        && PlacePreparedDemo(d->options.db, PreparedDemoFile(d->options.demoCounty), schema,
+                                             d->options.demoCounty);
     d->db = Store::Open(d->options.db, schema);
-    CreateSchema(*d->db, *schema);
+    if (!placed)
+        CreateSchema(*d->db, *schema);
     if (d->options.demo)
-        d->buildDemo();
+        d->buildDemo(placed);
     if (d->options.examUpper)
         d->becomeExamUpper();
 
@@ -390,15 +425,10 @@ void ServerRuntime::start()
     d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
     // The database's backups stay in the data folder, beside a SQLite database.
     procs::admin::SetBackupFolder(*d->db, dir + QStringLiteral("/backup"));
-    if (d->options.demo && !d->options.examUpper)
-        procs::admin::WriteDemoBackupFile(*d->db);
-    // The term-data copy's template follows the schema this server runs.
-    if (schema->Table(QLatin1String(procs::admin::kCopyListTable)))
+    // The term-data copy's template follows the schema this server runs (a demo's: see
+    // settleBesideServing).
+    if (!d->options.demo && schema->Table(QLatin1String(procs::admin::kCopyListTable)))
         procs::admin::WriteCopyTemplate(d->files->root(), schema);
-    if (d->options.demo) {
-        WriteAreaDemoFiles(d->files->root());
-        WriteDemoTemplates(d->files->root());
-    }
     d->throttle = std::make_unique<LoginThrottle>();
     d->sessions = std::make_unique<remoting::SessionStore>();
     procs::admin::SetOnlineSessions(procs::Setting(*d->db, QLatin1String(core::kCfgCounty)), d->sessions.get(),
@@ -407,12 +437,18 @@ void ServerRuntime::start()
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
     // Beside the certificate: the key this county signs its users' delegation tickets with.
     d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
-    HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
-    if (d->accountsReady.valid())
-        deps.accountsReady = [ready = d->accountsReady] { ready.get(); };
-    registerHostServices(*d->dispatcher, deps);
-
     d->prepareCertificate(dir);
+
+    d->settleBesideServing(schema);
+    HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
+    if (d->accountsReady.valid() || d->demoFilesReady.valid())
+        deps.settled = [hashes = d->accountsReady, files = d->demoFilesReady] {
+            if (hashes.valid())
+                hashes.get();
+            if (files.valid())
+                files.get();
+        };
+    registerHostServices(*d->dispatcher, deps);
     d->listen();
 
     d->show(QStringLiteral("database: %1").arg(d->db->Description()));
@@ -432,9 +468,11 @@ void ServerRuntime::stop()
     if (d->host)
         d->host->stop();
     d->host.reset();
-    // The hashes' task writes to the store: it ends before the store may go.
+    // The start's tasks write to the store: they end before the store may go.
     if (d->accountsReady.valid())
         d->accountsReady.wait();
+    if (d->demoFilesReady.valid())
+        d->demoFilesReady.wait();
 }
 
 quint16 ServerRuntime::port() const { return d->host ? d->host->port() : 0; }

@@ -11,6 +11,7 @@
 #include "server/rights/Rights.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -221,15 +222,58 @@ TEST(PreparedDemoCountyCopy, SettingsHoldingADayMoveToTheDayOfTheCopy)
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
     ASSERT_TRUE(made.value(QStringLiteral("HK_BMKSRQ")).isValid());
 
+    // Copied into an open database and placed as a file before one is opened: the same county.
     auto copy = Store::Open(dir.filePath(QStringLiteral("copy.db")), ServerSchema());
     CreateSchema(*copy, copy->GetSchema());
     ASSERT_TRUE(CopyPreparedDemo(*copy, older, county, kPassword));
-    for (const char* key : {"HK_BMKSRQ", "HK_BMJSRQ"})
-        EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)}).toString(),
-                  made.value(QLatin1String(key)).addDays(3).toString(form))
-            << key;
-    EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'HK_BKXNXQ'")).toString(),
-              QStringLiteral("2024/2025上"));
+    ASSERT_TRUE(PlacePreparedDemo(dir.filePath(QStringLiteral("placed.db")), older, ServerSchema(), county));
+    auto placed = Store::Open(dir.filePath(QStringLiteral("placed.db")), ServerSchema());
+    for (Store* db : {copy.get(), placed.get()}) {
+        for (const char* key : {"HK_BMKSRQ", "HK_BMJSRQ"})
+            EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)}).toString(),
+                      made.value(QLatin1String(key)).addDays(3).toString(form))
+                << key << " " << db->Description().toStdString();
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'HK_BKXNXQ'")).toString(),
+                  QStringLiteral("2024/2025上"));
+    }
+}
+
+// A new demo server's database: the prepared file copied whole, its accounts without hashes until
+// the server makes them, and never over a file that is there or from a file of another schema
+// or county.
+TEST(PreparedDemoCountyCopy, IsPlacedWholeOnlyWhereNoDatabaseIs)
+{
+    const QString county = QLatin1String(demo::kCounty);
+    const QString prepared = PreparedDemoFile(county);
+    if (prepared.isEmpty())
+        GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("county.db"));
+    const auto files = [&dir] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+
+    EXPECT_FALSE(PlacePreparedDemo(target, prepared, CoreSchema(), county)) << "another schema";
+    EXPECT_FALSE(PlacePreparedDemo(target, prepared, ServerSchema(), QLatin1String(demo::kNeighbourCounty))) << "another county";
+    EXPECT_FALSE(PlacePreparedDemo(target, dir.filePath(QStringLiteral("none.db")), ServerSchema(), county)) << "no file";
+    EXPECT_EQ(files(), QStringList()) << "nothing left behind";
+
+    ASSERT_TRUE(PlacePreparedDemo(target, prepared, ServerSchema(), county));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("county.db")}) << "one whole file, no part of it beside";
+    {
+        auto db = Store::Open(target, ServerSchema());
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount + demo::kGraduateCount);
+        EXPECT_EQ(db->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        EXPECT_EQ(db->Scalar(QStringLiteral("PRAGMA user_version")).toInt(), 0) << "a county, no longer a template";
+        EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(core::kUserTable))).toInt(), 10);
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_PWD_HASH <> ''").arg(QLatin1String(core::kUserTable))).toInt(), 0);
+        db->Exec(QStringLiteral("DELETE FROM XS_JBXX"));
+    }
+    EXPECT_FALSE(PlacePreparedDemo(target, prepared, ServerSchema(), county)) << "a database is there";
+    EXPECT_EQ(Store::Open(target, ServerSchema())->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), 0) << "and stays as it is";
+
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(PlacePreparedDemo(empty, prepared, ServerSchema(), county)) << "even an empty file is another's";
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 } // namespace
