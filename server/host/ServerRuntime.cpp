@@ -205,6 +205,7 @@ struct ServerRuntime::Impl {
     std::shared_future<void> accountsReady;
     std::shared_future<void> demoFilesReady;
     QString pendingPassword; // of the accounts whose hashes are still to be made
+    std::promise<void> settling; // kept once both tasks are started (or could not be)
 
     void show(const QString& line) const
     {
@@ -281,10 +282,10 @@ void ServerRuntime::Impl::buildDemo(bool placed)
     }
 }
 
-// Started once all else of the start is done, so that they take no core from it: the accounts'
-// hashes (Argon2id takes about a second per round of cores on purpose) and the demo's files. Only a
-// signed-in call sees either, and sign-ins wait for both (HostDeps::settled). The backup waits
-// for the hashes: restored, it signs in as the county does.
+// Started once all else of the start is done, the server listening, so that they take no core
+// from it: the accounts' hashes (Argon2id takes about a second per round of cores on purpose) and,
+// side by side, the demo's files, so that a sign-in waits for the longer of the two, not their sum.
+// Only a signed-in call sees either, and sign-ins wait for both (HostDeps::settled).
 void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
 {
     Store* store = db.get();
@@ -302,18 +303,14 @@ void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
         return;
     const QString root = files->root();
     const bool backup = !options.examUpper;
-    const std::shared_future<void> hashes = accountsReady;
-    demoFilesReady = std::async(std::launch::async, [store, root, backup, hashes, schema] {
+    demoFilesReady = std::async(std::launch::async, [store, root, backup, schema] {
                          const auto done = qScopeGuard([store] { store->ReleaseThreadConnection(); });
+                         if (backup)
+                             procs::admin::WriteDemoBackupFile(*store);
                          if (schema->Table(QLatin1String(procs::admin::kCopyListTable)))
                              procs::admin::WriteCopyTemplate(root, schema);
                          WriteAreaDemoFiles(root);
                          WriteDemoTemplates(root);
-                         if (backup) {
-                             if (hashes.valid())
-                                 hashes.wait();
-                             procs::admin::WriteDemoBackupFile(*store);
-                         }
                      }).share();
 }
 
@@ -352,8 +349,8 @@ void ServerRuntime::Impl::listen()
     s.idleTimeoutSeconds = options.idleTimeoutSeconds;
     s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     s.slowLaneThreads = std::max(1, options.signInThreads);
-    // While the demo's hashes are being made they keep every core; their task sets the share after.
-    if (!accountsReady.valid() || accountsReady.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    // The demo's hashes, still to be made, keep every core; their task sets the share after.
+    if (pendingPassword.isEmpty())
         SetPasswordHashSlots(servingHashSlots());
     host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate(), isSignInRequest);
     host->start();
@@ -437,18 +434,18 @@ void ServerRuntime::start()
     d->upgrade = std::make_unique<UpgradeSigner>(dir);
     // Beside the certificate: the key this county signs its users' delegation tickets with.
     d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
-    d->prepareCertificate(dir);
-
-    d->settleBesideServing(schema);
     HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
-    if (d->accountsReady.valid() || d->demoFilesReady.valid())
-        deps.settled = [hashes = d->accountsReady, files = d->demoFilesReady] {
-            if (hashes.valid())
-                hashes.get();
-            if (files.valid())
-                files.get();
+    if (d->options.demo)
+        deps.settled = [self = d.get(), started = d->settling.get_future().share()] {
+            started.get();
+            if (self->accountsReady.valid())
+                self->accountsReady.get();
+            if (self->demoFilesReady.valid())
+                self->demoFilesReady.get();
         };
     registerHostServices(*d->dispatcher, deps);
+
+    d->prepareCertificate(dir);
     d->listen();
 
     d->show(QStringLiteral("database: %1").arg(d->db->Description()));
@@ -461,6 +458,16 @@ void ServerRuntime::start()
     d->show(QStringLiteral("ticket-key: %1").arg(d->ticketKey->publicKeyHex()));
     // Clients take this into their "UpgradePublicKey" setting to accept this server's upgrades.
     d->show(QStringLiteral("upgrade-key: %1").arg(d->upgrade->publicKeyHex()));
+
+    if (d->options.demo) {
+        try {
+            d->settleBesideServing(schema);
+        } catch (...) {
+            d->settling.set_exception(std::current_exception());
+            throw;
+        }
+        d->settling.set_value();
+    }
 }
 
 void ServerRuntime::stop()
