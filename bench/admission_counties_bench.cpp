@@ -4,7 +4,8 @@
 // dialog (its tables listed, checked and cleared, his rows read in batches on 470103 and saved on
 // 470102), then "open_xs_byxx_zs_rk" op 21 on 470103 (his release) and op 22 on 470102 (his entry).
 // The client is the server data module signed in at 470102 as the junior school's administrator;
-// every call to 470103 takes its ticket and sign-in as the client's every call there does.
+// its calls to 470103 take a ticket and sign-in there as the client's calls there do (one serves
+// the calls of the run's function while it is young).
 //
 // The floor, timed in the same iterations on fresh servers of its own: the same rows read and
 // written by plain prepared SQL on the two stores (his rows read on 470103, cleared and inserted on
@@ -391,7 +392,7 @@ int PlainEnterAll(Counties& c, const EmptyCall& atHome, const EmptyCall& atOther
 void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
 {
     double measuredSeconds = 0, floorSeconds = 0;
-    int homeCalls = 0, otherCalls = 0, rows = 0, carried = 0;
+    int homeCalls = 0, otherCalls = 0, otherSignIns = 0, rows = 0, carried = 0;
     double homeSeconds = 0, otherSeconds = 0, clientCpuSeconds = 0, sqlSeconds = 0, everyCallSeconds = 0;
     for (auto _ : state) {
         auto measured = std::make_unique<Counties>();
@@ -406,6 +407,10 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
         }
         homeCalls = measured->homeCalls;
         otherCalls = measured->otherCalls;
+        otherSignIns = measured->other->db()
+                           .Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"),
+                                   {QString::fromUtf8(rights::kEventLogin)})
+                           .toInt();
         const int measuredHomeCalls = homeCalls, measuredOtherCalls = otherCalls;
         homeSeconds += measured->homeSeconds;
         otherSeconds += measured->otherSeconds;
@@ -440,8 +445,9 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
     state.counters["ratio"] = measuredSeconds / floorSeconds;
     state.counters["calls_470102"] = homeCalls;
     state.counters["calls_470103"] = otherCalls;
+    state.counters["sign_ins_470103"] = otherSignIns;
     // Where a pass's time went: in the calls at each server; the rest is the tickets and sign-ins
-    // before each call to 470103 and the client's own work.
+    // at 470103 and the client's own work.
     state.counters["in_calls_470102_ms"] = homeSeconds * 1000 / double(state.iterations());
     state.counters["in_calls_470103_ms"] = otherSeconds * 1000 / double(state.iterations());
     state.counters["floor_sql_ms"] = sqlSeconds * 1000 / double(state.iterations());

@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QThread>
 
+#include <chrono>
+
 TRemoteServerDataModule* RemoteServerDataModule = nullptr;
 ILocalDataModule* AdoDataModule = nullptr;
 
@@ -448,6 +450,8 @@ TRemoteServerDataModule::~TRemoteServerDataModule() = default;
 
 void TRemoteServerDataModule::SetGateway(std::unique_ptr<IServerGateway> gateway)
 {
+    // Another road has sessions of its own.
+    ForgetForeignSessions();
     if (gateway) {
         m_gateway = std::move(gateway);
         return;
@@ -618,11 +622,41 @@ void TRemoteServerDataModule::NoteRemoteCounty(const QString& Address, const QSt
     m_remoteCounties.insert(Address, TRemoteCounty{County, Name});
 }
 
-TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QString& Address, int Function)
+qint64 TRemoteServerDataModule::SessionNow() const
 {
+    if (SessionClock)
+        return SessionClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TRemoteServerDataModule::ForgetForeignSessions()
+{
+    ++m_homeSession;
+    m_foreignSessions.clear();
+}
+
+TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QString& Address, int Function, bool* Reused)
+{
+    if (Reused)
+        *Reused = false;
     if (!IsHomeServer(AppId, Address)) {
-        // Another county's server: before every call a fresh ticket of the home server, then the
-        // sign-in there with it. Any failure stops the call with the county's name and the reason.
+        const auto kept = m_foreignSessions.constFind(Address);
+        if (kept != m_foreignSessions.constEnd() && kept->AppId == AppId && kept->Function == Function
+            && kept->HomeSession == m_homeSession && kept->UserId == SysInfo.UserId) {
+            const qint64 age = SessionNow() - kept->SignedInAt;
+            if (age >= 0 && age < kForeignSessionReuseMs) {
+                if (Reused)
+                    *Reused = true;
+                const TServerTarget target = SelectChannel(AppId, Address);
+                WaitChannelIdle();
+                return target;
+            }
+        }
+        // A fresh ticket of the home server, then the sign-in there with it. Any failure stops the
+        // call with the county's name and the reason.
+        m_foreignSessions.remove(Address);
+        const qint64 asked = SessionNow();
         const TRemoteCounty county = m_remoteCounties.value(Address);
         const QString name = county.Name.isEmpty() ? Address : county.Name;
         const auto refused = [&](const QString& reason) {
@@ -637,6 +671,7 @@ TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QStr
             const TServerTarget target = SelectChannel(AppId, Address);
             WaitChannelIdle();
             Gateway().ServerLoginTicket(target, AppId, ticket, GetLocalComputerName());
+            m_foreignSessions.insert(Address, TForeignSession{AppId, Function, m_homeSession, SysInfo.UserId, asked});
         } catch (const ChannelError& e) {
             // The server's own refusal is the reason; a failure of the road gets its fixed text.
             throw refused(e.kind() == ChannelError::Kind::ServerException ? e.message()
@@ -648,6 +683,26 @@ TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QStr
     const TServerTarget target = SelectChannel(AppId, Address);
     WaitChannelIdle();
     return target;
+}
+
+template <class F>
+auto TRemoteServerDataModule::DBCall(const QString& AppId, const QString& Address, int Function, F&& call)
+    -> decltype(call(std::declval<const TServerTarget&>()))
+{
+    bool reused = false;
+    const TServerTarget target = DBTarget(AppId, Address, Function, &reused);
+    if (!reused)
+        return call(target);
+    try {
+        return call(target);
+    } catch (const ChannelError& e) {
+        // The server refuses an unknown session before the call runs, so sending it again is safe.
+        if (e.kind() != ChannelError::Kind::SessionNotFound)
+            throw;
+    }
+    // The session there is gone (expired, or its server restarted): one fresh ticket and sign-in.
+    m_foreignSessions.remove(Address);
+    return call(DBTarget(AppId, Address, Function));
 }
 
 TServerTarget TRemoteServerDataModule::FileTarget(const QString& AppId, const QString& Address)
@@ -685,6 +740,7 @@ QStringList TRemoteServerDataModule::CallServerLogin(const QString& UserName, co
                                                      const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
+    ForgetForeignSessions();
     return Road(m_current, [&] {
         const TServerTarget target = FileTarget(AppId, Address);
         return Gateway().ServerLogin(target, AppId, UserName, PasswordDigest, GetLocalComputerName());
@@ -701,6 +757,7 @@ void TRemoteServerDataModule::ServerLogin(const QString& UserName, const QString
 int TRemoteServerDataModule::ServerLogout(const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
+    ForgetForeignSessions();
     return Road(m_current, [&] { return Gateway().ServerLogOut(FileTarget(AppId, Address)); });
 }
 
@@ -727,6 +784,7 @@ QStringList TRemoteServerDataModule::CallServerLoginToken(const QString& UserNam
                                                           const QString& AppId, const QString& Address)
 {
     BusyScope busy(*this);
+    ForgetForeignSessions();
     return Road(m_current, [&] {
         return Gateway().ServerLoginToken(FileTarget(AppId, Address), AppId, UserName, Token, GetLocalComputerName());
     });
@@ -774,7 +832,8 @@ QByteArray TRemoteServerDataModule::OpenServerProc(const QString& ProcName, cons
     BusyScope busy(*this);
     ProcessPendingMessages();
     return Road(m_current, [&] {
-        return Gateway().OpenMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction)), ProcName, Params);
+        return DBCall(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction),
+                      [&](const TServerTarget& target) { return Gateway().OpenMidasProc(target, ProcName, Params); });
     });
 }
 
@@ -785,8 +844,8 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
     ProcessPendingMessages();
     const std::optional<QStringList> answer =
         Road(m_current, [&] {
-            return Gateway().ExecMidasProc(DBTarget(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction)), ProcName,
-                                           Params);
+            return DBCall(AppId, Address, CallFunction(ProcName, Params, m_scopeFunction),
+                          [&](const TServerTarget& target) { return Gateway().ExecMidasProc(target, ProcName, Params); });
         });
     if (answer)
         Result = *answer;
@@ -819,7 +878,11 @@ void TRemoteServerDataModule::SaveClientData(const QString& TableName, TClientDa
 {
     SaveDelta(DataSet, [&](const QByteArray& delta) {
         // A save serves the scope's function where one is set (the upper exam server's reports).
-        return Road(m_current, [&] { return Gateway().SaveMidasData(DBTarget(AppId, Address, m_scopeFunction), TableName, delta, RefreshId); });
+        return Road(m_current, [&] {
+            return DBCall(AppId, Address, m_scopeFunction, [&](const TServerTarget& target) {
+                return Gateway().SaveMidasData(target, TableName, delta, RefreshId);
+            });
+        });
     });
 }
 
@@ -827,7 +890,11 @@ void TRemoteServerDataModule::SaveClientDataV(const QString& TableName, TClientD
                                               const QString& AppId, bool RefreshId, const QString& Address)
 {
     SaveDelta(DataSet, [&](const QByteArray& delta) {
-        return Road(m_current, [&] { return Gateway().SaveMidasDataV(DBTarget(AppId, Address, m_scopeFunction), TableName, delta, RefreshId); });
+        return Road(m_current, [&] {
+            return DBCall(AppId, Address, m_scopeFunction, [&](const TServerTarget& target) {
+                return Gateway().SaveMidasDataV(target, TableName, delta, RefreshId);
+            });
+        });
     });
 }
 

@@ -165,6 +165,13 @@ struct TSchoolInfoResult {
 
 class TRemoteServerDataModule {
 public:
+    // How long a session at another county's server, opened with a delegation ticket, serves
+    // further calls for the same function. A ticket and a sign-in before every call cost half of
+    // a run of many calls and flood that county's log with sign-ins; yet the other server never
+    // learns of a right taken away at home, so the session is given up well inside the ticket's
+    // life (300 s) and such a change holds there within this time.
+    static constexpr qint64 kForeignSessionReuseMs = 60 * 1000;
+
     // DataModuleCreate: loads the settings of SysInfo.AppId (writing the program folder into
     // Path), UseProxy off, the remote gateway as the road.
     TRemoteServerDataModule();
@@ -190,6 +197,9 @@ public:
     // The first-use question about a server certificate; unset: an unknown certificate is refused
     // unless the settings pin it.
     std::function<bool(const QString& address, const QString& fingerprint)> OnConfirmCertificate;
+    // The monotonic clock (milliseconds) that ages the sessions at other counties' servers; unset:
+    // the steady clock. Tests move it instead of waiting.
+    std::function<qint64()> SessionClock;
     // Processes pending messages except user input (the nested loops of the calls do the rest).
     static void ProcessPendingMessages();
     // True while a call is on its way (its nested loop may be running other handlers).
@@ -318,8 +328,16 @@ public:
 private:
     class BusyScope;
     // Another county's server is signed in to first, with a fresh ticket of the home server for
-    // Function (the function the call serves; 0 none).
-    TServerTarget DBTarget(const QString& AppId, const QString& Address, int Function = 0);
+    // Function (the function the call serves; 0 none), unless the session there from an earlier
+    // ticket still serves (see kForeignSessionReuseMs); Reused tells which.
+    TServerTarget DBTarget(const QString& AppId, const QString& Address, int Function = 0, bool* Reused = nullptr);
+    // call(target) on the server DBTarget chooses; a reused session there that the server no
+    // longer knows gets one fresh ticket and sign-in, and the call is sent once more.
+    template <class F> auto DBCall(const QString& AppId, const QString& Address, int Function, F&& call)
+        -> decltype(call(std::declval<const TServerTarget&>()));
+    // Every session at other counties' servers is dropped: the home session they came from ended.
+    void ForgetForeignSessions();
+    qint64 SessionNow() const;
     TServerTarget FileTarget(const QString& AppId, const QString& Address);
     // Sends DataSet's change log through send and reconciles the answer.
     void SaveDelta(TClientDataSet& DataSet, const std::function<QByteArray(const QByteArray& delta)>& send);
@@ -329,8 +347,19 @@ private:
         QString Code;
         QString Name;
     };
+    // The session at another county's server that the last ticket opened: it serves the calls of
+    // the same function from the same home session for a while.
+    struct TForeignSession {
+        QString AppId;
+        int Function = 0;
+        quint64 HomeSession = 0;
+        QString UserId;
+        qint64 SignedInAt = 0; // SessionNow() before the ticket was asked for
+    };
     std::unique_ptr<IServerGateway> m_gateway;
     QHash<QString, TRemoteCounty> m_remoteCounties; // by address
+    QHash<QString, TForeignSession> m_foreignSessions; // by address (the channel keeps one session an address)
+    quint64 m_homeSession = 0;                          // counts sign-ins and sign-outs at home
     TChannelConfig m_config;
     remoting::CertificatePins m_pins;
     IProgressSink* m_progress = nullptr;

@@ -1,16 +1,18 @@
 // The server data module between two county servers in this process, 470102 on 127.0.0.1 and
 // 470103 on 127.0.0.2 (one port, as the client reaches every county's server on its own): a call
-// with the neighbour's address gets a ticket at home and signs in there first, the certificate
-// question is asked for the other server too, and a refused or unreachable server stops the call
-// with the county's name.
+// with the neighbour's address gets a ticket at home and signs in there first (and keeps that session
+// for the calls of the same function for a while), the certificate question is asked for the other
+// server too, and a refused or unreachable server stops the call with the county's name.
 #include "core/tests/FailureText.h"
 #include "core/RmtSvrDm.h"
 
 #include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/remoting/SessionStore.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
+#include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
 #include "server/rights/Rights.h"
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace rmtsvr_counties_tests {
@@ -102,6 +107,41 @@ protected:
             names.append(ds.Fields(1)->AsString());
         return names;
     }
+    // The tickets the neighbour accepted (each spends its nonce) and the sign-ins it logged since
+    // the test began (the suite's servers count on across tests).
+    std::pair<int, int> OtherSignIns()
+    {
+        Store& db = s_other->db();
+        const std::pair<int, int> total{
+            db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_TICKET_NONCE")).toInt(),
+            db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QString::fromUtf8(rights::kEventLogin)})
+                .toInt()};
+        if (!m_signInBase)
+            m_signInBase = total;
+        return {total.first - m_signInBase->first, total.second - m_signInBase->second};
+    }
+    // The clock that ages the session at the neighbour, in the test's hands.
+    qint64& Clock()
+    {
+        module->SessionClock = [this] { return m_now; };
+        return m_now;
+    }
+    // The signed-in user's groups and own grants at home, gone until the returned guard ends.
+    std::shared_ptr<void> TakeAwayRightsAtHome()
+    {
+        Store& db = s_home->db();
+        const QString user = SysInfo.UserId;
+        db.Exec(QStringLiteral("CREATE TABLE HELD_GROUP_USER AS SELECT * FROM SYS_GROUP_USER WHERE USER_ID = ?"), {user});
+        db.Exec(QStringLiteral("CREATE TABLE HELD_RIGHT_FUNC AS SELECT * FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {user});
+        db.Exec(QStringLiteral("DELETE FROM SYS_GROUP_USER WHERE USER_ID = ?"), {user});
+        db.Exec(QStringLiteral("DELETE FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {user});
+        return std::shared_ptr<void>(nullptr, [&db](void*) {
+            db.Exec(QStringLiteral("INSERT INTO SYS_GROUP_USER SELECT * FROM HELD_GROUP_USER"));
+            db.Exec(QStringLiteral("INSERT INTO SYS_RIGHT_FUNC SELECT * FROM HELD_RIGHT_FUNC"));
+            db.Exec(QStringLiteral("DROP TABLE HELD_GROUP_USER"));
+            db.Exec(QStringLiteral("DROP TABLE HELD_RIGHT_FUNC"));
+        });
+    }
 
     static QTemporaryDir* s_dir;
     static ServerRuntime* s_home;
@@ -112,6 +152,8 @@ protected:
     std::unique_ptr<TRemoteServerDataModule> module;
     QStringList asked;
     int function = 0;
+    qint64 m_now = 1000000;
+    std::optional<std::pair<int, int>> m_signInBase;
 };
 
 QTemporaryDir* RmtSvrCounties::s_dir = nullptr;
@@ -126,7 +168,7 @@ TEST_F(RmtSvrCounties, TheNeighboursSchoolsComeThroughATicketAfterItsCertificate
     EXPECT_EQ(OtherSchools(), QStringList{QString::fromUtf8(demo::kNeighbourSchool1Name)});
     EXPECT_EQ(asked, (QStringList{kHomeAddress, kOtherAddress}));
     module->CheckRemoteSxm(QLatin1String(demo::kNeighbourCounty), SysInfo.AppId, SysInfo.XN, SysInfo.XQ, kOtherAddress);
-    // Every call signs in again with a fresh ticket; the home session stays.
+    // The home session stays beside the one at the neighbour.
     EXPECT_EQ(OtherSchools().size(), 1);
     EXPECT_EQ(module->GetSysConfig(QStringLiteral("DQXN"), QString()), QString::fromUtf8(demo::kSchoolYear));
 }
@@ -163,6 +205,63 @@ TEST_F(RmtSvrCounties, AQueryOfTheNeighbourCarriesThePagesFunctionInItsTicket)
         EXPECT_EQ(count(), (demo::kNeighbourStudentCount + 99) / 100);
     }
     EXPECT_FALSE(FailureText(count).isEmpty()) << "the scope ended";
+}
+
+// A run of calls to the neighbour costs one ticket and one sign-in there, not one a call; a call
+// for another function, a new home session or the end of the reuse window gets a fresh one.
+TEST_F(RmtSvrCounties, OneTicketServesTheCallsOfOneFunctionForAWhile)
+{
+    qint64& now = Clock();
+    OtherSignIns();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(OtherSchools().size(), 1);
+    EXPECT_EQ(OtherSignIns(), std::make_pair(1, 1)) << "five calls of one function";
+
+    module->CheckRemoteSxm(QLatin1String(demo::kNeighbourCounty), SysInfo.AppId, SysInfo.XN, SysInfo.XQ, kOtherAddress);
+    EXPECT_EQ(OtherSignIns(), std::make_pair(2, 2)) << "a call that serves no function";
+    OtherSchools();
+    EXPECT_EQ(OtherSignIns(), std::make_pair(3, 3)) << "the address keeps one session: the last function's";
+
+    now += TRemoteServerDataModule::kForeignSessionReuseMs - 1;
+    OtherSchools();
+    EXPECT_EQ(OtherSignIns(), std::make_pair(3, 3)) << "inside the window";
+    now += 1;
+    OtherSchools();
+    EXPECT_EQ(OtherSignIns(), std::make_pair(4, 4)) << "the window ran out";
+
+    const QString name = QLatin1String(demo::kBureauUser);
+    module->ServerLogin(name, LoginDigest(name, kPassword), int(s_home->port()), kHomeAddress);
+    OtherSchools();
+    EXPECT_EQ(OtherSignIns(), std::make_pair(5, 5)) << "a new home session";
+}
+
+// The neighbour forgot the session (it restarted or let it expire): the call signs in there once
+// more and goes through; when that sign-in is refused, the refusal names the county.
+TEST_F(RmtSvrCounties, ASessionTheNeighbourForgotIsSignedInToAgainOnce)
+{
+    OtherSignIns();
+    OtherSchools();
+    ASSERT_TRUE(s_other->sessions().remove(m_context.sessionToken(kOtherAddress)));
+    EXPECT_EQ(OtherSchools(), QStringList{QString::fromUtf8(demo::kNeighbourSchool1Name)});
+    EXPECT_EQ(OtherSignIns(), std::make_pair(2, 2));
+
+    ASSERT_TRUE(s_other->sessions().remove(m_context.sessionToken(kOtherAddress)));
+    DistrustCounty(s_other->db(), QLatin1String(demo::kCounty));
+    const QString refused = FailureText([&] { OtherSchools(); });
+    TrustCounty(s_other->db(), QLatin1String(demo::kCounty), s_home->ticketKey());
+    EXPECT_EQ(refused, QStringLiteral("无法连接到外地教育局(南湖区)：委托凭证被拒绝：本服务器不信任县区470102"));
+}
+
+// A right taken away at home holds at the neighbour once the window has run out: the next ticket
+// is refused.
+TEST_F(RmtSvrCounties, ARightTakenAwayAtHomeRefusesTheNextTicket)
+{
+    qint64& now = Clock();
+    ASSERT_EQ(OtherSchools().size(), 1);
+    const auto restore = TakeAwayRightsAtHome();
+    now += TRemoteServerDataModule::kForeignSessionReuseMs;
+    EXPECT_EQ(FailureText([&] { OtherSchools(); }),
+              QStringLiteral("无法连接到外地教育局(南湖区)：%1").arg(QString::fromUtf8(rights::kNoFunctionRight)));
 }
 
 } // namespace rmtsvr_counties_tests
