@@ -389,6 +389,13 @@ int PlainEnterAll(Counties& c, const EmptyCall& atHome, const EmptyCall& atOther
     return rows;
 }
 
+int LoginEvents(ServerRuntime& server)
+{
+    return server.db()
+        .Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QString::fromUtf8(rights::kEventLogin)})
+        .toInt();
+}
+
 void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
 {
     double measuredSeconds = 0, floorSeconds = 0;
@@ -396,6 +403,7 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
     double homeSeconds = 0, otherSeconds = 0, clientCpuSeconds = 0, sqlSeconds = 0, everyCallSeconds = 0;
     for (auto _ : state) {
         auto measured = std::make_unique<Counties>();
+        const int signInsBefore = LoginEvents(*measured->other); // the prepared files' own
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = bench::ThreadCpuSeconds();
         EnterAll(*measured);
@@ -407,10 +415,7 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
         }
         homeCalls = measured->homeCalls;
         otherCalls = measured->otherCalls;
-        otherSignIns = measured->other->db()
-                           .Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"),
-                                   {QString::fromUtf8(rights::kEventLogin)})
-                           .toInt();
+        otherSignIns = LoginEvents(*measured->other) - signInsBefore;
         const int measuredHomeCalls = homeCalls, measuredOtherCalls = otherCalls;
         homeSeconds += measured->homeSeconds;
         otherSeconds += measured->otherSeconds;
