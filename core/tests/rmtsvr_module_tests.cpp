@@ -360,6 +360,9 @@ TEST_F(RmtSvrModule, ForeignServerCallsSignInThereWithAFreshTicketFirst)
          [] { throw ChannelError(Kind::ServerException, QStringLiteral("您没有使用该功能的权限"), QStringLiteral("ServerError")); },
          prefix + QStringLiteral("您没有使用该功能的权限")},
     };
+    // The session kept from the call above has had its time: each case asks for a ticket.
+    qint64 now = 0;
+    module->SessionClock = [&now] { return now += TRemoteServerDataModule::kForeignSessionReuseMs; };
     for (const auto& c : cases) {
         gw->Calls.clear();
         gw->Failures.clear();
