@@ -28,7 +28,7 @@ std::chrono::steady_clock::time_point SessionStore::now() const
 
 bool SessionStore::expired(const Entry& entry, std::chrono::steady_clock::time_point t) const
 {
-    return t - entry.lastUse >= m_idleTimeout;
+    return t - entry.lastUse >= m_idleTimeout || t >= entry.endsAt;
 }
 
 QString SessionStore::create(Session session)
@@ -36,8 +36,13 @@ QString SessionStore::create(Session session)
     session.token = randomToken();
     session.loginTime = QDateTime::currentDateTime();
     const QString token = session.token;
+    const int life = session.maxLifeSeconds;
     std::lock_guard lock(m_mutex);
-    m_entries[token] = Entry{std::make_shared<const Session>(std::move(session)), now()};
+    const auto t = now();
+    Entry entry{std::make_shared<const Session>(std::move(session)), t};
+    if (life > 0)
+        entry.endsAt = t + std::chrono::seconds(life);
+    m_entries[token] = std::move(entry);
     return token;
 }
 

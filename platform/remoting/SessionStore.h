@@ -1,6 +1,6 @@
 #pragma once
-// Login sessions of the server: a random token of 256 bits per session, an idle expiry, an
-// explicit end at logout. Thread-safe: the server's worker threads share one store.
+// Login sessions of the server: a random token of 256 bits per session, an idle expiry (and a
+// session's own end of life where it sets one), an explicit end at logout. Thread-safe: the server's worker threads share one store.
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
@@ -28,6 +28,9 @@ struct Session {
     QString xxdm;         // school code; empty for bureau users
     QVariantMap extra;    // whatever else the server keeps per session
     QDateTime loginTime;  // set by the store
+    // Seconds after the sign-in at which the session ends however busy it is (0: only when idle):
+    // a session standing on a ticket must not outlive it.
+    int maxLifeSeconds = 0;
 };
 
 class SessionStore {
@@ -62,6 +65,7 @@ private:
     struct Entry {
         std::shared_ptr<const Session> session;
         std::chrono::steady_clock::time_point lastUse;
+        std::chrono::steady_clock::time_point endsAt = std::chrono::steady_clock::time_point::max();
     };
     bool expired(const Entry& entry, std::chrono::steady_clock::time_point now) const;
     // Both finds: a null client id or address is not checked.

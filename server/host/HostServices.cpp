@@ -20,6 +20,7 @@
 #include "protocol/UserKind.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QUuid>
 
 #include <functional>
@@ -226,6 +227,9 @@ void serverLoginTicket(const HostDeps& d, CallContext& ctx)
     s.xxdm = t.XXDM;
     s.extra.insert(kDelegatedFrom, t.HomeCounty);
     s.extra.insert(kDelegatedFunction, t.Function);
+    // The session ends with its ticket, however busy: a right taken away at the user's home
+    // server is never heard of here, and only a fresh ticket proves it still stands.
+    s.maxLifeSeconds = int(qMax<qint64>(1, t.Expires - QDateTime::currentSecsSinceEpoch()));
     startSession(d, ctx, std::move(s), plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)),
                  [&](const QString& guid) {
                      // The identity as the ticket gives it and this server's term; no school flags.

@@ -9,6 +9,7 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/SessionStore.h"
 #include "platform/remoting/ServiceProxies.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
@@ -172,6 +173,13 @@ TEST_F(CountyTickets, ATicketOpensTheOtherCountysSchoolsAndGraduatingClasses)
     EXPECT_EQ(answer.value(7), kHome);
     EXPECT_TRUE(answer.value(30).isEmpty() && answer.value(31).isEmpty());
     EXPECT_TRUE(home->items.value(30).isEmpty() && home->items.value(31).isEmpty());
+    // The session there ends with its ticket, however busy it is kept.
+    int life = -1;
+    for (const remoting::Session& session : s_other->sessions().snapshot())
+        if (session.extra.value(QStringLiteral("guid")).toString() == answer.value(34))
+            life = session.maxLifeSeconds;
+    EXPECT_GT(life, 0);
+    EXPECT_LE(life, 300);
 
     EXPECT_EQ(OtherSchools(355), QStringList{QString::fromUtf8(demo::kNeighbourSchool1Name)});
     EXPECT_EQ(OtherSchools(356).size(), 1);

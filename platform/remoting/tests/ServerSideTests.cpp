@@ -42,6 +42,24 @@ TEST(SessionStore, TokensAreLongRandomAndExpireWhenIdle)
     EXPECT_EQ(store.count(), 0);
 }
 
+TEST(SessionStore, ASessionWithALifeEndsThenHoweverBusy)
+{
+    auto now = std::chrono::steady_clock::time_point{};
+    SessionStore store(60s, [&] { return now; });
+    Session s;
+    s.maxLifeSeconds = 300;
+    const QString bounded = store.create(s);
+    const QString open = store.create(Session{});
+    for (int i = 0; i < 29; ++i) {
+        now += 10s;
+        ASSERT_TRUE(store.find(bounded)) << "after " << (i + 1) * 10 << " s";
+        ASSERT_TRUE(store.find(open));
+    }
+    now += 10s; // 300 s after the sign-in
+    EXPECT_FALSE(store.find(bounded));
+    EXPECT_TRUE(store.find(open));
+}
+
 TEST(SessionStore, RequireRaisesSessionNotFoundAndRemoveEnds)
 {
     SessionStore store;
