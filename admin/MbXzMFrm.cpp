@@ -48,7 +48,7 @@ const TMbTwoLevels kXz{114,
                        &kTownships,
                        &kCommunities};
 
-const QString kSystemRow = QStringLiteral("该条记录不能删除或修改");
+const QString kSystemTownship = QStringLiteral("该条记录不能删除或修改");
 
 } // namespace
 
@@ -220,7 +220,7 @@ void TMbXzManForm::CheckSub(TClientDataSet& DataSet)
 
 void TMbXzManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
-    Check(MbUtils::IsSystemRow(DataSet), kSystemRow, nullptr);
+    Check(MbUtils::IsSystemRow(DataSet), kSystemTownship, nullptr);
     const TMbLevel& level = &DataSet == &cdsSub ? Levels.Sub : Levels.Top;
     const QString code = FieldText(DataSet, level.CodeField).trimmed();
     Check(code.size() != level.CodeLength,
@@ -240,7 +240,7 @@ void TMbXzManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TMbXzManForm::actDeleteExecute()
 {
     TClientDataSet& ds = Data();
-    Check(MbUtils::IsSystemRow(ds), kSystemRow, nullptr);
+    Check(MbUtils::IsSystemRow(ds), kSystemTownship, nullptr);
     if (UiSeams::MessageDlg(QStringLiteral("警告：删除前请确认该记录没有被其它表引用，\r\n或将来不再使用，删除后数据不可恢复。\r\n确实要删除此记录吗?"),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)

@@ -25,7 +25,7 @@ namespace {
 
 namespace rg = protocol::open_sys_right_grade;
 
-const QString kCopy = QStringLiteral("复制");
+const QString kCopyCaption = QStringLiteral("复制");
 
 // The pick lists' columns, of classes, courses and modules alike.
 const teqa::PageDesc kPicks = {
@@ -109,7 +109,7 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
     actBZR = AddPageAction(QStringLiteral("按班主任初始化"), QStringLiteral("按班主任方式设置成绩录入，班主任录入一个班所有成绩"),
                            &TRightGradeBaseForm::actBZRExecute, quiet);
     actCSH = AddPageAction(QStringLiteral("默认初始化"), QString::fromUtf8(K.CshHint), &TRightGradeBaseForm::actCSHExecute, quiet);
-    actCopy = AddPageAction(kCopy, QString(), &TRightGradeBaseForm::actCopyExecute, [this, filled] { return filled() && !IsModified(); });
+    actCopy = AddPageAction(kCopyCaption, QString(), &TRightGradeBaseForm::actCopyExecute, [this, filled] { return filled() && !IsModified(); });
     ckbBJKC = new QCheckBox(QStringLiteral("限制在班级课程中选择"), pnlFunc);
     ckbBJKC->setObjectName(QStringLiteral("ckbBJKC"));
     if (*K.LimitHint)
@@ -222,7 +222,7 @@ void TRightGradeBaseForm::RebuildRows()
             grid.FieldByName(QString::fromLatin1(key))->SetAsString(Text(list, key));
             grid.FieldByName(QString::fromLatin1(name))->SetAsString(Text(list, name));
             grid.FieldByName(QStringLiteral("Select"))->SetAsString(QStringLiteral("0"));
-            grid.FieldByName(QStringLiteral("CopyCalc"))->SetAsString(kCopy);
+            grid.FieldByName(QStringLiteral("CopyCalc"))->SetAsString(kCopyCaption);
             if (!byClass && grid.FindField(QStringLiteral("XKM")) && list.FindField(QStringLiteral("XKM")))
                 grid.FieldByName(QStringLiteral("XKM"))->SetAsString(Text(list, "XKM"));
             grid.Post();

@@ -31,7 +31,7 @@ const QList<TUserSelectBaseForm::LinkData> kSchoolData{
     {.Link = "lblMK", .Caption = "模块成绩录入权限设置"},
 };
 
-const teqa::SelectorDesc kBureau = {
+const teqa::SelectorDesc kBureauSelector = {
     .Title = "用户与权限管理(教育局)",
     .Links = {{"lblGroup", "用户组管理", "教育局用户组的增加、删除和排序。", 1, "第一步:用户与组管理"},
               {"lblUser", "用户管理", "教育局和中心校用户的增加、修改和删除，用户在组中的增减。", 2, "第一步:用户与组管理"},
@@ -89,6 +89,6 @@ TUserSelectForm::TUserSelectForm(TControlForm* AControlForm, int AIndex, QWidget
 }
 
 TUserSelectJyjForm::TUserSelectJyjForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TUserSelectBaseForm(kBureau, kBureauData, AControlForm, AIndex, ASheet)
+    : TUserSelectBaseForm(kBureauSelector, kBureauData, AControlForm, AIndex, ASheet)
 {
 }

@@ -33,14 +33,24 @@ function(teqa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# teqa_library(NAME [GUI] SOURCES... LIBS ...) : a static library of one folder; includes are
-# root-relative ("shell/ManBaseNormalFrm.h"); GUI marks a library of windows.
+# teqa_library(NAME [GUI] [NO_UNITY] SOURCES... LIBS ...) : a static library of one folder; includes
+# are root-relative ("shell/ManBaseNormalFrm.h"); GUI marks a library of windows.
 function(teqa_library name)
-  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   teqa_warnings(${name})
+  if(A_NO_UNITY)
+    # One file per compiler run: loading the shared header image (over 200 MB) costs a single
+    # file more than parsing its headers saves.
+    return()
+  endif()
+  # Eight files to a compiler run (unity build): one file alone spent most of its time loading
+  # the same header image and Qt headers again; batched, a library's cold build takes about a
+  # quarter of the CPU. Helpers in a file's unnamed namespace must not share a name with another
+  # file's of the same library (NO_UNITY for a library whose files do).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(A_GUI)
     target_precompile_headers(${name} REUSE_FROM teqa_pch_gui)
   else()
@@ -67,6 +77,10 @@ function(teqa_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_precompile_headers(${name} REUSE_FROM teqa_pch_test)
+  if(A_LIBS MATCHES "teqa_server_")
+    # Its tests copy the build's prepared demo counties: building the binary brings them up to date.
+    add_dependencies(${name} teqa_demo_databases)
+  endif()
   if(TEQA_TEST_SHARDS GREATER 0)
     math(EXPR last "${TEQA_TEST_SHARDS} - 1")
     foreach(i RANGE ${last})

@@ -39,7 +39,7 @@ using teqa::Arg;
 using teqa::ffHidden;
 using teqa::ffLookup;
 namespace cj = protocol::open_xs_cj;
-namespace save = protocol::open_xs_cj_save;
+namespace cjsave = protocol::open_xs_cj_save;
 
 const QString kWhole = QStringLiteral("*");
 
@@ -82,7 +82,7 @@ const teqa::PageDesc kGradeEntry = {
 };
 const teqa::DescribedPageEntry kGradeEntryPage("TCjManXcForm", kGradeEntry, {cj::StudentGrades});
 
-const std::vector<teqa::ColumnDesc> kCourseColumns = {{"BNBH"}, {"XM"},  {"FS"},  {"QTPJ"}, {"ZHPJ"}, {"CJLXLook"},
+const std::vector<teqa::ColumnDesc> kXcCourseColumns = {{"BNBH"}, {"XM"},  {"FS"},  {"QTPJ"}, {"ZHPJ"}, {"CJLXLook"},
                                                       {"KSXH"}, {"BZ"}, {"LRR"}, {"LRRQ"}, {"XGR"},  {"XGRQ"}};
 
 // The columns a grade row carries over from its stored row.
@@ -99,7 +99,7 @@ void MakeGradeFields(TClientDataSet& ds, TClientDataSet* cjlx)
 }
 
 // The columns the user reads but does not type into.
-void ProtectColumns(TDBGridEh* grid)
+void ProtectXcColumns(TDBGridEh* grid)
 {
     static const QStringList shown{QStringLiteral("XKSM"), QStringLiteral("XM"),  QStringLiteral("BNBH"), QStringLiteral("LRR"),
                                    QStringLiteral("LRRQ"), QStringLiteral("XGR"), QStringLiteral("XGRQ")};
@@ -110,7 +110,7 @@ void ProtectColumns(TDBGridEh* grid)
 
 QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-void Set(TClientDataSet& ds, const char* field, const QString& value) { ds.FieldByName(QLatin1String(field))->SetAsString(value); }
+void PutText(TClientDataSet& ds, const char* field, const QString& value) { ds.FieldByName(QLatin1String(field))->SetAsString(value); }
 
 // The index tree's kinds of levels 0 to 2 for an exam type, and of level 3 by course.
 struct TreeLevels {
@@ -144,7 +144,7 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     auto* sheet = static_cast<QVBoxLayout*>(tabMain->layout());
     sheet->addWidget(dbgResult2, 1);
     dbgResult2->SetDataSource(&dsXsCJ2);
-    teqa::buildColumns(dbgResult2, kCourseColumns);
+    teqa::buildColumns(dbgResult2, kXcCourseColumns);
     dbgResult2->hide();
     dbgResult3 = new TDBGridEhVorendEx(tabMain);
     dbgResult3->setObjectName(QStringLiteral("dbgResult3"));
@@ -155,8 +155,8 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgResult3->SetAutoFitColWidths(true);
     dbgResult3->hide();
     cdsXsCJ3.SetName(QStringLiteral("cdsXsCJ3"));
-    ProtectColumns(dbgResult);
-    ProtectColumns(dbgResult2);
+    ProtectXcColumns(dbgResult);
+    ProtectXcColumns(dbgResult2);
     for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2), static_cast<TDBGridEh*>(dbgResult3)}) {
         grid->installEventFilter(this);
         EnterMovesToNextRow(grid);
@@ -386,10 +386,10 @@ void TCjManXcForm::BuildRows(TClientDataSet& AGrid, TClientDataSet& AList, const
     for (AList.First(); !AList.Eof(); AList.Next()) {
         AGrid.Append();
         AFill();
-        Set(AGrid, "CJLXM", QStringLiteral("0"));
-        Set(AGrid, "BS", QStringLiteral("1"));
-        Set(AGrid, "ISSEND", QStringLiteral("1"));
-        Set(AGrid, "GUID_ID", NewGuid());
+        PutText(AGrid, "CJLXM", QStringLiteral("0"));
+        PutText(AGrid, "BS", QStringLiteral("1"));
+        PutText(AGrid, "ISSEND", QStringLiteral("1"));
+        PutText(AGrid, "GUID_ID", NewGuid());
         CopyStoredGrade(AGrid);
         AGrid.Post();
     }
@@ -400,10 +400,10 @@ void TCjManXcForm::BuildRows(TClientDataSet& AGrid, TClientDataSet& AList, const
 void TCjManXcForm::BuildStudentRows()
 {
     BuildRows(cdsXsCJ, cdsKSKC, [this] {
-        Set(cdsXsCJ, "XH", CurNode.Level3Code);
-        Set(cdsXsCJ, "XM", CurNode.Level3Name);
+        PutText(cdsXsCJ, "XH", CurNode.Level3Code);
+        PutText(cdsXsCJ, "XM", CurNode.Level3Name);
         for (const char* name : {"XKM", "XKSM", "XKPXH"})
-            Set(cdsXsCJ, name, FieldText(cdsKSKC, name));
+            PutText(cdsXsCJ, name, FieldText(cdsKSKC, name));
     });
 }
 
@@ -411,10 +411,10 @@ void TCjManXcForm::BuildCourseRows(const QString& AXkm, const QString& AXkpxh, c
 {
     BuildRows(cdsXsCJ2, cdsMbXS, [&] {
         for (const char* name : {"XH", "XM", "BNBH"})
-            Set(cdsXsCJ2, name, FieldText(cdsMbXS, name));
-        Set(cdsXsCJ2, "XKM", AXkm);
-        Set(cdsXsCJ2, "XKSM", AXksm);
-        Set(cdsXsCJ2, "XKPXH", AXkpxh);
+            PutText(cdsXsCJ2, name, FieldText(cdsMbXS, name));
+        PutText(cdsXsCJ2, "XKM", AXkm);
+        PutText(cdsXsCJ2, "XKSM", AXksm);
+        PutText(cdsXsCJ2, "XKPXH", AXkpxh);
     });
 }
 
@@ -435,14 +435,14 @@ void TCjManXcForm::actDeleteExecute()
     if (EntryMode == emSubItem) {
         for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next())
             ds->FieldByName(FieldText(cdsFX, "FXM"))->Clear();
-        Set(*ds, "CJLXSM", GradeTypeName(QStringLiteral("0")));
+        PutText(*ds, "CJLXSM", GradeTypeName(QStringLiteral("0")));
         ds->Post();
         UpdateActions();
         return;
     }
     for (const char* name : {"FS", "QTPJ", "ZHPJ", "LRR", "LRRQ", "XGR", "XGRQ"})
         ds->FieldByName(QLatin1String(name))->Clear();
-    Set(*ds, "CJLXM", QStringLiteral("0"));
+    PutText(*ds, "CJLXM", QStringLiteral("0"));
     ds->Post();
     UpdateActions();
 }
@@ -480,7 +480,7 @@ TCjManXcForm::TGradeValues TCjManXcForm::WholeCourseValues(TClientDataSet& ARow)
 
 void TCjManXcForm::StoreGrade(const TGradeValues& v)
 {
-    teqa::execProc(save::Proc, save::Store,
+    teqa::execProc(cjsave::Proc, cjsave::Store,
                    {v.Id.isEmpty() ? QStringLiteral("-1") : v.Id, SysInfo.XN, SysInfo.XQ, v.Xh, XSCJData.ExamTypeCode, v.Xkm, v.Xksm,
                     v.Fxm, v.Fxsm, CurNode.GradeCode, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate,
                     v.Xkpxh, v.Cjlxm, v.Fs, v.Qtpj, v.Zhpj, v.Ksxh, v.Bz, CurNode.Level1Name, NewGuid()});
@@ -488,7 +488,7 @@ void TCjManXcForm::StoreGrade(const TGradeValues& v)
 
 void TCjManXcForm::DeleteGrade(const QString& AId)
 {
-    QVariantList values(save::Proc.Values.size());
+    QVariantList values(cjsave::Proc.Values.size());
     values[0] = AId;
     values[1] = SysInfo.XN;
     values[2] = SysInfo.XQ;
@@ -501,7 +501,7 @@ void TCjManXcForm::DeleteGrade(const QString& AId)
     for (QVariant& v : values)
         if (!v.isValid())
             v = QString();
-    teqa::execProc(save::Proc, save::Delete, values);
+    teqa::execProc(cjsave::Proc, cjsave::Delete, values);
 }
 
 void TCjManXcForm::SaveCourseGrades()
@@ -632,16 +632,16 @@ void TCjManXcForm::BuildSubItemRows()
     for (cdsMbXS.First(); !cdsMbXS.Eof(); cdsMbXS.Next()) {
         cdsXsCJ3.Append();
         for (const char* name : {"XH", "XM", "BNBH"})
-            Set(cdsXsCJ3, name, FieldText(cdsMbXS, name));
-        Set(cdsXsCJ3, "CJLXSM", ordinary);
+            PutText(cdsXsCJ3, name, FieldText(cdsMbXS, name));
+        PutText(cdsXsCJ3, "CJLXSM", ordinary);
         for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next()) {
             const QString fxm = FieldText(cdsFX, "FXM");
             if (!ServerGrades.Locate(QStringLiteral("XH;FXM"), QVariantList{FieldText(cdsMbXS, "XH"), fxm}))
                 continue;
             // A later sub-item's grade type and remark stand for the row.
             cdsXsCJ3.FieldByName(fxm)->SetAsString(FieldText(ServerGrades, "ZHPJ"));
-            Set(cdsXsCJ3, "CJLXSM", GradeTypeName(FieldText(ServerGrades, "CJLXM")));
-            Set(cdsXsCJ3, "BZ", FieldText(ServerGrades, "BZ"));
+            PutText(cdsXsCJ3, "CJLXSM", GradeTypeName(FieldText(ServerGrades, "CJLXM")));
+            PutText(cdsXsCJ3, "BZ", FieldText(ServerGrades, "BZ"));
         }
         cdsXsCJ3.Post();
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const teqa::SelectorDesc kGradeEntry = {
+const teqa::SelectorDesc kCjGradeEntry = {
     .Title = "学生成绩录入",
     .Links = {{"lblQMXXCZ", "期末成绩录入", "(任课教师登记每学期期末成绩)", 1, "小学初中"},
               {"lblZK", "中考成绩录入", "(班主任登记初中中考成绩)", 1, "小学初中"},
@@ -29,7 +29,7 @@ struct Entry {
     const char* Link;
     const char* ExamTypeCode;
     const char* ExamTypeName;
-    int Stage; // 0 leaves StageCode, 1 clears it, 2 sets "3"
+    int Stage; // 0 leaves StageCode, 1 clears it, 2 sets 
 };
 const Entry kEntries[] = {{"lblQMXXCZ", "10", "期末考试", 1}, {"lblQMGZ", "10", "期末考试", 2}, {"lblBYKS", "23", "毕业考试", 0},
                           {"lblZK", "21", "中考", 0},         {"lblGK", "22", "高考", 0},       {"lblMK", "24", "模块测试", 0}};
@@ -37,7 +37,7 @@ const Entry kEntries[] = {{"lblQMXXCZ", "10", "期末考试", 1}, {"lblQMGZ", "1
 } // namespace
 
 TCjSelectForm::TCjSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(kGradeEntry, AControlForm, AIndex, ASheet)
+    : TLinkSelectForm(kCjGradeEntry, AControlForm, AIndex, ASheet)
 {
 }
 

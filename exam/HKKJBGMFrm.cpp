@@ -24,10 +24,10 @@ namespace {
 namespace kj = protocol::open_hk_kjbg;
 
 const std::vector<teqa::ColumnDesc> kEmptyColumns{{"KH", "空号学生"}};
-const std::vector<teqa::ColumnDesc> kOutColumns{{"XM", "姓名", 70},     {"KH", "学籍辅号"},       {"HKZCYYLook", "转出原因"},
+const std::vector<teqa::ColumnDesc> kMovedOutColumns{{"XM", "姓名", 70},     {"KH", "学籍辅号"},       {"HKZCYYLook", "转出原因"},
                                                 {"HKZCLXLook", "转出类型"}, {"ydrq", "学籍变更日期"}, {"XN", "学年"},
                                                 {"XQ", "学期"}};
-const std::vector<teqa::ColumnDesc> kInColumns{{"XM", "姓名", 70},       {"KH", "学籍辅号"},         {"YXXMC", "原学校名称"},
+const std::vector<teqa::ColumnDesc> kMovedInColumns{{"XM", "姓名", 70},       {"KH", "学籍辅号"},         {"YXXMC", "原学校名称"},
                                                {"YKH", "原学籍辅号"},     {"HKZRLXLook", "转入类别"}, {"HKZRYYLook", "转入原因"},
                                                {"ydrq", "学籍变更日期"}, {"XN", "学年"},             {"XQ", "学期"}};
 
@@ -66,8 +66,8 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->hide();
     dbgResult->hide();
     dbgKhxx = teqa::newListGrid("dbgKhxx", kEmptyColumns, &dsHKKhxx);
-    dbgZcxx = teqa::newListGrid("dbgZcxx", kOutColumns, &dsHKZcxx);
-    dbgZrxx = teqa::newListGrid("dbgZrxx", kInColumns, &dsHKZrxx);
+    dbgZcxx = teqa::newListGrid("dbgZcxx", kMovedOutColumns, &dsHKZcxx);
+    dbgZrxx = teqa::newListGrid("dbgZrxx", kMovedInColumns, &dsHKZrxx);
     auto* column = static_cast<QVBoxLayout*>(tabMain->layout());
     const std::tuple<const teqa::PageDesc*, TDataSource*, QWidget**, const char*> panels[] = {
         {&kEmptyPanel, &dsHKKhxx, &pnlKhxx, "pnlKhxx"}, {&kOutPanel, &dsHKZcxx, &pnlZcxx, "pnlZcxx"}, {&kInPanel, &dsHKZrxx, &pnlZrxx, "pnlZrxx"}};

@@ -31,7 +31,7 @@ const teqa::PageDesc kCandidates = {
                {"xksm", "", ftString, 20, teqa::ffHidden}},
 };
 
-const teqa::PageDesc kRooms = {
+const teqa::PageDesc kReportRooms = {
     .DataSet = "cdsBMXX",
     .TableName = "HK_SC_ZKXX_D",
     .Fields = {{"SCBH", "县考场编号", ftString, 10},
@@ -46,7 +46,7 @@ const teqa::PageDesc kRooms = {
 };
 
 // A number's serial as the windows name it: characters 2-5 of the window's text.
-QString Bound(int AText) { return QString::number(AText).mid(1); }
+QString BoundText(int AText) { return QString::number(AText).mid(1); }
 
 QString Yes(const QString& AText)
 {
@@ -109,10 +109,10 @@ void THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
     // Windows 0000-0200, 0200-0400 ... up to 9800-9999; the servers take lower < serial <= upper.
     int t = 10000, u = 10200;
     for (;;) {
-        if (Bound(t).toInt() >= highest)
+        if (BoundText(t).toInt() >= highest)
             break;
-        local.SetData(OpenLocal(sb::Window, head + QStringList{Bound(t), Bound(u)}));
-        upper.SetData(OpenUpper(up::Candidates, head + QStringList{Bound(t), Bound(u)}));
+        local.SetData(OpenLocal(sb::Window, head + QStringList{BoundText(t), BoundText(u)}));
+        upper.SetData(OpenUpper(up::Candidates, head + QStringList{BoundText(t), BoundText(u)}));
         MergeIntoUpper(local, upper);
         t = u;
         u += 200;
@@ -122,7 +122,7 @@ void THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
             break;
     }
     // Above the last window the county holds nobody.
-    upper.SetData(OpenUpper(up::Candidates, head + QStringList{Bound(t), QStringLiteral("9999")}));
+    upper.SetData(OpenUpper(up::Candidates, head + QStringList{BoundText(t), QStringLiteral("9999")}));
     if (upper.IsEmpty())
         return;
     while (!upper.IsEmpty()) {
@@ -148,7 +148,7 @@ void THKKsxxSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AU
 }
 
 THKScxxSBManForm::THKScxxSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKSBBaseManForm(AControlForm, AIndex, ASheet, &kRooms, kHkSubjectLevels)
+    : THKSBBaseManForm(AControlForm, AIndex, ASheet, &kReportRooms, kHkSubjectLevels)
 {
     actCK->setVisible(false);
     lblInfo->hide();

@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace sc = protocol::open_hk_sc_zkxx;
+namespace zk = protocol::open_hk_sc_zkxx;
 
 const teqa::PageDesc kRooms = {
     .DataSet = "cdsHkSCXX",
@@ -82,7 +82,7 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
-    cdsHkXX.SetData(teqa::openProc(sc::Proc, sc::Schools, {QString(), QString(), QString(), QString(), QString(), QString()}));
+    cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, {QString(), QString(), QString(), QString(), QString(), QString()}));
     UpdateActions();
 }
 
@@ -97,7 +97,7 @@ QVariantList THKScBqManForm::Values() const
 
 void THKScBqManForm::LoadRooms()
 {
-    cdsHkSCXX.SetData(teqa::openProc(sc::Proc, sc::Rooms, Values()));
+    cdsHkSCXX.SetData(teqa::openProc(zk::Proc, zk::Rooms, Values()));
     teqa::applyFieldDesc(*Desc(), cdsHkSCXX);
     SetDataSource(EditSource);
 }
@@ -126,7 +126,7 @@ void THKScBqManForm::DataSetCalcFields(TClientDataSet& DataSet)
 
 void THKScBqManForm::actKCBPExecute()
 {
-    teqa::execProc(sc::Proc, sc::Arrange, Values());
+    teqa::execProc(zk::Proc, zk::Arrange, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场编排成功"), CcUi::mtInformation, QMessageBox::Yes);
     UpdateActions();
@@ -134,7 +134,7 @@ void THKScBqManForm::actKCBPExecute()
 
 void THKScBqManForm::actKCTZExecute()
 {
-    teqa::execProc(sc::Proc, sc::Renumber, Values());
+    teqa::execProc(zk::Proc, zk::Renumber, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场调整完成！"), CcUi::mtInformation, QMessageBox::Yes);
     UpdateActions();

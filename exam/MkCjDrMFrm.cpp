@@ -44,7 +44,7 @@ const teqa::PageDesc kImport = {
     .Columns = {{"KH", "考号", 14 * 8}, {"CJ_KG", "客观成绩", 80}, {"CJ_ZG", "主观成绩", 80}, {"ZF", "总分", 80}},
 };
 
-void SetText(TClientDataSet& ds, const char* field, const QString& text) { ds.FieldByName(QLatin1String(field))->SetAsString(text); }
+void SetCell(TClientDataSet& ds, const char* field, const QString& text) { ds.FieldByName(QLatin1String(field))->SetAsString(text); }
 
 } // namespace
 
@@ -121,24 +121,24 @@ void TMkCjDrManForm::ImportFile(const QString& AFileName)
         if (cdsDF.Locate(QStringLiteral("kh"), kh, {})) {
             // An update keeps the row's first recorder.
             cdsDF.Edit();
-            SetText(cdsDF, "xgr", SysInfo.UserName);
+            SetCell(cdsDF, "xgr", SysInfo.UserName);
             cdsDF.FieldByName(QStringLiteral("xgrq"))->SetValue(QDateTime::currentDateTime());
         } else {
             if (!cdsHkKs.Locate(QStringLiteral("kh"), kh, {}))
                 throw AppError(QStringLiteral("考生基本信息中不存在考号为（%1）的考生").arg(kh));
             cdsDF.Append();
-            SetText(cdsDF, "kh", kh);
-            SetText(cdsDF, "xkm", SubjectCode);
-            SetText(cdsDF, "zxzhlb", SubjectCategory);
-            SetText(cdsDF, "XN", SysInfo.XN);
-            SetText(cdsDF, "XQ", SysInfo.XQ);
-            SetText(cdsDF, "lrr", SysInfo.UserName);
+            SetCell(cdsDF, "kh", kh);
+            SetCell(cdsDF, "xkm", SubjectCode);
+            SetCell(cdsDF, "zxzhlb", SubjectCategory);
+            SetCell(cdsDF, "XN", SysInfo.XN);
+            SetCell(cdsDF, "XQ", SysInfo.XQ);
+            SetCell(cdsDF, "lrr", SysInfo.UserName);
             cdsDF.FieldByName(QStringLiteral("lrrq"))->SetValue(QDateTime::currentDateTime());
         }
-        SetText(cdsDF, "CJ_KG", kg);
-        SetText(cdsDF, "CJ_ZG", zg);
-        SetText(cdsDF, "zf", zf);
-        SetText(cdsDF, "isjd", QStringLiteral("1"));
+        SetCell(cdsDF, "CJ_KG", kg);
+        SetCell(cdsDF, "CJ_ZG", zg);
+        SetCell(cdsDF, "zf", zf);
+        SetCell(cdsDF, "isjd", QStringLiteral("1"));
         cdsDF.Post();
         if (ProgressForm->ProgressStep(r - 1, QStringLiteral("已导入(%1/%2)条记录...").arg(r - 1).arg(last - 1)))
             throw SilentAbort();

@@ -51,7 +51,7 @@ const teqa::PageDesc kEntry = {
 
 constexpr const char* kEnterKey = "KZEnter";
 
-TColumnEh* ColumnOf(TDBGridEh* grid, const char* field)
+TColumnEh* GridColumnOf(TDBGridEh* grid, const char* field)
 {
     for (int i = 0; i < grid->ColumnCount(); ++i)
         if (grid->Column(i)->FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
@@ -277,14 +277,14 @@ void TMkDfBaseManForm::ScoreModeChanged()
 {
     const bool total = TotalOnly();
     for (const char* part : {"CJ_KG", "CJ_ZG"})
-        if (TColumnEh* c = ColumnOf(dbgResult, part))
+        if (TColumnEh* c = GridColumnOf(dbgResult, part))
             c->Visible = !total;
-    if (TColumnEh* zf = ColumnOf(dbgResult, "ZF")) {
+    if (TColumnEh* zf = GridColumnOf(dbgResult, "ZF")) {
         zf->ReadOnly = !total;
         zf->Color = total ? QColor(Qt::white) : BtnFaceColor();
     }
     for (const char* name : {"KH", "XM"})
-        if (TColumnEh* c = ColumnOf(dbgResult, name)) {
+        if (TColumnEh* c = GridColumnOf(dbgResult, name)) {
             c->ReadOnly = true;
             c->Color = BtnFaceColor();
         }

@@ -30,7 +30,7 @@ using teqa::ffLookup;
 using teqa::ffReadOnly;
 namespace byxx = protocol::open_xs_byxx;
 
-const QString kCaption = QStringLiteral("-高中毕(结)业登记");
+const QString kGzCaption = QStringLiteral("-高中毕(结)业登记");
 
 // The detail lists of a student's counts: their captions, and the codes shown by their texts.
 const teqa::PageDesc kCreditRows{"cdsXFInfo", "",
@@ -174,7 +174,7 @@ QString TBYGZManForm::NodePanelCaption() const
 {
     // The panel shows the function's caption with the page's after it, once.
     const QString shown = FunctionCaption();
-    return shown.endsWith(kCaption) ? shown : shown + kCaption;
+    return shown.endsWith(kGzCaption) ? shown : shown + kGzCaption;
 }
 
 void TBYGZManForm::LoadClassStudents()

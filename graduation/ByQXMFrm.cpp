@@ -27,7 +27,7 @@ using teqa::ffLookup;
 using teqa::ffReadOnly;
 namespace qx = protocol::open_xs_byqx;
 
-const QString kCaption = QStringLiteral("毕业去向登记");
+const QString kQxCaption = QStringLiteral("毕业去向登记");
 
 const teqa::PageDesc kDestinations = {
     .DataSet = "cdsXsBYQX",
@@ -94,7 +94,7 @@ void TByQXManForm::UpdatePanelState() {}
 
 QString TByQXManForm::NodePanelCaption() const
 {
-    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(kCaption, GetLevel2Name()) : kCaption;
+    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(kQxCaption, GetLevel2Name()) : kQxCaption;
 }
 
 QByteArray TByQXManForm::OpenByqx(int AOp, const QStringList& ARow) const

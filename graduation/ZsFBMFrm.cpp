@@ -20,7 +20,7 @@
 
 namespace {
 namespace fb = protocol::open_xs_byxx_zs_fb;
-const QString kCaption = QStringLiteral("新生分班");
+const QString kFbCaption = QStringLiteral("新生分班");
 
 QString Position(const TClientDataSet& ADataSet)
 {
@@ -32,7 +32,7 @@ QString Position(const TClientDataSet& ADataSet)
 
 TZsFBManForm::TZsFBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(kFbCaption);
     ZsLists::PrepareRows(cdsWFB, "cdsWFB");
     ZsLists::PrepareRows(cdsYFB, "cdsYFB");
     cdsBJ.SetName(QStringLiteral("cdsBJ"));
@@ -181,8 +181,8 @@ void TZsFBManForm::PageActivated(const void* AParam, int APrevPage)
     IndexLevels.NaviLevel4 = 0;
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 2);
-    setWindowTitle(kCaption);
-    SetPanelCaption(kCaption);
+    setWindowTitle(kFbCaption);
+    SetPanelCaption(kFbCaption);
     UpdateActions();
 }
 
@@ -212,12 +212,12 @@ void TZsFBManForm::NodeChanged(const TNaviNode*, int AParam)
             UpdateActions();
             return;
         }
-        SetPanelCaption(QStringLiteral("%1(%2)").arg(kCaption, GetLevel1Name()));
+        SetPanelCaption(QStringLiteral("%1(%2)").arg(kFbCaption, GetLevel1Name()));
     } else {
         ZsLists::CloseRows(cdsWFB);
         ZsLists::CloseRows(cdsYFB);
         cobBJ->clear();
-        SetPanelCaption(kCaption);
+        SetPanelCaption(kFbCaption);
         lblYFBCount->setText(QStringLiteral("0"));
     }
     SetLoadedNode(&CurNode);

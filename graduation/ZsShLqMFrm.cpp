@@ -26,7 +26,7 @@
 namespace {
 
 namespace sh = protocol::open_xs_byxx_zs_sh;
-const QString kYes = QStringLiteral("是");
+const QString kEnteredYes = QStringLiteral("是");
 
 QWidget* ListSheet(QTabWidget* APages, const char* AName, const char* ACaption, QWidget* AContent)
 {
@@ -288,7 +288,7 @@ void TZsShLqManForm::actDeleteExecute()
         bool same = false;
         QString reason;
         ZsLists::ForTicked(list, [&](int row) {
-            if (FieldText(list, "SFRK") == kYes)
+            if (FieldText(list, "SFRK") == kEnteredYes)
                 return true;
             const QString name = FieldText(list, "XM");
             if (!run.Step(row, QStringLiteral("正在取消审核学生(%1)").arg(name)))
@@ -326,7 +326,7 @@ void TZsShLqManForm::actCancelEntryExecute()
         SetGridsEnabled(false);
         ZsLists::TRun run(list.RecordCount(), true, [this] { Refresh(); });
         ZsLists::ForTicked(list, [&](int row) {
-            if (FieldText(list, "SFRK") != kYes)
+            if (FieldText(list, "SFRK") != kEnteredYes)
                 return true;
             if (!run.Step(row, QStringLiteral("正在取消学生入库(%1)").arg(FieldText(list, "XM"))))
                 return complete = false;

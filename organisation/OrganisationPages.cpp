@@ -5,6 +5,7 @@
 #include "organisation/XxNjMFrm.h"
 #include "organisation/XxXXCMFrm.h"
 #include "organisation/XxXXMFrm.h"
+#include "core/RmtSvrDm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageRegistry.h"
 
@@ -28,4 +29,14 @@ void registerOrganisationPages(PageRegistry& registry)
     registry.registerSelector(QStringLiteral("TXxNJBJSelectForm"), kGradesClasses);
     registry.registerPage<TXxNjManForm, TManBase3Form>();
     registry.registerPage<TXxBjManForm, TManBase3Form>();
+}
+
+QString MissingSchoolInfo(const TSchoolInfoResult& school)
+{
+    const QString text = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
+    if (school.QTDM.isEmpty() && school.SFGZB)
+        return text.arg(QStringLiteral("高中会考学校代码未设置"));
+    if (school.YJNZM.isEmpty() && (school.SFXXB || school.SFCZB || school.SFZCB))
+        return text.arg(QStringLiteral("义务教育年制未设置"));
+    return QString();
 }

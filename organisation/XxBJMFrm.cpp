@@ -1,5 +1,6 @@
 #include "organisation/XxBJMFrm.h"
 
+#include "organisation/OrganisationPages.h"
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
@@ -60,8 +61,6 @@ const teqa::PageDesc kClasses = {
     .Caption = "年级班级设置-班级设置",
     .Info = "提示: 操作前请先在左边索引栏里选择年级。",
 };
-
-const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
 
 void SetText(TClientDataSet& ds, const char* field, const QString& value)
 {
@@ -320,9 +319,8 @@ void TXxBjManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
 void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
-    Check(School.QTDM.isEmpty() && School.SFGZB, kIncomplete.arg(QStringLiteral("高中会考学校代码未设置")), nullptr);
-    Check(School.YJNZM.isEmpty() && (School.SFXXB || School.SFCZB || School.SFZCB),
-          kIncomplete.arg(QStringLiteral("义务教育年制未设置")), nullptr);
+    const QString missing = MissingSchoolInfo(School);
+    Check(!missing.isEmpty(), missing, nullptr);
     if (FieldText(DataSet, "SFFSB") != YesText)
         SetText(DataSet, "FSBLXM", QString());
     else

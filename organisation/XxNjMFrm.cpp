@@ -1,5 +1,6 @@
 #include "organisation/XxNjMFrm.h"
 
+#include "organisation/OrganisationPages.h"
 #include "core/CheckMultiRecord.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -47,8 +48,6 @@ const teqa::PageDesc kGrades = {
     .Info = "提示: 操作前请先在左边索引栏里选择学校。",
 };
 const teqa::DescribedPageEntry kGradesPage("TXxNjManForm", kGrades, {protocol::open_xx_nj::List});
-
-const QString kIncomplete = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
 
 } // namespace
 
@@ -158,9 +157,8 @@ bool TXxNjManForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 void TXxNjManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
-    Check(School.QTDM.isEmpty() && School.SFGZB, kIncomplete.arg(QStringLiteral("高中会考学校代码未设置")), nullptr);
-    Check(School.YJNZM.isEmpty() && (School.SFXXB || School.SFCZB || School.SFZCB),
-          kIncomplete.arg(QStringLiteral("义务教育年制未设置")), nullptr);
+    const QString missing = MissingSchoolInfo(School);
+    Check(!missing.isEmpty(), missing, nullptr);
     Check(DataSet.FieldByName(QStringLiteral("NJM"))->AsString().left(1) != DataSet.FieldByName(QStringLiteral("XDM"))->AsString(),
           QStringLiteral("年级与学段不对应！请重新设置年级"), findChild<QWidget*>(QStringLiteral("cdbeNJ")));
 }

@@ -22,8 +22,8 @@
 
 namespace {
 
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
+const QString kFlagYes = QStringLiteral("是");
+const QString kFlagNo = QStringLiteral("否");
 constexpr int kGradeNode = 714;
 
 } // namespace
@@ -175,8 +175,8 @@ void TTjJJSelectForm::actNextExecute()
     m_data.ReportMode = QStringLiteral("2");
     if (!m_data.Latest)
         m_data.SchoolYear = PreviousSchoolYear(cobXN->currentText());
-    m_data.ShortNames = ckbShortName->isChecked() ? kYes : kNo;
-    m_data.HideZero = ckbHideZero->isChecked() ? kYes : kNo;
+    m_data.ShortNames = ckbShortName->isChecked() ? kFlagYes : kFlagNo;
+    m_data.HideZero = ckbHideZero->isChecked() ? kFlagYes : kFlagNo;
     if (cobNJ->isVisibleTo(this))
         m_data.GradeCode = cobNJ->currentData().toString();
     TargetPage = 1;

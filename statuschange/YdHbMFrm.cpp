@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("学生换班");
+const QString kHbTitle = QStringLiteral("学生换班");
 
 // A student list: the tick column (the only one the user edits) and the student's numbers.
 TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget* parent)
@@ -72,7 +72,7 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
       cdsXsDst(std::make_unique<TClientDataSet>()), cdsBJ(std::make_unique<TClientDataSet>()), cdsXsHB(std::make_unique<TClientDataSet>()),
       dsXsSrc(std::make_unique<TDataSource>(cdsXsSrc.get())), dsXsDst(std::make_unique<TDataSource>(cdsXsDst.get()))
 {
-    setWindowTitle(kTitle);
+    setWindowTitle(kHbTitle);
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
     PrepareList(*cdsXsSrc, "cdsXsSrc");
@@ -159,7 +159,7 @@ void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
     IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(kTitle);
+    SetPanelCaption(kHbTitle);
 }
 
 QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
@@ -195,7 +195,7 @@ void TYdHBManForm::LoadNode()
 
 QString TYdHBManForm::NodePanelCaption() const
 {
-    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(kTitle, GetLevel1Name()) : kTitle;
+    return CurNode.Level == 2 ? QStringLiteral("%1(%2)").arg(kHbTitle, GetLevel1Name()) : kHbTitle;
 }
 
 void TYdHBManForm::LoadClassList()
@@ -296,7 +296,7 @@ void TYdHBManForm::actImportExecute()
     QString gradeName;
     if (MBDataModule)
         MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), gradeName, QStringLiteral("NJSM"), CurNode.GradeCode);
-    if (!ShowImportHBForm(ImeName, kTitle, QString(), QStringLiteral("xsimport3.xls"), cdsXsHB.get(), GetLevel1Code(), GetLevel1Name(),
+    if (!ShowImportHBForm(ImeName, kHbTitle, QString(), QStringLiteral("xsimport3.xls"), cdsXsHB.get(), GetLevel1Code(), GetLevel1Name(),
                           CurNode.GradeCode, gradeName, NodeId))
         return;
     // Reloaded as for a newly chosen node, keeping the chosen class on the right.

@@ -101,7 +101,7 @@ int ColumnWidth(const char* field)
 
 bool Ticks(int list) { return list <= TYdSpManForm::lsD2 || list == TYdSpManForm::lsS; }
 
-bool IsBureau() { return SysInfo.IsBureauUser; }
+bool ByBureau() { return SysInfo.IsBureauUser; }
 
 // The hourglass while a list loads.
 struct TWaitCursor {
@@ -130,7 +130,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     const auto rows = [this] { return CurrentData() && !CurrentData()->IsEmpty(); };
     // A decision on the shown list is the user's when his level decides on it.
     const auto decides = [this, rows] {
-        const bool may = (IsBureau() && m_page == 0) || (IsBureau() && m_page == 1 && RightJyjSpZxx == QStringLiteral("是"))
+        const bool may = (ByBureau() && m_page == 0) || (ByBureau() && m_page == 1 && RightJyjSpZxx == QStringLiteral("是"))
                          || (SysInfo.IsCentralSchool && m_page == 1);
         return rows() && may;
     };
@@ -288,7 +288,7 @@ void TYdSpManForm::AfterOpen()
     if (SysInfo.IsCentralSchool)
         for (int stage = lsXX; stage <= lsZG; ++stage)
             hideSelect(stage);
-    if (IsBureau() && RightJyjSpZxx != QStringLiteral("是"))
+    if (ByBureau() && RightJyjSpZxx != QStringLiteral("是"))
         hideSelect(lsD2);
     SetPanelCaption(NodeCaption);
     UsesIndex = false;

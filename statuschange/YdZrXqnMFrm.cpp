@@ -24,7 +24,7 @@
 
 namespace {
 
-void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
+void PutText(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
 
 } // namespace
 
@@ -98,8 +98,8 @@ void TYdZrXqnManForm::actSelBjExecute()
         return;
     if (row.State() != dsEdit && row.State() != dsInsert)
         row.Edit();
-    Set(row, "XBJBH", key);
-    Set(row, "XBJ", GetLevel1Name() + text);
+    PutText(row, "XBJBH", key);
+    PutText(row, "XBJ", GetLevel1Name() + text);
 }
 
 void TYdZrXqnManForm::InsertTransfer(TClientDataSet& DataSet)
@@ -173,11 +173,11 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
         if (!Province && !ask())
             return;
         ds.Edit();
-        Set(ds, "XBJBH", code);
-        Set(ds, "XBJ", GetLevel1Name() + name);
-        Set(ds, "XXXDM", GetLevel1Code());
-        Set(ds, "BZ", remark);
-        Set(ds, "YDRQ", date);
+        PutText(ds, "XBJBH", code);
+        PutText(ds, "XBJ", GetLevel1Name() + name);
+        PutText(ds, "XXXDM", GetLevel1Code());
+        PutText(ds, "BZ", remark);
+        PutText(ds, "YDRQ", date);
     }
     DecideTransfer(ds, true);
 }

@@ -28,7 +28,7 @@ namespace {
 
 namespace sz = protocol::open_xs_sz;
 
-const QString kCaption = QStringLiteral("学生素质评价登记");
+const QString kSzCaption = QStringLiteral("学生素质评价登记");
 const std::array<int, 5> kStudentLevels{138, 241, 362, 401, 0};
 const std::array<int, 5> kItemLevels{138, 241, 362, 432, 514};
 
@@ -115,7 +115,7 @@ void TXsSZManForm::AfterOpen()
     cdsXsSZ.Close();
     cdsXsSZ2.Close();
     TableName = QStringLiteral("XS_SZ");
-    SetPanelCaption(kCaption);
+    SetPanelCaption(kSzCaption);
     SetEditMode(emStudent);
 }
 
@@ -137,7 +137,7 @@ void TXsSZManForm::SetEditMode(TEditMode AMode)
     dbgResult2->setVisible(AMode == emItem);
     SetCurNode(nullptr);
     SetLoadedNode(nullptr);
-    SetPanelCaption(kCaption);
+    SetPanelCaption(kSzCaption);
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
     UpdateActions();
@@ -160,10 +160,10 @@ void TXsSZManForm::ApplyNode()
             LoadByStudent();
         else
             LoadByItem();
-        SetPanelCaption(kCaption + QStringLiteral("-") + (EditMode == emStudent ? CurNode.Level3Name : CurNode.Level4Name));
+        SetPanelCaption(kSzCaption + QStringLiteral("-") + (EditMode == emStudent ? CurNode.Level3Name : CurNode.Level4Name));
     } else {
         ds.Close();
-        SetPanelCaption(kCaption);
+        SetPanelCaption(kSzCaption);
     }
     UpdatePanelState();
     SetLoadedNode(&CurNode);

@@ -46,7 +46,7 @@ using teqa::EditKind;
 using teqa::ffCalculated;
 using teqa::ffHidden;
 
-const char* const kCaption = "体格检查";
+const char* const kTjCaption = "体格检查";
 
 // Per term: height, weight and the six vision values; term "上" locks the second term's.
 const char* const kTermEdits[] = {"cdbeShengGao", "cdbeTiZhong", "cdbeLuoYanLeft", "cdbeJiaoZhengLeft", "cdbeJiaoZhengDSLeft",
@@ -169,7 +169,7 @@ const teqa::PageDesc kExamination = {
     .Open = {&tj::Proc,
              {Arg::School, Arg::Class, Arg::SchoolYear, Arg::Term, Arg::Student, Arg::Grade, Arg::Empty, Arg::Empty, Arg::Empty,
               Arg::Empty}},
-    .Caption = kCaption,
+    .Caption = kTjCaption,
 };
 const teqa::DescribedPageEntry kExaminationPage("TXsTJManForm", kExamination, {tj::Record, tj::Class});
 

@@ -23,7 +23,7 @@ namespace {
 
 namespace tj = protocol::open_xs_tzjk;
 
-QString YesNo(bool yes) { return yes ? QStringLiteral("是") : QStringLiteral("否"); }
+QString YesOrNo(bool yes) { return yes ? QStringLiteral("是") : QStringLiteral("否"); }
 
 
 } // namespace
@@ -113,8 +113,8 @@ void TXsTjSgtzForm::actAllExecute()
         return;
     TClientDataSet students;
     students.SetData(OpenTzjk(tj::Students, QString()));
-    const QStringList flags{YesNo(ckbAutoFY->isChecked()), YesNo(ckbSG2->isChecked()), YesNo(ckbTZ2->isChecked()),
-                            YesNo(ckbFHL2->isChecked())};
+    const QStringList flags{YesOrNo(ckbAutoFY->isChecked()), YesOrNo(ckbSG2->isChecked()), YesOrNo(ckbTZ2->isChecked()),
+                            YesOrNo(ckbFHL2->isChecked())};
     ForEachStudent(students, QStringLiteral("正在复制%1同学的体育健康数据,请稍候..."),
                    [this, &flags](const QString& xh) { OpenTzjk(tj::CopyFitness, xh, flags); });
 }

@@ -53,8 +53,6 @@ public:
     void Change(Qt::CursorShape shape) { QApplication::changeOverrideCursor(shape); }
 };
 
-void ProcessPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
 } // namespace
 
 TLoginHooks& LoginHooks()
@@ -295,7 +293,7 @@ QString TLoginBaseForm::ConnectFailText() const
 void TLoginBaseForm::ShowStatus(const QString& Text)
 {
     lblInit->setText(Text);
-    ProcessPending();
+    TRemoteServerDataModule::ProcessPendingMessages();
 }
 
 void TLoginBaseForm::EnableButtons(bool Flag)
@@ -338,7 +336,7 @@ void TLoginBaseForm::actOkExecute()
     RemoteMode = true;
     QString address;
     ResolveServerAddress(cobIP->currentText(), QString::fromUtf8(kAddressLabel), address);
-    ProcessPending();
+    TRemoteServerDataModule::ProcessPendingMessages();
     try {
         TestReachability(address);
     } catch (const AppError&) {
@@ -409,7 +407,7 @@ void TLoginBaseForm::SignIn(const QString& Address)
         LoginHooks().CreateCodeTables();
 
     ShowStatus(QStringLiteral("正在创建主应用程序..."));
-    ProcessPending();
+    TRemoteServerDataModule::ProcessPendingMessages();
     if (LoginHooks().CreateMainWindow)
         MainWindow = LoginHooks().CreateMainWindow();
 

@@ -54,7 +54,7 @@ InputLock& Lock()
     return lock;
 }
 
-void ProcessPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void LetPendingEventsThrough() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 // The step runs inside a loop of the caller: repaint now, and let a press of "终止" through.
 void PumpStep(QWidget* window)
@@ -100,7 +100,7 @@ TProgressForm::~TProgressForm() = default;
 
 void TProgressForm::ProgressStart(int Max, bool ShowCancel)
 {
-    ProcessPending();
+    LetPendingEventsThrough();
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(Max == 0 ? 100 : Max);
     ProgressBar->setValue(0);
@@ -177,7 +177,7 @@ TProgress2Form::~TProgress2Form() = default;
 
 void TProgress2Form::ProgressStart(int Max, bool ShowCancel)
 {
-    ProcessPending();
+    LetPendingEventsThrough();
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(Max);
     ProgressBar->setValue(0);

@@ -72,11 +72,6 @@ private:
     const int* m_maxLength;
 };
 
-bool IsRealFocusChange(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
 bool IsMunicipality(const QString& prefix)
 {
     return prefix == QLatin1String("11") || prefix == QLatin1String("12") || prefix == QLatin1String("31")
@@ -600,7 +595,7 @@ void TCcCustomEdit::focusInEvent(QFocusEvent* event)
 void TCcCustomEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!IsRealFocusChange(event) || !m_entered)
+    if (!CcUi::IsRealFocusChange(event) || !m_entered)
         return;
     m_entered = false;
     CcUi::Guard([this] {
@@ -863,7 +858,7 @@ void TCcDBEdit::focusInEvent(QFocusEvent* event)
 
 void TCcDBEdit::focusOutEvent(QFocusEvent* event)
 {
-    const bool leaving = IsRealFocusChange(event) && m_entered;
+    const bool leaving = CcUi::IsRealFocusChange(event) && m_entered;
     TCcCustomEdit::focusOutEvent(event);
     if (!leaving)
         return;

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool IsRealFocusChange(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
 const QString BlankDate = QStringLiteral("    /  /  ");
 
 // A date text "yyyy/MM/dd" (blanks inside the parts are allowed, as the mask leaves them).
@@ -112,7 +107,7 @@ void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
 void TCcCustomMaskEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!IsRealFocusChange(event) || !m_entered)
+    if (!CcUi::IsRealFocusChange(event) || !m_entered)
         return;
     m_entered = false;
     CcUi::Guard([this] { DoExit(); });

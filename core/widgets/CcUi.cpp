@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -133,6 +134,11 @@ bool Guard(const std::function<void()>& work)
         HandleException(std::current_exception());
         return false;
     }
+}
+
+bool IsRealFocusChange(const QFocusEvent* event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
 } // namespace CcUi

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QDialog;
+class QFocusEvent;
 class QWidget;
 
 namespace CcUi {
@@ -46,5 +47,9 @@ void SetExceptionHook(TExceptionHook hook);
 
 // Runs work; any exception goes to the central handler. True when work completed.
 bool Guard(const std::function<void()>& work);
+
+// False when focus went only because the window was deactivated or a popup opened: the user has
+// not left the control, so its exit checks must not run.
+bool IsRealFocusChange(const QFocusEvent* event);
 
 } // namespace CcUi

@@ -20,7 +20,7 @@ const QString kNonceTable = QStringLiteral("SYS_TICKET_NONCE");
 constexpr int kMaxTicketChars = 4096;
 constexpr int kFields = 10;
 
-qint64 Now()
+qint64 NowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
 }
@@ -88,7 +88,7 @@ QString SignTicket(DelegationTicket ticket, const SigningKey& key)
         ticket.Nonce = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
     }
     if (ticket.Expires == 0)
-        ticket.Expires = Now() + kTicketSeconds;
+        ticket.Expires = NowSeconds() + kTicketSeconds;
     const QByteArray payload = Payload(ticket);
     return QString::fromLatin1(payload.toBase64(kB64) + '.' + key.sign(payload).toBase64(kB64));
 }
@@ -113,7 +113,7 @@ void TrustCounty(Store& db, const QString& county, const QString& publicKeyHex)
     Transaction tx(db);
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE SXM = ?").arg(kKeyTable), {county});
     db.Exec(QStringLiteral("INSERT INTO %1 (SXM, PUBLIC_KEY, ADDED) VALUES (?, ?, ?)").arg(kKeyTable),
-            {county, publicKeyHex.toLower(), Now()});
+            {county, publicKeyHex.toLower(), NowSeconds()});
     tx.Commit();
 }
 
@@ -153,7 +153,7 @@ DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QS
         Refuse(QStringLiteral("本服务器不信任县区%1").arg(t.HomeCounty));
     if (!VerifySignature(payload, signature, key))
         Refuse(QStringLiteral("签名不正确"));
-    const qint64 now = Now();
+    const qint64 now = NowSeconds();
     if (t.Expires < now)
         Refuse(QStringLiteral("凭证已过期"));
     if (t.Expires > now + kTicketSeconds + kTicketClockSkew)

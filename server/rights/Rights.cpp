@@ -35,11 +35,6 @@ const QString kKindSchoolAdmin = QStringLiteral("3");
 const QString kKindSchoolUser = QStringLiteral("4");
 const QString kKindCentralSchool = QStringLiteral("5");
 
-QString Text(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 QString Placeholders(int count)
 {
     QStringList marks;

@@ -19,4 +19,10 @@ struct ParsedRight {
 };
 ParsedRight ParseRight(const QString& requiredRight);
 
+// A stored value as text; NULL reads as empty.
+inline QString Text(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
 } // namespace server::rights

@@ -28,11 +28,6 @@ QVariant Today(Store& db)
     return db.ToDb(ColumnType::Date, QDate::currentDate());
 }
 
-QString Text(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 // The group of that name under parentId, created when missing.
 QString EnsureGroup(Store& db, const QString& xxdm, const QString& parentId, const char* name, int order)
 {
