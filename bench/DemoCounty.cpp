@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <map>
+
 namespace bench {
 
 using namespace server;
@@ -21,7 +23,20 @@ DemoCountyFile::DemoCountyFile(const std::function<void(Store&)>& grow)
         grow(*db);
 }
 
-DemoCounty::DemoCounty(const QString& sourceFile)
+namespace {
+
+const QString& GrownFile(Grow grow)
+{
+    static std::map<Grow, std::unique_ptr<DemoCountyFile>> files;
+    std::unique_ptr<DemoCountyFile>& file = files[grow];
+    if (!file)
+        file = std::make_unique<DemoCountyFile>(grow ? std::function<void(Store&)>(grow) : std::function<void(Store&)>());
+    return file->Path();
+}
+
+} // namespace
+
+DemoCounty::DemoCounty(const QString& sourceFile, const char* login)
 {
     const QString file = dir.filePath(QStringLiteral("run.db"));
     QFile::copy(sourceFile, file);
@@ -29,7 +44,11 @@ DemoCounty::DemoCounty(const QString& sourceFile)
     RegisterAllProcedures(registry);
     resolver = std::make_unique<ChangeSetResolver>(*db);
     rights::InstallRights(*db, registry, *resolver);
+    if (login)
+        session = DemoSession(*db, login);
 }
+
+DemoCounty::DemoCounty(Grow grow, const char* login) : DemoCounty(GrownFile(grow), login) {}
 
 SessionContext DemoSession(Store& db, const char* loginName)
 {

@@ -60,20 +60,11 @@ void Grow(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(Grow);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext bureau;
-    SessionContext admin;
+    SessionContext admin; // the school's; the bureau's is the county's session
     QList<int> catalogue;
     QStringList students;
-    County()
-        : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)),
-          admin(bench::DemoSession(*db, demo::kSchool1Admin))
+    County() : DemoCounty(Grow, demo::kBureauAdmin), admin(bench::DemoSession(*db, demo::kSchool1Admin))
     {
         for (const rights::FunctionNode& n : rights::FunctionCatalogue())
             catalogue << n.Id;
@@ -106,7 +97,7 @@ void BM_GrantCatalogue(benchmark::State& state)
                                  QStringLiteral("2")};
                 delta.Rows.append(row);
             }
-            benchmark::DoNotOptimize(county->resolver->Apply(county->bureau, QLatin1String(rights::kRightFuncTable), delta, true));
+            benchmark::DoNotOptimize(county->resolver->Apply(county->session, QLatin1String(rights::kRightFuncTable), delta, true));
         },
         [&](std::unique_ptr<County>& county) {
             if (Count(*county, QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {kGroup}) != county->catalogue.size())
@@ -120,7 +111,7 @@ void BM_PlainSqlGrantCatalogue(benchmark::State& state)
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
             Store& db = *county->db;
-            const SessionContext& s = county->bureau;
+            const SessionContext& s = county->session;
             const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
             const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
             Transaction tx(db);

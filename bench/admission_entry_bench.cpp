@@ -62,16 +62,9 @@ void AddAdmittedClass(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(AddAdmittedClass);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext admin;
     QList<QVariantList> admissions; // XH, XM, ID in the list's order
-    County() : DemoCounty(TemplateFile()), admin(bench::DemoSession(*db, demo::kSchool2Admin))
+    County() : DemoCounty(AddAdmittedClass, demo::kSchool2Admin)
     {
         admissions = db->Rows(QStringLiteral("SELECT b.XH, s.XM, b.ID FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.LQBJBH = ? ORDER BY b.XH"),
                               {kClass});
@@ -92,7 +85,7 @@ void BM_EnterClass40(benchmark::State& state)
     bench::RunOnFresh(
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
-            const SessionContext& s = county->admin;
+            const SessionContext& s = county->session;
             for (const QVariantList& a : county->admissions) {
                 const QVariantList params{12, s.UserKind, s.UserId, s.SXM, a[0], a[1], s.SXM, QLatin1String(demo::kSchool2),
                                           QString::fromUtf8(demo::kSchool2Name), kClass, kClassName, QStringLiteral("21"),
@@ -114,7 +107,7 @@ void BM_PlainSqlEnter40(benchmark::State& state)
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
             Store& db = *county->db;
-            const SessionContext& s = county->admin;
+            const SessionContext& s = county->session;
             const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
             const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
             const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());

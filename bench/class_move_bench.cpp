@@ -44,17 +44,10 @@ void GrowClass(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(GrowClass);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext school;
     QList<QVariantList> pupils; // the class to move, as the fresh copy holds it
     County()
-        : DemoCounty(TemplateFile()), school(bench::DemoSession(*db, demo::kSchool1Admin)),
+        : DemoCounty(GrowClass, demo::kSchool1Admin),
           pupils(db->Rows(QStringLiteral("SELECT XH, XM, XJFH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY XH"),
                           {QLatin1String(demo::kSchool1), kFrom}))
     {
@@ -72,7 +65,7 @@ void MoveClass(benchmark::State& state, const QString& toXxdm, const QString& to
     bench::RunOnFresh(
         state, FreshCounty,
         [&](std::unique_ptr<County>& county) {
-            const SessionContext& s = county->school;
+            const SessionContext& s = county->session;
             for (const QVariantList& p : county->pupils) {
                 const QVariantList params{0, s.UserKind, s.UserId, s.SXM, p[0], QLatin1String(demo::kSchool1), kFrom, QStringLiteral("一年级(2)班"),
                                           toXxdm, toBjbh, QStringLiteral("一年级"), QLatin1String(demo::kSchoolYear),

@@ -55,16 +55,9 @@ void AddClass(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(AddClass);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext admin;
     QStringList students; // in the grid's order
-    County() : DemoCounty(TemplateFile()), admin(bench::DemoSession(*db, demo::kSchool1Admin))
+    County() : DemoCounty(AddClass, demo::kSchool1Admin)
     {
         for (const QVariantList& r : db->Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH"), {kClass}))
             students.append(r[0].toString());
@@ -92,7 +85,7 @@ void BM_RegisterClass400(benchmark::State& state)
                 empty << QString();
                 offsets << QString::number(i);
             }
-            const SessionContext& s = county->admin;
+            const SessionContext& s = county->session;
             const QVariantList params{1, s.UserKind, s.UserId, s.SXM, QLatin1String(demo::kSchool1), county->students, names,
                                       QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), states, dates,
                                       QStringLiteral("2025/07/01"), s.FullName, empty, empty, QStringLiteral("1"), QString(), QString(),
@@ -112,7 +105,7 @@ void BM_PlainSqlRegister400(benchmark::State& state)
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
             Store& db = *county->db;
-            const SessionContext& s = county->admin;
+            const SessionContext& s = county->session;
             const QString year = QLatin1String(demo::kSchoolYear);
             const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
             const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());

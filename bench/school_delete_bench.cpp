@@ -109,11 +109,10 @@ Template& TheTemplate()
 }
 
 struct County : bench::DemoCounty {
-    SessionContext bureau;
     QVariantList deleteSchool; // "open_xx_xx" op 11 on the school, as the bureau's page sends it
     County()
-        : DemoCounty(TheTemplate().county.Path()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)),
-          deleteSchool{11, bureau.UserKind, bureau.UserId, bureau.SXM, kSchool, QString(), QString()}
+        : DemoCounty(TheTemplate().county.Path(), demo::kBureauAdmin),
+          deleteSchool{11, session.UserKind, session.UserId, session.SXM, kSchool, QString(), QString()}
     {
     }
 
@@ -134,7 +133,7 @@ void BM_DeleteSchoolOp11(benchmark::State& state)
     bench::RunOnFresh(
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
-            county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xx_xx"), county->deleteSchool);
+            county->registry.Call(*county->db, county->session, QStringLiteral("open_xx_xx"), county->deleteSchool);
         },
         [&](std::unique_ptr<County>& county) { CheckGone(state, *county); });
     state.counters["students"] = kStudents;

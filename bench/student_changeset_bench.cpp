@@ -36,16 +36,8 @@ using namespace server;
 
 constexpr int kStudents = 1500;
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file;
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    County() : DemoCounty(TemplateFile()) {}
-
-    SessionContext Bureau() { return bench::DemoSession(*db, demo::kBureauAdmin); }
+    County() : DemoCounty(nullptr, demo::kBureauAdmin) {}
 
     // The first students in school by class, as the sheet loads them class by class.
     QList<QPair<QString, QString>> Classes()
@@ -106,7 +98,7 @@ void BM_ApplySheetChangeSet(benchmark::State& state)
         state,
         [&] {
             Round r = NewRound(++round);
-            s = r.county->Bureau();
+            s = r.county->session;
             if (r.keys.size() != kStudents)
                 state.SkipWithError("the demo county has too few students");
             return r;

@@ -62,16 +62,9 @@ void AddPending(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(AddPending);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext bureau;
     QStringList guids; // the pending changes, as the fresh copy holds them
-    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin))
+    County() : DemoCounty(AddPending, demo::kBureauAdmin)
     {
         for (const QVariantList& r : db->Rows(QStringLiteral("SELECT GUID_ID FROM XS_YD_SP_TMP WHERE GUID_ID LIKE 'BENCH-%' ORDER BY GUID_ID")))
             guids.append(r[0].toString());
@@ -86,9 +79,9 @@ void BM_AgreeRun500(benchmark::State& state)
         state, FreshCounty,
         [](std::unique_ptr<County>& county) {
             for (const QString& guid : county->guids) {
-                const QVariantList params{3, county->bureau.UserKind, county->bureau.UserId, county->bureau.SXM, guid, QStringLiteral("01"),
+                const QVariantList params{3, county->session.UserKind, county->session.UserId, county->session.SXM, guid, QStringLiteral("01"),
                                           QStringLiteral("33130000"), QString(), QString(), QString(), QString(), QString(), QString(), QString()};
-                benchmark::DoNotOptimize(county->registry.Call(*county->db, county->bureau, QStringLiteral("open_xs_yd_sp_tmp_upate_local"),
+                benchmark::DoNotOptimize(county->registry.Call(*county->db, county->session, QStringLiteral("open_xs_yd_sp_tmp_upate_local"),
                                                               params, CallKind::Exec));
             }
         },
