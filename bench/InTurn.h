@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 
 namespace bench {
 
@@ -48,6 +49,35 @@ template <class Measured, class Floor>
 void RunInTurn(benchmark::State& state, Measured&& measured, Floor&& floor)
 {
     RunInTurn(state, measured, floor, [] {});
+}
+
+// A measured pass and its floor each on a fresh fixture of its own (copies of a county, made
+// untimed), timed in turn within each iteration as RunInTurn does; the benchmark runs on manual
+// time, the measured pass's. `handOver(measured, floor)`, untimed between the two, takes from the
+// measured pass's fixture what the floor must write alike; `check(measured, floor)` compares the
+// two afterwards.
+template <class Fixture, class Measured, class HandOver, class Floor, class Check>
+void RunInTurnOnFresh(benchmark::State& state, Measured&& measured, HandOver&& handOver, Floor&& floor, Check&& check)
+{
+    double measuredSeconds = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        auto a = std::make_unique<Fixture>();
+        auto b = std::make_unique<Fixture>();
+        const auto t0 = std::chrono::steady_clock::now();
+        measured(*a);
+        const auto t1 = std::chrono::steady_clock::now();
+        handOver(*a, *b);
+        const auto tFloor = std::chrono::steady_clock::now();
+        floor(*b);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double pass = std::chrono::duration<double>(t1 - t0).count();
+        measuredSeconds += pass;
+        floorSeconds += std::chrono::duration<double>(t2 - tFloor).count();
+        state.SetIterationTime(pass);
+        check(*a, *b);
+    }
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = measuredSeconds / floorSeconds;
 }
 
 // Each iteration times `measured` alone on what `make` prepares for it (a fresh copy of a county,

@@ -16,13 +16,11 @@
 
 #include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
-
-#include <chrono>
-#include <memory>
 
 namespace {
 
@@ -59,21 +57,14 @@ void GrowGrade(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(GrowGrade);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext admin;
-    County() : DemoCounty(TemplateFile()), admin(bench::DemoSession(*db, demo::kSchool7Admin)) {}
+    County() : DemoCounty(GrowGrade, demo::kSchool7Admin) {}
 };
 
 void Grade(County& c)
 {
     const QVariantList params{1, QStringLiteral("030"), QStringLiteral("*"), QLatin1String(demo::kSchool7), -1};
-    benchmark::DoNotOptimize(c.registry.Call(*c.db, c.admin, QStringLiteral("open_hk_mkcjhd"), params, CallKind::Open));
+    benchmark::DoNotOptimize(c.registry.Call(*c.db, c.session, QStringLiteral("open_hk_mkcjhd"), params, CallKind::Open));
 }
 
 const QString kProofread = QStringLiteral("SUBSTR(f.KH, 3, 6) = '470124' AND f.XKM = '030' AND f.ZXZHLB = '*' AND f.ISJD = '1'");
@@ -83,7 +74,7 @@ const QString kLetter = QStringLiteral("CASE WHEN f.ZF IN ('-1', '-2') THEN '' W
 void Floor(County& c)
 {
     Store& db = *c.db;
-    const SessionContext& s = c.admin;
+    const SessionContext& s = c.session;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     Transaction tx(db);
     db.Exec(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT 'HK_KS_JBXX', c.KH, 'U', "
@@ -105,30 +96,18 @@ QList<QVariantList> Letters(County& c)
 
 void BM_GradeTotalsOf3000(benchmark::State& state)
 {
-    double measured = 0, floor = 0;
     int graded = 0;
-    for (auto _ : state) {
-        auto a = std::make_unique<County>();
-        auto b = std::make_unique<County>();
-        const auto t0 = std::chrono::steady_clock::now();
-        Grade(*a);
-        const auto t1 = std::chrono::steady_clock::now();
-        Floor(*b);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double pass = std::chrono::duration<double>(t1 - t0).count();
-        measured += pass;
-        floor += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(pass);
-        const QList<QVariantList> letters = Letters(*a);
-        graded = 0;
-        for (const QVariantList& r : letters)
-            graded += !r[1].toString().isEmpty();
-        if (letters != Letters(*b) || graded < kCandidates * 9 / 10)
-            state.SkipWithError("the procedure graded otherwise than the plain SQL");
-    }
+    bench::RunInTurnOnFresh<County>(
+        state, Grade, [](County&, County&) {}, Floor,
+        [&](County& a, County& b) {
+            const QList<QVariantList> letters = Letters(a);
+            graded = 0;
+            for (const QVariantList& r : letters)
+                graded += !r[1].toString().isEmpty();
+            if (letters != Letters(b) || graded < kCandidates * 9 / 10)
+                state.SkipWithError("the procedure graded otherwise than the plain SQL");
+        });
     state.counters["graded"] = graded;
-    state.counters["floor_ms"] = floor * 1000 / double(state.iterations());
-    state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_GradeTotalsOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

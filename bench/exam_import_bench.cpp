@@ -17,14 +17,12 @@
 
 #include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QDateTime>
-
-#include <chrono>
-#include <memory>
 
 namespace {
 
@@ -79,20 +77,13 @@ void GrowGrade(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(GrowGrade);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext school;
-    County() : DemoCounty(TemplateFile()), school(bench::DemoSession(*db, demo::kSchool3Admin)) {}
+    County() : DemoCounty(GrowGrade, demo::kSchool3Admin) {}
 };
 
 void Import(County& c)
 {
-    const SessionContext& s = c.school;
+    const SessionContext& s = c.session;
     for (int op : {2, 1}) {
         const QVariantList params{op,          s.UserKind,   s.UserId,   s.SXM,       kSchool,   kCode,
                                   kEntry,      QStringLiteral("31"), QString(), s.FullName, QDate::currentDate().toString(QStringLiteral("yyyy/M/d"))};
@@ -103,7 +94,7 @@ void Import(County& c)
 void Floor(County& c)
 {
     Store& db = *c.db;
-    const SessionContext& s = c.school;
+    const SessionContext& s = c.session;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
     const QVariantList who{s.UserId, s.LoginName, now, s.PeerAddress};
@@ -152,28 +143,15 @@ int Marked(County& c)
 
 void BM_ImportGradeOf3000(benchmark::State& state)
 {
-    double measured = 0, floor = 0;
-    int candidates = 0, floorCandidates = 0;
-    for (auto _ : state) {
-        auto a = std::make_unique<County>();
-        auto b = std::make_unique<County>();
-        const auto t0 = std::chrono::steady_clock::now();
-        Import(*a);
-        const auto t1 = std::chrono::steady_clock::now();
-        Floor(*b);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double pass = std::chrono::duration<double>(t1 - t0).count();
-        measured += pass;
-        floor += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(pass);
-        candidates = Candidates(*a);
-        floorCandidates = Candidates(*b);
-        if (candidates != floorCandidates || Marked(*a) != Marked(*b))
-            state.SkipWithError("the floor wrote other rows than the procedure");
-    }
+    int candidates = 0;
+    bench::RunInTurnOnFresh<County>(
+        state, Import, [](County&, County&) {}, Floor,
+        [&](County& a, County& b) {
+            candidates = Candidates(a);
+            if (candidates != Candidates(b) || Marked(a) != Marked(b))
+                state.SkipWithError("the floor wrote other rows than the procedure");
+        });
     state.counters["candidates"] = candidates;
-    state.counters["floor_ms"] = floor * 1000 / double(state.iterations());
-    state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_ImportGradeOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -18,14 +18,12 @@
 
 #include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QDateTime>
-
-#include <chrono>
-#include <memory>
 
 namespace {
 
@@ -50,20 +48,13 @@ void GrowRegistrations(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(GrowRegistrations);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext bureau;
-    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)) {}
+    County() : DemoCounty(GrowRegistrations, demo::kBureauAdmin) {}
 };
 
 void Seat(County& c)
 {
-    const SessionContext& s = c.bureau;
+    const SessionContext& s = c.session;
     const QVariantList params{16, s.UserKind, s.UserId, s.SXM, QStringLiteral("050"), QString(), QString(), QString()};
     benchmark::DoNotOptimize(c.registry.Call(*c.db, s, QStringLiteral("open_hk_bksc"), params, CallKind::Open));
 }
@@ -78,7 +69,7 @@ QList<QVariantList> Seats(County& c)
 void Floor(County& c, const QList<QVariantList>& seats)
 {
     Store& db = *c.db;
-    const SessionContext& s = c.bureau;
+    const SessionContext& s = c.session;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     Transaction tx(db);
     db.Exec(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT 'HK_KS_BKXX', KH, 'U', 'SCBH', "
@@ -102,29 +93,16 @@ void Floor(County& c, const QList<QVariantList>& seats)
 
 void BM_SeatMakeupSubjectOf3000(benchmark::State& state)
 {
-    double measured = 0, floor = 0;
     int seated = 0;
-    for (auto _ : state) {
-        auto a = std::make_unique<County>();
-        auto b = std::make_unique<County>();
-        const auto t0 = std::chrono::steady_clock::now();
-        Seat(*a);
-        const auto t1 = std::chrono::steady_clock::now();
-        const QList<QVariantList> written = Seats(*a);
-        const auto t2 = std::chrono::steady_clock::now();
-        Floor(*b, written);
-        const auto t3 = std::chrono::steady_clock::now();
-        const double pass = std::chrono::duration<double>(t1 - t0).count();
-        measured += pass;
-        floor += std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(pass);
-        seated = a->db->Scalar(QStringLiteral("SELECT COUNT(DISTINCT SCBH || ZWH) FROM HK_KS_BKXX WHERE %1").arg(kSubject)).toInt();
-        if (seated != kCandidates || Seats(*b) != written)
-            state.SkipWithError("the procedure seated other candidates, or the floor wrote other seats");
-    }
+    QList<QVariantList> written;
+    bench::RunInTurnOnFresh<County>(
+        state, Seat, [&](County& a, County&) { written = Seats(a); }, [&](County& b) { Floor(b, written); },
+        [&](County& a, County& b) {
+            seated = a.db->Scalar(QStringLiteral("SELECT COUNT(DISTINCT SCBH || ZWH) FROM HK_KS_BKXX WHERE %1").arg(kSubject)).toInt();
+            if (seated != kCandidates || Seats(b) != written)
+                state.SkipWithError("the procedure seated other candidates, or the floor wrote other seats");
+        });
     state.counters["seated"] = seated;
-    state.counters["floor_ms"] = floor * 1000 / double(state.iterations());
-    state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_SeatMakeupSubjectOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

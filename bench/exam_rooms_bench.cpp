@@ -16,14 +16,12 @@
 
 #include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
+#include "bench/InTurn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QDateTime>
-
-#include <chrono>
-#include <memory>
 
 namespace {
 
@@ -52,20 +50,13 @@ void GrowGrade(Store& db)
     tx.Commit();
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(GrowGrade);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext bureau;
-    County() : DemoCounty(TemplateFile()), bureau(bench::DemoSession(*db, demo::kBureauAdmin)) {}
+    County() : DemoCounty(GrowGrade, demo::kBureauAdmin) {}
 };
 
 void Arrange(County& c)
 {
-    const SessionContext& s = c.bureau;
+    const SessionContext& s = c.session;
     const QVariantList params{12, s.UserKind, s.UserId, s.SXM, QStringLiteral("33020"), QStringLiteral("33"), QStringLiteral("020"),
                               QStringLiteral("*"), QStringLiteral("22"), QString()};
     benchmark::DoNotOptimize(c.registry.Call(*c.db, s, QStringLiteral("open_hk_sc_zkxx"), params, CallKind::Exec));
@@ -81,7 +72,7 @@ QList<QVariantList> Rooms(County& c)
 void Floor(County& c, const QList<QVariantList>& rooms)
 {
     Store& db = *c.db;
-    const SessionContext& s = c.bureau;
+    const SessionContext& s = c.session;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     Transaction tx(db);
     db.Exec(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT 'HK_SC_ZKXX', GUID_ID, 'D', "
@@ -113,31 +104,18 @@ int Seated(County& c)
 
 void BM_ArrangeSubjectOf3000(benchmark::State& state)
 {
-    double measured = 0, floor = 0;
     int seated = 0, rooms = 0;
-    for (auto _ : state) {
-        auto a = std::make_unique<County>();
-        auto b = std::make_unique<County>();
-        const auto t0 = std::chrono::steady_clock::now();
-        Arrange(*a);
-        const auto t1 = std::chrono::steady_clock::now();
-        const QList<QVariantList> written = Rooms(*a);
-        const auto t2 = std::chrono::steady_clock::now();
-        Floor(*b, written);
-        const auto t3 = std::chrono::steady_clock::now();
-        const double pass = std::chrono::duration<double>(t1 - t0).count();
-        measured += pass;
-        floor += std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(pass);
-        seated = Seated(*a);
-        rooms = int(written.size());
-        if (seated != kCandidates || Rooms(*b) != written)
-            state.SkipWithError("the procedure seated other candidates, or the floor wrote other rooms");
-    }
+    QList<QVariantList> written;
+    bench::RunInTurnOnFresh<County>(
+        state, Arrange, [&](County& a, County&) { written = Rooms(a); }, [&](County& b) { Floor(b, written); },
+        [&](County& a, County& b) {
+            seated = Seated(a);
+            rooms = int(written.size());
+            if (seated != kCandidates || Rooms(b) != written)
+                state.SkipWithError("the procedure seated other candidates, or the floor wrote other rooms");
+        });
     state.counters["seated"] = seated;
     state.counters["rooms"] = rooms;
-    state.counters["floor_ms"] = floor * 1000 / double(state.iterations());
-    state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_ArrangeSubjectOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
