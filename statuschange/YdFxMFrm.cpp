@@ -130,13 +130,7 @@ void TYdFxManForm::PageActivated(const void* AParam, int APrevPage)
     if (AParam)
         YdData = *static_cast<const TXSYDData*>(AParam);
     CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
+    yd::RestartIndex(*this, {101, 201, 0, 0, 0});
     pgcMain->setCurrentIndex(0);
     pgcMainChange();
     SetPanelCaption(kTitle);

@@ -150,15 +150,8 @@ void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
     if (AParam)
         YdData = *static_cast<const TXSYDData*>(AParam);
     CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
     SetDataSource(dsXsSrc.get());
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = 301;
-    IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
+    yd::RestartIndex(*this, {101, 201, 301, 0, 0});
     SetPanelCaption(kHbTitle);
 }
 

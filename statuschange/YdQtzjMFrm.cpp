@@ -199,13 +199,7 @@ void TYdQTZJManForm::PageActivated(const void* AParam, int APrevPage)
             YdData.KindName = kindName;
     }
     CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
+    yd::RestartIndex(*this, {101, 201, 0, 0, 0});
     pgcMain->setCurrentIndex(0);
     pgcMainChange();
     UpdatePanelState();

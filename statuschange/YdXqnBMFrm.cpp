@@ -330,11 +330,7 @@ void TYdXqnBaseManForm::PageActivated(const void* AParam, int APrevPage)
     if (AParam)
         YdData = *static_cast<const TXSYDData*>(AParam);
     CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    SetIndexLevels();
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
+    yd::RestartIndex(*this, IndexKinds());
     pgcMain->setCurrentIndex(pgMain);
     pgcMainChange();
     SetPanelCaption(Caption());
@@ -445,13 +441,9 @@ void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 
 void TYdXqnBaseManForm::DataSetBeforePost(TClientDataSet&) { CheckRequired(pnlData); }
 
-void TYdXqnBaseManForm::SetIndexLevels()
+std::array<int, 5> TYdXqnBaseManForm::IndexKinds() const
 {
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = Sending ? 301 : 0;
-    IndexLevels.NaviLevel4 = Sending ? 401 : 0;
-    IndexLevels.NaviLevel5 = 0;
+    return {101, 201, Sending ? 301 : 0, Sending ? 401 : 0, 0};
 }
 
 void TYdXqnBaseManForm::AddPrintItems(int AApproval, const char* AApprovalHint, int ACertificate, const char* ACertificateHint)

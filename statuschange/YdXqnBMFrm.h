@@ -145,7 +145,7 @@ protected:
     void CloseLists(int AExcept = -1);
     // The index levels the form shows: the sending side down to the students, the receiving side
     // the schools.
-    void SetIndexLevels();
+    std::array<int, 5> IndexKinds() const;
     // Whether the shown node loads data (sending: school and below; receiving: a school).
     bool ShowsData() const { return Sending ? CurNode.Level >= 1 : CurNode.Level == 1; }
     QString NodePanelCaption() const override;
