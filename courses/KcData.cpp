@@ -1,7 +1,14 @@
 #include "courses/KcData.h"
 
+#include "core/DataUtils.h"
 #include "core/SystemFlags.h"
+#include "core/forms/ProgressFrm.h"
+#include "core/forms/UiSeams.h"
 #include "protocol/Courses.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QMessageBox>
 
 void TUnifiedSetup::Load(const QString& njm, const QString& bjlxm)
 {
@@ -13,4 +20,22 @@ bool TUnifiedSetup::Holds(const QString& njm, const QString& bjlxm) const
 {
     const protocol::SystemFlag* flag = protocol::UnifiedSetupFlag(njm, bjlxm);
     return flag && m_values.value(protocol::KeyOf(*flag));
+}
+
+void CopyToTickedClasses(TClientDataSet& classes, const QString& question, const std::function<QString(const QString&)>& step,
+                         const std::function<void()>& copy)
+{
+    if (UiSeams::MessageDlg(question, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    struct Hide {
+        ~Hide() { ProgressForm->ProgressHide(); }
+    } hide;
+    ProgressForm->ProgressStart(classes.RecordCount(), false);
+    for (classes.First(); !classes.Eof(); classes.Next()) {
+        ProgressForm->ProgressStep(classes.RecNo(), step(FieldText(classes, "BJMC")));
+        if (classes.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+            copy();
+    }
+    ProgressForm->ProgressHide();
+    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }

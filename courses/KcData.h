@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
+class TClientDataSet;
+
 struct TXxKCData {
     QString Caption; // the manage page's panel caption
     QString Mode;    // "3": the vocational classes of the senior course setting
@@ -19,3 +23,9 @@ public:
 private:
     QHash<QString, bool> m_values; // by setting key
 };
+
+// Copies the page's record to each class ticked in `classes` (its "SELECT" column) once `question`
+// is answered yes: `copy` runs with the class's row current, under the progress window showing
+// `step` of the class's name; the window hides however the loop ends.
+void CopyToTickedClasses(TClientDataSet& classes, const QString& question, const std::function<QString(const QString&)>& step,
+                         const std::function<void()>& copy);

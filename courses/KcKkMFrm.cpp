@@ -5,10 +5,10 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
+#include "courses/KcData.h"
 #include "courses/KcKkSFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Modules.h"
@@ -199,22 +199,10 @@ void TKcKkManForm::actCopyExecute()
     const QString caption = QStringLiteral("复制课程到%1%2其他班级").arg(FieldText(cdsClass, "NJSM"), FieldText(cdsClass, "BJLXSM"));
     if (ShowSelectMore(&cdsClass, 1, caption, QStringLiteral("请选择需要复制模块的班级："), QStringLiteral("请先选中班级!")) != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要把%1开设所有模块复制到其他班级吗?\r\n复制时将不会删除其他班级已输入成绩的模块。").arg(CurNode.Level2Name),
-                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(cdsClass.RecordCount(), false);
-    for (cdsClass.First(); !cdsClass.Eof(); cdsClass.Next()) {
-        ProgressForm->ProgressStep(cdsClass.RecNo(),
-                                   QStringLiteral("正在把%1的课程所有模块复制到%2...").arg(CurNode.Level2Name, FieldText(cdsClass, "BJMC")));
-        if (cdsClass.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
-            OpenModules(kk::CopyToClass, QString(), QString(), FieldText(cdsClass, "BJBH"));
-    }
-    ProgressForm->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
+    CopyToTickedClasses(
+        cdsClass, QStringLiteral("确实要把%1开设所有模块复制到其他班级吗?\r\n复制时将不会删除其他班级已输入成绩的模块。").arg(CurNode.Level2Name),
+        [this](const QString& name) { return QStringLiteral("正在把%1的课程所有模块复制到%2...").arg(CurNode.Level2Name, name); },
+        [this] { OpenModules(kk::CopyToClass, QString(), QString(), FieldText(cdsClass, "BJBH")); });
 }
 
 void TKcKkManForm::actCopy2Execute()

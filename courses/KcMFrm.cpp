@@ -267,21 +267,10 @@ void TKcManForm::actCopyExecute()
                        QStringLiteral("请先选中班级!"))
         != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要把当前班级的课程复制到选中的班级吗? 复制时将先删除已有的记录再插入当前班级的课程。"),
-                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(cdsCopyBJ.RecordCount(), false);
-    for (cdsCopyBJ.First(); !cdsCopyBJ.Eof(); cdsCopyBJ.Next()) {
-        ProgressForm->ProgressStep(cdsCopyBJ.RecNo(), QStringLiteral("正在把当前课程复制到%1...").arg(FieldText(cdsCopyBJ, "BJMC")));
-        if (cdsCopyBJ.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
-            OpenCourses(bjkc::CopyToClass, QString(), {FieldText(cdsCopyBJ, "BJBH"), CurNode.Level1Code});
-    }
-    ProgressForm->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
+    CopyToTickedClasses(
+        cdsCopyBJ, QStringLiteral("确实要把当前班级的课程复制到选中的班级吗? 复制时将先删除已有的记录再插入当前班级的课程。"),
+        [](const QString& name) { return QStringLiteral("正在把当前课程复制到%1...").arg(name); },
+        [this] { OpenCourses(bjkc::CopyToClass, QString(), {FieldText(cdsCopyBJ, "BJBH"), CurNode.Level1Code}); });
 }
 
 void TKcManForm::actJYJCopyExecute()
