@@ -8,6 +8,11 @@ namespace protocol {
 // The last five values are the record's fields an op takes: the identity-card number (op 3 and
 // the photo stems of op 92), the auxiliary number (52-54, 93), the number within the class (94),
 // the name (95) and the card number (61, 62, 66).
+// Ops 96-99 are ops 92-95 for many stems and op 23 is op 21 for many students, so that a folder
+// of photos costs a call per group of files instead of two per file: the stems (or the students)
+// come in the same value, one a line (kItemSeparator), and each is checked as the single op
+// checks it. The answers of ops 96-99 carry ITEM, the stem's place in the list from 1; op 23
+// answers in the photo table's own layout, without the picture (the import replaces it).
 namespace open_xs_jbxx {
 enum Op {
     Record = 1,
@@ -16,6 +21,7 @@ enum Op {
     Remove = 11,
     Photo = 21,
     RemovePhoto = 22,
+    PhotoRows = 23,
     GradeRights = 31,
     FieldRights = 32,
     PhotoRights = 33,
@@ -40,6 +46,10 @@ enum Op {
     ByXjfhStem = 93,
     ByBnbhStem = 94,
     ByNameStem = 95,
+    BySfzStems = 96,
+    ByXjfhStems = 97,
+    ByBnbhStems = 98,
+    ByNameStems = 99,
     ClassForWall = 101,
     SheetClasses = 111,
     SheetStudents = 112,
@@ -49,12 +59,15 @@ enum Op {
 inline constexpr Procedure Proc{"open_xs_jbxx",
                                 {"student", "school", "class", "grade", "classType", "year", "term", "SFZ", "XJFH", "BNBH", "XM",
                                  "XNBH"},
-                                {Record, History, NewStudent, Remove, Photo, RemovePhoto, GradeRights, FieldRights, PhotoRights,
+                                {Record, History, NewStudent, Remove, Photo, RemovePhoto, PhotoRows, GradeRights, FieldRights, PhotoRights,
                                  RequiredFields, NumberBase, AuxiliaryHolders, AuxiliaryProposal, StoreAuxiliary, CardProposal,
                                  StoreCard, OpenCardRenumbering, CardGradeClasses, CardClassStudents, StageCard,
                                  CloseCardRenumbering, Roster, Schools, Classes, ClassForExport, ClassesWithPhotos, BySfzStem,
-                                 ByXjfhStem, ByBnbhStem, ByNameStem, ClassForWall, SheetClasses, SheetStudents, EmptyRecord,
+                                 ByXjfhStem, ByBnbhStem, ByNameStem, BySfzStems, ByXjfhStems, ByBnbhStems, ByNameStems, ClassForWall, SheetClasses, SheetStudents, EmptyRecord,
                                  ImportClasses}};
+inline constexpr char kItemSeparator = '\n';
+// The most items one call of ops 23 and 96-99 takes.
+inline constexpr int kMaxItems = 200;
 } // namespace open_xs_jbxx
 
 // The auxiliary-number check and renumbering; "number": the auxiliary number looked at.

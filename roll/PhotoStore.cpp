@@ -21,41 +21,36 @@ QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, cons
                            ALookup.value(2), ALookup.value(3), QString()});
 }
 
-bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet,
-                QString* ARefusal)
+TPhotoKeep PhotoKeep(TClientDataSet* AStored)
 {
-    QString lrr = SysInfo.UserName;
-    QString lrrq = SysInfo.ServerDate;
-    QString bs = QStringLiteral("1");
-    QString guid = NewGuidString();
-    if (!APhoto.IsEmpty()) {
-        APhoto.First();
-        lrr = APhoto.FieldByName(QStringLiteral("LRR"))->AsString();
-        lrrq = APhoto.FieldByName(QStringLiteral("LRRQ"))->AsString();
-        guid = APhoto.FieldByName(QStringLiteral("GUID_ID"))->AsString();
-        bs = APhoto.FieldByName(QStringLiteral("BS"))->AsString();
-        if (bs == QLatin1String("0"))
-            bs = QStringLiteral("2");
-        while (!APhoto.IsEmpty())
-            APhoto.Delete();
-        APhoto.MergeChangeLog();
-    }
+    if (!AStored)
+        return {SysInfo.UserName, SysInfo.ServerDate, NewGuidString(), QStringLiteral("1")};
+    TPhotoKeep keep{AStored->FieldByName(QStringLiteral("LRR"))->AsString(), AStored->FieldByName(QStringLiteral("LRRQ"))->AsString(),
+                    AStored->FieldByName(QStringLiteral("GUID_ID"))->AsString(), AStored->FieldByName(QStringLiteral("BS"))->AsString()};
+    if (keep.BS == QLatin1String("0"))
+        keep.BS = QStringLiteral("2");
+    return keep;
+}
+
+void AppendPhotoRow(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const TPhotoKeep& AKeep,
+                    const QByteArray& AJpeg)
+{
     APhoto.Append();
     SetFieldValues(APhoto,
                    {QStringLiteral("XH"), QStringLiteral("NJM"), QStringLiteral("BS"), QStringLiteral("LRR"), QStringLiteral("LRRQ"),
                     QStringLiteral("XGR"), QStringLiteral("XGRQ"), QStringLiteral("GUID_ID")},
-                   {AXH, ANJM, bs, lrr, lrrq, SysInfo.UserName, SysInfo.ServerDate, guid});
+                   {AXH, ANJM, AKeep.BS, AKeep.LRR, AKeep.LRRQ, SysInfo.UserName, SysInfo.ServerDate, AKeep.GUID_ID});
     APhoto.FieldByName(QStringLiteral("ZP"))->SetAsBytes(AJpeg);
     APhoto.Post();
-    if (!AQuiet) {
-        RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_JBXX_ZP"), APhoto, SysInfo.AppId, false, QString());
-        return true;
-    }
+}
+
+bool SavePhotoRows(TClientDataSet& APhoto,
+                   const std::function<void(TClientDataSet& APhoto, int AErrorCode, const QString& AMessage)>& ARefused)
+{
     auto& reconcile = RemoteServerDataModule->OnReconcileError;
     const auto shown = reconcile;
-    reconcile = [ARefusal](TClientDataSet&, TUpdateKind, int, const QString& message) {
-        if (ARefusal)
-            *ARefusal = message;
+    reconcile = [&ARefused](TClientDataSet& data, TUpdateKind, int code, const QString& message) {
+        ARefused(data, code, message);
         return raSkip;
     };
     const auto restore = qScopeGuard([&reconcile, shown] { reconcile = shown; });
@@ -65,6 +60,28 @@ bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM,
         return false;
     }
     return true;
+}
+
+bool StorePhoto(TClientDataSet& APhoto, const QString& AXH, const QString& ANJM, const QByteArray& AJpeg, bool AQuiet,
+                QString* ARefusal)
+{
+    TPhotoKeep keep = PhotoKeep(nullptr);
+    if (!APhoto.IsEmpty()) {
+        APhoto.First();
+        keep = PhotoKeep(&APhoto);
+        while (!APhoto.IsEmpty())
+            APhoto.Delete();
+        APhoto.MergeChangeLog();
+    }
+    AppendPhotoRow(APhoto, AXH, ANJM, keep, AJpeg);
+    if (!AQuiet) {
+        RemoteServerDataModule->SaveClientDataV(QStringLiteral("XS_JBXX_ZP"), APhoto, SysInfo.AppId, false, QString());
+        return true;
+    }
+    return SavePhotoRows(APhoto, [ARefusal](TClientDataSet&, int, const QString& message) {
+        if (ARefusal)
+            *ARefusal = message;
+    });
 }
 
 void LoadPhotoSchools(QComboBox* ACombo, TClientDataSet& AWork, const QString& ASchoolCode, const QString& ASchoolName)

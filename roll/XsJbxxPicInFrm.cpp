@@ -11,6 +11,7 @@
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/Roll.h"
 #include "roll/PhotoStore.h"
 #include "shell/ShowRecordFrm.h"
 
@@ -29,7 +30,16 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
+
+namespace jbxx = protocol::open_xs_jbxx;
+
+// Files go to the server a group at a time: one lookup, one read of the stored rows and one save
+// a group instead of three calls a file. The bytes bound keeps a save a modest request.
+constexpr int kGroupFiles = 16;
+constexpr qsizetype kGroupBytes = 4 * 1024 * 1024;
 
 void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
 {
@@ -40,6 +50,20 @@ void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
 }
 
 } // namespace
+
+// One file of a run on its way to the server.
+struct TXsJbxxPicInForm::TPhotoItem {
+    QFileInfo File;
+    QString Stem;
+    QByteArray Picture;
+    QString XH;
+    QString NJM;
+    QString XM; // listed with a failure once the student is known
+    QString BJBH;
+    TPhotoKeep Keep;
+    QString Failure; // not empty: not imported, for this reason
+    bool Imported = false;
+};
 
 TXsJbxxPicInForm::TXsJbxxPicInForm(QWidget* AParent) : TDialogForm(AParent)
 {
@@ -254,13 +278,25 @@ void TXsJbxxPicInForm::bbtnOkClick()
                     U("关闭"));
     };
     try {
+        QList<TPhotoItem> group;
+        qsizetype groupBytes = 0;
+        const auto send = [&] {
+            ImportGroup(group);
+            group.clear();
+            groupBytes = 0;
+        };
         int n = 0;
         for (const QFileInfo& file : files) {
             ++n;
+            // A cancel still imports the files read before it, as file after file would have.
             if (ProgressForm && ProgressForm->ProgressStep(n, U("正在导入照片(%1)...").arg(file.fileName())))
                 break;
-            ImportFile(file);
+            group.append(ReadFile(file));
+            groupBytes += group.last().Picture.size();
+            if (group.size() >= kGroupFiles || groupBytes >= kGroupBytes)
+                send();
         }
+        send();
     } catch (...) {
         finish();
         throw;
@@ -283,74 +319,212 @@ void TXsJbxxPicInForm::AddFailure(const QString& AXM, const QFileInfo& AFile, co
     QFile::copy(AFile.filePath(), target);
 }
 
-void TXsJbxxPicInForm::ImportFile(const QFileInfo& AFile)
+TXsJbxxPicInForm::TPhotoItem TXsJbxxPicInForm::ReadFile(const QFileInfo& AFile)
 {
+    TPhotoItem item;
+    item.File = AFile;
     const QString name = AFile.fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
-    const QString stem = dot < 0 ? name : name.left(dot);
+    item.Stem = dot < 0 ? name : name.left(dot);
+    const auto failed = [&item](const QString& reason) {
+        item.Failure = reason;
+        return item;
+    };
     if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg"))
-        return AddFailure(QString(), AFile, U("导入的照片必须是JPG或JPGE文件"));
+        return failed(U("导入的照片必须是JPG或JPGE文件"));
     // The server refuses what is padded beyond the photo limit or cut short; so does the import,
     // before anything is sent.
     if (AFile.size() > kMaxPhotoBytes)
-        return AddFailure(QString(), AFile, U("照片文件过大(超过%1KB)").arg(kMaxPhotoBytes / 1024));
+        return failed(U("照片文件过大(超过%1KB)").arg(kMaxPhotoBytes / 1024));
     int width = 0;
     int height = 0;
     if (!GetJpegSize(AFile.filePath(), width, height))
-        return AddFailure(QString(), AFile, U("获取文件尺寸失败"));
+        return failed(U("获取文件尺寸失败"));
     if (width > 300 || height > 420)
-        return AddFailure(QString(), AFile, U("照片尺寸过大"));
+        return failed(U("照片尺寸过大"));
     if ((width < 300 || height < 420) && SizeSetting != U("是"))
-        return AddFailure(QString(), AFile, U("照片尺寸不正确"));
-    if (stem.trimmed().isEmpty())
-        return AddFailure(QString(), AFile, U("文件名不正确"));
+        return failed(U("照片尺寸不正确"));
+    if (item.Stem.trimmed().isEmpty())
+        return failed(U("文件名不正确"));
     QFile file(AFile.filePath());
     if (!file.open(QIODevice::ReadOnly))
-        return AddFailure(QString(), AFile, U("照片保存错误！"));
+        return failed(U("照片保存错误！"));
     // Whether the whole picture decodes is the server's check of every photo it is sent; a
     // second decode here would double the import's largest cost.
-    const QByteArray picture = file.readAll();
+    item.Picture = file.readAll();
+    return item;
+}
 
-    const QStringList& chosen = m_chosen;
-    static const int ops[] = {92, 93, 94, 95};
-    QStringList lookup(4);
-    lookup[Naming()] = stem;
-    WorkData.SetData(OpenPhotoProc(ops[Naming()], QString(), m_school, Naming() == nmBNBH ? chosen.value(0) : QString(), QString(), lookup));
-    if (Naming() == nmXM && WorkData.RecordCount() > 0) {
-        WorkData.First();
-        while (!WorkData.Eof()) {
-            if (chosen.contains(FieldText(WorkData, "BJBH").trimmed()))
-                WorkData.Next();
-            else
-                WorkData.Delete();
+void TXsJbxxPicInForm::ImportGroup(QList<TPhotoItem>& AItems)
+{
+    // Listed in the files' order, also what was decided before a call failed part-way.
+    const auto list = [this, &AItems] {
+        for (const TPhotoItem& item : AItems) {
+            if (item.Imported)
+                ++ImportedCount;
+            else if (!item.Failure.isEmpty())
+                AddFailure(item.XM, item.File, item.Failure);
         }
-        if (WorkData.RecordCount() == 0)
-            return AddFailure(QString(), AFile, U("在选中班级中找不到相应的学生"));
+    };
+    const auto waiting = [&AItems] {
+        QList<TPhotoItem*> items;
+        for (TPhotoItem& item : AItems) {
+            if (item.Failure.isEmpty() && !item.Imported)
+                items.append(&item);
+        }
+        return items;
+    };
+    try {
+        if (const QList<TPhotoItem*> read = waiting(); !read.isEmpty())
+            FindStudents(read);
+        if (const QList<TPhotoItem*> found = waiting(); !found.isEmpty())
+            StorePhotos(found);
+    } catch (...) {
+        list();
+        throw;
     }
-    if (WorkData.RecordCount() == 0)
-        return AddFailure(QString(), AFile, U("数据库中找不到相应的学生"));
-    if (WorkData.RecordCount() > 1) {
-        static const char* same[] = {"存在相同学籍主号的学生", "存在相同学籍辅号的学生", "存在相同班内编号的学生", "存在相同姓名的学生"};
-        return AddFailure(QString(), AFile, U(same[Naming()]));
-    }
-    WorkData.First();
-    const QString xh = FieldText(WorkData, "XH").trimmed();
-    const QString njm = FieldText(WorkData, "NJM").trimmed();
-    const QString xm = FieldText(WorkData, "XM").trimmed();
-    const QString bjbh = FieldText(WorkData, "BJBH").trimmed();
-    if (!chosen.contains(bjbh))
-        return AddFailure(xm, AFile, U("不是所选班级的学生"));
-    if (!CanImportPhoto(xh, njm, bjbh))
-        return AddFailure(xm, AFile, U("无导入照片权限！"));
+    list();
+}
 
-    cdsZP.SetData(OpenPhotoProc(21, xh, m_school, bjbh, njm));
-    QString refusal;
-    if (!StorePhoto(cdsZP, xh, njm, picture, true, &refusal)) {
-        const QString damaged = U("照片已损坏或不完整");
-        return AddFailure(xm, AFile, refusal.startsWith(damaged) ? damaged : U("照片保存错误！"));
+void TXsJbxxPicInForm::FindStudents(const QList<TPhotoItem*>& AItems)
+{
+    struct Student {
+        QString XH, NJM, XM, BJBH;
+    };
+    const TNaming naming = Naming();
+    const QStringList& chosen = m_chosen;
+    const QString lookupClass = naming == nmBNBH ? chosen.value(0) : QString();
+    const auto ask = [&](int op, const QString& stems) {
+        QStringList lookup(4);
+        lookup[naming] = stems;
+        WorkData.SetData(OpenPhotoProc(op, QString(), m_school, lookupClass, QString(), lookup));
+    };
+    const auto student = [this] {
+        return Student{FieldText(WorkData, "XH").trimmed(), FieldText(WorkData, "NJM").trimmed(), FieldText(WorkData, "XM").trimmed(),
+                       FieldText(WorkData, "BJBH").trimmed()};
+    };
+    static const int one[] = {jbxx::BySfzStem, jbxx::ByXjfhStem, jbxx::ByBnbhStem, jbxx::ByNameStem};
+    static const int many[] = {jbxx::BySfzStems, jbxx::ByXjfhStems, jbxx::ByBnbhStems, jbxx::ByNameStems};
+    QList<QList<Student>> found(AItems.size());
+    QStringList stems;
+    QList<int> asked; // the item of each stem sent together
+    for (int i = 0; i < AItems.size(); ++i) {
+        if (!AItems[i]->Stem.contains(QLatin1Char(jbxx::kItemSeparator))) {
+            stems.append(AItems[i]->Stem);
+            asked.append(i);
+            continue;
+        }
+        // A file name may hold a line break, which would split the list: such a stem is asked alone.
+        ask(one[naming], AItems[i]->Stem);
+        for (WorkData.First(); !WorkData.Eof(); WorkData.Next())
+            found[i].append(student());
     }
-    ++ImportedCount;
+    if (!stems.isEmpty()) {
+        ask(many[naming], stems.join(QLatin1Char(jbxx::kItemSeparator)));
+        for (WorkData.First(); !WorkData.Eof(); WorkData.Next()) {
+            const int at = WorkData.FieldByName(QStringLiteral("ITEM"))->AsInteger() - 1;
+            if (at >= 0 && at < asked.size())
+                found[asked[at]].append(student());
+        }
+    }
+
+    static const char* same[] = {"存在相同学籍主号的学生", "存在相同学籍辅号的学生", "存在相同班内编号的学生", "存在相同姓名的学生"};
+    for (int i = 0; i < AItems.size(); ++i) {
+        TPhotoItem& item = *AItems[i];
+        QList<Student>& students = found[i];
+        if (naming == nmXM && !students.isEmpty()) {
+            students.removeIf([&chosen](const Student& s) { return !chosen.contains(s.BJBH); });
+            if (students.isEmpty()) {
+                item.Failure = U("在选中班级中找不到相应的学生");
+                continue;
+            }
+        }
+        if (students.isEmpty())
+            item.Failure = U("数据库中找不到相应的学生");
+        else if (students.size() > 1)
+            item.Failure = U(same[naming]);
+        if (!item.Failure.isEmpty())
+            continue;
+        const Student& s = students.first();
+        item.XH = s.XH;
+        item.NJM = s.NJM;
+        item.XM = s.XM;
+        item.BJBH = s.BJBH;
+        if (!chosen.contains(s.BJBH))
+            item.Failure = U("不是所选班级的学生");
+        else if (!CanImportPhoto(s.XH, s.NJM, s.BJBH))
+            item.Failure = U("无导入照片权限！");
+    }
+}
+
+void TXsJbxxPicInForm::StorePhotos(const QList<TPhotoItem*>& AItems)
+{
+    QStringList students;
+    for (const TPhotoItem* item : AItems) {
+        if (!students.contains(item->XH))
+            students.append(item->XH);
+    }
+    // The stored rows lend what a new row keeps; the pictures themselves are not read.
+    cdsZP.SetData(OpenPhotoProc(jbxx::PhotoRows, students.join(QLatin1Char(jbxx::kItemSeparator)), m_school));
+    for (TPhotoItem* item : AItems)
+        item->Keep = cdsZP.Locate(QStringLiteral("XH"), item->XH) ? PhotoKeep(&cdsZP) : PhotoKeep(nullptr);
+    // One change set holds a student once: a second file of his (his number's other spelling)
+    // goes in the next, after the first, as file after file would.
+    QList<TPhotoItem*> set;
+    for (TPhotoItem* item : AItems) {
+        if (std::any_of(set.cbegin(), set.cend(), [item](const TPhotoItem* other) { return other->XH == item->XH; })) {
+            SaveRows(set);
+            set.clear();
+        }
+        set.append(item);
+    }
+    SaveRows(set);
+}
+
+void TXsJbxxPicInForm::SaveRows(QList<TPhotoItem*> AItems)
+{
+    const auto failure = [](const QString& refusal) {
+        const QString damaged = U("照片已损坏或不完整");
+        return refusal.startsWith(damaged) ? damaged : U("照片保存错误！");
+    };
+    // The server stores a change set whole or not at all: the photo it refused is listed and the
+    // others are sent again.
+    while (!AItems.isEmpty()) {
+        while (!cdsZP.IsEmpty())
+            cdsZP.Delete();
+        cdsZP.MergeChangeLog();
+        for (const TPhotoItem* item : AItems)
+            AppendPhotoRow(cdsZP, item->XH, item->NJM, item->Keep, item->Picture);
+        QString refusedXh;
+        QString refusal;
+        const bool saved = SavePhotoRows(cdsZP, [&](TClientDataSet& rows, int code, const QString& message) {
+            // The refused row has its code; the others were only not applied with it.
+            if (code != 0 && refusedXh.isEmpty()) {
+                refusedXh = FieldText(rows, "XH").trimmed();
+                refusal = message;
+            }
+        });
+        if (saved) {
+            for (TPhotoItem* item : AItems)
+                item->Imported = true;
+            return;
+        }
+        const auto refused =
+            std::find_if(AItems.begin(), AItems.end(), [&refusedXh](const TPhotoItem* item) { return item->XH == refusedXh; });
+        if (refused == AItems.end()) {
+            // A refusal not pinned to one row: each photo alone, so that none keeps another out.
+            if (AItems.size() == 1) {
+                AItems.first()->Failure = failure(refusal);
+                return;
+            }
+            for (TPhotoItem* item : AItems)
+                SaveRows({item});
+            return;
+        }
+        (*refused)->Failure = failure(refusal);
+        AItems.erase(refused);
+    }
 }
 
 bool TXsJbxxPicInForm::CanImportPhoto(const QString& AXH, const QString& ANJM, const QString& ABJBH)

@@ -62,7 +62,15 @@ public:
     QFileInfoList PhotoFiles() const;
 
 private:
-    void ImportFile(const QFileInfo& AFile);
+    struct TPhotoItem;
+    // What the folder alone decides of a file: its name, size and picture header, and its bytes.
+    TPhotoItem ReadFile(const QFileInfo& AFile);
+    // A group of files read: their students found, rights checked and photos stored with a call
+    // or two each for the whole group, and what was not imported listed in the files' order.
+    void ImportGroup(QList<TPhotoItem>& AItems);
+    void FindStudents(const QList<TPhotoItem*>& AItems);
+    void StorePhotos(const QList<TPhotoItem*>& AItems);
+    void SaveRows(QList<TPhotoItem*> AItems);
     void AddFailure(const QString& AXM, const QFileInfo& AFile, const QString& AReason);
     bool CanImportPhoto(const QString& AXH, const QString& ANJM, const QString& ABJBH);
     QStringList ChosenClasses();

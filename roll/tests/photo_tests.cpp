@@ -8,6 +8,7 @@
 #include "core/widgets/JpegCodec.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Roll.h"
 #include "roll/PhotoStore.h"
 #include "roll/RollPages.h"
 #include "roll/XsJbxxMFrm.h"
@@ -342,6 +343,160 @@ TEST_F(Photos, AnIdentityCardNumbersCheckLetterMatchesInEitherCase)
     answers = {QMessageBox::Yes};
     form->bbtnOkClick();
     EXPECT_EQ(form->ImportedCount, 1);
+}
+
+// The group ops answer each item as the single op answers it, within the caller's classes.
+TEST_F(Photos, TheGroupLookupsAnswerEachItemAsTheSingleOps)
+{
+    SignIn(server::demo::kSchool1User);
+    namespace j = protocol::open_xs_jbxx;
+    const QList<QVariantList> own = ClassStudents();
+    const QList<QVariantList> neighbour = ClassStudents(QStringLiteral("20241102"));
+    const QString otherSchool =
+        gateway->Db().Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX WHERE XXDM <> ? AND SFZ <> ''"), {kSchool}).toString();
+    const QString outsideClasses = gateway->Db()
+                                       .Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX WHERE XXDM = ? AND BJBH NOT IN (?, ?) AND SFZ <> ''"),
+                                               {kSchool, kClass, QStringLiteral("20241102")})
+                                       .toString();
+    ASSERT_FALSE(outsideClasses.isEmpty());
+    const auto rows = [](const QByteArray& packet, int item) {
+        TClientDataSet answer;
+        answer.SetData(packet);
+        QStringList found;
+        for (answer.First(); !answer.Eof(); answer.Next()) {
+            if (item == 0 || answer.FieldByName(QStringLiteral("ITEM"))->AsInteger() == item)
+                found << QStringList{FieldText(answer, "XH"), FieldText(answer, "NJM"), FieldText(answer, "XM"), FieldText(answer, "BJBH")}
+                             .join(QLatin1Char('|'));
+        }
+        return found;
+    };
+    const struct {
+        int Single;
+        int Group;
+        TXsJbxxPicInForm::TNaming Naming;
+        QStringList Stems;
+    } cases[] = {
+        {j::BySfzStem, j::BySfzStems, TXsJbxxPicInForm::nmSFZ,
+         {own[0][1].toString(), own[1][1].toString().toLower(), neighbour[0][1].toString(), otherSchool, outsideClasses,
+          QStringLiteral("000000"), own[0][1].toString()}},
+        {j::ByNameStem, j::ByNameStems, TXsJbxxPicInForm::nmXM,
+         {own[2][2].toString(), QStringLiteral(" ") + own[5][2].toString(), neighbour[1][2].toString(), QStringLiteral("无此人")}},
+    };
+    for (const auto& c : cases) {
+        QStringList all(4);
+        all[c.Naming] = c.Stems.join(QLatin1Char(j::kItemSeparator));
+        const QByteArray group = OpenPhotoProc(c.Group, QString(), kSchool, QString(), QString(), all);
+        int answered = 0;
+        for (int i = 0; i < c.Stems.size(); ++i) {
+            QStringList one(4);
+            one[c.Naming] = c.Stems[i];
+            const QStringList single = rows(OpenPhotoProc(c.Single, QString(), kSchool, QString(), QString(), one), 0);
+            EXPECT_EQ(rows(group, i + 1), single) << c.Stems[i].toStdString();
+            answered += int(single.size());
+        }
+        EXPECT_EQ(rows(group, 0).size(), answered) << "no row outside the items";
+        EXPECT_GE(answered, 2);
+    }
+
+    // The stored rows: as op 21 has them without the picture; a student outside the caller's
+    // scope refuses the whole call as op 21 refuses him.
+    const QString without = own[3][0].toString();
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {without});
+    TClientDataSet stored;
+    stored.SetData(OpenPhotoProc(j::PhotoRows, QStringList{own[0][0].toString(), without, own[1][0].toString()}.join(j::kItemSeparator), kSchool));
+    ASSERT_EQ(stored.RecordCount(), 2);
+    for (const QString& xh : {own[0][0].toString(), own[1][0].toString()}) {
+        TClientDataSet single;
+        single.SetData(OpenPhotoProc(j::Photo, xh, kSchool));
+        ASSERT_TRUE(stored.Locate(QStringLiteral("XH"), xh));
+        for (const QString& field : {QStringLiteral("NJM"), QStringLiteral("BS"), QStringLiteral("LRR"), QStringLiteral("LRRQ"),
+                                     QStringLiteral("GUID_ID")})
+            EXPECT_EQ(stored.FieldByName(field)->AsString(), single.FieldByName(field)->AsString()) << field.toStdString();
+        EXPECT_FALSE(single.FieldByName(QStringLiteral("ZP"))->AsBytes().isEmpty());
+        EXPECT_TRUE(stored.FieldByName(QStringLiteral("ZP"))->IsNull());
+    }
+    const QString foreign =
+        gateway->Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE SFZ = ?"), {outsideClasses}).toString();
+    QString refusedAlone;
+    try {
+        OpenPhotoProc(j::Photo, foreign, kSchool);
+    } catch (const AppError& e) {
+        refusedAlone = e.message();
+    }
+    ASSERT_FALSE(refusedAlone.isEmpty());
+    try {
+        OpenPhotoProc(j::PhotoRows, own[0][0].toString() + QLatin1Char(j::kItemSeparator) + foreign, kSchool);
+        ADD_FAILURE() << "a student outside the classes was answered";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), refusedAlone);
+    }
+}
+
+// More files than go in one group: every file is decided as file after file would, listed in the
+// files' order; a damaged photo is refused alone and the others of its group are stored; a
+// student named twice (his number's two spellings) keeps the later file's photo.
+TEST_F(Photos, AFolderOfSeveralGroupsImportsAndListsAsFileAfterFile)
+{
+    const QList<QVariantList> own = ClassStudents();
+    ASSERT_GE(own.size(), 24);
+    const auto flag = [this](const QVariant& xh) {
+        return gateway->Db().Scalar(QStringLiteral("SELECT BS FROM XS_JBXX_ZP WHERE XH = ?"), {xh}).toString();
+    };
+    ASSERT_EQ(flag(own[0][0]), QStringLiteral("0"));
+    const QString otherSchool =
+        gateway->Db().Scalar(QStringLiteral("SELECT MIN(SFZ) FROM XS_JBXX WHERE XXDM <> ? AND SFZ <> ''"), {kSchool}).toString();
+    const QList<Qt::GlobalColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray};
+    QMap<QString, QByteArray> stored;   // student -> the photo he must have
+    QMap<QString, QString> failures;    // file -> reason
+    int index = 0;
+    QString twice;                       // a student with the check letter X
+    for (const QVariantList& s : own) {
+        if (index >= 24)
+            break;
+        const QString sfz = s[1].toString();
+        const QByteArray photo = Jpeg(300, 420, colours[index % colours.size()]);
+        if (index == 3 || index == 20) {
+            const QByteArray cut = photo.left(photo.size() / 2);
+            Write(folder.filePath(sfz + QStringLiteral(".jpg")), cut);
+            failures.insert(sfz + QStringLiteral(".jpg"), U("照片已损坏或不完整"));
+        } else {
+            Write(folder.filePath(sfz + QStringLiteral(".jpg")), photo);
+            stored.insert(s[0].toString(), photo);
+        }
+        if (twice.isEmpty() && sfz.endsWith(QLatin1Char('X')) && index != 3 && index != 20) {
+            twice = s[0].toString();
+            const QByteArray later = Jpeg(300, 420, Qt::darkRed);
+            Write(folder.filePath(sfz.toLower() + QStringLiteral(".jpg")), later);
+            stored.insert(twice, later);
+        }
+        ++index;
+    }
+    ASSERT_FALSE(twice.isEmpty());
+    Write(folder.filePath(otherSchool + QStringLiteral(".jpg")), Jpeg(300, 420));
+    failures.insert(otherSchool + QStringLiteral(".jpg"), U("数据库中找不到相应的学生"));
+
+    auto form = ImportDialog();
+    answers = {QMessageBox::Yes};
+    form->bbtnOkClick();
+    EXPECT_EQ(form->ImportedCount, 24 - 2 + 1);
+    QStringList listed;
+    QStringList expected; // the folder's order
+    for (const QFileInfo& file : form->PhotoFiles()) {
+        if (failures.contains(file.fileName()))
+            expected << file.fileName();
+    }
+    int number = 0;
+    for (form->cdsError.First(); !form->cdsError.Eof(); form->cdsError.Next()) {
+        EXPECT_EQ(form->cdsError.FieldByName(QStringLiteral("ERRORNO"))->AsInteger(), ++number);
+        const QString file = form->cdsError.FieldByName(QStringLiteral("FILENAME"))->AsString();
+        listed << file;
+        EXPECT_EQ(form->cdsError.FieldByName(QStringLiteral("YY"))->AsString(), failures.value(file)) << file.toStdString();
+    }
+    EXPECT_EQ(listed, expected);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(StoredPhoto(it.key()), it.value()) << it.key().toStdString();
+    // A row never sent before is marked changed, as a single save marks it.
+    EXPECT_EQ(flag(own[0][0]), QStringLiteral("2"));
 }
 
 TEST_F(Photos, TheSizeSettingLetsSmallerPhotosIn)

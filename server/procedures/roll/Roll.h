@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace server {
 class Store;
@@ -66,6 +67,11 @@ struct StudentPlace {
     QString Bjbh;
 };
 StudentPlace RequireStudent(const ProcCall& call);
+StudentPlace RequireStudent(const ProcCall& call, const QString& xh);
+
+// ---- Ops for many items (the photo import's groups of files)
+// The items of the value, one a line; AppError beyond the most one call takes.
+QStringList Items(const ProcCall& call, const QString& name);
 
 // ---- Photos (RollPhotos.cpp)
 // Whether the caller may change the student's photo: the add right of his grade, or else the

@@ -152,12 +152,10 @@ ProcResult ClassForExport(const ProcCall& call)
 }
 
 // Ops 92-95: a photo file's stem -> the students it may belong to, by identity-card number,
-// auxiliary number, in-class number or name.
-ProcResult ByStem(const ProcCall& call, const QString& column)
+// auxiliary number, in-class number or name. AScope: the caller's school and classes.
+Where StemWhere(const Where& scope, const QString& column, const QString& stem)
 {
-    Where w = StudentsOf(call, false);
-    // The stem comes as the value named after the column it is looked for in.
-    const QString stem = call.Text(column).trimmed();
+    Where w = scope;
     if (column == QLatin1String("SFZ")) {
         // An identity-card number's only letter is its last, "X" or "x": the two spellings find it
         // through the number's index instead of a case-folding scan of the school, which a folder
@@ -166,10 +164,53 @@ ProcResult ByStem(const ProcCall& call, const QString& column)
     } else {
         w.Add(QStringLiteral("UPPER(s.%1) = ?").arg(column), {stem.toUpper()});
     }
-    return ProcResult::FromPacket(SelectPacket(call.Db,
-                                               {Text(QStringLiteral("s.XH"), 21), Text(QStringLiteral("s.NJM"), 2), Text(QStringLiteral("s.XM"), 30),
-                                                Text(QStringLiteral("s.BJBH"), 8)},
-                                               QStringLiteral("FROM XS_JBXX s") + w.Text + QStringLiteral(" ORDER BY s.XH"), w.Binds));
+    return w;
+}
+
+QList<AnswerColumn> StemColumns()
+{
+    return {Text(QStringLiteral("s.XH"), 21), Text(QStringLiteral("s.NJM"), 2), Text(QStringLiteral("s.XM"), 30),
+            Text(QStringLiteral("s.BJBH"), 8)};
+}
+
+ProcResult ByStem(const ProcCall& call, const QString& column)
+{
+    // The stem comes as the value named after the column it is looked for in.
+    const Where w = StemWhere(StudentsOf(call, false), column, call.Text(column).trimmed());
+    return ProcResult::FromPacket(SelectPacket(call.Db, StemColumns(), QStringLiteral("FROM XS_JBXX s") + w.Text + QStringLiteral(" ORDER BY s.XH"), w.Binds));
+}
+
+// The answer of ops 96-99: ITEM (the stem's place from 1) before the columns, each row led by it.
+QByteArray ItemPacket(Store& db, const QList<AnswerColumn>& columns, const QList<QVariantList>& rows)
+{
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    FieldsOf(columns, fields, types);
+    fields.prepend(Field(QStringLiteral("ITEM"), ColumnType::Integer));
+    types.prepend(ColumnType::Integer);
+    return Packet(db, fields, types, rows);
+}
+
+// Ops 96-99: ops 92-95 for each stem of the list, the rows of each under its place in the list.
+ProcResult ByStems(const ProcCall& call, const QString& column)
+{
+    const QStringList stems = Items(call, column);
+    const Where scope = StudentsOf(call, false);
+    const QList<AnswerColumn> columns = StemColumns();
+    QStringList select;
+    for (const AnswerColumn& c : columns)
+        select.append(c.Expr);
+    QList<QVariantList> rows;
+    for (int i = 0; i < stems.size(); ++i) {
+        const Where w = StemWhere(scope, column, stems[i].trimmed());
+        for (QVariantList& row : call.Db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX s").arg(select.join(QStringLiteral(", "))) + w.Text +
+                                                  QStringLiteral(" ORDER BY s.XH"),
+                                              w.Binds)) {
+            row.prepend(i + 1);
+            rows.append(std::move(row));
+        }
+    }
+    return ProcResult::FromPacket(ItemPacket(call.Db, columns, rows));
 }
 
 // Op 101: the class's students for the photo wall.
@@ -202,6 +243,10 @@ void AddListOps(ProcedureDef& jbxx)
         .Open(j::ByXjfhStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XJFH")); })
         .Open(j::ByBnbhStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("BNBH")); })
         .Open(j::ByNameStem, [](const ProcCall& call) { return ByStem(call, QStringLiteral("XM")); })
+        .Open(j::BySfzStems, [](const ProcCall& call) { return ByStems(call, QStringLiteral("SFZ")); })
+        .Open(j::ByXjfhStems, [](const ProcCall& call) { return ByStems(call, QStringLiteral("XJFH")); })
+        .Open(j::ByBnbhStems, [](const ProcCall& call) { return ByStems(call, QStringLiteral("BNBH")); })
+        .Open(j::ByNameStems, [](const ProcCall& call) { return ByStems(call, QStringLiteral("XM")); })
         .Open(j::ClassForWall, ClassForWall)
         .Open(j::SheetClasses, GradeClassesForSheet)
         .Open(j::SheetStudents, ClassForSheet);

@@ -53,7 +53,11 @@ QString RequiredFields(Store& db, const QString& stage, bool vocational)
 // The "student", within the caller's school and class scope.
 StudentPlace RequireStudent(const ProcCall& call)
 {
-    const QString xh = call.Text("student").trimmed();
+    return RequireStudent(call, call.Text("student").trimmed());
+}
+
+StudentPlace RequireStudent(const ProcCall& call, const QString& xh)
+{
     const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
@@ -61,6 +65,14 @@ StudentPlace RequireStudent(const ProcCall& call)
     rights::RequireSchoolScope(call, s.Xxdm);
     rights::RequireClassScope(call.Db, call.Session, Right(), s.Bjbh);
     return s;
+}
+
+QStringList Items(const ProcCall& call, const QString& name)
+{
+    const QStringList items = call.Text(name).split(QLatin1Char(protocol::open_xs_jbxx::kItemSeparator));
+    if (items.size() > protocol::open_xs_jbxx::kMaxItems)
+        throw AppError(QStringLiteral("一次最多处理%1项").arg(protocol::open_xs_jbxx::kMaxItems));
+    return items;
 }
 
 } // namespace roll
@@ -112,6 +124,33 @@ ProcResult HistoryPage(const ProcCall& call)
 ProcResult PhotoPage(const ProcCall& call)
 {
     return OfStudent(call, QLatin1String(kPhotos), QStringLiteral("r.XH"));
+}
+
+// Op 23: op 21 for each student of the list, without the picture, in the photo table's own
+// layout (so that the same dataset can carry the new rows back); a row's XH says whose it is.
+ProcResult PhotoRows(const ProcCall& call)
+{
+    QList<AnswerColumn> columns = DeclaredColumns(call.Db, QLatin1String(kPhotos), QStringLiteral("r"), {QStringLiteral("*")});
+    QStringList select;
+    for (AnswerColumn& c : columns) {
+        if (c.Name == QLatin1String("ZP"))
+            c.Expr = QStringLiteral("NULL");
+        select.append(c.Expr);
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 r WHERE r.XH = ?").arg(select.join(QStringLiteral(", ")), QLatin1String(kPhotos));
+    const QStringList students = Items(call, QStringLiteral("student"));
+    QList<QVariantList> rows;
+    for (const QString& student : students) {
+        const QString xh = student.trimmed();
+        if (xh.isEmpty())
+            continue;
+        RequireStudent(call, xh);
+        rows += call.Db.Rows(sql, {xh});
+    }
+    QList<TFieldDef> fields;
+    QList<ColumnType> types;
+    FieldsOf(columns, fields, types);
+    return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
 }
 
 QString Marks(qsizetype n)
@@ -432,6 +471,7 @@ void AddRollProcedures(ProcedureRegistry& registry)
                             .OpenWrites(j::NewStudent, NewStudentNumber)
                             .OpenWrites(j::Remove, DeleteStudent)
                             .Open(j::Photo, PhotoPage)
+                            .Open(j::PhotoRows, PhotoRows)
                             .Open(j::GradeRights, GradeRightRows)
                             .Open(j::FieldRights, FieldRightRows)
                             .Open(j::PhotoRights, PhotoRightRows)
