@@ -469,6 +469,9 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 struct TPacketWriter::Impl {
     std::vector<ColumnMeta> cols;
     std::vector<bool> text; // a text column stored as its bytes
+    std::vector<StoreKind> kinds;
+    // One record that converts a value the way a dataset's field would; each value sets its
+    // own cell whole, so the record is never cleared between rows.
     RecordStore row;
     msgpk::Writer body;
     int count = 0;
@@ -478,12 +481,11 @@ struct TPacketWriter::Impl {
     std::vector<char> scratch;
     size_t rowStart = 0; // where the open row began in body
     size_t cell = 0;     // the open row's next field
-    bool rowCleared = false;
 };
 
 TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
 {
-    std::vector<StoreKind> kinds;
+    std::vector<StoreKind>& kinds = d->kinds;
     for (const TFieldDef& f : fields) {
         ColumnMeta c;
         c.name = f.Name;
@@ -497,6 +499,9 @@ TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
         d->text.push_back(kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
     }
     d->row.Init(kinds);
+    d->row.Resize(1);
+    // Most answers are a few rows to a few hundred: room for them saves growing the body by steps.
+    d->body.Buffer().reserve(16 * 1024);
 }
 
 TPacketWriter::~TPacketWriter() = default;
@@ -514,7 +519,7 @@ void TPacketWriter::BeginRow()
 {
     d->rowStart = d->body.Buffer().size();
     d->cell = 0;
-    d->rowCleared = false;
+    d->row.Arena().Clear(); // long bytes of the row before
     d->body.ArrayHeader(uint32_t(d->cols.size()));
 }
 
@@ -544,13 +549,19 @@ void TPacketWriter::AddValue(const QVariant& value)
         ++d->cell;
         return;
     }
+    // Integers into integer fields, the key of most answers, go in as they are as well.
+    const StoreKind kind = d->kinds[c];
+    if ((kind == StoreKind::Int32 || kind == StoreKind::Int64)
+        && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)) {
+        const qint64 n = value.toLongLong();
+        if (kind == StoreKind::Int64 || (n >= INT32_MIN && n <= INT32_MAX)) {
+            d->body.Int(n);
+            ++d->cell;
+            return;
+        }
+    }
     const ColumnMeta& col = d->cols[c];
     try {
-        if (!d->rowCleared) {
-            d->row.Clear();
-            d->row.Resize(1);
-            d->rowCleared = true;
-        }
         SetCellFromVariant(d->row, 0, int(c), col.type, value, col.name);
     } catch (...) {
         d->body.Buffer().resize(d->rowStart); // a refused value leaves no part of its row behind
@@ -582,15 +593,21 @@ int TPacketWriter::RowCount() const { return d->count; }
 
 QByteArray TPacketWriter::Packet() const
 {
-    msgpk::Writer w;
-    WriteHeader(w, 6, KindData);
+    msgpk::Writer head;
+    WriteHeader(head, 6, KindData);
     std::vector<int> which(d->cols.size());
     for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
-    WriteFieldDefs(w, d->cols, which);
-    w.ArrayHeader(uint32_t(d->count));
-    w.Buffer() += d->body.Buffer();
-    w.Nil();
-    return ToBytes(w);
+    WriteFieldDefs(head, d->cols, which);
+    head.ArrayHeader(uint32_t(d->count));
+    // The rows are copied once, straight into the packet.
+    const std::string& h = head.Buffer();
+    const std::string& body = d->body.Buffer();
+    QByteArray packet(qsizetype(h.size() + body.size() + 1), Qt::Uninitialized);
+    char* out = packet.data();
+    std::memcpy(out, h.data(), h.size());
+    std::memcpy(out + h.size(), body.data(), body.size());
+    out[h.size() + body.size()] = char(0xc0); // no change log
+    return packet;
 }
 
 // ---- Delta writing needs the dataset: see DataSetLog.cpp (it uses these helpers).

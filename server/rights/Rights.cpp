@@ -124,10 +124,12 @@ bool HoldsInitialPassword(Store& db, const SessionContext& s)
         == QStringLiteral("是");
 }
 
+bool SessionHoldsInitialPassword(Store& db, const SessionContext& s);
+
 // An account that still holds the password it was created with does nothing before changing it.
 void RequirePasswordChanged(Store& db, const SessionContext& s)
 {
-    if (HoldsInitialPassword(db, s))
+    if (SessionHoldsInitialPassword(db, s))
         throw AppError(QString::fromUtf8(kInitialPassword));
 }
 
@@ -548,12 +550,19 @@ quint64 GrantsGeneration(const Store& db)
     return db.TablesGeneration(tables);
 }
 
-// The effective functions of signed-in sessions, which every call's gate asks for. An entry is
-// read again after a write through the store to the grants, groups or accounts, when older than
-// a minute (writes made around this store), and is dropped when its session ends.
+// What every call's gate asks of a signed-in session: its effective functions and whether its
+// account still holds the initial password.
+struct KeptRights {
+    QSet<int> Held;
+    bool InitialPassword = false;
+};
+
+// The kept rights of signed-in sessions. An entry is read again after a write through the store
+// to the grants, groups or accounts, when older than a minute (writes made around this store),
+// and is dropped when its session ends.
 class HeldFunctions {
 public:
-    bool Find(const Store& db, const SessionContext& s, QSet<int>& held)
+    bool Find(const Store& db, const SessionContext& s, KeptRights& held)
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_entries.constFind(s.SessionToken);
@@ -563,7 +572,7 @@ public:
         held = it->Held;
         return true;
     }
-    void Keep(const Store& db, const SessionContext& s, quint64 generation, Clock::time_point readAt, const QSet<int>& held)
+    void Keep(const Store& db, const SessionContext& s, quint64 generation, Clock::time_point readAt, const KeptRights& held)
     {
         const std::lock_guard lock(m_mutex);
         if (m_entries.size() >= kMaxEntries)
@@ -584,7 +593,7 @@ private:
         quint64 Generation;
         Clock::time_point ReadAt;
         QString UserId, UserKind;
-        QSet<int> Held;
+        KeptRights Held;
     };
     std::mutex m_mutex;
     QHash<QString, Entry> m_entries; // by session token
@@ -598,21 +607,35 @@ HeldFunctions& Held()
 
 QSet<int> ReadEffectiveFunctions(Store& db, const SessionContext& s);
 
+// The session's kept rights, read now when none are kept or they are stale.
+KeptRights SessionRights(Store& db, const SessionContext& s)
+{
+    KeptRights held;
+    if (Held().Find(db, s, held))
+        return held;
+    // The generation before the reading: a write meanwhile makes this entry stale at once.
+    const quint64 generation = GrantsGeneration(db);
+    const Clock::time_point readAt = Clock::now();
+    held.Held = ReadEffectiveFunctions(db, s);
+    held.InitialPassword = HoldsInitialPassword(db, s);
+    Held().Keep(db, s, generation, readAt, held);
+    return held;
+}
+
+bool SessionHoldsInitialPassword(Store& db, const SessionContext& s)
+{
+    if (s.SessionToken.isEmpty() || s.UserId.isEmpty())
+        return HoldsInitialPassword(db, s);
+    return SessionRights(db, s).InitialPassword;
+}
+
 } // namespace
 
 QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
 {
     if (s.SessionToken.isEmpty() || s.UserId.isEmpty())
         return ReadEffectiveFunctions(db, s);
-    QSet<int> held;
-    if (Held().Find(db, s, held))
-        return held;
-    // The generation before the reading: a write meanwhile makes this entry stale at once.
-    const quint64 generation = GrantsGeneration(db);
-    const Clock::time_point readAt = Clock::now();
-    held = ReadEffectiveFunctions(db, s);
-    Held().Keep(db, s, generation, readAt, held);
-    return held;
+    return SessionRights(db, s).Held;
 }
 
 void ForgetSession(const QString& sessionToken)

@@ -275,6 +275,25 @@ TEST_F(Rights, ASessionsFunctionsFollowItsGrantsAtOnce)
     EXPECT_FALSE(r::HoldsAnyFunction(Db(), other, {22}));
 }
 
+// The gate keeps what it knows of a session's account as well: a password reset to the initial
+// one stops the session's next call, and changing it lets the one after through.
+TEST_F(Rights, ASessionFollowsItsAccountsInitialPasswordAtOnce)
+{
+    SessionContext s = Session(QStringLiteral("U4"));
+    s.SessionToken = QStringLiteral("token-2");
+    const auto refusal = [&] {
+        return Refusal([&] { m_registry.Call(Db(), s, QStringLiteral("open_t_login"), {1, s.UserKind, s.UserId, s.SXM}); });
+    };
+    const auto initial = [&](const QString& flag) {
+        Db().ExecCount(QStringLiteral("UPDATE SYS_USER SET SFCSMM = ? WHERE USER_ID = ?"), {flag, s.UserId});
+    };
+    EXPECT_EQ(refusal(), QString());
+    initial(kYes);
+    EXPECT_EQ(refusal(), QString::fromUtf8(r::kInitialPassword));
+    initial(kNo);
+    EXPECT_EQ(refusal(), QString());
+}
+
 TEST_F(Rights, MainNodeRefusesAnotherIdentityOrApplication)
 {
     const SessionContext s = Session(QStringLiteral("U4"));
