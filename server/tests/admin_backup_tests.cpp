@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -122,6 +124,98 @@ TEST_F(Backup, AFailedBackupLeavesTheEarlierFileAndTheHistoryAsTheyWere)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == earlier);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP")), rows);
+}
+
+// The default file layer of the engine, but a disk that takes a backup file's bytes only up to a
+// budget: a write past it fails with the code given, as a full disk or a failing one answers.
+class FailingDisk {
+public:
+    FailingDisk(sqlite3_int64 budget, int code)
+    {
+        s_budget = budget;
+        s_code = code;
+        s_failures = 0;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "failing-disk";
+        m_vfs.pAppData = m_real;
+        m_vfs.xOpen = OpenFile;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FailingDisk()
+    {
+        sqlite3_vfs_register(m_real, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    static int Failures() { return s_failures; }
+
+private:
+    static int OpenFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+        const int rc = real->xOpen(real, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && name && QString::fromUtf8(name).contains(QLatin1String("/.backup-"))) {
+            s_methods = file->pMethods;
+            s_failing = *file->pMethods;
+            s_failing.xWrite = Write;
+            file->pMethods = &s_failing;
+        }
+        return rc;
+    }
+    static int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+    {
+        if (offset + amount > s_budget) {
+            ++s_failures;
+            return s_code;
+        }
+        return s_methods->xWrite(file, data, amount, offset);
+    }
+    static inline sqlite3_int64 s_budget = 0;
+    static inline int s_code = SQLITE_OK;
+    static inline int s_failures = 0;
+    static inline const sqlite3_io_methods* s_methods = nullptr;
+    static inline sqlite3_io_methods s_failing{};
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+};
+
+TEST_F(Backup, AFullOrFailingDiskFailsTheBackupAndKeepsTheEarlierFile)
+{
+    const QString name = QStringLiteral("vidavad20240301.bak");
+    const QString file = Folder() + QLatin1Char('/') + name;
+    Open(Admin(), kProc, Params(bk::Backup, Folder(), name));
+    const auto bytes = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray earlier = bytes();
+    const int rows = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP"));
+    const sqlite3_int64 size = Count(QStringLiteral("PRAGMA page_count")) * sqlite3_int64(Count(QStringLiteral("PRAGMA page_size")));
+    const struct {
+        const char* what;
+        sqlite3_int64 budget;
+        int code;
+    } cases[] = {
+        {"full at the first write", 0, SQLITE_FULL},
+        {"failing halfway", size / 2, SQLITE_IOERR_WRITE},
+        {"full at the last page", size - 4096, SQLITE_FULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const FailingDisk disk(c.budget, c.code);
+            EXPECT_TRUE(Refusal(Admin(), kProc, Params(bk::Backup, Folder(), name)).contains(QStringLiteral("数据库备份失败")));
+            EXPECT_GT(FailingDisk::Failures(), 0);
+        }
+        EXPECT_TRUE(bytes() == earlier);
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{name}) << "nothing temporary stays";
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP")), rows);
+    }
+    // The disk mended, the next backup goes through.
+    Open(Admin(), kProc, Params(bk::Backup, Folder(), name));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_BACKUP")), rows + 1);
+    EXPECT_FALSE(bytes() == earlier);
 }
 
 TEST_F(Backup, ARestoredServerSignsInAndListsTheSameStudents)

@@ -6,6 +6,7 @@
 // pg_dump's custom format from the server's own connection settings. docs/backup.md says how a
 // backup is restored.
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/BackupFileLayers.h"
 
 #include "protocol/Admin.h"
 #include "protocol/UserKind.h"
@@ -27,9 +28,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include <sqlite3.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,13 +46,6 @@ constexpr int kRolloverNode = 86;
 constexpr int kBackupNode = 900;
 constexpr const char* kHistory = "SYS_BACKUP";
 constexpr int kNoteSize = 200;
-// Pages copied a step. The store runs in WAL mode, where the snapshot's read transaction holds
-// no writer back whatever the slice.
-constexpr int kSlicePages = 1024;
-// The backup passes each page once: a small page cache on either side saves allocating and
-// filling one that is never read again.
-constexpr const char* kStreamCache = "PRAGMA cache_size=100;";
-
 std::mutex g_foldersMutex;
 QHash<const Store*, QString> g_folders;
 
@@ -144,60 +136,6 @@ QByteArray Disks(Store& db)
 
 // ---- Backup
 
-void SqliteStep(sqlite3* con, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(con, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(error ? error : "");
-        sqlite3_free(error);
-        throw AppError(QStringLiteral("数据库备份失败：%1").arg(text));
-    }
-}
-
-// The engine's online backup from one read snapshot of the source, a slice of pages at a time;
-// the copy keeps its own journal, so the file alone is the whole database.
-void BackUpSqlite(const QString& source, const QString& target)
-{
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    const auto close = [&] {
-        sqlite3_close(dst);
-        sqlite3_close(src);
-    };
-    try {
-        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw AppError(QStringLiteral("数据库备份失败：不能打开数据库"));
-        sqlite3_busy_timeout(src, 10000);
-        SqliteStep(src, kStreamCache);
-        SqliteStep(src, "BEGIN; SELECT COUNT(*) FROM sqlite_master;");
-        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            throw AppError(QStringLiteral("数据库备份失败：不能写备份文件"));
-        // The copy is a new file: no journal while it is written (a failed copy is thrown away).
-        SqliteStep(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-        SqliteStep(dst, kStreamCache);
-        sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
-        if (!backup)
-            throw AppError(QStringLiteral("数据库备份失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(dst))));
-        int rc = SQLITE_OK;
-        while ((rc = sqlite3_backup_step(backup, kSlicePages)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            if (rc != SQLITE_OK)
-                sqlite3_sleep(5);
-        const int finished = sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE || finished != SQLITE_OK)
-            throw AppError(QStringLiteral("数据库备份失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc == SQLITE_DONE ? finished : rc))));
-        SqliteStep(src, "COMMIT;");
-        SqliteStep(dst, "PRAGMA journal_mode=DELETE;");
-        close();
-        // On the disk before it replaces anything.
-        QFile written(target);
-        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-            throw AppError(QStringLiteral("数据库备份失败：备份文件不能写入磁盘"));
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
 void BackUpPostgres(Store& db, const QString& target)
 {
     const QSqlDatabase con = db.Connection();
@@ -225,7 +163,7 @@ void BackUp(Store& db, const QString& target)
                               QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
     try {
         if (db.Engine() == DbEngine::SQLite)
-            BackUpSqlite(db.Description(), temporary);
+            CopySqliteDatabase(db.Description(), temporary);
         else
             BackUpPostgres(db, temporary);
         if (Failpoint())
