@@ -6,6 +6,8 @@
 #include "core/forms/UiSeams.h"
 #include "protocol/Courses.h"
 
+#include "shell/ManBaseNormalFrm.h"
+
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QMessageBox>
@@ -37,5 +39,35 @@ void CopyToTickedClasses(TClientDataSet& classes, const QString& question, const
             copy();
     }
     ProgressForm->ProgressHide();
+    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
+}
+
+void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataSet& rows, TClientDataSet& schools, const QString& question,
+                         const std::function<QString(const QString&)>& step, const std::function<void()>& copy)
+{
+    if (UiSeams::MessageDlg(question, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    struct Restore {
+        TManBaseNormalForm& Page;
+        TDBGridEh* Grid;
+        TClientDataSet& Rows;
+        ~Restore()
+        {
+            Rows.First();
+            Page.SetGridEnabled(Grid, true);
+            Progress2Form->ProgressHide();
+        }
+    } restore{page, grid, rows};
+    Progress2Form->ProgressStart(rows.RecordCount(), false);
+    Progress2Form->SetMax2(schools.RecordCount());
+    page.SetGridEnabled(grid, false);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        for (schools.First(); !schools.Eof(); schools.Next()) {
+            Progress2Form->ProgressStep(rows.RecNo(), schools.RecNo(), step(FieldText(schools, "XXMC")));
+            if (schools.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+                copy();
+        }
+    }
+    Progress2Form->ProgressHide();
     UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }

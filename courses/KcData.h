@@ -7,6 +7,8 @@
 #include <functional>
 
 class TClientDataSet;
+class TDBGridEh;
+class TManBaseNormalForm;
 
 struct TXxKCData {
     QString Caption; // the manage page's panel caption
@@ -29,3 +31,10 @@ private:
 // `step` of the class's name; the window hides however the loop ends.
 void CopyToTickedClasses(TClientDataSet& classes, const QString& question, const std::function<QString(const QString&)>& step,
                          const std::function<void()>& copy);
+
+// Copies each row of `rows` to each school ticked in `schools` once `question` is answered yes:
+// `copy` runs with both rows current, under the two-bar progress window showing `step` of the
+// school's name, the page's grid disabled. However the loop ends, `rows` is back on its first row,
+// the grid enabled and the window hidden.
+void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataSet& rows, TClientDataSet& schools, const QString& question,
+                         const std::function<QString(const QString&)>& step, const std::function<void()>& copy);

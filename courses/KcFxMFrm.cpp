@@ -258,30 +258,8 @@ void TKcFxManForm::actJYJCopyExecute()
                        QStringLiteral("请先选中学校!"))
         != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确定要把当前年级的%1分项复制到其他学校同年级吗?").arg(CurNode.Level4Name), CcUi::mtWarning,
-                            QMessageBox::Yes | QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    struct Restore {
-        TKcFxManForm* Page;
-        ~Restore()
-        {
-            Page->cdsFX.First();
-            Page->SetGridEnabled(Page->dbgResult, true);
-            Progress2Form->ProgressHide();
-        }
-    } restore{this};
-    Progress2Form->ProgressStart(cdsFX.RecordCount(), false);
-    Progress2Form->SetMax2(cdsCopyXX.RecordCount());
-    SetGridEnabled(dbgResult, false);
-    for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next()) {
-        for (cdsCopyXX.First(); !cdsCopyXX.Eof(); cdsCopyXX.Next()) {
-            Progress2Form->ProgressStep(cdsFX.RecNo(), cdsCopyXX.RecNo(),
-                                        QStringLiteral("正在把%1分项复制到%2...").arg(FieldText(cdsFX, "FXSM"), FieldText(cdsCopyXX, "XXMC")));
-            if (cdsCopyXX.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
-                OpenSubItems(fx::CopyToSchool, FieldText(cdsFX, "FXM"), FieldText(cdsCopyXX, "XXDM"));
-        }
-    }
-    Progress2Form->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
+    CopyToTickedSchools(
+        *this, dbgResult, cdsFX, cdsCopyXX, QStringLiteral("确定要把当前年级的%1分项复制到其他学校同年级吗?").arg(CurNode.Level4Name),
+        [this](const QString& school) { return QStringLiteral("正在把%1分项复制到%2...").arg(FieldText(cdsFX, "FXSM"), school); },
+        [this] { OpenSubItems(fx::CopyToSchool, FieldText(cdsFX, "FXM"), FieldText(cdsCopyXX, "XXDM")); });
 }

@@ -284,40 +284,17 @@ void TKcManForm::actJYJCopyExecute()
                        QStringLiteral("请先选中学校!"))
         != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要把当前班级的课程复制到其他学校的同类型班级吗? 复制时将先删除已有的记录再插入当前班级的课程。"),
-                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    // However the loop ends: the first row, the grid back, the window hidden.
-    struct Restore {
-        TKcManForm* Page;
-        ~Restore()
-        {
-            Page->cdsKC.First();
-            Page->SetGridEnabled(Page->dbgResult, true);
-            Progress2Form->ProgressHide();
-        }
-    } restore{this};
-    Progress2Form->ProgressStart(cdsKC.RecordCount(), false);
-    Progress2Form->SetMax2(cdsCopyXX.RecordCount());
-    SetGridEnabled(dbgResult, false);
-    for (cdsKC.First(); !cdsKC.Eof(); cdsKC.Next()) {
-        const QString course = FieldText(cdsKC, "XKLook");
-        const QString order = FieldText(cdsKC, "XKPXH");
-        bool number = false;
-        const int xkpxh = order.toInt(&number);
-        for (cdsCopyXX.First(); !cdsCopyXX.Eof(); cdsCopyXX.Next()) {
-            Progress2Form->ProgressStep(cdsKC.RecNo(), cdsCopyXX.RecNo(),
-                                        QStringLiteral("正在把%1课程复制到%2...").arg(course, FieldText(cdsCopyXX, "XXMC")));
-            if (cdsCopyXX.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
-                OpenCourses(bjkc::CopyToSchool, FieldText(cdsKC, "XKM"),
-                            {QString(), FieldText(cdsCopyXX, "XXDM"), FieldText(cdsKC, "JFLXM"), FieldText(cdsKC, "JFLXM2"),
-                             FieldText(cdsKC, "JFLXM3")},
-                            number ? xkpxh : 0);
-        }
-    }
-    Progress2Form->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
+    CopyToTickedSchools(
+        *this, dbgResult, cdsKC, cdsCopyXX,
+        QStringLiteral("确实要把当前班级的课程复制到其他学校的同类型班级吗? 复制时将先删除已有的记录再插入当前班级的课程。"),
+        [this](const QString& school) { return QStringLiteral("正在把%1课程复制到%2...").arg(FieldText(cdsKC, "XKLook"), school); },
+        [this] {
+            bool number = false;
+            const int xkpxh = FieldText(cdsKC, "XKPXH").toInt(&number);
+            OpenCourses(bjkc::CopyToSchool, FieldText(cdsKC, "XKM"),
+                        {QString(), FieldText(cdsCopyXX, "XXDM"), FieldText(cdsKC, "JFLXM"), FieldText(cdsKC, "JFLXM2"), FieldText(cdsKC, "JFLXM3")},
+                        number ? xkpxh : 0);
+        });
 }
 
 void TKcManForm::actInitExecute()

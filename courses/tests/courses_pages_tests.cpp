@@ -12,6 +12,7 @@
 #include "courses/KcXczSFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectCodeFrm.h"
 
 #include <QAction>
@@ -160,6 +161,9 @@ TEST_F(CoursesPages, TheBureauCopiesAClassesCoursesToTheOtherPrimarySchool)
     page->actJYJCopy->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(messages.last(), QStringLiteral("复制成功!"));
+    // The grid the copy held still is given back on the first course.
+    EXPECT_TRUE(page->dbgResult->isEnabled());
+    EXPECT_EQ(page->cdsKC.RecNo(), 1);
     EXPECT_EQ(gateway->Db()
                   .Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC WHERE XXDM = ? AND NJM = '12' AND XN = ? AND XQ = ? AND SFJYJ = '是'"),
                           {QLatin1String(server::demo::kSchool5), kYear, kTerm})
