@@ -32,22 +32,6 @@ const QString kDone = QStringLiteral("完成");
 // The earliest period whose sub-tables exist.
 constexpr int kFirstYear = 2004;
 
-int FirstRowInt(const QByteArray& packet)
-{
-    TClientDataSet ds;
-    ds.SetData(packet);
-    ds.First();
-    return ds.Eof() ? 0 : ds.Fields(0)->AsInteger();
-}
-
-QString FirstRowText(const QByteArray& packet)
-{
-    TClientDataSet ds;
-    ds.SetData(packet);
-    ds.First();
-    return ds.Eof() ? QString() : ds.Fields(0)->AsString();
-}
-
 } // namespace
 
 TMoveStuForm::TMoveStuForm(QWidget* parent) : TDialogForm(parent), cdsTable(std::make_unique<TClientDataSet>())
@@ -198,6 +182,7 @@ void TMoveStuForm::RunMigration()
             cdsTable->Post();
         }
         cdsTable->MergeChangeLog();
+        SurveyTables(list);
         ProgressTotal->setMaximum(list.RecordCount());
         int row = 0;
         for (list.First(); !list.Eof(); list.Next()) {
@@ -239,12 +224,55 @@ void TMoveStuForm::RunMigration()
         accept();
 }
 
+void TMoveStuForm::SurveyTables(TClientDataSet& List)
+{
+    // Every table and sub-table the run may visit, each with its key column.
+    QStringList names, keys;
+    for (List.First(); !List.Eof(); List.Next()) {
+        const QString name = FieldText(List, "TableName"), key = FieldText(List, "TableKey");
+        names << name;
+        if (FieldText(List, "SFSUB") == QStringLiteral("是"))
+            names << SubTableNames(name, FieldText(List, "SFSUB_XNXQ") == QStringLiteral("是"), SysInfo.XN, SysInfo.XQ);
+        while (keys.size() < names.size())
+            keys << key;
+    }
+    m_pairs.clear();
+    const QString separator(QLatin1Char(mv::kListSeparator));
+    const auto ask = [&](int op, const QString& address, const QStringList& asked, const QStringList& askedKeys, bool source) {
+        TClientDataSet answer;
+        answer.SetData(Open(op, address, asked.join(separator), askedKeys.join(separator)));
+        for (answer.First(); !answer.Eof(); answer.Next()) {
+            TablePair& pair = m_pairs[FieldText(answer, "TableName")];
+            (source ? pair.OnSource : pair.OnTarget) = FieldText(answer, "SFCZ") != QStringLiteral("否");
+            (source ? pair.SourceError : pair.TargetError) = FieldText(answer, "ERROR");
+            if (source)
+                pair.Count = answer.FieldByName(QStringLiteral("SL"))->AsInteger();
+        }
+        for (const QString& name : asked)
+            if (!m_pairs.contains(name))
+                throw AppError(QStringLiteral("%1没有回答数据表%2").arg(source ? QStringLiteral("源服务器") : QStringLiteral("目标服务器"), name));
+    };
+    if (names.isEmpty())
+        return;
+    ask(mv::CountSourceTables, SourceAddress, names, keys, true);
+    // The target is asked only for the tables the source has, as the walk below visits them.
+    QStringList onSource, onSourceKeys;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (m_pairs.value(names[i]).OnSource) {
+            onSource << names[i];
+            onSourceKeys << keys[i];
+        }
+    if (!onSource.isEmpty())
+        ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false);
+}
+
 QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
 {
     const QString part = (IsSub ? QStringLiteral("分") : QString()) + QStringLiteral("表:") + Name;
-    if (FirstRowText(Open(mv::TableExists, SourceAddress, Name)) == QStringLiteral("否"))
+    const TablePair pair = m_pairs.value(Name);
+    if (!pair.OnSource)
         return QStringLiteral("源服务器不存在") + part;
-    if (FirstRowText(Open(mv::TableExists, TargetAddress, Name)) == QStringLiteral("否"))
+    if (!pair.OnTarget)
         return QStringLiteral("目标服务器不存在") + part;
     return QString();
 }
@@ -252,8 +280,13 @@ QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
 QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int& Total, int& Saved)
 {
     try {
-        Open(mv::ClearTarget, TargetAddress, Name, Key);
-        const int count = FirstRowInt(Open(mv::Count, SourceAddress, Name, Key));
+        // The target's refusal to clear the table is told first: no count matters without it.
+        const TablePair pair = m_pairs.value(Name);
+        if (!pair.TargetError.isEmpty())
+            return pair.TargetError;
+        if (!pair.SourceError.isEmpty())
+            return pair.SourceError;
+        const int count = pair.Count;
         Total += count;
         if (count == 0)
             return QString();

@@ -7,6 +7,8 @@
 // the caller leaves the move unfinished.
 #include "core/forms/DialogFrm.h"
 
+#include <QHash>
+
 #include <memory>
 
 class QCheckBox;
@@ -38,6 +40,10 @@ public:
 
     void ReadBatchSize();
     void RunMigration();
+    // Asks the source once for every table and sub-table of the list (there, and his rows in it)
+    // and the target once for those the source has (there, and his rows cleared), so that only
+    // the tables holding his rows cost calls of their own.
+    void SurveyTables(TClientDataSet& List);
     // "源服务器不存在"/"目标服务器不存在" ("分" for a sub-table) "表:" name, or "" when both have it.
     QString CheckTablePair(const QString& Name, bool IsSub);
     // Moves the rows of one table, adding to the running totals; the failure's text or "".
@@ -63,6 +69,13 @@ protected:
 private:
     QByteArray Open(int Op, const QString& Address, const QString& Table = {}, const QString& Key = {}, const QString& LastKey = {});
     QString SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container);
+    // What the two servers answered for a table or sub-table.
+    struct TablePair {
+        bool OnSource = false, OnTarget = false;
+        int Count = 0;                   // his rows on the source
+        QString SourceError, TargetError; // why the source could not count or the target clear
+    };
+    QHash<QString, TablePair> m_pairs;
     QString m_current;       // the table list row's table whose state the sub-tables report on
     bool m_finished = false; // ended by the run or by the button; nothing else closes it
 };

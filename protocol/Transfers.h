@@ -99,13 +99,24 @@ enum Op {
     Tables = 1,     // the tables an archive consists of
     TableExists = 11,
     ClearTarget = 21, // the target's rows of the student in the table, before they come again
+    // On the target, for every table of the list: whether it is there and, where it is, the
+    // student's rows cleared, all in one transaction. One row per table: TableName, SFCZ, SL
+    // (rows cleared), ERROR (why the table's rows could not be cleared; empty when they were).
+    ClearTargetTables = 22,
     // The source's rows: their count, the columns without rows, the first batch, the batch
     // after "lastkey".
     Count = 31, Columns = 32, FirstBatch = 33, NextBatch = 34,
+    // On the source, for every table of the list: whether it is there and the student's rows in
+    // it, answered as ClearTargetTables answers (SL the count).
+    CountSourceTables = 35,
 };
+// "table" and "key" name one table and its key column; for ClearTargetTables and
+// CountSourceTables they are lists, separated by kListSeparator, the keys in the tables' order.
+inline constexpr char kListSeparator = ',';
 inline constexpr Procedure Proc{"pub_open_move_stu",
                                 {"from", "to", "XH", "table", "key", "lastkey", "batch"},
-                                {Tables, TableExists, ClearTarget, Count, Columns, FirstBatch, NextBatch}};
+                                {Tables, TableExists, ClearTarget, ClearTargetTables, Count, Columns, FirstBatch, NextBatch,
+                                 CountSourceTables}};
 } // namespace pub_open_move_stu
 
 // ---- Resumption after a suspension

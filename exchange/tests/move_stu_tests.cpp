@@ -59,8 +59,8 @@ TEST_F(MoveStu, TheBatchSizeIsTheSettingAndAtLeastTen)
     }
 }
 
-// The dialog's run against a source and a target that answer from memory: three tables whose
-// rows arrive in batches, one of them missing on the target or refused there, or counted short.
+// The dialog's run against a source and a target that answer from memory: tables whose rows
+// arrive in batches, one of them missing on a server, refused there, or counted short.
 class MoveStuRun : public ::testing::Test {
 protected:
     struct Table {
@@ -69,8 +69,11 @@ protected:
         bool MissingOnTarget = false;
         bool Refused = false;
         int Delivered = -1; // rows the batches hold when fewer than counted
+        bool MissingOnSource = false;
+        QString ClearRefusal; // the target's answer when it may not clear the table
     };
     QList<Table> tables;
+    QStringList calls;  // "op:table" of every call, in order
     QStringList reads;  // "table:op:last key" of the batch reads
     QStringList saved;  // tables saved to, once per batch
 
@@ -118,6 +121,7 @@ protected:
     {
         const int op = p.value(0).toInt();
         const QString name = p.value(7).toString();
+        calls << QStringLiteral("%1:%2").arg(op).arg(name);
         const Table* t = nullptr;
         for (const Table& each : tables)
             if (each.Name == name)
@@ -131,15 +135,18 @@ protected:
                          {"TableKey", ftString, 50}, {"SFSUB", ftString, 2}, {"SFSUB_XNXQ", ftString, 2}},
                         rows);
         }
-        case 11: {
-            // Asked of the source first, then of the target.
-            const bool target = ++asked[name] == 2;
-            return Rows({{"SFCZ", ftString, 2}}, {{target && t->MissingOnTarget ? U("否") : U("是")}});
+        case 35:   // the source's tables and their rows
+        case 22: { // the target's tables, cleared
+            QList<QVariantList> rows;
+            for (const QString& listed : name.split(u',')) {
+                for (const Table& each : tables)
+                    if (each.Name == listed) {
+                        const bool missing = op == 35 ? each.MissingOnSource : each.MissingOnTarget;
+                        rows.append({listed, missing ? U("否") : U("是"), op == 35 ? each.Rows : 0, op == 22 ? each.ClearRefusal : QString()});
+                    }
+            }
+            return Rows({{"TableName", ftString, 50}, {"SFCZ", ftString, 2}, {"SL", ftInteger}, {"ERROR", ftString, 300}}, rows);
         }
-        case 21:
-            return Rows({{"SL", ftInteger}}, {{0}});
-        case 31:
-            return Rows({{"SL", ftInteger}}, {{t->Rows}});
         case 32:
             return Rows({{"KEY", ftString, 10}, {"XH", ftString, 21}, {"BS", ftString, 1}, {"ISSEND", ftString, 1}, {"GUID_ID", ftString, 36}}, {});
         default: {
@@ -180,7 +187,6 @@ protected:
     }
 
     std::unique_ptr<TRemoteServerDataModule> module;
-    QHash<QString, int> asked;
 };
 
 TEST_F(MoveStuRun, TwentyFiveRowsTravelInThreeBatchesAfterTheQuotedLastKey)
@@ -205,10 +211,12 @@ TEST_F(MoveStuRun, OkOnlyWhenEveryTableArrivedWhole)
         {"missing on the target", {QStringLiteral("XS_CJ"), 5, true}, "目标服务器不存在表:XS_CJ"},
         {"refused by the target", {QStringLiteral("XS_CJ"), 5, false, true}, "不能接收XS_CJ"},
         {"fewer rows read than counted", {QStringLiteral("XS_CJ"), 5, false, false, 3}, ""},
+        {"missing on the source", {QStringLiteral("XS_CJ"), 5, false, false, -1, true}, "源服务器不存在表:XS_CJ"},
+        {"not cleared on the target", {QStringLiteral("XS_CJ"), 5, false, false, -1, false, U("学生X1已在本县区的学校，不能迁移")},
+         "学生X1已在本县区的学校，不能迁移"},
     };
     for (const auto& c : cases) {
         tables = {{QStringLiteral("XS_PY"), 12}, c.Faulty, {QStringLiteral("XS_JL"), 2}};
-        asked.clear();
         TMoveStuForm form;
         // Ticked automatic continuation does not close a run with a faulty table; the button
         // then ends it unfinished.
@@ -218,6 +226,22 @@ TEST_F(MoveStuRun, OkOnlyWhenEveryTableArrivedWhole)
         // The run went on with the next table.
         EXPECT_EQ(Column(form, QStringLiteral("XS_JL"), "SucCount"), QStringLiteral("2")) << c.Case;
     }
+}
+
+// Each server is asked once for the whole list, the target only for the tables the source has;
+// only tables holding rows are read and saved, and every table still ends "完成" in turn.
+TEST_F(MoveStuRun, EachServerIsAskedOnceAndOnlyTablesWithRowsAreRead)
+{
+    tables = {{QStringLiteral("XS_PY"), 3}, {QStringLiteral("XS_CJ"), 0}, {QStringLiteral("XS_JL"), 4, false, false, -1, true},
+              {QStringLiteral("XS_KQ"), 0}};
+    TMoveStuForm form;
+    EXPECT_EQ(Run(form, true), TMoveStuForm::mrAbort) << "a table missing on the source leaves the move unfinished";
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("1:"), QStringLiteral("35:XS_PY,XS_CJ,XS_JL,XS_KQ"), QStringLiteral("22:XS_PY,XS_CJ,XS_KQ"),
+                                  QStringLiteral("32:XS_PY"), QStringLiteral("33:XS_PY"), QStringLiteral("34:XS_PY")}));
+    for (const char* table : {"XS_PY", "XS_CJ", "XS_JL", "XS_KQ"})
+        EXPECT_EQ(Column(form, QLatin1String(table), "MoveState"), U("完成")) << table;
+    EXPECT_EQ(Column(form, QStringLiteral("XS_CJ"), "TotalCount"), QString());
+    EXPECT_EQ(Column(form, QStringLiteral("XS_PY"), "SucCount"), QStringLiteral("3"));
 }
 
 } // namespace

@@ -129,10 +129,15 @@ Migration MigrateArchive(CountyServer& source, const SessionContext& sourceUser,
     };
     Migration run;
     const Answer tables = source.Open(sourceUser, proc, params(sourceUser, 1));
+    QStringList names, keys;
     for (int i = 0; i < tables.Count(); ++i) {
-        const QString name = tables.Value(i, QStringLiteral("TableName")).toString();
-        const QString key = tables.Value(i, QStringLiteral("TableKey")).toString();
-        target.Call(targetUser, proc, params(targetUser, 21, name, key));
+        names << tables.Value(i, QStringLiteral("TableName")).toString();
+        keys << tables.Value(i, QStringLiteral("TableKey")).toString();
+    }
+    if (!names.isEmpty())
+        target.Call(targetUser, proc, params(targetUser, 22, names.join(u','), keys.join(u',')));
+    for (int i = 0; i < tables.Count(); ++i) {
+        const QString name = names[i], key = keys[i];
         TClientDataSet container;
         container.SetData(source.Call(sourceUser, proc, params(sourceUser, 32, name, key)).Data);
         TClientDataSet rows;

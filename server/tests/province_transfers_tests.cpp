@@ -315,6 +315,119 @@ TEST_F(ProvinceTransfers, TheArchiveMovesInKeyOrderedBatches)
               QStringLiteral("是"));
 }
 
+// The list ops answer for every table what the single ops answer for it, and clear on the target
+// what op 21 clears; a name outside the move's tables refuses the whole list before anything goes.
+TEST_F(ProvinceTransfers, TheListOpsAnswerAsTheSingleOpsTableByTable)
+{
+    const Move m = Student();
+    Register(m);
+    for (CountyServer* c : {a.get(), b.get()})
+        c->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+    const SessionContext onB = Delegated(schoolA);
+    const QString proc = QStringLiteral("pub_open_move_stu");
+    // Rows left on the target from an earlier stay, in a table the source holds none of.
+    a->Db->Exec(QStringLiteral("DELETE FROM XS_YD WHERE XH = ?"), {m.Xh});
+    for (int i = 0; i < 2; ++i)
+        b->Db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, YDM, NR, BS, ISSEND, GUID_ID) VALUES (?, '2020/2021', '上', '13', 'x', '1', '1', ?)"),
+                    {m.Xh, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+
+    const Answer list = a->Open(schoolA, proc, MoveParams(schoolA, 1, m));
+    QStringList names{QStringLiteral("XS_YD_2023")}, keys{QStringLiteral("ID")}; // a sub-table neither server has
+    for (int i = 0; i < list.Count(); ++i) {
+        names << list.Value(i, QStringLiteral("TableName")).toString();
+        keys << list.Value(i, QStringLiteral("TableKey")).toString();
+    }
+    const auto single = [&](CountyServer& c, const SessionContext& s, int op, int i) {
+        return c.Open(s, proc, MoveParams(s, op, m, names[i], keys[i])).Rows.value(0).value(0);
+    };
+    const auto countOn = [&](CountyServer& c, const QString& table) {
+        return c.Db->GetSchema().Table(table) ? c.Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(table), {m.Xh}) : 0;
+    };
+
+    const Answer counted = a->Open(schoolA, proc, MoveParams(schoolA, 35, m, names.join(u','), keys.join(u',')));
+    ASSERT_EQ(counted.Count(), names.size());
+    int holding = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(counted.Value(i, QStringLiteral("TableName")).toString(), names[i]);
+        EXPECT_EQ(counted.Value(i, QStringLiteral("SFCZ")), single(*a, schoolA, 11, i)) << names[i].toStdString();
+        if (i > 0) {
+            EXPECT_EQ(counted.Value(i, QStringLiteral("SL")).toInt(), single(*a, schoolA, 31, i).toInt()) << names[i].toStdString();
+        }
+        EXPECT_EQ(counted.Value(i, QStringLiteral("ERROR")).toString(), QString()) << names[i].toStdString();
+        holding += counted.Value(i, QStringLiteral("SL")).toInt() > 0;
+    }
+    EXPECT_GT(holding, 0);
+    EXPECT_LT(holding, names.size() - 1);
+
+    // A table outside the move's tables at the end of the list: nothing before it is cleared.
+    EXPECT_FALSE(b->Refusal(onB, proc, MoveParams(onB, 22, m, (names + QStringList{QStringLiteral("SYS_USER")}).join(u','),
+                                                  (keys + QStringList{QStringLiteral("USER_ID")}).join(u',')))
+                     .isEmpty());
+    EXPECT_EQ(countOn(*b, QStringLiteral("XS_YD")), 2);
+    // Lists of tables and keys of different lengths are refused the same way.
+    EXPECT_FALSE(b->Refusal(onB, proc, MoveParams(onB, 22, m, names.join(u','), keys.mid(1).join(u','))).isEmpty());
+
+    // A wrong key refuses that table alone, as op 21 refuses it; the rest are cleared.
+    QStringList wrongKeys = keys;
+    const int yd = int(names.indexOf(QStringLiteral("XS_YD")));
+    wrongKeys[yd] = QStringLiteral("XH");
+    QList<int> before;
+    for (const QString& name : names)
+        before << countOn(*b, name);
+    const Answer cleared = b->Open(onB, proc, MoveParams(onB, 22, m, names.join(u','), wrongKeys.join(u',')));
+    ASSERT_EQ(cleared.Count(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(cleared.Value(i, QStringLiteral("SFCZ")), single(*b, onB, 11, i)) << names[i].toStdString();
+        const bool refused = i == yd;
+        EXPECT_EQ(cleared.Value(i, QStringLiteral("ERROR")).toString(), refused ? QStringLiteral("数据表XS_YD的关键字不正确") : QString());
+        EXPECT_EQ(cleared.Value(i, QStringLiteral("SL")).toInt(), refused ? 0 : before[i]) << names[i].toStdString();
+        EXPECT_EQ(countOn(*b, names[i]), refused ? 2 : 0) << names[i].toStdString();
+    }
+    b->Open(onB, proc, MoveParams(onB, 22, m, names.join(u','), keys.join(u',')));
+    EXPECT_EQ(countOn(*b, QStringLiteral("XS_YD")), 0);
+
+    // A student already in one of the target county's schools: every table answers op 21's
+    // refusal and nothing of his is cleared.
+    b->Db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, YDM, NR, BS, ISSEND, GUID_ID) VALUES (?, '2020/2021', '上', '13', 'x', '1', '1', ?)"),
+                {m.Xh, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    b->Db->Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ? WHERE XH = ?"), {kSchoolB, m.Xh});
+    if (countOn(*b, QStringLiteral("XS_JBXX")) == 0)
+        b->Db->Exec(QStringLiteral("INSERT INTO XS_JBXX (XH, XM, XXDM, BS, ISSEND, GUID_ID) VALUES (?, ?, ?, '1', '1', ?)"),
+                    {m.Xh, m.Xm, kSchoolB, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    const QString inRoll = b->Refusal(onB, proc, MoveParams(onB, 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID")));
+    ASSERT_FALSE(inRoll.isEmpty());
+    const Answer refused = b->Open(onB, proc, MoveParams(onB, 22, m, names.join(u','), keys.join(u',')));
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_EQ(refused.Value(i, QStringLiteral("ERROR")).toString(), inRoll) << names[i].toStdString();
+    EXPECT_EQ(countOn(*b, QStringLiteral("XS_YD")), 1);
+
+    // Callers the move does not name are refused the lists as the single ops refuse them.
+    const SessionContext unrelatedB = Delegated(DemoSession(*b->Db, QLatin1String(demo::kSchool2User)));
+    const SessionContext unrelatedA = Delegated(DemoSession(*a->Db, QLatin1String(demo::kSchool2User)));
+    const struct {
+        const char* What;
+        CountyServer* Server;
+        SessionContext Caller;
+        int Op, Single;
+    } callers[] = {
+        {"an unrelated school of the receiving county counts", a.get(), unrelatedB, 35, 31},
+        {"an unrelated school of the sending county clears", b.get(), unrelatedA, 22, 21},
+        {"a function-0 ticket counts", a.get(), Delegated(schoolB, 0), 35, 31},
+        {"the target counts", b.get(), onB, 35, 31},
+        {"the source clears", a.get(), schoolA, 22, 21},
+    };
+    for (const auto& c : callers) {
+        const QString expected = c.Server->Refusal(c.Caller, proc, MoveParams(c.Caller, c.Single, m, QStringLiteral("XS_YD"), QStringLiteral("ID")));
+        EXPECT_FALSE(expected.isEmpty()) << c.What;
+        EXPECT_EQ(c.Server->Refusal(c.Caller, proc, MoveParams(c.Caller, c.Op, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))), expected) << c.What;
+    }
+    // Nor does the list reach a student whose own move is not approved.
+    const Move other = Student();
+    const QString notMoving = a->Refusal(schoolA, proc, MoveParams(schoolA, 31, other, QStringLiteral("XS_YD"), QStringLiteral("ID")));
+    EXPECT_FALSE(notMoving.isEmpty());
+    EXPECT_EQ(a->Refusal(schoolA, proc, MoveParams(schoolA, 35, other, QStringLiteral("XS_YD"), QStringLiteral("ID"))), notMoving);
+}
+
 // Who may act on the other county's server, and for which records.
 TEST_F(ProvinceTransfers, CallersAndChangeSetsTheMoveDoesNotCoverAreRefused)
 {

@@ -77,28 +77,71 @@ struct NamedTable {
     const TableDef* Def = nullptr; // nullptr: not on this server
 };
 
-NamedTable RequireNamedTable(const ProcCall& call, const ArchiveMove& move)
+NamedTable RequireNamedTable(Store& db, const QString& name, const ArchiveMove& move)
 {
-    const QString name = call.Text("table").trimmed();
     static const QRegularExpression sub(QStringLiteral("^(.+)_\\d{4,5}$"));
-    std::optional<MovedTable> base = FindMovedTable(call.Db, name);
+    std::optional<MovedTable> base = FindMovedTable(db, name);
     if (!base) {
         const QRegularExpressionMatch m = sub.match(name);
         if (m.hasMatch())
-            base = FindMovedTable(call.Db, m.captured(1));
+            base = FindMovedTable(db, m.captured(1));
     }
     if (!base || Kept(move, base->Name))
         throw AppError(QStringLiteral("数据表%1不在学生档案迁移的范围内").arg(Shown(name)));
-    return {*base, call.Db.GetSchema().Table(name)};
+    return {*base, db.GetSchema().Table(name)};
+}
+
+NamedTable RequireNamedTable(const ProcCall& call, const ArchiveMove& move)
+{
+    return RequireNamedTable(call.Db, call.Text("table").trimmed(), move);
+}
+
+// The table is on this server and the key column the call names is its own.
+const TableDef& RequireDeclared(const NamedTable& t, const QString& name, const QString& key)
+{
+    if (!t.Def)
+        throw AppError(QStringLiteral("服务器上不存在数据表%1").arg(Shown(name)));
+    if (key.trimmed().compare(t.Base.Key, Qt::CaseInsensitive) != 0)
+        throw AppError(QStringLiteral("数据表%1的关键字不正确").arg(t.Def->Name));
+    return *t.Def;
 }
 
 const TableDef& RequireDeclared(const NamedTable& t, const ProcCall& call)
 {
     if (!t.Def)
         throw AppError(QStringLiteral("服务器上不存在数据表%1").arg(Shown(call.Text("table"))));
-    if (call.OpCode >= mv::ClearTarget && call.Text("key").trimmed().compare(t.Base.Key, Qt::CaseInsensitive) != 0)
-        throw AppError(QStringLiteral("数据表%1的关键字不正确").arg(t.Def->Name));
-    return *t.Def;
+    return call.OpCode >= mv::ClearTarget ? RequireDeclared(t, call.Text("table"), call.Text("key")) : *t.Def;
+}
+
+// The tables of a list op, each with the key column the caller sends for it, every name checked
+// against the move's tables before anything is read or written.
+struct ListedTable {
+    QString Name, Key;
+    NamedTable Named;
+};
+
+QList<ListedTable> RequireListedTables(const ProcCall& call, const ArchiveMove& move)
+{
+    const QString tables = call.Text("table").trimmed(), keys = call.Text("key").trimmed();
+    const QStringList names = tables.isEmpty() ? QStringList() : tables.split(QLatin1Char(mv::kListSeparator));
+    const QStringList keyList = keys.isEmpty() ? QStringList() : keys.split(QLatin1Char(mv::kListSeparator));
+    if (names.size() != keyList.size())
+        throw AppError(QStringLiteral("数据表与关键字的个数不一致"));
+    QList<ListedTable> listed;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        listed.append({names[i].trimmed(), keyList[i].trimmed(), RequireNamedTable(call.Db, names[i].trimmed(), move)});
+    return listed;
+}
+
+// The list ops' answer: per table whether it is here, its rows (counted or cleared) and why the
+// table's step could not be taken.
+ProcResult ListAnswer(Store& db, const QList<QVariantList>& rows)
+{
+    using T = ColumnType;
+    return ProcResult::FromPacket(Packet(db,
+                                         {Field(QStringLiteral("TableName"), T::Text, 50), Field(QStringLiteral("SFCZ"), T::Text, 2),
+                                          Field(QStringLiteral("SL"), T::Integer), Field(QStringLiteral("ERROR"), T::Text, 300)},
+                                         {T::Text, T::Text, T::Integer, T::Text}, rows));
 }
 
 std::vector<ArchiveMoveFinder>& MoveKinds()
@@ -207,22 +250,93 @@ ProcResult TableExists(const ProcCall& call)
                                          {{t.Def ? Yes() : QStringLiteral("否")}}));
 }
 
-// Op 21 on the target: the student's rows of the table go before they arrive again, so that a
-// repeated migration does not double them. Nothing of a student in this county's own schools is
-// ever cleared: his rows are the roll's, not a move's half-arrived copy.
+// Nothing of a student in this county's own schools is ever cleared: his rows are the roll's,
+// not a move's half-arrived copy. The refusal's text, or empty.
+QString InOwnRoll(Store& db, const QString& xh)
+{
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
+        return QString();
+    return QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh));
+}
+
+// The student's rows of the table go before they arrive again, so that a repeated migration does
+// not double them; the number cleared.
+int ClearStudentRows(const ProcCall& call, const NamedTable& named, const TableDef& t, const QString& xh)
+{
+    Store& db = call.Db;
+    const auto keys = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(named.Base.Key, t.Name), {xh});
+    for (const QVariantList& k : keys)
+        WriteChangeLog(db, call.Session, t.Name, k[0].toString(), QStringLiteral("D"), {});
+    db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(t.Name), {xh});
+    return int(keys.size());
+}
+
+int CountStudentRows(Store& db, const TableDef& t, const QString& xh)
+{
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t.Name), {xh}).toInt();
+}
+
+// Op 21 on the target: one table cleared.
 ProcResult ClearTarget(const ProcCall& call)
 {
     Store& db = call.Db;
     const NamedTable named = RequireNamedTable(call, RequireMigration(call, false));
     const TableDef& t = RequireDeclared(named, call);
     const QString xh = call.Text("XH").trimmed();
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
-        throw AppError(QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh)));
-    const auto keys = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(named.Base.Key, t.Name), {xh});
-    for (const QVariantList& k : keys)
-        WriteChangeLog(db, call.Session, t.Name, k[0].toString(), QStringLiteral("D"), {});
-    db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XH = ?").arg(t.Name), {xh});
-    return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer}, {{keys.size()}}));
+    if (const QString refusal = InOwnRoll(db, xh); !refusal.isEmpty())
+        throw AppError(refusal);
+    return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer},
+                                         {{ClearStudentRows(call, named, t, xh)}}));
+}
+
+// Op 22 on the target: every listed table asked for and, where it is here, cleared as op 21
+// clears it; a table whose key or student op 21 refuses is answered with the refusal, uncleared.
+// The registry runs it in one transaction, so a failure clears nothing.
+ProcResult ClearTargetTables(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QList<ListedTable> listed = RequireListedTables(call, RequireMigration(call, false));
+    const QString xh = call.Text("XH").trimmed();
+    const QString inRoll = listed.isEmpty() ? QString() : InOwnRoll(db, xh);
+    QList<QVariantList> rows;
+    for (const ListedTable& t : listed) {
+        if (!t.Named.Def) {
+            rows.append({t.Name, QStringLiteral("否"), 0, QString()});
+            continue;
+        }
+        QString refusal;
+        try {
+            RequireDeclared(t.Named, t.Name, t.Key);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        if (refusal.isEmpty())
+            refusal = inRoll;
+        rows.append({t.Name, Yes(), refusal.isEmpty() ? ClearStudentRows(call, t.Named, *t.Named.Def, xh) : 0, refusal});
+    }
+    return ListAnswer(db, rows);
+}
+
+// Op 35 on the source: every listed table asked for and, where it is here, the student's rows
+// counted as op 31 counts them.
+ProcResult CountSourceTables(const ProcCall& call)
+{
+    Store& db = call.Db;
+    const QList<ListedTable> listed = RequireListedTables(call, RequireMigration(call, true));
+    const QString xh = call.Text("XH").trimmed();
+    QList<QVariantList> rows;
+    for (const ListedTable& t : listed) {
+        if (!t.Named.Def) {
+            rows.append({t.Name, QStringLiteral("否"), 0, QString()});
+            continue;
+        }
+        try {
+            rows.append({t.Name, Yes(), CountStudentRows(db, RequireDeclared(t.Named, t.Name, t.Key), xh), QString()});
+        } catch (const AppError& e) {
+            rows.append({t.Name, Yes(), 0, e.message()});
+        }
+    }
+    return ListAnswer(db, rows);
 }
 
 // Ops 31 (count), 32 (the columns, no rows), 33 (the first batch) and 34 (the batch after the key).
@@ -232,10 +346,9 @@ ProcResult ReadSource(const ProcCall& call)
     const NamedTable named = RequireNamedTable(call, RequireMigration(call, true));
     const TableDef& t = RequireDeclared(named, call);
     const QString xh = call.Text("XH").trimmed();
-    if (call.OpCode == mv::Count) {
-        const int n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t.Name), {xh}).toInt();
-        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer}, {{n}}));
-    }
+    if (call.OpCode == mv::Count)
+        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer},
+                                             {{CountStudentRows(db, t, xh)}}));
     if (call.OpCode == mv::Columns)
         return ProcResult::FromPacket(SelectPacket(db, RowColumns(t, QString()), QStringLiteral("FROM %1 WHERE 1 = 0").arg(t.Name), {}));
     const QString key = t.Column(named.Base.Key)->Name;
@@ -309,8 +422,11 @@ void AddArchiveMigration(ProcedureRegistry& registry)
                      .Open(mv::Tables, TableList)
                      .Open(mv::TableExists, TableExists)
                      .OpenWrites(mv::ClearTarget, ClearTarget)
+                     .OpenWrites(mv::ClearTargetTables, ClearTargetTables)
                      .Open({mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch}, ReadSource)
-                     .FromOtherCounty({mv::Tables, mv::TableExists, mv::ClearTarget, mv::Count, mv::Columns, mv::FirstBatch, mv::NextBatch},
+                     .Open(mv::CountSourceTables, CountSourceTables)
+                     .FromOtherCounty({mv::Tables, mv::TableExists, mv::ClearTarget, mv::ClearTargetTables, mv::Count, mv::Columns,
+                                       mv::FirstBatch, mv::NextBatch, mv::CountSourceTables},
                                       {yd::kRegisterNode, yd::kApprovalNode, kAdmissionNode}));
     rights::SetMigrationAdmission(AdmitMigrationRow);
 }
