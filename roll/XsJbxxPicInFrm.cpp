@@ -38,7 +38,7 @@ namespace jbxx = protocol::open_xs_jbxx;
 
 // Files go to the server a group at a time: one lookup, one read of the stored rows and one save
 // a group instead of three calls a file. The bytes bound keeps a save a modest request.
-constexpr int kGroupFiles = 16;
+constexpr int kGroupFiles = 32;
 constexpr qsizetype kGroupBytes = 4 * 1024 * 1024;
 
 void AppendAnswer(TClientDataSet& ACache, const QByteArray& APacket)
@@ -523,7 +523,12 @@ void TXsJbxxPicInForm::SaveRows(QList<TPhotoItem*> AItems)
             return;
         }
         (*refused)->Failure = failure(refusal);
-        AItems.erase(refused);
+        // The server checks the rows in order: those before the refused one passed and go as they
+        // are, the rest is sent again, so that each photo travels at most twice.
+        const QList<TPhotoItem*> passed(AItems.begin(), refused);
+        AItems.erase(AItems.begin(), refused + 1);
+        if (!passed.isEmpty())
+            SaveRows(passed);
     }
 }
 

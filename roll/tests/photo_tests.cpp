@@ -472,6 +472,10 @@ TEST_F(Photos, AFolderOfSeveralGroupsImportsAndListsAsFileAfterFile)
         ++index;
     }
     ASSERT_FALSE(twice.isEmpty());
+    for (int i = 0; i < 9; ++i) { // first in the folder's order, so that a group ends among the photos
+        Write(folder.filePath(QStringLiteral("0-%1.txt").arg(i)), "text");
+        failures.insert(QStringLiteral("0-%1.txt").arg(i), U("导入的照片必须是JPG或JPGE文件"));
+    }
     Write(folder.filePath(otherSchool + QStringLiteral(".jpg")), Jpeg(300, 420));
     failures.insert(otherSchool + QStringLiteral(".jpg"), U("数据库中找不到相应的学生"));
 
