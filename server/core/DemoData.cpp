@@ -20,7 +20,10 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace server {
@@ -773,6 +777,40 @@ bool InsertTableRows(sqlite3_stmt* stmt, Store& db, const TableDef& t, const QSt
     return true;
 }
 
+// The calls of libpq that COPY needs, taken from the copy of the library that Qt's PostgreSQL
+// driver has loaded: the server is not linked with libpq, whose dependencies (LDAP, Kerberos, GnuTLS
+// and more) every start would otherwise load and relocate for a store that is mostly SQLite.
+struct Libpq {
+    decltype(&::PQexec) Exec = nullptr;
+    decltype(&::PQresultStatus) ResultStatus = nullptr;
+    decltype(&::PQclear) Clear = nullptr;
+    decltype(&::PQerrorMessage) ErrorMessage = nullptr;
+    decltype(&::PQputCopyData) PutCopyData = nullptr;
+    decltype(&::PQputCopyEnd) PutCopyEnd = nullptr;
+    decltype(&::PQgetResult) GetResult = nullptr;
+    decltype(&::PQresultErrorMessage) ResultErrorMessage = nullptr;
+};
+
+const Libpq* LoadedLibpq()
+{
+    static const Libpq* const loaded = []() -> const Libpq* {
+        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return nullptr;
+        static Libpq pq;
+        const auto take = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            return fn != nullptr;
+        };
+        const bool all = take(pq.Exec, "PQexec") && take(pq.ResultStatus, "PQresultStatus") && take(pq.Clear, "PQclear")
+                         && take(pq.ErrorMessage, "PQerrorMessage") && take(pq.PutCopyData, "PQputCopyData")
+                         && take(pq.PutCopyEnd, "PQputCopyEnd") && take(pq.GetResult, "PQgetResult")
+                         && take(pq.ResultErrorMessage, "PQresultErrorMessage");
+        return all ? &pq : nullptr;
+    }();
+    return loaded;
+}
+
 // The PostgreSQL connection behind the store's connection of this thread (libpq, the library Qt's
 // driver uses), or null.
 PGconn* PostgresOf(Store& db)
@@ -781,7 +819,7 @@ PGconn* PostgresOf(Store& db)
     // Qt names the handle's type by libpq's struct.
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
+    return LoadedLibpq() ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
 }
 
 // One value of a row in COPY's text format: \N for null, bytes as bytea's hex, texts with COPY's
@@ -821,12 +859,13 @@ void AppendCopyValue(QByteArray& line, sqlite3_stmt* stmt, int column, ColumnTyp
 // of every literal; COPY streams them.
 bool CopyTableRowsIn(PGconn* pg, sqlite3_stmt* stmt, const TableDef& t, const QString& list)
 {
+    const Libpq& pq = *LoadedLibpq();
     const QByteArray command = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.Name, list).toUtf8();
-    PGresult* started = PQexec(pg, command.constData());
-    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
-    PQclear(started);
+    PGresult* started = pq.Exec(pg, command.constData());
+    const bool copying = pq.ResultStatus(started) == PGRES_COPY_IN;
+    pq.Clear(started);
     if (!copying) {
-        qWarning("demo: COPY into %s refused: %s", qPrintable(t.Name), PQerrorMessage(pg));
+        qWarning("demo: COPY into %s refused: %s", qPrintable(t.Name), pq.ErrorMessage(pg));
         return false;
     }
     QByteArray buffer;
@@ -840,22 +879,22 @@ bool CopyTableRowsIn(PGconn* pg, sqlite3_stmt* stmt, const TableDef& t, const QS
         }
         buffer += '\n';
         if (buffer.size() >= (1 << 20)) {
-            sent = PQputCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
+            sent = pq.PutCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
             buffer.clear();
         }
     }
     if (sent && !buffer.isEmpty())
-        sent = PQputCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
+        sent = pq.PutCopyData(pg, buffer.constData(), int(buffer.size())) == 1;
     const bool read = step == SQLITE_DONE;
     // A row that could not be read ends the copy with an error, so that nothing half is kept.
-    PQputCopyEnd(pg, sent && read ? nullptr : "the prepared rows could not be read");
+    pq.PutCopyEnd(pg, sent && read ? nullptr : "the prepared rows could not be read");
     bool ok = sent && read;
-    while (PGresult* r = PQgetResult(pg)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            qWarning("demo: COPY into %s failed: %s", qPrintable(t.Name), PQresultErrorMessage(r));
+    while (PGresult* r = pq.GetResult(pg)) {
+        if (pq.ResultStatus(r) != PGRES_COMMAND_OK) {
+            qWarning("demo: COPY into %s failed: %s", qPrintable(t.Name), pq.ResultErrorMessage(r));
             ok = false;
         }
-        PQclear(r);
+        pq.Clear(r);
     }
     return ok;
 }
@@ -931,7 +970,7 @@ void FinishPreparedCopy(Store& db, const QDate& madeOn, const QString& password,
         SetDemoPasswords(db, password);
     else if (passwords == DemoPasswords::Later)
         // the file's hashes are of the build's password: none may sign in until SetDemoPasswords
-        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ''").arg(QLatin1String(core::kUserTable)));
+        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = '' WHERE USER_PWD_HASH <> ''").arg(QLatin1String(core::kUserTable)));
 }
 
 } // namespace
@@ -1042,7 +1081,68 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
     return true;
 }
 
-bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county)
+namespace {
+
+// The bytes of one file into a new one, in the kernel, unsynced: the caller syncs the copy once it
+// has changed it.
+bool CopyFileUnsynced(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    const auto closeOut = qScopeGuard([out] { ::close(out); });
+    // The prepared file may be installed read-only; the copy is written.
+    if (::fchmod(out, 0644) != 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        break; // a file system that cannot: through a buffer
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno != EINTR)
+                return false;
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+}
+
+bool SyncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county,
+                       const std::function<void(Store&)>& alsoMake)
 {
     if (file.isEmpty() || !IsDemoCounty(county) || QFileInfo::exists(target))
         return false;
@@ -1056,7 +1156,9 @@ bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr sch
         madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
     }
     // Made whole beside the target under a name of this process, then renamed into place: an
-    // interrupted start leaves no file a second start would take for a filled county.
+    // interrupted start leaves no file a second start would take for a filled county. Until then no
+    // one else opens it, so its changes need no journal on disk, and the copy and the changes are
+    // synced once, together.
     const QString part = QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
     const auto removePart = [&part] {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
@@ -1064,26 +1166,30 @@ bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr sch
     };
     removePart(); // left by an earlier start of this process id
     auto discard = qScopeGuard(removePart);
-    // The prepared file may be installed read-only; the copy is written.
-    if (!QFile::copy(file, part) || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+    if (!CopyFileUnsynced(file, part))
         return false;
     {
-        const std::unique_ptr<Store> db = Store::Open(part, schema);
+        StoreOptions unpublished;
+        unpublished.Unpublished = true;
+        const std::unique_ptr<Store> db = Store::Open(part, schema, unpublished);
         FinishPreparedCopy(*db, madeOn, QString(), DemoPasswords::Later);
         db->Exec(QStringLiteral("PRAGMA user_version = 0"));
         db->Exec(QStringLiteral("PRAGMA application_id = 0"));
-        CheckpointDatabase(*db);
+        if (alsoMake)
+            alsoMake(*db);
+        // Every later opening is in WAL mode; switched here it costs no journal and no sync.
+        db->Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
-    QFile placed(part);
-    if (!placed.open(QIODevice::ReadWrite) || ::fsync(placed.handle()) != 0)
+    if (!SyncPath(part, O_RDONLY))
         return false;
-    placed.close();
     // Never over a database another start placed meanwhile.
     if (::renameat2(AT_FDCWD, QFile::encodeName(part).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
                     RENAME_NOREPLACE)
         != 0)
         return false;
     discard.dismiss();
+    // The name as durable as the file.
+    SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
 }
 

@@ -129,9 +129,11 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
 // Puts a copy of a prepared file where a SQLite database is to be and none is yet: a file copy,
 // made today's (see CopyPreparedDemo) with no account's hash, synced and renamed into place whole,
 // so that an interrupted start leaves no half county. Opening it needs no schema to be made; the
-// caller sets the passwords (SetDemoPasswords). False, with nothing left behind, when the path
-// holds a file or the file was not prepared for the schema and the county.
-bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county);
+// caller sets the passwords (SetDemoPasswords). alsoMake adds what the caller keeps beside the
+// schema (tables of its own) to the copy before it is synced. False, with nothing left behind, when
+// the path holds a file or the file was not prepared for the schema and the county.
+bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county,
+                       const std::function<void(Store&)>& alsoMake = {});
 // Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):
 // a demo county written in one transaction would otherwise leave a WAL as large as the file.
 void CheckpointDatabase(Store& db);

@@ -353,8 +353,9 @@ QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
         // WAL lets readers go on while one writer works; NORMAL sync is safe under WAL. The file
         // is read through a shared mapping: a query's count passes over many rows, and through
         // the 2 MB page cache of each connection every page would be copied in again by a call.
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                                   "PRAGMA foreign_keys=ON", "PRAGMA mmap_size=1073741824"}) {
+        const char* journal = Options.Unpublished ? "PRAGMA journal_mode=MEMORY" : "PRAGMA journal_mode=WAL";
+        const char* sync = Options.Unpublished ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL";
+        for (const char* pragma : {journal, sync, "PRAGMA foreign_keys=ON", "PRAGMA mmap_size=1073741824"}) {
             if (!q.exec(QLatin1String(pragma))) {
                 if (first)
                     throw AppError(QStringLiteral("无法打开数据库：%1").arg(ErrorText(q.lastError())));

@@ -58,6 +58,9 @@ private:
 
 struct StoreOptions {
     int BusyTimeoutMs = 10000; // how long a writer waits for another one's lock
+    // SQLite: a file no one else opens until its maker syncs it and renames it into place. Its
+    // journal is kept in memory and nothing is synced: a crash leaves a file that is thrown away.
+    bool Unpublished = false;
 };
 
 class Store {

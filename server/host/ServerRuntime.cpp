@@ -5,6 +5,7 @@
 #include "server/host/FileArea.h"
 #include "server/host/HostServices.h"
 #include "server/host/LoginThrottle.h"
+#include "server/host/LoginTokens.h"
 #include "server/host/SigningKey.h"
 #include "server/host/UpgradeSigner.h"
 
@@ -390,9 +391,17 @@ void ServerRuntime::start()
 
     const SchemaPtr schema = d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
     // A new demo database is the build's prepared county, copied whole: its schema comes with it.
+    // What every start makes in the database (the host's tables, the function catalogue) goes into
+    // the copy before it is synced, so that the start writes nothing more to it.
+    const auto madeAtStart = [schema](Store& db) {
+        EnsureLoginTokenTable(db);
+        EnsureTicketTables(db);
+        if (schema->Table(QLatin1String(rights::kFunctionTable)))
+            rights::EnsureFunctionCatalogue(db);
+    };
     const bool placed = d->options.demo && !isPostgresTarget(d->options.db)
                         && PlacePreparedDemo(d->options.db, PreparedDemoFile(d->options.demoCounty), schema,
-                                             d->options.demoCounty);
+                                             d->options.demoCounty, madeAtStart);
     d->db = Store::Open(d->options.db, schema);
     if (!placed)
         CreateSchema(*d->db, *schema);

@@ -7,6 +7,8 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QHash>
+
 namespace server::rights {
 
 namespace {
@@ -213,14 +215,29 @@ void EnsureFunctionCatalogue(Store& db)
                                       .arg(table));
     const QString yes = QStringLiteral("是");
     const QString no = QStringLiteral("否");
-    QSet<int> present;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CPN_ID FROM %1 WHERE APP_ID = ?").arg(table), {app}))
-        present.insert(r.value(0).toInt());
+    // A row as it stands, so that a start over an up-to-date catalogue writes nothing.
+    const auto stated = [](const QVariantList& values) {
+        QStringList text;
+        for (const QVariant& v : values)
+            text.append(v.isNull() || v.toString().isNull() ? QStringLiteral("\x01") : v.toString()); // NULL apart from ''
+        return text;
+    };
+    QHash<int, QStringList> present;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CPN_ID, CPN_NM, PARENT_FOLDER_ID, CPN_ORDER, NaviLevel1, "
+                                                        "NaviLevel2, NaviLevel3, NaviLevel4, NaviLevel5, EXPLAIN, BJGL "
+                                                        "FROM %1 WHERE APP_ID = ?")
+                                             .arg(table),
+                                         {app}))
+        present.insert(r.value(0).toInt(), stated(r.mid(1)));
     for (int i = 0; i < nodes.size(); ++i) {
         const FunctionNode& n = nodes[i];
         const QVariantList values{n.Name, n.ParentId, i + 1, n.Levels[0], n.Levels[1], n.Levels[2], n.Levels[3],
-                                  n.Levels[4], n.Explain, n.ClassManaged ? yes : no, app, n.Id};
-        db.Run(present.contains(n.Id) ? update : insert, values);
+                                  n.Levels[4], n.Explain, n.ClassManaged ? yes : no};
+        const auto row = present.constFind(n.Id);
+        if (row == present.cend())
+            db.Run(insert, values + QVariantList{app, n.Id});
+        else if (*row != stated(values))
+            db.Run(update, values + QVariantList{app, n.Id});
     }
     tx.Commit();
 }

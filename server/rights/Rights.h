@@ -119,7 +119,8 @@ struct FunctionNode {
 };
 // Every node of the client's function tree, parents before children, siblings in order.
 const QList<FunctionNode>& FunctionCatalogue();
-// Writes the catalogue rows that the table lacks (by CPN_ID) and refreshes names and levels.
+// Writes the catalogue rows that the table lacks (by CPN_ID) and refreshes names and levels where
+// they differ.
 void EnsureFunctionCatalogue(Store& db);
 
 // ---- Effective functions

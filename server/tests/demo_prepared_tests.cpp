@@ -256,13 +256,16 @@ TEST(PreparedDemoCountyCopy, IsPlacedWholeOnlyWhereNoDatabaseIs)
     EXPECT_FALSE(PlacePreparedDemo(target, dir.filePath(QStringLiteral("none.db")), ServerSchema(), county)) << "no file";
     EXPECT_EQ(files(), QStringList()) << "nothing left behind";
 
-    ASSERT_TRUE(PlacePreparedDemo(target, prepared, ServerSchema(), county));
+    // What the caller adds is in the file as it is placed.
+    ASSERT_TRUE(PlacePreparedDemo(target, prepared, ServerSchema(), county,
+                                  [](Store& db) { db.Exec(QStringLiteral("CREATE TABLE MADE_AT_START (X INTEGER)")); }));
     EXPECT_EQ(files(), QStringList{QStringLiteral("county.db")}) << "one whole file, no part of it beside";
     {
         auto db = Store::Open(target, ServerSchema());
         EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), demo::kStudentCount + demo::kGraduateCount);
         EXPECT_EQ(db->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         EXPECT_EQ(db->Scalar(QStringLiteral("PRAGMA user_version")).toInt(), 0) << "a county, no longer a template";
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'MADE_AT_START'")).toInt(), 1);
         EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(core::kUserTable))).toInt(), 10);
         EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_PWD_HASH <> ''").arg(QLatin1String(core::kUserTable))).toInt(), 0);
         db->Exec(QStringLiteral("DELETE FROM XS_JBXX"));

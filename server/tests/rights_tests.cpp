@@ -523,6 +523,19 @@ TEST_F(Rights, CatalogueHoldsEveryFunctionNode)
     r::EnsureFunctionCatalogue(Db());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_FUNC")), r::FunctionCatalogue().size());
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT CPN_NM FROM SYS_FUNC WHERE CPN_ID = 20")).toString(), QStringLiteral("学生基本信息登记"));
+
+    // Written again over a catalogue with two stale rows (a name, an empty explanation gone NULL):
+    // those two are mended, and no other row is written.
+    const int unexplained = Db().Scalar(QStringLiteral("SELECT MIN(CPN_ID) FROM SYS_FUNC WHERE EXPLAIN = ''")).toInt();
+    ASSERT_GT(unexplained, 0);
+    Db().Exec(QStringLiteral("UPDATE SYS_FUNC SET CPN_NM = 'x' WHERE CPN_ID = 20"));
+    Db().Exec(QStringLiteral("UPDATE SYS_FUNC SET EXPLAIN = NULL WHERE CPN_ID = ?"), {unexplained});
+    Db().Exec(QStringLiteral("CREATE TABLE FUNC_WRITES (CPN_ID INTEGER)"));
+    Db().Exec(QStringLiteral("CREATE TRIGGER FUNC_WRITTEN AFTER UPDATE ON SYS_FUNC BEGIN INSERT INTO FUNC_WRITES VALUES (NEW.CPN_ID); END"));
+    r::EnsureFunctionCatalogue(Db());
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT CPN_NM FROM SYS_FUNC WHERE CPN_ID = 20")).toString(), QStringLiteral("学生基本信息登记"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_FUNC WHERE CPN_ID = ? AND EXPLAIN = ''"), {unexplained}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM FUNC_WRITES")), 2);
 }
 
 // The demo seeding places each account by its kind, manages schools for kinds 2 and 5, creates
