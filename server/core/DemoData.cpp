@@ -1084,7 +1084,8 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
 namespace {
 
 // The bytes of one file into a new one, in the kernel, unsynced: the caller syncs the copy once it
-// has changed it.
+// has changed it. The copy's writeback is started before it returns, so that the disk writes it
+// while the caller changes it and the sync waits for less.
 bool CopyFileUnsynced(const QString& from, const QString& to)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -1094,7 +1095,10 @@ bool CopyFileUnsynced(const QString& from, const QString& to)
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0)
         return false;
-    const auto closeOut = qScopeGuard([out] { ::close(out); });
+    const auto closeOut = qScopeGuard([out] {
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(out);
+    });
     // The prepared file may be installed read-only; the copy is written.
     if (::fchmod(out, 0644) != 0)
         return false;

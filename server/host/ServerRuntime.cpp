@@ -214,7 +214,7 @@ struct ServerRuntime::Impl {
             print(line);
     }
     QString dataDir() const;
-    void prepareCertificate(const QString& dir);
+    bool prepareCertificate(const QString& dir);
     void buildDemo(bool placed);
     void settleBesideServing(const SchemaPtr& schema);
     void becomeExamUpper();
@@ -231,8 +231,10 @@ QString ServerRuntime::Impl::dataDir() const
     return QFileInfo(options.db).absoluteDir().absolutePath();
 }
 
-void ServerRuntime::Impl::prepareCertificate(const QString& dir)
+// Returns whether the pair was created; prints nothing (it may run beside the start's other work).
+bool ServerRuntime::Impl::prepareCertificate(const QString& dir)
 {
+    bool created = false;
     if (!options.certFile.isEmpty()) {
         certFile = options.certFile;
         keyFile = options.keyFile;
@@ -247,12 +249,13 @@ void ServerRuntime::Impl::prepareCertificate(const QString& dir)
             if (!host.isEmpty() && !names.contains(host))
                 names.append(host);
             remoting::writeSelfSignedCertificate(certFile, keyFile, QStringLiteral("teqa-server"), names);
-            show(QStringLiteral("certificate: created %1").arg(certFile));
+            created = true;
         }
     }
     fingerprint = remoting::certificateFileFingerprint(certFile);
     if (fingerprint.isEmpty())
         throw AppError(QStringLiteral("无法读取服务器证书：%1").arg(certFile));
+    return created;
 }
 
 // placed: the database is a copy of the prepared county that still lacks the accounts' hashes.
@@ -389,6 +392,15 @@ void ServerRuntime::start()
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
+    // The keys and the certificate need no database: they are made (and synced) while the database
+    // is copied and opened.
+    std::future<bool> keysMade = std::async(std::launch::async, [this, dir] {
+        d->upgrade = std::make_unique<UpgradeSigner>(dir);
+        // Beside the certificate: the key this county signs its users' delegation tickets with.
+        d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
+        return d->prepareCertificate(dir);
+    });
+
     const SchemaPtr schema = d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
     // A new demo database is the build's prepared county, copied whole: its schema comes with it.
     // What every start makes in the database (the host's tables, the function catalogue) goes into
@@ -440,9 +452,7 @@ void ServerRuntime::start()
     procs::admin::SetOnlineSessions(procs::Setting(*d->db, QLatin1String(core::kCfgCounty)), d->sessions.get(),
                                     [sessions = d->sessions.get()] { return sessions->snapshot(); });
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
-    d->upgrade = std::make_unique<UpgradeSigner>(dir);
-    // Beside the certificate: the key this county signs its users' delegation tickets with.
-    d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
+    const bool certificateCreated = keysMade.get();
     HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
     if (d->options.demo)
         deps.settled = [self = d.get(), started = d->settling.get_future().share()] {
@@ -454,7 +464,8 @@ void ServerRuntime::start()
         };
     registerHostServices(*d->dispatcher, deps);
 
-    d->prepareCertificate(dir);
+    if (certificateCreated)
+        d->show(QStringLiteral("certificate: created %1").arg(d->certFile));
     d->listen();
 
     d->show(QStringLiteral("database: %1").arg(d->db->Description()));
