@@ -48,16 +48,9 @@ void Ready(Store& db)
     db.Exec(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33330000' WHERE SPLXM NOT LIKE '%2%'"));
 }
 
-const QString& TemplateFile()
-{
-    static const bench::DemoCountyFile file(Ready);
-    return file.Path();
-}
-
 struct County : bench::DemoCounty {
-    SessionContext admin;
     QStringList schools;
-    County() : DemoCounty(TemplateFile()), admin(bench::DemoSession(*db, demo::kBureauAdmin))
+    County() : DemoCounty(Ready, demo::kBureauAdmin)
     {
         for (const QVariantList& r : db->Rows(QStringLiteral("SELECT XXDM FROM XX_XX WHERE JYJSXM = ? ORDER BY XXDM"),
                                               {QLatin1String(demo::kCounty)}))
@@ -65,7 +58,7 @@ struct County : bench::DemoCounty {
     }
     QVariantList Params(int op, const QString& school = QString()) const
     {
-        return {op, admin.UserKind, admin.UserId, admin.SXM, kFrom, kFromTerm, kFrom, kToTerm, school, QStringLiteral("jyjadmin"),
+        return {op, session.UserKind, session.UserId, session.SXM, kFrom, kFromTerm, kFrom, kToTerm, school, QStringLiteral("jyjadmin"),
                 QStringLiteral("2024-12-15")};
     }
 };
@@ -83,11 +76,11 @@ void BM_Rollover(benchmark::State& state)
         state, FreshCounty,
         [](std::unique_ptr<County>& c) {
             const QString proc = QLatin1String(xq::Proc.Name);
-            c->registry.Call(*c->db, c->admin, proc, c->Params(xq::Prepare));
+            c->registry.Call(*c->db, c->session, proc, c->Params(xq::Prepare));
             for (const QString& school : c->schools)
                 for (int op = xq::FirstStep; op <= xq::LastStep; ++op)
-                    c->registry.Call(*c->db, c->admin, proc, c->Params(op, school));
-            c->registry.Call(*c->db, c->admin, proc, c->Params(xq::Save));
+                    c->registry.Call(*c->db, c->session, proc, c->Params(op, school));
+            c->registry.Call(*c->db, c->session, proc, c->Params(xq::Save));
         },
         [&](std::unique_ptr<County>& c) {
             if (Term(*c->db) != kToTerm)
@@ -115,7 +108,7 @@ void BM_PlainSqlRollover(benchmark::State& state)
                 db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES ('SYS_XQXX_STEP', ?, 'I', "
                                        "'STEP', NULL, ?, ?, ?, ?, ?)")
                             .arg(QLatin1String(kChangeLogTable)),
-                        {school, step, c->admin.UserId, c->admin.LoginName, now, c->admin.PeerAddress});
+                        {school, step, c->session.UserId, c->session.LoginName, now, c->session.PeerAddress});
             };
             for (const QStringList& step : kBackups)
                 for (const QString& t : step)
@@ -194,8 +187,8 @@ void BM_OnlineBackup(benchmark::State& state)
     for (auto _ : state) {
         const auto c = FreshCounty();
         const double pass = seconds([&] {
-            c->registry.Call(*c->db, c->admin, QLatin1String(bk::Proc.Name),
-                             {int(bk::Backup), c->admin.UserKind, c->admin.UserId, c->admin.SXM, QString(), QStringLiteral("bench.bak"),
+            c->registry.Call(*c->db, c->session, QLatin1String(bk::Proc.Name),
+                             {int(bk::Backup), c->session.UserKind, c->session.UserId, c->session.SXM, QString(), QStringLiteral("bench.bak"),
                               QStringLiteral("jyjadmin"), QString()});
         });
         backup += pass;
