@@ -468,11 +468,13 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 
 struct TPacketWriter::Impl {
     std::vector<ColumnMeta> cols;
-    std::vector<bool> text; // a text column stored as its bytes
+    std::vector<char> text; // a text column stored as its bytes
     std::vector<StoreKind> kinds;
-    // One record that converts a value the way a dataset's field would; each value sets its
-    // own cell whole, so the record is never cleared between rows.
+    // One record that converts a value the way a dataset's field would, made when the first
+    // value needs it (texts and integers do not); each value sets its own cell whole, so the
+    // record is never cleared between rows.
     RecordStore row;
+    bool rowMade = false;
     msgpk::Writer body;
     int count = 0;
     // Texts are encoded into this reused buffer: an answer is mostly texts, and a fresh
@@ -486,6 +488,9 @@ struct TPacketWriter::Impl {
 TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
 {
     std::vector<StoreKind>& kinds = d->kinds;
+    d->cols.reserve(size_t(fields.size()));
+    kinds.reserve(size_t(fields.size()));
+    d->text.reserve(size_t(fields.size()));
     for (const TFieldDef& f : fields) {
         ColumnMeta c;
         c.name = f.Name;
@@ -498,8 +503,6 @@ TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
         kinds.push_back(StoreKindOf(f.DataType));
         d->text.push_back(kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
     }
-    d->row.Init(kinds);
-    d->row.Resize(1);
     // Most answers are a few rows to a few hundred: room for them saves growing the body by steps.
     d->body.Buffer().reserve(16 * 1024);
 }
@@ -519,7 +522,8 @@ void TPacketWriter::BeginRow()
 {
     d->rowStart = d->body.Buffer().size();
     d->cell = 0;
-    d->row.Arena().Clear(); // long bytes of the row before
+    if (d->rowMade)
+        d->row.Arena().Clear(); // long bytes of the row before
     d->body.ArrayHeader(uint32_t(d->cols.size()));
 }
 
@@ -561,6 +565,11 @@ void TPacketWriter::AddValue(const QVariant& value)
         }
     }
     const ColumnMeta& col = d->cols[c];
+    if (!d->rowMade) {
+        d->row.Init(d->kinds);
+        d->row.Resize(1);
+        d->rowMade = true;
+    }
     try {
         SetCellFromVariant(d->row, 0, int(c), col.type, value, col.name);
     } catch (...) {
