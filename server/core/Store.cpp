@@ -41,11 +41,20 @@ constexpr int kMaxCachedStatements = 128;
 // Per thread and store: the connection name, the transaction nesting and the connection's
 // prepared statements by their SQL (a statement is taken out while it runs, so a query run inside
 // another of the same text prepares its own).
+// The columns of a kept statement's answer as its packet declares them, with the names the
+// engine gave them: naming them again from the schema cost a small answer a tenth of its time.
+struct AnswerColumns {
+    std::vector<std::string> EngineNames;
+    QList<ColumnType> Types;
+    QList<TFieldDef> Fields;
+};
+
 struct ThreadState {
     QString Name;
     int Depth = 0;
     bool RollbackOnly = false;
     QHash<QString, QSqlQuery> Statements;
+    QHash<QString, AnswerColumns> Answers; // by SQL, kept and dropped with the statements
     quint64 SchemaGeneration = 0;
     // The table each statement text writes, found once (a change set runs its few statements
     // thousands of times).
@@ -698,6 +707,7 @@ QSqlQuery Store::TakeCached(const QString& sql)
     const quint64 generation = d->SchemaGeneration.load();
     if (state.SchemaGeneration != generation) {
         state.Statements.clear();
+        state.Answers.clear();
         state.SchemaGeneration = generation;
     }
     const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
@@ -731,8 +741,10 @@ void Store::Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& qu
     ThreadState& state = d->State();
     if (state.Name.isEmpty() || state.SchemaGeneration != d->SchemaGeneration.load())
         return;
-    if (state.Statements.size() >= kMaxCachedStatements)
+    if (state.Statements.size() >= kMaxCachedStatements) {
         state.Statements.clear();
+        state.Answers.clear();
+    }
     state.Statements.insert(sql, std::move(query));
 }
 
@@ -887,27 +899,55 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         QSqlQuery q = TakeCached(sql);
         if (sqlite3_stmt* stmt = SqliteStatement(q)) {
             const int columns = sqlite3_column_count(stmt);
-            for (int i = 0; i < columns; ++i) {
-                // Named as the driver names them, without double quotes.
-                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
-                const ColumnDef* def = d->Schema->AnyColumn(name);
-                if (!def || sizedByValues(Column{name, def->Type, def->Size, true}))
-                    break;
-                declare(*def);
+            ThreadState& state = d->State();
+            // Kept columns serve while the engine names the answer's columns as it did.
+            const auto namedAsKept = [&](const AnswerColumns& kept) {
+                if (int(kept.EngineNames.size()) != columns)
+                    return false;
+                for (int i = 0; i < columns; ++i) {
+                    const char* name = sqlite3_column_name(stmt, i);
+                    if (!name || kept.EngineNames[size_t(i)] != name)
+                        return false;
+                }
+                return true;
+            };
+            auto kept = state.Answers.constFind(sql);
+            if (kept == state.Answers.cend() || !namedAsKept(*kept)) {
+                for (int i = 0; i < columns; ++i) {
+                    // Named as the driver names them, without double quotes.
+                    const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+                    const ColumnDef* def = d->Schema->AnyColumn(name);
+                    if (!def || sizedByValues(Column{name, def->Type, def->Size, true}))
+                        break;
+                    declare(*def);
+                }
+                kept = state.Answers.cend();
+                if (cols.size() == columns) {
+                    AnswerColumns answer;
+                    for (int i = 0; i < columns; ++i) {
+                        answer.EngineNames.emplace_back(sqlite3_column_name(stmt, i));
+                        answer.Types.append(cols[i].Type);
+                    }
+                    answer.Fields = fieldDefs();
+                    if (state.Answers.size() >= 4 * kMaxCachedStatements)
+                        state.Answers.clear();
+                    kept = state.Answers.insert(sql, std::move(answer));
+                }
+                cols.clear();
             }
-            if (cols.size() == columns) {
-                TPacketWriter rows(fieldDefs());
+            if (kept != state.Answers.cend()) {
+                const QList<ColumnType> types = kept->Types;
+                TPacketWriter rows(kept->Fields);
                 StepOnEngine(stmt, binds, sql, [&](sqlite3_stmt* row) {
                     rows.BeginRow();
                     for (int i = 0; i < columns; ++i)
-                        AddSqliteCell(*this, rows, row, i, cols[i].Type);
+                        AddSqliteCell(*this, rows, row, i, types[i]);
                     rows.EndRow();
                     return true;
                 });
                 Recycle(sql, binds, q);
                 return rows.Packet();
             }
-            cols.clear();
         }
         Recycle(sql, binds, q);
     }
