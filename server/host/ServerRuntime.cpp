@@ -392,9 +392,13 @@ void ServerRuntime::start()
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
-    // The keys and the certificate need no database: they are made (and synced) while the database
-    // is copied and opened.
+    // The procedures, the keys and the certificate need no database: they are made (the files
+    // synced) while the database is copied and opened.
     std::future<bool> keysMade = std::async(std::launch::async, [this, dir] {
+        d->registry = std::make_unique<ProcedureRegistry>();
+        RegisterAllProcedures(*d->registry);
+        if (d->options.examUpper)
+            procs::AddExamUpperProcedures(*d->registry);
         d->upgrade = std::make_unique<UpgradeSigner>(dir);
         // Beside the certificate: the key this county signs its users' delegation tickets with.
         d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
@@ -422,10 +426,7 @@ void ServerRuntime::start()
     if (d->options.examUpper)
         d->becomeExamUpper();
 
-    d->registry = std::make_unique<ProcedureRegistry>();
-    RegisterAllProcedures(*d->registry);
-    if (d->options.examUpper)
-        procs::AddExamUpperProcedures(*d->registry);
+    const bool certificateCreated = keysMade.get();
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
@@ -452,7 +453,6 @@ void ServerRuntime::start()
     procs::admin::SetOnlineSessions(procs::Setting(*d->db, QLatin1String(core::kCfgCounty)), d->sessions.get(),
                                     [sessions = d->sessions.get()] { return sessions->snapshot(); });
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
-    const bool certificateCreated = keysMade.get();
     HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
     if (d->options.demo)
         deps.settled = [self = d.get(), started = d->settling.get_future().share()] {
