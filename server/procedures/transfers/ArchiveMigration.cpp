@@ -58,12 +58,17 @@ QList<MovedTable> MovedTables(Store& db)
     return tables;
 }
 
-std::optional<MovedTable> FindMovedTable(Store& db, const QString& name)
+std::optional<MovedTable> FindMovedTable(const QList<MovedTable>& tables, const QString& name)
 {
-    for (const MovedTable& t : MovedTables(db))
+    for (const MovedTable& t : tables)
         if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
             return t;
     return std::nullopt;
+}
+
+std::optional<MovedTable> FindMovedTable(Store& db, const QString& name)
+{
+    return FindMovedTable(MovedTables(db), name);
 }
 
 bool Kept(const ArchiveMove& move, const QString& table)
@@ -77,14 +82,14 @@ struct NamedTable {
     const TableDef* Def = nullptr; // nullptr: not on this server
 };
 
-NamedTable RequireNamedTable(Store& db, const QString& name, const ArchiveMove& move)
+NamedTable RequireNamedTable(Store& db, const QList<MovedTable>& tables, const QString& name, const ArchiveMove& move)
 {
     static const QRegularExpression sub(QStringLiteral("^(.+)_\\d{4,5}$"));
-    std::optional<MovedTable> base = FindMovedTable(db, name);
+    std::optional<MovedTable> base = FindMovedTable(tables, name);
     if (!base) {
         const QRegularExpressionMatch m = sub.match(name);
         if (m.hasMatch())
-            base = FindMovedTable(db, m.captured(1));
+            base = FindMovedTable(tables, m.captured(1));
     }
     if (!base || Kept(move, base->Name))
         throw AppError(QStringLiteral("数据表%1不在学生档案迁移的范围内").arg(Shown(name)));
@@ -93,7 +98,7 @@ NamedTable RequireNamedTable(Store& db, const QString& name, const ArchiveMove& 
 
 NamedTable RequireNamedTable(const ProcCall& call, const ArchiveMove& move)
 {
-    return RequireNamedTable(call.Db, call.Text("table").trimmed(), move);
+    return RequireNamedTable(call.Db, MovedTables(call.Db), call.Text("table").trimmed(), move);
 }
 
 // The table is on this server and the key column the call names is its own.
@@ -127,9 +132,10 @@ QList<ListedTable> RequireListedTables(const ProcCall& call, const ArchiveMove& 
     const QStringList keyList = keys.isEmpty() ? QStringList() : keys.split(QLatin1Char(mv::kListSeparator));
     if (names.size() != keyList.size())
         throw AppError(QStringLiteral("数据表与关键字的个数不一致"));
+    const QList<MovedTable> moved = MovedTables(call.Db);
     QList<ListedTable> listed;
     for (qsizetype i = 0; i < names.size(); ++i)
-        listed.append({names[i].trimmed(), keyList[i].trimmed(), RequireNamedTable(call.Db, names[i].trimmed(), move)});
+        listed.append({names[i].trimmed(), keyList[i].trimmed(), RequireNamedTable(call.Db, moved, names[i].trimmed(), move)});
     return listed;
 }
 
