@@ -34,6 +34,7 @@ using namespace server;
 namespace {
 
 const QString kPassword = QStringLiteral("bench-Pass-7");
+constexpr int kApprovalFunction = 40; // the approval of status changes, which completes the move
 
 struct Migration {
     QTemporaryDir dir;
@@ -93,6 +94,9 @@ struct Migration {
 
     void Run(TMoveStuForm& form)
     {
+        // The approval page's function, as the navigator opens it: only its ticket reaches the
+        // move at 470103.
+        const TRemoteServerDataModule::TFunctionScope function(*RemoteServerDataModule, kApprovalFunction);
         form.StudentNo = xh;
         form.SourceSxm = QLatin1String(demo::kCounty);
         form.TargetSxm = QLatin1String(demo::kNeighbourCounty);
