@@ -684,6 +684,10 @@ int PreparedStamp(const Schema& schema, const QString& county)
             text += QStringLiteral("|U") + u.join(u',');
         for (const QStringList& x : t.Indexes)
             text += QStringLiteral("|X") + x.join(u',');
+        for (const QStringList& x : t.PrefixIndexes)
+            text += QStringLiteral("|P") + x.join(u',');
+        for (const auto& [name, expression] : t.ExpressionIndexes)
+            text += QStringLiteral("|E") + name + u'=' + expression;
         hash.addData(text.toUtf8());
     }
     const QByteArray digest = hash.result();

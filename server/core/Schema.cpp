@@ -116,6 +116,12 @@ TableDef& TableDef::ExpressionIndex(const QString& name, const QString& expressi
     return *this;
 }
 
+TableDef& TableDef::PrefixIndex(const QStringList& columns)
+{
+    PrefixIndexes.append(columns);
+    return *this;
+}
+
 TableDef& TableDef::AllowChangeSets(bool allow)
 {
     ChangeSets = allow;
@@ -258,6 +264,8 @@ void Schema::Validate() const
         for (const QStringList& u : t.UniqueKeys)
             checkColumns(u);
         for (const QStringList& x : t.Indexes)
+            checkColumns(x);
+        for (const QStringList& x : t.PrefixIndexes)
             checkColumns(x);
         int identities = 0;
         for (const ColumnDef& c : t.Columns)

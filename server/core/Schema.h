@@ -54,6 +54,10 @@ struct TableDef {
     // Indexes on an expression of the table's columns (name suffix, expression), written by the
     // server's own code: a look-up that compares the same expression is served by the index.
     QList<QPair<QString, QString>> ExpressionIndexes;
+    // Indexes whose last column a prefix LIKE can search: the condition grammar's LIKE compares
+    // letters without regard to case, and SQLite narrows it to a range of the index only when the
+    // index orders that column the same way (PostgreSQL's ILIKE gets the plain index).
+    QList<QStringList> PrefixIndexes;
     bool ChangeSets = false; // client change sets may insert, modify and delete rows
     bool Logged = true;      // change sets write the change log for this table
     // An inserted row whose primary key (or ReplaceKey, where set) is stored replaces the stored
@@ -79,6 +83,7 @@ struct TableDef {
     TableDef& Unique(const QStringList& columns);
     TableDef& Index(const QStringList& columns);
     TableDef& ExpressionIndex(const QString& name, const QString& expression);
+    TableDef& PrefixIndex(const QStringList& columns);
     TableDef& AllowChangeSets(bool allow = true);
     TableDef& NotLogged();
     // keyColumns: a unique key that places the stored row, for a table keyed by its identity.

@@ -100,6 +100,12 @@ void CreateSchema(Store& store, const Schema& schema)
         for (const QStringList& x : t.Indexes)
             store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(IndexName(QStringLiteral("IX"), t.Name, x), t.Name, x.join(QStringLiteral(", "))));
+        for (QStringList x : t.PrefixIndexes) {
+            const QString name = IndexName(QStringLiteral("IX"), t.Name, x + QStringList{QStringLiteral("PREFIX")});
+            if (engine == DbEngine::SQLite)
+                x.last() += QStringLiteral(" COLLATE NOCASE");
+            store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, t.Name, x.join(QStringLiteral(", "))));
+        }
         for (const auto& [name, expression] : t.ExpressionIndexes)
             store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(IndexName(QStringLiteral("IX"), t.Name, {name}), t.Name, expression));

@@ -3,6 +3,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "server/core/Schema.h"
 #include "server/procedures/core/QueryViews.h"
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -191,6 +192,53 @@ TEST_F(QueryTest, TheCallersScopeStaysOutsideTheCondition)
               Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM IN (?, ?)"),
                           {QLatin1String(demo::kSchool1), QLatin1String(demo::kSchool5)})
                   .toInt());
+}
+
+// A name's start is searched through the school's name index, which orders names without regard
+// to case as the condition's LIKE compares them; every matching name is still counted and paged.
+TEST_F(QueryTest, NameStartsWithinTheSchoolThroughItsIndex)
+{
+    const QString school = QLatin1String(demo::kSchool1);
+    const QStringList names{QStringLiteral("Wang Li"), QStringLiteral("wang li"), QStringLiteral("WANG"), QStringLiteral("Wa_ng"),
+                            QStringLiteral("Wb"),      QStringLiteral("W"),       QStringLiteral("Xwang"), QStringLiteral("wA")};
+    const QList<QVariantList> first = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? ORDER BY XH LIMIT ?"),
+                                                {school, int(names.size())});
+    for (int i = 0; i < int(names.size()); ++i)
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {names[i], first.value(i).value(0)});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XM = 'Wang' WHERE XH = (SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?)"),
+              {QLatin1String(demo::kSchool2)});
+
+    // A database made before the index gets it when the schema is created over it.
+    Db().Exec(QStringLiteral("DROP INDEX IX_XS_JBXX_XXDM_XM_PREFIX"));
+    CreateSchema(Db(), Db().GetSchema());
+    QString plan;
+    for (const QVariantList& row : Db().Rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT XH FROM XS_JBXX WHERE XXDM = '%1' AND XM LIKE 'wa%'").arg(school)))
+        plan += row.last().toString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("IX_XS_JBXX_XXDM_XM_PREFIX"))) << plan.toStdString();
+
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QStringList conditions{QStringLiteral("XM like 'wa%'"), QStringLiteral("XM like 'WANG%'"), QStringLiteral("XM like 'Wa_%'"),
+                                 QStringLiteral("XM like 'w%' AND XBM IN ('0', '1')"), QStringLiteral("XM like '王%'"),
+                                 QStringLiteral("XM like 'Wang Li'")};
+    for (const QString& where : conditions) {
+        SCOPED_TRACE(where.toStdString());
+        // The same rows with no index, compared by SQLite's LIKE itself.
+        QStringList expected;
+        for (const QVariantList& row : Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX NOT INDEXED WHERE XXDM = ? AND (%1) ORDER BY XH").arg(where),
+                                                 {school}))
+            expected << row.value(0).toString();
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(CountOf(admin, where), expected.size());
+        for (const int size : {100, 3}) {
+            QStringList shown;
+            for (int page = 1; page <= (expected.size() + size - 1) / size; ++page) {
+                const Answer a = Page(admin, page, size, where, QStringLiteral("XH, XM"));
+                for (int i = 0; i < a.Count(); ++i)
+                    shown << a.Value(i, QStringLiteral("XH")).toString();
+            }
+            EXPECT_EQ(shown, expected) << "pages of " << size;
+        }
+    }
 }
 
 TEST_F(QueryTest, TheViewsFunctionIsRequired)

@@ -309,6 +309,7 @@ ProcResult Prepare(const ProcCall& call)
         def.Name = target.Name;
         def.Indexes.clear();
         def.ExpressionIndexes.clear();
+        def.PrefixIndexes.clear();
         def.UniqueKeys.clear();
         CreateSchema(call.Db, one);
     }
