@@ -4,6 +4,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcHntFrm.h"
 #include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/CcPageControl.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
 #include "platform/grid/DBGridEh.h"
@@ -302,7 +303,7 @@ QAction* TManBaseNormalForm::AddReturnAction()
 
 QTabWidget* TManBaseNormalForm::AddPageControl()
 {
-    auto* pages = new QTabWidget(pnlMain);
+    auto* pages = new TCcPageControl(pnlMain);
     pages->setObjectName(QStringLiteral("pgcMain"));
     // A page of one sheet showed an empty, untitled tab above it.
     pages->setTabBarAutoHide(true);
