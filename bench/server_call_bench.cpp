@@ -349,7 +349,10 @@ class PlainRows {
 public:
     explicit PlainRows(const QString& file)
     {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        // Opened as the server opens its own (no per-call mutex, the file mapped), so that the
+        // floor reads no slower than the server could.
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(m_db, kQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
     }
     ~PlainRows()

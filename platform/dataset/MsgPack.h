@@ -203,7 +203,19 @@ public:
         Be(b, 8);
     }
 
-    void Str(std::string_view s) { Header(s.size(), 0xa0, 0xd9, 0xda, 0xdb, true); m_buf.append(s); }
+    void Str(std::string_view s)
+    {
+        // A short text, most of an answer's cells, goes in with its header in one append.
+        if (s.size() <= 31) {
+            char tmp[32];
+            tmp[0] = char(0xa0 | s.size());
+            std::memcpy(tmp + 1, s.data(), s.size());
+            m_buf.append(tmp, s.size() + 1);
+            return;
+        }
+        Header(s.size(), 0xa0, 0xd9, 0xda, 0xdb, true);
+        m_buf.append(s);
+    }
     void Bin(std::string_view s) { Header(s.size(), 0, 0xc4, 0xc5, 0xc6, false); m_buf.append(s); }
 
     void ArrayHeader(uint32_t n)
