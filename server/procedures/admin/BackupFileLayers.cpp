@@ -120,41 +120,14 @@ int AheadRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
     return SQLITE_OK;
 }
 
-int AheadWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+// Whatever may change the file or begin or end a read transaction drops what was read ahead; in
+// WAL mode a read transaction begins and ends with a lock of the shared memory, not of the file.
+template <auto Method, typename... Args>
+int Forgetting(sqlite3_file* file, Args... args)
 {
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xWrite(FileOf(file)->real, data, amount, offset);
-}
-
-int AheadTruncate(sqlite3_file* file, sqlite3_int64 size)
-{
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xTruncate(FileOf(file)->real, size);
-}
-
-int AheadLock(sqlite3_file* file, int level)
-{
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xLock(FileOf(file)->real, level);
-}
-
-int AheadUnlock(sqlite3_file* file, int level)
-{
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xUnlock(FileOf(file)->real, level);
-}
-
-// In WAL mode a read transaction begins and ends with a lock of the shared memory, not of the file.
-int AheadShmLock(sqlite3_file* file, int offset, int n, int flags)
-{
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xShmLock(FileOf(file)->real, offset, n, flags);
-}
-
-int AheadShmUnmap(sqlite3_file* file, int deleteFlag)
-{
-    Forget(FileOf(file));
-    return Real(FileOf(file))->xShmUnmap(FileOf(file)->real, deleteFlag);
+    File* f = FileOf(file);
+    Forget(f);
+    return (Real(f)->*Method)(f->real, args...);
 }
 
 int AheadClose(sqlite3_file* file) { return Close(file, SQLITE_OK); }
@@ -163,20 +136,20 @@ int AheadClose(sqlite3_file* file) { return Close(file, SQLITE_OK); }
 const sqlite3_io_methods kReadAheadMethods = {2,
                                               AheadClose,
                                               AheadRead,
-                                              AheadWrite,
-                                              AheadTruncate,
+                                              Forgetting<&sqlite3_io_methods::xWrite>,
+                                              Forgetting<&sqlite3_io_methods::xTruncate>,
                                               Sync,
                                               FileSize,
-                                              AheadLock,
-                                              AheadUnlock,
+                                              Forgetting<&sqlite3_io_methods::xLock>,
+                                              Forgetting<&sqlite3_io_methods::xUnlock>,
                                               CheckReservedLock,
                                               FileControl,
                                               SectorSize,
                                               DeviceCharacteristics,
                                               ShmMap,
-                                              AheadShmLock,
+                                              Forgetting<&sqlite3_io_methods::xShmLock>,
                                               ShmBarrier,
-                                              AheadShmUnmap,
+                                              Forgetting<&sqlite3_io_methods::xShmUnmap>,
                                               nullptr,
                                               nullptr};
 
@@ -226,20 +199,15 @@ int GatherWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 
     return SQLITE_OK;
 }
 
-int GatherRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
+// Whatever reads the file, asks its size, changes it otherwise or changes its locks comes after
+// the gathered writes.
+template <auto Method, typename... Args>
+int Flushed(sqlite3_file* file, Args... args)
 {
     File* f = FileOf(file);
     if (const int rc = Flush(f))
         return rc;
-    return Real(f)->xRead(f->real, out, amount, offset);
-}
-
-int GatherTruncate(sqlite3_file* file, sqlite3_int64 size)
-{
-    File* f = FileOf(file);
-    if (const int rc = Flush(f))
-        return rc;
-    return Real(f)->xTruncate(f->real, size);
+    return (Real(f)->*Method)(f->real, args...);
 }
 
 int GatherSync(sqlite3_file* file, int flags)
@@ -253,22 +221,6 @@ int GatherSync(sqlite3_file* file, int flags)
     return Real(f)->xSync(f->real, flags);
 }
 
-int GatherFileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    File* f = FileOf(file);
-    if (const int rc = Flush(f))
-        return rc;
-    return Real(f)->xFileSize(f->real, size);
-}
-
-int GatherLock(sqlite3_file* file, int level)
-{
-    File* f = FileOf(file);
-    if (const int rc = Flush(f))
-        return rc;
-    return Real(f)->xLock(f->real, level);
-}
-
 int GatherUnlock(sqlite3_file* file, int level)
 {
     // The lock goes whatever the flush met: a failed copy must not keep its file locked.
@@ -276,14 +228,6 @@ int GatherUnlock(sqlite3_file* file, int level)
     const int flushed = Flush(f);
     const int rc = Real(f)->xUnlock(f->real, level);
     return flushed != SQLITE_OK ? flushed : rc;
-}
-
-int GatherCheckReservedLock(sqlite3_file* file, int* out)
-{
-    File* f = FileOf(file);
-    if (const int rc = Flush(f))
-        return rc;
-    return Real(f)->xCheckReservedLock(f->real, out);
 }
 
 // Controls that neither read nor change the file's bytes pass without a flush; the size hint
@@ -321,14 +265,6 @@ int GatherFileControl(sqlite3_file* file, int op, void* arg)
     return Real(f)->xFileControl(f->real, op, arg);
 }
 
-int GatherShmLock(sqlite3_file* file, int offset, int n, int flags)
-{
-    File* f = FileOf(file);
-    if (const int rc = Flush(f))
-        return rc;
-    return Real(f)->xShmLock(f->real, offset, n, flags);
-}
-
 int GatherShmUnmap(sqlite3_file* file, int deleteFlag)
 {
     File* f = FileOf(file);
@@ -341,19 +277,19 @@ int GatherClose(sqlite3_file* file) { return Close(file, Flush(FileOf(file))); }
 
 const sqlite3_io_methods kGatheringMethods = {2,
                                               GatherClose,
-                                              GatherRead,
+                                              Flushed<&sqlite3_io_methods::xRead>,
                                               GatherWrite,
-                                              GatherTruncate,
+                                              Flushed<&sqlite3_io_methods::xTruncate>,
                                               GatherSync,
-                                              GatherFileSize,
-                                              GatherLock,
+                                              Flushed<&sqlite3_io_methods::xFileSize>,
+                                              Flushed<&sqlite3_io_methods::xLock>,
                                               GatherUnlock,
-                                              GatherCheckReservedLock,
+                                              Flushed<&sqlite3_io_methods::xCheckReservedLock>,
                                               GatherFileControl,
                                               SectorSize,
                                               DeviceCharacteristics,
                                               ShmMap,
-                                              GatherShmLock,
+                                              Flushed<&sqlite3_io_methods::xShmLock>,
                                               ShmBarrier,
                                               GatherShmUnmap,
                                               nullptr,
