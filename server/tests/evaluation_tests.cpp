@@ -58,55 +58,6 @@ protected:
         return {{"XH", xh}, {"XXDM", kSchool}, {"PJFLGZM", item}, {"JFDJSM", level}, {"SFSH", QStringLiteral("否")},
                 {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}};
     }
-
-    // One change set of several rows: (kind, old, new); the first refusal's message, empty when
-    // every row was applied.
-    struct Change {
-        TUpdateKind Kind;
-        QVariantMap Old;
-        QVariantMap New;
-    };
-    QString Save(const SessionContext& s, const QString& table, const QList<Change>& changes)
-    {
-        QStringList names;
-        for (const Change& c : changes)
-            for (const QVariantMap* m : {&c.Old, &c.New})
-                for (auto it = m->constBegin(); it != m->constEnd(); ++it)
-                    if (!names.contains(it.key()))
-                        names << it.key();
-        TDeltaPacket delta;
-        for (const QString& n : names)
-            delta.Fields.append(TFieldDef{n, ftString, 100});
-        quint32 id = 0;
-        for (const Change& c : changes) {
-            TDeltaRow row;
-            row.ChangeId = ++id;
-            row.UpdateKind = c.Kind;
-            for (int i = 0; i < names.size(); ++i) {
-                if (c.Kind != ukInsert)
-                    row.OldValues.append(c.Old.value(names[i]));
-                if (c.Kind != ukDelete) {
-                    const QVariantMap& now = c.Kind == ukInsert ? c.New : c.Old;
-                    row.NewValues.append(c.New.contains(names[i]) ? c.New.value(names[i]) : now.value(names[i]));
-                    if (c.Kind == ukModify && c.New.contains(names[i]))
-                        row.ChangedFields.append(i);
-                }
-            }
-            delta.Rows.append(row);
-        }
-        try {
-            const TApplyAnswer answer = Resolver().Apply(s, table, delta, true);
-            for (const TRowOutcome& o : answer.Rows)
-                if (!o.Applied && o.Message != QLatin1String(kNotAppliedMessage))
-                    return o.Message;
-            for (const TRowOutcome& o : answer.Rows)
-                if (!o.Applied)
-                    return o.Message;
-            return QString();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-    }
     int Count(const QString& bjbh, const QString& item, const QString& level)
     {
         return ProcsTest::Count(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_DD d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND "

@@ -60,20 +60,11 @@ protected:
         const QList<QVariantList> stored =
             Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(u','), table, where), binds);
         EXPECT_EQ(stored.size(), 1) << where.toStdString();
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        for (int i = 0; i < columns.size(); ++i) {
-            delta.Fields.append(TFieldDef{columns[i], ftString, 100});
-            const QVariant old = stored.value(0).value(i).toString();
-            row.OldValues.append(old);
-            row.NewValues.append(changes.value(columns[i], old));
-            if (changes.contains(columns[i]))
-                row.ChangedFields.append(i);
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
+        // The page holds every value as a text.
+        QVariantList old;
+        for (int i = 0; i < columns.size(); ++i)
+            old.append(stored.value(0).value(i).toString());
+        return Apply(s, table, RowModified(columns, old, changes));
     }
     QVariantMap Stored(const QString& xh, const QString& item)
     {

@@ -125,19 +125,7 @@ protected:
         const QStringList columns{"KH", "XKM", "ZXZHLB", "CJ_KG", "CJ_ZG", "ZF", "LRR"};
         const QVariantList stored =
             Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE KH = ? AND XKM = ?").arg(columns.join(", "), table), {kh, xkm}).value(0);
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        for (int i = 0; i < columns.size(); ++i) {
-            delta.Fields.append(TFieldDef{columns[i], ftString, 30});
-            row.OldValues.append(stored.value(i));
-            row.NewValues.append(changes.contains(columns[i]) ? changes.value(columns[i]) : stored.value(i));
-            if (changes.contains(columns[i]))
-                row.ChangedFields.append(i);
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
+        return Apply(s, table, RowModified(columns, stored, changes));
     }
     QStringList Letters(const QStringList& numbers, const QString& column = QStringLiteral("DD_030"))
     {

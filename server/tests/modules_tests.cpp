@@ -43,24 +43,6 @@ protected:
         return {{"GUID_ID", r[0][0]}, {"XXDM", r[0][1]}, {"XKM", r[0][2]}, {"MKM", r[0][3]},
                 {"MKSM", r[0][4]},    {"KCLXM", r[0][5]}, {"XF", r[0][6]},  {"SFJYJ", r[0][7]}};
     }
-    // A change set of one modified row: old as stored, new with the changes.
-    TRowOutcome Modify(const SessionContext& s, const QString& table, const QVariantMap& old, const QVariantMap& changes)
-    {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        int i = 0;
-        for (auto it = old.constBegin(); it != old.constEnd(); ++it, ++i) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-            row.OldValues.append(it.value());
-            row.NewValues.append(changes.value(it.key(), it.value()));
-            if (changes.contains(it.key()))
-                row.ChangedFields.append(i);
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
-    }
     QVariantList Opening(const SessionContext& s, int op, const QString& bjbh, const QString& xkm = {}, const QString& mkm = {},
                          const QString& value1 = {}, const QString& value2 = {})
     {
@@ -123,11 +105,11 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
     };
     const QList<Case> cases{
         {"a school user adds nothing", [&] { return SendRow(teacher, "XX_KC_MK", ukInsert, newModule("030", "301", "5", "否")); }, typeFour},
-        {"nor changes a remark", [&] { return Modify(teacher, "XX_KC_MK", StoredModule("030", "201"), {{"MKSM", "改名"}}); }, typeFour},
-        {"the province's credits", [&] { return Modify(admin, "XX_KC_MK", province, {{"XF", "3"}}); }, lock},
-        {"the province's type", [&] { return Modify(admin, "XX_KC_MK", province, {{"KCLXM", "5"}}); }, lock},
-        {"the same credits again", [&] { return Modify(admin, "XX_KC_MK", province, {{"XF", province.value("XF")}, {"MKSM", "数学必修一"}}); }, {}},
-        {"the bureau changes a province module", [&] { return Modify(bureau, "XX_KC_MK", StoredModule("030", "002"), {{"XF", "3"}}); }, {}},
+        {"nor changes a remark", [&] { return ModifyRow(teacher, "XX_KC_MK", StoredModule("030", "201"), {{"MKSM", "改名"}}); }, typeFour},
+        {"the province's credits", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"XF", "3"}}); }, lock},
+        {"the province's type", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"KCLXM", "5"}}); }, lock},
+        {"the same credits again", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"XF", province.value("XF")}, {"MKSM", "数学必修一"}}); }, {}},
+        {"the bureau changes a province module", [&] { return ModifyRow(bureau, "XX_KC_MK", StoredModule("030", "002"), {{"XF", "3"}}); }, {}},
         {"a school module of a province type", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "301", "1", "否")); }, provinceTypes},
         {"a school module passed off as the province's", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "301", "5", "是")); }, "全省统一设置须为'否'"},
         {"a local course of type 3", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("210", "002", "3", "否")); }, local},

@@ -54,21 +54,7 @@ protected:
     // One row of an answer sent back as modified with the changes, under the table's name.
     TRowOutcome ModifyRow(const SessionContext& s, const QString& table, const Answer& page, const QVariantMap& changes)
     {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        row.OldValues = page.Rows.value(0);
-        row.NewValues = row.OldValues;
-        for (int i = 0; i < page.Fields.size(); ++i) {
-            delta.Fields.append(TFieldDef{page.Fields[i], ftString, 1000});
-            if (changes.contains(page.Fields[i])) {
-                row.NewValues[i] = changes.value(page.Fields[i]);
-                row.ChangedFields.append(i);
-            }
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
+        return Apply(s, table, RowModified(page.Fields, page.Rows.value(0), changes));
     }
     // The school's row as the school-record page holds it.
     Answer SchoolRow(const SessionContext& s, const QString& xxdm)

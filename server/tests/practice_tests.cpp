@@ -53,20 +53,7 @@ protected:
     }
     TRowOutcome Modify(const SessionContext& s, const QVariantMap& old, const QVariantMap& changes)
     {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        int i = 0;
-        for (auto it = old.constBegin(); it != old.constEnd(); ++it, ++i) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-            row.OldValues.append(it.value());
-            row.NewValues.append(changes.value(it.key(), it.value()));
-            if (changes.contains(it.key()))
-                row.ChangedFields.append(i);
-        }
-        delta.Rows = {row};
-        return Apply(s, "XS_ZHSJ_XF", delta);
+        return ModifyRow(s, "XS_ZHSJ_XF", old, changes);
     }
     QString Student(int i) { return Text(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH LIMIT 1 OFFSET ?"), {kClass, i}); }
 };

@@ -38,6 +38,53 @@ Answer Decode(const QByteArray& packet)
     return a;
 }
 
+TDeltaPacket ChangeSet(const QList<Change>& changes)
+{
+    QStringList names;
+    for (const Change& c : changes)
+        for (const QVariantMap* m : {&c.Old, &c.New})
+            for (auto it = m->constBegin(); it != m->constEnd(); ++it)
+                if (!names.contains(it.key()))
+                    names << it.key();
+    TDeltaPacket delta;
+    for (const QString& n : names)
+        delta.Fields.append(TFieldDef{n, ftString, 100});
+    quint32 id = 0;
+    for (const Change& c : changes) {
+        TDeltaRow row;
+        row.ChangeId = ++id;
+        row.UpdateKind = c.Kind;
+        for (int i = 0; i < names.size(); ++i) {
+            if (c.Kind != ukInsert)
+                row.OldValues.append(c.Old.value(names[i]));
+            if (c.Kind != ukDelete) {
+                row.NewValues.append(c.New.contains(names[i]) ? c.New.value(names[i]) : c.Old.value(names[i]));
+                if (c.Kind == ukModify && c.New.contains(names[i]))
+                    row.ChangedFields.append(i);
+            }
+        }
+        delta.Rows.append(row);
+    }
+    return delta;
+}
+
+TDeltaPacket RowModified(const QStringList& columns, const QVariantList& old, const QVariantMap& changes)
+{
+    TDeltaPacket delta;
+    TDeltaRow row;
+    row.ChangeId = 1;
+    row.UpdateKind = ukModify;
+    for (int i = 0; i < columns.size(); ++i) {
+        delta.Fields.append(TFieldDef{columns[i], ftString, 1000});
+        row.OldValues.append(old.value(i));
+        row.NewValues.append(changes.contains(columns[i]) ? changes.value(columns[i]) : old.value(i));
+        if (changes.contains(columns[i]))
+            row.ChangedFields.append(i);
+    }
+    delta.Rows = {row};
+    return delta;
+}
+
 std::unique_ptr<PostgresCounty> PostgresCounty::Create()
 {
     auto database = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
@@ -250,19 +297,24 @@ TRowOutcome ProcsTest::SendRow(const SessionContext& s, const QString& table, TU
 
 TRowOutcome ProcsTest::ModifyRow(const SessionContext& s, const QString& table, const QVariantMap& old, const QVariantMap& changes)
 {
-    TDeltaPacket delta;
-    TDeltaRow row;
-    row.ChangeId = 1;
-    row.UpdateKind = ukModify;
-    for (auto it = old.constBegin(); it != old.constEnd(); ++it) {
-        delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-        row.OldValues.append(it.value());
-        row.NewValues.append(changes.value(it.key(), it.value()));
-        if (changes.contains(it.key()))
-            row.ChangedFields.append(int(row.NewValues.size()) - 1);
+    return Apply(s, table, RowModified(old.keys(), old.values(), changes));
+}
+
+QString ProcsTest::Save(const SessionContext& s, const QString& table, const QList<Change>& changes)
+{
+    try {
+        const TApplyAnswer answer = Resolver().Apply(s, table, ChangeSet(changes), true);
+        // The refused row's own message before the "not saved" its companions carry.
+        for (const TRowOutcome& o : answer.Rows)
+            if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
+                return o.Message;
+        for (const TRowOutcome& o : answer.Rows)
+            if (!o.Applied)
+                return o.Message;
+        return QString();
+    } catch (const AppError& e) {
+        return e.message();
     }
-    delta.Rows = {row};
-    return Apply(s, table, delta);
 }
 
 QString ProcsTest::Refusal(const SessionContext& s, const QString& name, const QVariantList& params)

@@ -26,6 +26,19 @@ struct Answer {
 };
 Answer Decode(const QByteArray& packet);
 
+// A row of a change set: its kind, its old values and its new ones (the whole row of an insert,
+// only the values that change of a modification).
+struct Change {
+    TUpdateKind Kind;
+    QVariantMap Old;
+    QVariantMap New;
+};
+// The change set of these rows as a page sends it: the columns every row names, as texts.
+TDeltaPacket ChangeSet(const QList<Change>& changes);
+// A change set of one modified row: its columns, its old values and the ones that change (a
+// column not among the row's is no change).
+TDeltaPacket RowModified(const QStringList& columns, const QVariantList& old, const QVariantMap& changes);
+
 // The session of a demo account as the login makes it.
 SessionContext DemoSession(Store& db, const QString& loginName);
 
@@ -106,6 +119,9 @@ protected:
     TRowOutcome SendRow(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values);
     // A change set of one modified row: its old text values and the ones that change.
     TRowOutcome ModifyRow(const SessionContext& s, const QString& table, const QVariantMap& old, const QVariantMap& changes);
+    // A change set of several rows: the message of its first refused row, empty when every row
+    // was applied.
+    QString Save(const SessionContext& s, const QString& table, const QList<Change>& changes);
     // A fresh record key as the client makes one.
     static QString NewGuid();
 

@@ -66,21 +66,7 @@ protected:
     {
         const Answer page = Open(Bureau(), kProc, Params(Bureau(), 1, xh, QString(), QString()));
         EXPECT_EQ(page.Count(), 1);
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
-        row.OldValues = page.Rows.value(0);
-        row.NewValues = row.OldValues;
-        for (int i = 0; i < page.Fields.size(); ++i) {
-            delta.Fields.append(TFieldDef{page.Fields[i], ftString, 800});
-            if (changes.contains(page.Fields[i])) {
-                row.NewValues[i] = changes.value(page.Fields[i]);
-                row.ChangedFields.append(i);
-            }
-        }
-        delta.Rows = {row};
-        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), delta, true).Rows.value(0);
+        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), RowModified(page.Fields, page.Rows.value(0), changes), true).Rows.value(0);
     }
 
     // A new student of the class with the numbers given (as op 3 answered them, or made up).
@@ -112,16 +98,7 @@ protected:
                            {"GUID_ID", "guid-" + xh}};
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             values.insert(it.key(), it.value());
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukInsert;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 800});
-            row.NewValues.append(it.value());
-        }
-        delta.Rows = {row};
-        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), delta, true).Rows.value(0);
+        return Resolver().Apply(s, QStringLiteral("XS_JBXX"), ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
     }
 
     // Op 3 for the class: the numbers of the answer's row.

@@ -31,50 +31,6 @@ protected:
     // The viewers' array: the caller's id before his kind.
     static QVariantList Xz(const SessionContext& s, int op) { return {op, s.UserId, s.UserKind, s.SXM, QString(), QString()}; }
 
-    // One change set of several rows (kind, old values, the new values that change); the first
-    // refusal's message, empty when every row was applied.
-    struct Change {
-        TUpdateKind Kind;
-        QVariantMap Old;
-        QVariantMap New;
-    };
-    QString Save(const SessionContext& s, const QString& table, const QList<Change>& changes)
-    {
-        QStringList names;
-        for (const Change& c : changes)
-            for (const QVariantMap* m : {&c.Old, &c.New})
-                for (auto it = m->constBegin(); it != m->constEnd(); ++it)
-                    if (!names.contains(it.key()))
-                        names << it.key();
-        TDeltaPacket delta;
-        for (const QString& n : names)
-            delta.Fields.append(TFieldDef{n, ftString, 100});
-        quint32 id = 0;
-        for (const Change& c : changes) {
-            TDeltaRow row;
-            row.ChangeId = ++id;
-            row.UpdateKind = c.Kind;
-            for (int i = 0; i < names.size(); ++i) {
-                if (c.Kind != ukInsert)
-                    row.OldValues.append(c.Old.value(names[i]));
-                if (c.Kind != ukDelete) {
-                    row.NewValues.append(c.New.contains(names[i]) ? c.New.value(names[i]) : c.Old.value(names[i]));
-                    if (c.Kind == ukModify && c.New.contains(names[i]))
-                        row.ChangedFields.append(i);
-                }
-            }
-            delta.Rows.append(row);
-        }
-        try {
-            for (const TRowOutcome& o : Resolver().Apply(s, table, delta, true).Rows)
-                if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
-                    return o.Message;
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return QString();
-    }
-
     // A stored row as the page loaded it: these columns' texts by name.
     QVariantMap Stored(const QString& table, const QStringList& columns, const QString& where, const QVariantList& binds)
     {
