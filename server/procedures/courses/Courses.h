@@ -5,6 +5,8 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
 
+#include <tuple>
+
 namespace server {
 class Store;
 }
@@ -28,6 +30,9 @@ inline constexpr const char* kSubItems = "XX_KC_FX";
 QString NewGuid();
 // The school year before "2024/2025".
 QString YearBefore(const QString& xn);
+// The terms a demo grade has rows of: this one, then the one before with the grade it was then
+// (a grade lower after a summer) unless that grade had not begun ("x0").
+QList<std::tuple<QString, QString, QString>> DemoTerms(const QString& year, const QString& term, const QString& njm);
 // Logs a whole row inserted ("I") or deleted ("D"): each column with its value.
 void LogRow(const ProcCall& call, const QString& table, const QString& key, const QString& op, const QStringList& names,
             const QVariantList& values);

@@ -6,6 +6,7 @@
 #include "server/procedures/Procedures.h"
 
 #include "protocol/SystemSettings.h"
+#include "protocol/Terms.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
@@ -55,6 +56,20 @@ bool Vocational(const QString& njm, const QString& bjlxm)
 }
 
 } // namespace
+
+namespace courses {
+
+QList<std::tuple<QString, QString, QString>> DemoTerms(const QString& year, const QString& term, const QString& njm)
+{
+    QList<std::tuple<QString, QString, QString>> terms{{year, term, njm}};
+    const auto [lastYear, lastTerm] = protocol::PreviousTerm(year, term);
+    const QString lastGrade = term == protocol::FirstTerm() ? QString::number(njm.toInt() - 1) : njm;
+    if (!lastGrade.endsWith(QLatin1Char('0')))
+        terms.append({lastYear, lastTerm, lastGrade});
+    return terms;
+}
+
+} // namespace courses
 
 void AddCoursesTables(Schema& schema)
 {
@@ -171,9 +186,7 @@ void SeedCoursesDemo(Store& db)
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     const QString term = Setting(db, QLatin1String(core::kCfgTerm));
     const int first = year.left(4).toInt();
-    const bool firstTerm = term == QStringLiteral("上");
-    const QString lastYear = firstTerm ? QStringLiteral("%1/%2").arg(first - 1).arg(first) : year;
-    const QString lastTerm = firstTerm ? QStringLiteral("下") : QStringLiteral("上");
+    const bool firstTerm = term == protocol::FirstTerm();
     const QString mathsTeacher = QLatin1String(demo::kSchool1User);
     const QList<QVariantList> teacher = db.Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM FROM %1 WHERE USER_NM = ?")
                                                     .arg(QLatin1String(core::kUserTable)),
@@ -194,12 +207,10 @@ void SeedCoursesDemo(Store& db)
         QList<Course> taken = vocational ? QList<Course>{kCourses[1], kCourses[2]} + kVocational : kCourses;
         if (!vocational)
             taken.append(kMoreCourses[bjbh.right(1).toInt() % kMoreCourses.size()]);
-        // This term, and last term when the class was already there (a grade lower after a summer).
-        QList<std::tuple<QString, QString, QString>> terms{{year, term, njm}};
-        const bool lastThere = bjbh.left(4).toInt() < first || !firstTerm;
-        const QString lastGrade = firstTerm ? QString::number(njm.toInt() - 1) : njm;
-        if (lastThere && !lastGrade.endsWith(QLatin1Char('0')))
-            terms.append({lastYear, lastTerm, lastGrade});
+        // This term, and last term when the class was already there.
+        QList<std::tuple<QString, QString, QString>> terms = DemoTerms(year, term, njm);
+        if (firstTerm && bjbh.left(4).toInt() >= first)
+            terms = terms.mid(0, 1);
         for (const auto& [xn, xq, grade] : terms) {
             if (xn == year && xq == term && bjbh == c[4].toString())
                 continue;
@@ -230,11 +241,7 @@ void SeedCoursesDemo(Store& db)
         {year, term});
     for (const QVariantList& g : juniorGrades) {
         const QString xxdm = g[0].toString(), njm = g[1].toString();
-        QList<std::tuple<QString, QString, QString>> terms{{year, term, njm}};
-        const QString lastGrade = firstTerm ? QString::number(njm.toInt() - 1) : njm;
-        if (!lastGrade.endsWith(QLatin1Char('0')))
-            terms.append({lastYear, lastTerm, lastGrade});
-        for (const auto& [xn, xq, grade] : terms)
+        for (const auto& [xn, xq, grade] : DemoTerms(year, term, njm))
             for (const Level& p : kEnglishParts)
                 db.Run(part, {DemoGuid(QStringLiteral("KCFX:%1:%2:%3:%4:%5").arg(xxdm, grade, xn, xq, QString::fromUtf8(p.Code.Code))),
                               xxdm, grade, xn, xq, QString::fromUtf8(p.Code.Code), QString::fromUtf8(p.Code.Text), QLatin1String(p.Type),

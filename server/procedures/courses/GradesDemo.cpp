@@ -6,6 +6,7 @@
 
 #include "server/procedures/ProcSupport.h"
 
+#include "protocol/Terms.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
@@ -57,10 +58,7 @@ void SeedGradeDemo(Store& db)
     // each school's first class, in mathematics.
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     const QString term = Setting(db, QLatin1String(core::kCfgTerm));
-    const int first = year.left(4).toInt();
-    const bool firstTerm = term == QStringLiteral("上");
-    const QString lastYear = firstTerm ? QStringLiteral("%1/%2").arg(first - 1).arg(first) : year;
-    const QString lastTerm = firstTerm ? QStringLiteral("下") : QStringLiteral("上");
+    const auto [lastYear, lastTerm] = protocol::PreviousTerm(year, term);
     const char* const kinds[] = {"1", "3", "4"};
     for (const QVariantList& school : db.Rows(QStringLiteral("SELECT DISTINCT XXDM FROM XS_CJ WHERE XN = ? AND XQ = ? ORDER BY XXDM"),
                                               {lastYear, lastTerm})) {

@@ -42,11 +42,6 @@ const DemoCode kLocalCourses[] = {{"200", "地方课程", "DFKC"}, {"210", "校�
 const char* const kElectiveCourse = "030";
 const char* const kElectiveModule = "201";
 
-QString PreviousTermGrade(const QString& njm)
-{
-    return QString::number(njm.toInt() - 1);
-}
-
 } // namespace
 
 namespace modules {
@@ -287,10 +282,6 @@ void SeedModuleDemo(Store& db)
     // and term's own), this term and last; 数学 of 高二(1)班 is the demo teacher's.
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     const QString term = Setting(db, QLatin1String(core::kCfgTerm));
-    const int first = year.left(4).toInt();
-    const bool firstTerm = term == QStringLiteral("上");
-    const QString lastYear = firstTerm ? QStringLiteral("%1/%2").arg(first - 1).arg(first) : year;
-    const QString lastTerm = firstTerm ? QStringLiteral("下") : QStringLiteral("上");
     const QList<QVariantList> teacher = db.Rows(
         QStringLiteral("SELECT USER_ID, USER_FULL_NM FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),
         {QLatin1String(demo::kSchool3User)});
@@ -309,11 +300,7 @@ void SeedModuleDemo(Store& db)
         {Yes(), year, term});
     for (const QVariantList& c : classes) {
         const QString xxdm = c[0].toString(), bjbh = c[1].toString(), njm = c[2].toString(), bjlxm = c[3].toString();
-        QList<std::tuple<QString, QString, QString>> terms{{year, term, njm}};
-        const QString lastGrade = firstTerm ? PreviousTermGrade(njm) : njm;
-        if (lastGrade != QLatin1String("30"))
-            terms.append({lastYear, lastTerm, lastGrade});
-        for (const auto& [xn, xq, grade] : terms) {
+        for (const auto& [xn, xq, grade] : courses::DemoTerms(year, term, njm)) {
             // 高一上 the first compulsory module, then one a term; 高三 the elective IA.
             const int step = (grade.right(1).toInt() - 1) * 2 + (xq == QStringLiteral("上") ? 0 : 1);
             const DemoModule& m = kCourseModules[qMin(step, 4)];
