@@ -7,6 +7,7 @@
 #include "shell/tests/manage_fixture.h"
 
 #include "core/DataUtils.h"
+#include "exchange/tests/import_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
 #include "platform/office/OfficeUi.h"
@@ -75,11 +76,7 @@ public:
         form.cedtStartRow->setText(QStringLiteral("2"));
         form.cedtCount->setText(QString::number(kRows));
         answers = {QMessageBox::Yes};
-        UiSeams::Guard([&] { form.actSecondNextExecute(); });
-        UiSeams::SetFileDialogHook([this](const UiSeams::TFileDialogRequest&) { return book; });
-        UiSeams::Guard([&] { form.actOkExecute(); });
-        UiSeams::SetFileDialogHook({});
-        UiSeams::Guard([&] { form.actSaveExecute(); });
+        importtest::RunWizard(form, book);
         return Changes() - before;
     }
 

@@ -84,11 +84,7 @@ public:
                                                                                                                  : Qt::Unchecked);
         failures.clear();
         answers = {QMessageBox::Yes};
-        UiSeams::Guard([&] { form.actSecondNextExecute(); });
-        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return sheets[sheet]; });
-        UiSeams::Guard([&] { form.actOkExecute(); });
-        UiSeams::SetFileDialogHook({});
-        UiSeams::Guard([&] { form.actSaveExecute(); });
+        importtest::RunWizard(form, sheets[sheet]);
         stored = 0;
         if (form.cdsSuc->Active())
             for (form.cdsSuc->First(); !form.cdsSuc->Eof(); form.cdsSuc->Next())

@@ -9,6 +9,7 @@
 #include "core/ProcCall.h"
 #include "exchange/ImportTargets.h"
 #include "exchange/ImportXsFrm.h"
+#include "exchange/tests/import_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
 #include "server/core/Store.h"
@@ -98,11 +99,7 @@ public:
                          kSchool, QStringLiteral("11"), QString(), U("否"), U("否"), &rules);
         form.LoadClassList();
         form.cedtCount->setText(QString::number(kRows));
-        UiSeams::Guard([&] { form.actSecondNextExecute(); });
-        UiSeams::SetFileDialogHook([this](const UiSeams::TFileDialogRequest&) { return book; });
-        UiSeams::Guard([&] { form.actOkExecute(); });
-        UiSeams::SetFileDialogHook({});
-        UiSeams::Guard([&] { form.actSaveExecute(); });
+        importtest::RunWizard(form, book);
         int saved = 0;
         if (form.cdsSuc->Active())
             for (form.cdsSuc->First(); !form.cdsSuc->Eof(); form.cdsSuc->Next())

@@ -1,7 +1,8 @@
 #pragma once
-// The import wizards' tests: a wizard over the template the server would hand out, and a user's
-// workbook written from rows of cells.
+// The import wizards' tests: a wizard over the template the server would hand out, a user's
+// workbook written from rows of cells, and the wizard's steps as the user clicks them.
 #include "core/DataUtils.h"
+#include "core/forms/UiSeams.h"
 #include "platform/office/ExcelFiles.h"
 
 #include <QList>
@@ -31,6 +32,17 @@ inline QString WriteWorkbook(const QString& path, const QList<QStringList>& rows
             book.Sheet().SetCell(r + 1, c + 1, rows[r][c]);
     book.SaveAs(path);
     return path;
+}
+
+// The wizard's steps from the count to the save, the file dialog answering with the workbook.
+template <class TForm>
+void RunWizard(TForm& form, const QString& workbook)
+{
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    UiSeams::SetFileDialogHook([workbook](const UiSeams::TFileDialogRequest&) { return workbook; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    UiSeams::Guard([&] { form.actSaveExecute(); });
 }
 
 } // namespace importtest

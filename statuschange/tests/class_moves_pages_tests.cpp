@@ -5,6 +5,7 @@
 #include "statuschange/tests/statuschange_fixture.h"
 
 #include "exchange/ImportChangeFrm.h"
+#include "exchange/tests/import_fixture.h"
 #include "exchange/tests/report_templates.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -242,11 +243,7 @@ protected:
                 wizard->cedtStartRow->setText(QStringLiteral("2"));
                 wizard->cedtCount->setText(QStringLiteral("10"));
                 answers = {QMessageBox::Yes};
-                UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
-                UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return file; });
-                UiSeams::Guard([&] { wizard->actOkExecute(); });
-                UiSeams::SetFileDialogHook({});
-                UiSeams::Guard([&] { wizard->actSaveExecute(); });
+                importtest::RunWizard(*wizard, file);
                 found = wizard->cdsSuc->Active() ? wizard->cdsSuc->RecordCount() : 0;
                 notFound = wizard->cdsNotFind->RecordCount();
                 duplicates = wizard->cdsDup->RecordCount();

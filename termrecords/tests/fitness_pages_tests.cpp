@@ -14,6 +14,7 @@
 #include "protocol/Fitness.h"
 #include "exchange/ImportChangeFrm.h"
 #include "exchange/ImportTZFrm.h"
+#include "exchange/tests/import_fixture.h"
 #include "exchange/tests/report_templates.h"
 #include "platform/office/ExcelFiles.h"
 #include "termrecords/TermRecordPages.h"
@@ -525,11 +526,7 @@ TEST_F(FitnessPage, AGradesSheetIsMergedIntoTheRecordsOfTheStudentsItApplyTo)
             wizard->cedtStartRow->setText(QStringLiteral("2"));
             wizard->cedtCount->setText(QStringLiteral("10"));
             answers = {QMessageBox::Yes};
-            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
-            UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-            UiSeams::Guard([&] { wizard->actOkExecute(); });
-            UiSeams::SetFileDialogHook({});
-            UiSeams::Guard([&] { wizard->actSaveExecute(); });
+            importtest::RunWizard(*wizard, path);
             for (wizard->cdsNotFind->First(); !wizard->cdsNotFind->Eof(); wizard->cdsNotFind->Next())
                 notFound << wizard->cdsNotFind->Fields(0)->AsString();
             return int(QDialog::Rejected);
