@@ -7,19 +7,7 @@ namespace {
 using namespace PjForms;
 namespace ldjn = protocol::open_pj_ldjn;
 
-const ResultSet kStudents{ldjn::Students, "学生", Use::Rows};
-const ResultSet kSelf = selfEvaluations(ldjn::SelfEvaluations);
-const ResultSet kPeer = peerEvaluations(ldjn::PeerEvaluations);
-const ResultSet kLevels{ldjn::Evaluations, "评价", Use::Evaluations};
-
-// The students, the page's own sets, the self and peer evaluations, the evaluation rows.
-std::vector<ResultSet> Sets(std::vector<ResultSet> own, const ResultSet& levels = kLevels)
-{
-    std::vector<ResultSet> sets{kStudents};
-    sets.insert(sets.end(), own.begin(), own.end());
-    sets.insert(sets.end(), {kSelf, kPeer, levels});
-    return sets;
-}
+const DomainSets kLdjnSets{ldjn::Students, ldjn::SelfEvaluations, ldjn::PeerEvaluations, ldjn::Evaluations};
 
 ResultSet Component(const char* item, const char* label, const char* column)
 {
@@ -35,7 +23,7 @@ const FormDesc kLdjn{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({}),
+    .Sets = pageSets(kLdjnSets, {}),
     .ProgressMax = 6,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "24"}},
@@ -57,7 +45,7 @@ const FormDesc kLjwlzp{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({Component("3110", "实验过程测评", "DD_GC"), Component("3120", "实验技能考查", "DD_JN")}),
+    .Sets = pageSets(kLdjnSets, {Component("3110", "实验过程测评", "DD_GC"), Component("3120", "实验技能考查", "DD_JN")}),
     .ProgressMax = 8,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "24", "物理实验总评等第"}},
@@ -85,10 +73,10 @@ const FormDesc kLjxx{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({{ldjn::CompulsoryCredits, "必修模块", Use::Columns, {{"BXXF", "BXXF"}}},
-                  {ldjn::ElectiveCredits, "选修模块", Use::Columns, {{"XXXF", "XXXF"}}},
-                  {ldjn::ExamLevel, "会考", Use::Columns, {{"DD_HK", "DD_HK"}}},
-                  {ldjn::ItAwards, "获奖", Use::Detail}}),
+    .Sets = pageSets(kLdjnSets, {{ldjn::CompulsoryCredits, "必修模块", Use::Columns, {{"BXXF", "BXXF"}}},
+                                 {ldjn::ElectiveCredits, "选修模块", Use::Columns, {{"XXXF", "XXXF"}}},
+                                 {ldjn::ExamLevel, "会考", Use::Columns, {{"DD_HK", "DD_HK"}}},
+                                 {ldjn::ItAwards, "获奖", Use::Detail}}),
     .ProgressMax = 10,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "17", "信息技术等第"}},
@@ -117,7 +105,7 @@ const FormDesc kLjtycp{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({}, {ldjn::ProjectRows, "评价", Use::Evaluations}),
+    .Sets = pageSets(kLdjnSets, {}, {{ldjn::ProjectRows, "评价", Use::Evaluations}}),
     .ProgressMax = 6,
     .Editable = {"JFDJSM", "NR_FXWT", "NR_ZDFA", "NR_GZTY", "NR_ZZMX", "NR_JSBG", "BZ"},
     .Shown = {"JFDJSM", "BZ", "XGR", "XGRQ", "SFSH", "BS", "ISSEND", "XN", "XQ", "LRR", "LRRQ", "NR_FXWT", "NR_ZDFA", "NR_GZTY",
@@ -153,9 +141,9 @@ const FormDesc kLjty{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({{ldjn::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
-                  {ldjn::ProjectLevel, "项目测评", Use::Columns, {{"CSSP", "CSSP"}}},
-                  {ldjn::TechnologyAwards, "获奖", Use::Detail}}),
+    .Sets = pageSets(kLdjnSets, {{ldjn::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
+                                 {ldjn::ProjectLevel, "项目测评", Use::Columns, {{"CSSP", "CSSP"}}},
+                                 {ldjn::TechnologyAwards, "获奖", Use::Detail}}),
     .ProgressMax = 9,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "17", "通用技术等第"}},
@@ -191,9 +179,10 @@ const FormDesc kLdjnZh{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ldjn::Proc,
     .Domain = '3',
-    .Sets = Sets({Component("3100", "物理", "DD_WL"), Component("3200", "化学", "DD_HX"), Component("3300", "生物", "DD_SW"),
-                  Component("3400", "信息技术", "DD_XXJS"), Component("3500", "通用技术", "DD_TYJS")},
-                 {ldjn::Evaluations, "总等第", Use::Evaluations}),
+    .Sets = pageSets(kLdjnSets,
+                     {Component("3100", "物理", "DD_WL"), Component("3200", "化学", "DD_HX"), Component("3300", "生物", "DD_SW"),
+                      Component("3400", "信息技术", "DD_XXJS"), Component("3500", "通用技术", "DD_TYJS")},
+                     {{ldjn::Evaluations, "总等第", Use::Evaluations}}),
     .ProgressMax = 11,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "17", "劳动技能等第"}},

@@ -73,6 +73,17 @@ ResultSet peerEvaluations(int mode, const char* item)
     return {mode, "互评", Use::Columns, {{"DD_HP", "DD_HP"}}, item};
 }
 
+std::vector<ResultSet> pageSets(const DomainSets& modes, std::vector<ResultSet> own, std::vector<ResultSet> last)
+{
+    if (last.empty())
+        last = {{modes.Evaluations, "评价", Use::Evaluations}};
+    std::vector<ResultSet> sets{{modes.Students, "学生", Use::Rows}};
+    sets.insert(sets.end(), own.begin(), own.end());
+    sets.insert(sets.end(), {selfEvaluations(modes.Self), peerEvaluations(modes.Peer)});
+    sets.insert(sets.end(), last.begin(), last.end());
+    return sets;
+}
+
 DetailDesc awardsDetail(const char* title)
 {
     return {.Caption = "获奖情况", .Title = title, .Columns = awardColumns(), .CountField = "HJQK", .CountUnit = "次"};

@@ -62,6 +62,16 @@ struct DetailDesc {
 // ResultSet.
 ResultSet selfEvaluations(int mode, const char* item = nullptr);
 ResultSet peerEvaluations(int mode, const char* item = nullptr);
+// The modes of the sets a domain procedure answers for each of its pages.
+struct DomainSets {
+    int Students;
+    int Self;
+    int Peer;
+    int Evaluations;
+};
+// The sets in the order a page loads them: the students, the page's own sets, the self and peer
+// evaluations, then last (empty: the evaluation rows).
+std::vector<ResultSet> pageSets(const DomainSets& modes, std::vector<ResultSet> own, std::vector<ResultSet> last = {});
 // The awards of the student shown under the combining pages.
 const std::vector<teqa::ColumnDesc>& awardColumns();
 // The awards' detail panel, counted in HJQK; title: the caption before any row is current.

@@ -7,6 +7,8 @@ namespace {
 using namespace PjForms;
 namespace tjsj = protocol::open_pj_tjsj;
 
+const DomainSets kTjsjSets{tjsj::Students, tjsj::SelfEvaluations, tjsj::PeerEvaluations, tjsj::Evaluations};
+
 const FormDesc kTjsj{
     .Page = {.DataSet = "cdsTjsj",
              .TableName = "XS_PJ_DD",
@@ -29,12 +31,8 @@ const FormDesc kTjsj{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &tjsj::Proc,
     .Domain = '4',
-    .Sets = {{tjsj::Students, "学生", Use::Rows},
-             {tjsj::Records, "详细记录", Use::Detail},
-             {tjsj::Credits, "学分", Use::Columns, {{"XF", "XF"}}},
-             selfEvaluations(tjsj::SelfEvaluations),
-             peerEvaluations(tjsj::PeerEvaluations),
-             {tjsj::Evaluations, "评价", Use::Evaluations}},
+    .Sets = pageSets(kTjsjSets, {{tjsj::Records, "详细记录", Use::Detail},
+                                 {tjsj::Credits, "学分", Use::Columns, {{"XF", "XF"}}}}),
     .ProgressMax = 9,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM"}},
@@ -62,14 +60,10 @@ const FormDesc kTjsjZh{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &tjsj::Proc,
     .Domain = '4',
-    .Sets = {{tjsj::Students, "学生", Use::Rows},
-             {tjsj::ComponentLevels, "研究性学习评价", Use::Columns, {{"JFDJSM", "DD_YJXXX"}}, "4100"},
-             {tjsj::ComponentLevels, "社会实践评价", Use::Columns, {{"JFDJSM", "DD_SHSJ"}}, "4200"},
-             {tjsj::ComponentLevels, "社区服务评价", Use::Columns, {{"JFDJSM", "DD_SQFW"}}, "4300"},
-             {tjsj::Awards, "获奖", Use::Detail},
-             selfEvaluations(tjsj::SelfEvaluations),
-             peerEvaluations(tjsj::PeerEvaluations),
-             {tjsj::Evaluations, "评价", Use::Evaluations}},
+    .Sets = pageSets(kTjsjSets, {{tjsj::ComponentLevels, "研究性学习评价", Use::Columns, {{"JFDJSM", "DD_YJXXX"}}, "4100"},
+                                 {tjsj::ComponentLevels, "社会实践评价", Use::Columns, {{"JFDJSM", "DD_SHSJ"}}, "4200"},
+                                 {tjsj::ComponentLevels, "社区服务评价", Use::Columns, {{"JFDJSM", "DD_SQFW"}}, "4300"},
+                                 {tjsj::Awards, "获奖", Use::Detail}}),
     .ProgressMax = 10,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "17", "探究与实践总等第"}},
