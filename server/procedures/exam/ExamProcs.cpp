@@ -472,25 +472,21 @@ QString MissingFormerSql()
         .arg(QLatin1String(kTransfersIn));
 }
 
-ProcResult ExamOrders(const ProcCall& call)
+// The exam school's rows of a table this term, by grade, subject and combination.
+ProcResult SchoolTermRows(const ProcCall& call, const char* table)
 {
     const ExamSchool s = SchoolOf(call);
     Store& db = call.Db;
     return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT * FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, XKM, "
                                                                 "ZXZHLB")
-                                                     .arg(QLatin1String(kChoices)),
+                                                     .arg(QLatin1String(table)),
                                                  {s.Code, SchoolYear(db), Term(db)}));
 }
 
-ProcResult SummaryRows(const ProcCall& call)
-{
-    const ExamSchool s = SchoolOf(call);
-    Store& db = call.Db;
-    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT * FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, XKM, "
-                                                                "ZXZHLB")
-                                                     .arg(QLatin1String(kSummary)),
-                                                 {s.Code, SchoolYear(db), Term(db)}));
-}
+// The subjects chosen serve as the paper orders too.
+ProcResult SchoolChoices(const ProcCall& call) { return SchoolTermRows(call, kChoices); }
+
+ProcResult SummaryRows(const ProcCall& call) { return SchoolTermRows(call, kSummary); }
 
 // Op 3: one subject's summary, from a subject row the school chose.
 ProcResult ComputeSummary(const ProcCall& call)
@@ -573,16 +569,6 @@ void RequireCountyCall(const ProcCall& call)
 QString CountyOf(const ProcCall& call)
 {
     return Setting(call.Db, QLatin1String(core::kCfgCounty));
-}
-
-ProcResult SchoolChoices(const ProcCall& call)
-{
-    const ExamSchool s = SchoolOf(call);
-    Store& db = call.Db;
-    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT * FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? ORDER BY NJM, XKM, "
-                                                                "ZXZHLB")
-                                                     .arg(QLatin1String(kChoices)),
-                                                 {s.Code, SchoolYear(db), Term(db)}));
 }
 
 // Op 2: what the current 高二 chose last school year, when it was 高一.
@@ -865,7 +851,7 @@ void AddExamProcedures(ProcedureRegistry& registry)
 
     namespace tj = protocol::open_hk_bmxx_tj;
     registry.Add(Procedure(tj::Proc, right)
-                     .Open(tj::Orders, ExamOrders)
+                     .Open(tj::Orders, SchoolChoices)
                      .Open(tj::Summary, SummaryRows)
                      .Exec(tj::Compute, ComputeSummary)
                      .Exec(tj::DeleteSummary, DeleteSummary)
