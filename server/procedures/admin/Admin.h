@@ -77,6 +77,9 @@ struct GroupInfo {
 // The group of that school (AppError when it is missing or of another school).
 GroupInfo RequireGroup(Store& db, const QString& xxdm, const QString& groupId);
 bool HasSubGroups(Store& db, const QString& groupId);
+// The user rows the group and account pages pick from and show, kind and subject and grade texts
+// with them, in login order; tick: the SQL of a SELECT column before them (empty: none).
+QByteArray UserList(Store& db, const QString& where, const QVariantList& binds, const QString& tick = QString());
 bool HasMembers(Store& db, const QString& groupId);
 // Users are members only of groups below the first level that have no sub-groups.
 void RequireMemberGroup(Store& db, const GroupInfo& g);

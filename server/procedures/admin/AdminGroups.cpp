@@ -15,6 +15,30 @@
 
 namespace server::procs::admin {
 
+QByteArray UserList(Store& db, const QString& where, const QVariantList& binds, const QString& tick)
+{
+    QList<AnswerColumn> columns;
+    if (!tick.isEmpty())
+        columns.append({tick, "SELECT", ColumnType::Integer});
+    columns += QList<AnswerColumn>{
+        {"ROW_NUMBER() OVER (ORDER BY u.USER_NM)", "ID", ColumnType::Integer},
+        {"u.USER_ID", "USER_ID", ColumnType::Text, 36},
+        {"u.USER_FULL_NM", "USER_FULL_NM", ColumnType::Text, 30},
+        {"u.USER_NM", "USER_NM", ColumnType::Text, 30},
+        {"k.USERLXSM", "USERLXSM", ColumnType::Text, 20},
+        {"n.NJSM", "NJSM", ColumnType::Text, 20},
+        {"x.XKSM", "XKSM", ColumnType::Text, 40},
+        {"u.JSBH", "JSBH", ColumnType::Text, 16},
+        {"u.USERLXM", "USERLXM", ColumnType::Text, 1},
+        {"u.USER_REMARK", "USER_REMARK", ColumnType::Text, 50}};
+    return SelectPacket(db, columns,
+                        QStringLiteral("FROM %1 u LEFT JOIN MB_USERLX k ON k.USERLXM = u.USERLXM "
+                                       "LEFT JOIN MB_NJ n ON n.NJM = u.NJM "
+                                       "LEFT JOIN MB_XK x ON x.XXDM = u.XXDM AND x.XKM = u.XKM WHERE %2 ORDER BY u.USER_NM")
+                            .arg(Users(), where),
+                        binds);
+}
+
 namespace {
 
 namespace grp = protocol::open_sys_group;
@@ -54,31 +78,6 @@ QByteArray ChildGroups(const ProcCall& call, const QString& xxdm, const QString&
                          {"g.CANDEL", "CanDel", T::Text, 1}},
                         QStringLiteral("FROM %1 g WHERE g.XXDM = ? AND g.PARENT_ID = ? ORDER BY g.GROUP_ORDER, g.GROUP_NM").arg(Groups()),
                         {xxdm, parent});
-}
-
-// The user rows the group pages pick from and show: kind and subject and grade texts with them.
-QByteArray UserList(Store& db, const QString& where, const QVariantList& binds, bool tick = false)
-{
-    QList<AnswerColumn> columns;
-    if (tick)
-        columns.append({"0", "SELECT", T::Integer});
-    columns += QList<AnswerColumn>{
-        {"ROW_NUMBER() OVER (ORDER BY u.USER_NM)", "ID", T::Integer},
-        {"u.USER_ID", "USER_ID", T::Text, 36},
-        {"u.USER_FULL_NM", "USER_FULL_NM", T::Text, 30},
-        {"u.USER_NM", "USER_NM", T::Text, 30},
-        {"k.USERLXSM", "USERLXSM", T::Text, 20},
-        {"n.NJSM", "NJSM", T::Text, 20},
-        {"x.XKSM", "XKSM", T::Text, 40},
-        {"u.JSBH", "JSBH", T::Text, 16},
-        {"u.USERLXM", "USERLXM", T::Text, 1},
-        {"u.USER_REMARK", "USER_REMARK", T::Text, 50}};
-    return SelectPacket(db, columns,
-                        QStringLiteral("FROM %1 u LEFT JOIN MB_USERLX k ON k.USERLXM = u.USERLXM "
-                                       "LEFT JOIN MB_NJ n ON n.NJM = u.NJM "
-                                       "LEFT JOIN MB_XK x ON x.XXDM = u.XXDM AND x.XKM = u.XKM WHERE %2 ORDER BY u.USER_NM")
-                            .arg(Users(), where),
-                        binds);
 }
 
 QString MembersOf(const QString& groupCondition)
@@ -157,7 +156,7 @@ ProcResult OpenGroup(const ProcCall& call)
     }
     case grp::SchoolUsers:
         RequireGroup(db, xxdm, call.Text("group"));
-        return ProcResult::FromPacket(UserList(db, QStringLiteral("u.XXDM = ?"), {xxdm}, true));
+        return ProcResult::FromPacket(UserList(db, QStringLiteral("u.XXDM = ?"), {xxdm}, QStringLiteral("0")));
     case grp::Members: {
         const GroupInfo grpInfo = RequireGroup(db, xxdm, call.Text("group"));
         return ProcResult::FromPacket(UserList(db, MembersOf(QStringLiteral("g.GROUP_ID = ?")), {grpInfo.Id}));

@@ -137,23 +137,8 @@ ProcResult OpenUserInfo(const ProcCall& call)
             {userId}));
     default: { // ui::Candidates: the school's users who are not members yet come with the members
         const GroupInfo grpInfo = RequireGroup(db, xxdm, call.Text("group"));
-        return ProcResult::FromPacket(SelectPacket(
-            db,
-            {{QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InGroup()), "SELECT", T::Integer},
-             {"ROW_NUMBER() OVER (ORDER BY u.USER_NM)", "ID", T::Integer},
-             {"u.USER_ID", "USER_ID", T::Text, 36},
-             {"u.USER_FULL_NM", "USER_FULL_NM", T::Text, 30},
-             {"u.USER_NM", "USER_NM", T::Text, 30},
-             {"k.USERLXSM", "USERLXSM", T::Text, 20},
-             {"n.NJSM", "NJSM", T::Text, 20},
-             {"x.XKSM", "XKSM", T::Text, 40},
-             {"u.JSBH", "JSBH", T::Text, 16},
-             {"u.USERLXM", "USERLXM", T::Text, 1},
-             {"u.USER_REMARK", "USER_REMARK", T::Text, 50}},
-            QStringLiteral("FROM %1 u LEFT JOIN MB_USERLX k ON k.USERLXM = u.USERLXM LEFT JOIN MB_NJ n ON n.NJM = u.NJM "
-                           "LEFT JOIN MB_XK x ON x.XXDM = u.XXDM AND x.XKM = u.XKM WHERE u.XXDM = ? ORDER BY u.USER_NM")
-                .arg(Users()),
-            {grpInfo.Id, xxdm}));
+        return ProcResult::FromPacket(UserList(db, QStringLiteral("u.XXDM = ?"), {grpInfo.Id, xxdm},
+                                               QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InGroup())));
     }
     }
 }
