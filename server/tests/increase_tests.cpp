@@ -71,17 +71,8 @@ protected:
     TRowOutcome SendPhoto(const SessionContext& s, const QString& guid, const QString& xxdm, const QByteArray& picture,
                           const QString& table = QStringLiteral("XS_YD_JBXX_ZP"))
     {
-        TDeltaPacket delta;
-        const QList<QPair<QString, QVariant>> values{{"GUID_ID", guid}, {"XXDM", xxdm}, {"SFQTZJ", "是"}, {"BS", "1"}, {"ZP", picture}};
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukInsert;
-        for (const auto& [name, value] : values) {
-            delta.Fields.append(TFieldDef{name, name == QLatin1String("ZP") ? ftBlob : ftString, 36});
-            row.NewValues.append(value);
-        }
-        delta.Rows = {row};
-        return Resolver().Apply(s, table, delta, true).Rows.value(0);
+        const QVariantMap values{{"GUID_ID", guid}, {"XXDM", xxdm}, {"SFQTZJ", "是"}, {"BS", "1"}, {"ZP", picture}};
+        return Resolver().Apply(s, table, ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
     }
     // A demo pupil of grade 13 who dropped out, other decreased or moved out of the province.
     QString Leaver(const QString& njm = QStringLiteral("13"))

@@ -46,9 +46,16 @@ TDeltaPacket ChangeSet(const QList<Change>& changes)
             for (auto it = m->constBegin(); it != m->constEnd(); ++it)
                 if (!names.contains(it.key()))
                     names << it.key();
+    // A picture travels as a blob.
+    const auto typeOf = [&](const QString& n) {
+        for (const Change& c : changes)
+            if (c.Old.value(n).typeId() == QMetaType::QByteArray || c.New.value(n).typeId() == QMetaType::QByteArray)
+                return ftBlob;
+        return ftString;
+    };
     TDeltaPacket delta;
     for (const QString& n : names)
-        delta.Fields.append(TFieldDef{n, ftString, 100});
+        delta.Fields.append(TFieldDef{n, typeOf(n), 100});
     quint32 id = 0;
     for (const Change& c : changes) {
         TDeltaRow row;

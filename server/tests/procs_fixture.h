@@ -33,7 +33,8 @@ struct Change {
     QVariantMap Old;
     QVariantMap New;
 };
-// The change set of these rows as a page sends it: the columns every row names, as texts.
+// The change set of these rows as a page sends it: the columns every row names, as texts (a
+// QByteArray as a blob).
 TDeltaPacket ChangeSet(const QList<Change>& changes);
 // A change set of one modified row: its columns, its old values and the ones that change (a
 // column not among the row's is no change).

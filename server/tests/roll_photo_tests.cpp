@@ -43,17 +43,8 @@ protected:
     TRowOutcome Send(const SessionContext& s, const QString& xh, const QByteArray& picture, const QString& guid = QStringLiteral("guid-new"),
                      const QString& table = QStringLiteral("XS_JBXX_ZP"))
     {
-        TDeltaPacket delta;
-        const QList<QPair<QString, QVariant>> values{{"XH", xh}, {"NJM", "11"}, {"BS", "1"}, {"LRR", "client"}, {"GUID_ID", guid}, {"ZP", picture}};
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukInsert;
-        for (const auto& [name, value] : values) {
-            delta.Fields.append(TFieldDef{name, name == QLatin1String("ZP") ? ftBlob : ftString, 36});
-            row.NewValues.append(value);
-        }
-        delta.Rows = {row};
-        return Resolver().Apply(s, table, delta, true).Rows.value(0);
+        const QVariantMap values{{"XH", xh}, {"NJM", "11"}, {"BS", "1"}, {"LRR", "client"}, {"GUID_ID", guid}, {"ZP", picture}};
+        return Resolver().Apply(s, table, ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
     }
     QList<QVariantList> Stored(const QString& xh)
     {
