@@ -61,20 +61,13 @@ protected:
         const QString sql = QStringLiteral("SELECT * FROM XS_JBXX WHERE XH = ?");
         QSqlQuery q = Db().Exec(sql, {xh});
         EXPECT_TRUE(q.next());
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukModify;
+        QStringList columns;
+        QVariantList old;
         for (int i = 0; i < q.record().count(); ++i) {
-            const QString name = q.record().fieldName(i).toUpper();
-            delta.Fields.append(TFieldDef{name, ftString, 800});
-            row.OldValues.append(q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toString()));
-            row.NewValues.append(name == QLatin1String("XM") ? QVariant(QStringLiteral("改名")) : row.OldValues.last());
-            if (name == QLatin1String("XM"))
-                row.ChangedFields.append(i);
+            columns.append(q.record().fieldName(i).toUpper());
+            old.append(q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toString()));
         }
-        delta.Rows = {row};
-        return Apply(Admin(), QStringLiteral("XS_JBXX"), delta).Message;
+        return Apply(Admin(), QStringLiteral("XS_JBXX"), RowModified(columns, old, {{"XM", QStringLiteral("改名")}})).Message;
     }
     // The class registered as graduated (each with his in-class number) or restored, in one call;
     // answers the students in the grid's order.

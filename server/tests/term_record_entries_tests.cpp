@@ -33,20 +33,6 @@ protected:
     {
         return Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh});
     }
-    // One row of text values as a change set; QMPY is sized as the column.
-    TRowOutcome Send(const SessionContext& s, const QString& table, TUpdateKind kind, const QVariantMap& values)
-    {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = kind;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, it.key() == QLatin1String("QMPY") ? 4000 : 100});
-            (kind == ukInsert ? row.NewValues : row.OldValues).append(it.value());
-        }
-        delta.Rows = {row};
-        return Apply(s, table, delta);
-    }
     // The new row of each table for a student in the current term.
     static QVariantMap NewRow(const QString& table, const QString& xh)
     {
@@ -83,7 +69,7 @@ TEST_F(TermRecordEntriesTest, ChangeSetsOfEachTableStayWithinTheCallersSchoolAnd
             const QString xh = StudentOf(c.Class);
             const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ? AND XN = ? AND XQ = ?").arg(QLatin1String(table));
             const int before = Count(where, {xh, kYear, kTerm});
-            const TRowOutcome outcome = Send(s, QLatin1String(table), ukInsert, NewRow(QLatin1String(table), xh));
+            const TRowOutcome outcome = SendRow(s, QLatin1String(table), ukInsert, NewRow(QLatin1String(table), xh));
             const QString context = QStringLiteral("%1 %2 %3").arg(QLatin1String(table), QLatin1String(c.Account), c.Class);
             if (c.Expected.isEmpty()) {
                 EXPECT_TRUE(outcome.Applied) << context.toStdString() << ": " << outcome.Message.toStdString();
@@ -107,9 +93,9 @@ TEST_F(TermRecordEntriesTest, ARetriedInsertOfAttendanceUpdatesTheTermsRecordAnd
     const QString entered = Text(QStringLiteral("SELECT LRR FROM XS_KQ WHERE XH = ? AND XN = ? AND XQ = ?"), {xh, kYear, kTerm});
     const int records = Count(QStringLiteral("SELECT COUNT(*) FROM XS_KQ WHERE XH = ?"), {xh});
     QVariantMap row = NewRow(QStringLiteral("XS_KQ"), xh);
-    ASSERT_TRUE(Send(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
+    ASSERT_TRUE(SendRow(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
     row.insert("QK", QStringLiteral("3节"));
-    ASSERT_TRUE(Send(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
+    ASSERT_TRUE(SendRow(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
     const QList<QVariantList> stored =
         Db().Rows(QStringLiteral("SELECT QK, LRR, XGR FROM XS_KQ WHERE XH = ? AND XN = ? AND XQ = ?"), {xh, kYear, kTerm});
     ASSERT_EQ(stored.size(), 1);
@@ -117,7 +103,7 @@ TEST_F(TermRecordEntriesTest, ARetriedInsertOfAttendanceUpdatesTheTermsRecordAnd
     EXPECT_EQ(stored[0][1].toString(), entered);
     // Another term is another record.
     row.insert("XN", QStringLiteral("2019/2020"));
-    ASSERT_TRUE(Send(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
+    ASSERT_TRUE(SendRow(teacher, QStringLiteral("XS_KQ"), ukInsert, row).Applied);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_KQ WHERE XH = ?"), {xh}), records + 1);
 }
 
@@ -152,7 +138,7 @@ TEST_F(TermRecordEntriesTest, AnOverlongCommentIsRefusedNeverCut)
         const QString text(c.Length, QChar(0x597D));
         QVariantMap row = NewRow(QStringLiteral("XS_PY"), xh);
         row.insert("QMPY", text);
-        const TRowOutcome outcome = c.Insert ? Send(teacher, QStringLiteral("XS_PY"), ukInsert, row) : modify(text);
+        const TRowOutcome outcome = c.Insert ? SendRow(teacher, QStringLiteral("XS_PY"), ukInsert, row) : modify(text);
         EXPECT_EQ(outcome.Applied, c.Stored) << c.Length << " " << outcome.Message.toStdString();
         if (c.Stored)
             last = text;
