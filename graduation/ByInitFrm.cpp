@@ -1,9 +1,9 @@
 #include "graduation/ByInitFrm.h"
 
-#include "core/DiplomaNumbers.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcMaskEdit.h"
+#include "protocol/DiplomaNumbers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +84,7 @@ void TByInitForm::bbtnOkClick()
     CheckAndRaise(digits.isEmpty(),
                   QStringLiteral("%1不能为空").arg(QStringLiteral("毕业日期")), cedtBYRQ);
     // A run that wraps round within its width would give the class numbers twice.
-    CheckAndRaise(run && DiplomaRunWraps(cedtBYZS->text(), m_rowCount), QStringLiteral("证书号起点位数不足"), cedtBYZS);
+    CheckAndRaise(run && protocol::DiplomaRunWraps(cedtBYZS->text(), m_rowCount), QStringLiteral("证书号起点位数不足"), cedtBYZS);
     accept();
 }
 

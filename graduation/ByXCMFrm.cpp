@@ -1,7 +1,6 @@
 #include "graduation/ByXCMFrm.h"
 
 #include "core/DataUtils.h"
-#include "core/DiplomaNumbers.h"
 #include "core/JbxxUtil.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -15,6 +14,7 @@
 #include "graduation/ByGridUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/DiplomaNumbers.h"
 #include "protocol/Graduation.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
@@ -181,7 +181,7 @@ void TByXCManForm::actInsertExecute()
         cdsXSBY.FieldByName(QStringLiteral("BYRQ"))->SetAsString(date);
         QString number;
         if (mode == TByInitForm::ModeRun) {
-            number = NextDiplomaNumber(offset, start);
+            number = protocol::NextDiplomaNumber(offset, start);
             m_runOffsets.insert(FieldText(cdsXSBY, "XH"), offset);
         } else {
             number = FieldText(cdsXSBY, own[mode]);
@@ -243,7 +243,7 @@ void TByXCManForm::SaveData()
             const QString student = FieldText(cdsXSBY, "XH");
             const QString typed = FieldText(cdsXSBY, "BYZSH");
             const auto run = m_runOffsets.constFind(student);
-            const bool fromRun = run != m_runOffsets.constEnd() && NextDiplomaNumber(*run, m_runStart) == typed;
+            const bool fromRun = run != m_runOffsets.constEnd() && protocol::NextDiplomaNumber(*run, m_runStart) == typed;
             xh << student;
             xm << FieldText(cdsXSBY, "XM");
             state << FieldText(cdsXSBY, "XSZTM");

@@ -1,8 +1,8 @@
 #pragma once
-// Diploma numbers given out in a run from a typed start, for every copy of the numbering: the
-// dialog numbers its grid by the rule the server applies, so each side's tests run this one
-// table. A number keeps the start's width and leading zeros and wraps round within it; Wraps
-// says whether a run of Count numbers from Start meets the wrap (which is refused).
+// Diploma numbers given out in a run from a typed start, by the routine the dialog numbers its
+// grid with and the server applies. A number keeps the start's width and leading zeros and wraps
+// round within it; Wraps says whether a run of Count numbers from Start meets the wrap (which is
+// refused).
 namespace testdata {
 
 struct DiplomaNumberCase {

@@ -1,5 +1,5 @@
-// Graduation on the server: the diploma numbers of a run, as the dialog numbers them.
-#include "server/procedures/graduation/DiplomaNumbers.h"
+// Graduation: the diploma numbers of a run, the server's and the dialog's alike.
+#include "protocol/DiplomaNumbers.h"
 #include "testdata/DiplomaNumberCases.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,18 @@ using namespace server::procs::graduation;
 TEST(GraduationDiplomaNumbers, TheServerNumbersEachCaseAsTheDialogDoes)
 {
     for (const testdata::DiplomaNumberCase& c : testdata::kDiplomaNumberCases)
-        EXPECT_EQ(NextDiplomaNumber(c.Offset, QString::fromLatin1(c.Start)), QString::fromLatin1(c.Number))
+        EXPECT_EQ(protocol::NextDiplomaNumber(c.Offset, QString::fromLatin1(c.Start)), QString::fromLatin1(c.Number))
             << c.Start << " + " << c.Offset;
     for (const testdata::DiplomaRunCase& c : testdata::kDiplomaRunCases)
-        EXPECT_EQ(DiplomaRunWraps(QString::fromLatin1(c.Start), c.Count), c.Wraps) << c.Start << " x " << c.Count;
+        EXPECT_EQ(protocol::DiplomaRunWraps(QString::fromLatin1(c.Start), c.Count), c.Wraps) << c.Start << " x " << c.Count;
 }
 
 TEST(GraduationDiplomaNumbers, AStartIsOneToEighteenDigits)
 {
     for (const char* start : {"1", "000000000000000000"})
-        EXPECT_TRUE(IsDiplomaStart(QString::fromLatin1(start))) << start;
+        EXPECT_TRUE(protocol::IsDiplomaStart(QString::fromLatin1(start))) << start;
     for (const char* start : {"", "1234567890123456789", "12a4", " 12", "-1"})
-        EXPECT_FALSE(IsDiplomaStart(QString::fromLatin1(start))) << start;
+        EXPECT_FALSE(protocol::IsDiplomaStart(QString::fromLatin1(start))) << start;
 }
 
 } // namespace graduation_tests

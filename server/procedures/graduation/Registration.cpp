@@ -4,13 +4,13 @@
 #include "server/procedures/graduation/GraduationProcs.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/DiplomaNumbers.h"
 #include "protocol/Graduation.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
-#include "server/procedures/graduation/DiplomaNumbers.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/rights/Rights.h"
 
@@ -240,10 +240,10 @@ void Register(const ProcCall& call)
             const qint64 at = offset.toLongLong(&ok);
             if (!ok || at < 0)
                 throw AppError(QStringLiteral("学生%1的证书号序号%2无效").arg(r.Student.Xm, Shown(offset)));
-            if (!IsDiplomaStart(start))
+            if (!protocol::IsDiplomaStart(start))
                 throw AppError(QStringLiteral("证书号起点必须是1到18位数字"));
             lastOffset = std::max(lastOffset, at);
-            r.Number = NextDiplomaNumber(at, start);
+            r.Number = protocol::NextDiplomaNumber(at, start);
         } else {
             r.Number = numbers[i].trimmed();
             if (r.Number.isEmpty())
@@ -255,7 +255,7 @@ void Register(const ProcCall& call)
         rows.append(r);
     }
     // A run that wraps round within its width would give numbers again.
-    if (lastOffset >= 0 && DiplomaRunWraps(start, int(std::min<qint64>(lastOffset + 1, 1 << 30))))
+    if (lastOffset >= 0 && protocol::DiplomaRunWraps(start, int(std::min<qint64>(lastOffset + 1, 1 << 30))))
         throw AppError(QStringLiteral("证书号起点位数不足"));
 
     // General senior-high classes: the state follows the county's criteria; only the bureau may
