@@ -123,6 +123,17 @@ protected:
         node.NaviLevel1 = 101;
         HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
     }
+    // A student in the navigator's cache as the index tree's student level puts him: these
+    // fields' values.
+    static void CacheStudent(const QList<QPair<const char*, QString>>& fields)
+    {
+        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
+        cache.Append();
+        for (const auto& [field, value] : fields)
+            cache.FieldByName(QLatin1String(field))->SetAsString(value);
+        cache.Post();
+        cache.MergeChangeLog();
+    }
     template <class T>
     T* Page(int i = 0) const
     {

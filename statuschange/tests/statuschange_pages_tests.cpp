@@ -48,14 +48,8 @@ protected:
             names << row.value(1).toString();
         }
         ASSERT_GE(students.size(), 3);
-        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
-        for (int i = 0; i < 3; ++i) {
-            cache.Append();
-            cache.FieldByName(QStringLiteral("XH"))->SetAsString(students[i]);
-            cache.FieldByName(QStringLiteral("XM"))->SetAsString(names[i]);
-            cache.Post();
-        }
-        cache.MergeChangeLog();
+        for (int i = 0; i < 3; ++i)
+            CacheStudent({{"XH", students[i]}, {"XM", names[i]}});
     }
     // The approval a kind needs at the demo school: the central school, or no level at all.
     void NeedsApproval(const char* ydm, bool needed)

@@ -56,15 +56,8 @@ protected:
             names << row.value(1).toString();
         }
         ASSERT_GE(students.size(), 2);
-        // The navigator's student cache, as the index tree's student level fills it.
-        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
-        for (int i = 0; i < 2; ++i) {
-            cache.Append();
-            cache.FieldByName(QStringLiteral("XH"))->SetAsString(students[i]);
-            cache.FieldByName(QStringLiteral("XM"))->SetAsString(names[i]);
-            cache.Post();
-        }
-        cache.MergeChangeLog();
+        for (int i = 0; i < 2; ++i)
+            CacheStudent({{"XH", students[i]}, {"XM", names[i]}});
     }
     // Opens function 21 and follows the selector page's link to page 1 or 2.
     template <class T>

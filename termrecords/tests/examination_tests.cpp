@@ -46,13 +46,7 @@ protected:
                  QStringLiteral("SELECT XH, XM, XBM FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH LIMIT 3"), {kClass})) {
             students << row.value(0).toString();
             names << row.value(1).toString();
-            TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
-            cache.Append();
-            cache.FieldByName(QStringLiteral("XH"))->SetAsString(row.value(0).toString());
-            cache.FieldByName(QStringLiteral("XM"))->SetAsString(row.value(1).toString());
-            cache.FieldByName(QStringLiteral("XBM"))->SetAsString(row.value(2).toString());
-            cache.Post();
-            cache.MergeChangeLog();
+            CacheStudent({{"XH", row.value(0).toString()}, {"XM", row.value(1).toString()}, {"XBM", row.value(2).toString()}});
         }
         ASSERT_EQ(students.size(), 3);
     }

@@ -71,12 +71,7 @@ protected:
         const QVariantList r = rows.value(0);
         TStudent s{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(),
                    r.value(5).toString()};
-        TClientDataSet& cache = NaviDataModule->cdsLocalStudent;
-        cache.Append();
-        for (const auto& [field, value] : {std::pair{"XH", s.Xh}, {"XM", s.Name}, {"XBM", s.Sex}, {"BJBH", s.Class}, {"XXDM", s.School}})
-            cache.FieldByName(QLatin1String(field))->SetAsString(value);
-        cache.Post();
-        cache.MergeChangeLog();
+        CacheStudent({{"XH", s.Xh}, {"XM", s.Name}, {"XBM", s.Sex}, {"BJBH", s.Class}, {"XXDM", s.School}});
         return s;
     }
     static TNaviNode Node(const TStudent& s, int level = 3)
