@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QHostAddress>
 #include <QSaveFile>
 
 #include <openssl/evp.h>
@@ -25,6 +24,15 @@ using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using Cert = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 using Ext = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
+
+// By the parser that reads the "IP:" entries below, so that a name is an address exactly when it
+// can be written as one.
+bool isIpAddress(const QString& name)
+{
+    ASN1_OCTET_STRING* address = a2i_IPADDRESS(name.toUtf8().constData());
+    ASN1_OCTET_STRING_free(address);
+    return address != nullptr;
+}
 
 [[noreturn]] void fail(const char* step)
 {
@@ -90,7 +98,7 @@ CertificateAndKey createSelfSignedCertificate(const QString& commonName, const Q
     if (!altNames.isEmpty()) {
         QStringList entries;
         for (const QString& n : altNames)
-            entries.append((QHostAddress(n).isNull() ? QStringLiteral("DNS:") : QStringLiteral("IP:")) + n);
+            entries.append((isIpAddress(n) ? QStringLiteral("IP:") : QStringLiteral("DNS:")) + n);
         addExtension(cert.get(), NID_subject_alt_name, entries.join(QLatin1Char(',')).toUtf8());
     }
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)

@@ -1147,39 +1147,53 @@ bool SyncPath(const QString& path, int flags)
     return synced;
 }
 
+void RemoveWithJournals(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 } // namespace
 
-bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county,
-                       const std::function<void(Store&)>& alsoMake)
+PreparedDemoCopy::PreparedDemoCopy(const QString& target, const QString& file) : m_target(target)
 {
-    if (file.isEmpty() || !IsDemoCounty(county) || QFileInfo::exists(target))
-        return false;
-    QDate madeOn;
-    {
-        sqlite3* source = nullptr;
-        const auto closeSource = qScopeGuard([&source] { sqlite3_close(source); });
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-            || PragmaValue(source, "PRAGMA user_version") != PreparedStamp(*schema, county))
-            return false;
-        madeOn = QDate::fromJulianDay(PragmaValue(source, "PRAGMA application_id"));
-    }
+    if (file.isEmpty() || QFileInfo::exists(target))
+        return;
     // Made whole beside the target under a name of this process, then renamed into place: an
     // interrupted start leaves no file a second start would take for a filled county. Until then no
     // one else opens it, so its changes need no journal on disk, and the copy and the changes are
     // synced once, together.
-    const QString part = QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
-    const auto removePart = [&part] {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(part + QLatin1String(suffix));
-    };
-    removePart(); // left by an earlier start of this process id
-    auto discard = qScopeGuard(removePart);
-    if (!CopyFileUnsynced(file, part))
+    m_part = QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
+    RemoveWithJournals(m_part); // left by an earlier start of this process id
+    if (!CopyFileUnsynced(file, m_part))
+        Discard();
+}
+
+PreparedDemoCopy::~PreparedDemoCopy()
+{
+    Discard();
+}
+
+void PreparedDemoCopy::Discard()
+{
+    if (!m_part.isEmpty())
+        RemoveWithJournals(m_part);
+    m_part.clear();
+}
+
+bool PreparedDemoCopy::Place(SchemaPtr schema, const QString& county, const std::function<void(Store&)>& alsoMake)
+{
+    if (m_part.isEmpty() || !IsDemoCounty(county))
         return false;
+    const auto discard = qScopeGuard([this] { Discard(); });
     {
         StoreOptions unpublished;
         unpublished.Unpublished = true;
-        const std::unique_ptr<Store> db = Store::Open(part, schema, unpublished);
+        const std::unique_ptr<Store> db = Store::Open(m_part, schema, unpublished);
+        // The copy's stamp is the prepared file's: made for another schema or county, it is not placed.
+        if (db->Scalar(QStringLiteral("PRAGMA user_version")).toInt() != PreparedStamp(*schema, county))
+            return false;
+        const QDate madeOn = QDate::fromJulianDay(db->Scalar(QStringLiteral("PRAGMA application_id")).toLongLong());
         FinishPreparedCopy(*db, madeOn, QString(), DemoPasswords::Later);
         db->Exec(QStringLiteral("PRAGMA user_version = 0"));
         db->Exec(QStringLiteral("PRAGMA application_id = 0"));
@@ -1188,17 +1202,23 @@ bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr sch
         // Every later opening is in WAL mode; switched here it costs no journal and no sync.
         db->Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
-    if (!SyncPath(part, O_RDONLY))
+    if (!SyncPath(m_part, O_RDONLY))
         return false;
     // Never over a database another start placed meanwhile.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(part).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+    if (::renameat2(AT_FDCWD, QFile::encodeName(m_part).constData(), AT_FDCWD, QFile::encodeName(m_target).constData(),
                     RENAME_NOREPLACE)
         != 0)
         return false;
-    discard.dismiss();
+    m_part.clear();
     // The name as durable as the file.
-    SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    SyncPath(QFileInfo(m_target).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county,
+                       const std::function<void(Store&)>& alsoMake)
+{
+    return PreparedDemoCopy(target, file).Place(std::move(schema), county, alsoMake);
 }
 
 QList<DemoStudent> DemoRoll(const QString& county)

@@ -134,6 +134,22 @@ bool CopyPreparedDemo(Store& db, const QString& file, const QString& county, con
 // the path holds a file or the file was not prepared for the schema and the county.
 bool PlacePreparedDemo(const QString& target, const QString& file, SchemaPtr schema, const QString& county,
                        const std::function<void(Store&)>& alsoMake = {});
+// PlacePreparedDemo in two steps, so that the copy is under way before the schema is at hand: the
+// constructor copies the file beside the target (when the target holds none), Place finishes and
+// places it; a copy not placed is removed.
+class PreparedDemoCopy {
+public:
+    PreparedDemoCopy(const QString& target, const QString& file);
+    ~PreparedDemoCopy();
+    PreparedDemoCopy(const PreparedDemoCopy&) = delete;
+    PreparedDemoCopy& operator=(const PreparedDemoCopy&) = delete;
+    bool Place(SchemaPtr schema, const QString& county, const std::function<void(Store&)>& alsoMake = {});
+
+private:
+    void Discard();
+    QString m_target;
+    QString m_part; // the copy beside the target, while there is one
+};
 // Moves what the WAL holds into the database file and empties the WAL (SQLite; nothing on others):
 // a demo county written in one transaction would otherwise leave a WAL as large as the file.
 void CheckpointDatabase(Store& db);

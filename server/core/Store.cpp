@@ -385,6 +385,14 @@ Store::~Store()
         QSqlDatabase::removeDatabase(name);
 }
 
+void Store::LoadSqliteDriver()
+{
+    // The plugin stays loaded once a connection has been made with it.
+    const QString name = QStringLiteral("teqa_driver_%1").arg(g_nextConnection++);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 std::unique_ptr<Store> Store::Open(const QString& target, SchemaPtr schema, const StoreOptions& options)
 {
     std::unique_ptr<Store> store(new Store());

@@ -70,6 +70,9 @@ public:
     // AppError. The schema answers column types and spellings (CoreSchema() when null).
     static std::unique_ptr<Store> Open(const QString& target, SchemaPtr schema = nullptr,
                                        const StoreOptions& options = StoreOptions());
+    // Loads the SQLite driver, which Qt loads as a plugin with the first connection: a caller may
+    // have it loaded beside other work.
+    static void LoadSqliteDriver();
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;

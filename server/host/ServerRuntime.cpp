@@ -30,12 +30,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <future>
+#include <optional>
 
 namespace server {
 
@@ -245,7 +246,7 @@ bool ServerRuntime::Impl::prepareCertificate(const QString& dir)
             QStringList names{QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
             if (options.bindAddress != QLatin1String("0.0.0.0") && !names.contains(options.bindAddress))
                 names.append(options.bindAddress);
-            const QString host = QHostInfo::localHostName();
+            const QString host = QSysInfo::machineHostName();
             if (!host.isEmpty() && !names.contains(host))
                 names.append(host);
             remoting::writeSelfSignedCertificate(certFile, keyFile, QStringLiteral("teqa-server"), names);
@@ -405,19 +406,32 @@ void ServerRuntime::start()
         return d->prepareCertificate(dir);
     });
 
-    const SchemaPtr schema = d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
     // A new demo database is the build's prepared county, copied whole: its schema comes with it.
-    // What every start makes in the database (the host's tables, the function catalogue) goes into
-    // the copy before it is synced, so that the start writes nothing more to it.
+    // The copy is begun first; the schema's description and the database driver are made ready
+    // beside it. What every start makes in the database (the host's tables, the function
+    // catalogue) goes into the copy before it is synced, so that the start writes nothing more to it.
+    const auto schemaOfServer = [this] {
+        return d->schema ? d->schema : d->options.examUpper ? procs::ExamUpperSchema() : ServerSchema();
+    };
+    std::optional<PreparedDemoCopy> copy;
+    SchemaPtr schema;
+    if (d->options.demo && !isPostgresTarget(d->options.db)) {
+        std::future<SchemaPtr> described = std::async(std::launch::async, [schemaOfServer] {
+            Store::LoadSqliteDriver();
+            return schemaOfServer();
+        });
+        copy.emplace(d->options.db, PreparedDemoFile(d->options.demoCounty));
+        schema = described.get();
+    } else {
+        schema = schemaOfServer();
+    }
     const auto madeAtStart = [schema](Store& db) {
         EnsureLoginTokenTable(db);
         EnsureTicketTables(db);
         if (schema->Table(QLatin1String(rights::kFunctionTable)))
             rights::EnsureFunctionCatalogue(db);
     };
-    const bool placed = d->options.demo && !isPostgresTarget(d->options.db)
-                        && PlacePreparedDemo(d->options.db, PreparedDemoFile(d->options.demoCounty), schema,
-                                             d->options.demoCounty, madeAtStart);
+    const bool placed = copy && copy->Place(schema, d->options.demoCounty, madeAtStart);
     d->db = Store::Open(d->options.db, schema);
     if (!placed)
         CreateSchema(*d->db, *schema);
