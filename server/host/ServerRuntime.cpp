@@ -208,6 +208,9 @@ struct ServerRuntime::Impl {
     std::shared_future<void> demoFilesReady;
     QString pendingPassword; // of the accounts whose hashes are still to be made
     std::promise<void> settling; // kept once both tasks are started (or could not be)
+    // Kept once the start is done (or has failed): the host listens before, and a request that
+    // comes meanwhile waits for it.
+    std::promise<void> started;
 
     void show(const QString& line) const
     {
@@ -354,10 +357,12 @@ void ServerRuntime::Impl::listen()
     s.idleTimeoutSeconds = options.idleTimeoutSeconds;
     s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     s.slowLaneThreads = std::max(1, options.signInThreads);
-    // The demo's hashes, still to be made, keep every core; their task sets the share after.
-    if (pendingPassword.isEmpty())
-        SetPasswordHashSlots(servingHashSlots());
-    host = std::make_unique<remoting::ServerHost>(s, dispatcher->requestHandler(), dispatcher->bodyGate(), isSignInRequest);
+    remoting::RequestHandler handle = [done = started.get_future().share(), dispatch = dispatcher->requestHandler()](
+                                          const QByteArray& request, const remoting::PeerInfo& peer) {
+        done.wait();
+        return dispatch(request, peer);
+    };
+    host = std::make_unique<remoting::ServerHost>(s, std::move(handle), dispatcher->bodyGate(), isSignInRequest);
     host->start();
 }
 
@@ -393,9 +398,12 @@ void ServerRuntime::start()
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
 
-    // The procedures, the keys and the certificate need no database: they are made (the files
-    // synced) while the database is copied and opened.
-    std::future<bool> keysMade = std::async(std::launch::async, [this, dir] {
+    // The procedures, the keys, the certificate and the listeners need no database: they are made
+    // (the files synced) while the database is copied and opened. Requests wait for the start's end.
+    const auto releaseRequests = qScopeGuard([this] { d->started.set_value(); });
+    d->sessions = std::make_unique<remoting::SessionStore>();
+    d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
+    std::future<void> keysMade = std::async(std::launch::async, [this, dir] {
         d->registry = std::make_unique<ProcedureRegistry>();
         RegisterAllProcedures(*d->registry);
         if (d->options.examUpper)
@@ -403,7 +411,11 @@ void ServerRuntime::start()
         d->upgrade = std::make_unique<UpgradeSigner>(dir);
         // Beside the certificate: the key this county signs its users' delegation tickets with.
         d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));
-        return d->prepareCertificate(dir);
+    });
+    std::future<bool> listening = std::async(std::launch::async, [this, dir] {
+        const bool created = d->prepareCertificate(dir);
+        d->listen();
+        return created;
     });
 
     // A new demo database is the build's prepared county, copied whole: its schema comes with it.
@@ -440,7 +452,7 @@ void ServerRuntime::start()
     if (d->options.examUpper)
         d->becomeExamUpper();
 
-    const bool certificateCreated = keysMade.get();
+    keysMade.get();
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);
@@ -463,10 +475,8 @@ void ServerRuntime::start()
     if (!d->options.demo && schema->Table(QLatin1String(procs::admin::kCopyListTable)))
         procs::admin::WriteCopyTemplate(d->files->root(), schema);
     d->throttle = std::make_unique<LoginThrottle>();
-    d->sessions = std::make_unique<remoting::SessionStore>();
     procs::admin::SetOnlineSessions(procs::Setting(*d->db, QLatin1String(core::kCfgCounty)), d->sessions.get(),
                                     [sessions = d->sessions.get()] { return sessions->snapshot(); });
-    d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     HostDeps deps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, d->upgrade.get(), d->ticketKey.get(), nullptr, {}};
     if (d->options.demo)
         deps.settled = [self = d.get(), started = d->settling.get_future().share()] {
@@ -478,9 +488,11 @@ void ServerRuntime::start()
         };
     registerHostServices(*d->dispatcher, deps);
 
-    if (certificateCreated)
+    // The demo's hashes, still to be made, keep every core; their task sets the share after.
+    if (d->pendingPassword.isEmpty())
+        SetPasswordHashSlots(d->servingHashSlots());
+    if (listening.get())
         d->show(QStringLiteral("certificate: created %1").arg(d->certFile));
-    d->listen();
 
     d->show(QStringLiteral("database: %1").arg(d->db->Description()));
     d->show(QStringLiteral("files: %1").arg(d->files->root()));
