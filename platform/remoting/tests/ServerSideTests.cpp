@@ -269,14 +269,21 @@ TEST(Certificates, SelfSignedFilesLoadAndFingerprintMatchesQt)
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("server.crt"));
     const QString key = dir.filePath(QStringLiteral("server.key"));
-    writeSelfSignedCertificate(cert, key, QStringLiteral("学籍服务器"), {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")});
+    // An address, IPv4 or IPv6, is written as one; a name that merely starts like one is a name.
+    writeSelfSignedCertificate(cert, key, QStringLiteral("学籍服务器"),
+                               {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1"),
+                                QStringLiteral("10.0.0.5.example")});
 
     EXPECT_EQ(QFileInfo(key).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert);
     ASSERT_EQ(certs.size(), 1);
     EXPECT_EQ(certs[0].subjectInfo(QSslCertificate::CommonName).value(0), QStringLiteral("学籍服务器"));
-    EXPECT_EQ(certs[0].subjectAlternativeNames().values(QSsl::IpAddressEntry), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(certs[0].subjectAlternativeNames().values(QSsl::IpAddressEntry).size(), 2);
+    EXPECT_TRUE(certs[0].subjectAlternativeNames().values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
+    QStringList names = certs[0].subjectAlternativeNames().values(QSsl::DnsEntry);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("10.0.0.5.example"), QStringLiteral("localhost")}));
     QFile keyFile(key);
     ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(QSslKey(&keyFile, QSsl::Ec).isNull());
