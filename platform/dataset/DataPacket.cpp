@@ -466,6 +466,13 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 
 // ---- Writer
 
+namespace {
+// Room kept before and after a taken packet's bytes, so that an envelope around it (a reply's
+// head before, its out parameters after) is written in place rather than around a copy.
+constexpr size_t kEnvelopeHead = 64;
+constexpr size_t kEnvelopeTail = 256;
+} // namespace
+
 struct TPacketWriter::Impl {
     std::vector<ColumnMeta> cols;
     std::vector<char> text; // a text column stored as its bytes
@@ -475,17 +482,32 @@ struct TPacketWriter::Impl {
     // record is never cleared between rows.
     RecordStore row;
     bool rowMade = false;
-    msgpk::Writer body;
+    // The packet's bytes: room for its header (the fields and the rows' count) and an envelope's
+    // head, the rows from rowsStart on, room for the end and an envelope's tail.
+    QByteArray buf;
+    size_t rowsStart = 0;
+    size_t rowStart = 0; // where the open row began
     int count = 0;
+    msgpk::Writer cellBytes; // a cell that is not a short text, encoded before it is put
     // Texts are encoded into this reused buffer: an answer is mostly texts, and a fresh
     // allocation per value cost more than the encoding.
     QStringEncoder utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> scratch;
-    size_t rowStart = 0; // where the open row began in body
-    size_t cell = 0;     // the open row's next field
+
+    // The header before the rows; the packet is the header, the rows and "no change log".
+    std::string Head() const
+    {
+        msgpk::Writer head;
+        WriteHeader(head, 6, KindData);
+        std::vector<int> which(cols.size());
+        for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
+        WriteFieldDefs(head, cols, which);
+        head.ArrayHeader(uint32_t(count));
+        return std::move(head.Buffer());
+    }
 };
 
-TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
+TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields, qsizetype expectedBytes) : d(new Impl)
 {
     std::vector<StoreKind>& kinds = d->kinds;
     d->cols.reserve(size_t(fields.size()));
@@ -503,16 +525,41 @@ TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields) : d(new Impl)
         kinds.push_back(StoreKindOf(f.DataType));
         d->text.push_back(kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
     }
-    // Most answers are a few rows to a few hundred: room for them saves growing the body by steps.
-    d->body.Buffer().reserve(16 * 1024);
+    m_fields = d->cols.size();
+    m_text = d->text.data();
+    // The header's size with a row count of the widest form.
+    d->rowsStart = kEnvelopeHead + d->Head().size() + 4;
+    // Most answers are a few rows to a few hundred: room for them saves growing by steps.
+    // A hint is capped: one large answer should not make every later one of the same query large.
+    const size_t hint = size_t(std::min<qsizetype>(expectedBytes, 1 << 20));
+    const size_t rows = hint > 0 ? hint + hint / 8 : 16 * 1024;
+    d->buf.resize(qsizetype(d->rowsStart + rows + 1 + kEnvelopeTail));
+    m_pos = d->buf.data() + d->rowsStart;
+    m_end = d->buf.data() + d->buf.size() - 1 - kEnvelopeTail;
 }
 
 TPacketWriter::~TPacketWriter() = default;
 
+void TPacketWriter::Grow(size_t bytes)
+{
+    const size_t used = size_t(m_pos - d->buf.data());
+    const size_t room = std::max(size_t(d->buf.size()) * 2, used + bytes + 1 + kEnvelopeTail);
+    d->buf.resize(qsizetype(room));
+    m_pos = d->buf.data() + used;
+    m_end = d->buf.data() + d->buf.size() - 1 - kEnvelopeTail;
+}
+
+void TPacketWriter::Put(std::string_view bytes)
+{
+    Room(bytes.size());
+    std::memcpy(m_pos, bytes.data(), bytes.size());
+    m_pos += bytes.size();
+}
+
 void TPacketWriter::AddRow(const QVariantList& values)
 {
     BeginRow();
-    const int n = int(d->cols.size());
+    const int n = int(m_fields);
     for (int c = 0; c < n && c < values.size(); ++c)
         AddValue(values[c]);
     EndRow();
@@ -520,49 +567,54 @@ void TPacketWriter::AddRow(const QVariantList& values)
 
 void TPacketWriter::BeginRow()
 {
-    d->rowStart = d->body.Buffer().size();
-    d->cell = 0;
+    d->rowStart = size_t(m_pos - d->buf.data());
+    m_cell = 0;
     if (d->rowMade)
         d->row.Arena().Clear(); // long bytes of the row before
-    d->body.ArrayHeader(uint32_t(d->cols.size()));
+    d->cellBytes.Buffer().clear();
+    d->cellBytes.ArrayHeader(uint32_t(m_fields));
+    Put(d->cellBytes.Buffer());
 }
 
-void TPacketWriter::AddNull()
+void TPacketWriter::AddInt64(qint64 value)
 {
-    if (d->cell >= d->cols.size())
+    const size_t c = m_cell;
+    if (c >= m_fields)
         return;
-    d->body.Nil();
-    ++d->cell;
+    // Integers into integer fields, the key of most answers, go in as they are.
+    const StoreKind kind = d->kinds[c];
+    if (kind == StoreKind::Int64 || (kind == StoreKind::Int32 && value >= INT32_MIN && value <= INT32_MAX)) {
+        d->cellBytes.Buffer().clear();
+        d->cellBytes.Int(value);
+        Put(d->cellBytes.Buffer());
+        ++m_cell;
+        return;
+    }
+    AddValue(QVariant(value));
 }
 
 void TPacketWriter::AddValue(const QVariant& value)
 {
-    const size_t c = d->cell;
-    if (c >= d->cols.size())
+    const size_t c = m_cell;
+    if (c >= m_fields)
         return;
     if (!value.isValid() || value.isNull())
         return AddNull();
     // Texts, most of a packet, go in as they are, without the row's store.
-    if (d->text[c] && value.typeId() == QMetaType::QString) {
+    if (m_text[c] && value.typeId() == QMetaType::QString) {
         const QString& text = *static_cast<const QString*>(value.constData());
         const size_t room = size_t(d->utf8.requiredSpace(text.size()));
         if (d->scratch.size() < room)
             d->scratch.resize(room);
         const char* end = d->utf8.appendToBuffer(d->scratch.data(), text);
-        d->body.Str(std::string_view(d->scratch.data(), size_t(end - d->scratch.data())));
-        ++d->cell;
-        return;
+        return AddUtf8(std::string_view(d->scratch.data(), size_t(end - d->scratch.data())));
     }
-    // Integers into integer fields, the key of most answers, go in as they are as well.
     const StoreKind kind = d->kinds[c];
     if ((kind == StoreKind::Int32 || kind == StoreKind::Int64)
         && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)) {
         const qint64 n = value.toLongLong();
-        if (kind == StoreKind::Int64 || (n >= INT32_MIN && n <= INT32_MAX)) {
-            d->body.Int(n);
-            ++d->cell;
-            return;
-        }
+        if (kind == StoreKind::Int64 || (n >= INT32_MIN && n <= INT32_MAX))
+            return AddInt64(n);
     }
     const ColumnMeta& col = d->cols[c];
     if (!d->rowMade) {
@@ -573,27 +625,32 @@ void TPacketWriter::AddValue(const QVariant& value)
     try {
         SetCellFromVariant(d->row, 0, int(c), col.type, value, col.name);
     } catch (...) {
-        d->body.Buffer().resize(d->rowStart); // a refused value leaves no part of its row behind
+        m_pos = d->buf.data() + d->rowStart; // a refused value leaves no part of its row behind
         throw;
     }
-    WriteTypedCell(d->body, d->row, 0, int(c), col.type);
-    ++d->cell;
+    d->cellBytes.Buffer().clear();
+    WriteTypedCell(d->cellBytes, d->row, 0, int(c), col.type);
+    Put(d->cellBytes.Buffer());
+    ++m_cell;
 }
 
-void TPacketWriter::AddUtf8(std::string_view text)
+void TPacketWriter::AddOtherUtf8(std::string_view text)
 {
-    const size_t c = d->cell;
-    if (c >= d->cols.size())
+    const size_t c = m_cell;
+    if (c >= m_fields)
         return;
-    if (!d->text[c])
+    if (!m_text[c])
         return AddValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    d->body.Str(text);
-    ++d->cell;
+    d->cellBytes.Buffer().clear();
+    d->cellBytes.StrHeader(text.size());
+    Put(d->cellBytes.Buffer());
+    Put(text);
+    ++m_cell;
 }
 
 void TPacketWriter::EndRow()
 {
-    while (d->cell < d->cols.size())
+    while (m_cell < m_fields)
         AddNull();
     ++d->count;
 }
@@ -602,20 +659,33 @@ int TPacketWriter::RowCount() const { return d->count; }
 
 QByteArray TPacketWriter::Packet() const
 {
-    msgpk::Writer head;
-    WriteHeader(head, 6, KindData);
-    std::vector<int> which(d->cols.size());
-    for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
-    WriteFieldDefs(head, d->cols, which);
-    head.ArrayHeader(uint32_t(d->count));
-    // The rows are copied once, straight into the packet.
-    const std::string& h = head.Buffer();
-    const std::string& body = d->body.Buffer();
-    QByteArray packet(qsizetype(h.size() + body.size() + 1), Qt::Uninitialized);
+    if (d->buf.isEmpty())
+        return QByteArray(); // taken
+    const std::string head = d->Head();
+    const std::string_view rows(d->buf.constData() + d->rowsStart, size_t(m_pos - d->buf.constData()) - d->rowsStart);
+    QByteArray packet(qsizetype(head.size() + rows.size() + 1), Qt::Uninitialized);
     char* out = packet.data();
-    std::memcpy(out, h.data(), h.size());
-    std::memcpy(out + h.size(), body.data(), body.size());
-    out[h.size() + body.size()] = char(0xc0); // no change log
+    std::memcpy(out, head.data(), head.size());
+    std::memcpy(out + head.size(), rows.data(), rows.size());
+    out[head.size() + rows.size()] = char(0xc0); // no change log
+    return packet;
+}
+
+QByteArray TPacketWriter::TakePacket()
+{
+    // The header goes just before the rows; the room left before it is dropped from the front,
+    // which Qt does by moving the start, not the bytes.
+    const std::string head = d->Head();
+    const size_t start = d->rowsStart - head.size();
+    std::memcpy(d->buf.data() + start, head.data(), head.size());
+    *m_pos++ = char(0xc0); // no change log
+    const qsizetype end = m_pos - d->buf.data();
+    QByteArray packet = std::move(d->buf);
+    packet.truncate(end);
+    packet.remove(0, qsizetype(start));
+    d->buf = QByteArray();
+    m_pos = m_end = nullptr;
+    m_fields = 0; // nothing more goes in
     return packet;
 }
 

@@ -213,9 +213,10 @@ public:
             m_buf.append(tmp, s.size() + 1);
             return;
         }
-        Header(s.size(), 0xa0, 0xd9, 0xda, 0xdb, true);
+        StrHeader(s.size());
         m_buf.append(s);
     }
+    void StrHeader(size_t n) { Header(n, 0xa0, 0xd9, 0xda, 0xdb, true); }
     void Bin(std::string_view s) { Header(s.size(), 0, 0xc4, 0xc5, 0xc6, false); m_buf.append(s); }
 
     void ArrayHeader(uint32_t n)

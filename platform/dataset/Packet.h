@@ -37,6 +37,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -101,7 +102,9 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 // field list leaves the rest null. Raises AppError when a value does not convert.
 class TPacketWriter {
 public:
-    explicit TPacketWriter(const QList<TFieldDef>& fields);
+    // expectedBytes: what the rows will likely take (e.g. the same answer's last time), so that
+    // their buffer is made once instead of grown by steps.
+    explicit TPacketWriter(const QList<TFieldDef>& fields, qsizetype expectedBytes = 0);
     ~TPacketWriter();
     TPacketWriter(const TPacketWriter&) = delete;
     TPacketWriter& operator=(const TPacketWriter&) = delete;
@@ -111,16 +114,54 @@ public:
     // Add call per field in order, EndRow (fields not reached stay null). A value that does not
     // convert raises and drops the open row.
     void BeginRow();
-    void AddNull();
+    void AddNull()
+    {
+        if (m_cell >= m_fields)
+            return;
+        Room(1);
+        *m_pos++ = char(0xc0);
+        ++m_cell;
+    }
     void AddValue(const QVariant& value);
     // A text as its UTF-8 bytes, without a QString in between (a field of another type gets
     // the text converted as AddValue would).
-    void AddUtf8(std::string_view text);
+    void AddUtf8(std::string_view text)
+    {
+        // Short texts in text fields are most cells of an answer: written here, in one step.
+        if (m_cell < m_fields && m_text[m_cell] && text.size() <= 31) {
+            Room(32);
+            *m_pos = char(0xa0 | text.size());
+            std::memcpy(m_pos + 1, text.data(), text.size());
+            m_pos += text.size() + 1;
+            ++m_cell;
+            return;
+        }
+        AddOtherUtf8(text);
+    }
+    // An integer, as AddValue(QVariant(value)) would add it.
+    void AddInt64(qint64 value);
     void EndRow();
     int RowCount() const;
     QByteArray Packet() const;
+    // The packet, taken out of the writer, which is left empty: no copy of the rows, and room
+    // kept before and after them for an envelope around the packet.
+    QByteArray TakePacket();
 
 private:
     struct Impl;
+    void Room(size_t bytes)
+    {
+        if (size_t(m_end - m_pos) < bytes)
+            Grow(bytes);
+    }
+    void Grow(size_t bytes);
+    void Put(std::string_view bytes);
+    void AddOtherUtf8(std::string_view text);
     std::unique_ptr<Impl> d;
+    // The rows' buffer: where the next cell goes and the end of its room.
+    char* m_pos = nullptr;
+    char* m_end = nullptr;
+    size_t m_cell = 0;   // the open row's next field
+    size_t m_fields = 0;
+    const char* m_text = nullptr; // per field: a text stored as its bytes
 };

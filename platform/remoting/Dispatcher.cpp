@@ -159,7 +159,7 @@ QByteArray Dispatcher::handle(const QByteArray& data, const PeerInfo& peer) cons
         response = errorAnswer(errorclass::InternalError, errortext::InternalError);
     }
     try {
-        return encodeResponse(response);
+        return encodeResponse(std::move(response));
     } catch (const std::exception& e) {
         qWarning("remoting: failure while encoding an answer: %s", e.what());
         return encodeResponse(errorAnswer(errorclass::InternalError, errortext::InternalError));

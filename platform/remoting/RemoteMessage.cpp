@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 #include <msgpack.hpp>
 
 namespace remoting {
@@ -396,6 +398,34 @@ QByteArray encodeRequest(const Request& request)
     return out;
 }
 
+namespace {
+
+// An answer's message up to its result's key, and what follows the result.
+void packResponseHead(Packer& pk, const Response& response)
+{
+    pk.pack_map(response.session ? 5 : 4);
+    packKey(pk, "v");
+    pk.pack_int32(kVersion);
+    packKey(pk, "kind");
+    packKey(pk, "response");
+    packKey(pk, "result");
+}
+
+void packResponseTail(Packer& pk, const Response& response)
+{
+    packKey(pk, "out");
+    packParams(pk, response.outParams);
+    if (response.session) {
+        packKey(pk, "sid");
+        packString(pk, *response.session);
+    }
+}
+
+// A result smaller than this is copied: writing around it saves less than a copy costs.
+constexpr qsizetype kWrappedResultBytes = 4096;
+
+} // namespace
+
 QByteArray encodeResponse(const Response& response)
 {
     QByteArray out;
@@ -417,19 +447,33 @@ QByteArray encodeResponse(const Response& response)
         packString(pk, response.errorMessage);
         return out;
     }
-    pk.pack_map(response.session ? 5 : 4);
-    packKey(pk, "v");
-    pk.pack_int32(kVersion);
-    packKey(pk, "kind");
-    packKey(pk, "response");
-    packKey(pk, "result");
+    packResponseHead(pk, response);
     packValue(pk, response.result);
-    packKey(pk, "out");
-    packParams(pk, response.outParams);
-    if (response.session) {
-        packKey(pk, "sid");
-        packString(pk, *response.session);
+    packResponseTail(pk, response);
+    return out;
+}
+
+QByteArray encodeResponse(Response&& response)
+{
+    if (response.isError() || response.result.kind() != ValueKind::Binary)
+        return encodeResponse(std::as_const(response));
+    QByteArray out = response.result.toBinary();
+    response.result = Value(); // the result's bytes are now out's alone, unless shared elsewhere
+    if (out.size() < kWrappedResultBytes) {
+        response.result = Value(out);
+        return encodeResponse(std::as_const(response));
     }
+    QByteArray head;
+    {
+        ByteArrayStream stream{head};
+        Packer pk(stream);
+        packResponseHead(pk, response);
+        pk.pack_bin(static_cast<uint32_t>(out.size()));
+    }
+    out.prepend(head);
+    ByteArrayStream stream{out};
+    Packer pk(stream);
+    packResponseTail(pk, response);
     return out;
 }
 

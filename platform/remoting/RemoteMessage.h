@@ -63,6 +63,9 @@ private:
 
 QByteArray encodeRequest(const Request& request);
 QByteArray encodeResponse(const Response& response);
+// The same bytes; a large binary result the answer alone holds (a data packet) gets the message
+// written around it, in place where it has room before and after, instead of copied into it.
+QByteArray encodeResponse(Response&& response);
 Request decodeRequest(const QByteArray& data, const DecodeLimits& limits = {});
 Response decodeResponse(const QByteArray& data, const DecodeLimits& limits = {});
 

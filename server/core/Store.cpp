@@ -47,6 +47,7 @@ struct AnswerColumns {
     std::vector<std::string> EngineNames;
     QList<ColumnType> Types;
     QList<TFieldDef> Fields;
+    qsizetype LastBytes = 0; // the rows' size last time, to make the next answer's buffer once
 };
 
 struct ThreadState {
@@ -767,8 +768,8 @@ int Store::ExecCount(const QString& sql, const QVariantList& binds)
 namespace {
 
 // Binds the values and steps the statement on the engine while eachRow answers go on.
-void StepOnEngine(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql,
-                  const std::function<bool(sqlite3_stmt*)>& eachRow)
+template <class EachRow>
+void StepOnEngine(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, EachRow&& eachRow)
 {
     RefuseNul(binds);
     BindAllSqlite(stmt, binds, sql);
@@ -849,9 +850,16 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
     case SQLITE_NULL:
         writer.AddNull();
         return;
-    case SQLITE_INTEGER:
-        writer.AddValue(store.FromDb(type, QVariant(qint64(sqlite3_value_int64(cell)))));
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(cell);
+        // An integer column's value goes in as it is: FromDb would make it the same number.
+        if (type == ColumnType::BigInt || type == ColumnType::Identity
+            || (type == ColumnType::Integer && n >= INT32_MIN && n <= INT32_MAX))
+            writer.AddInt64(n);
+        else
+            writer.AddValue(store.FromDb(type, QVariant(n)));
         return;
+    }
     case SQLITE_FLOAT:
         writer.AddValue(store.FromDb(type, QVariant(sqlite3_value_double(cell))));
         return;
@@ -919,8 +927,8 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                 }
                 return true;
             };
-            auto kept = state.Answers.constFind(sql);
-            if (kept == state.Answers.cend() || !namedAsKept(*kept)) {
+            auto kept = state.Answers.find(sql);
+            if (kept == state.Answers.end() || !namedAsKept(*kept)) {
                 for (int i = 0; i < columns; ++i) {
                     // Named as the driver names them, without double quotes.
                     const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
@@ -929,7 +937,7 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                         break;
                     declare(*def);
                 }
-                kept = state.Answers.cend();
+                kept = state.Answers.end();
                 if (cols.size() == columns) {
                     AnswerColumns answer;
                     for (int i = 0; i < columns; ++i) {
@@ -943,9 +951,9 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                 }
                 cols.clear();
             }
-            if (kept != state.Answers.cend()) {
+            if (kept != state.Answers.end()) {
                 const QList<ColumnType> types = kept->Types;
-                TPacketWriter rows(kept->Fields);
+                TPacketWriter rows(kept->Fields, kept->LastBytes);
                 StepOnEngine(stmt, binds, sql, [&](sqlite3_stmt* row) {
                     rows.BeginRow();
                     for (int i = 0; i < columns; ++i)
@@ -953,8 +961,10 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                     rows.EndRow();
                     return true;
                 });
+                QByteArray packet = rows.TakePacket();
+                kept->LastBytes = packet.size(); // before Recycle, which may clear the table
                 Recycle(sql, binds, q);
-                return rows.Packet();
+                return packet;
             }
         }
         Recycle(sql, binds, q);

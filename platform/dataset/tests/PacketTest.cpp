@@ -126,6 +126,39 @@ TEST(Packet, AppendDataMatchesColumnsByName)
     EXPECT_THROW(TPacketWriter({TFieldDef{"N", ftInteger}}).AddRow({"abc"}), AppError);
 }
 
+// The server's writer against the dataset's own packet of the same rows: the same bytes, whether
+// it guessed no room for the rows, far too little (grown on the way) or ample, copied or taken.
+TEST(Packet, WriterWritesTheDataSetsBytesWhateverRoomItGuessed)
+{
+    auto ds = MakeAllTypes();
+    ds->MergeChangeLog();
+    for (int i = 0; i < 3; ++i) ds->AppendData(ds->Data()); // 16 rows, long texts and photos among them
+    const QByteArray expected = ds->Data();
+    QList<TFieldDef> fields;
+    for (int f = 0; f < ds->FieldDefs().Count(); ++f) fields << ds->FieldDefs().Items(f);
+    for (const qsizetype guess : {qsizetype(0), qsizetype(1), qsizetype(4) << 20}) {
+        TPacketWriter writer(fields, guess);
+        for (int r = 0; r < ds->RowCount(); ++r) {
+            writer.BeginRow();
+            for (int f = 0; f < ds->FieldCount(); ++f) {
+                const QVariant v = ds->ValueAt(r, f);
+                const TFieldType type = fields[f].DataType;
+                if (v.isNull())
+                    writer.AddNull();
+                else if (type == ftString || type == ftMemo)
+                    writer.AddUtf8(v.toString().toStdString());
+                else if (type == ftInteger || type == ftLargeint)
+                    writer.AddInt64(v.toLongLong());
+                else
+                    writer.AddValue(v);
+            }
+            writer.EndRow();
+        }
+        EXPECT_EQ(writer.Packet(), expected) << guess;
+        EXPECT_EQ(writer.TakePacket(), expected) << guess;
+    }
+}
+
 TEST(Packet, CopyHasItsOwnCursorAndData)
 {
     auto ds = MakeStudents();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <msgpack.hpp>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -106,6 +108,43 @@ TEST(Message, ResponsesCarryResultOutsSessionOrError)
     EXPECT_TRUE(err.isError());
     EXPECT_EQ(err.errorClass, QStringLiteral("EFoo"));
     EXPECT_EQ(err.errorMessage, QStringLiteral("坏了"));
+}
+
+// A large binary result is wrapped where it lies (room before and after it) or copied (none, or
+// shared with the caller, whose copy must stay as it was): the message's bytes are the same.
+TEST(Message, LargeBinaryResultEncodesTheSameWrappedInPlaceOrCopied)
+{
+    QByteArray packet(70000, Qt::Uninitialized);
+    for (int i = 0; i < packet.size(); ++i) packet[i] = char(i * 13);
+    QByteArray roomy(packet.size() + 200, '\0');
+    roomy.replace(100, packet.size(), packet);
+    roomy.truncate(100 + packet.size());
+    roomy.remove(0, 100);
+    ASSERT_EQ(roomy, packet);
+
+    Response r;
+    r.outParams = {{QStringLiteral("ARows"), Value(qint32(7))}};
+    r.session = QStringLiteral("token-1");
+    r.result = Value(packet);
+    const QByteArray copied = encodeResponse(std::as_const(r));
+    ASSERT_EQ(decodeResponse(copied).result, Value(packet));
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool shared;
+    } cases[] = {{"room before and after", roomy, false}, {"no room", QByteArray(packet.constData(), packet.size()), false},
+                 {"shared with the caller", packet, true}, {"small", QByteArray("abc"), false}};
+    for (const auto& c : cases) {
+        QByteArray held = c.bytes;
+        Response moved = r;
+        moved.result = Value(held);
+        if (!c.shared) held = QByteArray();
+        Response expected = r;
+        expected.result = Value(c.bytes);
+        EXPECT_EQ(encodeResponse(std::move(moved)), encodeResponse(std::as_const(expected))) << c.what;
+        if (c.shared) EXPECT_EQ(held, c.bytes) << c.what;
+    }
 }
 
 TEST(Message, HostileBytesAreRefused)
