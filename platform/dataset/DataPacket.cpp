@@ -473,10 +473,42 @@ constexpr size_t kEnvelopeHead = 64;
 constexpr size_t kEnvelopeTail = 256;
 } // namespace
 
-struct TPacketWriter::Impl {
+struct TPacketWriter::Layout {
     std::vector<ColumnMeta> cols;
     std::vector<char> text; // a text column stored as its bytes
     std::vector<StoreKind> kinds;
+    std::string fieldsHead; // the packet's start up to its rows' count
+};
+
+std::shared_ptr<const TPacketWriter::Layout> TPacketWriter::MakeLayout(const QList<TFieldDef>& fields)
+{
+    auto layout = std::make_shared<Layout>();
+    layout->cols.reserve(size_t(fields.size()));
+    layout->kinds.reserve(size_t(fields.size()));
+    layout->text.reserve(size_t(fields.size()));
+    for (const TFieldDef& f : fields) {
+        ColumnMeta c;
+        c.name = f.Name;
+        c.type = f.DataType;
+        c.size = f.Size;
+        c.required = f.Required;
+        c.readOnly = f.ReadOnly;
+        c.clientOnly = f.ClientOnly;
+        layout->cols.push_back(c);
+        layout->kinds.push_back(StoreKindOf(f.DataType));
+        layout->text.push_back(layout->kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
+    }
+    msgpk::Writer head;
+    WriteHeader(head, 6, KindData);
+    std::vector<int> which(layout->cols.size());
+    for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
+    WriteFieldDefs(head, layout->cols, which);
+    layout->fieldsHead = std::move(head.Buffer());
+    return layout;
+}
+
+struct TPacketWriter::Impl {
+    std::shared_ptr<const Layout> layout;
     // One record that converts a value the way a dataset's field would, made when the first
     // value needs it (texts and integers do not); each value sets its own cell whole, so the
     // record is never cleared between rows.
@@ -498,38 +530,24 @@ struct TPacketWriter::Impl {
     std::string Head() const
     {
         msgpk::Writer head;
-        WriteHeader(head, 6, KindData);
-        std::vector<int> which(cols.size());
-        for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
-        WriteFieldDefs(head, cols, which);
+        head.Buffer() = layout->fieldsHead;
         head.ArrayHeader(uint32_t(count));
         return std::move(head.Buffer());
     }
 };
 
-TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields, qsizetype expectedBytes) : d(new Impl)
+TPacketWriter::TPacketWriter(const QList<TFieldDef>& fields, qsizetype expectedBytes)
+    : TPacketWriter(MakeLayout(fields), expectedBytes)
 {
-    std::vector<StoreKind>& kinds = d->kinds;
-    d->cols.reserve(size_t(fields.size()));
-    kinds.reserve(size_t(fields.size()));
-    d->text.reserve(size_t(fields.size()));
-    for (const TFieldDef& f : fields) {
-        ColumnMeta c;
-        c.name = f.Name;
-        c.type = f.DataType;
-        c.size = f.Size;
-        c.required = f.Required;
-        c.readOnly = f.ReadOnly;
-        c.clientOnly = f.ClientOnly;
-        d->cols.push_back(c);
-        kinds.push_back(StoreKindOf(f.DataType));
-        d->text.push_back(kinds.back() == StoreKind::Bytes && IsTextType(f.DataType));
-    }
-    m_fields = d->cols.size();
-    m_text = d->text.data();
+}
+
+TPacketWriter::TPacketWriter(std::shared_ptr<const Layout> layout, qsizetype expectedBytes) : d(new Impl)
+{
+    d->layout = std::move(layout);
+    m_fields = d->layout->cols.size();
+    m_text = d->layout->text.data();
     // The header's size with a row count of the widest form.
-    d->rowsStart = kEnvelopeHead + d->Head().size() + 4;
-    // Most answers are a few rows to a few hundred: room for them saves growing by steps.
+    d->rowsStart = kEnvelopeHead + d->layout->fieldsHead.size() + 5;
     // A hint is capped: one large answer should not make every later one of the same query large.
     const size_t hint = size_t(std::min<qsizetype>(expectedBytes, 1 << 20));
     const size_t rows = hint > 0 ? hint + hint / 8 : 16 * 1024;
@@ -582,7 +600,7 @@ void TPacketWriter::AddInt64(qint64 value)
     if (c >= m_fields)
         return;
     // Integers into integer fields, the key of most answers, go in as they are.
-    const StoreKind kind = d->kinds[c];
+    const StoreKind kind = d->layout->kinds[c];
     if (kind == StoreKind::Int64 || (kind == StoreKind::Int32 && value >= INT32_MIN && value <= INT32_MAX)) {
         d->cellBytes.Buffer().clear();
         d->cellBytes.Int(value);
@@ -609,16 +627,16 @@ void TPacketWriter::AddValue(const QVariant& value)
         const char* end = d->utf8.appendToBuffer(d->scratch.data(), text);
         return AddUtf8(std::string_view(d->scratch.data(), size_t(end - d->scratch.data())));
     }
-    const StoreKind kind = d->kinds[c];
+    const StoreKind kind = d->layout->kinds[c];
     if ((kind == StoreKind::Int32 || kind == StoreKind::Int64)
         && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)) {
         const qint64 n = value.toLongLong();
         if (kind == StoreKind::Int64 || (n >= INT32_MIN && n <= INT32_MAX))
             return AddInt64(n);
     }
-    const ColumnMeta& col = d->cols[c];
+    const ColumnMeta& col = d->layout->cols[c];
     if (!d->rowMade) {
-        d->row.Init(d->kinds);
+        d->row.Init(d->layout->kinds);
         d->row.Resize(1);
         d->rowMade = true;
     }

@@ -105,6 +105,10 @@ public:
     // expectedBytes: what the rows will likely take (e.g. the same answer's last time), so that
     // their buffer is made once instead of grown by steps.
     explicit TPacketWriter(const QList<TFieldDef>& fields, qsizetype expectedBytes = 0);
+    // The fields described once for many packets of the same fields (a kept query's answers).
+    struct Layout;
+    static std::shared_ptr<const Layout> MakeLayout(const QList<TFieldDef>& fields);
+    TPacketWriter(std::shared_ptr<const Layout> layout, qsizetype expectedBytes);
     ~TPacketWriter();
     TPacketWriter(const TPacketWriter&) = delete;
     TPacketWriter& operator=(const TPacketWriter&) = delete;
@@ -131,7 +135,7 @@ public:
         if (m_cell < m_fields && m_text[m_cell] && text.size() <= 31) {
             Room(32);
             *m_pos = char(0xa0 | text.size());
-            std::memcpy(m_pos + 1, text.data(), text.size());
+            CopyShort(m_pos + 1, text.data(), text.size());
             m_pos += text.size() + 1;
             ++m_cell;
             return;
@@ -156,6 +160,23 @@ private:
     }
     void Grow(size_t bytes);
     void Put(std::string_view bytes);
+    // Up to 31 bytes in two overlapping moves of a fixed size, without a call to memcpy.
+    static void CopyShort(char* to, const char* from, size_t n)
+    {
+        if (n >= 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
     void AddOtherUtf8(std::string_view text);
     std::unique_ptr<Impl> d;
     // The rows' buffer: where the next cell goes and the end of its room.

@@ -200,11 +200,12 @@ public:
     {
         if (root.type != msgpack::type::MAP)
             malformed("message is not a map");
+        m_fields.reserve(root.via.map.size);
         for (uint32_t i = 0; i < root.via.map.size; ++i) {
             const msgpack::object_kv& kv = root.via.map.ptr[i];
             if (kv.key.type != msgpack::type::STR)
                 malformed("message key is not a string");
-            m_fields.emplace_back(std::string(kv.key.via.str.ptr, kv.key.via.str.size), &kv.val);
+            m_fields.emplace_back(std::string_view(kv.key.via.str.ptr, kv.key.via.str.size), &kv.val);
         }
         const msgpack::object* v = find("v");
         if (!v || v->type != msgpack::type::POSITIVE_INTEGER || v->via.u64 != kVersion)
@@ -226,7 +227,8 @@ public:
     QString string(const char* key) const { return readString(require(key), key); }
 
 private:
-    std::vector<std::pair<std::string, const msgpack::object*>> m_fields;
+    // Keys point into the decoded message, which outlives the envelope.
+    std::vector<std::pair<std::string_view, const msgpack::object*>> m_fields;
 };
 
 [[noreturn]] void tooLarge(const char* detail)

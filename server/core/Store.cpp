@@ -46,7 +46,7 @@ constexpr int kMaxCachedStatements = 128;
 struct AnswerColumns {
     std::vector<std::string> EngineNames;
     QList<ColumnType> Types;
-    QList<TFieldDef> Fields;
+    std::shared_ptr<const TPacketWriter::Layout> Fields; // described once for every answer
     qsizetype LastBytes = 0; // the rows' size last time, to make the next answer's buffer once
 };
 
@@ -944,7 +944,7 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
                         answer.EngineNames.emplace_back(sqlite3_column_name(stmt, i));
                         answer.Types.append(cols[i].Type);
                     }
-                    answer.Fields = fieldDefs();
+                    answer.Fields = TPacketWriter::MakeLayout(fieldDefs());
                     if (state.Answers.size() >= 4 * kMaxCachedStatements)
                         state.Answers.clear();
                     kept = state.Answers.insert(sql, std::move(answer));
