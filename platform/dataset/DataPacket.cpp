@@ -691,6 +691,8 @@ QByteArray TPacketWriter::Packet() const
 
 QByteArray TPacketWriter::TakePacket()
 {
+    if (d->buf.isEmpty())
+        return QByteArray(); // taken already
     // The header goes just before the rows; the room left before it is dropped from the front,
     // which Qt does by moving the start, not the bytes.
     const std::string head = d->Head();
