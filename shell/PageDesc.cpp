@@ -248,8 +248,10 @@ TField* addLookup(TClientDataSet& dataSet, const char* name, const char* keyFiel
 
 void buildColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns)
 {
+    QList<TDBGridEh::TColumnSpec> specs;
     for (const ColumnDesc& c : columns)
-        grid->AddColumn(QLatin1String(c.Field), Utf8(c.Caption), c.Width);
+        specs.append({QLatin1String(c.Field), Utf8(c.Caption), c.Width});
+    grid->AddColumns(specs);
 }
 
 TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& columns, TDataSource* source)

@@ -246,7 +246,9 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), m_model(new TDataSet
     verticalHeader()->setDefaultSectionSize(m_rowHeight);
     verticalHeader()->setMinimumWidth(14);
 
-    connect(m_model, &TDataSetModel::ColumnsReset, this, [this] { ApplyColumns(); });
+    connect(m_model, &TDataSetModel::ColumnsReset, this, [this] {
+        if (!m_addingColumns) ApplyColumns();
+    });
     connect(m_model, &TDataSetModel::CursorMoved, this, [this] { SyncFromDataSet(); });
     connect(m_model, &TDataSetModel::RowsRefreshed, this, [this] {
         if (m_footer) m_footer->update();
@@ -280,10 +282,27 @@ void TDBGridEh::SetDataSource(TDataSource* source) { m_model->SetDataSource(sour
 
 TColumnEh* TDBGridEh::AddColumn(const QString& fieldName, const QString& caption, int width)
 {
-    TColumnEh* c = m_model->AddColumn(fieldName, caption);
-    c->Width = width;
+    AddColumns({{fieldName, caption, width}});
+    return Column(ColumnCount() - 1);
+}
+
+void TDBGridEh::AddColumns(const QList<TColumnSpec>& columns)
+{
+    if (columns.isEmpty())
+        return;
+    QList<QPair<QString, QString>> named;
+    for (const TColumnSpec& c : columns)
+        named.append({c.FieldName, c.Caption});
+    {
+        // The widths are known only after the insertion: one layout with them, not one without.
+        QScopedValueRollback adding(m_addingColumns, true);
+        m_model->AddColumns(named);
+    }
+    // The first own columns replace the automatic ones: the new ones are the last.
+    const int first = ColumnCount() - int(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        Column(first + int(i))->Width = columns[i].Width;
     ApplyColumns();
-    return c;
 }
 
 int TDBGridEh::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : -1; }

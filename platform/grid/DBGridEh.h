@@ -47,6 +47,12 @@ public:
     int ColumnCount() const { return m_model->ColumnCount(); }
     TColumnEh* Column(int index) const { return m_model->Column(index); }
     TColumnEh* AddColumn(const QString& fieldName, const QString& caption = QString(), int width = -1);
+    struct TColumnSpec {
+        QString FieldName, Caption;
+        int Width = -1;
+    };
+    // The columns laid out once, as a page's whole list is added.
+    void AddColumns(const QList<TColumnSpec>& columns);
     void ColumnsChanged() { m_model->ColumnsChanged(); }
     int SelectedIndex() const; // the current column, -1 when none
     void SetSelectedIndex(int column);
@@ -150,6 +156,7 @@ private:
     QTableView* m_frozen = nullptr;
     TGridFooter* m_footer = nullptr;
     bool m_syncing = false;
+    bool m_addingColumns = false; // AddColumns lays the columns out itself, once
     bool m_inGeometry = false;
     bool m_rowLines = true;
     bool m_colLines = true;

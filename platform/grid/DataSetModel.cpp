@@ -42,6 +42,14 @@ TColumnEh* TDataSetModel::Column(int index) const
 
 TColumnEh* TDataSetModel::AddColumn(const QString& fieldName, const QString& caption)
 {
+    AddColumns({{fieldName, caption}});
+    return m_columns.back().get();
+}
+
+void TDataSetModel::AddColumns(const QList<QPair<QString, QString>>& fieldsAndCaptions)
+{
+    if (fieldsAndCaptions.isEmpty())
+        return;
     if (!m_custom) {
         beginResetModel();
         m_columns.clear();
@@ -49,15 +57,16 @@ TColumnEh* TDataSetModel::AddColumn(const QString& fieldName, const QString& cap
         endResetModel();
     }
     const int at = int(m_columns.size());
-    beginInsertColumns(QModelIndex(), at, at);
-    auto column = std::make_unique<TColumnEh>();
-    column->FieldName = fieldName;
-    column->Title.Caption = caption;
-    m_columns.push_back(std::move(column));
+    beginInsertColumns(QModelIndex(), at, at + int(fieldsAndCaptions.size()) - 1);
+    for (const auto& [fieldName, caption] : fieldsAndCaptions) {
+        auto column = std::make_unique<TColumnEh>();
+        column->FieldName = fieldName;
+        column->Title.Caption = caption;
+        m_columns.push_back(std::move(column));
+    }
     BindFields();
     endInsertColumns();
     emit ColumnsReset();
-    return m_columns.back().get();
 }
 
 void TDataSetModel::ClearColumns()

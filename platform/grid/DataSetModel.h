@@ -81,6 +81,8 @@ public:
     int ColumnCount() const { return int(m_columns.size()); }
     TColumnEh* Column(int index) const;
     TColumnEh* AddColumn(const QString& fieldName, const QString& caption = QString());
+    // Several columns in one insertion: the views lay out their headers once, not once a column.
+    void AddColumns(const QList<QPair<QString, QString>>& fieldsAndCaptions);
     void ClearColumns(); // back to automatic columns
     bool CustomColumns() const { return m_custom; }
     // Automatic columns made from now on get a title button.

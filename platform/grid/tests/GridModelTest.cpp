@@ -66,6 +66,27 @@ TEST_F(GridFixture, ModelStaysConsistentThroughEveryKindOfChange)
     EXPECT_EQ(grid.Model()->rowCount(), 1);
 }
 
+// A page's own columns replace the automatic ones, each at its width, whether added all at once
+// or one by one after.
+TEST_F(GridFixture, OwnColumnsReplaceTheAutomaticOnesAtTheirWidths)
+{
+    QAbstractItemModelTester tester(grid.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_GT(grid.ColumnCount(), 0) << "automatic columns first";
+    grid.AddColumns({{QStringLiteral("XM"), QStringLiteral("姓名"), 120}, {QStringLiteral("XH"), QStringLiteral("学号"), 90}});
+    grid.AddColumn(QStringLiteral("XBM"), QStringLiteral("性别"), 40);
+    const struct {
+        const char* Field;
+        const char* Caption;
+        int Width;
+    } expected[] = {{"XM", "姓名", 120}, {"XH", "学号", 90}, {"XBM", "性别", 40}};
+    ASSERT_EQ(grid.ColumnCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(grid.Column(i)->FieldName, QLatin1String(expected[i].Field));
+        EXPECT_EQ(grid.Model()->headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(expected[i].Caption));
+        EXPECT_EQ(grid.columnWidth(i), expected[i].Width) << expected[i].Field;
+    }
+}
+
 TEST_F(GridFixture, CellsAreReadFromTheDataSetByViewPosition)
 {
     TDataSetModel& m = *grid.Model();
