@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace mv = protocol::pub_open_move_stu;
@@ -158,6 +159,9 @@ void TMoveStuForm::RunMigration()
     try {
         TClientDataSet list;
         list.SetData(Open(mv::Tables, SourceAddress));
+        // The grid shows the list once it is whole, not row by row as it is copied in.
+        cdsTable->DisableControls();
+        auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
         cdsTable->Close();
         for (const auto& [name, type, size] : {std::tuple{"ID", ftInteger, 0}, {"BZ", ftString, 50}, {"TableName", ftString, 50},
                                                {"DstTableName", ftString, 50}, {"TableKey", ftString, 50}, {"MoveState", ftString, 50},
@@ -182,6 +186,9 @@ void TMoveStuForm::RunMigration()
             cdsTable->Post();
         }
         cdsTable->MergeChangeLog();
+        cdsTable->First();
+        shown.dismiss();
+        cdsTable->EnableControls();
         SurveyTables(list);
         ProgressTotal->setMaximum(list.RecordCount());
         int row = 0;
@@ -313,19 +320,27 @@ QString TMoveStuForm::SaveBatch(const QString& Name, TClientDataSet& Batch, TCli
 {
     Container.EmptyDataSet();
     Container.MergeChangeLog();
+    // Which batch field goes into which container field is the same for every row of the batch.
+    QList<std::pair<TField*, TField*>> copied;
+    for (int i = 0; i < Batch.FieldCount(); ++i) {
+        TField* from = Batch.Fields(i);
+        TField* to = Container.FindField(from->FieldName());
+        if (to && (!to->ReadOnly() || to->IsBlob()))
+            copied.append(std::pair{from, to});
+    }
+    QList<TField*> flags;
+    for (const char* flag : {"BS", "ISSEND"})
+        if (TField* f = Container.FindField(QLatin1String(flag)))
+            flags.append(f);
+    TField* guid = Container.FindField(QStringLiteral("GUID_ID"));
     for (Batch.First(); !Batch.Eof(); Batch.Next()) {
         Container.Append();
-        for (int i = 0; i < Batch.FieldCount(); ++i) {
-            TField* from = Batch.Fields(i);
-            TField* to = Container.FindField(from->FieldName());
-            if (to && (!to->ReadOnly() || to->IsBlob()))
-                to->SetValue(from->Value());
-        }
-        for (const char* flag : {"BS", "ISSEND"})
-            if (TField* f = Container.FindField(QLatin1String(flag)))
-                f->SetAsString(QStringLiteral("1"));
-        if (TField* g = Container.FindField(QStringLiteral("GUID_ID")))
-            g->SetAsString(NewGuidString());
+        for (const auto& [from, to] : copied)
+            to->SetValue(from->Value());
+        for (TField* f : flags)
+            f->SetAsString(QStringLiteral("1"));
+        if (guid)
+            guid->SetAsString(NewGuidString());
         Container.Post();
     }
     Batch.Last();
@@ -349,8 +364,13 @@ void TMoveStuForm::MigrateSubTables(const QString& Name, const QString& Key, boo
 
 void TMoveStuForm::SetTableState(const QString& TableName, const QString& State, const QString& Error, int Total, int Saved)
 {
-    if (!cdsTable->Active() || !cdsTable->Locate(QStringLiteral("TableName"), TableName))
+    if (!cdsTable->Active())
         return;
+    // The row is most often the current one already (its state set before its rows moved); moving
+    // to it again would only have the grid follow a cursor that stays.
+    if (cdsTable->Eof() || cdsTable->FieldByName(QStringLiteral("TableName"))->AsString() != TableName)
+        if (!cdsTable->Locate(QStringLiteral("TableName"), TableName))
+            return;
     cdsTable->Edit();
     if (!State.isEmpty())
         cdsTable->FieldByName(QStringLiteral("MoveState"))->SetAsString(State);
