@@ -192,6 +192,7 @@ TableDef& Schema::AddTable(const QString& name)
     TableDef t;
     t.Name = name;
     m_tables.append(t);
+    m_index.insert(name.toCaseFolded(), m_tables.size() - 1);
     const std::lock_guard lock(m_anyMutex);
     m_any.clear();
     return m_tables.last();
@@ -199,11 +200,8 @@ TableDef& Schema::AddTable(const QString& name)
 
 const TableDef* Schema::Table(const QString& name) const
 {
-    for (const TableDef& t : m_tables) {
-        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    }
-    return nullptr;
+    const auto at = m_index.constFind(name.toCaseFolded());
+    return at == m_index.constEnd() ? nullptr : &m_tables[*at];
 }
 
 TableDef* Schema::MutableTable(const QString& name)
@@ -212,17 +210,15 @@ TableDef* Schema::MutableTable(const QString& name)
         const std::lock_guard lock(m_anyMutex);
         m_any.clear();
     }
-    for (TableDef& t : m_tables) {
-        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    }
-    return nullptr;
+    const auto at = m_index.constFind(name.toCaseFolded());
+    return at == m_index.constEnd() ? nullptr : &m_tables[*at];
 }
 
 Schema& Schema::operator=(const Schema& other)
 {
     if (this != &other) {
         m_tables = other.m_tables;
+        m_index = other.m_index;
         const std::lock_guard lock(m_anyMutex);
         m_any.clear();
     }

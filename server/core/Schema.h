@@ -106,7 +106,7 @@ bool IsAuditColumn(const QString& name);
 class Schema {
 public:
     Schema() = default;
-    Schema(const Schema& other) : m_tables(other.m_tables) {}
+    Schema(const Schema& other) : m_tables(other.m_tables), m_index(other.m_index) {}
     Schema& operator=(const Schema& other);
 
     // Adds a table; a name already present raises AppError (two descriptions of one table).
@@ -124,6 +124,10 @@ public:
 
 private:
     QList<TableDef> m_tables;
+    // Position of each table by its case-folded name: procedures look tables up by name on every
+    // call, and a walk over two hundred names compared without case cost more than the lookup's
+    // use.
+    QHash<QString, qsizetype> m_index;
     mutable std::mutex m_anyMutex;
     mutable QHash<QString, const ColumnDef*> m_any; // by the name as asked
 };
