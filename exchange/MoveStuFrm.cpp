@@ -298,8 +298,13 @@ QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int&
         if (count == 0)
             return QString();
         TClientDataSet container, batch;
-        container.SetData(Open(mv::Columns, SourceAddress, Name, Key));
         batch.SetData(Open(mv::FirstBatch, SourceAddress, Name, Key));
+        // The first batch has the table's columns as the source describes them, then its key
+        // again as "_KEY": without that the container is what the columns' own call returns.
+        for (const TFieldDef& def : batch.FieldDefs().List())
+            if (def.Name.compare(QLatin1String(mv::kBatchKey), Qt::CaseInsensitive) != 0)
+                container.FieldDefs().Add(def.Name, def.DataType) = def;
+        container.CreateDataSet();
         ProgressDetail->setMaximum(count);
         ProgressDetail->setValue(0);
         while (batch.RecordCount() > 0) {
@@ -344,7 +349,7 @@ QString TMoveStuForm::SaveBatch(const QString& Name, TClientDataSet& Batch, TCli
         Container.Post();
     }
     Batch.Last();
-    TField* key = Batch.FieldByName(QStringLiteral("_KEY"));
+    TField* key = Batch.FieldByName(QLatin1String(mv::kBatchKey));
     const bool text = key->DataType() == ftString || key->DataType() == ftWideString || key->DataType() == ftFixedChar;
     const QString last = text ? QStringLiteral("'%1'").arg(key->AsString()) : key->AsString();
     RemoteServerDataModule->SaveClientDataV(Name, Container, QStringLiteral("2"), true, TargetAddress);

@@ -104,7 +104,9 @@ enum Op {
     // (rows cleared), ERROR (why the table's rows could not be cleared; empty when they were).
     ClearTargetTables = 22,
     // The source's rows: their count, the columns without rows, the first batch, the batch
-    // after "lastkey".
+    // after "lastkey". A batch has the columns as Columns answers them, in their order and with
+    // their attributes, then the row's key again as kBatchKey; the dialog takes its container's
+    // columns from the first batch.
     Count = 31, Columns = 32, FirstBatch = 33, NextBatch = 34,
     // On the source, for every table of the list: whether it is there and the student's rows in
     // it, answered as ClearTargetTables answers (SL the count).
@@ -113,6 +115,7 @@ enum Op {
 // "table" and "key" name one table and its key column; for ClearTargetTables and
 // CountSourceTables they are lists, separated by kListSeparator, the keys in the tables' order.
 inline constexpr char kListSeparator = ',';
+inline constexpr char kBatchKey[] = "_KEY";
 inline constexpr Procedure Proc{"pub_open_move_stu",
                                 {"from", "to", "XH", "table", "key", "lastkey", "batch"},
                                 {Tables, TableExists, ClearTarget, ClearTargetTables, Count, Columns, FirstBatch, NextBatch,

@@ -76,6 +76,7 @@ protected:
     QStringList calls;  // "op:table" of every call, in order
     QStringList reads;  // "table:op:last key" of the batch reads
     QStringList saved;  // tables saved to, once per batch
+    QStringList savedColumns; // the columns of the last save, as the target received them
 
     void SetUp() override
     {
@@ -93,6 +94,9 @@ protected:
         fake->ExecAnswer = [](const QString&, const QVariantList&) { return std::optional<QStringList>(QStringList{QStringLiteral("10")}); };
         fake->SaveAnswer = [this](const QString& table, const QByteArray& delta) {
             saved << table;
+            savedColumns.clear();
+            for (const TFieldDef& f : DecodeDelta(delta).Fields)
+                savedColumns << QStringLiteral("%1 %2 %3").arg(f.Name).arg(f.DataType).arg(f.Size);
             for (const Table& t : tables)
                 if (t.Name == table && t.Refused)
                     throw AppError(QStringLiteral("不能接收%1").arg(table));
@@ -147,8 +151,6 @@ protected:
             }
             return Rows({{"TableName", ftString, 50}, {"SFCZ", ftString, 2}, {"SL", ftInteger}, {"ERROR", ftString, 300}}, rows);
         }
-        case 32:
-            return Rows({{"KEY", ftString, 10}, {"XH", ftString, 21}, {"BS", ftString, 1}, {"ISSEND", ftString, 1}, {"GUID_ID", ftString, 36}}, {});
         default: {
             // Keys "A1", "A2", ... in order; op 34 continues after the quoted last key.
             const QString last = p.value(9).toString();
@@ -197,6 +199,9 @@ TEST_F(MoveStuRun, TwentyFiveRowsTravelInThreeBatchesAfterTheQuotedLastKey)
     EXPECT_EQ(reads, (QStringList{QStringLiteral("XS_PY:33:"), QStringLiteral("XS_PY:34:'A10'"), QStringLiteral("XS_PY:34:'A20'"),
                                   QStringLiteral("XS_PY:34:'A25'")}));
     EXPECT_EQ(saved.size(), 3);
+    // The saved rows have the batch's columns without the key it repeats.
+    EXPECT_EQ(savedColumns, (QStringList{QStringLiteral("KEY 1 10"), QStringLiteral("XH 1 21"), QStringLiteral("BS 1 1"),
+                                         QStringLiteral("ISSEND 1 1"), QStringLiteral("GUID_ID 1 36")}));
     EXPECT_EQ(Column(form, QStringLiteral("XS_PY"), "TotalCount"), QStringLiteral("25"));
     EXPECT_EQ(Column(form, QStringLiteral("XS_PY"), "SucCount"), QStringLiteral("25"));
 }
@@ -237,7 +242,7 @@ TEST_F(MoveStuRun, EachServerIsAskedOnceAndOnlyTablesWithRowsAreRead)
     TMoveStuForm form;
     EXPECT_EQ(Run(form, true), TMoveStuForm::mrAbort) << "a table missing on the source leaves the move unfinished";
     EXPECT_EQ(calls, (QStringList{QStringLiteral("1:"), QStringLiteral("35:XS_PY,XS_CJ,XS_JL,XS_KQ"), QStringLiteral("22:XS_PY,XS_CJ,XS_KQ"),
-                                  QStringLiteral("32:XS_PY"), QStringLiteral("33:XS_PY"), QStringLiteral("34:XS_PY")}));
+                                  QStringLiteral("33:XS_PY"), QStringLiteral("34:XS_PY")}));
     for (const char* table : {"XS_PY", "XS_CJ", "XS_JL", "XS_KQ"})
         EXPECT_EQ(Column(form, QLatin1String(table), "MoveState"), U("完成")) << table;
     EXPECT_EQ(Column(form, QStringLiteral("XS_CJ"), "TotalCount"), QString());

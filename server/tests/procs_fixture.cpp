@@ -197,6 +197,17 @@ Migration MigrateArchive(CountyServer& source, const SessionContext& sourceUser,
         TClientDataSet rows;
         rows.SetData(source.Call(sourceUser, proc, params(sourceUser, 33, name, key)).Data);
         run.Reads[name].append(33);
+        // The dialog makes its container of the first batch's columns: they are the columns' own
+        // answer, attributes and order included, then the key.
+        const auto described = [](const TClientDataSet& ds) {
+            QStringList out;
+            for (const TFieldDef& f : ds.FieldDefs().List())
+                out << QStringLiteral("%1 %2 %3 %4%5%6").arg(f.Name).arg(f.DataType).arg(f.Size).arg(f.Required).arg(f.ReadOnly).arg(f.ClientOnly);
+            return out;
+        };
+        QStringList batchColumns = described(rows);
+        EXPECT_TRUE(!batchColumns.isEmpty() && batchColumns.takeLast().startsWith(QStringLiteral("_KEY "))) << name.toStdString();
+        EXPECT_EQ(batchColumns, described(container)) << name.toStdString();
         while (rows.RecordCount() > 0) {
             container.EmptyDataSet();
             container.MergeChangeLog();

@@ -202,7 +202,7 @@ QList<AnswerColumn> RowColumns(const TableDef& t, const QString& key)
         columns.append({c.Name, c.Name, c.Type, c.Size});
     if (!key.isEmpty()) {
         const ColumnDef* k = t.Column(key);
-        columns.append({k->Name, QStringLiteral("_KEY"), k->Type == ColumnType::Identity ? ColumnType::BigInt : k->Type, k->Size});
+        columns.append({k->Name, QLatin1String(mv::kBatchKey), k->Type == ColumnType::Identity ? ColumnType::BigInt : k->Type, k->Size});
     }
     return columns;
 }
