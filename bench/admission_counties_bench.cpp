@@ -210,6 +210,8 @@ struct Counties {
         home = StartCounty(dir.filePath(kHome), files.home, kHome, QStringLiteral("127.0.0.1"), 0);
         other = StartCounty(dir.filePath(kOther), files.other, kOther, kOtherAddress, home->port());
         TrustCounty(other->db(), kHome, home->ticketKey());
+        // A server that has served a while: its start's demo files written, as a sign-in there waits for.
+        other->settle();
         admissions = home->db().Rows(
             QStringLiteral("SELECT b.XH, b.SYXM, b.ID FROM XS_BYXX b WHERE b.LQBJBH = ? ORDER BY b.XH"), {kClass});
 
@@ -463,7 +465,7 @@ void BM_EnterTenOfTheOtherCounty(benchmark::State& state)
     state.counters["rows_floor"] = rows;
 }
 
-BENCHMARK(BM_EnterTenOfTheOtherCounty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_EnterTenOfTheOtherCounty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

@@ -371,6 +371,9 @@ void TMoveStuForm::SetTableState(const QString& TableName, const QString& State,
 {
     if (!cdsTable->Active())
         return;
+    // The grid shows the row once its state, error and counts are all set.
+    cdsTable->DisableControls();
+    auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
     // The row is most often the current one already (its state set before its rows moved); moving
     // to it again would only have the grid follow a cursor that stays.
     if (cdsTable->Eof() || cdsTable->FieldByName(QStringLiteral("TableName"))->AsString() != TableName)
@@ -389,6 +392,8 @@ void TMoveStuForm::SetTableState(const QString& TableName, const QString& State,
         cdsTable->FieldByName(QStringLiteral("SucCount"))->SetAsInteger(Saved);
     cdsTable->Post();
     cdsTable->MergeChangeLog();
+    shown.dismiss();
+    cdsTable->EnableControls();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -224,7 +224,14 @@ void TDataSetModel::RefreshRows()
         endResetModel();
     } else if (n > 0 && ColumnCount() > 0) {
         emit dataChanged(index(0, 0), index(n - 1, ColumnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, 0, n - 1);
+        // A row's header is its number and, on the current row, the cursor's mark: with the
+        // count unchanged only the rows the cursor left and reached are told (each header told
+        // is measured again).
+        const int before = m_lastCurrent, now = DataSetActive() ? ds->CurrentRow() : -1;
+        if (before >= 0 && before < n)
+            emit headerDataChanged(Qt::Vertical, before, before);
+        if (now >= 0 && now < n && now != before)
+            emit headerDataChanged(Qt::Vertical, now, now);
     }
     m_lastCurrent = DataSetActive() ? ds->CurrentRow() : -1;
     emit RowsRefreshed();

@@ -474,6 +474,15 @@ void ServerHost::stop()
     d->slowLane.reset();
 }
 
+void ServerHost::prepareThreads(const std::function<void()>& job)
+{
+    if (!d->running)
+        return;
+    d->workers->prepareEveryThread(job);
+    if (d->slowLane)
+        d->slowLane->prepareEveryThread(job);
+}
+
 bool ServerHost::isRunning() const
 {
     return d->running;

@@ -62,6 +62,9 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+    // Every worker thread, of the slow lane too, runs the job once before its next request (at
+    // once when idle): what each would otherwise make on its first request.
+    void prepareThreads(const std::function<void()>& job);
     // The bound ports (the picked ones when the settings asked for 0); secondPort() is 0 without one.
     quint16 port() const;
     quint16 secondPort() const;

@@ -33,6 +33,20 @@ void WorkerPool::post(std::function<void()> job)
     }
 }
 
+void WorkerPool::prepareEveryThread(std::function<void()> job)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_prepare = std::make_shared<const std::function<void()>>(std::move(job));
+    ++m_prepareGeneration;
+    for (Waiter* w : m_idle) {
+        w->woken = true;
+        w->wake.notify_one();
+    }
+    m_idle.clear();
+}
+
 void WorkerPool::join()
 {
     {
@@ -49,22 +63,36 @@ void WorkerPool::join()
             t.join();
 }
 
+void WorkerPool::run(const std::function<void()>& job)
+{
+    try {
+        job();
+    } catch (const std::exception& e) {
+        qWarning("remoting: a request's work failed: %s", e.what());
+    } catch (...) {
+        qWarning("remoting: a request's work failed");
+    }
+}
+
 void WorkerPool::serve()
 {
     Waiter self;
+    unsigned prepared = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (prepared != m_prepareGeneration && !m_stopping) {
+            prepared = m_prepareGeneration;
+            const std::shared_ptr<const std::function<void()>> job = m_prepare;
+            lock.unlock();
+            run(*job);
+            lock.lock();
+            continue;
+        }
         if (!m_jobs.empty()) {
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
-            try {
-                job();
-            } catch (const std::exception& e) {
-                qWarning("remoting: a request's work failed: %s", e.what());
-            } catch (...) {
-                qWarning("remoting: a request's work failed");
-            }
+            run(job);
             lock.lock();
             continue;
         }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@ public:
 
     // Runs the job on a pool thread; a job that throws is logged, the thread goes on.
     void post(std::function<void()> job);
+    // Every thread runs this once before its next job, an idle one at once (what each thread
+    // would otherwise make on its first request, such as its database connection).
+    void prepareEveryThread(std::function<void()> job);
     // Runs the jobs already posted, then ends the threads; later posts are dropped.
     void join();
 
@@ -31,9 +35,12 @@ private:
         bool woken = false;
     };
     void serve();
+    static void run(const std::function<void()>& job);
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_jobs;
+    std::shared_ptr<const std::function<void()>> m_prepare;
+    unsigned m_prepareGeneration = 0;
     std::vector<Waiter*> m_idle;  // the last one went idle last
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

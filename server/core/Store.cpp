@@ -458,6 +458,11 @@ QSqlDatabase Store::Connection()
     return db;
 }
 
+void Store::PrepareThreadConnection()
+{
+    Scalar(d->Engine == DbEngine::SQLite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master") : QStringLiteral("SELECT 1"));
+}
+
 void Store::ReleaseThreadConnection()
 {
     auto it = t_states.find(d->Id);

@@ -85,6 +85,9 @@ public:
 
     QSqlDatabase Connection();
     void ReleaseThreadConnection();
+    // Opens the calling thread's connection with the database's schema read, as its first
+    // statement would (SQLite reads every table's and index's definition then).
+    void PrepareThreadConnection();
 
     // Prepares and runs one statement with its values bound in order. The returned query is
     // positioned before the first row of a result.

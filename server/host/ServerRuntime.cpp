@@ -514,6 +514,9 @@ void ServerRuntime::start()
         }
         d->settling.set_value();
     }
+    // Each worker opens its connection now rather than on its first request (a SQLite connection
+    // reads the whole schema then, some milliseconds).
+    d->host->prepareThreads([store = d->db.get()] { store->PrepareThreadConnection(); });
 }
 
 void ServerRuntime::stop()
@@ -522,6 +525,11 @@ void ServerRuntime::stop()
         d->host->stop();
     d->host.reset();
     // The start's tasks write to the store: they end before the store may go.
+    settle();
+}
+
+void ServerRuntime::settle()
+{
     if (d->accountsReady.valid())
         d->accountsReady.wait();
     if (d->demoFilesReady.valid())

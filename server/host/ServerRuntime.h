@@ -81,6 +81,9 @@ public:
     // Opens and prepares everything and starts listening; AppError when anything fails.
     void start();
     void stop();
+    // Waits for what a demo start goes on doing while it serves (the accounts' hashes, the demo's
+    // files), as a sign-in does.
+    void settle();
 
     quint16 port() const;
     quint16 httpPort() const;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,28 @@ TEST_F(GridFixture, CursorFollowsBothWays)
     grid.SetShowRecNo(true);
     EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("I 4"));
     EXPECT_EQ(grid.Model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
+}
+
+TEST_F(GridFixture, AWholeRefreshTellsTheHeadersOfTheRowsTheCursorLeftAndReached)
+{
+    // Changes made with the controls held come to the grid as one refresh; the header of the
+    // row the cursor left must lose its mark and the reached one gain it.
+    ds->SetRecNo(2);
+    QSignalSpy told(grid.Model(), &QAbstractItemModel::headerDataChanged);
+    ds->DisableControls();
+    ds->SetRecNo(4);
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("XM"))->SetAsString(QStringLiteral("改名"));
+    ds->Post();
+    ds->EnableControls();
+    std::set<int> rows;
+    for (const QList<QVariant>& signal : told)
+        if (signal[0].value<Qt::Orientation>() == Qt::Vertical)
+            for (int r = signal[1].toInt(); r <= signal[2].toInt(); ++r)
+                rows.insert(r);
+    EXPECT_EQ(rows, (std::set<int>{1, 3}));
+    EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("▶"));
+    EXPECT_EQ(grid.Model()->data(Index(3, "XM")).toString(), QStringLiteral("改名"));
 }
 
 TEST_F(GridFixture, LeavingAnEditedRowPostsTheEditorsValue)

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -62,6 +64,41 @@ TEST(WorkerPool, AJobThatThrowsLeavesItsThreadServing)
     pool.post([] { throw 7; });
     pool.post([&after] { after.set_value(); });
     EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(WorkerPool, EveryThreadPreparesOnceIdleOrNotBeforeItsNextJob)
+{
+    WorkerPool pool(3);
+    std::mutex mutex;
+    std::set<std::thread::id> prepared;
+    int preparations = 0;
+    std::promise<void> allPrepared;
+    // One thread is busy when the preparation is asked for: it prepares after its job.
+    std::promise<void> release, busy;
+    pool.post([&] {
+        busy.set_value();
+        release.get_future().wait();
+    });
+    busy.get_future().wait();
+    pool.prepareEveryThread([&] {
+        std::lock_guard lock(mutex);
+        prepared.insert(std::this_thread::get_id());
+        if (++preparations == 3)
+            allPrepared.set_value();
+    });
+    release.set_value();
+    ASSERT_EQ(allPrepared.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    for (int i = 0; i < 30; ++i) {
+        std::promise<bool> ranPrepared;
+        pool.post([&] {
+            std::lock_guard lock(mutex);
+            ranPrepared.set_value(prepared.count(std::this_thread::get_id()) == 1);
+        });
+        EXPECT_TRUE(ranPrepared.get_future().get());
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(prepared.size(), 3u);
+    EXPECT_EQ(preparations, 3);
 }
 
 } // namespace worker_pool_tests
