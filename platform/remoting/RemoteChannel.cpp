@@ -503,7 +503,11 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
             answer.closed();
 
         if (trustFailure) {
-            dropConnection();
+            // Nothing was sent. A certificate seen for the first time keeps its connection for the
+            // call the user's answer allows, which checks the pin again before it sends: one
+            // handshake instead of two at a county's first contact.
+            if (trustFailure->kind() != Kind::UnknownCertificate)
+                dropConnection();
             throw *trustFailure;
         }
         if (timedOut) {

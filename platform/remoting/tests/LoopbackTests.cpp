@@ -299,6 +299,9 @@ TEST_F(Loopback, CertificateTrustIsPinnedPerAddress)
     EXPECT_EQ(unknown.kind(), Kind::UnknownCertificate);
     EXPECT_EQ(unknown.fingerprint(), real);
     EXPECT_EQ(handled.load(), 0) << "a request left before the certificate was accepted";
+    // Not accepted: the connection kept for the answer still sends nothing.
+    EXPECT_EQ(expectChannelError([&] { login(); }).kind(), Kind::UnknownCertificate);
+    EXPECT_EQ(handled.load(), 0) << "a request left on the connection kept after the first refusal";
 
     pins.pin(kLocal, unknown.fingerprint().toUpper());
     EXPECT_NO_THROW(login());
