@@ -111,6 +111,12 @@ public:
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
     }
 
+    ~Applier()
+    {
+        for (auto& [sql, q] : m_statements)
+            m_db.Keep(sql, q);
+    }
+
     // The row at index `row` of the delta; RowFailure refuses it.
     TRowOutcome ApplyRow(int row);
     // Writes the change-log rows still waiting; SetFailure names the row whose log failed.
@@ -143,7 +149,7 @@ private:
     {
         auto it = m_statements.find(sql);
         if (it == m_statements.end())
-            it = m_statements.emplace(sql, m_db.Prepare(sql)).first;
+            it = m_statements.emplace(sql, m_db.Take(sql)).first;
         return it->second;
     }
     // shape, when given, gets one byte a column: whether the original value is NULL.
@@ -683,6 +689,7 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
         throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
     if (delta.Rows.size() > m_maxRows)
         throw AppError(QString::fromUtf8(kChangeSetTooLargeText));
+    const SettingsScope settings(m_db);
     Applier applier(m_db, session, *table, delta, refreshId, m_check);
 
     TApplyAnswer answer;

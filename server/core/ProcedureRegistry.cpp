@@ -301,6 +301,7 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
     if (!def)
         throw AppError(QStringLiteral("服务器上没有过程：%1").arg(name));
 
+    const SettingsScope settings(db);
     ProcCall call{db, session, def->Name, 0, params, def};
     const bool standard = def->Layout == ParamLayout::Standard;
     if (standard) {
@@ -316,10 +317,7 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
         const QString county = call.Text(3);
         const bool countyOk = county == session.SXM
                               || (op && op->CountyChosen
-                                  && county == db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
-                                                             .arg(QLatin1String(core::kConfigTable)),
-                                                         {QLatin1String(core::kCfgCounty)})
-                                                   .toString());
+                                  && county == SettingsScope::Value(db, QLatin1String(core::kCfgCounty)).toString());
         if (call.Text(1) != session.UserKind || call.Text(2) != session.UserId || !countyOk)
             throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(def->Name));
     }

@@ -1,5 +1,7 @@
 #include "server/core/Store.h"
 
+#include "server/core/CoreTables.h"
+
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DateTime.h"
 #include "platform/dataset/Packet.h"
@@ -762,6 +764,16 @@ void Store::Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& qu
     state.Statements.insert(sql, std::move(query));
 }
 
+QSqlQuery Store::Take(const QString& sql)
+{
+    return Cacheable(sql, {}) ? TakeCached(sql) : Prepare(sql);
+}
+
+void Store::Keep(const QString& sql, QSqlQuery& query)
+{
+    Recycle(sql, {}, query);
+}
+
 int Store::ExecCount(const QString& sql, const QVariantList& binds)
 {
     int count = -1;
@@ -1171,16 +1183,45 @@ QStringList Store::TableColumns(const QString& table)
 
 // ---- Transaction
 
+// BEGIN and COMMIT on SQLite run from the thread's kept statements, on the engine itself: parsed
+// anew through the driver they cost a short write call a tenth of its time.
+bool Store::RunControl(const QString& sql, QSqlError* error)
+{
+    if (d->Engine != DbEngine::SQLite) {
+        QSqlQuery q(Connection());
+        const bool done = q.exec(sql);
+        if (!done)
+            *error = q.lastError();
+        return done;
+    }
+    QSqlQuery q = TakeCached(sql);
+    sqlite3_stmt* stmt = SqliteStatement(q);
+    if (!stmt) {
+        const bool done = q.exec();
+        if (!done)
+            *error = q.lastError();
+        return done;
+    }
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        *error = SqliteError(stmt);
+    sqlite3_reset(stmt);
+    Recycle(sql, {}, q);
+    return rc == SQLITE_DONE;
+}
+
 Transaction::Transaction(Store& store) : m_store(store)
 {
-    QSqlDatabase db = store.Connection();
+    store.Connection();
     ThreadState& state = store.d->State();
     if (state.Depth == 0) {
-        QSqlQuery q(db);
         const QString begin = store.Engine() == DbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                                  : QStringLiteral("BEGIN");
-        if (!q.exec(begin))
-            Fail(q.lastError(), begin);
+        QSqlError error;
+        if (!store.RunControl(begin, &error))
+            Fail(error, begin);
         state.RollbackOnly = false;
         m_outer = true;
     }
@@ -1206,19 +1247,18 @@ void Transaction::Commit()
     --state.Depth;
     if (!m_outer)
         return;
-    QSqlQuery q(m_store.Connection());
     if (state.RollbackOnly) {
-        q.exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(m_store.Connection()).exec(QStringLiteral("ROLLBACK"));
         state.RollbackOnly = false;
         m_store.d->NoteTransactionEnd(state);
         throw AppError(QStringLiteral("数据库操作已撤销"));
     }
-    const bool committed = q.exec(QStringLiteral("COMMIT"));
+    QSqlError error;
+    const bool committed = m_store.RunControl(QStringLiteral("COMMIT"), &error);
     // Readers that cached what they read while this transaction was open read again.
     ++m_store.d->WriteGeneration;
     m_store.d->NoteTransactionEnd(state);
     if (!committed) {
-        const QSqlError error = q.lastError();
         QSqlQuery(m_store.Connection()).exec(QStringLiteral("ROLLBACK"));
         Fail(error, QStringLiteral("COMMIT"));
     }
@@ -1239,6 +1279,56 @@ void Transaction::Rollback()
     QSqlQuery q(m_store.Connection());
     q.exec(QStringLiteral("ROLLBACK"));
     m_store.d->NoteTransactionEnd(state);
+}
+
+namespace {
+
+struct KeptSettings {
+    const Store* Owner = nullptr;
+    int Depth = 0;
+    quint64 Generation = 0;
+    QHash<QString, QVariant> Values;
+};
+thread_local KeptSettings t_settings;
+
+} // namespace
+
+SettingsScope::SettingsScope(Store& store)
+{
+    if (t_settings.Depth == 0) {
+        t_settings.Owner = &store;
+        t_settings.Values.clear();
+        m_outer = true;
+    }
+    ++t_settings.Depth;
+}
+
+SettingsScope::~SettingsScope()
+{
+    --t_settings.Depth;
+    if (m_outer) {
+        t_settings.Owner = nullptr;
+        t_settings.Values.clear();
+    }
+}
+
+QVariant SettingsScope::Value(Store& store, const QString& key)
+{
+    static const QString sql = QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable));
+    static const QStringList tables{QLatin1String(core::kConfigTable)};
+    if (t_settings.Depth == 0 || t_settings.Owner != &store)
+        return store.Scalar(sql, {key});
+    const quint64 generation = store.TablesGeneration(tables);
+    if (generation != t_settings.Generation) {
+        t_settings.Values.clear();
+        t_settings.Generation = generation;
+    }
+    const auto kept = t_settings.Values.constFind(key);
+    if (kept != t_settings.Values.cend())
+        return *kept;
+    const QVariant value = store.Scalar(sql, {key});
+    t_settings.Values.insert(key, value);
+    return value;
 }
 
 } // namespace server

@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -109,6 +110,10 @@ public:
     // returns no rows runs on the engine itself: its query's own numRowsAffected() is not kept.
     QSqlQuery Prepare(const QString& sql);
     int Run(QSqlQuery& query, const QVariantList& binds);
+    // The same from the calling thread's cache of prepared statements, for a caller that runs a
+    // statement of its own text on every request: handed back with Keep when it is done.
+    QSqlQuery Take(const QString& sql);
+    void Keep(const QString& sql, QSqlQuery& query);
     // All rows, each as its column values in order.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
     // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a
@@ -142,6 +147,8 @@ private:
     // engine, for a statement that may write, or one not kept prepared.
     bool ReadOnEngine(const QString& sql, const QVariantList& binds, const std::function<bool(sqlite3_stmt*)>& eachRow);
     void Recycle(const QString& sql, const QVariantList& binds, QSqlQuery& query);
+    // BEGIN / COMMIT: false with the engine's error when it refuses.
+    bool RunControl(const QString& sql, QSqlError* error);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -163,6 +170,23 @@ private:
     Store& m_store;
     bool m_outer = false;
     bool m_done = false;
+};
+
+// The settings a request reads, each read once while a scope is open on the thread: a call asks
+// for the county and the school year again in each of its checks. A write to the settings table
+// through the store reads them again. Scopes nest; the outermost one keeps the values.
+class SettingsScope {
+public:
+    explicit SettingsScope(Store& store);
+    ~SettingsScope();
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+    // The stored value of the setting (invalid when it has no row), as the scope open for the
+    // store keeps it, else read now.
+    static QVariant Value(Store& store, const QString& key);
+
+private:
+    bool m_outer = false;
 };
 
 } // namespace server

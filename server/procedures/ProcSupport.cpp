@@ -128,9 +128,7 @@ std::optional<SettingKey> FindSettingKey(const QString& key)
 
 QString Setting(Store& db, const QString& key)
 {
-    const QVariant v = db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?")
-                                     .arg(QLatin1String(core::kConfigTable)),
-                                 {key});
+    const QVariant v = SettingsScope::Value(db, key);
     const QString value = v.isNull() ? QString() : v.toString();
     if (value.isEmpty())
         if (const std::optional<SettingKey> k = FindSettingKey(key))

@@ -282,6 +282,22 @@ int CountStudentRows(Store& db, const TableDef& t, const QString& xh)
     return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ?").arg(t.Name), {xh}).toInt();
 }
 
+// The student's rows in each of the tables, counted by one statement: a list op asks about some
+// twenty tables, most of which hold nothing of his.
+QList<int> CountStudentRows(Store& db, const QList<const TableDef*>& tables, const QString& xh)
+{
+    QList<int> counts;
+    if (tables.isEmpty())
+        return counts;
+    QStringList terms;
+    for (const TableDef* t : tables)
+        terms.append(QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE XH = ?)").arg(t->Name));
+    const QVariantList row = db.Rows(QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")), QVariantList(tables.size(), xh)).value(0);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        counts.append(row.value(i).toInt());
+    return counts;
+}
+
 // Op 21 on the target: one table cleared.
 ProcResult ClearTarget(const ProcCall& call)
 {
@@ -305,6 +321,8 @@ ProcResult ClearTargetTables(const ProcCall& call)
     const QString xh = call.Text("XH").trimmed();
     const QString inRoll = listed.isEmpty() ? QString() : InOwnRoll(db, xh);
     QList<QVariantList> rows;
+    QList<const TableDef*> cleared;
+    QList<qsizetype> clearedAt; // each cleared table's place in the list and the answer
     for (const ListedTable& t : listed) {
         if (!t.Named.Def) {
             rows.append({t.Name, QStringLiteral("否"), 0, QString()});
@@ -318,8 +336,17 @@ ProcResult ClearTargetTables(const ProcCall& call)
         }
         if (refusal.isEmpty())
             refusal = inRoll;
-        rows.append({t.Name, Yes(), refusal.isEmpty() ? ClearStudentRows(call, t.Named, *t.Named.Def, xh) : 0, refusal});
+        if (refusal.isEmpty()) {
+            cleared.append(t.Named.Def);
+            clearedAt.append(rows.size());
+        }
+        rows.append({t.Name, Yes(), 0, refusal});
     }
+    // Only the tables that hold rows of his are read for their keys and cleared.
+    const QList<int> counts = CountStudentRows(db, cleared, xh);
+    for (qsizetype i = 0; i < cleared.size(); ++i)
+        if (counts[i] > 0)
+            rows[clearedAt[i]][2] = ClearStudentRows(call, listed[clearedAt[i]].Named, *cleared[i], xh);
     return ListAnswer(db, rows);
 }
 
@@ -331,17 +358,24 @@ ProcResult CountSourceTables(const ProcCall& call)
     const QList<ListedTable> listed = RequireListedTables(call, RequireMigration(call, true));
     const QString xh = call.Text("XH").trimmed();
     QList<QVariantList> rows;
+    QList<const TableDef*> counted;
+    QList<qsizetype> countedAt;
     for (const ListedTable& t : listed) {
         if (!t.Named.Def) {
             rows.append({t.Name, QStringLiteral("否"), 0, QString()});
             continue;
         }
         try {
-            rows.append({t.Name, Yes(), CountStudentRows(db, RequireDeclared(t.Named, t.Name, t.Key), xh), QString()});
+            counted.append(&RequireDeclared(t.Named, t.Name, t.Key));
+            countedAt.append(rows.size());
+            rows.append({t.Name, Yes(), 0, QString()});
         } catch (const AppError& e) {
             rows.append({t.Name, Yes(), 0, e.message()});
         }
     }
+    const QList<int> counts = CountStudentRows(db, counted, xh);
+    for (qsizetype i = 0; i < counted.size(); ++i)
+        rows[countedAt[i]][2] = counts[i];
     return ListAnswer(db, rows);
 }
 
