@@ -16,6 +16,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
@@ -854,12 +855,17 @@ void RequireGradeEntryScope(Store& db, const SessionContext& s, const QString& b
 
 // ---- Change sets and the gate
 
+namespace {
+std::atomic<quint64> g_studentTables{0};
+} // namespace
+
 void RegisterChangeSetTable(const QString& table, const QString& requiredRight, const ScopeColumns& scope,
                             ExtraRowCheck extra)
 {
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.Tables.insert(table.toUpper(), TableRegistration{requiredRight, scope, std::move(extra)});
+    ++g_studentTables;
 }
 
 void RegisterDelegatedChangeSetTable(const QString& table, int function, ExtraRowCheck check)
@@ -881,6 +887,7 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.StudentOnly.insert(table.toUpper(), studentColumn);
+    ++g_studentTables;
 }
 
 void SetStudentRowGuard(StudentRowGuard guard)
@@ -904,6 +911,11 @@ bool IsChangeSetTableRegistered(const QString& table)
 {
     TableRegistration reg;
     return FindRegistration(table, reg);
+}
+
+quint64 StudentRecordTablesGeneration()
+{
+    return g_studentTables.load();
 }
 
 QList<QPair<QString, QString>> StudentRecordTables()

@@ -191,6 +191,8 @@ void SetMigrationAdmission(MigrationAdmission admit);
 // The tables registered with a student column (per-student records, with or without change
 // sets), with that column: what goes with a student who is deleted.
 QList<QPair<QString, QString>> StudentRecordTables();
+// Grows with every registration that may change StudentRecordTables().
+quint64 StudentRecordTablesGeneration();
 
 // ---- The gate
 // The registry's gate: the required right and, for the standard layout, nothing else; the

@@ -176,14 +176,16 @@ AdmissionRow ReadAdmission(Store& db, const QString& where, const QVariantList& 
     AdmissionRow r;
     const QList<QVariantList> found = db.Rows(
         QStringLiteral("SELECT b.ID, b.XH, COALESCE(s.XM, b.SYXM), b.GUID_ID, b.BYSXM, b.LQXXDM, b.LQNJM, b.LQXN, b.LQBJBH, b.ZSSPM, "
-                       "COALESCE(b.SFRK, '否'), COALESCE(b.SFLQ, '否') FROM XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH WHERE ")
+                       "COALESCE(b.SFRK, '否'), COALESCE(b.SFLQ, '否'), COALESCE(b.SFSF, '否'), s.XH, s.XXDM, s.NJM, s.BJBH, s.BJMC, s.XSZT "
+                       "FROM XS_BYXX b LEFT JOIN XS_JBXX s ON s.XH = b.XH WHERE ")
             + where,
         binds);
     if (found.isEmpty())
         return r;
     const QVariantList& f = found.first();
-    return {f[0].toInt(), TextOf(f[1]), TextOf(f[2]), TextOf(f[3]), TextOf(f[4]), TextOf(f[5]),
-            TextOf(f[6]), TextOf(f[7]), TextOf(f[8]), TextOf(f[9]), TextOf(f[10]), TextOf(f[11])};
+    return {f[0].toInt(), TextOf(f[1]),  TextOf(f[2]),  TextOf(f[3]),  TextOf(f[4]),
+            TextOf(f[5]),  TextOf(f[6]),  TextOf(f[7]),  TextOf(f[8]),  TextOf(f[9]),
+            TextOf(f[10]), TextOf(f[11]), TextOf(f[12]), f[13].isNull() ? QVariantList() : f.mid(14)};
 }
 
 AdmissionRow FindAdmission(const ProcCall& call, int id)

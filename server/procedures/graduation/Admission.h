@@ -59,6 +59,9 @@ void RequireQuota(Store& db, const QString& xxdm, const QString& njm, const QStr
 struct AdmissionRow {
     int Id = 0;
     QString Xh, Xm, Guid, SourceCounty, School, Grade, Year, Class, State, Entered, Admitted;
+    QString Released; // "是" once the graduate's county let his archive go
+    // His roll row as it stands (XXDM, NJM, BJBH, BJMC, XSZT); empty when he has none here.
+    QVariantList Roll;
 };
 // The admission row of the caller's county's admissions as FindAdmission reads it, by a condition
 // on "b." over its binds; Id 0 when none.

@@ -95,9 +95,9 @@ AdmissionRow AdmittedByCaller(const ProcCall& call)
                          {call.Text("XH"), CountyOf(db), call.Session.SXM, CurrentYearOf(db)});
 }
 
-bool Released(Store& db, const AdmissionRow& r)
+bool Released(const AdmissionRow& r)
 {
-    return TextOf(db.Scalar(QStringLiteral("SELECT SFSF FROM XS_BYXX WHERE ID = ?"), {r.Id})) == Yes();
+    return r.Released == Yes();
 }
 
 // The graduation record as op 14 answers it, for the admitting county's row.
@@ -169,7 +169,7 @@ void SourceCancel(const ProcCall& call)
     if (!r.Id)
         return;
     RequireAdmittingCaller(call.Session, r.School);
-    if (r.Entered == Yes() || Released(call.Db, r))
+    if (r.Entered == Yes() || Released(r))
         throw AppError(QStringLiteral("学生%1已入库，不能取消录取！").arg(r.Xm));
     if (Reviewed(r.State) && !Refused(r.State))
         throw AppError(QStringLiteral("学生%1的录取已审核通过，不能取消录取！").arg(r.Xm));
@@ -185,7 +185,7 @@ void ReleaseMoved(const ProcCall& call)
     if (!r.Id)
         throw AppError(QStringLiteral("学生%1在本县区没有被贵县区录取的记录").arg(Shown(call.Text("XH"))));
     RequireAdmittingCaller(call.Session, r.School);
-    if (Released(db, r))
+    if (Released(r))
         return;
     if (!FullyApproved(r.State))
         throw AppError(QStringLiteral("学生%1的录取尚未审核通过，不能入库！").arg(r.Xm));
@@ -221,7 +221,7 @@ void RefuseAtSource(const ProcCall& call)
     const AdmissionRow r = AdmittedByCaller(call);
     if (!r.Id)
         return;
-    if (r.Entered == Yes() || Released(call.Db, r))
+    if (r.Entered == Yes() || Released(r))
         throw AppError(QStringLiteral("学生%1已入库，不能审核不通过").arg(r.Xm));
     ReleaseAdmission(call, r);
     call.Db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET SPBZ = ? WHERE ID = ?"), {ReasonText(call.Text("reason")), r.Id});

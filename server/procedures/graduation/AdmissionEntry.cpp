@@ -129,11 +129,10 @@ QString Enter(const ProcCall& call, bool moved)
     if (r.Class.isEmpty())
         throw AppError(QStringLiteral("学生%1尚未分班，不能入库！").arg(r.Xm));
     const NewClass c = RequireClass(db, r.School, r.Class);
-    const QList<QVariantList> before = db.Rows(QStringLiteral("SELECT XXDM, NJM, BJBH, BJMC, XSZT FROM XS_JBXX WHERE XH = ?"), {r.Xh});
-    if (before.isEmpty())
+    if (r.Roll.isEmpty())
         throw AppError(moved ? QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(r.Xm)
                              : QStringLiteral("学生%1的学籍不存在").arg(Shown(r.Xh)));
-    const QVariantList& b = before.first();
+    const QVariantList& b = r.Roll;
     const QString year = YearOf(db), term = TermOf(db);
     const StudentLimit limit = CheckStudentLimit(db, r.School, c.Njm, year, term, c.Bjbh, 1);
     if (!limit.Message.isEmpty())

@@ -21,6 +21,7 @@
 
 #include <QRegularExpression>
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct MovedTable {
 
 // The student's basic record first, then every per-student table that change sets may write, each
 // with the column its rows are read in order of.
-QList<MovedTable> MovedTables(Store& db)
+QList<MovedTable> ReadMovedTables(Store& db)
 {
     QList<MovedTable> tables{{QStringLiteral("XS_JBXX"), QStringLiteral("XH"), QStringLiteral("学生基本信息")}};
     for (const auto& [name, column] : rights::StudentRecordTables()) {
@@ -55,6 +56,30 @@ QList<MovedTable> MovedTables(Store& db)
         if (!key.isEmpty())
             tables.append({t->Name, key, t->Name});
     }
+    return tables;
+}
+
+// The same, worked out once for a schema and the tables registered: every op of a move asks for
+// them, and a change set's check for each of its rows.
+QList<MovedTable> MovedTables(Store& db)
+{
+    struct Kept {
+        SchemaPtr Schema;
+        quint64 Generation = 0;
+        QList<MovedTable> Tables;
+    };
+    static std::mutex mutex;
+    static Kept kept;
+    const SchemaPtr schema = db.SharedSchema();
+    const quint64 generation = rights::StudentRecordTablesGeneration();
+    {
+        const std::lock_guard lock(mutex);
+        if (kept.Schema == schema && kept.Generation == generation)
+            return kept.Tables;
+    }
+    const QList<MovedTable> tables = ReadMovedTables(db);
+    const std::lock_guard lock(mutex);
+    kept = {schema, generation, tables};
     return tables;
 }
 
