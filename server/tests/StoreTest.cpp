@@ -200,6 +200,32 @@ TEST_P(StoreTest, TablesGenerationFollowsOnlyTheNamedTablesWrites)
     other.Commit();
     EXPECT_FALSE(grew());
 }
+
+// A setting kept for a request is read again once the request itself writes the settings, inside
+// its transaction too; a rolled-back write is not kept, and no scope keeps anything after it.
+TEST_P(StoreTest, SettingsScopeSeesTheRequestsOwnWrites)
+{
+    const QString key = QStringLiteral("SCOPE_KEY");
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, '1')"), {key});
+    const auto set = [&](const char* value) {
+        Db().ExecCount(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?"), {QLatin1String(value), key});
+    };
+    {
+        const SettingsScope scope(Db());
+        EXPECT_EQ(SettingsScope::Value(Db(), key).toString(), QStringLiteral("1"));
+        set("2");
+        EXPECT_EQ(SettingsScope::Value(Db(), key).toString(), QStringLiteral("2"));
+        {
+            Transaction tx(Db());
+            set("3");
+            EXPECT_EQ(SettingsScope::Value(Db(), key).toString(), QStringLiteral("3"));
+        } // rolled back
+        EXPECT_EQ(SettingsScope::Value(Db(), key).toString(), QStringLiteral("2"));
+        EXPECT_FALSE(SettingsScope::Value(Db(), QStringLiteral("NO_SUCH_KEY")).isValid());
+    }
+    set("4");
+    EXPECT_EQ(SettingsScope::Value(Db(), key).toString(), QStringLiteral("4"));
+}
 // The engine's text stays on the server: a failed statement answers the store's own message,
 // and a text with a NUL is refused before it reaches the engine.
 TEST_P(StoreTest, FailuresAnswerTheStoresOwnText)
