@@ -42,6 +42,13 @@ TMoveStuForm::TMoveStuForm(QWidget* parent) : TDialogForm(parent), cdsTable(std:
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     cdsTable->SetName(QStringLiteral("cdsTable"));
     dsTable = std::make_unique<TDataSource>(cdsTable.get());
+    dbgResult = new TDBGridEhVorendEx;
+    dbgResult->setObjectName(QStringLiteral("dbgResult"));
+    dbgResult->SetReadOnly(true);
+    teqa::buildColumns(dbgResult, {{"ID", "序号"}, {"BZ", "数据名"}, {"MoveState", "状态"}, {"MoveError", "错误信息"},
+                                   {"SucCount", "已迁移数"}, {"TotalCount", "需要迁移总记录数"}});
+    dbgResult->SetDataSource(dsTable.get());
+    BodyLayout()->addWidget(dbgResult, 1);
 
     auto* bottom = new QGridLayout;
     bottom->addWidget(new QLabel(QStringLiteral("当前学生/学生总数："), Body()), 0, 0);
@@ -67,26 +74,6 @@ TMoveStuForm::TMoveStuForm(QWidget* parent) : TDialogForm(parent), cdsTable(std:
 }
 
 TMoveStuForm::~TMoveStuForm() = default;
-
-void TMoveStuForm::setVisible(bool visible)
-{
-    if (visible && !dbgResult)
-        MakeGrid();
-    TDialogForm::setVisible(visible);
-}
-
-void TMoveStuForm::MakeGrid()
-{
-    dbgResult = new TDBGridEhVorendEx;
-    dbgResult->setObjectName(QStringLiteral("dbgResult"));
-    dbgResult->SetReadOnly(true);
-    // The state and the counts stay in sight beside the table's name; the errors take the rest.
-    teqa::buildColumns(dbgResult, {{"ID", "序号", 50}, {"BZ", "数据名", 150}, {"MoveState", "状态", 80}, {"MoveError", "错误信息", 200},
-                                   {"SucCount", "已迁移数", 80}, {"TotalCount", "需要迁移总记录数", 120}});
-    dbgResult->SetDataSource(dsTable.get());
-    dbgResult->setEnabled(!Running);
-    BodyLayout()->insertWidget(0, dbgResult, 1);
-}
 
 QStringList TMoveStuForm::SubTableNames(const QString& Name, bool ByTerm, const QString& XN, const QString& XQ)
 {
@@ -165,8 +152,7 @@ void TMoveStuForm::RunMigration()
 {
     Running = true;
     ProgressTotal->setValue(0);
-    if (dbgResult)
-        dbgResult->setEnabled(false);
+    dbgResult->setEnabled(false);
     bbtnOk->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool failed = false;
@@ -183,6 +169,15 @@ void TMoveStuForm::RunMigration()
                                                {"SFSUB_XNXQ", ftString, 2}, {"TotalCount", ftInteger, 0}})
             cdsTable->FieldDefs().Add(QLatin1String(name), type, size);
         cdsTable->CreateDataSet();
+        // The state and the counts stay in sight beside the table's name; the errors take the rest.
+        for (int c = 0; c < dbgResult->ColumnCount(); ++c) {
+            const QString field = dbgResult->Column(c)->FieldName;
+            dbgResult->setColumnWidth(c, field == QLatin1String("MoveError")    ? 200
+                                         : field == QLatin1String("BZ")         ? 150
+                                         : field == QLatin1String("TotalCount") ? 120
+                                         : field == QLatin1String("ID")         ? 50
+                                                                                 : 80);
+        }
         for (list.First(); !list.Eof(); list.Next()) {
             cdsTable->Append();
             for (const char* f : {"ID", "BZ", "TableName", "DstTableName", "TableKey", "SFSUB", "SFSUB_XNXQ"})
@@ -227,8 +222,7 @@ void TMoveStuForm::RunMigration()
     }
     cdsTable->First();
     bbtnOk->setEnabled(true);
-    if (dbgResult)
-        dbgResult->setEnabled(true);
+    dbgResult->setEnabled(true);
     QApplication::restoreOverrideCursor();
     Running = false;
     if (failed)
@@ -400,9 +394,7 @@ void TMoveStuForm::SetTableState(const QString& TableName, const QString& State,
     cdsTable->MergeChangeLog();
     shown.dismiss();
     cdsTable->EnableControls();
-    // A run on screen shows each table's state as it is set.
-    if (isVisible())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMoveStuForm::SumCounts(int& Total, int& Saved) const

@@ -32,8 +32,6 @@ public:
     bool Running = false;
     std::unique_ptr<TClientDataSet> cdsTable; // the grid: one row per table with its progress
     std::unique_ptr<TDataSource> dsTable;
-    // Made when the dialog is first shown: a run without the window builds no grid and has none
-    // follow the table's rows.
     TDBGridEhVorendEx* dbgResult = nullptr;
     QProgressBar* ProgressTotal = nullptr;
     QProgressBar* ProgressDetail = nullptr;
@@ -62,7 +60,6 @@ public:
     static QStringList SubTableNames(const QString& Name, bool ByTerm, const QString& XN, const QString& XQ);
 
     void done(int r) override;
-    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,7 +67,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void MakeGrid();
     QByteArray Open(int Op, const QString& Address, const QString& Table = {}, const QString& Key = {}, const QString& LastKey = {});
     QString SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container);
     // What the two servers answered for a table or sub-table.
