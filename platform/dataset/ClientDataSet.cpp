@@ -35,7 +35,10 @@ void TClientDataSet::Impl::Notify(int event, TField* field)
     calcRec = NoRec;
     ++version;
     if (disableCount > 0) {
-        if (event == ev::State) pendingState = true;
+        // Opened, closed or given other fields while held: the links bind their fields again
+        // once released, or a grid would show the new rows through the old fields.
+        if (event == ev::Active || event == ev::Layout) pendingActive = true;
+        else if (event == ev::State) pendingState = true;
         else if (event != ev::UpdateData) pendingChange = true;
         return;
     }
@@ -750,8 +753,9 @@ void TClientDataSet::EnableControls()
 {
     if (d->disableCount == 0) return;
     if (--d->disableCount > 0) return;
-    const bool state = d->pendingState;
-    d->pendingState = d->pendingChange = false;
+    const bool active = d->pendingActive, state = d->pendingState;
+    d->pendingActive = d->pendingState = d->pendingChange = false;
+    if (active) d->Notify(ev::Active);
     if (state) d->Notify(ev::State);
     d->Notify(ev::Changed);
 }

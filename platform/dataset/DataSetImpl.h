@@ -173,7 +173,7 @@ struct TClientDataSet::Impl {
     bool rangeEmpty = false;
 
     int disableCount = 0;
-    bool pendingChange = false, pendingState = false;
+    bool pendingChange = false, pendingState = false, pendingActive = false;
     std::vector<TDataSource*> sources;
 
     // ---- helpers (ClientDataSet.cpp)

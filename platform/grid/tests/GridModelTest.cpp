@@ -88,6 +88,24 @@ TEST_F(GridFixture, OwnColumnsReplaceTheAutomaticOnesAtTheirWidths)
     }
 }
 
+// A dataset closed and made anew while its controls are held: once released, the grid's own
+// columns show the new rows through the new fields.
+TEST_F(GridFixture, OwnColumnsShowADataSetMadeWhileItsControlsWereHeld)
+{
+    QAbstractItemModelTester tester(grid.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.AddColumns({{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("乙")}});
+    ds->DisableControls();
+    ds->Close();
+    TPacketWriter writer({{"A", ftString, 5}, {"B", ftInteger}});
+    writer.AddRow({"x", 1});
+    writer.AddRow({"y", 2});
+    ds->SetData(writer.Packet());
+    ds->EnableControls();
+    EXPECT_EQ(grid.Model()->rowCount(), 2);
+    EXPECT_EQ(grid.Model()->index(1, 0).data().toString(), QStringLiteral("y"));
+    EXPECT_EQ(grid.Model()->index(1, 1).data().toString(), QStringLiteral("2"));
+}
+
 TEST_F(GridFixture, CellsAreReadFromTheDataSetByViewPosition)
 {
     TDataSetModel& m = *grid.Model();
