@@ -402,6 +402,9 @@ void TMoveStuForm::SumCounts(int& Total, int& Saved) const
     Total = Saved = 0;
     if (!cdsTable->Active())
         return;
+    // The grid does not follow the walk, only its end.
+    cdsTable->DisableControls();
+    const auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
     for (cdsTable->First(); !cdsTable->Eof(); cdsTable->Next()) {
         Total += cdsTable->FieldByName(QStringLiteral("TotalCount"))->AsInteger();
         Saved += cdsTable->FieldByName(QStringLiteral("SucCount"))->AsInteger();
@@ -413,6 +416,8 @@ bool TMoveStuForm::Complete() const
 {
     if (!cdsTable->Active())
         return false;
+    cdsTable->DisableControls();
+    const auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
     bool whole = true;
     for (cdsTable->First(); !cdsTable->Eof(); cdsTable->Next())
         whole = whole && cdsTable->FieldByName(QStringLiteral("MoveError"))->AsString().isEmpty()
