@@ -199,7 +199,8 @@ struct Counties {
     managetest::FaultGateway::Hook starting, ending;
     int homeCalls = 0, otherCalls = 0;
     double homeSeconds = 0, otherSeconds = 0; // inside the calls themselves, without tickets and sign-ins
-    std::chrono::steady_clock::time_point callStart;
+    // A call sent while another's answer is awaited starts and ends inside it.
+    QList<std::chrono::steady_clock::time_point> callStarts;
     std::unique_ptr<TRemoteServerDataModule> module;
     // XH, XM, ID of the admissions in the class's order.
     QList<QVariantList> admissions;
@@ -219,9 +220,9 @@ struct Counties {
         module = std::make_unique<TRemoteServerDataModule>();
         RemoteServerDataModule = module.get();
         module->ChannelConfig().DirectPort = home->port();
-        starting = [this](const QString&, const QString&, const QVariantList&) { callStart = std::chrono::steady_clock::now(); };
+        starting = [this](const QString&, const QString&, const QVariantList&) { callStarts.append(std::chrono::steady_clock::now()); };
         ending = [this](const QString&, const QString& address, const QVariantList&) {
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - callStart).count();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - callStarts.takeLast()).count();
             ++(address == kOtherAddress ? otherCalls : homeCalls);
             (address == kOtherAddress ? otherSeconds : homeSeconds) += took;
         };
@@ -266,7 +267,6 @@ void EnterAll(Counties& c)
         form.TargetSxm = kHome;
         form.SourceAddress = kOtherAddress;
         form.Started = true;
-        form.ReadBatchSize();
         form.RunMigration();
         if (!form.Complete())
             throw AppError(QStringLiteral("the archive of %1 did not move whole").arg(a[0].toString()));

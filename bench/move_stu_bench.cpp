@@ -102,7 +102,6 @@ struct Migration {
         form.TargetSxm = QLatin1String(demo::kNeighbourCounty);
         form.TargetAddress = QStringLiteral("127.0.0.2");
         form.Started = true;
-        form.ReadBatchSize();
         form.RunMigration();
         if (!form.Complete())
             throw AppError(QStringLiteral("the migration did not end whole"));

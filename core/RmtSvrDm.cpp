@@ -17,10 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QThread>
 
 #include <chrono>
+#include <exception>
+#include <utility>
 
 TRemoteServerDataModule* RemoteServerDataModule = nullptr;
 ILocalDataModule* AdoDataModule = nullptr;
@@ -232,7 +236,10 @@ auto TRemoteGateway::Trusted(const TServerTarget& target, F&& call)
     -> decltype(call(std::declval<remoting::Channel&>()))
 {
     try {
-        return call(ChannelFor(target));
+        remoting::Channel& channel = ChannelFor(target);
+        if (m_meanwhile)
+            channel.setMeanwhile(std::exchange(m_meanwhile, {}));
+        return call(channel);
     } catch (const ChannelError& e) {
         // The handshake stopped before the request went out, so asking and calling again is safe.
         if (e.kind() != ChannelError::Kind::UnknownCertificate || e.fingerprint().isEmpty() || !TrustCertificate
@@ -601,8 +608,15 @@ TServerTarget TRemoteServerDataModule::SelectChannel(const QString& AppId, const
     return target;
 }
 
+namespace {
+// Thrown by a call made inside another's wait that would have to wait for that call's channel.
+struct DeferredCall {};
+} // namespace
+
 bool TRemoteServerDataModule::WaitChannelIdle()
 {
+    if (m_overlapping && Gateway().ChannelBusy(m_current))
+        throw DeferredCall{};
     if (m_useProxy)
         return false;
     QElapsedTimer timer;
@@ -691,6 +705,9 @@ auto TRemoteServerDataModule::DBCall(const QString& AppId, const QString& Addres
 {
     bool reused = false;
     const TServerTarget target = DBTarget(AppId, Address, Function, &reused);
+    // An Overlap's second call goes out while this one's answer is awaited.
+    if (m_meanwhile)
+        Gateway().SetMeanwhile(std::exchange(m_meanwhile, {}));
     if (!reused)
         return call(target);
     try {
@@ -896,6 +913,37 @@ void TRemoteServerDataModule::SaveClientDataV(const QString& TableName, TClientD
             });
         });
     });
+}
+
+void TRemoteServerDataModule::Overlap(const std::function<void()>& First, const std::function<void()>& Second)
+{
+    bool sent = false;
+    std::exception_ptr failure;
+    m_meanwhile = [&] {
+        const TServerTarget current = m_current; // First's failure names First's server
+        const QScopedValueRollback overlapping(m_overlapping, true);
+        try {
+            Second();
+            sent = true;
+        } catch (const DeferredCall&) {
+        } catch (...) {
+            sent = true;
+            failure = std::current_exception();
+        }
+        m_current = current;
+    };
+    {
+        // Whether First's call took it or not, nothing later may.
+        const auto disarm = qScopeGuard([this] {
+            m_meanwhile = nullptr;
+            Gateway().SetMeanwhile({});
+        });
+        First();
+    }
+    if (!sent)
+        Second();
+    else if (failure)
+        std::rethrow_exception(failure);
 }
 
 namespace {

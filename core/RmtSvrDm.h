@@ -74,6 +74,9 @@ public:
 
     // True while a call is in flight on the channel that the target uses.
     virtual bool ChannelBusy(const TServerTarget& target) const { return false; }
+    // Work for the wait of the next call (see remoting::Channel::setMeanwhile); a gateway without
+    // waits leaves it unrun, and whoever set it runs it after.
+    virtual void SetMeanwhile(std::function<void()> work) {}
 };
 
 // How the remote gateway reaches servers: ports, proxy and trust.
@@ -128,6 +131,7 @@ public:
                        qint64 sequence, bool canOverride, const QByteArray& data) override;
     bool DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName) override;
     bool ChannelBusy(const TServerTarget& target) const override;
+    void SetMeanwhile(std::function<void()> work) override { m_meanwhile = std::move(work); }
 
 private:
     remoting::Channel& ChannelFor(const TServerTarget& target);
@@ -137,6 +141,7 @@ private:
     remoting::CertificatePins& m_pins;
     remoting::ClientContext* m_context;
     std::unique_ptr<remoting::Channel> m_channels[4];
+    std::function<void()> m_meanwhile;
 };
 
 // A procedure parameter array as a remote value (strings, integers, Booleans, floats, dates,
@@ -280,6 +285,12 @@ public:
                         const QString& Address);
     void SaveClientDataV(const QString& TableName, TClientDataSet& DataSet, const QString& AppId, bool RefreshId,
                          const QString& Address);
+    // Two independent calls, as First then Second would make them, but with Second sent while
+    // First's answer is on its way when they go to different servers: the two work at once. Second
+    // is one call; it runs after First when it would need the channel First holds (the same
+    // server, or a ticket from home first), and not at all when First fails before it was sent.
+    // Second's failure is thrown once First has ended.
+    void Overlap(const std::function<void()>& First, const std::function<void()>& Second);
     QByteArray OpenQueryPage(const QString& Address, const QString& Table, const QString& Where,
                              const QString& Columns, const QString& KeyField, const QString& AppId, int PageNo,
                              int Reserved, int PageSize);
@@ -364,6 +375,8 @@ private:
     remoting::CertificatePins m_pins;
     IProgressSink* m_progress = nullptr;
     TServerTarget m_current;
+    std::function<void()> m_meanwhile; // Overlap's second call, for the next call's wait
+    bool m_overlapping = false;        // that call runs, inside another's wait
     bool m_useProxy = false;
     int m_busyDepth = 0;
     int m_scopeFunction = 0; // TFunctionScope

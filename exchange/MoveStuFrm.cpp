@@ -24,6 +24,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <utility>
+
 namespace mv = protocol::pub_open_move_stu;
 
 namespace {
@@ -107,7 +109,6 @@ void TMoveStuForm::showEvent(QShowEvent* event)
     Started = true;
     QTimer::singleShot(0, this, [this] {
         UiSeams::Guard([this] {
-            ReadBatchSize();
             repaint();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             RunMigration();
@@ -157,8 +158,12 @@ void TMoveStuForm::RunMigration()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool failed = false;
     try {
+        // The batch size is read at home while the source lists the tables (after the sign-in
+        // there that a first call to the source makes).
+        QByteArray tables;
+        RemoteServerDataModule->Overlap([&] { tables = Open(mv::Tables, SourceAddress); }, [this] { ReadBatchSize(); });
         TClientDataSet list;
-        list.SetData(Open(mv::Tables, SourceAddress));
+        list.SetData(tables);
         // The grid shows the list once it is whole, not row by row as it is copied in.
         cdsTable->DisableControls();
         auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
@@ -244,6 +249,7 @@ void TMoveStuForm::SurveyTables(TClientDataSet& List)
             keys << key;
     }
     m_pairs.clear();
+    m_firstBatch = {};
     const QString separator(QLatin1Char(mv::kListSeparator));
     const auto ask = [&](int op, const QString& address, const QStringList& asked, const QStringList& askedKeys, bool source) {
         TClientDataSet answer;
@@ -269,8 +275,18 @@ void TMoveStuForm::SurveyTables(TClientDataSet& List)
             onSource << names[i];
             onSourceKeys << keys[i];
         }
-    if (!onSource.isEmpty())
+    if (onSource.isEmpty())
+        return;
+    // The first table holding his rows has its first batch read while the target clears.
+    qsizetype first = 0;
+    while (first < onSource.size() && m_pairs.value(onSource[first]).Count == 0)
+        ++first;
+    if (first == onSource.size()) {
         ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false);
+        return;
+    }
+    RemoteServerDataModule->Overlap([&] { ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false); },
+                                    [&] { m_firstBatch = {onSource[first], Open(mv::FirstBatch, SourceAddress, onSource[first], onSourceKeys[first])}; });
 }
 
 QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
@@ -298,7 +314,7 @@ QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int&
         if (count == 0)
             return QString();
         TClientDataSet container, batch;
-        batch.SetData(Open(mv::FirstBatch, SourceAddress, Name, Key));
+        batch.SetData(m_firstBatch.first == Name ? std::exchange(m_firstBatch, {}).second : Open(mv::FirstBatch, SourceAddress, Name, Key));
         // The first batch has the table's columns as the source describes them, then its key
         // again as "_KEY": without that the container is what the columns' own call returns.
         for (const TFieldDef& def : batch.FieldDefs().List())
@@ -309,9 +325,16 @@ QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int&
         ProgressDetail->setValue(0);
         while (batch.RecordCount() > 0) {
             ProgressDetail->setValue(ProgressDetail->value() + batch.RecordCount());
-            const QString last = SaveBatch(Name, batch, container);
-            Saved += batch.RecordCount();
-            batch.SetData(Open(mv::NextBatch, SourceAddress, Name, Key, last));
+            const QString last = FillContainer(batch, container);
+            // The target saves this batch while the source reads the next.
+            QByteArray next;
+            RemoteServerDataModule->Overlap(
+                [&] {
+                    RemoteServerDataModule->SaveClientDataV(Name, container, QStringLiteral("2"), true, TargetAddress);
+                    Saved += batch.RecordCount();
+                },
+                [&] { next = Open(mv::NextBatch, SourceAddress, Name, Key, last); });
+            batch.SetData(next);
         }
     } catch (const SilentAbort&) {
         return QStringLiteral("保存失败");
@@ -321,7 +344,7 @@ QString TMoveStuForm::MigrateTable(const QString& Name, const QString& Key, int&
     return QString();
 }
 
-QString TMoveStuForm::SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container)
+QString TMoveStuForm::FillContainer(TClientDataSet& Batch, TClientDataSet& Container)
 {
     Container.EmptyDataSet();
     Container.MergeChangeLog();
@@ -351,9 +374,7 @@ QString TMoveStuForm::SaveBatch(const QString& Name, TClientDataSet& Batch, TCli
     Batch.Last();
     TField* key = Batch.FieldByName(QLatin1String(mv::kBatchKey));
     const bool text = key->DataType() == ftString || key->DataType() == ftWideString || key->DataType() == ftFixedChar;
-    const QString last = text ? QStringLiteral("'%1'").arg(key->AsString()) : key->AsString();
-    RemoteServerDataModule->SaveClientDataV(Name, Container, QStringLiteral("2"), true, TargetAddress);
-    return last;
+    return text ? QStringLiteral("'%1'").arg(key->AsString()) : key->AsString();
 }
 
 void TMoveStuForm::MigrateSubTables(const QString& Name, const QString& Key, bool ByTerm, int& Total, int& Saved)

@@ -39,6 +39,7 @@ public:
     QLabel* lblStuCount = nullptr;
 
     void ReadBatchSize();
+    // The whole run, the batch size read first.
     void RunMigration();
     // Asks the source once for every table and sub-table of the list (there, and his rows in it)
     // and the target once for those the source has (there, and his rows cleared), so that only
@@ -68,7 +69,8 @@ protected:
 
 private:
     QByteArray Open(int Op, const QString& Address, const QString& Table = {}, const QString& Key = {}, const QString& LastKey = {});
-    QString SaveBatch(const QString& Name, TClientDataSet& Batch, TClientDataSet& Container);
+    // The batch's rows as new rows of the container; the batch's last key, as the next read asks.
+    QString FillContainer(TClientDataSet& Batch, TClientDataSet& Container);
     // What the two servers answered for a table or sub-table.
     struct TablePair {
         bool OnSource = false, OnTarget = false;
@@ -76,6 +78,7 @@ private:
         QString SourceError, TargetError; // why the source could not count or the target clear
     };
     QHash<QString, TablePair> m_pairs;
+    std::pair<QString, QByteArray> m_firstBatch; // a table's first batch, read beside the target's clearing
     QString m_current;       // the table list row's table whose state the sub-tables report on
     bool m_finished = false; // ended by the run or by the button; nothing else closes it
 };

@@ -6,6 +6,7 @@
 #include "core/tests/FailureText.h"
 #include "core/RmtSvrDm.h"
 
+#include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -250,6 +251,57 @@ TEST_F(RmtSvrCounties, ASessionTheNeighbourForgotIsSignedInToAgainOnce)
     const QString refused = FailureText([&] { OtherSchools(); });
     TrustCounty(s_other->db(), QLatin1String(demo::kCounty), s_home->ticketKey());
     EXPECT_EQ(refused, QStringLiteral("无法连接到外地教育局(南湖区)：委托凭证被拒绝：本服务器不信任县区470102"));
+}
+
+// Two calls to the two servers at once: the neighbour's goes out while home's answer is awaited
+// once a session there stands; before that its ticket would need home's busy channel, so it goes
+// after. A failure of either is thrown once both have ended.
+TEST_F(RmtSvrCounties, TheTwoServersWorkAtOnceOnceTheNeighboursSessionStands)
+{
+    const QString key = QStringLiteral("MOVE_STU_COUNT_PER");
+    const QString alone = module->GetSysConfig(key, QStringLiteral("-"));
+    OtherSignIns();
+    TServerTarget home;
+    home.Home = true;
+    QString setting;
+    QStringList schools;
+    bool homeBusy = false;
+    const auto both = [&](const QString& proc, const QString& otherProc) {
+        setting.clear();
+        schools.clear();
+        return FailureText([&] {
+            module->Overlap(
+                [&] {
+                    QStringList result{QStringLiteral("-")};
+                    module->ExecServerProc(proc, teqa::sessionParams(1, {key}), SysInfo.AppId, QString(), result);
+                    setting = result.value(0);
+                },
+                [&] {
+                    homeBusy = module->Gateway().ChannelBusy(home);
+                    schools = otherProc.isEmpty() ? OtherSchools()
+                                                  : QStringList{QString::fromUtf8(module->OpenServerProc(otherProc, {}, SysInfo.AppId, kOtherAddress))};
+                });
+        });
+    };
+    const QStringList expected{QString::fromUtf8(demo::kNeighbourSchool1Name)};
+    EXPECT_EQ(both(QStringLiteral("pub_return_sys_config"), QString()), QStringLiteral("<no failure>"));
+    EXPECT_FALSE(homeBusy) << "the first call there waits for its ticket";
+    EXPECT_EQ(schools, expected);
+    EXPECT_EQ(setting.isEmpty() ? QStringLiteral("-") : setting, alone);
+
+    EXPECT_EQ(both(QStringLiteral("pub_return_sys_config"), QString()), QStringLiteral("<no failure>"));
+    EXPECT_TRUE(homeBusy) << "sent while home's answer was awaited";
+    EXPECT_EQ(schools, expected);
+    EXPECT_EQ(setting.isEmpty() ? QStringLiteral("-") : setting, alone);
+    EXPECT_EQ(OtherSignIns(), std::make_pair(1, 1));
+
+    const QString homeFailure = both(QStringLiteral("no_such_procedure"), QString());
+    EXPECT_NE(homeFailure, QStringLiteral("<no failure>"));
+    EXPECT_EQ(schools, expected) << "sent before home's failure came";
+    const QString otherFailure = both(QStringLiteral("pub_return_sys_config"), QStringLiteral("no_such_procedure"));
+    EXPECT_NE(otherFailure, QStringLiteral("<no failure>"));
+    EXPECT_EQ(setting.isEmpty() ? QStringLiteral("-") : setting, alone) << "home's answer was read first";
+    EXPECT_EQ(OtherSchools(), expected) << "both channels stay in step";
 }
 
 // A right taken away at home holds at the neighbour once the window has run out: the next ticket

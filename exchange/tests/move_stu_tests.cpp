@@ -176,7 +176,6 @@ protected:
         form.TargetSxm = QStringLiteral("470103");
         form.cktNotWait->setChecked(notWait);
         form.Started = true;
-        form.ReadBatchSize();
         form.RunMigration();
         if (form.result() == 0)
             form.actOkExecute();

@@ -55,7 +55,6 @@ protected:
                 return drive ? drive(d) : int(QDialog::Rejected);
             ++moves;
             move->Started = true;
-            move->ReadBatchSize();
             move->RunMigration();
             if (move->result() == 0)
                 move->actOkExecute();

@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <exception>
 #include <optional>
+#include <utility>
 
 namespace remoting {
 
@@ -329,6 +331,7 @@ Response Channel::call(Request request)
     if (host.isEmpty())
         throw ChannelError(Kind::ConnectionFailed, QStringLiteral("no server address")).withAddress(host);
     m_busy = true;
+    const std::function<void()> meanwhile = std::exchange(m_meanwhile, {});
     const auto idle = qScopeGuard([this] {
         m_busy = false;
         if (m_resetPending)
@@ -340,7 +343,7 @@ Response Channel::call(Request request)
     request.clientId = m_context.clientId();
     request.session = m_context.sessionToken(host);
 
-    Response response = callOnce(encodeRequest(request), host);
+    Response response = callOnce(encodeRequest(request), host, meanwhile);
     if (response.session)
         m_context.setSessionToken(host, *response.session);
     if (response.isError()) {
@@ -353,7 +356,7 @@ Response Channel::call(Request request)
     return response;
 }
 
-Response Channel::callOnce(const QByteArray& body, const QString& host)
+Response Channel::callOnce(const QByteArray& body, const QString& host, const std::function<void()>& meanwhile)
 {
     const ChannelSettings s = m_settings;
     const bool viaProxy = s.route == Route::HttpProxy;
@@ -373,6 +376,7 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
     clock.start();
     const int timeoutMs = std::max(1, s.timeoutMs);
 
+    std::exception_ptr meanwhileFailure;
     for (int attempt = 0;; ++attempt) {
         // Bytes no call asked for mean the connection is out of step: a new one.
         const bool reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
@@ -473,6 +477,10 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
         QTimer timer;
         timer.setSingleShot(true);
         links << connect(&timer, &QTimer::timeout, this, [&] {
+            // The answer may have come while other work held the thread past the time-out.
+            const AnswerReader::State state = answer.state();
+            if (state == AnswerReader::State::Done || state == AnswerReader::State::Bad)
+                return;
             timedOut = true;
             loop.quit();
         });
@@ -493,6 +501,16 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
                 return false;
             return !failed && !closed;
         };
+        // The request is out on a kept connection: the other work goes on meanwhile. Its events
+        // and this call's are handled by whichever loop runs.
+        if (meanwhile && attempt == 0 && reused && !trustFailure) {
+            socket->flush();
+            try {
+                meanwhile();
+            } catch (...) {
+                meanwhileFailure = std::current_exception();
+            }
+        }
         while (waiting())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         timer.stop();
@@ -563,6 +581,8 @@ Response Channel::callOnce(const QByteArray& body, const QString& host)
             throw ChannelError(Kind::HttpError, QStringLiteral("HTTP %1 from %2").arg(status).arg(host))
                 .withAddress(host)
                 .withHttpStatus(status);
+        if (meanwhileFailure)
+            std::rethrow_exception(meanwhileFailure);
         return *decoded;
     }
 }

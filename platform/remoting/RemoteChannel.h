@@ -2,7 +2,8 @@
 // The client end of the road: a channel POSTs a request to "/bin" of one server over HTTPS,
 // directly (port 212) or through an HTTP proxy with CONNECT (port 213), and waits for the answer
 // in a nested event loop that leaves user input alone. One call at a time per channel, on one
-// kept connection that sends without delay.
+// kept connection that sends without delay; while it waits, other work may run (another server's
+// call on another channel), so two servers can work at once.
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/RemoteMessage.h"
 
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -134,11 +136,19 @@ public:
     // answer. Raises ChannelError; a server error answer becomes ServerException or SessionNotFound.
     Response call(Request request);
 
+    // Work for the next call's wait: it runs once that call's request has gone out on a kept
+    // connection, before its answer is read, and it must not use this channel. The next call drops
+    // it whether it ran or not (a new connection, a certificate question, a failure before
+    // sending): whoever set it runs it itself when it did not. What it throws is thrown by the
+    // call once its own answer is read, so the connection stays in step; a call that fails
+    // itself throws its own failure.
+    void setMeanwhile(std::function<void()> work) { m_meanwhile = std::move(work); }
+
     // Drops open connections (the next call connects anew; during a call, once it has ended).
     void disconnectAll();
 
 private:
-    Response callOnce(const QByteArray& body, const QString& host);
+    Response callOnce(const QByteArray& body, const QString& host, const std::function<void()>& meanwhile);
     void dropConnection();
 
     CertificatePins& m_pins;
@@ -147,6 +157,7 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;  // the kept connection (TLS, or plain to the proxy)
     bool m_busy = false;
     bool m_resetPending = false;  // disconnectAll() asked for while a call was in flight
+    std::function<void()> m_meanwhile;
 };
 
 } // namespace remoting

@@ -130,6 +130,7 @@ public:
     }
     bool DelServerFile(const TServerTarget& t, const QString& dir, const QString& name) override { return m_inner->DelServerFile(t, dir, name); }
     bool ChannelBusy(const TServerTarget& t) const override { return m_inner->ChannelBusy(t); }
+    void SetMeanwhile(std::function<void()> work) override { m_inner->SetMeanwhile(std::move(work)); }
 
 private:
     template <class F>

@@ -79,7 +79,6 @@ protected:
             if (auto* move = qobject_cast<TMoveStuForm*>(&d)) {
                 // Runs as on its first showing; then the user closes it with its button.
                 move->Started = true;
-                move->ReadBatchSize();
                 move->RunMigration();
                 move->actOkExecute();
                 return move->result();

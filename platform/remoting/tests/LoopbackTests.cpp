@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -106,8 +107,15 @@ protected:
         dispatcher.registerOperation(QStringLiteral("DBService"), QStringLiteral("SaveMidasDataV"),
                                      [](CallContext& ctx) { ctx.setResult(ctx.param(QStringLiteral("AInDelta"))); });
         dispatcher.registerOperation(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"),
-                                     [](CallContext& ctx) {
-                                         ctx.setResult(ctx.stringParam(QStringLiteral("AProcName")).toUtf8());
+                                     [this](CallContext& ctx) {
+                                         const QString proc = ctx.stringParam(QStringLiteral("AProcName"));
+                                         // "await" answers whether a "signal" came while it waited.
+                                         if (proc == QLatin1String("signal"))
+                                             signals_.release();
+                                         if (proc == QLatin1String("await"))
+                                             ctx.setResult(QByteArray(signals_.tryAcquire(1, 5000) ? "signalled" : "alone"));
+                                         else
+                                             ctx.setResult(proc.toUtf8());
                                      });
         dispatcher.registerOperation(QStringLiteral("DBService"), QStringLiteral("ExecMidasProc"),
                                      [](CallContext& ctx) {
@@ -178,6 +186,7 @@ protected:
     SessionStore sessions;
     Dispatcher dispatcher{sessions};
     std::atomic<int> handled{0};
+    QSemaphore signals_;
     std::unique_ptr<ServerHost> host;
     CertificatePins pins;
     ClientContext context;
@@ -282,6 +291,45 @@ TEST_F(Loopback, CallsShareOneConnectionAndOneTheServerClosedWhileIdleIsOpenedAg
     EXPECT_EQ(db.OpenMidasProc(QStringLiteral("again"), Value()), QByteArray("again"));
     EXPECT_EQ(handled.load(), before + 1);
     EXPECT_EQ(quick->connectionCount(), 1);
+}
+
+// Work set for a call's wait runs once the request is out on a kept connection: another channel's
+// call is answered while the first server still works on its own.
+TEST_F(Loopback, WorkMeanwhileRunsWhileTheAnswerIsAwaited)
+{
+    login();
+    Channel other(pins, &context);
+    other.setSettings(channel.settings());
+    DBService db(channel), otherDb(other);
+    QByteArray otherAnswer;
+    bool busyMeanwhile = false;
+    channel.setMeanwhile([&] {
+        busyMeanwhile = channel.isBusy();
+        otherAnswer = otherDb.OpenMidasProc(QStringLiteral("signal"), Value());
+    });
+    EXPECT_EQ(db.OpenMidasProc(QStringLiteral("await"), Value()), QByteArray("signalled"));
+    EXPECT_EQ(otherAnswer, QByteArray("signal"));
+    EXPECT_TRUE(busyMeanwhile);
+
+    // A call on a new connection drops the work unrun: its setter runs it after.
+    Channel fresh(pins, &context);
+    fresh.setSettings(channel.settings());
+    int runs = 0;
+    fresh.setMeanwhile([&] { ++runs; });
+    EXPECT_EQ(DBService(fresh).OpenMidasProc(QStringLiteral("p"), Value()), QByteArray("p"));
+    EXPECT_EQ(DBService(fresh).OpenMidasProc(QStringLiteral("q"), Value()), QByteArray("q"));
+    EXPECT_EQ(runs, 0);
+
+    // What the work throws comes after the call's own answer was read: the next call gets its own.
+    channel.setMeanwhile([] { throw AppError(QStringLiteral("meanwhile failed")); });
+    try {
+        db.OpenMidasProc(QStringLiteral("first"), Value());
+        ADD_FAILURE() << "the work's failure was lost";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("meanwhile failed"));
+    }
+    EXPECT_FALSE(channel.isBusy());
+    EXPECT_EQ(db.OpenMidasProc(QStringLiteral("second"), Value()), QByteArray("second"));
 }
 
 TEST_F(Loopback, CertificateTrustIsPinnedPerAddress)
