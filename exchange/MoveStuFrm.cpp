@@ -415,7 +415,12 @@ void TMoveStuForm::SetTableState(const QString& TableName, const QString& State,
     cdsTable->MergeChangeLog();
     shown.dismiss();
     cdsTable->EnableControls();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The grid is repainted at most every 20 ms: a walk over many tables without rows would
+    // otherwise spend more on painting than on moving (each call handles events anyway).
+    if (!m_painted.isValid() || m_painted.elapsed() >= 20) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_painted.start();
+    }
 }
 
 void TMoveStuForm::SumCounts(int& Total, int& Saved) const

@@ -7,6 +7,7 @@
 // the caller leaves the move unfinished.
 #include "core/forms/DialogFrm.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <memory>
@@ -81,6 +82,7 @@ private:
     std::pair<QString, QByteArray> m_firstBatch; // a table's first batch, read beside the target's clearing
     QString m_current;       // the table list row's table whose state the sub-tables report on
     bool m_finished = false; // ended by the run or by the button; nothing else closes it
+    QElapsedTimer m_painted; // since the grid's progress was last painted
 };
 
 // Opens the dialog for one student (Index of Count), returns OK (QDialog::Accepted) or
