@@ -289,7 +289,8 @@ public:
     // First's answer is on its way when they go to different servers: the two work at once. Second
     // is one call; it runs after First when it would need the channel First holds (the same
     // server, or a ticket from home first), and not at all when First fails before it was sent.
-    // Second's failure is thrown once First has ended.
+    // Second's failure is thrown once First has ended. Second may also be the client's own work
+    // that makes no call: it is done while First's server works.
     void Overlap(const std::function<void()>& First, const std::function<void()>& Second);
     QByteArray OpenQueryPage(const QString& Address, const QString& Table, const QString& Where,
                              const QString& Columns, const QString& KeyField, const QString& AppId, int PageNo,

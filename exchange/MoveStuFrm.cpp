@@ -164,37 +164,10 @@ void TMoveStuForm::RunMigration()
         RemoteServerDataModule->Overlap([&] { tables = Open(mv::Tables, SourceAddress); }, [this] { ReadBatchSize(); });
         TClientDataSet list;
         list.SetData(tables);
-        // The grid shows the list once it is whole, not row by row as it is copied in.
-        cdsTable->DisableControls();
-        auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
-        cdsTable->Close();
-        for (const auto& [name, type, size] : {std::tuple{"ID", ftInteger, 0}, {"BZ", ftString, 50}, {"TableName", ftString, 50},
-                                               {"DstTableName", ftString, 50}, {"TableKey", ftString, 50}, {"MoveState", ftString, 50},
-                                               {"MoveError", ftString, 300}, {"SucCount", ftInteger, 0}, {"SFSUB", ftString, 2},
-                                               {"SFSUB_XNXQ", ftString, 2}, {"TotalCount", ftInteger, 0}})
-            cdsTable->FieldDefs().Add(QLatin1String(name), type, size);
-        cdsTable->CreateDataSet();
-        // The state and the counts stay in sight beside the table's name; the errors take the rest.
-        for (int c = 0; c < dbgResult->ColumnCount(); ++c) {
-            const QString field = dbgResult->Column(c)->FieldName;
-            dbgResult->setColumnWidth(c, field == QLatin1String("MoveError")    ? 200
-                                         : field == QLatin1String("BZ")         ? 150
-                                         : field == QLatin1String("TotalCount") ? 120
-                                         : field == QLatin1String("ID")         ? 50
-                                                                                 : 80);
-        }
-        for (list.First(); !list.Eof(); list.Next()) {
-            cdsTable->Append();
-            for (const char* f : {"ID", "BZ", "TableName", "DstTableName", "TableKey", "SFSUB", "SFSUB_XNXQ"})
-                cdsTable->FieldByName(QLatin1String(f))->SetValue(list.FieldByName(QLatin1String(f))->Value());
-            cdsTable->FieldByName(QStringLiteral("MoveState"))->SetAsString(QStringLiteral("未开始"));
-            cdsTable->Post();
-        }
-        cdsTable->MergeChangeLog();
-        cdsTable->First();
-        shown.dismiss();
-        cdsTable->EnableControls();
-        SurveyTables(list);
+        // The grid is filled while the source counts his rows.
+        QStringList names, keys;
+        ListedTables(list, names, keys);
+        RemoteServerDataModule->Overlap([&] { SurveyTables(names, keys); }, [&] { FillTableGrid(list); });
         ProgressTotal->setMaximum(list.RecordCount());
         int row = 0;
         for (list.First(); !list.Eof(); list.Next()) {
@@ -236,18 +209,57 @@ void TMoveStuForm::RunMigration()
         accept();
 }
 
-void TMoveStuForm::SurveyTables(TClientDataSet& List)
+void TMoveStuForm::FillTableGrid(TClientDataSet& List)
+{
+    // The grid shows the list once it is whole, not row by row as it is copied in.
+    cdsTable->DisableControls();
+    auto shown = qScopeGuard([this] { cdsTable->EnableControls(); });
+    cdsTable->Close();
+    for (const auto& [name, type, size] : {std::tuple{"ID", ftInteger, 0}, {"BZ", ftString, 50}, {"TableName", ftString, 50},
+                                           {"DstTableName", ftString, 50}, {"TableKey", ftString, 50}, {"MoveState", ftString, 50},
+                                           {"MoveError", ftString, 300}, {"SucCount", ftInteger, 0}, {"SFSUB", ftString, 2},
+                                           {"SFSUB_XNXQ", ftString, 2}, {"TotalCount", ftInteger, 0}})
+        cdsTable->FieldDefs().Add(QLatin1String(name), type, size);
+    cdsTable->CreateDataSet();
+    // The state and the counts stay in sight beside the table's name; the errors take the rest.
+    for (int c = 0; c < dbgResult->ColumnCount(); ++c) {
+        const QString field = dbgResult->Column(c)->FieldName;
+        dbgResult->setColumnWidth(c, field == QLatin1String("MoveError")    ? 200
+                                     : field == QLatin1String("BZ")         ? 150
+                                     : field == QLatin1String("TotalCount") ? 120
+                                     : field == QLatin1String("ID")         ? 50
+                                                                             : 80);
+    }
+    for (List.First(); !List.Eof(); List.Next()) {
+        cdsTable->Append();
+        for (const char* f : {"ID", "BZ", "TableName", "DstTableName", "TableKey", "SFSUB", "SFSUB_XNXQ"})
+            cdsTable->FieldByName(QLatin1String(f))->SetValue(List.FieldByName(QLatin1String(f))->Value());
+        cdsTable->FieldByName(QStringLiteral("MoveState"))->SetAsString(QStringLiteral("未开始"));
+        cdsTable->Post();
+    }
+    cdsTable->MergeChangeLog();
+    cdsTable->First();
+    shown.dismiss();
+    cdsTable->EnableControls();
+}
+
+void TMoveStuForm::ListedTables(TClientDataSet& List, QStringList& Names, QStringList& Keys)
 {
     // Every table and sub-table the run may visit, each with its key column.
-    QStringList names, keys;
+    Names.clear();
+    Keys.clear();
     for (List.First(); !List.Eof(); List.Next()) {
         const QString name = FieldText(List, "TableName"), key = FieldText(List, "TableKey");
-        names << name;
+        Names << name;
         if (FieldText(List, "SFSUB") == QStringLiteral("是"))
-            names << SubTableNames(name, FieldText(List, "SFSUB_XNXQ") == QStringLiteral("是"), SysInfo.XN, SysInfo.XQ);
-        while (keys.size() < names.size())
-            keys << key;
+            Names << SubTableNames(name, FieldText(List, "SFSUB_XNXQ") == QStringLiteral("是"), SysInfo.XN, SysInfo.XQ);
+        while (Keys.size() < Names.size())
+            Keys << key;
     }
+}
+
+void TMoveStuForm::SurveyTables(const QStringList& Names, const QStringList& Keys)
+{
     m_pairs.clear();
     m_firstBatch = {};
     const QString separator(QLatin1Char(mv::kListSeparator));
@@ -265,15 +277,15 @@ void TMoveStuForm::SurveyTables(TClientDataSet& List)
             if (!m_pairs.contains(name))
                 throw AppError(QStringLiteral("%1没有回答数据表%2").arg(source ? QStringLiteral("源服务器") : QStringLiteral("目标服务器"), name));
     };
-    if (names.isEmpty())
+    if (Names.isEmpty())
         return;
-    ask(mv::CountSourceTables, SourceAddress, names, keys, true);
+    ask(mv::CountSourceTables, SourceAddress, Names, Keys, true);
     // The target is asked only for the tables the source has, as the walk below visits them.
     QStringList onSource, onSourceKeys;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (m_pairs.value(names[i]).OnSource) {
-            onSource << names[i];
-            onSourceKeys << keys[i];
+    for (qsizetype i = 0; i < Names.size(); ++i)
+        if (m_pairs.value(Names[i]).OnSource) {
+            onSource << Names[i];
+            onSourceKeys << Keys[i];
         }
     if (onSource.isEmpty())
         return;

@@ -42,10 +42,14 @@ public:
     void ReadBatchSize();
     // The whole run, the batch size read first.
     void RunMigration();
-    // Asks the source once for every table and sub-table of the list (there, and his rows in it)
-    // and the target once for those the source has (there, and his rows cleared), so that only
-    // the tables holding his rows cost calls of their own.
-    void SurveyTables(TClientDataSet& List);
+    // Every table and sub-table of the list that the run may visit, each with its key column.
+    static void ListedTables(TClientDataSet& List, QStringList& Names, QStringList& Keys);
+    // One row per table of the list, not yet started.
+    void FillTableGrid(TClientDataSet& List);
+    // Asks the source once for every table and sub-table the run may visit (there, and his rows
+    // in it) and the target once for those the source has (there, and his rows cleared), so that
+    // only the tables holding his rows cost calls of their own.
+    void SurveyTables(const QStringList& Names, const QStringList& Keys);
     // "源服务器不存在"/"目标服务器不存在" ("分" for a sub-table) "表:" name, or "" when both have it.
     QString CheckTablePair(const QString& Name, bool IsSub);
     // Moves the rows of one table, adding to the running totals; the failure's text or "".
