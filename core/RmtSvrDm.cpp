@@ -225,6 +225,16 @@ remoting::Channel& TRemoteGateway::ChannelFor(const TServerTarget& target)
     return *m_channels[index];
 }
 
+void TRemoteGateway::SetMeanwhile(std::function<void()> work)
+{
+    m_meanwhile = std::move(work);
+    // No work is left behind on a channel whose call never came: it may refer to an ended wait.
+    if (!m_meanwhile)
+        for (const std::unique_ptr<remoting::Channel>& channel : m_channels)
+            if (channel)
+                channel->setMeanwhile({});
+}
+
 bool TRemoteGateway::ChannelBusy(const TServerTarget& target) const
 {
     const int index = (target.Home ? 0 : 2) + (target.UseProxy ? 1 : 0);

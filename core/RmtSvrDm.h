@@ -131,7 +131,7 @@ public:
                        qint64 sequence, bool canOverride, const QByteArray& data) override;
     bool DelServerFile(const TServerTarget& target, const QString& subDir, const QString& fileName) override;
     bool ChannelBusy(const TServerTarget& target) const override;
-    void SetMeanwhile(std::function<void()> work) override { m_meanwhile = std::move(work); }
+    void SetMeanwhile(std::function<void()> work) override;
 
 private:
     remoting::Channel& ChannelFor(const TServerTarget& target);

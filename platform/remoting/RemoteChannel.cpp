@@ -325,13 +325,14 @@ void Channel::dropConnection()
 
 Response Channel::call(Request request)
 {
+    // Taken at once: however this call ends, the work set for it is not left for a later one.
+    const std::function<void()> meanwhile = std::exchange(m_meanwhile, {});
     const QString host = m_settings.host;
     if (m_busy)
         throw ChannelError(Kind::Busy, QString::fromLatin1(kChannelBusyText)).withAddress(host);
     if (host.isEmpty())
         throw ChannelError(Kind::ConnectionFailed, QStringLiteral("no server address")).withAddress(host);
     m_busy = true;
-    const std::function<void()> meanwhile = std::exchange(m_meanwhile, {});
     const auto idle = qScopeGuard([this] {
         m_busy = false;
         if (m_resetPending)
