@@ -255,13 +255,16 @@ QVariantList EntryParams(const QVariantList& a)
             QStringLiteral("01"), QString(), SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, 0, a[2]};
 }
 
-// The page's run for every student: the archive's move, his release there, his entry here.
+// The page's run for every student: the archive's move, his release there, his entry here (the
+// next student's dialog made meanwhile, as the page makes it).
 void EnterAll(Counties& c)
 {
     const TRemoteServerDataModule::TFunctionScope function(*c.module, kAdmission);
     const bool learn = g_carried.isEmpty();
+    TMoveStuFormSpare spare;
     for (const QVariantList& a : c.admissions) {
-        TMoveStuForm form;
+        const std::unique_ptr<TMoveStuForm> made = spare.Take();
+        TMoveStuForm& form = *made;
         form.StudentNo = a[0].toString();
         form.SourceSxm = kOther;
         form.TargetSxm = kHome;
@@ -271,7 +274,7 @@ void EnterAll(Counties& c)
         if (!form.Complete())
             throw AppError(QStringLiteral("the archive of %1 did not move whole").arg(a[0].toString()));
         teqa::openProc(rk::Proc, rk::Release, EntryParams(a), kOtherAddress);
-        teqa::openProc(rk::Proc, rk::EnterMoved, EntryParams(a));
+        c.module->Overlap([&] { teqa::openProc(rk::Proc, rk::EnterMoved, EntryParams(a)); }, [&] { spare.Make(); });
         if (learn) {
             QList<Carried> carried;
             for (form.cdsTable->First(); !form.cdsTable->Eof(); form.cdsTable->Next())

@@ -473,11 +473,26 @@ void TMoveStuForm::actOkExecute()
     done(Complete() ? int(QDialog::Accepted) : mrAbort);
 }
 
+TMoveStuFormSpare::TMoveStuFormSpare() = default;
+TMoveStuFormSpare::~TMoveStuFormSpare() = default;
+
+void TMoveStuFormSpare::Make()
+{
+    if (!m_form)
+        m_form = std::make_unique<TMoveStuForm>();
+}
+
+std::unique_ptr<TMoveStuForm> TMoveStuFormSpare::Take()
+{
+    return m_form ? std::move(m_form) : std::make_unique<TMoveStuForm>();
+}
+
 int ShowMoveStuForm(const QString& Caption, const QString& StudentNo, const QString& SourceAddress, const QString& TargetAddress,
                     const QString& SourceSxm, const QString& TargetSxm, int Index, int Count, int& TotalCount, int& SucCount,
-                    bool& NotWait)
+                    bool& NotWait, TMoveStuFormSpare* Spare)
 {
-    TMoveStuForm form;
+    const std::unique_ptr<TMoveStuForm> made = Spare ? Spare->Take() : std::make_unique<TMoveStuForm>();
+    TMoveStuForm& form = *made;
     form.setWindowTitle(Caption);
     form.StudentNo = StudentNo;
     form.SourceAddress = SourceAddress;

@@ -89,8 +89,26 @@ private:
     QElapsedTimer m_painted; // since the grid's progress was last painted
 };
 
+// A run over many students makes the next student's dialog while the server still works on the
+// last one (Make, as the work beside that call), and the next ShowMoveStuForm takes it. What is left
+// unused goes with the run.
+class TMoveStuFormSpare {
+public:
+    TMoveStuFormSpare();
+    ~TMoveStuFormSpare();
+    TMoveStuFormSpare(const TMoveStuFormSpare&) = delete;
+    TMoveStuFormSpare& operator=(const TMoveStuFormSpare&) = delete;
+    void Make();
+    // The dialog made ahead, or a new one.
+    std::unique_ptr<TMoveStuForm> Take();
+
+private:
+    std::unique_ptr<TMoveStuForm> m_form;
+};
+
 // Opens the dialog for one student (Index of Count), returns OK (QDialog::Accepted) or
-// TMoveStuForm::mrAbort; on OK the totals over the tables and the automatic-continue choice.
+// TMoveStuForm::mrAbort; on OK the totals over the tables and the automatic-continue choice. The
+// dialog is Spare's when one was made ahead.
 int ShowMoveStuForm(const QString& Caption, const QString& StudentNo, const QString& SourceAddress, const QString& TargetAddress,
                     const QString& SourceSxm, const QString& TargetSxm, int Index, int Count, int& TotalCount, int& SucCount,
-                    bool& NotWait);
+                    bool& NotWait, TMoveStuFormSpare* Spare = nullptr);

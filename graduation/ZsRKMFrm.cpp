@@ -2,6 +2,7 @@
 
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
+#include "core/RmtSvrDm.h"
 #include "core/NaviNode.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -175,6 +176,7 @@ void TZsRKManForm::actInsertExecute()
         } done{this};
         const int rows = cdsXsZsRK.RecordCount();
         ZsLists::TRun run(rows, true, {});
+        TMoveStuFormSpare spare;
         ZsLists::ForTicked(cdsXsZsRK, [&](int row) {
             if (FieldText(cdsXsZsRK, "SFRK") == kYes)
                 return true;
@@ -200,14 +202,15 @@ void TZsRKManForm::actInsertExecute()
                 run.Hide();
                 const int result = ShowMoveStuForm(QStringLiteral("正在进行学生档案迁移(%1)...").arg(FieldText(cdsXsZsRK, "XM")),
                                                    FieldText(cdsXsZsRK, "XH"), address, QString(), county, SysInfo.SXM, row, rows, total,
-                                                   saved, notWait);
+                                                   saved, notWait, &spare);
                 run.Show();
                 if (result != QDialog::Accepted)
                     throw AppError(QStringLiteral("数据迁移未完成！"));
                 // The graduate's county releases him first: a re-run of a row that failed after
                 // it finds the release done and completes the entry here.
                 Open(rk::Release, address);
-                Mark(Open(rk::EnterMoved));
+                // The next student's dialog is made while this one is entered.
+                RemoteServerDataModule->Overlap([&] { Mark(Open(rk::EnterMoved)); }, [&] { spare.Make(); });
                 ++entered;
                 ++moved;
             } catch (const AppError&) {
