@@ -255,15 +255,15 @@ QVariantList EntryParams(const QVariantList& a)
             QStringLiteral("01"), QString(), SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, 0, a[2]};
 }
 
-// The page's run for every student: the archive's move, his release there, his entry here (the
-// next student's dialog made meanwhile, as the page makes it).
+// The page's run for every student: the archive's move, his release there, his entry here (his
+// dialog let go and the next one made meanwhile, as the page does).
 void EnterAll(Counties& c)
 {
     const TRemoteServerDataModule::TFunctionScope function(*c.module, kAdmission);
     const bool learn = g_carried.isEmpty();
     TMoveStuFormSpare spare;
     for (const QVariantList& a : c.admissions) {
-        const std::unique_ptr<TMoveStuForm> made = spare.Take();
+        std::unique_ptr<TMoveStuForm> made = spare.Take();
         TMoveStuForm& form = *made;
         form.StudentNo = a[0].toString();
         form.SourceSxm = kOther;
@@ -273,8 +273,6 @@ void EnterAll(Counties& c)
         form.RunMigration();
         if (!form.Complete())
             throw AppError(QStringLiteral("the archive of %1 did not move whole").arg(a[0].toString()));
-        teqa::openProc(rk::Proc, rk::Release, EntryParams(a), kOtherAddress);
-        c.module->Overlap([&] { teqa::openProc(rk::Proc, rk::EnterMoved, EntryParams(a)); }, [&] { spare.Make(); });
         if (learn) {
             QList<Carried> carried;
             for (form.cdsTable->First(); !form.cdsTable->Eof(); form.cdsTable->Next())
@@ -282,6 +280,9 @@ void EnterAll(Counties& c)
                     carried.append({form.cdsTable->FieldByName(QStringLiteral("TableName"))->AsString(), rows});
             g_carried.append(carried);
         }
+        spare.Retire(std::move(made));
+        c.module->Overlap([&] { teqa::openProc(rk::Proc, rk::Release, EntryParams(a), kOtherAddress); }, [&] { spare.Drop(); });
+        c.module->Overlap([&] { teqa::openProc(rk::Proc, rk::EnterMoved, EntryParams(a)); }, [&] { spare.Make(); });
     }
 }
 

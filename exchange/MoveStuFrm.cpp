@@ -487,12 +487,26 @@ std::unique_ptr<TMoveStuForm> TMoveStuFormSpare::Take()
     return m_form ? std::move(m_form) : std::make_unique<TMoveStuForm>();
 }
 
+void TMoveStuFormSpare::Retire(std::unique_ptr<TMoveStuForm> Used)
+{
+    m_used = std::move(Used);
+}
+
+void TMoveStuFormSpare::Drop()
+{
+    m_used.reset();
+}
+
 int ShowMoveStuForm(const QString& Caption, const QString& StudentNo, const QString& SourceAddress, const QString& TargetAddress,
                     const QString& SourceSxm, const QString& TargetSxm, int Index, int Count, int& TotalCount, int& SucCount,
                     bool& NotWait, TMoveStuFormSpare* Spare)
 {
-    const std::unique_ptr<TMoveStuForm> made = Spare ? Spare->Take() : std::make_unique<TMoveStuForm>();
+    std::unique_ptr<TMoveStuForm> made = Spare ? Spare->Take() : std::make_unique<TMoveStuForm>();
     TMoveStuForm& form = *made;
+    const auto retire = qScopeGuard([&] {
+        if (Spare)
+            Spare->Retire(std::move(made));
+    });
     form.setWindowTitle(Caption);
     form.StudentNo = StudentNo;
     form.SourceAddress = SourceAddress;

@@ -89,9 +89,9 @@ private:
     QElapsedTimer m_painted; // since the grid's progress was last painted
 };
 
-// A run over many students makes the next student's dialog while the server still works on the
-// last one (Make, as the work beside that call), and the next ShowMoveStuForm takes it. What is left
-// unused goes with the run.
+// A run over many students lets a student's dialog go and makes the next one while the servers
+// still work on him (Drop and Make, as the work beside those calls): ShowMoveStuForm takes the
+// dialog made ahead and leaves the one it used here. What is left goes with the run.
 class TMoveStuFormSpare {
 public:
     TMoveStuFormSpare();
@@ -101,9 +101,12 @@ public:
     void Make();
     // The dialog made ahead, or a new one.
     std::unique_ptr<TMoveStuForm> Take();
+    // The used dialog stays until Drop.
+    void Retire(std::unique_ptr<TMoveStuForm> Used);
+    void Drop();
 
 private:
-    std::unique_ptr<TMoveStuForm> m_form;
+    std::unique_ptr<TMoveStuForm> m_form, m_used;
 };
 
 // Opens the dialog for one student (Index of Count), returns OK (QDialog::Accepted) or

@@ -208,8 +208,9 @@ void TZsRKManForm::actInsertExecute()
                     throw AppError(QStringLiteral("数据迁移未完成！"));
                 // The graduate's county releases him first: a re-run of a row that failed after
                 // it finds the release done and completes the entry here.
-                Open(rk::Release, address);
-                // The next student's dialog is made while this one is entered.
+                // His dialog goes while his county releases him, and the next student's is made
+                // while he is entered here.
+                RemoteServerDataModule->Overlap([&] { Open(rk::Release, address); }, [&] { spare.Drop(); });
                 RemoteServerDataModule->Overlap([&] { Mark(Open(rk::EnterMoved)); }, [&] { spare.Make(); });
                 ++entered;
                 ++moved;
