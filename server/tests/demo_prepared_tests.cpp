@@ -84,6 +84,23 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
     const QString prepared = PreparedDemoFile(county);
     if (prepared.isEmpty())
         GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
+    // Times of the clock and days counted from the day of making stay in a copy made on a later
+    // day; the copy matches a generation of its own day only.
+    bool madeToday = false;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+        c.setDatabaseName(prepared);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            madeToday = q.exec(QStringLiteral("PRAGMA application_id")) && q.next()
+                        && QDate::fromJulianDay(q.value(0).toLongLong()) == QDate::currentDate();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made"));
+    if (!madeToday)
+        GTEST_SKIP() << "the build prepared the demo counties on another day; rebuild target teqa_demo_databases";
     QTemporaryDir dir;
     County generated(dir.filePath(QStringLiteral("generated.db")),
                      // Its hashes are not compared (salted anew each time): none are made.
@@ -205,6 +222,7 @@ TEST(PreparedDemoCountyCopy, SettingsHoldingADayMoveToTheDayOfTheCopy)
     ASSERT_TRUE(QFile::copy(prepared, older));
     const QString form = QStringLiteral("yyyy/MM/dd");
     QHash<QString, QDate> made;
+    int shift = 0; // from three days before the file was made to the copy's day
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
         c.setDatabaseName(older);
@@ -213,6 +231,8 @@ TEST(PreparedDemoCountyCopy, SettingsHoldingADayMoveToTheDayOfTheCopy)
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id")) && q.next());
         const QDate madeOn = QDate::fromJulianDay(q.value(0).toLongLong());
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(madeOn.addDays(-3).toJulianDay())));
+        // Three days, or more when the build prepared the file before today.
+        shift = int(madeOn.addDays(-3).daysTo(QDate::currentDate()));
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT CONFIG_KEY, CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY LIKE 'HK_%'")));
         while (q.next())
             made.insert(q.value(0).toString(), QDate::fromString(q.value(1).toString(), form));
@@ -231,7 +251,7 @@ TEST(PreparedDemoCountyCopy, SettingsHoldingADayMoveToTheDayOfTheCopy)
     for (Store* db : {copy.get(), placed.get()}) {
         for (const char* key : {"HK_BMKSRQ", "HK_BMJSRQ"})
             EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)}).toString(),
-                      made.value(QLatin1String(key)).addDays(3).toString(form))
+                      made.value(QLatin1String(key)).addDays(shift).toString(form))
                 << key << " " << db->Description().toStdString();
         EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'HK_BKXNXQ'")).toString(),
                   QStringLiteral("2024/2025上"));
