@@ -293,12 +293,10 @@ void TMoveStuForm::SurveyTables(const QStringList& Names, const QStringList& Key
     qsizetype first = 0;
     while (first < onSource.size() && m_pairs.value(onSource[first]).Count == 0)
         ++first;
-    if (first == onSource.size()) {
-        ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false);
-        return;
-    }
-    RemoteServerDataModule->Overlap([&] { ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false); },
-                                    [&] { m_firstBatch = {onSource[first], Open(mv::FirstBatch, SourceAddress, onSource[first], onSourceKeys[first])}; });
+    RemoteServerDataModule->Overlap([&] { ask(mv::ClearTargetTables, TargetAddress, onSource, onSourceKeys, false); }, [&] {
+        if (first < onSource.size())
+            m_firstBatch = {onSource[first], Open(mv::FirstBatch, SourceAddress, onSource[first], onSourceKeys[first])};
+    });
 }
 
 QString TMoveStuForm::CheckTablePair(const QString& Name, bool IsSub)
@@ -472,9 +470,6 @@ void TMoveStuForm::actOkExecute()
     // Rows recorded with errors or short of their count leave the move unfinished.
     done(Complete() ? int(QDialog::Accepted) : mrAbort);
 }
-
-TMoveStuFormSpare::TMoveStuFormSpare() = default;
-TMoveStuFormSpare::~TMoveStuFormSpare() = default;
 
 void TMoveStuFormSpare::Make()
 {

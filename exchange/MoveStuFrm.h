@@ -94,10 +94,6 @@ private:
 // dialog made ahead and leaves the one it used here. What is left goes with the run.
 class TMoveStuFormSpare {
 public:
-    TMoveStuFormSpare();
-    ~TMoveStuFormSpare();
-    TMoveStuFormSpare(const TMoveStuFormSpare&) = delete;
-    TMoveStuFormSpare& operator=(const TMoveStuFormSpare&) = delete;
     void Make();
     // The dialog made ahead, or a new one.
     std::unique_ptr<TMoveStuForm> Take();
