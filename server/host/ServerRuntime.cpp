@@ -405,9 +405,12 @@ void ServerRuntime::start()
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     std::future<void> keysMade = std::async(std::launch::async, [this, dir] {
         d->registry = std::make_unique<ProcedureRegistry>();
-        RegisterAllProcedures(*d->registry);
+        // The upper exam server serves the counties' reports and the province's results alone: a
+        // county's procedures there would answer the county whose database it started from.
         if (d->options.examUpper)
             procs::AddExamUpperProcedures(*d->registry);
+        else
+            RegisterAllProcedures(*d->registry);
         d->upgrade = std::make_unique<UpgradeSigner>(dir);
         // Beside the certificate: the key this county signs its users' delegation tickets with.
         d->ticketKey = std::make_unique<SigningKey>(dir + QStringLiteral("/ticket-sign.key"), QStringLiteral("委托凭证签名密钥"));

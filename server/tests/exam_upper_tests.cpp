@@ -188,6 +188,37 @@ TEST_F(ExamUpper, ProceduresAreTheDeclaredOnesAndThePingRunsNothing)
     EXPECT_FALSE(upper->Refusal([&] { ping(QStringLiteral(" select 2 ")); }).isEmpty());
 }
 
+// The upper server is no county's server: only its own procedures are there, so a visitor's
+// ticket (of this county or another) reaches no roll, query or code table of the county whose
+// database it was made from.
+TEST_F(ExamUpper, OnlyTheUpperProceduresAreServed)
+{
+    QStringList declared;
+    for (const protocol::Procedure* decl : up::kUpperDeclarations)
+        declared << QLatin1String(decl->Name);
+    const QStringList served = s_upper->registry().Names();
+    for (const QString& name : declared)
+        EXPECT_TRUE(served.contains(name)) << name.toStdString();
+    // Anything else there (the sign-in's own function tree) is for no visitor.
+    for (const QString& name : served) {
+        if (declared.contains(name))
+            continue;
+        const ProcedureDef* def = s_upper->registry().Find(name);
+        EXPECT_FALSE(def->CallableFromOtherCounty) << name.toStdString();
+        for (const OpDef& op : def->Ops)
+            EXPECT_FALSE(op.FromOtherCounty) << name.toStdString() << " " << op.Op;
+    }
+    for (const int function : {kCountyNode, kExtractionNode}) {
+        SignInUpper(function);
+        const QString refusal = upper->Refusal([&] {
+            DBService(*upper->channel)
+                .OpenMidasProc(QStringLiteral("pub_open_mb_data"),
+                               Value(ValueList{Value(qint32(1)), Value(QString()), Value(QString()), Value(kHome), Value(QStringLiteral("XB"))}));
+        });
+        EXPECT_EQ(refusal, QStringLiteral("服务器上没有过程：pub_open_mb_data"));
+    }
+}
+
 TEST_F(ExamUpper, WhatACallerMayNotDoIsRefused)
 {
     const QString school = ExamSchools().value(0);
