@@ -6,6 +6,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Exam.h"
+#include "protocol/ExamRules.h"
 
 #include "platform/grid/DBGridEhVorend.h"
 
@@ -190,17 +191,29 @@ void THKKmXzManForm::MarkEarlierChoices()
 
 void THKKmXzManForm::CheckChoices()
 {
-    const auto ticked = [this](int slot) { return Boxes[slot - 1]->isChecked(); };
-    Check((ticked(3) && ticked(4)) || (ticked(10) && ticked(11)), QStringLiteral("信息技术与通用技术只能选报一门！"), nullptr);
-    // 高一's slot and 第二组's slot of the same subject.
-    const std::pair<int, int> both[] = {{1, 12}, {2, 13}, {3, 10}, {4, 11}};
-    for (const auto& [grade1, second] : both) {
-        const QString caption = QString::fromUtf8(ChoiceSlots[grade1 - 1].Caption);
-        Check(ticked(grade1) && ticked(second),
-              QStringLiteral("高一高二同时报了%1！\r\n请去掉高二%1前面的勾，在\"第四步:核对报名信息\"中，以\"特殊学生报名\"的形式进行报名 ")
-                  .arg(caption),
-              Boxes[grade1 - 1]);
+    // The server holds a save to the same rules: the ticks as they will be stored, the new ones
+    // apart, and what the current 高二 chose in 高一.
+    QList<protocol::hkrules::Choice> chosen, added;
+    for (int i = 0; i < 16; ++i) {
+        if (!Boxes[i]->isChecked())
+            continue;
+        const protocol::hkrules::Choice c{SlotGrade(i), SlotSubject(i)};
+        chosen.append(c);
+        if (!cdsChoices.Locate(QStringLiteral("XKM;NJM"), QVariantList{c.Xkm, c.Njm}))
+            added.append(c);
     }
+    QStringList earlier;
+    if (cdsEarlier.Active())
+        for (cdsEarlier.First(); !cdsEarlier.Eof(); cdsEarlier.Next())
+            earlier << FieldText(cdsEarlier, "xkm");
+    const auto refusal = protocol::hkrules::CheckChoices(SysInfo.XQ, chosen, added, earlier);
+    if (!refusal)
+        return;
+    QCheckBox* focus = nullptr;
+    for (int i = 0; i < 16; ++i)
+        if (SlotGrade(i) == refusal->At.Njm && SlotSubject(i) == refusal->At.Xkm)
+            focus = Boxes[i];
+    Check(true, refusal->Message, focus);
 }
 
 void THKKmXzManForm::actSaveExecute()
@@ -210,8 +223,7 @@ void THKKmXzManForm::actSaveExecute()
                                CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return;
-    if (SysInfo.XQ != QStringLiteral("上"))
-        CheckChoices();
+    CheckChoices();
     {
         // The rows are written as the subject choice writes them, without the base's stamps.
         UnhookDataSet(&cdsChoices);

@@ -6,6 +6,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Exam.h"
+#include "protocol/ExamRules.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -37,9 +38,12 @@ void Put(TClientDataSet& ARow, const char* AField, int AValue)
 
 } // namespace
 
-int Papers(const TClientDataSet& ARow) { return 30 * Count(ARow, "SJ_DD") + 15 * Count(ARow, "SJ_XD") + 5 * Count(ARow, "SJ_BY"); }
+int Papers(const TClientDataSet& ARow)
+{
+    return protocol::hkrules::Papers(Count(ARow, "SJ_DD"), Count(ARow, "SJ_XD"), Count(ARow, "SJ_BY"));
+}
 
-int Cards(const TClientDataSet& ARow) { return 30 * Count(ARow, "DTK_DD") + 15 * Count(ARow, "DTK_XD"); }
+int Cards(const TClientDataSet& ARow) { return protocol::hkrules::Cards(Count(ARow, "DTK_DD"), Count(ARow, "DTK_XD")); }
 
 void CalcOrderFields(TClientDataSet& ARow, TClientDataSet& ASubjects, TClientDataSet& AGrades)
 {

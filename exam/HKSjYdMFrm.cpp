@@ -3,12 +3,14 @@
 #include "core/DataUtils.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Exam.h"
+#include "protocol/ExamRules.h"
 
 #include <QAction>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -66,13 +68,10 @@ void THKSjYdManForm::LoadData(const TNaviNode*)
 void THKSjYdManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     THKSjYdBaseForm::DataSetBeforePost(DataSet);
-    if (FieldText(DataSet, "XKM") == QLatin1String("101"))
-        return;
-    // As many as the candidates pass; fewer do not.
-    const int candidates = Candidates(DataSet);
-    Check(hksjyd::Papers(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("试卷")), nullptr);
-    if (DataSet.FindField(QStringLiteral("DTK_DD")))
-        Check(hksjyd::Cards(DataSet) < candidates, QStringLiteral("预定的%1数必须大于考生人数！").arg(QStringLiteral("答题卡")), nullptr);
+    // The server holds every saved order to the same rule.
+    const std::optional<int> cards = DataSet.FindField(QStringLiteral("DTK_DD")) ? std::optional<int>(hksjyd::Cards(DataSet)) : std::nullopt;
+    if (const auto shortfall = protocol::hkrules::OrderShortfall(FieldText(DataSet, "XKM"), hksjyd::Papers(DataSet), cards, Candidates(DataSet)))
+        Check(true, *shortfall, nullptr);
 }
 
 void THKSjYdManForm::actQKSJXXExecute()

@@ -55,8 +55,13 @@ TEST_F(PaperOrders, PapersAndCardsCoverTheCandidatesEqualPasses)
     EXPECT_TRUE(Enabled("cdbeTL"));
     EXPECT_FALSE(Enabled("cdbeBMG") || Enabled("cdbeGP"));
 
-    // The candidates of the subject as a fixture sets them.
+    // The candidates of the subject as a fixture sets them, registered on the server too (it
+    // counts them itself when the order is saved).
     const auto candidates = [&](int n) {
+        Exec(QStringLiteral("UPDATE HK_KS_JBXX SET KSCS_041 = CASE WHEN KH IN (SELECT KH FROM HK_KS_JBXX WHERE SUBSTR(KH, 3, 6) = '%1' "
+                            "ORDER BY KH LIMIT %2) THEN 3 ELSE 0 END WHERE SUBSTR(KH, 3, 6) = '%1'")
+                 .arg(page->ExamSchoolCode)
+                 .arg(n));
         ASSERT_TRUE(page->cdsKsrs.Locate(QStringLiteral("XKM"), QStringLiteral("041")));
         page->cdsKsrs.Edit();
         page->cdsKsrs.FieldByName(QStringLiteral("KSRS"))->SetAsInteger(n);

@@ -9,6 +9,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace exam_tests {
 
@@ -114,6 +116,25 @@ protected:
         }
         delta.Rows = {r};
         return Resolver().Apply(s, QStringLiteral("hk_xx_xk"), delta, false).Rows.value(0);
+    }
+    // A stored subject row of the school, its columns as texts (nulls as they are).
+    QVariantMap ChoiceRow(const QString& njm, const QString& xkm)
+    {
+        const QStringList columns{"GUID_ID", "HKXXDM", "NJM", "XKM", "ZXZHLB", "XN", "XQ", "BS", "SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD"};
+        const QVariantList r = Db().Rows(QStringLiteral("SELECT %1 FROM hk_xx_xk WHERE HKXXDM = ? AND NJM = ? AND XKM = ?").arg(columns.join(", ")),
+                                         {kFirstCode, njm, xkm})
+                                   .value(0);
+        QVariantMap row;
+        for (int i = 0; i < columns.size(); ++i)
+            row.insert(columns[i], r.value(i).isNull() ? QVariant() : QVariant(r.value(i).toString()));
+        return row;
+    }
+    // A new subject row of the school, as the choice page makes it.
+    static Change NewChoice(const QString& njm, const QString& xkm, const QString& term)
+    {
+        return {ukInsert, {},
+                {{"HKXXDM", kFirstCode}, {"NJM", njm}, {"XKM", xkm}, {"ZXZHLB", xkm == "999" ? "1" : "*"}, {"XN", "2024/2025"},
+                 {"XQ", term}, {"BS", "0"}, {"GUID_ID", NewGuid()}}};
     }
     QString FirstCandidate(const QString& entryAndCode, const QString& extra = QString())
     {
@@ -381,13 +402,10 @@ TEST_F(ExamTest, ChoicesKeepOneRowPerCategoryAndDeletingOneTakesBackItsRegistrat
     const SessionContext admin = Admin();
     const QString proc = QStringLiteral("open_hk_xx_xk");
     const QString year = QStringLiteral("2024/2025");
-    for (const char* term : {"上", "下"}) {
-        SCOPED_TRACE(term);
-        Db().Exec("DELETE FROM hk_xx_xk WHERE HKXXDM = ? AND XKM = '999' AND XQ = ?", {kFirstCode, U(term)});
-        EXPECT_TRUE(SaveChoice(admin, {kFirstCode, "33", "999", "1", year, U(term)}).Applied);
-        EXPECT_TRUE(SaveChoice(admin, {kFirstCode, "33", "999", "2", year, U(term)}).Applied);
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM hk_xx_xk WHERE HKXXDM = ? AND XKM = '999' AND XQ = ?", {kFirstCode, U(term)}), 2);
-    }
+    Db().Exec("DELETE FROM hk_xx_xk WHERE HKXXDM = ? AND XKM = '999'", {kFirstCode});
+    EXPECT_TRUE(SaveChoice(admin, {kFirstCode, "33", "999", "1", year, U("上")}).Applied);
+    EXPECT_TRUE(SaveChoice(admin, {kFirstCode, "33", "999", "2", year, U("上")}).Applied);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM hk_xx_xk WHERE HKXXDM = ? AND XKM = '999'", {kFirstCode}), 2);
     // Categories other than "1"/"2" for 自选综合 and "*" for the others, another school's rows.
     EXPECT_FALSE(SaveChoice(admin, {kFirstCode, "33", "999", "*", year, U("上")}).Applied);
     EXPECT_FALSE(SaveChoice(admin, {kFirstCode, "32", "075", "1", year, U("上")}).Applied);
@@ -460,6 +478,106 @@ TEST_F(ExamTest, ReportAndWithdrawalWaitForTheFormerNumbersOfTransfersIn)
     Db().Exec("UPDATE HK_KS_ZRXX SET YKH = '234701330001' WHERE KH = ?", {moved});
     Exec(admin, proc, Summary(admin, 6));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_XX_BMJK WHERE HKXXDM = ? AND BS = '1'", {kFirstCode}), 0);
+}
+
+// Reported: no change of the school's registration goes in, by change set or procedure, until the
+// report is withdrawn.
+TEST_F(ExamTest, NothingOfARegistrationChangesWhileItStandsReported)
+{
+    const SessionContext admin = Admin();
+    const QString tj = QStringLiteral("open_hk_bmxx_tj");
+    for (const QVariantList& r : Db().Rows("SELECT NJM, XKM, ZXZHLB FROM hk_xx_xk WHERE HKXXDM = ?", {kFirstCode}))
+        Exec(admin, tj, Summary(admin, 3, {r[1].toString(), r[0].toString(), r[2].toString()}));
+    Exec(admin, tj, Summary(admin, 5));
+    const QString kh = FirstCandidate("22470123");
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_075 = 0 WHERE KH = ?", {kh});
+    const QVariantMap english = ChoiceRow("32", "041");
+    ASSERT_FALSE(english.value("GUID_ID").toString().isEmpty());
+    const struct {
+        const char* What;
+        std::function<QString()> Refusal;
+    } cases[] = {
+        {"a candidate registered", [&] { return SaveCandidate(admin, kh, {{"KSCS_075", 3}}).Message; }},
+        {"a chosen subject deleted", [&] { return Save(admin, "hk_xx_xk", {{ukDelete, english, {}}}); }},
+        {"a paper order changed", [&] { return ModifyRow(admin, "hk_xx_xk", english, {{"SJ_DD", "40"}}).Message; }},
+        {"the grade updated from the records", [&] { return Refusal(admin, "open_hk_ks_jbxx", Candidates(admin, 1, "32")); }},
+        {"the grade's students imported", [&] { return Refusal(admin, "open_hk_ks_jbxx", Candidates(admin, 2, "32")); }},
+        {"a subject registered for a grade", [&] { return Refusal(admin, "open_hk_xx_xk", Choices(admin, 3, kFirst, "075", "23")); }},
+        {"a transfer out added", [&] { return Refusal(admin, "open_hk_kjbg", Changes(admin, "'" + kh + "'", "HK_KS_ZCXX", U("是"))); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Refusal(), U("报名信息已上报，请先取消上报")) << c.What;
+    EXPECT_EQ(Count("SELECT COALESCE(KSCS_075, 0) FROM HK_KS_JBXX WHERE KH = ?", {kh}), 0);
+
+    Exec(admin, tj, Summary(admin, 6));
+    const TRowOutcome registered = SaveCandidate(admin, kh, {{"KSCS_075", 3}});
+    EXPECT_TRUE(registered.Applied) << registered.Message.toStdString();
+}
+
+// The subject choice page's rules over what a change set leaves stored, whatever its rows' order.
+TEST_F(ExamTest, SubjectChoicesHoldThePagesRulesWhoeverSendsThem)
+{
+    const SessionContext admin = Admin();
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {U("下")});
+    // The current 高二 took 地理 in 高一 last year.
+    Db().Exec("INSERT INTO hk_xx_xk (HKXXDM, NJM, XKM, ZXZHLB, XN, XQ, BS, GUID_ID) VALUES (?, '31', '060', '*', '2023/2024', ?, '0', ?)",
+              {kFirstCode, U("下"), NewGuid()});
+    const QString down = U("下");
+    const QString twice = U("高一高二同时报了%1！\r\n请去掉高二%1前面的勾，在\"第四步:核对报名信息\"中，以\"特殊学生报名\"的形式进行报名 ");
+    const struct {
+        QList<Change> Rows;
+        QString Refused; // empty: stored
+    } cases[] = {
+        {{NewChoice("31", "101", down), NewChoice("31", "103", down)}, U("信息技术与通用技术只能选报一门！")},
+        {{NewChoice("32", "101", down), NewChoice("32", "103", down)}, U("信息技术与通用技术只能选报一门！")},
+        {{NewChoice("31", "050", down), NewChoice("32", "050", down)}, twice.arg(U("历史"))},
+        {{NewChoice("33", "020", down)}, U("本学期不能选报高三的语文！")},
+        {{NewChoice("32", "041", down)}, U("本学期不能选报高二的英语！")},
+        {{NewChoice("32", "060", down)}, U("本届高二在高一时已报考地理，不能再次选报！")},
+        {{NewChoice("31", "103", down), NewChoice("32", "050", down), NewChoice("32", "014", down)}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Refused.toStdString());
+        Db().Exec("DELETE FROM hk_xx_xk WHERE HKXXDM = ? AND XN = '2024/2025' AND XQ = ?", {kFirstCode, down});
+        EXPECT_EQ(Save(admin, "hk_xx_xk", c.Rows), c.Refused);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM hk_xx_xk WHERE HKXXDM = ? AND XN = '2024/2025' AND XQ = ?", {kFirstCode, down}),
+                  c.Refused.isEmpty() ? int(c.Rows.size()) : 0);
+    }
+    // 通用技术 traded for 信息技术 in one save: the new row may come before the old one goes.
+    const QVariantMap general = ChoiceRow("31", "103");
+    EXPECT_EQ(Save(admin, "hk_xx_xk", {NewChoice("31", "101", down), {ukDelete, general, {}}}), QString());
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(XKM) FROM hk_xx_xk WHERE HKXXDM = ? AND NJM = '31' AND XN = '2024/2025'", {kFirstCode}),
+              QStringLiteral("101"));
+    // A row of another term is no choice of this one.
+    Change earlier = NewChoice("31", "050", down);
+    earlier.New["XN"] = QStringLiteral("2023/2024");
+    EXPECT_EQ(Save(admin, "hk_xx_xk", {earlier}), U("只能设置本学期的报考科目"));
+}
+
+// A school's papers and answer cards cover its candidates of the subject; an emptied order passes.
+TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
+{
+    const SessionContext admin = Admin();
+    const int candidates = Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 3, 6) = ? AND KSCS_041 = 3", {kFirstCode});
+    ASSERT_GT(candidates, 15);
+    const QString fives = QString::number((candidates + 4) / 5), fifteens = QString::number((candidates + 14) / 15);
+    const QString papers = U("预定的试卷数必须大于考生人数！"), cards = U("预定的答题卡数必须大于考生人数！");
+    const struct {
+        QVariantMap Order;
+        QString Refused; // empty: stored
+    } cases[] = {
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 - 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, papers},
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", QString::number((candidates + 14) / 15 - 1)}}, cards},
+        {{{"SJ_DD", "-1"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, U("预定的数量不能为负数")},
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, QString()},
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, QString()}, // 清空
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Refused.toStdString());
+        const TRowOutcome out = ModifyRow(admin, "hk_xx_xk", ChoiceRow("32", "041"), c.Order);
+        EXPECT_EQ(out.Message, c.Refused);
+        EXPECT_EQ(out.Applied, c.Refused.isEmpty());
+    }
 }
 
 TEST_F(ExamTest, SchoolsAreReachedWithinTheCallersScope)

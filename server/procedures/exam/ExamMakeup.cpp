@@ -6,6 +6,7 @@
 #include "server/procedures/exam/ExamMakeup.h"
 
 #include "protocol/ExamMakeup.h"
+#include "protocol/ExamRules.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -422,6 +423,29 @@ void CheckOrderRow(Store& db, const SessionContext& session, const ChangeRow& ro
         if (!TextOf(value).trimmed().isEmpty() && value.toInt() < 0)
             Refuse(QStringLiteral("预定的数量不能为负数"));
     }
+    // A school's papers cover its make-up candidates of the subject, as the order page checks; an
+    // order emptied of papers (the page's "清空") orders nothing and passes.
+    if (holder == CountyCode(db))
+        return;
+    bool changed = false, empty = true;
+    int bags[3] = {};
+    int i = 0;
+    for (const char* c : {"SJ_DD", "SJ_XD", "SJ_BY"}) {
+        const QVariant value = row.NewValues.value(QLatin1String(c));
+        changed = changed || ChangesColumn(row, QLatin1String(c));
+        empty = empty && TextOf(value).trimmed().isEmpty();
+        bags[i++] = value.toInt();
+    }
+    if (!changed || empty)
+        return;
+    const QString xkm = TextOf(row.OldValues.value(QStringLiteral("XKM"))).trimmed();
+    const auto [xn, xq] = MakeupTerm(db);
+    const int candidates = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XKM = ? AND XN = ? AND XQ = ?").arg(kRegs),
+                                     {holder, xkm, xn, xq})
+                               .toInt();
+    if (const auto shortfall =
+            protocol::hkrules::OrderShortfall(xkm, protocol::hkrules::Papers(bags[0], bags[1], bags[2]), std::nullopt, candidates))
+        Refuse(*shortfall);
 }
 
 // ---- "open_hk_bksc" and HK_SC_BKKD

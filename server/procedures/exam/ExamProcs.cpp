@@ -7,6 +7,7 @@
 // the records school, checks every write of 910000 against the registration period by its own
 // date, and keeps the registration states, the deletion rule and the report guard itself.
 #include "protocol/Exam.h"
+#include "protocol/ExamRules.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/procedures/exam/ExamMakeup.h"
 
@@ -23,15 +24,18 @@
 #include "protocol/UserKind.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace server::procs {
 
 namespace {
 
 using namespace exam;
+namespace hkrules = protocol::hkrules;
 
 const QString kCandidates = QLatin1String(records::kProficiency);
 
@@ -159,6 +163,21 @@ QString GradeStudentsSql()
                           "WHERE s.XXDM = ? AND s.NJM = ? AND s.XSZT = '01' AND c.BJLXM IN ('01', '02', '03')");
 }
 
+// The registration of an exam school stands reported while its summary of this term is marked
+// reported (BS "1"): nothing of it changes until the report is withdrawn.
+bool Reported(Store& db, const QString& code)
+{
+    return !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? AND BS = '1'").arg(QLatin1String(kSummary)),
+                      {code, SchoolYear(db), Term(db)})
+                .isNull();
+}
+
+void RequireNotReported(Store& db, const QString& code)
+{
+    if (Reported(db, code))
+        throw AppError(QStringLiteral("报名信息已上报，请先取消上报"));
+}
+
 // ---- "open_hk_ks_jbxx"
 
 // Op 1: the grade's candidates take their students' names and classes again; a student who left
@@ -169,6 +188,7 @@ ProcResult UpdateCandidates(const ProcCall& call)
     const ExamSchool s = SchoolOf(call);
     const Grade g = GradeOf(call);
     Store& db = call.Db;
+    RequireNotReported(db, s.Code);
     const QString prefix = g.Entry + s.Code;
     const QVariant today = Today(db);
     db.Exec(QStringLiteral("UPDATE %1 SET XM = (SELECT s.XM FROM XS_JBXX s WHERE s.XH = %1.XH), BJMC = (SELECT s.BJMC FROM XS_JBXX s "
@@ -197,6 +217,7 @@ ProcResult ImportCandidates(const ProcCall& call)
     const ExamSchool s = SchoolOf(call);
     const Grade g = GradeOf(call);
     Store& db = call.Db;
+    RequireNotReported(db, s.Code);
     const QString xxmc = TextOf(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
                                           {s.Xxdm}));
     const QList<QVariantList> students = db.Rows(
@@ -343,6 +364,7 @@ ProcResult ChangeTransfers(const ProcCall& call)
     const ExamSchool s = SchoolOf(call);
     const QString table = TransferTable(call);
     Store& db = call.Db;
+    RequireNotReported(db, s.Code);
     const bool adding = call.Text("origin").trimmed() == Yes();
     const QString key = call.Text("key").trimmed();
     static const QRegularExpression quoted(QStringLiteral("^'([0-9]{12})'$"));
@@ -453,19 +475,6 @@ ProcResult CheckRows(const ProcCall& call)
 
 // ---- "open_hk_bmxx_tj"
 
-bool Reported(Store& db, const QString& code)
-{
-    return !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? AND BS = '1'").arg(QLatin1String(kSummary)),
-                      {code, SchoolYear(db), Term(db)})
-                .isNull();
-}
-
-void RequireNotReported(Store& db, const QString& code)
-{
-    if (Reported(db, code))
-        throw AppError(QStringLiteral("报名信息已上报，请先取消上报"));
-}
-
 QString MissingFormerSql()
 {
     return QStringLiteral("FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XN = ? AND HKZRLXM = '1' AND COALESCE(YKH, '') = ''")
@@ -572,17 +581,24 @@ QString CountyOf(const ProcCall& call)
 }
 
 // Op 2: what the current 高二 chose last school year, when it was 高一.
+// The choices of an exam school's current 高二 while it was 高一, last school year, over the
+// subject rows "c"; the school code and that year are bound.
+QString EarlierChoicesCondition() { return QStringLiteral("c.HKXXDM = ? AND c.NJM = '31' AND c.XN = ?"); }
+
+QVariantList EarlierChoicesBinds(Store& db, const QString& code)
+{
+    const int first = SchoolYear(db).left(4).toInt();
+    return {code, QStringLiteral("%1/%2").arg(first - 1).arg(first)};
+}
+
 ProcResult EarlierChoices(const ProcCall& call)
 {
     const ExamSchool s = SchoolOf(call);
     Store& db = call.Db;
-    const int first = SchoolYear(db).left(4).toInt();
-    const QString lastYear = QStringLiteral("%1/%2").arg(first - 1).arg(first);
     return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT DISTINCT c.XKM AS xkm, m.HKXKSM AS xksm FROM %1 c LEFT JOIN MB_HKXK m "
-                                                                "ON m.HKXKM = c.XKM WHERE c.HKXXDM = ? AND c.NJM = '31' AND c.XN = ? "
-                                                                "ORDER BY c.XKM")
-                                                     .arg(QLatin1String(kChoices)),
-                                                 {s.Code, lastYear}));
+                                                                "ON m.HKXKM = c.XKM WHERE %2 ORDER BY c.XKM")
+                                                     .arg(QLatin1String(kChoices), EarlierChoicesCondition()),
+                                                 EarlierChoicesBinds(db, s.Code)));
 }
 
 // Op 3: the grade's candidates not yet registered in the subject are registered.
@@ -591,6 +607,7 @@ ProcResult RegisterGrade(const ProcCall& call)
     RequireRegistrationPeriod(call.Db);
     const ExamSchool s = SchoolOf(call);
     Store& db = call.Db;
+    RequireNotReported(db, s.Code);
     const QString xkm = call.Text("key").trimmed();
     const QString entry = call.Text("extra").trimmed();
     if (!IsSubject(xkm) || xkm == QLatin1String("999"))
@@ -609,6 +626,17 @@ ProcResult RegisterGrade(const ProcCall& call)
     return Done();
 }
 
+// The candidates registered in a subject (of a category of 自选综合) among those "where" selects.
+int RegisteredCount(Store& db, const QString& where, const QVariantList& binds, const QString& xkm, const QString& category)
+{
+    const QString state = QStringLiteral("KSCS_") + xkm; // one of the declared subjects
+    if (xkm != QLatin1String("999"))
+        return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3 = 3").arg(kCandidates, where, state), binds).toInt();
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3 = 3 AND ZXZHLB = ?").arg(kCandidates, where, state),
+                     binds + QVariantList{category})
+        .toInt();
+}
+
 // Op 11: candidates registered per display subject, of the school or (no school) of the county.
 ProcResult CandidateCounts(const ProcCall& call)
 {
@@ -624,16 +652,12 @@ ProcResult CandidateCounts(const ProcCall& call)
     QList<QVariantList> rows;
     for (const char* subject : records::kExamSubjects) {
         const QString xkm = QLatin1String(subject);
-        const QString state = QStringLiteral("KSCS_") + xkm;
         if (xkm != QLatin1String("999")) {
-            rows.append({xkm, db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3 = 3").arg(kCandidates, where, state), binds).toInt()});
+            rows.append({xkm, RegisteredCount(db, where, binds, xkm, QStringLiteral("*"))});
             continue;
         }
         for (const QString& category : {QStringLiteral("1"), QStringLiteral("2")})
-            rows.append({category == QLatin1String("1") ? QStringLiteral("997") : QStringLiteral("998"),
-                         db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3 = 3 AND ZXZHLB = ?").arg(kCandidates, where, state),
-                                   binds + QVariantList{category})
-                             .toInt()});
+            rows.append({ShownSubject(xkm, category), RegisteredCount(db, where, binds, xkm, category)});
     }
     return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("XKM"), ColumnType::Text, 3), Field(QStringLiteral("KSRS"), ColumnType::Integer)},
                                          {ColumnType::Text, ColumnType::Integer}, rows));
@@ -698,6 +722,7 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
     if (stored.isEmpty())
         return; // the resolver answers a row that is gone
     const QVariantList& s = stored[0];
+    RequireNotReported(db, TextOf(s.value(0)).mid(2, 6));
     if (row.Kind == ukDelete) {
         if (TextOf(s.value(2)) != Yes() || (TextOf(s.value(3)) != Yes() && TextOf(s.value(4)) != Yes()))
             throw AppError(QStringLiteral("只能删除空号且有转入或转出标志的考生信息"));
@@ -735,9 +760,90 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("%1同学的自选综合类别不正确：报名时为1或2，未报名时为空").arg(TextOf(s.value(1))));
 }
 
-// A subject row: a school's own rows inside the period (the exam school code of a school in
-// the caller's scope), the county's rows (SFJYJ "是", the county's code) by the bureau. Deleting a
-// school's choice takes back the grade's registrations of the subject in the same transaction.
+// The exam school's subject choices of this term as the change set leaves them, held to the
+// subject-choice page's rules once per change set and school: its stored rows, less what the
+// change set's rows had, with what they will have.
+void CheckSchoolChoices(Store& db, const ChangeRow& row, const QString& code)
+{
+    if (row.Memo) {
+        QSet<QString>& checked = row.Memo->State<QSet<QString>>(QStringLiteral("exam:choices"));
+        if (checked.contains(code))
+            return;
+        checked.insert(code);
+    }
+    const QString xn = SchoolYear(db), xq = Term(db);
+    QList<hkrules::Choice> chosen, added;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT NJM, XKM FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ? AND COALESCE(SFJYJ, '') <> ?")
+                                             .arg(QLatin1String(kChoices)),
+                                         {code, xn, xq, Yes()}))
+        chosen.append({TextOf(r.value(0)).trimmed(), TextOf(r.value(1)).trimmed()});
+    // Each row of the change set by its sides: (kind, old side, new side) of the columns read.
+    struct Side {
+        QString Code, Njm, Xkm, Xn, Xq;
+    };
+    QList<std::tuple<TUpdateKind, Side, Side>> rows;
+    if (row.Memo) {
+        const auto texts = [&](const char* c) { return row.Memo->ColumnTexts(QLatin1String(c)); };
+        const auto codes = texts("HKXXDM"), njms = texts("NJM"), xkms = texts("XKM"), xns = texts("XN"), xqs = texts("XQ");
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            // A modified row's new side names only what changed.
+            const auto now = [](const ChangeSetMemo::RowTexts& t) { return t.New.isEmpty() ? t.Old : t.New; };
+            rows.append({codes[i].Kind, Side{codes[i].Old, njms.value(i).Old, xkms.value(i).Old, xns.value(i).Old, xqs.value(i).Old},
+                         Side{now(codes[i]), now(njms.value(i)), now(xkms.value(i)), now(xns.value(i)), now(xqs.value(i))}});
+        }
+    } else {
+        const auto side = [](const RowValues& v) {
+            const auto t = [&](const char* c) { return TextOf(v.value(QLatin1String(c))).trimmed(); };
+            return Side{t("HKXXDM"), t("NJM"), t("XKM"), t("XN"), t("XQ")};
+        };
+        rows.append({row.Kind, side(row.OldValues), side(row.NewValues)});
+    }
+    const auto ours = [&](const Side& s) { return s.Code == code && s.Xn == xn && s.Xq == xq; };
+    for (const auto& [kind, before, after] : rows) {
+        if (kind != ukInsert && ours(before))
+            chosen.removeOne({before.Njm, before.Xkm});
+        if (kind == ukDelete || !ours(after))
+            continue;
+        const hkrules::Choice c{after.Njm, after.Xkm};
+        chosen.append(c);
+        if (kind == ukInsert || before.Njm != after.Njm || before.Xkm != after.Xkm)
+            added.append(c);
+    }
+    QStringList earlier;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT c.XKM FROM %1 c WHERE %2").arg(QLatin1String(kChoices), EarlierChoicesCondition()),
+                                         EarlierChoicesBinds(db, code)))
+        earlier << TextOf(r.value(0)).trimmed();
+    if (const auto refusal = hkrules::CheckChoices(xq, chosen, added, earlier))
+        throw AppError(refusal->Message);
+}
+
+// A school's order row covers its candidates of the subject (the order page's check); an order
+// emptied of papers and cards (the page's "清空") orders nothing and passes.
+void CheckSchoolOrder(Store& db, const ChangeRow& row, const QString& code)
+{
+    static const char* const kCounts[] = {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD"};
+    bool changed = row.Kind == ukInsert, empty = true;
+    int n[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        const QVariant v = row.NewValues.value(QLatin1String(kCounts[i]));
+        changed = changed || ChangesColumn(row, QLatin1String(kCounts[i]));
+        empty = empty && TextOf(v).trimmed().isEmpty();
+        n[i] = v.toInt();
+        if (n[i] < 0)
+            throw AppError(QStringLiteral("预定的数量不能为负数"));
+    }
+    if (!changed || empty)
+        return;
+    const auto text = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))).trimmed(); };
+    const int candidates = RegisteredCount(db, QStringLiteral("SUBSTR(KH, 3, 6) = ?"), {code}, text("XKM"), text("ZXZHLB"));
+    if (const auto shortfall = hkrules::OrderShortfall(text("XKM"), hkrules::Papers(n[0], n[1], n[2]), hkrules::Cards(n[3], n[4]), candidates))
+        throw AppError(*shortfall);
+}
+
+// A subject row: a school's own rows of this term inside the period while its registration is not
+// reported (the exam school code of a school in the caller's scope), held to the choice and order
+// rules; the county's rows (SFJYJ "是", the county's code) by the bureau. Deleting a school's
+// choice takes back the grade's registrations of the subject in the same transaction.
 void CheckChoiceRow(Store& db, const SessionContext& session, const ChangeRow& row)
 {
     const RowValues& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
@@ -756,15 +862,22 @@ void CheckChoiceRow(Store& db, const SessionContext& session, const ChangeRow& r
         if (xxdm.isEmpty() || !rights::InSchoolScope(db, session, xxdm))
             throw AppError(QStringLiteral("会考学校代码%1不是您可以修改的学校").arg(Shown(code)));
         RequireRegistrationPeriod(db);
+        RequireNotReported(db, code);
+        if (text(v, "XN") != SchoolYear(db) || text(v, "XQ") != Term(db))
+            throw AppError(QStringLiteral("只能设置本学期的报考科目"));
         const QString xkm = text(v, "XKM"), category = text(v, "ZXZHLB");
         if (!IsSubject(xkm) || EntryYear(SchoolYear(db), text(v, "NJM")).isEmpty()
             || (xkm == QLatin1String("999") ? category != QLatin1String("1") && category != QLatin1String("2") : category != QLatin1String("*")))
             throw AppError(QStringLiteral("报考科目%1的年级或类别不正确").arg(Shown(xkm)));
+        CheckSchoolChoices(db, row, code);
     };
     if (row.Kind == ukModify)
         checkSide(row.OldValues);
     checkSide(values);
-    if (row.Kind != ukDelete || text(values, "SFJYJ") == Yes())
+    const bool school = text(values, "SFJYJ") != Yes() && text(values, "HKXXDM") != county;
+    if (school && row.Kind != ukDelete)
+        CheckSchoolOrder(db, row, text(values, "HKXXDM"));
+    if (row.Kind != ukDelete || !school)
         return;
     const QString xkm = text(values, "XKM");
     const QString entry = EntryYear(SchoolYear(db), text(values, "NJM"));
