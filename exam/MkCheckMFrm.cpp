@@ -56,6 +56,20 @@ TColumnEh* ColumnOf(TDBGridEh* grid, const char* field)
 
 void SetText(TClientDataSet& ds, const char* field, const QString& text) { ds.FieldByName(QLatin1String(field))->SetAsString(text); }
 
+const QColor kDifferingRow(255, 255, 160);
+
+// Both entries hold the same scores (the totals alone in total mode), as "text" reads a column;
+// a missing entry agrees with nothing.
+template <class F>
+bool Agree(const F& text, bool ATotalMode)
+{
+    const auto canonical = [&](const char* f) { return MkCanonical(text(f).trimmed()); };
+    bool same = !canonical("ZF1").isEmpty() && canonical("ZF1") == canonical("ZF2");
+    if (!ATotalMode)
+        same = same && canonical("KG1") == canonical("KG2") && canonical("ZG1") == canonical("ZG2");
+    return same;
+}
+
 } // namespace
 
 TMkCheckManForm::TMkCheckManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -84,8 +98,38 @@ TMkCheckManForm::TMkCheckManForm(TControlForm* AControlForm, int AIndex, QWidget
     actXD->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     actFirst = AddPageAction(QStringLiteral("取第一次"), QString(), [this] { TakeEntry(1); }, rows);
     actSecond = AddPageAction(QStringLiteral("取第二次"), QString(), [this] { TakeEntry(2); }, rows);
-    for (QAction* a : {actReturn, actXD, actFirst, actSecond})
+    actAgreeing = AddPageAction(QStringLiteral("取一致成绩"), QStringLiteral("两次登分一致的考生全部取其成绩"), [this] { TakeAgreeing(); }, rows);
+    for (QAction* a : {actReturn, actXD, actFirst, actSecond, actAgreeing})
         AddButton(a);
+    // The rows whose two entries differ are the ones to look at.
+    dbgResult->OnGetCellParams = [this](TDBGridEh& g, int row, int, TCellParamsEh& params) {
+        if (!Agree([&](const char* f) { return g.CellValue(row, QLatin1String(f)).toString(); }, TotalMode()))
+            params.Background = kDifferingRow;
+    };
+}
+
+bool TMkCheckManForm::EntriesAgree(const TClientDataSet& ARow) const
+{
+    return Agree([&](const char* f) { return FieldText(ARow, f); }, TotalMode());
+}
+
+void TMkCheckManForm::TakeAgreeing()
+{
+    // The rows already settled keep their final scores.
+    const int at = cdsCheck.RecNo();
+    for (cdsCheck.First(); !cdsCheck.Eof(); cdsCheck.Next()) {
+        if (!EntriesAgree(cdsCheck) || !FieldText(cdsCheck, "Last").trimmed().isEmpty())
+            continue;
+        cdsCheck.Edit();
+        if (!TotalMode()) {
+            SetText(cdsCheck, "LastKG", FieldText(cdsCheck, "KG1"));
+            SetText(cdsCheck, "LastZG", FieldText(cdsCheck, "ZG1"));
+        }
+        SetText(cdsCheck, "Last", FieldText(cdsCheck, "ZF1"));
+        cdsCheck.Post();
+    }
+    cdsCheck.SetRecNo(at);
+    UpdateActions();
 }
 
 bool TMkCheckManForm::TotalMode() const { return rabZF->isChecked(); }
@@ -157,7 +201,13 @@ void TMkCheckManForm::actXDExecute()
     cdsSecond.SetData(open(total ? jd::SecondTotals : jd::SecondRows));
     cdsCheck.First();
     UpdateActions();
-    UiSeams::MessageDlg(QStringLiteral("校对已完成!"), CcUi::mtInformation, QMessageBox::Ok);
+    int differing = 0;
+    for (cdsCheck.First(); !cdsCheck.Eof(); cdsCheck.Next())
+        differing += EntriesAgree(cdsCheck) ? 0 : 1;
+    cdsCheck.First();
+    dbgResult->viewport()->update();
+    UiSeams::MessageDlg(QStringLiteral("校对已完成!共%1名考生，其中%2名考生两次登分不一致(已用黄色标出)。").arg(cdsCheck.RecordCount()).arg(differing),
+                        CcUi::mtInformation, QMessageBox::Ok);
 }
 
 void TMkCheckManForm::TakeEntry(int AEntry)
@@ -258,11 +308,19 @@ void TMkCheckManForm::SaveData()
     for (cdsCheck.First(); !cdsCheck.Eof(); cdsCheck.Next())
         if (FieldText(cdsCheck, "Last").trimmed().isEmpty())
             throw AppError(QStringLiteral("考号为%1的考生没有处理过，请修改完成后再保存!").arg(FieldText(cdsCheck, "KH")));
+    // The server marks both rows of a candidate proofread as soon as one of them agrees with the
+    // other: each entry's rows are read again before they are written, and after.
+    const bool total = TotalMode();
+    const auto reload = [this](TClientDataSet& AEntries, int APartsOp, int ATotalsOp, bool ATotal) {
+        AEntries.SetData(teqa::openWhole(jd::Proc, {ATotal ? ATotalsOp : APartsOp, SubjectCode, SubjectCategory, CurNode.Level1Code}));
+    };
     ApplyFinal(cdsFirst);
-    ApplyFinal(cdsSecond);
     RemoteServerDataModule->SaveClientData(QString::fromLatin1(protocol::open_hk_mkdf::kFirstEntry), cdsFirst, SysInfo.AppId, true, QString());
+    reload(cdsSecond, jd::SecondRows, jd::SecondTotals, total);
+    ApplyFinal(cdsSecond);
     RemoteServerDataModule->SaveClientData(QString::fromLatin1(protocol::open_hk_mkdf::kSecondEntry), cdsSecond, SysInfo.AppId, true,
                                            QString());
+    reload(cdsFirst, jd::FirstRows, jd::FirstTotals, total);
     cdsCheck.MergeChangeLog();
     cdsCheck.First();
     UpdateActions();

@@ -22,8 +22,13 @@ public:
     QAction* actXD = nullptr;
     QAction* actFirst = nullptr;
     QAction* actSecond = nullptr;
+    QAction* actAgreeing = nullptr; // 取一致成绩: every row whose two entries agree takes them
 
     bool TotalMode() const;
+    // Whether the current row's two entries hold the same scores (the totals alone in total
+    // mode); a missing entry agrees with nothing.
+    bool EntriesAgree(const TClientDataSet& ARow) const;
+    void TakeAgreeing();
     void actXDExecute();
     // "取第一次" (AEntry 1) and "取第二次" (2).
     void TakeEntry(int AEntry);

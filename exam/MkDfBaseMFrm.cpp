@@ -6,6 +6,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcTab.h"
 #include "core/widgets/DataFormUtils.h"
 #include "exam/MkScores.h"
 #include "protocol/ExamExempt.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -305,6 +307,9 @@ QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber)
 
 void TMkDfBaseManForm::ActTQExecute()
 {
+    // Extracting replaces the grid: scores typed and not saved are asked about first.
+    if (!AskSave())
+        return;
     cdsMkDf.EmptyDataSet();
     for (QLineEdit* e : ModeEdits()) {
         const QString text = e->text().trimmed();
@@ -348,23 +353,19 @@ void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
         if (!MkScoreTextValid(text(f)))
             throw AppError(QString::fromUtf8(kMkWrongScore));
     const QString kg = text("CJ_KG"), zg = text("CJ_ZG");
-    const double sum = MkScoreValue(kg) * !MkIsMark(kg) + MkScoreValue(zg) * !MkIsMark(zg);
-    const bool parts = !kg.isEmpty() || !zg.isEmpty();
     if (!TotalOnly()) {
-        if (!parts)
+        // The parts give the total; a marked part gives its mark and nothing more is checked.
+        const std::optional<QString> total = protocol::mkscores::TotalOfParts(kg, zg);
+        if (!total)
             return;
-        for (const QString& p : {kg, zg}) {
-            if (MkIsMark(p)) {
-                DataSet.FieldByName(QStringLiteral("ZF"))->SetAsString(p);
-                return;
-            }
-        }
-        DataSet.FieldByName(QStringLiteral("ZF"))->SetAsString(MkNumberText(sum));
+        DataSet.FieldByName(QStringLiteral("ZF"))->SetAsString(*total);
+        if (MkIsMark(*total))
+            return;
     }
     const QString zf = text("ZF");
-    if (parts && !MkIsMark(zf) && MkScoreValue(zf) != sum)
-        throw AppError(QStringLiteral("总分成绩与主客观成绩不一致，总分成绩为%1,客观成绩为%2,主观成绩为%3！请选择‘登主客观分’查看")
-                           .arg(MkNumberText(MkScoreValue(zf)), MkNumberText(MkScoreValue(kg)), MkNumberText(MkScoreValue(zg))));
+    // A mark typed as the total of numeric parts is refused here, as the server would at save.
+    if (const auto mismatch = protocol::mkscores::TotalMismatch(kg, zg, zf))
+        throw AppError(*mismatch);
     if (!MkIsMark(zf) && MkScoreValue(zf) > MaxTotal)
         throw AppError(QStringLiteral("总分不能大于%1").arg(MaxTotal));
 }
@@ -401,23 +402,25 @@ void TMkDfBaseManForm::SaveData()
 {
     if (cdsMkDf.State() == dsEdit || cdsMkDf.State() == dsInsert)
         cdsMkDf.Post();
-    // Every total filled, numbers in their canonical form.
+    // Numbers in their canonical form.
     for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
         const QString zf = FieldText(cdsMkDf, "ZF").trimmed();
-        if (MkIsMark(zf))
-            continue;
-        if (zf.isEmpty())
-            throw AppError(QStringLiteral("分数不能为空！必须全部录入完。"));
-        if (MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
+        if (!zf.isEmpty() && !MkIsMark(zf) && MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
             cdsMkDf.Edit();
             cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(MkCanonical(zf));
             cdsMkDf.Post();
         }
     }
-    // Only the rows whose scores differ from the stored ones go to the server.
+    // Only the rows whose scores differ from the stored ones go to the server. A row without its
+    // total is not entered yet: it stays for later, and a stored score is never emptied here.
     const QStringList scores{QStringLiteral("CJ_KG"), QStringLiteral("CJ_ZG"), QStringLiteral("ZF")};
+    int unfinished = 0;
     for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
         const QString kh = FieldText(cdsMkDf, "KH").trimmed();
+        if (FieldText(cdsMkDf, "ZF").trimmed().isEmpty()) {
+            ++unfinished;
+            continue;
+        }
         if (cdsStored.Locate(QStringLiteral("kh;xkm;zxzhlb"), QVariantList{kh, SubjectCode, SubjectCategory}, {})) {
             bool same = true;
             for (const QString& f : scores)
@@ -448,6 +451,9 @@ void TMkDfBaseManForm::SaveData()
     cdsMkDf.MergeChangeLog();
     cdsMkDf.First();
     UpdateActions();
+    if (unfinished > 0)
+        UiSeams::MessageDlg(QStringLiteral("已保存。还有%1名考生没有录入总分，可以以后提取出来继续录入。").arg(unfinished), CcUi::mtInformation,
+                            QMessageBox::Ok);
 }
 
 void TMkDfBaseManForm::actDeleteAllExecute()
@@ -488,10 +494,20 @@ void TMkDfBaseManForm::NextOpenRow()
 
 bool TMkDfBaseManForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == dbgResult && event->type() == QEvent::KeyPress) {
+    // Return in the grid, or in the cell being typed (seen here before its own handling).
+    auto* typed = qobject_cast<QLineEdit*>(watched);
+    const bool inCell = typed && typed->parent() == dbgResult->viewport();
+    if ((watched == dbgResult || inCell) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && cdsMkDf.Active()) {
-            UiSeams::Guard([this] {
+            UiSeams::Guard([this, typed, inCell] {
+                if (inCell) {
+                    // The typed text goes into its row first, and the cursor stays in the grid: the
+                    // cell closing by itself would hand the focus to the next control of the page.
+                    emit dbgResult->itemDelegate()->commitData(typed);
+                    emit dbgResult->itemDelegate()->closeEditor(typed, QAbstractItemDelegate::NoHint);
+                }
+                dbgResult->setFocus();
                 if (EnterToNextRow()) {
                     if (TotalOnly())
                         NextOpenRow();
@@ -520,8 +536,11 @@ bool TMkDfBaseManForm::eventFilter(QObject* watched, QEvent* event)
     }
     // The grid's cell editors are watched too, for what is typed into them.
     if (watched == dbgResult->viewport() && event->type() == QEvent::ChildPolished)
-        if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
+        if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) {
             editor->installEventFilter(this);
+            // Return in a cell is the grid's (below), not the page's move to its next control.
+            editor->setProperty(kEnterSubmitsProperty, true);
+        }
     // Total-only entry: "-1" and "-2" are whole once typed and move on by themselves; longer
     // totals move on with Enter.
     if (event->type() == QEvent::KeyRelease && TotalOnly() && cdsMkDf.Active()) {

@@ -1,8 +1,9 @@
 #include "exam/MkScores.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/ExamExempt.h"
 
-bool MkIsMark(const QString& AText) { return AText == QLatin1String("-1") || AText == QLatin1String("-2"); }
+bool MkIsMark(const QString& AText) { return protocol::mkscores::IsMark(AText); }
 
 bool MkScoreTextValid(const QString& AText)
 {
@@ -16,14 +17,9 @@ bool MkScoreTextValid(const QString& AText)
     return true;
 }
 
-double MkScoreValue(const QString& AText)
-{
-    bool ok = false;
-    const double v = AText.toDouble(&ok);
-    return ok ? v : 0.0;
-}
+double MkScoreValue(const QString& AText) { return protocol::mkscores::Value(AText); }
 
-QString MkNumberText(double AValue) { return QString::number(AValue, 'g', 15); }
+QString MkNumberText(double AValue) { return protocol::mkscores::NumberText(AValue); }
 
 QString MkCanonical(const QString& AText)
 {

@@ -5,7 +5,51 @@
 // the session's. "school" is always the records school code of an exempt school.
 #include "protocol/Procedure.h"
 
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
 namespace protocol {
+
+// The score texts of both entries: "-1" (缺考) and "-2" (空号) mark a score; a total follows its
+// parts wherever parts are given.
+namespace mkscores {
+inline bool IsMark(const QString& text) { return text == QLatin1String("-1") || text == QLatin1String("-2"); }
+// The value of a text that is a number, else 0.
+inline double Value(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+inline QString NumberText(double value) { return QString::number(value, 'g', 15); }
+// The total the parts give: the first part marked "-1" or "-2" carries over, else their sum (an
+// empty part counts 0); nothing without parts.
+inline std::optional<QString> TotalOfParts(const QString& kg, const QString& zg)
+{
+    if (kg.isEmpty() && zg.isEmpty())
+        return std::nullopt;
+    for (const QString* p : {&kg, &zg})
+        if (IsMark(*p))
+            return *p;
+    return NumberText(Value(kg) + Value(zg));
+}
+// The refusal of a total that does not follow its parts (a mark where the parts are numbers
+// included); nothing when it follows them or there are no parts.
+inline std::optional<QString> TotalMismatch(const QString& kg, const QString& zg, const QString& zf)
+{
+    const std::optional<QString> expected = TotalOfParts(kg, zg);
+    if (!expected)
+        return std::nullopt;
+    const bool same = IsMark(*expected) ? zf == *expected
+                                        : !zf.isEmpty() && !IsMark(zf) && std::abs(Value(zf) - Value(*expected)) < 1e-9;
+    if (same)
+        return std::nullopt;
+    return QStringLiteral("总分成绩与主客观成绩不一致，总分成绩为%1,客观成绩为%2,主观成绩为%3！请选择‘登主客观分’查看")
+        .arg(NumberText(Value(zf)), NumberText(Value(kg)), NumberText(Value(zg)));
+}
+} // namespace mkscores
 
 // The entry pages: "table" names the entry table (HK_MK_FS1 or HK_MK_FS2, nothing else),
 // "number" the start number (ops 4, 7) or a candidate's number (ops 5, 8), "count" the

@@ -16,6 +16,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -143,8 +144,12 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     page->cdsMkDf.SetRecNo(2);
     QTest::keyClick(page->dbgResult, Qt::Key_Return);
     EXPECT_EQ(FieldText(page->cdsMkDf, "KH"), Number("23470124", 13));
-    // "-1" is whole once typed: the row takes it and the cursor moves on by itself.
+    // "-1" is whole once typed: the row (its parts taken away) takes it and the cursor moves on by
+    // itself.
     page->cdsMkDf.SetRecNo(5);
+    Edit(page->cdsMkDf, "CJ_KG", QString());
+    Edit(page->cdsMkDf, "CJ_ZG", QString());
+    page->cdsMkDf.Post();
     const int zf = 4;
     const QModelIndex cell = page->dbgResult->model()->index(4, zf);
     page->dbgResult->setCurrentIndex(cell);
@@ -202,15 +207,109 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     page->actDeleteAll->trigger();
     EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("85.5"));
     EXPECT_FALSE(page->IsModified());
-    // A total left empty stops the save.
+    // A total left empty is no entry yet: the save keeps the stored score and says what is left.
     Edit(page->cdsMkDf, "CJ_KG", QString());
     Edit(page->cdsMkDf, "CJ_ZG", QString());
     Edit(page->cdsMkDf, "ZF", QString());
     page->cdsMkDf.Post();
     failures.clear();
     ShortCut(Qt::Key_S);
-    EXPECT_EQ(failures, QStringList{U("分数不能为空！必须全部录入完。")});
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.last(), U("已保存。还有1名考生没有录入总分，可以以后提取出来继续录入。"));
     EXPECT_EQ(Stored("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '041'", {kh}), QStringLiteral("85.5"));
+}
+
+// 数学, nothing entered yet: Return as the option says, an unfinished entry saved and finished
+// later, 提取 asking before it drops what was typed, and a mark typed as a total of numeric parts
+// refused at once.
+TEST_F(ExemptPages, AnEntryIsTypedAsTheOptionsSayAndKeptUnfinished)
+{
+    auto* page = Entry<TMkDf1ManForm>("lblDF1", 1, QStringLiteral("030*"));
+    ChooseNode(School(kExempt, kExemptName));
+    page->cedtQSKH->setText(Number("22470124", 1));
+    page->cedtKSS->setText(QStringLiteral("5"));
+    page->ActTQ->trigger();
+    ASSERT_EQ(page->cdsMkDf.RecordCount(), 5) << failures.join(u'\n').toStdString();
+    const QString before = page->cedtQSKH->text();
+
+    // 下一格: the objective part typed and Return: the subjective part's cell, still in the grid.
+    page->rabGRID->click();
+    QWidget* window = page->dbgResult->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const int kg = 2;
+    const QModelIndex cell = page->dbgResult->model()->index(0, kg);
+    page->dbgResult->setFocus();
+    page->dbgResult->setCurrentIndex(cell);
+    page->dbgResult->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(page->dbgResult->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("40"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->dbgResult->SelectedIndex(), kg + 1);
+    EXPECT_EQ(page->cdsMkDf.RecNo(), 1);
+    EXPECT_EQ(FieldText(page->cdsMkDf, "CJ_KG"), QStringLiteral("40"));
+    const QModelIndex next = page->dbgResult->currentIndex();
+    page->dbgResult->edit(next);
+    editor = qobject_cast<QLineEdit*>(page->dbgResult->indexWidget(next));
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("45"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // The next row's first part: the cursor stays in the grid, nothing typed goes elsewhere.
+    EXPECT_EQ(page->cdsMkDf.RecNo(), 2);
+    EXPECT_EQ(page->dbgResult->SelectedIndex(), kg);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == page->dbgResult || page->dbgResult->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
+    EXPECT_EQ(page->cedtQSKH->text(), before);
+    EXPECT_EQ(page->cdsMkDf.RecordCount(), 5);
+    page->cdsMkDf.First();
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("85"));
+
+    // Total only: "-1" over numeric parts is refused as it is typed.
+    page->rabZF->click();
+    failures.clear();
+    page->cdsMkDf.First();
+    const QModelIndex total = page->dbgResult->model()->index(0, 4);
+    page->dbgResult->setCurrentIndex(total);
+    page->dbgResult->edit(total);
+    editor = qobject_cast<QLineEdit*>(page->dbgResult->indexWidget(total));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("-1"));
+    EXPECT_EQ(failures.value(0), U("总分成绩与主客观成绩不一致，总分成绩为-1,客观成绩为40,主观成绩为45！请选择‘登主客观分’查看"));
+    if (page->cdsMkDf.State() == dsEdit)
+        page->cdsMkDf.Cancel();
+    page->rabDTF->click();
+
+    // 提取 asks first: Cancel keeps the typed scores, No drops them.
+    answers = {QMessageBox::Cancel};
+    page->ActTQ->trigger();
+    page->cdsMkDf.First();
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("85"));
+    answers = {QMessageBox::No};
+    page->ActTQ->trigger();
+    page->cdsMkDf.First();
+    EXPECT_TRUE(FieldText(page->cdsMkDf, "ZF").isEmpty());
+
+    // Two of five entered: saved, the other three later.
+    page->cdsMkDf.First();
+    Edit(page->cdsMkDf, "ZF", QStringLiteral("77"));
+    page->cdsMkDf.Next();
+    Edit(page->cdsMkDf, "ZF", QStringLiteral("-2"));
+    page->cdsMkDf.Post();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.last(), U("已保存。还有3名考生没有录入总分，可以以后提取出来继续录入。"));
+    EXPECT_EQ(Stored("SELECT GROUP_CONCAT(ZF) FROM (SELECT ZF FROM HK_MK_FS1 WHERE XKM = '030' AND SUBSTR(KH, 1, 8) = '22470124' ORDER BY KH)"),
+              QStringLiteral("77,-2"));
+    page->ActTQ->trigger();
+    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("77"));
 }
 
 TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
@@ -237,7 +336,12 @@ TEST_F(ExemptPages, TheProofreadScoresGoIntoBothEntries)
     EXPECT_EQ(page->SubjectCode, QStringLiteral("041"));
     page->actXD->trigger();
     ASSERT_EQ(page->cdsCheck.RecordCount(), 40);
-    EXPECT_TRUE(messages.contains(U("校对已完成!")));
+    EXPECT_EQ(messages.last(), U("校对已完成!共40名考生，其中3名考生两次登分不一致(已用黄色标出)。"));
+    // The fifth's second entry differs: its row is marked, the first's is not.
+    TCellParamsEh marked, plain;
+    page->dbgResult->OnGetCellParams(*page->dbgResult, 4, 0, marked);
+    page->dbgResult->OnGetCellParams(*page->dbgResult, 0, 0, plain);
+    EXPECT_NE(marked.Background, plain.Background);
 
     // The final parts' rules.
     const struct {
@@ -266,6 +370,16 @@ TEST_F(ExemptPages, TheProofreadScoresGoIntoBothEntries)
     ShortCut(Qt::Key_S);
     EXPECT_TRUE(failures.contains(U("考号为%1的考生没有处理过，请修改完成后再保存!").arg(Number("23470124", 2))))
         << failures.join(u'\n').toStdString();
+    // Every agreeing row at once: the first differing one is left to settle.
+    page->actAgreeing->trigger();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.contains(U("考号为%1的考生没有处理过，请修改完成后再保存!").arg(Number("23470124", 5))))
+        << failures.join(u'\n').toStdString();
+    page->cdsCheck.SetRecNo(1);
+    EXPECT_EQ(FieldText(page->cdsCheck, "Last"), QStringLiteral("90")); // settled before, kept
+    page->cdsCheck.SetRecNo(2);
+    EXPECT_EQ(FieldText(page->cdsCheck, "Last"), FieldText(page->cdsCheck, "ZF1"));
     failures.clear();
     page->cdsCheck.First();
     for (int i = 0; i < 40; ++i)

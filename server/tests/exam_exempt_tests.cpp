@@ -201,10 +201,11 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
         const char* Refused; // nullptr: stored
     } inserts[] = {
         {"a total typed 085", User(), "HK_MK_FS1", Score(maths1, "", "", "085"), nullptr},
-        {"parts and their sum", User(), "HK_MK_FS2", Score(maths1, "40", "45.5", "85.5"), nullptr},
+        {"parts and their sum", Admin(), "HK_MK_FS2", Score(maths1, "40", "45.5", "85.5"), nullptr},
         {"-3", User(), "HK_MK_FS1", Score(maths2, "", "", "-3"), "输入错误"},
         {"8a", User(), "HK_MK_FS1", Score(maths2, "8a", "", "8"), "输入错误"},
         {"a total that is not the sum", User(), "HK_MK_FS1", Score(maths2, "40", "45.5", "85"), "不一致"},
+        {"absent where the parts are numbers", User(), "HK_MK_FS1", Score(maths2, "40", "45.5", "-1"), "不一致"},
         {"100.5", User(), "HK_MK_FS1", Score(maths2, "", "", "100.5"), "总分不能大于100"},
         {"a candidate of another subject", User(), "HK_MK_FS1", Score(Number(kGrade2, 3), "", "", "80"), "没有报考"},
         {"a school that is not exempt", Session(QLatin1String(demo::kBureauAdmin)), "HK_MK_FS1",
@@ -239,6 +240,69 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
     EXPECT_FALSE(held.Applied);
     EXPECT_TRUE(held.Message.contains(U("缺考"))) << held.Message.toStdString();
     EXPECT_FALSE(SendRow(Admin(), "HK_MK_FS2", ukDelete, {{"KH", absent}, {"XKM", "041"}, {"ZXZHLB", "*"}}).Applied);
+}
+
+// The second entry is another user's, and a score is proofread only where both entries hold the
+// same total: a mark sent for one entry alone, or against a differing one, does not stand, and a
+// later change of either takes both marks away. Proofreading stamps are the server's.
+TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread)
+{
+    const QString n1 = Number(kGrade3, 1), n2 = Number(kGrade3, 2), n3 = Number(kGrade3, 3), n4 = Number(kGrade3, 4);
+    const auto enter = [&](const SessionContext& s, const char* table, const QString& kh, const QString& zf, const QString& isjd = QString()) {
+        QVariantMap row = Score(kh, "", "", zf);
+        row.insert("ISJD", isjd);
+        return SendRow(s, QLatin1String(table), ukInsert, row);
+    };
+    const auto proofread = [&](const SessionContext& s, const char* table, const QString& kh) {
+        const QStringList columns{"KH", "XKM", "ZXZHLB", "ZF", "ISJD", "JDR", "LRR"};
+        QVariantMap old;
+        const QVariantList stored = Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE KH = ? AND XKM = '030'").arg(columns.join(", "), QLatin1String(table)), {kh}).value(0);
+        for (int i = 0; i < columns.size(); ++i)
+            old.insert(columns[i], stored.value(i).isNull() ? QVariant() : QVariant(stored.value(i).toString()));
+        return ModifyRow(s, QLatin1String(table), old, {{"ISJD", "1"}, {"JDR", U("伪造")}});
+    };
+    const auto marks = [&](const QString& kh) {
+        return Text("SELECT COALESCE(a.ISJD, '-') || COALESCE(b.ISJD, '-') FROM HK_KS_JBXX c LEFT JOIN HK_MK_FS1 a ON a.KH = c.KH AND a.XKM = '030' "
+                     "LEFT JOIN HK_MK_FS2 b ON b.KH = c.KH AND b.XKM = '030' WHERE c.KH = ?",
+                     {kh});
+    };
+    const QString twoUsers = U("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(User().FullName);
+    const struct {
+        const char* Name;
+        std::function<TRowOutcome()> Send;
+        QString Refused; // empty: stored
+    } steps[] = {
+        {"the first entry", [&] { return enter(User(), "HK_MK_FS1", n1, "80"); }, QString()},
+        {"the second by the same user", [&] { return enter(User(), "HK_MK_FS2", n1, "80"); }, twoUsers},
+        {"the second by another user", [&] { return enter(Admin(), "HK_MK_FS2", n1, "80"); }, QString()},
+        {"two differing entries", [&] { return enter(User(), "HK_MK_FS1", n2, "80"); }, QString()},
+        {"", [&] { return enter(Admin(), "HK_MK_FS2", n2, "75"); }, QString()},
+        {"one of them marked proofread", [&] { return proofread(Admin(), "HK_MK_FS1", n2); }, QString()},
+        {"the agreeing pair marked proofread", [&] { return proofread(Admin(), "HK_MK_FS1", n1); }, QString()},
+        {"a first entry alone, imported", [&] { return enter(User(), "HK_MK_FS1", n3, "66", "1"); }, QString()},
+        {"a second entry alone marked", [&] { return enter(Admin(), "HK_MK_FS2", n4, "70", "1"); }, QString()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const TRowOutcome out = step.Send();
+        EXPECT_EQ(out.Message, step.Refused);
+        EXPECT_EQ(out.Applied, step.Refused.isEmpty());
+    }
+    EXPECT_EQ(marks(n1), "11");
+    EXPECT_EQ(marks(n2), "--");
+    EXPECT_EQ(marks(n3), "1-");
+    EXPECT_EQ(marks(n4), "--");
+    EXPECT_EQ(Text("SELECT JDR FROM HK_MK_FS2 WHERE KH = ? AND XKM = '030'", {n1}), Admin().FullName);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030' AND JDR = ? AND JDRQ IS NOT NULL", {n1, Admin().FullName}), 1);
+
+    // The first entry, agreeing with that second one and marked: both stand proofread.
+    ASSERT_TRUE(enter(User(), "HK_MK_FS1", n4, "70", "1").Applied);
+    EXPECT_EQ(marks(n4), "11");
+
+    // A later change of either entry takes both marks away.
+    const TRowOutcome changed = Change(User(), "HK_MK_FS1", n1, "030", {{"ZF", "81"}});
+    ASSERT_TRUE(changed.Applied) << changed.Message.toStdString();
+    EXPECT_EQ(marks(n1), "--");
 }
 
 TEST_F(ExamExemptTest, GradingLettersTheProofreadTotalsWithTheStoredBands)

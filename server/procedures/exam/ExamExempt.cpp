@@ -68,25 +68,11 @@ ExemptScore CheckExemptScores(const QString& kg, const QString& zg, const QStrin
             throw AppError(QStringLiteral("分数不能大于最大分，请重新输入"));
     }
     ExemptScore s{kg, zg, CanonicalScore(zf)};
-    if (!kg.isEmpty() || !zg.isEmpty()) {
-        // A part marked absent or empty number carries over to the total; otherwise the total is
-        // the parts' sum (an empty part counts 0).
-        QString expected;
-        for (const QString* t : {&kg, &zg}) {
-            if (expected.isEmpty() && (*t == QLatin1String("-1") || *t == QLatin1String("-2")))
-                expected = *t;
-        }
-        const double sum = (kg.startsWith(QLatin1Char('-')) ? 0 : kg.toDouble()) + (zg.startsWith(QLatin1Char('-')) ? 0 : zg.toDouble());
-        if (expected.isEmpty())
-            expected = CanonicalScoreOf(sum);
-        const bool same = expected.startsWith(QLatin1Char('-')) ? zf == expected
-                                                                 : !zf.startsWith(QLatin1Char('-')) && !zf.isEmpty()
-                                                                       && std::abs(zf.toDouble() - sum) < 1e-9;
-        if (!same)
-            throw AppError(QStringLiteral("总分成绩与主客观成绩不一致，总分成绩为%1,客观成绩为%2,主观成绩为%3！请选择‘登主客观分’查看")
-                               .arg(Shown(zf), Shown(kg), Shown(zg)));
-        s.Total = expected;
-    }
+    // The entry page refuses by the same rule before it sends.
+    if (const auto mismatch = protocol::mkscores::TotalMismatch(kg, zg, zf))
+        throw AppError(*mismatch);
+    if (const auto total = protocol::mkscores::TotalOfParts(kg, zg))
+        s.Total = *total;
     if (!s.Total.startsWith(QLatin1Char('-')) && s.Total.toDouble() > kExemptMaxScore)
         throw AppError(QStringLiteral("总分不能大于%1").arg(kExemptMaxScore));
     return s;
@@ -432,9 +418,14 @@ ProcResult OpenGrading(const ProcCall& call)
 QString ValueText(const RowValues& v, const char* column) { return Trimmed(v.value(QLatin1String(column))); }
 
 // A score row of either entry table: an exempt school's candidate of the subject, checked scores
-// stored canonical, the term and the proofreading stamps the server's; a school user changes
-// only his own scores, and an absent candidate's row holds nothing but his absence.
-void CheckScoreRow(Store& db, const SessionContext& session, const ChangeRow& row)
+// stored canonical, the term and every stamp the server's (who and when, by its own date); a
+// school user changes only his own scores, and an absent candidate's row holds nothing but his
+// absence. The two entries are two users': nobody enters a candidate's score in one table whose
+// score in the other he entered. A row is proofread (ISJD "1") only when the proofreading asks
+// for it and the other entry, made by another user, holds the same total; then both rows are
+// marked, and a change of either takes both marks away. The first entry stands proofread alone
+// only where there is no second one (the scores imported from a workbook).
+void CheckScoreRow(Store& db, const SessionContext& session, const QString& table, const ChangeRow& row)
 {
     const bool insert = row.Kind == ukInsert;
     const RowValues& key = insert ? row.NewValues : row.OldValues;
@@ -460,8 +451,22 @@ void CheckScoreRow(Store& db, const SessionContext& session, const ChangeRow& ro
     } else if (!IsCandidate(db, kh, xkm, category)) {
         throw AppError(QStringLiteral("考号为（%1）的考生没有报考该科目").arg(kh));
     }
-    if (row.Kind == ukDelete)
+    const QString other = table == kFirst ? kSecond : kFirst;
+    const QString pairWhere = QStringLiteral("KH = ? AND XKM = ? AND ZXZHLB = ?");
+    const QVariantList pairKey{kh, xkm, category};
+    const QList<QVariantList> pair = db.Rows(QStringLiteral("SELECT LRR, ZF FROM %1 WHERE %2").arg(other, pairWhere), pairKey);
+    const auto markOther = [&](bool on) {
+        if (on)
+            db.Exec(QStringLiteral("UPDATE %1 SET ISJD = '1', JDR = ?, JDRQ = ? WHERE %2 AND COALESCE(ISJD, '') <> '1'").arg(other, pairWhere),
+                    QVariantList{session.FullName, Today(db)} + pairKey);
+        else
+            db.Exec(QStringLiteral("UPDATE %1 SET ISJD = NULL, JDR = NULL, JDRQ = NULL WHERE %2 AND ISJD = '1'").arg(other, pairWhere), pairKey);
+    };
+    if (row.Kind == ukDelete) {
+        if (row.Memo)
+            markOther(false); // the other entry is no longer proofread against this one
         return;
+    }
     const RowValues& v = row.NewValues;
     const auto after = [&](const char* c) {
         return v.contains(QLatin1String(c)) ? ValueText(v, c) : ValueText(row.OldValues, c);
@@ -470,26 +475,43 @@ void CheckScoreRow(Store& db, const SessionContext& session, const ChangeRow& ro
     if (absent && (s.Total != QLatin1String("-1") || (!s.Objective.isEmpty() && s.Objective != QLatin1String("-1"))
                    || (!s.Subjective.isEmpty() && s.Subjective != QLatin1String("-1"))))
         throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
+    const QString isjd = after("ISJD");
+    if (isjd != QLatin1String("1") && !isjd.isEmpty())
+        throw AppError(QStringLiteral("校对标志%1不正确").arg(Shown(isjd)));
+    const bool scoresChange = insert || ChangesColumn(row, QStringLiteral("ZF")) || ChangesColumn(row, QStringLiteral("CJ_KG"))
+                              || ChangesColumn(row, QStringLiteral("CJ_ZG"));
+    const bool proofreading = isjd == QLatin1String("1") && (insert || scoresChange || ChangesColumn(row, QStringLiteral("ISJD")));
+    const QString enteredBy = insert ? session.FullName : ValueText(row.OldValues, "LRR");
+    const QString otherBy = Trimmed(pair.value(0).value(0));
+    if (!proofreading && scoresChange && !pair.isEmpty() && otherBy == session.FullName)
+        throw AppError(QStringLiteral("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(otherBy));
     if (!row.ServerValues)
         return;
     if (s.Total != after("ZF"))
         row.ServerValues->insert(QStringLiteral("ZF"), s.Total);
+    const QVariant today = Today(db);
+    // Who entered and changed a row, and when, the change set stamps itself.
     if (insert) {
         row.ServerValues->insert(QStringLiteral("XN"), Setting(db, QLatin1String(core::kCfgSchoolYear)));
         row.ServerValues->insert(QStringLiteral("XQ"), Setting(db, QLatin1String(core::kCfgTerm)));
     }
-    const QString isjd = after("ISJD");
-    if (isjd != QLatin1String("1") && !isjd.isEmpty())
-        throw AppError(QStringLiteral("校对标志%1不正确").arg(Shown(isjd)));
-    // Who proofread and when are the server's, whenever the row is marked proofread.
-    if (isjd == QLatin1String("1") && (insert || ChangesColumn(row, QStringLiteral("ISJD")) || ChangesColumn(row, QStringLiteral("ZF"))
-                                       || ChangesColumn(row, QStringLiteral("CJ_KG")) || ChangesColumn(row, QStringLiteral("CJ_ZG")))) {
+    const bool agrees = pair.isEmpty() ? table == kFirst
+                                       : enteredBy != otherBy && CanonicalScore(Trimmed(pair.value(0).value(1))) == s.Total;
+    const bool marked = isjd == QLatin1String("1") && agrees;
+    // As stored: a page's change set need not carry the mark.
+    const bool wasMarked = !insert && Trimmed(db.Scalar(QStringLiteral("SELECT ISJD FROM %1 WHERE %2").arg(table, pairWhere), pairKey))
+                                          == QLatin1String("1");
+    row.ServerValues->insert(QStringLiteral("ISJD"), marked ? QVariant(QStringLiteral("1")) : QVariant());
+    if (marked && (proofreading || !wasMarked)) {
         row.ServerValues->insert(QStringLiteral("JDR"), session.FullName);
-        row.ServerValues->insert(QStringLiteral("JDRQ"), Today(db));
-    } else if (insert || ChangesColumn(row, QStringLiteral("JDR")) || ChangesColumn(row, QStringLiteral("JDRQ"))) {
-        row.ServerValues->insert(QStringLiteral("JDR"), insert ? QVariant() : row.OldValues.value(QStringLiteral("JDR")));
-        row.ServerValues->insert(QStringLiteral("JDRQ"), insert ? QVariant() : row.OldValues.value(QStringLiteral("JDRQ")));
+        row.ServerValues->insert(QStringLiteral("JDRQ"), today);
+    } else {
+        const QList<QVariantList> stamp = db.Rows(QStringLiteral("SELECT JDR, JDRQ FROM %1 WHERE %2").arg(table, pairWhere), pairKey);
+        row.ServerValues->insert(QStringLiteral("JDR"), marked ? stamp.value(0).value(0) : QVariant());
+        row.ServerValues->insert(QStringLiteral("JDRQ"), marked ? stamp.value(0).value(1) : QVariant());
     }
+    if (!pair.isEmpty() && (scoresChange || marked != wasMarked))
+        markOther(marked);
 }
 
 // A band row: one of the four letters of an exempt school's subject, its range within 0 to 100;
@@ -596,7 +618,9 @@ void AddExamExemptProcedures(ProcedureRegistry& registry)
     rights::ScopeColumns byNumber;
     byNumber.School.clear(); // the exam school is the number's (or HKXXDM), checked in the row check
     for (const QString& table : {exam::kFirst, exam::kSecond})
-        rights::RegisterChangeSetTable(table, right, byNumber, exam::CheckScoreRow);
+        rights::RegisterChangeSetTable(table, right, byNumber, [table](Store& db, const SessionContext& s, const ChangeRow& row) {
+            exam::CheckScoreRow(db, s, table, row);
+        });
     rights::RegisterChangeSetTable(exam::kBands, right, byNumber, exam::CheckBandRow);
 }
 
