@@ -59,14 +59,8 @@ THKBKSJManForm::THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
 }
 
-void THKBKSJManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKSjYdManForm::PageActivated(AParam, APrevPage);
-    InPeriod = InHkMakeupRegistrationPeriod();
-    UpdateActions();
-}
+// The make-up orders need the make-up dates only: a county may set them without the main exam's.
+bool THKBKSJManForm::ReadPeriod() { return InHkMakeupRegistrationPeriod(); }
 
 void THKBKSJManForm::LoadData(const TNaviNode*)
 {

@@ -9,10 +9,10 @@ class THKBKSJManForm : public THKSjYdManForm {
 public:
     THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void LoadData(const TNaviNode* ANode) override;
 
 protected:
+    bool ReadPeriod() override;
     QByteArray OpenOrders(int AOp, const QString& ASchool) override;
     int CountsOp() const override;
 };

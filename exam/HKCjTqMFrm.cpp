@@ -126,21 +126,24 @@ void THKCjTqManForm::actTQExecute()
     schools.SetData(OpenCounty(tq::Schools, {}, {}, {}, EntryYear));
     TProgressHideGuard hide;
     ProgressForm->ProgressStart(schools.RecordCount(), true);
+    int candidates = 0;
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在同步(%1)...").arg(FieldText(schools, "XXMC"))))
             throw SilentAbort();
-        ExtractSchool(FieldText(schools, "XXDM"));
+        candidates += ExtractSchool(FieldText(schools, "XXDM"));
     }
     ProgressForm->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("同步已完成!"), CcUi::mtInformation, QMessageBox::Ok);
+    UiSeams::MessageDlg(QStringLiteral("同步已完成!共从%1所学校提取%2名考生的成绩。").arg(schools.RecordCount()).arg(candidates),
+                        CcUi::mtInformation, QMessageBox::Ok);
 }
 
-void THKCjTqManForm::ExtractSchool(const QString& ASchoolCode)
+int THKCjTqManForm::ExtractSchool(const QString& ASchoolCode)
 {
     TClientDataSet province, county;
     province.SetData(OpenProvince(jb::MaxSerial, QString(), QString(), ASchoolCode));
     if (province.IsEmpty() || FieldText(province, "maxlsh").isEmpty())
-        return;
+        return 0;
+    int candidates = 0;
     const int highest = FieldText(province, "maxlsh").toInt();
     // Windows 0000-0200, 0200-0400 ... 9800-9999; both servers take lower < serial <= upper.
     for (int lower = 0, windows = 0; lower <= highest && lower < 9999 && windows < 50; lower += 200, ++windows) {
@@ -149,7 +152,9 @@ void THKCjTqManForm::ExtractSchool(const QString& ASchoolCode)
         province.SetData(OpenProvince(jb::Results, from, to, ASchoolCode));
         if (!province.IsEmpty())
             MergeProvinceRows(province, county);
+        candidates += province.RecordCount();
     }
+    return candidates;
 }
 
 void THKCjTqManForm::MergeProvinceRows(TClientDataSet& AProvince, TClientDataSet& ACounty)

@@ -28,7 +28,8 @@ public:
     void cobNjChange();
     void actTQExecute();
     // One school's windows; a school the province holds nobody of is passed over.
-    void ExtractSchool(const QString& ASchoolCode);
+    // The number of candidates whose results the province gave.
+    int ExtractSchool(const QString& ASchoolCode);
     void MergeProvinceRows(TClientDataSet& AProvince, TClientDataSet& ACounty);
 
 private:

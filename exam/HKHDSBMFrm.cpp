@@ -222,7 +222,8 @@ void THKHDSBManForm::actSBExecute()
     TClientDataSet missing;
     missing.SetData(Open(tj::MissingFormer));
     Check(!missing.IsEmpty(), QStringLiteral("入表中有部分省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写"), nullptr);
-    if (actSB->text() == kReport) {
+    const bool reporting = actSB->text() == kReport;
+    if (reporting) {
         Exec(tj::DeleteSummary);
         RecomputeSummary();
         Exec(tj::Report);
@@ -233,4 +234,8 @@ void THKHDSBManForm::actSBExecute()
     if (Shown() == &cdsHkBMJK)
         ShowTable(cdsHkBMJK);
     UpdateActions();
+    // Said once the server has it, so that nobody reports twice to be sure.
+    UiSeams::MessageDlg(reporting ? QStringLiteral("报名信息已上报县教育局，共%1个报考科目。").arg(cdsHkBMJK.RecordCount())
+                                  : QStringLiteral("已取消上报，可以修改报名信息。"),
+                        CcUi::mtInformation, QMessageBox::Ok);
 }

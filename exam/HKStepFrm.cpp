@@ -54,9 +54,11 @@ void THKStepForm::PageActivated(const void* AParam, int APrevPage)
     SetPanelCaption(BMData.StepCaption.isEmpty() ? NodeCaption : BMData.StepCaption);
     InPeriod = false;
     if (m_usesPeriod)
-        InPeriod = InHkRegistrationPeriod();
+        InPeriod = ReadPeriod();
     UpdateActions();
 }
+
+bool THKStepForm::ReadPeriod() { return InHkRegistrationPeriod(); }
 
 void THKStepForm::CloseStepData()
 {

@@ -59,6 +59,8 @@ public:
 protected:
     // Closes the step's data on entry from the selector, before the index is rebuilt.
     virtual void CloseStepData();
+    // Whether the step's period is open: the registration's; the make-up steps read their own.
+    virtual bool ReadPeriod();
     // A node of another school than the loaded one: its exam school code.
     void NodeArriving() override;
     bool SchoolChanged() const;

@@ -422,6 +422,13 @@ TEST_F(MakeupPages, OrdersCoverTheSubjectsCandidatesEqualPasses)
         }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT SJ_BY FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'")), 2);
+
+    // A county that set only the make-up dates orders its make-up papers all the same.
+    gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY IN ('HK_BMKSRQ', 'HK_BMJSRQ')"));
+    page = OpenSchoolStep<THKBKSJManForm>("lblBKSJYD", 2);
+    ChooseNode(School());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(page->InPeriod);
 }
 
 TEST_F(MakeupPages, TheCheckShowsTheCountsAndTheOrdersOfTheSchool)

@@ -328,7 +328,10 @@ TEST_F(ReportPages, ExtractionCopiesTheProvincesLettersSchoolBySchool)
         answers = {QMessageBox::Yes};
         messages.clear();
         page->actTQ->trigger();
-        EXPECT_EQ(messages.value(1).toStdString(), "同步已完成!");
+        // The run says what it took: every result of the county's candidates the province holds.
+        const int extracted = s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM KS_JBXX_22 WHERE HKSXM = ?"), {kHome}).toInt();
+        EXPECT_TRUE(messages.value(1).startsWith(QStringLiteral("同步已完成!")));
+        EXPECT_TRUE(messages.value(1).contains(QStringLiteral("提取%1名考生的成绩").arg(extracted))) << messages.value(1).toStdString();
         EXPECT_EQ(Column(s_county->db(), rows.arg(letters.join(QStringLiteral(" || ")), QStringLiteral("HK_KS_JBXX"), QString())), province);
         EXPECT_EQ(Column(s_county->db(), QStringLiteral("SELECT KH || XM || COALESCE(KSCS_020, '') FROM HK_KS_JBXX WHERE XM IS NOT NULL ORDER BY KH")),
                   names);

@@ -70,6 +70,7 @@ TEST_F(Report, TheFirstVisitComputesTheSummaryThenReportAndWithdrawalWaitForForm
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Reported(), QStringLiteral("11"));
     EXPECT_EQ(page->actSB->text(), QStringLiteral("取消上报"));
+    EXPECT_EQ(messages.last(), QStringLiteral("报名信息已上报县教育局，共7个报考科目。"));
 
     // A transfer in from the province without its former number blocks either way.
     Exec(QStringLiteral("UPDATE HK_KS_ZRXX SET YKH = '' WHERE HKZRLXM = '1'"));
@@ -82,6 +83,7 @@ TEST_F(Report, TheFirstVisitComputesTheSummaryThenReportAndWithdrawalWaitForForm
     EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(Reported(), QStringLiteral("00"));
     EXPECT_EQ(page->actSB->text(), QStringLiteral("确认上报"));
+    EXPECT_EQ(messages.last(), QStringLiteral("已取消上报，可以修改报名信息。"));
 }
 
 TEST_F(Report, AReportedSummaryIsShownWithoutRecomputing)
