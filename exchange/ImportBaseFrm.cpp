@@ -295,6 +295,9 @@ void TImportBaseForm::actOkExecute()
     SetDataRange();
     OpenExcelFile(file);
     MarkTemplate();
+    // Said before anything is read or converted: the save refuses those titles until the user
+    // picks the field (or "无数据") in the title row.
+    if (!HeaderMismatch.isEmpty()) UiSeams::MessageDlg(HeaderMismatch, CcUi::mtWarning, QMessageBox::Ok);
     if (!BlockHasData())
         UiSeams::MessageDlg(NoDataRowsText(), CcUi::mtWarning, QMessageBox::Yes);
 }
@@ -318,15 +321,17 @@ bool TImportBaseForm::BlockHasData() const
 int TImportBaseForm::ChooseSheet(const QString& FileName)
 {
     const TExcelBookInfo info = ReadExcelBookInfo(FileName);
-    if (rbtnFirstSheet->isChecked() || info.SheetNames.size() == 1) return 0;
-    if (info.ActiveSheet >= 0) return info.ActiveSheet;
-    // An .xls does not tell which sheet was active: the user says.
+    if (rbtnFirstSheet->isChecked() || info.SheetNames.size() <= 1) return 0;
+    // A workbook of several sheets is asked about in every format: the sheet active when it was
+    // saved (preselected where the file names one) is often a note in front of the data.
     QDialog ask(this);
-    ask.setWindowTitle(QStringLiteral("当前工作表"));
+    ask.setWindowTitle(QStringLiteral("选择工作表"));
     auto* layout = new QVBoxLayout(&ask);
+    layout->addWidget(new QLabel(QStringLiteral("文件中有%1个工作表，请选择要导入数据的工作表：").arg(info.SheetNames.size()), &ask));
     auto* sheets = new QComboBox(&ask);
     sheets->setObjectName(QStringLiteral("cbSheets"));
     sheets->addItems(info.SheetNames);
+    sheets->setCurrentIndex(qMax(0, info.ActiveSheet));
     layout->addWidget(sheets);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
@@ -356,26 +361,57 @@ TExcelSheet TImportBaseForm::LoadTemplate()
 
 void TImportBaseForm::OpenExcelFile(const QString& FileName)
 {
-    TExcelSheet source;
+    HeaderMismatch.clear();
     const int sheet = ChooseSheet(FileName);
-    source = ReadExcelSheet(FileName, sheet);
+    const TExcelSheet source = ReadExcelSheet(FileName, sheet);
     const bool filled = FilledTemplate = IsFilledTemplate(source);
     Template = LoadTemplate();
     const int height = ImportLastRow - ImportFirstRow + 1, width = ImportLastCol - ImportFirstCol + 1;
     if (filled) {
         for (int r = 3; r <= ImportLastRow; ++r)
             for (int c = 1; c <= width; ++c) Template.SetCell(r, c, source.Cell(r, c));
-    } else {
-        const int row0 = cedtStartRow->text().toInt(), col0 = cedtStartCol->text().toInt();
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) Template.SetCell(ImportFirstRow + r, 1 + c, source.Cell(row0 + r, col0 + c));
     }
     try {
         SetupTemplate();
     } catch (const AppError&) {
         throw AppError(QStringLiteral("Excel设置错误，请尝试减少导入字段! \r\n如果还有问题，请与系统支持人员联系!"));
     }
+    if (!filled) {
+        int row0 = cedtStartRow->text().toInt();
+        const int col0 = cedtStartCol->text().toInt();
+        // A header row (the start row, or the row just above it) places the columns by their
+        // names; without one they keep the template's order.
+        const QStringList titles = SheetView->SheetModel()->TitleList();
+        const auto headerAt = [&](int row) {
+            QStringList cells;
+            for (int c = 0; c < width; ++c) cells << source.Cell(row, col0 + c);
+            return MatchHeaderRow(cells, titles);
+        };
+        THeaderMatch header = headerAt(row0);
+        int headerRow = row0;
+        if (header.IsHeader) ++row0;
+        else if (row0 > 1 && (header = headerAt(row0 - 1)).IsHeader) headerRow = row0 - 1;
+        if (header.IsHeader) {
+            for (int c = 0; c < width; ++c) Template.SetCell(3, 1 + c, header.Titles.value(c));
+            HeaderMismatch = HeaderMismatchText(headerRow, col0, header);
+        }
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) Template.SetCell(ImportFirstRow + r, 1 + c, source.Cell(row0 + r, col0 + c));
+    }
     TemplateOpen = true;
+}
+
+QString TImportBaseForm::HeaderMismatchText(int HeaderRow, int FirstCol, const THeaderMatch& Header)
+{
+    if (Header.Unmatched.isEmpty()) return QString();
+    QStringList lines;
+    for (int c : Header.Unmatched)
+        lines << QStringLiteral("    %1列 \"%2\"").arg(TImportSheetModel::ColumnName(FirstCol + c), Header.Titles.value(c));
+    return QStringLiteral("Excel第%1行的以下标题与导入模板的字段不符：\r\n%2\r\n\r\n"
+                          "其余的列已按标题名称对应。请在第3行标题栏中为这些列下拉选择对应的字段"
+                          "(不导入的列选择\"无数据\")，然后再保存数据。")
+        .arg(HeaderRow)
+        .arg(lines.join(QStringLiteral("\r\n")));
 }
 
 void TImportBaseForm::SetupTemplate()

@@ -129,8 +129,11 @@ public:
     virtual void ApplyRow(TClientDataSet& DataSet, TClientDataSet& Student);
 
     // ---- Other operations
-    // Reads the user's workbook and copies its block into the template.
+    // Reads the user's workbook and copies its block into the template: by its header row's
+    // names where it has one (HeaderMismatch then names the titles the template lacks).
     void OpenExcelFile(const QString& FileName);
+    static QString HeaderMismatchText(int HeaderRow, int FirstCol, const ImportItems::THeaderMatch& Header);
+    QString HeaderMismatch;
     void MarkTemplate();
     bool TrySaveRow(TClientDataSet& DataSet, TClientDataSet& Student, int Row, const QString& Name);
     // A row the server refused: the user decides whether the run goes on (else SilentAbort); the

@@ -1,5 +1,7 @@
 #include "exchange/ImportChangeFrm.h"
 
+#include "platform/grid/DataSetModel.h"
+
 #include "core/widgets/StdCtrlUtils.h"
 
 #include "core/DataUtils.h"
@@ -103,6 +105,22 @@ void TImportChangeForm::Bind(TDataSource* source)
 {
     m_source = source;
     dbgNew->SetDataSource(source);
+    // The list's code and text under the words the search options use, not its field names
+    // (BJBH, BJMC); its other fields (the class's school and kind) say nothing here.
+    TClientDataSet* ds = source ? source->DataSet() : nullptr;
+    if (ds && ds->Active() && ds->FieldCount() >= 2) {
+        const QString code = ds->Fields(0)->FieldName(), text = ds->Fields(1)->FieldName();
+        if (dbgNew->ColumnCount() == 0)
+            dbgNew->AddColumns({{code, QStringLiteral("代码")}, {text, QStringLiteral("说明")}});
+        for (int c = 0; c < dbgNew->ColumnCount(); ++c) {
+            TColumnEh* column = dbgNew->Column(c);
+            const bool isCode = column->FieldName.compare(code, Qt::CaseInsensitive) == 0;
+            const bool isText = column->FieldName.compare(text, Qt::CaseInsensitive) == 0;
+            column->Visible = isCode || isText;
+            if (isCode || isText) column->Title.Caption = isCode ? QStringLiteral("代码") : QStringLiteral("说明");
+        }
+        dbgNew->ColumnsChanged();
+    }
     auto* link = new TCurrentTextLink([this] { ShowCurrent(); });
     link->SetDataSource(source);
     connect(this, &QObject::destroyed, [link] { delete link; });

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ImportItems {
 
 namespace {
@@ -333,9 +335,15 @@ void TExcelList::CheckRequired()
 
 void TExcelList::CheckPhone(int col)
 {
+    // The column's own title says what kind of number it is: "家庭电话" is not made "家庭电话电话号码".
+    const QString title = ColTitle(col);
+    const QString subject = title.contains(QStringLiteral("号码")) ? title
+                            : title.endsWith(QStringLiteral("电话")) ? title + QStringLiteral("号码")
+                                                                      : title + QStringLiteral("电话号码");
     CheckCells(col, [](const QString& t) {
         return AllOf(t, [](QChar c) { return IsDigit(c) || QStringLiteral("-,\b\r").contains(c); });
-    }, QStringLiteral("单元格(%d,%d)%s电话号码有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
+    }, QStringLiteral("单元格(%d,%d)") + QString(subject).replace(QLatin1Char('%'), QStringLiteral("％"))
+           + QStringLiteral("有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
 }
 
 void TExcelList::CheckAttendanceUnit(int col)
@@ -502,6 +510,57 @@ QString ToggleRequiredMark(const QString& title)
 {
     if (title.isEmpty()) return title;
     return title.startsWith(QLatin1Char('*')) ? title.mid(1) : QLatin1Char('*') + title;
+}
+
+namespace {
+
+// A title as compared with a header: no mark, no blanks, no part in brackets ("学籍主号(身份证号)"
+// is "学籍主号"); the bracketed parts besides.
+QStringList TitleForms(const QString& title)
+{
+    static const QRegularExpression brackets(QStringLiteral("[(（][^)）]*[)）]"));
+    static const QRegularExpression inner(QStringLiteral("[(（]([^)）]*)[)）]"));
+    QString text = TitleText(title);
+    if (text.startsWith(QLatin1Char('*'))) text.remove(0, 1);
+    QStringList forms{QString(text).remove(brackets)};
+    for (auto it = inner.globalMatch(text); it.hasNext();) forms << it.next().captured(1);
+    forms.removeAll(QString());
+    return forms;
+}
+
+} // namespace
+
+THeaderMatch MatchHeaderRow(const QStringList& cells, const QStringList& titles)
+{
+    THeaderMatch m;
+    int filled = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        const QStringList header = TitleForms(cells[i]);
+        QString title;
+        if (!TitleText(cells[i]).isEmpty()) {
+            ++filled;
+            // Its own name first (the whole title, brackets aside), then a name in brackets.
+            for (int pass = 0; pass < 2 && title.isEmpty() && !header.isEmpty(); ++pass)
+                for (const QString& t : titles) {
+                    const QStringList forms = TitleForms(t);
+                    if (forms.isEmpty()) continue;
+                    const bool same = pass == 0 ? SameText(forms[0], header[0])
+                                                : std::any_of(header.begin(), header.end(), [&](const QString& h) {
+                                                      return std::any_of(forms.begin(), forms.end(),
+                                                                         [&](const QString& f) { return SameText(f, h); });
+                                                  });
+                    if (same) {
+                        title = t;
+                        break;
+                    }
+                }
+            if (title.isEmpty()) m.Unmatched << i;
+        }
+        m.Titles << (title.isEmpty() ? cells[i].trimmed() : title);
+    }
+    const int named = filled - int(m.Unmatched.size());
+    m.IsHeader = named > 0 && 2 * named >= filled;
+    return m;
 }
 
 QString GetCodeTextCode(const QString& s)

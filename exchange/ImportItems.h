@@ -213,6 +213,16 @@ QString FieldToCodeTable(const QString& field);
 QString TextFieldToCodeTable(const QString& field);
 // The title without its leading "*", or with one added; empty stays empty.
 QString ToggleRequiredMark(const QString& title);
+// A row of the user's sheet read as the block's header: Titles holds, per cell, the template's
+// title it names (with or without "*", any letter case, blanks ignored), or the cell's own text
+// where it names none (Unmatched: those cells' indexes). A row is a header when at least half of
+// its filled cells, and at least one, name a title; otherwise IsHeader is false.
+struct THeaderMatch {
+    bool IsHeader = false;
+    QStringList Titles;
+    QList<int> Unmatched;
+};
+THeaderMatch MatchHeaderRow(const QStringList& cells, const QStringList& titles);
 QString GetCodeTextCode(const QString& s);
 QString GetCodeTextText(const QString& s);
 int CountImportFields(TClientDataSet& dataSet);

@@ -165,6 +165,8 @@ TXsZHQueryDataModule::TXsZHQueryDataModule()
             const QStringList parts = QString::fromLatin1(lookup).split(QLatin1Char(':'));
             TField* f = ds.AddField(parts[0], ftString, 40, fkLookup);
             f->SetDisplayLabel(QString::fromUtf8(LookupCaptions().value(parts[0])));
+            // A code's text is short: the column is not made as wide as the field may hold.
+            f->SetDisplayWidth(10);
             f->SetKeyFields(parts[1]);
             f->SetLookupDataSet(codeTable(parts[2]));
             f->SetLookupKeyFields(parts[2] + QLatin1Char('M'));

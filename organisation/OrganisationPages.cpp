@@ -31,9 +31,14 @@ void registerOrganisationPages(PageRegistry& registry)
     registry.registerPage<TXxBjManForm, TManBase3Form>();
 }
 
+QString NoClassTypesText()
+{
+    return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中为本校选择附设教育类型");
+}
+
 QString MissingSchoolInfo(const TSchoolInfoResult& school)
 {
-    const QString text = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息");
+    const QString text = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
     if (school.QTDM.isEmpty() && school.SFGZB)
         return text.arg(QStringLiteral("高中会考学校代码未设置"));
     if (school.YJNZM.isEmpty() && (school.SFXXB || school.SFCZB || school.SFZCB))

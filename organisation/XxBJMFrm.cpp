@@ -269,9 +269,7 @@ void TXxBjManForm::LoadData(const TNaviNode* ANode)
     list->SetFiltered(!filter.isEmpty());
     if (list->IsEmpty()) {
         cdsXxBJ.Close();
-        Check(true,
-              QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码设置]中登记相应信息"),
-              nullptr);
+        Check(true, NoClassTypesText(), nullptr);
     }
 }
 

@@ -104,9 +104,7 @@ void TXxNjManForm::LoadData(const TNaviNode* ANode)
     }
     if (Stages.isEmpty()) {
         cdsXxNJ.Close();
-        Check(true,
-              QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码设置]中登记相应信息"),
-              nullptr);
+        Check(true, NoClassTypesText(), nullptr);
     }
     SetGridEnabled(dbgResult, true);
 }

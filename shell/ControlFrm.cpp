@@ -174,13 +174,15 @@ void TControlForm::ShowBreadcrumb(int NodeId, int ParentId, const QString& Capti
 {
     Q_UNUSED(NodeId);
     const QString path = NodePathSource ? NodePathSource(ParentId) : QString();
-    if (path.isEmpty())
-        return;
-    QStringList parts = path.mid(path.startsWith(u';') ? 1 : 0).split(u';');
-    std::reverse(parts.begin(), parts.end());
+    // A page without a path above it (a top folder) shows its caption alone, never the path of
+    // the page shown before it.
     QString text;
-    for (const QString& part : parts)
-        text += part + QStringLiteral(" > ");
+    if (!path.isEmpty()) {
+        QStringList parts = path.mid(path.startsWith(u';') ? 1 : 0).split(u';', Qt::SkipEmptyParts);
+        std::reverse(parts.begin(), parts.end());
+        for (const QString& part : parts)
+            text += part + QStringLiteral(" > ");
+    }
     lblCpn->setText(text + Caption);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainBFrm.h"
+#include "shell/HelpViewerFrm.h"
 #include "core/ProcCall.h"
 #include "protocol/Shell.h"
 
@@ -555,7 +556,7 @@ void TMainBaseForm::ShowHelp()
     const QString path = ClientFolder(SysInfo.AppId) + QStringLiteral("Docs/") + HelpFileName;
     if (MBDataModule)
         MBDataModule->GetSystemFile(QStringLiteral("Docs\\"), HelpFileName, path);
-    ShellOpenFile(this, path);
+    ShowHelpViewer(this, path);
 }
 
 void TMainBaseForm::actReloginExecute()

@@ -78,6 +78,8 @@ private:
 
 namespace {
 
+constexpr const char* kIndexHint = "提示: 操作前请先在左边索引栏里选择学生。";
+
 // "保存(S)" promises Alt+S: without the mark the key went on to the focused edit as text.
 QString MnemonicCaption(const QString& caption)
 {
@@ -222,7 +224,7 @@ TManBaseNormalForm::TManBaseNormalForm(TControlForm* AControlForm, int AIndex, Q
     pnlFunc->setObjectName(QStringLiteral("pnlFunc"));
     auto* funcLayout = new QHBoxLayout(pnlFunc);
     funcLayout->setContentsMargins(0, 0, 0, 0);
-    lblInfo = new QLabel(QStringLiteral("提示: 操作前请先在左边索引栏里选择学生。"), pnlFunc);
+    lblInfo = new QLabel(QString::fromUtf8(kIndexHint), pnlFunc);
     // A long hint wraps onto more lines beside the buttons rather than widening the page: the
     // page's width is taken from the index pane beside it, which would shrink until its names
     // cannot be read.
@@ -360,6 +362,14 @@ void TManBaseNormalForm::HookDataSet(TClientDataSet* DataSet)
         if (self)
             self->DataSetAfterInsert(ds);
     };
+    // The edit's "修改" stands only while it lasts: a posted tick of a pick list, or an edit
+    // that came back to the stored values, leaves nothing unsaved.
+    const auto settled = [self](TClientDataSet& ds) {
+        if (self)
+            self->ShowDataSetState(&ds);
+    };
+    DataSet->AfterPost = settled;
+    DataSet->AfterCancel = settled;
     DataSet->BeforePost = [self](TClientDataSet& ds) {
         if (self)
             self->DataSetBeforePost(ds);
@@ -381,6 +391,8 @@ void TManBaseNormalForm::ClearHooks(TClientDataSet* DataSet)
     DataSet->AfterScroll = nullptr;
     DataSet->AfterEdit = nullptr;
     DataSet->AfterInsert = nullptr;
+    DataSet->AfterPost = nullptr;
+    DataSet->AfterCancel = nullptr;
     DataSet->BeforePost = nullptr;
     DataSet->BeforeEdit = nullptr;
     DataSet->OnCalcFields = nullptr;
@@ -814,6 +826,18 @@ bool TManBaseNormalForm::IsModified()
     if (!ds || !ds->Active())
         return false;
     return ds->ChangeCount() > 0 || ds->State() == dsEdit || ds->State() == dsInsert;
+}
+
+void TManBaseNormalForm::showEvent(QShowEvent* event)
+{
+    if (lblInfo->text() == QString::fromUtf8(kIndexHint))
+        lblInfo->setVisible(UsesIndex);
+    TNormalForm::showEvent(event);
+}
+
+int TManBaseNormalForm::UnsavedRows(TClientDataSet* DataSet, int Pending)
+{
+    return IsModified() ? TNormalForm::UnsavedRows(DataSet, Pending) : 0;
 }
 
 // ---- Actions

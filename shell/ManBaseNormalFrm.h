@@ -142,12 +142,16 @@ public:
     void SaveData() override;
     void CancelData() override;
     bool IsModified() override;
+    // What the page counts as modified, not the change log of whichever dataset it shows.
+    int UnsavedRows(TClientDataSet* DataSet, int Pending) override;
     void PageActivating(const void* AParam) override;
     // A described page with index levels reached from its selector page: ActivateDescribed.
     void PageActivated(const void* AParam, int APrevPage) override;
     void DoShortCut(int AKey) override;
 
 protected:
+    // The default hint about the index speaks only on a page that uses one.
+    void showEvent(QShowEvent* event) override;
     // The variants' constructor: they build the described panel in their own sheet
     // (BuildDescribedPanel); the plain base builds it in pnlMain.
     TManBaseNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,

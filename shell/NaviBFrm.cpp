@@ -1,4 +1,5 @@
 #include "shell/NaviBFrm.h"
+#include "core/widgets/CcTab.h"
 
 #include "shell/NaviDm.h"
 #include "shell/ShellHub.h"
@@ -172,6 +173,8 @@ TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setPlaceholderText(QStringLiteral("姓名、学号或班级"));
     edtSearch->setClearButtonEnabled(true);
+    // Enter searches: the pages' Enter-as-Tab, which watches the whole main window, leaves it alone.
+    edtSearch->setProperty(kEnterSubmitsProperty, true);
     lblSearch = new QLabel(QStringLiteral("<a href=\"search\">查找</a>"), pnlClose);
     lblClose = new QLabel(QStringLiteral("<a href=\"close\">关闭索引</a>"), pnlClose);
     closeLayout->addWidget(edtSearch, 1);
@@ -238,7 +241,7 @@ TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
     // the arrow loads the level (without applying the node).
     connect(tvTreeData, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         // A reselection expands its node without asking for the level below.
-        if (!Reselecting && item->childCount() == 0 && item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+        if (!m_reselectExpanding && item->childCount() == 0 && item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
             UiSeams::Guard([this, item] { LoadChildren(item); });
     });
 
@@ -594,6 +597,18 @@ QList<QTreeWidgetItem*> AllItems(QTreeWidget* tree)
 
 } // namespace
 
+QString TNaviBaseForm::NotFoundText(const QString& Text) const
+{
+    QString text = QStringLiteral("没有找到“%1”。").arg(Text);
+    // Trees that list users only as members of a group: a user in none is not there at all.
+    static const QList<int> memberLevels{436, 437, 513};
+    for (int level = 0; level <= 4; ++level)
+        if (memberLevels.contains(LevelKind(level)))
+            return text + QStringLiteral("\r\n\r\n这里的用户按所在的用户组列出，没有加入任何用户组的用户不在其中。"
+                                         "请先在[用户组管理]中把该用户加入用户组，再在这里设置权限。");
+    return text + QStringLiteral("\r\n\r\n查找的范围是左边索引树中的节点（姓名、学号或班级）。");
+}
+
 bool TNaviBaseForm::SearchIndex(const QString& Text)
 {
     const QString text = Text.trimmed();
@@ -633,7 +648,7 @@ bool TNaviBaseForm::SearchIndex(const QString& Text)
         }
     }
     if (!found) {
-        UiSeams::MessageDlg(QStringLiteral("没有找到“%1”。").arg(text), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
+        UiSeams::MessageDlg(NotFoundText(text), CcUi::mtInformation, QMessageBox::Ok, QString(), this);
         return false;
     }
     for (QTreeWidgetItem* p = found->parent(); p; p = p->parent())
@@ -661,6 +676,7 @@ void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
     if (!node)
         return;
     {
+        FlagScope applying(m_applying);
         struct Restore {
             QTreeWidget* Tree;
             ~Restore() { Tree->setEnabled(true); }
@@ -697,8 +713,14 @@ void TNaviBaseForm::SendIndexNode(QTreeWidgetItem* item, int how)
 void TNaviBaseForm::ReselectNode(QTreeWidgetItem* item)
 {
     LastNode = item;
-    Reselecting = true;
-    item->setExpanded(true);
+    // Within an apply (a page refused the node) the apply ends without taking its node as the
+    // last one; outside one nothing is left pending, or the next arrow click would load nothing.
+    if (m_applying)
+        Reselecting = true;
+    {
+        FlagScope expanding(m_reselectExpanding);
+        item->setExpanded(true);
+    }
     tvTreeData->setCurrentItem(item);
     SendIndexNode(item, -1);
 }

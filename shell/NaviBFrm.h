@@ -105,6 +105,8 @@ public:
     // students of a school's classes are loaded when the loaded nodes hold no match. False when
     // nothing matched (the user is told so).
     bool SearchIndex(const QString& Text);
+    // What "查找" says when nothing is found: why, where the tree cannot hold the name.
+    QString NotFoundText(const QString& Text) const;
     void actTreeExpandExecute();
     void actTreeCollapseExecute();
     void actDataTreeExpandExecute();
@@ -141,6 +143,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool m_applying = false;          // ApplyNode runs
+    bool m_reselectExpanding = false; // ReselectNode expands its node
     void BuildFunctionTree();
     void ResetIndexTree();
     void ClearIndexTree();

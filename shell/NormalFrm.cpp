@@ -147,10 +147,11 @@ void TNormalForm::Constructed()
     UpdateActions();
 }
 
+int TNormalForm::UnsavedRows(TClientDataSet* DataSet, int Pending) { return DataSet->ChangeCount() + Pending; }
+
 void TNormalForm::ShowInsertState(TClientDataSet* DataSet)
 {
-    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), 1, DataSet->ChangeCount() + 1,
-                   DataSet->RecordCount() + 1);
+    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), 1, UnsavedRows(DataSet, 1), DataSet->RecordCount() + 1);
 }
 
 void TNormalForm::ShowBrowseState(TClientDataSet* DataSet)
@@ -159,7 +160,7 @@ void TNormalForm::ShowBrowseState(TClientDataSet* DataSet)
         ShowClosedState(ControlPanel);
         return;
     }
-    const int changes = DataSet->ChangeCount();
+    const int changes = UnsavedRows(DataSet, 0);
     const int count = DataSet->RecordCount();
     ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[changes > 0 ? 1 : 0]),
                    count > 0 ? DataSet->RecNo() : 0, changes, count);
@@ -167,9 +168,9 @@ void TNormalForm::ShowBrowseState(TClientDataSet* DataSet)
 
 void TNormalForm::ShowEditState(TClientDataSet* DataSet)
 {
-    const int changes = DataSet->ChangeCount();
-    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[1]), DataSet->RecNo(),
-                   DataSet->State() == dsInsert ? changes : changes + 1, DataSet->RecordCount());
+    const int changes = UnsavedRows(DataSet, DataSet->State() == dsInsert ? 0 : 1);
+    ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[changes > 0 ? 1 : 0]), DataSet->RecNo(), changes,
+                   DataSet->RecordCount());
 }
 
 void TNormalForm::ShowDataSetState(TClientDataSet* DataSet)
@@ -184,7 +185,7 @@ void TNormalForm::ShowDataSetState(TClientDataSet* DataSet)
         ShowInsertState(DataSet);
         return;
     }
-    const int changes = DataSet->ChangeCount();
+    const int changes = UnsavedRows(DataSet, 0);
     const int count = DataSet->RecordCount();
     if (ReadOnlyData)
         ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[2]), DataSet->RecNo(), 0, count);

@@ -44,6 +44,10 @@ public:
     virtual void ShowBrowseState(TClientDataSet* DataSet);
     virtual void ShowEditState(TClientDataSet* DataSet);
     virtual void ShowDataSetState(TClientDataSet* DataSet);
+    // The rows of DataSet the status bar counts as unsaved: its change log plus Pending (a row
+    // being edited). A page whose own notion of a change differs (ticks that are not data,
+    // changes the server already holds) answers by it.
+    virtual int UnsavedRows(TClientDataSet* DataSet, int Pending);
     virtual void PageActivating(const void* AParam) {}
     // APrevPage: the page shown before, -1 right after the pages were created.
     virtual void PageActivated(const void* AParam, int APrevPage) {}

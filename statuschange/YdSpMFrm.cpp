@@ -488,8 +488,19 @@ void TYdSpManForm::RunDecisions(bool AAgree)
         return;
     RequireSelection(*ds, kNoSelection);
     if (AAgree || m_page == 0) {
-        const QString question = AAgree ? QStringLiteral("您确实同意所选学生的学籍变更申请吗? 该操作执行以后不可恢复!")
-                                        : QStringLiteral("您确实不同意所选学生的学籍变更申请吗? 该操作执行以后不可恢复!");
+        // The question names whom it decides for: the ticks may lie outside the rows in view.
+        const int select = ds->FieldByName(QStringLiteral("SELECT"))->Index();
+        const TField* xm = ds->FindField(QStringLiteral("XM"));
+        QStringList names;
+        for (int row = 0; row < ds->RowCount(); ++row)
+            if (ds->ValueAt(row, select).toInt() == 1) names << (xm ? ds->TextAt(row, xm->Index()) : QString());
+        constexpr int kNamesShown = 10;
+        QString who = names.mid(0, kNamesShown).join(QStringLiteral("、"));
+        if (names.size() > kNamesShown) who += QStringLiteral("等");
+        const QString question = QStringLiteral("您确实%1所选的%2名学生(%3)的学籍变更申请吗? 该操作执行以后不可恢复!")
+                                     .arg(AAgree ? QStringLiteral("同意") : QStringLiteral("不同意"))
+                                     .arg(names.size())
+                                     .arg(who);
         if (UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
     }

@@ -6,8 +6,10 @@
 
 class TRemoteServerDataModule;
 
-// The question shown when a server presents a certificate that nothing vouches for yet.
-QString CertificateQuestionText(const QString& Address, const QString& Fingerprint);
+// The question shown when a server presents a certificate that nothing vouches for yet; it says
+// where to compare the fingerprint: with the county's administrator for its own server, with the
+// server's own keepers for another (OwnServer false).
+QString CertificateQuestionText(const QString& Address, const QString& Fingerprint, bool OwnServer = true);
 
 void InstallClientUi(TRemoteServerDataModule& Module);
 

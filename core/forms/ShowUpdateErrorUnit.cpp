@@ -2,6 +2,8 @@
 
 #include "core/RmtSvrDm.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
+#include "protocol/Reconcile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -186,9 +190,31 @@ TReconcileAction ShowReconcileError(int ErrorCode, const QString& Message)
     return form.Action;
 }
 
+TReconcileAction ShowRuleRefusal(TClientDataSet& DataSet, const QString& Message)
+{
+    // The dataset stands on the refused row: the control of the field the message names shows it.
+    const TFieldControl at = FieldNamedIn(ShownFieldControls(DataSet), Message);
+    UiSeams::MessageDlg(Message, CcUi::mtWarning, QMessageBox::Ok);
+    if (!at.Control) return raSkip;
+    FocusFieldControl(at);
+    // The save puts the dataset back on the row it stood on; the cursor goes back to the refused
+    // one once the save has ended.
+    const TBookmark refused = DataSet.GetBookmark();
+    QTimer::singleShot(0, at.Control, [control = QPointer<QWidget>(at.Control), at, refused] {
+        if (!control) return;
+        TClientDataSet* ds = at.Field ? at.Field->DataSet() : nullptr;
+        if (ds && ds->Active() && ds->BookmarkValid(refused) && ds->GetBookmark() != refused) ds->GotoBookmark(refused);
+        FocusFieldControl(at);
+    });
+    return raSkip;
+}
+
 void InstallReconcileDialog(TRemoteServerDataModule& Module)
 {
-    Module.OnReconcileError = [](TClientDataSet&, TUpdateKind, int errorCode, const QString& message) {
+    Module.OnReconcileError = [](TClientDataSet& dataSet, TUpdateKind, int errorCode, const QString& message) {
+        // A row held back only for another row's failure has nothing of its own to say.
+        if (errorCode == protocol::kReconcileNotApplied) return raSkip;
+        if (errorCode == protocol::kReconcileRefused) return ShowRuleRefusal(dataSet, message);
         return ShowReconcileError(errorCode, message);
     };
 }

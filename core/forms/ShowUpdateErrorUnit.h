@@ -47,5 +47,11 @@ protected:
 // box is hidden and its first entry selected).
 TReconcileAction ShowReconcileError(int ErrorCode, const QString& Message);
 
-// The server data module's per-row callback of SaveClientData goes to ShowReconcileError.
+// A row the server's rules refused: its message as a plain warning, then the cursor in the
+// control of the field the message names (when one is shown). The row is skipped.
+TReconcileAction ShowRuleRefusal(TClientDataSet& DataSet, const QString& Message);
+
+// The server data module's per-row callback of SaveClientData: a rule's refusal goes to
+// ShowRuleRefusal, a row held back for another row's failure passes silently, the rest goes to
+// ShowReconcileError.
 void InstallReconcileDialog(TRemoteServerDataModule& Module);

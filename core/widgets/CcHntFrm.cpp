@@ -153,6 +153,25 @@ void THintForm::showEvent(QShowEvent* event)
     CcUi::Guard([this] { FormShow(); });
 }
 
+bool THintForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked && isVisible()) {
+        QWidget::setVisible(false);
+        m_hiddenForModal = true;
+    } else if (event->type() == QEvent::WindowUnblocked && m_hiddenForModal) {
+        m_hiddenForModal = false;
+        if (HasActiveData()) QWidget::setVisible(true);
+    }
+    return QWidget::event(event);
+}
+
+void THintForm::setVisible(bool visible)
+{
+    // Hidden or shown by its edit meanwhile: that stands when the modal window goes.
+    m_hiddenForModal = false;
+    QWidget::setVisible(visible);
+}
+
 void THintForm::FormShow()
 {
     IMBDataModule* module = CodeTableModule();

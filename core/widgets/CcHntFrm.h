@@ -61,8 +61,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A modal window (a message, a dialog) blocks it: it steps aside, for it stays on top and
+    // would hide the message, and comes back when the modal window has gone.
+    bool event(QEvent* event) override;
+public:
+    void setVisible(bool visible) override;
 
 private:
+    bool m_hiddenForModal = false;
     void RefreshTable(const QString& code);
     QString TableCode() const;
 

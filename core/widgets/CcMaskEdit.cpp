@@ -85,23 +85,30 @@ void TCcCustomMaskEdit::Refocus()
 void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    // An empty mask takes the typing from its start however the focus came (a check that put it
+    // here, a message closed over it): at the mask's end every digit would be dropped. A click
+    // places the cursor itself.
+    const auto startBlank = [this, event] {
+        const bool blank = Text().trimmed().isEmpty() || IsBlankDate(Text());
+        if (blank && !inputMask().isEmpty() && event->reason() != Qt::MouseFocusReason)
+            setCursorPosition(0);
+        return blank;
+    };
     // A window activation enters only a control that was not entered yet (the first control of
     // a newly shown form); returning to a window enters nothing.
-    if (m_entered)
+    if (m_entered) {
+        startBlank();
         return;
+    }
     m_entered = true;
     m_keyDownSeen = false;
     if (m_refocusing)
         return;
     CcUi::Guard([this] { DoEnter(); });
-    // Entered by Tab or Enter the whole text is selected, so that typing replaces it; an empty
-    // mask takes the typing from its start.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-        if (Text().trimmed().isEmpty() || IsBlankDate(Text()))
-            setCursorPosition(0);
-        else
-            selectAll();
-    }
+    // Entered by Tab or Enter the whole text is selected, so that typing replaces it.
+    const bool blank = startBlank();
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && !blank)
+        selectAll();
 }
 
 void TCcCustomMaskEdit::focusOutEvent(QFocusEvent* event)

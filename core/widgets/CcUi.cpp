@@ -3,6 +3,9 @@
 #include "platform/dataset/AppError.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QMetaObject>
@@ -79,7 +82,19 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
         if (!parent)
             parent = QApplication::activeWindow();
     }
+    // A window not on the screen (not shown yet, or hidden) places nothing.
+    if (parent && !parent->window()->isVisible())
+        parent = nullptr;
     QMessageBox box(IconOf(type), title, text, tellOnly ? QMessageBox::Ok : buttons, parent);
+    if (!parent) {
+        // No window to belong to: the middle of the screen, not its corner.
+        box.adjustSize();
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            box.move(screen->availableGeometry().center() - box.rect().center());
+    }
     const auto answer = QMessageBox::StandardButton(box.exec());
     return tellOnly && answer == QMessageBox::Ok ? QMessageBox::StandardButton(int(buttons)) : answer;
 }

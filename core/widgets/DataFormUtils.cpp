@@ -1,16 +1,23 @@
 #include "core/widgets/DataFormUtils.h"
 
+#include "core/widgets/CcDBImage.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -179,4 +186,96 @@ void MarkRequiredEdit(QWidget* edit)
     if (label == nullptr || label->Caption().startsWith(QLatin1Char('*')))
         return;
     label->SetCaption(QLatin1Char('*') + label->Caption());
+}
+
+namespace {
+
+// The field a control of one field shows, where it is bound to the dataset.
+template <class T>
+TField* BoundField(QWidget* widget, const TClientDataSet& dataSet)
+{
+    auto* control = qobject_cast<T*>(widget);
+    if (!control || control->FieldLink().DataSet() != &dataSet) return nullptr;
+    return control->FieldLink().Field();
+}
+
+void AddGridColumns(QList<TFieldControl>& out, QWidget* grid, TDataSetModel* model, const TDataSource* source,
+                    const TClientDataSet& dataSet)
+{
+    if (!model || !source || source->DataSet() != &dataSet) return;
+    auto* view = static_cast<QTableView*>(grid);
+    for (int c = 0; c < model->ColumnCount(); ++c) {
+        const TColumnEh* column = model->Column(c);
+        if (!column || !column->Visible || !column->Field() || view->isColumnHidden(c)) continue;
+        QString caption = column->Title.Caption.section(QLatin1Char('|'), -1);
+        if (caption.isEmpty()) caption = column->Field()->DisplayLabel();
+        out.append({grid, column->Field(), caption, c});
+    }
+}
+
+} // namespace
+
+QList<TFieldControl> ShownFieldControls(const TClientDataSet& dataSet)
+{
+    QList<TFieldControl> edits, grids;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            TField* field = BoundField<TCcDBEdit>(w, dataSet);
+            if (!field) field = BoundField<TCcDBDateEdit>(w, dataSet);
+            if (!field) field = BoundField<TDBMemo>(w, dataSet);
+            if (!field) field = BoundField<TDBCheckBox>(w, dataSet);
+            if (!field) field = BoundField<TDBComboBox>(w, dataSet);
+            if (!field) field = BoundField<TCcDBImage>(w, dataSet);
+            if (field) {
+                edits.append({w, field, field->DisplayLabel(), -1});
+            } else if (auto* grid = qobject_cast<TDBGridEh*>(w)) {
+                AddGridColumns(grids, grid, grid->Model(), grid->DataSource(), dataSet);
+            } else if (auto* sorted = qobject_cast<THlSortDBGrid*>(w)) {
+                AddGridColumns(grids, sorted, sorted->DataModel(), sorted->DataSource(), dataSet);
+            }
+        }
+    }
+    return edits + grids;
+}
+
+TFieldControl FieldNamedIn(const QList<TFieldControl>& controls, const QString& message)
+{
+    static const QRegularExpression brackets(QStringLiteral("[()（）]"));
+    TFieldControl best;
+    qsizetype bestAt = -1, bestLength = 0;
+    for (const TFieldControl& c : controls) {
+        QStringList names{c.Caption.trimmed()};
+        names += c.Caption.split(brackets, Qt::SkipEmptyParts);
+        for (QString name : names) {
+            name = name.trimmed();
+            name.remove(QLatin1Char('*'));
+            if (name.size() < 2) continue;
+            const qsizetype at = message.indexOf(name);
+            if (at < 0) continue;
+            // The earliest mention wins; at the same place the longer name (学籍主号 over 学籍).
+            if (bestAt < 0 || at < bestAt || (at == bestAt && name.size() > bestLength)) {
+                best = c;
+                bestAt = at;
+                bestLength = name.size();
+            }
+        }
+    }
+    return best;
+}
+
+void FocusFieldControl(const TFieldControl& control)
+{
+    if (!control.Control || !control.Control->isEnabled()) return;
+    control.Control->window()->activateWindow();
+    control.Control->setFocus(Qt::OtherFocusReason);
+    if (control.Column < 0) return;
+    if (auto* grid = qobject_cast<TDBGridEh*>(control.Control)) {
+        grid->SetSelectedIndex(control.Column);
+    } else if (auto* sorted = qobject_cast<THlSortDBGrid*>(control.Control)) {
+        const TClientDataSet* ds = sorted->ActiveDataSet();
+        if (ds && ds->CurrentRow() >= 0)
+            sorted->setCurrentIndex(sorted->model()->index(ds->CurrentRow(), control.Column));
+    }
 }

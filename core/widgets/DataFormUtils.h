@@ -6,6 +6,7 @@
 // are left out.
 #include <QColor>
 #include <QList>
+#include <QString>
 
 #include <functional>
 
@@ -13,7 +14,9 @@ class QObject;
 class QLineEdit;
 class QWidget;
 class TCcCustomEdit;
+class TClientDataSet;
 class TDataSource;
+class TField;
 
 // The colours of read-only and editable controls (clBtnFace and clWindow).
 QColor BtnFaceColor();
@@ -45,3 +48,21 @@ void SetContainerReadOnly(QWidget* container, bool readOnly, const QColor& readO
                           const QList<QWidget*>& kept = {});
 // Puts "*" in front of the label of a Cc data edit (once).
 void MarkRequiredEdit(QWidget* edit);
+
+// ---- The control that shows a field
+// A shown data-aware control of a dataset's field: a Cc data edit, memo, check box, combo box or
+// image bound to it, or a grid with a column of it (Column; -1 for the others). Caption is what
+// the user reads for it: the field's display label, a grid column's title.
+struct TFieldControl {
+    QWidget* Control = nullptr;
+    TField* Field = nullptr;
+    QString Caption;
+    int Column = -1;
+};
+// The shown controls of the dataset's fields in every window, the edits before the grids.
+QList<TFieldControl> ShownFieldControls(const TClientDataSet& dataSet);
+// The one of them a message speaks of: the first whose caption (or a part of it in brackets,
+// "学籍主号(身份证号)") the message names, the earliest named winning; none when it names none.
+TFieldControl FieldNamedIn(const QList<TFieldControl>& controls, const QString& message);
+// Puts the cursor there: the control focused, for a grid its cell of the current row.
+void FocusFieldControl(const TFieldControl& control);

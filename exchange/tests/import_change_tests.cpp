@@ -5,6 +5,7 @@
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEh.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,13 +56,17 @@ TEST(ImportChange, AClassListOffersNoKeepingAndConvertsToTheChosenCode)
 {
     auto classes = List("BJBH", {{"0101", "初一1班"}, {"0102", "初一2班"}, {"0103", "初一3班"}});
     TDataSource source(classes.get());
-    ModalScript script([](TImportChangeForm& f) {
+    QStringList titles;
+    ModalScript script([&](TImportChangeForm& f) {
+        for (int c = 0; c < f.dbgNew->model()->columnCount(); ++c)
+            if (!f.dbgNew->isColumnHidden(c)) titles << f.dbgNew->model()->headerData(c, Qt::Horizontal).toString();
         f.edtSM->setText("3班");
         f.bbtnSearch2Click();
         return int(mrOk);
     });
     QString text, code;
     EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrOk);
+    EXPECT_EQ(titles, (QStringList{"代码", "说明"})) << "the list's words, not BJBH and BJMC";
     EXPECT_EQ(code, QStringLiteral("0103"));
     EXPECT_EQ(text, QStringLiteral("初一3班"));
     EXPECT_EQ(script.warning, QStringLiteral("警告：单元格(5,2)的数据不符合要求，需要进行转换才能导入,"));

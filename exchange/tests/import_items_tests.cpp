@@ -88,7 +88,7 @@ TEST(ImportChecks, EachKindPassesGoodCellsAndNamesTheFirstBadOne)
         QString stored;  // the cell after a passing check
         QString message; // empty: passes
     };
-    const QString phone = "单元格(4,1)电话号码电话号码有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!";
+    const QString phone = "单元格(4,1)电话号码有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!";
     const QString digits = "单元格(4,1)电话号码格式不正确! 应为6位长数字.";
     const QString date = "单元格(4,1)电话号码格式不正确!\r\n 正确格式如1996/12/04或1996.12.4或1996-12-04";
     const QString number = "单元格(4,1)电话号码格式不正确! \r\n应为整数或带一位小数的浮点数.";
@@ -152,6 +152,18 @@ TEST(ImportChecks, EachKindPassesGoodCellsAndNamesTheFirstBadOne)
         EXPECT_EQ(error, c.message);
         if (c.message.isEmpty()) EXPECT_EQ(f.list().Cell(0, 0), c.stored);
         else EXPECT_EQ(f.shown, (QList<QPair<int, int>>{{4, 1}}));
+    }
+}
+
+// A telephone column is named once, whatever its title says of the number.
+TEST(ImportChecks, APhoneRefusalNamesItsColumnOnce)
+{
+    const QList<QPair<QString, QString>> cases{{"家庭电话", "家庭电话号码"}, {"电话号码", "电话号码"}, {"父亲", "父亲电话号码"}};
+    for (const auto& [title, named] : cases) {
+        Fixture f({{"DH", title, ikPhone, 0, false, false, QString()}}, {title}, {{"0571/1234567"}});
+        f.read();
+        EXPECT_EQ(ErrorOf([&] { f.list().CheckPhone(0); }),
+                  "单元格(4,1)" + named + "有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!");
     }
 }
 

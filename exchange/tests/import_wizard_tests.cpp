@@ -12,6 +12,7 @@
 
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
+#include "core/StdUtils.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhExportFrm.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QGroupBox>
@@ -341,6 +343,153 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
     EXPECT_EQ(form.cdsNotFind->FieldByName("ROW")->AsString(), "4");
     EXPECT_FALSE(form.cdsNotFind->FieldByName("BZ")->AsString().isEmpty());
 }
+
+namespace {
+
+// The student import at its sheet step, for the first grade of the demo school.
+class StudentSheet : public ImportWizard {
+protected:
+    TClientDataSet students, rules;
+    std::unique_ptr<TestXsForm> form;
+
+    void SetUp() override
+    {
+        ImportWizard::SetUp();
+        MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
+        rules.SetData(teqa::openProc("open_xs_jbxx", 34, {QString(), kSchool}));
+        form = std::make_unique<TestXsForm>(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
+        form->LoadClassList();
+        form->cedtCount->setText("10");
+        UiSeams::Guard([&] { form->actSecondNextExecute(); });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ImportWizard::TearDown();
+    }
+    void Open(const QString& path)
+    {
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+        UiSeams::Guard([&] { form->actOkExecute(); });
+        UiSeams::SetFileDialogHook({});
+    }
+    int StudentsNamed(const QString& prefix)
+    {
+        const auto all = Students();
+        return int(std::count_if(all.begin(), all.end(), [&](const auto& s) { return s.first.startsWith(prefix); }));
+    }
+};
+
+// A workbook whose active sheet is a note in front of the data: the picker offers every sheet,
+// the active one first chosen; the data sheet chosen is the one read, and cancelling opens nothing.
+TEST_F(StudentSheet, AnXlsxOfSeveralSheetsAsksWhichOneHoldsTheData)
+{
+    TXlsxBook book;
+    book.Sheet().Name = U("说明");
+    book.Sheet().SetCell(1, 1, U("请在第二个工作表中填写学生"));
+    TXlsxSheet& data = book.AddSheet();
+    data.Name = U("学生");
+    const QString id = IdCard("47010220170301153");
+    const QStringList row{U("一年级(1)班"), id, U("选表学生"), U("男"), "2017-03-01"};
+    for (int c = 0; c < row.size(); ++c) data.SetCell(1, c + 1, row[c]);
+    const QString path = files.filePath("two-sheets.xlsx");
+    book.SaveAs(path);
+
+    QStringList offered;
+    int preselected = -1;
+    int pick = -1; // -1: the user cancels
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* box = d.findChild<QComboBox*>("cbSheets");
+        if (!box) return int(QDialog::Rejected);
+        offered.clear();
+        for (int i = 0; i < box->count(); ++i) offered << box->itemText(i);
+        preselected = box->currentIndex();
+        if (pick < 0) return int(QDialog::Rejected);
+        box->setCurrentIndex(pick);
+        return int(QDialog::Accepted);
+    });
+    Open(path);
+    EXPECT_EQ(offered, (QStringList{U("说明"), U("学生")}));
+    EXPECT_EQ(preselected, 0);
+    EXPECT_FALSE(form->TemplateOpen);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(failures, QStringList{QString()}); // cancelled silently
+    failures.clear();
+
+    pick = 1;
+    Open(path);
+    ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+    EXPECT_EQ(form->Template.Cell(4, 3), U("选表学生"));
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(StudentsNamed(U("选表学生")), 1);
+
+    // "第1个工作表" reads the first sheet without asking.
+    offered.clear();
+    form->rbtnFirstSheet->setChecked(true);
+    answers = {QMessageBox::Yes};
+    Open(path);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(form->Template.Cell(4, 1), U("请在第二个工作表中填写学生"));
+}
+
+// A sheet with a header row in its own order: each column goes to the field its header names,
+// whether the header is the start row or the row above it, and the student is saved as written.
+TEST_F(StudentSheet, ColumnsFollowTheSheetsHeaderNames)
+{
+    const QString id = IdCard("47010220170301182");
+    const QString path = Workbook({{U("姓名"), U("性别"), U("出生日期"), U(" 班 级"), U("*学籍主号")},
+                                   {U("标题学生"), U("女"), "2017-03-01", U("一年级(1)班"), id}});
+    for (const char* startRow : {"1", "2"}) {
+        SCOPED_TRACE(startRow);
+        form->CloseSheet();
+        form->cedtStartRow->setText(startRow);
+        Open(path);
+        ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        // The template's own titles, with its required marks.
+        const QStringList titles{U("姓名"), U("性别"), U("出生日期"), U("班级"), U("学籍主号(身份证号)")};
+        for (int c = 0; c < titles.size(); ++c) EXPECT_EQ(StripLeadingStar(form->Template.Cell(3, c + 1)), titles[c]) << c;
+        EXPECT_EQ(form->Template.Cell(3, 4), U("*班级"));
+        EXPECT_EQ(form->Template.Cell(4, 1), U("标题学生"));
+        EXPECT_EQ(form->Template.Cell(5, 1), QString()) << "the header is not a data row";
+    }
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(modals, 0) << "no conversion asked for";
+    EXPECT_EQ(StudentsNamed(U("标题学生")), 1);
+    const QString xb = gateway->Db().Scalar("SELECT XBM FROM XS_JBXX WHERE XM = ?", {U("标题学生")}).toString();
+    EXPECT_EQ(xb, "1");
+}
+
+// A header the template does not know is named when the file opens; the save refuses that column
+// before any cell is converted, and goes through once the user marks it "无数据".
+TEST_F(StudentSheet, AnUnknownHeaderIsNamedBeforeAnythingIsConverted)
+{
+    const QString id = IdCard("47010220170301193");
+    const QString path = Workbook({{U("班级"), U("姓名"), U("入学年月"), U("学籍主号")},
+                                   {U("一年级(1)班"), U("错列学生"), "2017-09", id}});
+    Open(path);
+    ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(U("C列 \"入学年月\""))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(U("班级"))) << messages[0].toStdString();
+
+    messages.clear();
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(U("(3, 3)"))) << failures[0].toStdString();
+    EXPECT_EQ(modals, 0);
+    EXPECT_EQ(StudentsNamed(U("错列学生")), 0);
+
+    failures.clear();
+    form->SheetView->model()->setData(form->SheetView->model()->index(2, 2), U("无数据"));
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(StudentsNamed(U("错列学生")), 1);
+}
+
+} // namespace
 
 namespace {
 

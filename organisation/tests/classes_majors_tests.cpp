@@ -247,7 +247,7 @@ TEST_F(ClassPages, ASchoolWithoutItsSchoolingSystemSavesNoClass)
     auto* page = OpenClasses();
     ChooseNode(Grade(kSchool, "11", "一年级"));
     Set(page->cdsXxBJ, "BZ", U("备注"));
-    EXPECT_EQ(SaveMessage(page), U("学校信息不全(义务教育年制未设置)。\r\n\r\n请先在[学校基本信息设置]中登记相应信息"));
+    EXPECT_EQ(SaveMessage(page), U("学校信息不全(义务教育年制未设置)。\r\n\r\n请先在[学校信息管理]中登记相应信息"));
 }
 
 TEST_F(ClassPages, MultiGradeClassesNeedTheirKind)

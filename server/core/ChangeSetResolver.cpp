@@ -1,4 +1,5 @@
 #include "server/core/ChangeSetResolver.h"
+#include "protocol/Reconcile.h"
 
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
@@ -354,7 +355,7 @@ TRowOutcome Applier::ApplyRow(int index)
             change.ServerValues = &m_serverValues;
             m_check(m_session, m_table, change);
         } catch (const AppError& e) {
-            throw RowFailure{kReconcileFailed, e.message()};
+            throw RowFailure{protocol::kReconcileRefused, e.message()};
         }
     }
     try {
@@ -721,7 +722,7 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
         TRowOutcome o;
         o.ChangeId = delta.Rows[i].ChangeId;
         o.Applied = false;
-        o.ErrorCode = i == failedAt ? failure.Code : 0;
+        o.ErrorCode = i == failedAt ? failure.Code : protocol::kReconcileNotApplied;
         o.Message = i == failedAt ? failure.Message : QString::fromUtf8(kNotAppliedMessage);
         answer.Rows.append(o);
     }

@@ -3,6 +3,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "server/core/ChangeSetResolver.h"
+#include "protocol/Reconcile.h"
 #include "server/core/CoreTables.h"
 
 #include <gtest/gtest.h>
@@ -314,7 +315,8 @@ TEST_P(ResolverTest, RowCheckRefusalFailsTheChangeSet)
     delta.Rows = {Delete(1, kRowA), Delete(2, kRowB)};
     const TApplyAnswer answer = resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
     ASSERT_EQ(answer.Rows.size(), 2);
-    EXPECT_EQ(answer.Rows[1].ErrorCode, kReconcileFailed);
+    EXPECT_EQ(answer.Rows[0].ErrorCode, protocol::kReconcileNotApplied);
+    EXPECT_EQ(answer.Rows[1].ErrorCode, protocol::kReconcileRefused);
     EXPECT_EQ(answer.Rows[1].Message, QStringLiteral("不能删除其它学校的学生"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }

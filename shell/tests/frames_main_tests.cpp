@@ -4,6 +4,7 @@
 #include "shell/ControlFrm.h"
 #include "core/forms/FormMessages.h"
 #include "shell/MainFrm.h"
+#include "shell/HelpViewerFrm.h"
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShellHub.h"
@@ -15,6 +16,11 @@
 #include <QTabBar>
 #include <QDate>
 #include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -160,6 +166,36 @@ TEST_F(MainWindow, ReloginClosesTheOpenFunctionFirstAndRestartsOnlyWhenItClosed)
     EXPECT_EQ(static_cast<TUnsavedPage*>(ControlForm->PageForm(0))->Cancelled, 1);
     EXPECT_FALSE(boxes.contains(QStringLiteral("确实要退出本系统吗?")));
     EXPECT_TRUE(main->Closing);
+}
+
+// F1 shows the help inside the client, so a desktop without a web browser shows it too; a help
+// file that cannot be had says so.
+TEST_F(MainWindow, F1ShowsTheHelpInsideTheClient)
+{
+    QTemporaryDir dir;
+    qputenv("TEQA_CLIENT_DIR", dir.path().toUtf8());
+    SysInfo.AppId = QStringLiteral("2");
+    main->HelpFileName = QStringLiteral("TeqaClientX.html");
+    main->show();
+    try {
+        main->ShowHelp();
+        ADD_FAILURE() << "no help file, no failure";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法打开帮助文件"))) << e.message().toStdString();
+    }
+
+    const QString docs = ClientFolder(SysInfo.AppId) + QStringLiteral("Docs/");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    QFile file(docs + main->HelpFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>帮助</h1><p>学籍管理的操作说明</p></body></html>");
+    file.close();
+    QTest::keyClick(main.get(), Qt::Key_F1);
+    auto* viewer = main->findChild<THelpViewerForm*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->Browser->toPlainText().contains(QStringLiteral("学籍管理的操作说明")));
+    qunsetenv("TEQA_CLIENT_DIR");
 }
 
 TEST_F(MainWindow, UserLineNamesTheKindAndTheWeekday)

@@ -357,6 +357,9 @@ TEST_F(Frames, BreadcrumbRunsFromTheRootDown)
     panel->NodePathSource = [](int id) { return id == 2 ? QStringLiteral(";学籍管理;学生档案") : QString(); };
     Open({QStringLiteral("TTestPage")});
     EXPECT_EQ(panel->lblCpn->text(), QStringLiteral("学生档案 > 学籍管理 > 学生登记"));
+    // A top folder's page has no path above it: its own caption, not the last page's path.
+    panel->ShowBreadcrumb(1, 0, QStringLiteral("学校管理"));
+    EXPECT_EQ(panel->lblCpn->text(), QStringLiteral("学校管理"));
 }
 
 TEST_F(Frames, UnregisteredClassOpensAPlaceholderThatReportsReady)

@@ -17,6 +17,8 @@
 #include "core/forms/ShowUpdateErrorUnit.h"
 #include "core/StdUtils.h"
 #include "shell/PageDesc.h"
+#include "server/core/ChangeSetResolver.h"
+#include "server/rights/Rights.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -389,6 +391,66 @@ TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
     EXPECT_EQ(FieldText(ds, "BZ"), "mine");
     EXPECT_EQ(ServerValue(QStringLiteral("BZ"), guid).toString(), "other");
     EXPECT_TRUE(page->IsModified());
+}
+
+// A refusal of the server's rules is the rule's own message, plainly (no database error box), with
+// the cursor in the field it names on the refused row; the rows held back with it pass silently,
+// and everything stays unsaved for the user to correct.
+TEST_F(ManageForms, ARuleRefusalIsAPlainMessageWithTheCursorInItsField)
+{
+    static const bool registered = [] {
+        server::rights::RegisterRowContentCheck(QStringLiteral("XS_GLBZ"), [](server::Store&, const server::SessionContext&,
+                                                                              const server::ChangeRow& row) {
+            if (row.NewValues.value(QStringLiteral("BZ")).toString().contains(U("拒收")))
+                throw AppError(U("备注中不能有“拒收”二字"));
+        });
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    for (const char* xh : {"S0001", "S0002"}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(xh == QLatin1String("S0001") ? U("改过") : U("拒收"));
+        ds.Post();
+    }
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
+    page->cdbeXH->setFocus();
+    messages.clear();
+    ShortCut(Qt::Key_S);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modals, 0);
+    EXPECT_EQ(messages, QStringList{U("备注中不能有“拒收”二字")});
+    EXPECT_EQ(failures, QStringList{QString()}); // the save ends silently
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_EQ(FieldText(ds, "XH"), "S0002");
+    EXPECT_EQ(QApplication::focusWidget(), page->cdbeBZ);
+    EXPECT_TRUE(page->IsModified());
+}
+
+// The status bar's "修改" lasts as long as something is unsaved: an edit that comes back to the
+// stored values (as a tick of a pick list, which is no data) leaves "正常" and nothing to save.
+TEST_F(ManageForms, TheStatusBarForgetsAnEditThatLeftNothingToSave)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    for (bool post : {true, false}) {
+        ds.Edit();
+        EXPECT_EQ(State(), U("修改"));
+        EXPECT_EQ(panel->StatusText(2), U("未保存记录: 1"));
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("a"));
+        post ? ds.Post() : ds.Cancel();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(State(), U("正常")) << post;
+        EXPECT_EQ(panel->StatusText(2), U("未保存记录: 0")) << post;
+        EXPECT_FALSE(page->bbtnSave->isEnabled()) << post;
+    }
 }
 
 TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)

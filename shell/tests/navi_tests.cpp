@@ -5,6 +5,9 @@
 #include "shell/tests/navi_fixture.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcTab.h"
+
+#include <QApplication>
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -275,6 +278,12 @@ TEST(NaviIndex, SelectRebuildAndRefreshByTheirCodes)
     EXPECT_EQ(client.Panel.Nodes.last().first.Level1Code, U(server::demo::kSchool1));
     EXPECT_EQ(client.Panel.Nodes.last().second, -1);
     EXPECT_EQ(TNaviBaseForm::IndexNode(navi.LastNode)->Level1Code, U(server::demo::kSchool1));
+    // Nothing of the reselection stays pending: the next arrow click opens a level.
+    QTreeWidgetItem* school1 = ChildByCode(root, U(server::demo::kSchool1));
+    ASSERT_EQ(school1->childCount(), 0);
+    school1->setExpanded(false);
+    school1->setExpanded(true);
+    EXPECT_GT(school1->childCount(), 0);
     const int sent = int(client.Panel.Nodes.size());
     wanted.Level1Code = QStringLiteral("nowhere");
     HubPost(THubTarget::MainWindow, WM_SELECT_NODE, reinterpret_cast<qintptr>(&wanted), 0);
@@ -439,9 +448,16 @@ TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
     EXPECT_EQ(client.Panel.Nodes.last().first.Level3Code, number);
     EXPECT_EQ(navi.LastNode, navi.tvTreeData->currentItem());
 
-    // By name, typed and Enter pressed, and a class by its name.
+    // By name, typed and Enter pressed (with a page's Enter-as-Tab watching the same window, as in
+    // the main window), and a class by its name.
     navi.tvTreeData->setCurrentItem(school);
     navi.edtSearch->setText(name);
+    TCcTab enterAsTab(&navi);
+    navi.show();
+    navi.activateWindow();
+    navi.edtSearch->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navi));
+    ASSERT_EQ(QApplication::focusWidget(), navi.edtSearch);
     QTest::keyClick(navi.edtSearch, Qt::Key_Return);
     EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level3Name, name);
     ASSERT_TRUE(navi.SearchIndex(className));
@@ -450,7 +466,12 @@ TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
 
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(navi.SearchIndex(QStringLiteral("没有这个学生")));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("没有找到“没有这个学生”。")});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("没有找到“没有这个学生”。"))) << boxes[0].toStdString();
+    // A tree of users by their groups says why a user may be missing from it.
+    EXPECT_FALSE(navi.NotFoundText(QStringLiteral("李华")).contains(QStringLiteral("用户组")));
+    navi.CurFunction.NaviLevel5 = 513;
+    EXPECT_TRUE(navi.NotFoundText(QStringLiteral("李华")).contains(QStringLiteral("没有加入任何用户组的用户不在其中")));
     UiSeams::SetMessageHook({});
 }
 

@@ -431,6 +431,8 @@ TEST_F(Approval, TheBureauRefusesWithAnEmptyOpinionAndTheRefusalReadsNotAgreed)
     ASSERT_GE(list.RecordCount(), 2);
     list.First();
     const QString first = list.FieldByName(QStringLiteral("GUID_ID"))->AsString();
+    QStringList names;
+    for (int i = 0; i < 2; ++i, list.Next()) names << list.FieldByName(QStringLiteral("XM"))->AsString();
     Tick(list, 2);
     int dialogs = 0;
     UiSeams::SetModalHook([&dialogs](QDialog& d) {
@@ -446,7 +448,8 @@ TEST_F(Approval, TheBureauRefusesWithAnEmptyOpinionAndTheRefusalReadsNotAgreed)
     page->actDelete->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(messages.value(0), U("您确实不同意所选学生的学籍变更申请吗? 该操作执行以后不可恢复!"));
+    // The question names whom it decides for, and how many.
+    EXPECT_EQ(messages.value(0), U("您确实不同意所选的2名学生(%1)的学籍变更申请吗? 该操作执行以后不可恢复!").arg(names.join(U("、"))));
     EXPECT_TRUE(State(first).contains(QLatin1Char('2')));
     EXPECT_EQ(Server("SELECT SPBZ FROM XS_YD_SP_TMP WHERE GUID_ID = ?", {first}).toString(), U("不同意"));
 

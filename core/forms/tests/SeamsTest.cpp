@@ -132,6 +132,12 @@ TEST(PlatformSeams, TheCertificateQuestionShowsTheFingerprintAsTheServerPrintsIt
     const QString fingerprint = QStringLiteral("4b581c2d") + QString(56, QLatin1Char('a'));
     const QString text = CertificateQuestionText(QStringLiteral("127.0.0.1"), fingerprint);
     EXPECT_TRUE(text.contains(fingerprint.left(32) + QLatin1Char('\n') + fingerprint.mid(32))) << text.toStdString();
+    // Each says where the copy to compare with is; another server's is not the county's to give.
+    EXPECT_TRUE(text.contains(QStringLiteral("教育局管理员"))) << text.toStdString();
+    const QString upper = CertificateQuestionText(QStringLiteral("10.0.0.9"), fingerprint, false);
+    EXPECT_FALSE(upper.contains(QStringLiteral("请与教育局管理员核对"))) << upper.toStdString();
+    for (const QString& t : {text, upper})
+        EXPECT_TRUE(t.contains(QStringLiteral("“fingerprint:”"))) << t.toStdString();
 }
 
 } // namespace seams_tests

@@ -161,6 +161,29 @@ TEST(CcDBDateEdit, WritesTheDateAndClearsTheFieldWhenBlank)
     EXPECT_EQ(f.dbDate->Text(), "    /  /  ");
 }
 
+// A check that refuses an empty birth date puts the cursor into the edit: the digits typed next go
+// in, as after a click, and so after a message closed over it.
+TEST(CcDBDateEdit, AnEmptyDateTakesTypingWhenACheckFocusesIt)
+{
+    DateForm f;
+    f.students.Append();
+    f.after->setFocus(Qt::TabFocusReason);
+    f.dbDate->setCursorPosition(10);
+    for (Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+        f.after->setFocus(Qt::TabFocusReason);
+        f.dbDate->setCursorPosition(10);
+        f.dbDate->setFocus(reason);
+        ASSERT_EQ(FocusName(), "dbDate");
+        Type("20030901");
+        EXPECT_EQ(f.students.FieldByName("CSRQ")->AsString(), "2003/09/01") << reason;
+        f.dbDate->setFocus(Qt::TabFocusReason);
+        f.dbDate->selectAll();
+        QTest::keyClick(f.dbDate, Qt::Key_Delete);
+        QTest::keyClick(f.dbDate, Qt::Key_Return);
+        ASSERT_TRUE(f.students.FieldByName("CSRQ")->IsNull());
+    }
+}
+
 TEST(CcDBDateEdit, OnlyDateFieldsCanBeBound)
 {
     DateForm f;

@@ -9,7 +9,9 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -127,6 +129,27 @@ TEST(HintForm, PlacementBesideTheEditStaysOnTheScreen)
     hint.form.dbgHint()->SetDataSource(nullptr);
     hint.form.PlaceBeside(cases[0].control, cases[0].form);
     EXPECT_FALSE(hint.form.isVisible()) << "no data hides it";
+}
+
+// It stays on top of every window, so a modal message would be hidden under it: it steps aside
+// while the message is up and comes back after, unless its edit hid it meanwhile.
+TEST(HintForm, StepsAsideForAModalMessage)
+{
+    FakeCodeTables tables;
+    HintOver hint(tables.CodeTableSource("dsMZ"));
+    hint.form.PlaceBeside(QRect(100, 50, 120, 24), QRect(0, 0, 800, 600));
+    ASSERT_TRUE(hint.form.isVisible());
+    for (bool hiddenByItsEdit : {false, true}) {
+        QMessageBox message(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("出生日期不能为空!"));
+        message.setWindowModality(Qt::ApplicationModal);
+        message.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(hint.form.isVisible()) << hiddenByItsEdit;
+        if (hiddenByItsEdit) hint.form.hide();
+        message.close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hint.form.isVisible(), !hiddenByItsEdit);
+    }
 }
 
 TEST(HintForm, MaintenanceLabelsFollowTheCodeTableList)
