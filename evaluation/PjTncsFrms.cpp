@@ -572,11 +572,8 @@ void TPjTncsConfigForm::UpdateSave() { btnSave->setEnabled(Pending()); }
 
 void TPjTncsConfigForm::RadioClicked(const QString& AItem, const QString& AGrade, const QString& ASex)
 {
-    bool found = false;
-    for (m_choices.First(); !m_choices.Eof() && !found; m_choices.Next())
-        found = FieldText(m_choices, "NJM") == AGrade && FieldText(m_choices, "XBM") == ASex;
-    if (found) {
-        m_choices.Prior();
+    // Found, the row of the grade and sex is changed in place, the last one of the set included.
+    if (m_choices.Locate(QStringLiteral("NJM;XBM"), QVariantList{AGrade, ASex})) {
         m_choices.Edit();
     } else {
         m_choices.Append();

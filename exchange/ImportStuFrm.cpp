@@ -78,10 +78,10 @@ void TImportScopeForm::CheckParams()
 {
     TImportBaseForm::CheckParams();
     CheckScope();
-    // Row first, then column, as the text says.
+    // The start column first, then the row, as in every wizard's confirmation.
     const QString text = QStringLiteral("您要导入的Excel数据信息：\r\n\r\n数据存放：从(%1,%2)开始，最大记录数是%3。\r\n导入范围：%4。\r\n"
                                         "检索方法：按\"%5\"字段到学生档案库中匹配。\r\n\r\n您是否确定？")
-                             .arg(cedtStartRow->text(), cedtStartCol->text(), cedtCount->text(), ScopeText(), KeyText());
+                             .arg(cedtStartCol->text(), cedtStartRow->text(), cedtCount->text(), ScopeText(), KeyText());
     if (UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         throw SilentAbort();
 }

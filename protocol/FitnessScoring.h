@@ -34,8 +34,9 @@ inline std::optional<double> DecimalNumber(const QString& text)
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-// A minutes'seconds text: whole minutes, one separator ("'" or ":") and whole seconds 0 to 59.
-// Neither separator, or both, is a format fault: "7'05:3" could be read either way.
+// A minutes'seconds text: whole minutes, a separator and whole seconds 0 to 59. The first ":"
+// separates, else the first "'"; neither is a format fault. A text with both ("1:2'3") is then
+// read at its ":", and the part that is not a whole number fails as the seconds do.
 enum class MinSecFault { None, Format, Seconds };
 struct MinSec {
     MinSecFault Fault = MinSecFault::Format;
@@ -43,10 +44,10 @@ struct MinSec {
 };
 inline MinSec ReadMinSec(const QString& text)
 {
-    const int apostrophe = int(text.indexOf(QLatin1Char('\''))), colon = int(text.indexOf(QLatin1Char(':')));
-    if ((apostrophe < 0) == (colon < 0))
+    const int colon = int(text.indexOf(QLatin1Char(':')));
+    const int sep = colon >= 0 ? colon : int(text.indexOf(QLatin1Char('\'')));
+    if (sep < 0)
         return {};
-    const int sep = apostrophe >= 0 ? apostrophe : colon;
     const std::optional<qint64> minutes = WholeNumber(text.left(sep)), seconds = WholeNumber(text.mid(sep + 1));
     if (!minutes || !seconds || *seconds < 0 || *seconds >= 60)
         return {MinSecFault::Seconds, 0};

@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/HealthRules.h"
 #include "protocol/TermRecords.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
@@ -16,16 +17,17 @@ using teqa::Arg;
 using teqa::EditKind;
 using teqa::ffHidden;
 
-const QStringList kUnits{QStringLiteral("天"), QStringLiteral("节"), QStringLiteral("次")};
+const QStringList& kUnits = protocol::health::AttendanceUnits();
 
-// The six kinds: the stored field, its number edit and its first unit.
+// The six kinds: the stored field, its number edit, its label and its first unit.
 struct TKind {
     const char* Field;
     const char* Edit;
+    const char* Label;
     int Unit;
 };
-const TKind kKinds[] = {{"SJ", "cdbeSJ", 0}, {"BJ", "cdbeBJ", 0}, {"QK", "cdbeQK", 1},
-                        {"KK", "cdbeKK", 1}, {"CD", "cdbeCD", 2}, {"ZT", "cdbeZT", 2}};
+const TKind kKinds[] = {{"SJ", "cdbeSJ", "事假", 0}, {"BJ", "cdbeBJ", "病假", 0}, {"QK", "cdbeQK", "缺课", 1},
+                        {"KK", "cdbeKK", "旷课", 1}, {"CD", "cdbeCD", "迟到", 2}, {"ZT", "cdbeZT", "早退", 2}};
 
 QString TmpField(const TKind& AKind) { return QStringLiteral("Tmp") + QLatin1String(AKind.Field); }
 
@@ -64,12 +66,8 @@ const teqa::DescribedPageEntry kAttendancePage("TXsKQManForm", kAttendance, {kq:
 
 TKqAmount SplitKqAmount(const QString& AValue)
 {
-    for (const QString& unit : kUnits) {
-        const qsizetype at = AValue.indexOf(unit);
-        if (at >= 0)
-            return {AValue.left(at).trimmed(), unit};
-    }
-    return {AValue, QString()};
+    const protocol::health::Amount amount = protocol::health::SplitAmount(AValue);
+    return {amount.Number, amount.Unit};
 }
 
 QString JoinKqAmount(const QString& ANumber, const QString& AUnit)
@@ -122,6 +120,13 @@ void TXsKQManForm::PresetRow(TClientDataSet& ARow, bool AStored)
 void TXsKQManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TTermRecordRowForm::DataSetBeforePost(DataSet);
+    // Lessons and times are counted whole, and no count runs past the rule the server holds too.
+    for (int i = 0; i < UnitLists.size(); ++i) {
+        const TKind& kind = kKinds[i];
+        const QString fault = protocol::health::AttendanceNumberFault(
+            QString::fromUtf8(kind.Label), FieldText(DataSet, TmpField(kind).toLatin1().constData()).trimmed(), UnitLists[i]->currentText());
+        Check(!fault.isEmpty(), fault, Edit(kind.Edit));
+    }
     for (int i = 0; i < UnitLists.size(); ++i) {
         const TKind& kind = kKinds[i];
         DataSet.FieldByName(QLatin1String(kind.Field))

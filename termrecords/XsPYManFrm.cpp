@@ -68,6 +68,8 @@ TXsPYManForm::TXsPYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsJFDJ.SetName(QStringLiteral("cdsJFDJ"));
     dcbPJDJ = findChild<QComboBox*>(QStringLiteral("dcbPJDJ"));
     Edit("cdbeBZR")->SetMaxLength(30);
+    actImport->setToolTip(QStringLiteral("从Excel中导入评语"));
+    actHistory->setToolTip(QStringLiteral("查看学生历史数据"));
 
     const auto entryRow = [this] { return !QuerySheetShown() && teqa::hasRows(cdsXsPY) && CurNode.Level == 3; };
     actBZR = AddPageAction(QStringLiteral("..."), QStringLiteral("选择班主任"), &TXsPYManForm::btnBZRClick, entryRow);

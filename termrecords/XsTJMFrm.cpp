@@ -16,6 +16,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Fitness.h"
+#include "protocol/HealthRules.h"
 #include "shell/DescribedPages.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/NaviDm.h"
@@ -47,10 +48,6 @@ using teqa::ffCalculated;
 using teqa::ffHidden;
 
 const char* const kTjCaption = "体格检查";
-
-// Per term: height, weight and the six vision values; term "上" locks the second term's.
-const char* const kTermEdits[] = {"cdbeShengGao", "cdbeTiZhong", "cdbeLuoYanLeft", "cdbeJiaoZhengLeft", "cdbeJiaoZhengDSLeft",
-                                  "cdbeLuoYanRight", "cdbeJiaoZhengRight", "cdbeJiaoZhengDSRight"};
 
 // Import kinds: 4 a number of at most one decimal, 0 no check; the rest is not imported.
 const teqa::PageDesc kExamination = {
@@ -368,8 +365,8 @@ void TXsTJManForm::UpdatePanelState()
         QList<QObject*> locked{sex};
         // In the first term the second term's values are not measured yet.
         if (CurrentTerm() == QStringLiteral("上"))
-            for (const char* name : kTermEdits)
-                locked << Edit((QByteArray(name) + "X").constData());
+            for (const char* name : protocol::health::kTermValues)
+                locked << Edit((QByteArray("cdbe") + name + "X").constData());
         SetControlsReadOnly(locked, true);
     }
     if (!missingSex.isEmpty() && !m_loading)
@@ -391,6 +388,14 @@ void TXsTJManForm::SaveData()
     for (const char* term : {"S", "X"}) {
         Check(FieldText(cdsXsTJ, (QByteArray("ShengGao") + term).constData()).length() > 5, QStringLiteral("身高超过范围!"), nullptr);
         Check(FieldText(cdsXsTJ, (QByteArray("TiZhong") + term).constData()).length() > 5, QStringLiteral("体重超过范围!"), nullptr);
+    }
+    // An impossible value is refused at its field, by the rule the server holds too.
+    for (const protocol::health::ExamNumber& n : protocol::health::kExamNumbers) {
+        TCcDBEdit* edit = Edit((QByteArray("cdbe") + n.Field).constData());
+        if (edit == nullptr || edit->ReadOnly())
+            continue;
+        const QString fault = protocol::health::ExamValueFault(n.Field, FieldText(cdsXsTJ, n.Field));
+        Check(!fault.isEmpty(), fault, edit);
     }
     if (ckbAutoFY->isChecked()) {
         const char* term = CurrentTerm() == QStringLiteral("上") ? "S" : "X";

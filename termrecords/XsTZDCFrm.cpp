@@ -67,6 +67,8 @@ TPrjRow& RowOf(QList<TPrjRow>& rows, const QString& nj, const QString& xb)
 // A measure worth a cell: neither empty nor 0, which stands for not tested.
 bool Measured(const QString& text) { return !text.isEmpty() && text != QLatin1String("0"); }
 
+constexpr int kDialogWidth = 640;
+
 QSettings ClientSettings() { return QSettings(ClientIniFile(SysInfo.AppId), QSettings::IniFormat); }
 
 } // namespace
@@ -191,7 +193,13 @@ TXsTZDCForm::TXsTZDCForm(TClientDataSet& AConfig, const QString& ASchool, const 
     : TDialogForm(parent), m_config(AConfig), m_school(ASchool), m_grade(AGrade), m_class(AClass)
 {
     setWindowTitle(QStringLiteral("导出"));
-    BodyLayout()->addWidget(new QLabel(QStringLiteral("选择\"国家学生体质标准数据管理系统\"数据库文件:")));
+    // The export writes a workbook for the national software to import: what is chosen here is the
+    // folder the save dialog opens in, not that software's database.
+    setMinimumWidth(kDialogWidth);
+    auto* lblPath = new QLabel(QStringLiteral("选择导出工作簿的保存文件夹(导出后在\"国家学生体质健康标准数据管理系统\"中导入该工作簿):"), Body());
+    lblPath->setObjectName(QStringLiteral("lblPath"));
+    lblPath->setWordWrap(true);
+    BodyLayout()->addWidget(lblPath);
     auto* path = new QHBoxLayout;
     edtPathName = new QLineEdit(Body());
     edtPathName->setObjectName(QStringLiteral("edtPathName"));
@@ -232,6 +240,8 @@ TXsTZDCForm::TXsTZDCForm(TClientDataSet& AConfig, const QString& ASchool, const 
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
         auto* label = new QLabel(explain, this);
         label->setWordWrap(true);
+        // A wrapped label asks for the height of its lines at the width it gets, or it is cut.
+        label->setMinimumHeight(label->heightForWidth(kDialogWidth - 140 - 60));
         line->addWidget(button);
         line->addWidget(label, 1);
         box->addLayout(line);
@@ -241,7 +251,9 @@ TXsTZDCForm::TXsTZDCForm(TClientDataSet& AConfig, const QString& ASchool, const 
     row(actDelete, "btnDel", QStringLiteral("删除“国家学生体质健康标准数据管理系统”软件中已导入的全部测试数据。"));
     row(actAll, "btnAll", QStringLiteral("删除“国家学生体质健康标准数据管理系统”软件中已导入的全部测试数据，同时删除测试项目。"));
     BodyLayout()->addWidget(gbEmport);
-    BodyLayout()->addWidget(new QLabel(QStringLiteral("第三步: 关闭    导出数据成功后关闭！")));
+    auto* lblClose = new QLabel(QStringLiteral("第三步: 关闭    导出数据成功后关闭！"), Body());
+    lblClose->setWordWrap(true);
+    BodyLayout()->addWidget(lblClose);
     bbtnOk->hide();
     bbtnCancel->setText(QStringLiteral("关闭"));
 

@@ -9,7 +9,6 @@
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
-#include "core/XsTzUtil.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "core/widgets/CcEdit.h"
@@ -21,6 +20,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Fitness.h"
+#include "protocol/HealthRules.h"
 #include "protocol/UserKind.h"
 #include "shell/DescribedPages.h"
 #include "shell/NaviDm.h"
@@ -489,24 +489,12 @@ void TXsTZManForm::DataSetBeforePost(TClientDataSet& DataSet)
         if (text.isEmpty())
             continue;
         LoadItemTable();
-        bool found = false;
-        for (ItemTable.First(); !ItemTable.Eof() && !found; ItemTable.Next())
-            found = SameText(FieldText(ItemTable, "CSXM"), edit->DataField());
-        if (!found)
+        if (!ItemTable.Locate(QStringLiteral("CSXM"), edit->DataField(), loCaseInsensitive))
             continue;
-        ItemTable.Prior();
-        const QString label = FieldText(ItemTable, "CSXMSM");
-        const int min = FieldText(ItemTable, "MMin").toInt();
-        const int max = FieldText(ItemTable, "MMax").toInt();
-        try {
-            switch (FieldText(ItemTable, "DataType").toInt()) {
-            case pf::Whole: CheckIntValue(label, text, min, max); break;
-            case pf::Decimal: CheckFloatValue(label, text, min, max); break;
-            default: CheckMinSecValue(label, text, min, max); break;
-            }
-        } catch (const AppError& e) {
-            Check(true, e.message(), edit);
-        }
+        const QString fault = protocol::health::FitnessItemFault(FieldText(ItemTable, "CSXMSM"), FieldText(ItemTable, "DataType").toInt(),
+                                                                 text, FieldText(ItemTable, "MMin").toInt(),
+                                                                 FieldText(ItemTable, "MMax").toInt());
+        Check(!fault.isEmpty(), fault, edit);
     }
 }
 

@@ -69,7 +69,7 @@ TEST(XsTzUtil, ValueChecks)
         {MinSec, "3'-1", 0, 1000, seconds},
         {MinSec, "a'10", 0, 1000, seconds},
         {MinSec, "5'01", 180, 300, U("跑不能大于300秒且不小于180秒!")},
-        {MinSec, "1:2'3", 0, 1000, format}, // both separators: no reading of it is sure
+        {MinSec, "1:2'3", 0, 1000, seconds}, // the ":" separates, and "2'3" is no whole number
         {Int, "12.0", 0, 100, U("跑应是一个不大于100且不小于0的整数!")},
         {Int, "-3", -3, 10, {}},
         {Int, "-3", -2, 10, U("跑应是一个不大于10且不小于-2的整数!")},

@@ -377,6 +377,35 @@ TEST_F(TncsPage, ThePrescribedItemIsSetPerGradeAndSexWhileTheGroupHasNoResults)
               QStringLiteral("30"));
 }
 
+// The school's last grade and sex (高三 girls, after the boys) is changed in its own row, never in
+// the row before it.
+TEST_F(TncsPage, TheLastGradeAndSexIsSetInItsOwnRow)
+{
+    TPjTncsManForm* page = Open("lblCS2");
+    ASSERT_TRUE(page);
+    ChooseNode(Node(2));
+    // The girls' group has no results, so its item may change; the boys' keeps theirs.
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK_TNCS WHERE NJM = '33' AND XH IN (SELECT XH FROM XS_JBXX WHERE XBM = '1')"));
+    const QString choice = QStringLiteral("SELECT TNCSM FROM XS_PJ_YDJK_GDXC WHERE XXDM = ? AND XN = ? AND NJM = '33' AND XBM = ?");
+    drive = [&](QDialog& d) {
+        auto* config = qobject_cast<TPjTncsConfigForm*>(&d);
+        if (!config)
+            return int(QDialog::Rejected);
+        config->RadioClicked(QStringLiteral("28"), QStringLiteral("33"), QStringLiteral("1"));
+        config->btnSave->click();
+        config->btnClose->click();
+        return d.result();
+    };
+    page->actConfig->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(choice, {kSenior, kYear, QStringLiteral("1")}).toString(), QStringLiteral("28"));
+    EXPECT_EQ(gateway->Db().Scalar(choice, {kSenior, kYear, QStringLiteral("0")}).toString(), QStringLiteral("25"));
+    EXPECT_EQ(gateway->Db()
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_PJ_YDJK_GDXC WHERE XXDM = ? AND XN = ? AND NJM = '33'"), {kSenior, kYear})
+                  .toInt(),
+              2);
+}
+
 TEST_F(TncsPage, AGroupsResultsAreDeletedAllTogetherAfterTheQuestion)
 {
     TPjTncsManForm* page = Open("lblCS2");

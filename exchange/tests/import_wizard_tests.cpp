@@ -97,7 +97,7 @@ TEST_F(ImportWizard, ParametersAreCheckedBeforeTheSheetStep)
     messages.clear();
     answers = {QMessageBox::Yes};
     EXPECT_EQ(refusal(), QString());
-    EXPECT_TRUE(messages.value(0).contains(U("数据存放：从(2,1)开始，最大记录数是60。"))) << messages.value(0).toStdString();
+    EXPECT_TRUE(messages.value(0).contains(U("数据存放：从(1,2)开始，最大记录数是60。"))) << messages.value(0).toStdString();
     EXPECT_TRUE(messages.value(0).contains(kSchoolName));
     EXPECT_TRUE(messages.value(0).contains(U("按\"姓名,班级\"字段")));
     EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);

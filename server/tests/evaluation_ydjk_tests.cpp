@@ -105,7 +105,7 @@ TEST_F(YdjkTest, ResultsAreReadCheckedAndScoredByOneRule)
         {&run, "5'01", "", 29, "不合格"},
         {&run, "3'05", "", 100, "优秀"},          // the first row reached from the top
         {&run, "7.5", "1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !", -1, ""},
-        {&run, "4'00:3", "1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !", -1, ""},
+        {&run, "4'00:3", "1000米跑的格式应为\"分'秒\", 秒必须在0到59之间", -1, ""},
         {&run, "2'10", "1000米跑不能大于600秒且不小于150秒!", -1, ""},
         {&jump, "200", "", 60, "优秀"},           // equal to a threshold, larger is better
         {&jump, "199", "", 59, "合格"},
@@ -153,7 +153,7 @@ TEST_F(YdjkTest, TheServerStoresItsOwnScoreAndRefusesWhatTheItemDoesNotTake)
         QString Message;
     };
     const QList<Refused> refused{{"7.5", QStringLiteral("1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !")},
-                                 {"4'10:2", QStringLiteral("1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !")},
+                                 {"4'10:2", QStringLiteral("1000米跑的格式应为\"分'秒\", 秒必须在0到59之间")},
                                  {"4'75", QStringLiteral("1000米跑的格式应为\"分'秒\", 秒必须在0到59之间")}};
     for (const Refused& r : refused)
         EXPECT_EQ(Modify(admin, kResults, where, {boy}, {{"CJ", QLatin1String(r.Cj)}}).Message, r.Message) << r.Cj;

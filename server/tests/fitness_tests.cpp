@@ -105,7 +105,7 @@ TEST_F(FitnessTest, TheServerScoresByTheSeededStandardsAndLeavesZeroUntested)
     const QString time = QStringLiteral("%1'%2").arg(int(run) / 60).arg(int(run) % 60, 2, 10, QLatin1Char('0'));
     Open(admin, QStringLiteral("open_xs_stsz_edit"),
          FitnessStore(admin, boy, {{"M1000", time}, {"LWTQQ", reach + 0.05}, {"M50", 0}, {"ShengGao", 160.0}, {"TiZhong", 50.0},
-                                   {"FHL", int(std::ceil(lung * 50))}, {"JJFFZ", 2}, {"JJFM", "01"}}));
+                                   {"FHL", int(std::ceil(lung * 50))}, {"JJFFZ", 500}, {"JJFSM", "体育课表现优秀"}}));
     const QVariantList r = Stored(boy, QStringLiteral("M1000_FZ, M1000_DJ, LWTQQ_FZ, LWTQQ_DJ, M50, M50_FZ, M50_DJ, FHL_FZ, SGTZ_FZ, "
                                                       "SGTZ_DJ, XNDF, JFDJSM, XGR"));
     EXPECT_EQ(r[0].toString(), QStringLiteral("85"));
@@ -130,8 +130,118 @@ TEST_F(FitnessTest, TheServerScoresByTheSeededStandardsAndLeavesZeroUntested)
     Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", "9'59"}, {"M50", 8.1}}));
     EXPECT_EQ(Stored(boy, QStringLiteral("M1000_FZ"))[0].toString(), QStringLiteral("0"));
     EXPECT_FALSE(Stored(boy, QStringLiteral("M50_FZ"))[0].isNull());
-    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", "abc"}}));
+    // An unreadable time is refused; a cleared one is not tested.
+    EXPECT_FALSE(Refusal(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", "abc"}})).isEmpty());
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M1000", QString()}}));
     EXPECT_TRUE(Stored(boy, QStringLiteral("M1000_FZ"))[0].isNull());
+}
+
+TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool2Admin));
+    const QString boy = StudentOf(S2, QStringLiteral("21"), QStringLiteral("0"));
+    Db().Exec(QStringLiteral("DELETE FROM XS_STSZ WHERE XH = ? AND XN = ?"), {boy, kYear});
+    // A value stored before the rules stands until it is changed.
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M50", 8.5}}));
+    Db().Exec(QStringLiteral("UPDATE XS_STSZ SET LQYQ = '99' WHERE XH = ? AND XN = ?"), {boy, kYear});
+    struct Case {
+        QVariantMap Values;
+        const char* Refused; // empty: stored
+    };
+    const QList<Case> cases{
+        {{{"M50", -3}}, "50米跑应是一个不大于20且不小于5的浮点数!"}, // the first item of the table
+        {{{"ShengGao", 999}}, "身高应是一个不大于220且不小于80的浮点数!"},
+        {{{"LDTY", "abc"}}, "立定跳远应是一个不大于350且不小于50的整数!"},
+        {{{"LDTY", "201.5"}}, "立定跳远应是一个不大于350且不小于50的整数!"},
+        {{{"TJSY", "1e308"}}, "台阶试验应是一个不大于100且不小于0的整数!"},
+        {{{"M1000", "abc"}}, "1000米跑的格式应为\"分'秒\", 在分与秒之间加单引号''' !"},
+        {{{"M1000", "1:2'3"}}, "1000米跑的格式应为\"分'秒\", 秒必须在0到59之间"},
+        {{{"M1000", "10'01"}}, "1000米跑不能大于600秒且不小于150秒!"},
+        {{{"ZSXQ", 35}}, "掷实心球应是一个不大于20且不小于1的浮点数!"}, // the last item of the table
+        {{{"ZSXQ", 0.5}}, "掷实心球应是一个不大于20且不小于1的浮点数!"},
+        {{{"BZ", QString(201, QChar(0x597D))}}, "备注的长度不能超过200个字"},
+        {{{"ZSXQ", 4.5}, {"M1000", "3:40"}, {"M50", 7.9}, {"LQYQ", 99}}, ""},
+    };
+    for (const Case& c : cases) {
+        const QString before = Stored(boy, QStringLiteral("M50")).value(0).toString();
+        const QVariantList store = FitnessStore(admin, boy, c.Values);
+        if (*c.Refused) {
+            EXPECT_EQ(Refusal(admin, QStringLiteral("open_xs_stsz_edit"), store), QString::fromUtf8(c.Refused))
+                << c.Values.firstKey().toStdString();
+            EXPECT_EQ(Stored(boy, QStringLiteral("M50")).value(0).toString(), before);
+        } else {
+            Open(admin, QStringLiteral("open_xs_stsz_edit"), store);
+        }
+    }
+    const QVariantList r = Stored(boy, QStringLiteral("ZSXQ, M1000, M50"));
+    EXPECT_EQ(QStringList({r[0].toString(), r[1].toString(), r[2].toString()}), (QStringList{"4.5", "3:40", "7.9"}));
+
+    // The bonus: by its text, else by its code; a score sent is never taken.
+    struct Bonus {
+        QVariantMap Sent;
+        QStringList Stored; // JJFM, JJFSM, JJFFZ
+    };
+    const QList<Bonus> bonuses{
+        {{{"JJFSM", "体育课表现优秀"}, {"JJFM", "03"}, {"JJFFZ", 500}}, {"02", "体育课表现优秀", "2"}},
+        {{{"JJFM", "01"}, {"JJFFZ", 500}}, {"01", "校级以上体育比赛获奖", "3"}},
+        {{{"JJFSM", "自编的加分"}, {"JJFM", "09"}, {"JJFFZ", 500}}, {"01", "自编的加分", "3"}},
+    };
+    for (const Bonus& b : bonuses) {
+        Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, b.Sent));
+        const QVariantList stored = Stored(boy, QStringLiteral("JJFM, JJFSM, JJFFZ"));
+        EXPECT_EQ(QStringList({stored[0].toString(), stored[1].toString(), stored[2].toString()}), b.Stored)
+            << b.Sent.value("JJFSM").toString().toStdString();
+    }
+}
+
+TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFirst)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString pupil = StudentOf(S1, QStringLiteral("13"), QStringLiteral("1"));
+    Db().Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    ASSERT_EQ(kTerm, QStringLiteral("上"));
+    const QVariantMap good{{"ShengGaoS", "131.5"}, {"TiZhongS", "30"}, {"LuoYanLeftS", "4.9"}, {"JiaoZhengDSLeftS", "-150"},
+                           {"MeiBo", "80"}, {"XueYa", "110/70"}, {"FeiHuoLiang", "1500"}};
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, good, true));
+    const QString rated = Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    ASSERT_FALSE(rated.isEmpty());
+    struct Case {
+        const char* Field;
+        QString Value;
+        const char* Refused;
+    };
+    const QList<Case> cases{
+        {"ShengGaoS", "300", "上学期身高应是一个不大于220且不小于80的浮点数!"},
+        {"TiZhongS", "abc", "上学期体重应是一个不大于200且不小于10的浮点数!"},
+        {"LuoYanLeftS", "9.9", "上学期左裸视应是一个不大于5.3且不小于0的浮点数!"},
+        {"JiaoZhengDSRightS", "5000", "上学期右矫正度数应是一个不大于2000且不小于-2000的浮点数!"},
+        {"MeiBo", "abc", "脉搏应是一个不大于250且不小于30的整数!"},
+        {"MeiBo", "72.5", "脉搏应是一个不大于250且不小于30的整数!"},
+        {"XueYa", "999/abc", "血压的格式应为\"收缩压/舒张压\"，如110/70!"},
+        {"XueYa", "300/80", "血压的收缩压应是一个不大于250且不小于50的整数!"},
+        {"FeiHuoLiang", "-5", "肺活量应是一个不大于9999且不小于300的整数!"},
+        {"ShengGaoX", "132", "上学期不能录入下学期的身高、体重和视力!"},
+        {"LuoYanRightX", "5.0", "上学期不能录入下学期的身高、体重和视力!"},
+        {"JWBS", QString(201, QChar(0x75C5)), "既往病史的长度不能超过200个字"},
+    };
+    for (const Case& c : cases) {
+        QVariantMap values = good;
+        values.insert(QLatin1String(c.Field), c.Value);
+        EXPECT_EQ(Refusal(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, values, true)), QString::fromUtf8(c.Refused))
+            << c.Field;
+    }
+    // Nothing was stored, and the rating was never computed from an impossible height.
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShengGaoS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("131.5"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), rated);
+    // A height stored before the bounds rates nothing.
+    Db().Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoS = '300' WHERE XH = ? AND XN = ?"), {pupil, kYear});
+    EXPECT_EQ(fitness::GrowthRating(Db(), pupil, kYear), QString());
+    // A past year's second term is measured: its values are taken.
+    Db().Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = '2023/2024'"), {pupil});
+    QVariantList past = ExamStore(admin, pupil, {{"ShengGaoX", "128"}, {"TiZhongX", "28"}}, false);
+    past[9] = QStringLiteral("2023/2024");
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), past);
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShengGaoX FROM XS_TZJK WHERE XH = ? AND XN = '2023/2024'"), {pupil}), QStringLiteral("128"));
 }
 
 TEST_F(FitnessTest, AStoreSentTwiceLeavesOneStampedLoggedRow)
@@ -268,12 +378,24 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
         return QVariantList{op, s.UserKind.toInt(), s.UserId, s.UserKind, s.SXM, kYear, QString(), QString(), school, grade, bjbh};
     };
     ASSERT_EQ(int(decl.Values.size()), 11);
+    // Pupils who graduated or left keep their grade in the roll but are no longer reported.
+    const QString graduate = StudentOf(S1, QStringLiteral("12"), QStringLiteral("0"));
+    const QString left = StudentOf(S1, QStringLiteral("12"), QStringLiteral("1"));
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {graduate});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '03' WHERE XH = ?"), {left});
+    const auto exported = [](const Answer& a, const QString& xh) {
+        for (int r = 0; r < a.Count(); ++r)
+            if (a.Value(r, QStringLiteral("XH")).toString() == xh) return true;
+        return false;
+    };
     const Answer school = Open(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 4, S1, QString(), QString()));
-    EXPECT_EQ(school.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ?"), {S1}));
+    EXPECT_EQ(school.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01'"), {S1}));
     for (const char* f : {"NJM", "BJBh", "BJMC", "SFZ", "MZM", "XM", "CSRQ", "JTDZ", "XBM", "JJFM", "M50", "M800"})
         EXPECT_TRUE(school.Fields.contains(QLatin1String(f))) << f;
     const Answer grade = Open(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 5, S1, QStringLiteral("12"), QString()));
-    EXPECT_EQ(grade.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '12'"), {S1}));
+    EXPECT_EQ(grade.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '12' AND XSZT = '01'"), {S1}));
+    EXPECT_GT(grade.Count(), 0);
+    EXPECT_FALSE(exported(school, graduate) || exported(school, left) || exported(grade, graduate) || exported(grade, left));
     EXPECT_EQ(Refusal(admin, QStringLiteral("OpenXsTZNew"), exportOf(admin, 4, S2, QString(), QString())), QString::fromUtf8(rights::kOtherSchool));
 
     // The standards the lookups show: a band's items, an item's rows, the height-for-weight table.

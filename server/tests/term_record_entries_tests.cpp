@@ -107,6 +107,39 @@ TEST_F(TermRecordEntriesTest, ARetriedInsertOfAttendanceUpdatesTheTermsRecordAnd
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_KQ WHERE XH = ?"), {xh}), records + 1);
 }
 
+TEST_F(TermRecordEntriesTest, AttendanceIsCountedInRangeAndLessonsAndTimesWhole)
+{
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const QString xh = StudentOf(kClass);
+    struct Case {
+        const char* Field;
+        const char* Value;
+        const char* Refused; // empty: stored
+    };
+    const Case cases[] = {
+        {"QK", "99999节", "缺课应是一个不大于999且不小于0的整数!"},
+        {"CD", "2.5次", "迟到应是一个不大于999且不小于0的整数!"},
+        {"KK", "-1节", "旷课应是一个不大于999且不小于0的整数!"},
+        {"ZT", "abc", "早退应是一个数字加单位(天、节或次)!"},
+        {"BJ", "3天多", "病假应是一个数字加单位(天、节或次)!"},
+        {"SJ", "1.5天", ""},
+        {"QK", "12节", ""},
+        {"CD", "", ""},
+    };
+    for (const Case& c : cases) {
+        QVariantMap row = NewRow(QStringLiteral("XS_KQ"), xh);
+        row.insert(QLatin1String(c.Field), QString::fromUtf8(c.Value));
+        const TRowOutcome outcome = SendRow(teacher, QStringLiteral("XS_KQ"), ukInsert, row);
+        EXPECT_EQ(outcome.Applied, !*c.Refused) << c.Value;
+        EXPECT_EQ(outcome.Message, QString::fromUtf8(c.Refused)) << c.Value;
+        if (!*c.Refused) {
+            EXPECT_EQ(Text(QStringLiteral("SELECT %1 FROM XS_KQ WHERE XH = ? AND XN = ? AND XQ = ?").arg(QLatin1String(c.Field)),
+                           {xh, kYear, kTerm}),
+                      QString::fromUtf8(c.Value));
+        }
+    }
+}
+
 TEST_F(TermRecordEntriesTest, AnOverlongCommentIsRefusedNeverCut)
 {
     const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));

@@ -139,6 +139,42 @@ TEST_F(Attendance, ANewRecordIsInsertedOnceUpdatedThenDeleted)
     EXPECT_FALSE(page->IsModified());
 }
 
+TEST_F(Attendance, ImpossibleCountsAreRefusedBeforeAnythingIsSent)
+{
+    StoreDemo(U("2节"), U("1次"));
+    auto* page = Open();
+    TClientDataSet& ds = page->cdsXsKQ;
+    ChooseNode(StudentNode(xh, name));
+    struct Case {
+        const char* Tmp;
+        int Kind;
+        const char* Number;
+        const char* Unit;
+        const char* Refused; // empty: stored
+    };
+    const Case cases[] = {
+        {"TmpQK", 2, "99999", "节", "缺课应是一个不大于999且不小于0的整数!"},
+        {"TmpCD", 4, "2.5", "次", "迟到应是一个不大于999且不小于0的整数!"},
+        {"TmpQK", 2, "2.5", "天", ""}, // half days are days
+    };
+    for (const Case& c : cases) {
+        ds.Edit();
+        ds.FieldByName(QLatin1String(c.Tmp))->SetAsString(QLatin1String(c.Number));
+        page->UnitLists[c.Kind]->setCurrentText(U(c.Unit));
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        if (*c.Refused) {
+            EXPECT_EQ(failures, QStringList{U(c.Refused)}) << c.Number;
+            EXPECT_TRUE(page->IsModified()) << c.Number;
+            EXPECT_EQ(Stored("QK, CD").value(0), (QVariantList{U("2节"), U("1次")})) << c.Number;
+            ds.Cancel();
+        } else {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Stored("QK").value(0).value(0).toString(), U("2.5天"));
+        }
+    }
+}
+
 TEST_F(Attendance, TheQuerySheetListsTheClassOfTheChosenTerm)
 {
     auto* page = Open();

@@ -136,7 +136,13 @@ TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
         {"TiZhongS", "123456", true, "体重超过范围!"},
         {"ShengGaoX", "1234.5", false, "身高超过范围!"}, // either term, whatever the box says
         {"TiZhongS", "", true, "如果您要自动计算营养与发育情况，身高与体重不能为空!"},
+        // Impossible values, by the rule the server holds too: the fitness page's height bounds.
+        {"ShengGaoS", "300", true, "上学期身高应是一个不大于220且不小于80的浮点数!"},
+        {"LuoYanLeftS", "9.9", false, "上学期左裸视应是一个不大于5.3且不小于0的浮点数!"},
+        {"MeiBo", "abc", false, "脉搏应是一个不大于250且不小于30的整数!"},
+        {"XueYa", "999/abc", false, "血压的格式应为\"收缩压/舒张压\"，如110/70!"},
     };
+    const QVariant storedHeight = Stored(0, "ShengGaoS");
     for (const Case& c : refused) {
         page->ckbAutoFY->setChecked(c.Rate);
         ChooseNode(Student(0));
@@ -148,6 +154,7 @@ TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
         EXPECT_EQ(failures, QStringList{U(c.Message)}) << c.Field << c.Value;
         EXPECT_TRUE(page->IsModified()) << c.Field; // kept for the user to correct
     }
+    EXPECT_EQ(Stored(0, "ShengGaoS"), storedHeight); // nothing was sent
     page->actCancel->trigger();
 
     // The teeth dialog's text goes into the mouth finding.
@@ -299,7 +306,7 @@ TEST_F(Examination, TheFitnessTestsValuesAreTakenAsTickedForTheStudentAndCopiedF
     page->actCancel->trigger();
 
     // The class: every student's term values from his fitness test, an empty one not copied,
-    // the growth rated again.
+    // the growth rated again; the weight of 2 kg left where the fitness test has none rates nothing.
     db.Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoS = '1', TiZhongS = '2', FYSM = NULL WHERE XN = ? AND XH IN "
                            "(SELECT XH FROM XS_JBXX WHERE BJBH = ?)"),
             {kYear, kClass});
@@ -329,7 +336,7 @@ TEST_F(Examination, TheFitnessTestsValuesAreTakenAsTickedForTheStudentAndCopiedF
             continue; // the student whose fitness record was removed above
         EXPECT_EQ(r[1].toString(), r[4].toString()) << r[0].toString().toStdString();
         EXPECT_EQ(r[2].toString(), r[5].isNull() ? QStringLiteral("2") : r[5].toString()) << r[0].toString().toStdString();
-        EXPECT_FALSE(r[3].isNull()) << r[0].toString().toStdString();
+        EXPECT_EQ(r[3].isNull(), r[5].isNull()) << r[0].toString().toStdString();
     }
 }
 
@@ -357,6 +364,7 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
     ASSERT_TRUE(page->actImport->isEnabled());
 
     QStringList titles, chosenFirst;
+    QString confirmation;
     const auto run = [&](const QString& file) {
         UiSeams::SetModalHook([&, file](QDialog& d) {
             auto* wizard = qobject_cast<TImportTJForm*>(&d);
@@ -373,6 +381,14 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
                 wizard->lbSrc->item(i)->setSelected(field == QLatin1String("FeiHuoLiang") || field == QLatin1String("ShengGaoS"));
             }
             wizard->findChild<QPushButton*>(QStringLiteral("spdAdd"))->click();
+            // The confirmation names the start column before the start row; declined, it ends silently.
+            wizard->cedtStartRow->setText(QStringLiteral("4"));
+            messages.clear();
+            answers = {QMessageBox::No};
+            UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
+            confirmation = messages.value(0);
+            failures.clear();
+            wizard->cedtStartRow->setText(QStringLiteral("1"));
             answers = {QMessageBox::Yes};
             UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
             UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return file; });
@@ -391,6 +407,7 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
     // A height of two decimals is refused by its cell before anything is stored.
     run(sheet({{names[0], QString(), U("1600")}, {names[1], U("118.25"), U("1500")}}, QStringLiteral("refused.xlsx")));
     EXPECT_EQ(chosenFirst, QStringList{U("请先选择您所要导入的项目!")});
+    EXPECT_TRUE(confirmation.contains(U("数据存放：从(1,4)开始，最大记录数是10。"))) << confirmation.toStdString();
     EXPECT_EQ(titles, (QStringList{U("*姓名"), U("身高(cm)上学期"), U("肺活量(ml)")}));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith(U("单元格(5,2)身高(cm)上学期格式不正确!"))) << failures[0].toStdString();

@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace fitness_pages_tests {
 
@@ -191,6 +192,55 @@ TEST_F(FitnessPage, ResultsAreCheckedThenSavedAndTheServersScoresShown)
     EXPECT_EQ(FieldText(ds, "XNDF"), Stored(boy.Xh, "XNDF").toString());
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_STSZ WHERE XH = ?"), {boy.Xh}).toInt(),
               gateway->Db().Scalar(QStringLiteral("SELECT COUNT(DISTINCT XN) FROM XS_STSZ WHERE XH = ?"), {boy.Xh}).toInt());
+}
+
+// Each result typed into its field is held to its own item's limits before anything is sent: the
+// first item of the item table, one in the middle and the last, each below, above and in range.
+TEST_F(FitnessPage, ATypedResultIsCheckedByItsOwnItemTheLastOfTheTableIncluded)
+{
+    const TStudent girl = Pick(kSchool, QStringLiteral("13"), QStringLiteral("1"));
+    for (const char* item : {"FHL", "ZSXQ"})
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XS_STSZ_CSXM (XXDM, NJM, CSXM, XBM, IsSelect, BS, ISSEND) VALUES (?, '13', ?, '*', '0', '0', '0')"),
+                           {kSchool, QLatin1String(item)});
+    auto* page = Open();
+    ChooseNode(Node(girl));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    const QString fhl = U("肺活量应是一个不大于9999且不小于300的整数!");
+    const QString m50 = U("50米跑应是一个不大于20且不小于5的浮点数!");
+    const QString zsxq = U("掷实心球应是一个不大于20且不小于1的浮点数!");
+    struct Case {
+        const char* Field;
+        const char* Typed;
+        QString Refused; // empty: stored
+    };
+    const Case cases[] = {
+        {"FHL", "299", fhl},   {"FHL", "10000", fhl}, {"FHL", "1500", {}},   // the table's first item
+        {"M50", "4.9", m50},   {"M50", "20.1", m50},  {"M50", "9.5", {}},    // one in the middle
+        {"ZSXQ", "0.5", zsxq}, {"ZSXQ", "35", zsxq},  {"ZSXQ", "4.5", {}},   // the table's last item
+    };
+    for (const Case& c : cases) {
+        const QString field = QLatin1String(c.Field);
+        TCcDBEdit* edit = page->ItemEdit(field);
+        ASSERT_NE(edit, nullptr) << c.Field;
+        ASSERT_FALSE(edit->ReadOnly()) << c.Field;
+        const QString before = Stored(girl.Xh, c.Field).toString();
+        // Typed as a user types: the field takes the keys.
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(c.Typed));
+        EXPECT_EQ(edit->text(), QLatin1String(c.Typed)) << c.Field;
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(failures.isEmpty()) << c.Field << ": " << failures.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Stored(girl.Xh, c.Field).toString(), QLatin1String(c.Typed));
+            EXPECT_FALSE(page->IsModified());
+        } else {
+            EXPECT_EQ(failures, QStringList{c.Refused}) << c.Field << " " << c.Typed;
+            EXPECT_EQ(Stored(girl.Xh, c.Field).toString(), before) << c.Field;
+            EXPECT_EQ(FieldText(page->cdsXsTZ, c.Field), QLatin1String(c.Typed)); // kept for the user to correct
+        }
+    }
 }
 
 TEST_F(FitnessPage, ANewStudentStartsFromThePresetsAndOneWithoutSexIsRefused)
@@ -577,7 +627,13 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
     gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET M800 = '3''45', JJFM = '12' WHERE XH = ? AND XN = ?"), {girl.Xh, kYear});
     gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XBM = NULL WHERE XH = ?"), {others[0][0]});
     gateway->Db().Exec(QStringLiteral("UPDATE XS_STSZ SET JJFM = '1.5' WHERE XH = ? AND XN = ?"), {others[1][0], kYear});
-    const int students = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {girl.Class}).toInt();
+    // A pupil who left keeps his class in the roll but is not a current pupil: not exported.
+    const QList<QVariantList> gone = gateway->Db().Rows(
+        QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? AND XH NOT IN (?, ?, ?) ORDER BY XH LIMIT 1"),
+        {girl.Class, girl.Xh, others[0][0], others[1][0]});
+    ASSERT_EQ(gone.size(), 1);
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {gone[0][0]});
+    const int students = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {girl.Class}).toInt();
     auto* page = Open();
     ChooseNode(Node(girl, 2));
 
@@ -589,6 +645,14 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         auto* form = qobject_cast<TXsTZDCForm*>(&d);
         if (!form)
             return int(QDialog::Rejected);
+        // Every explanation shows whole at the dialog's width; the path is a folder for the workbook.
+        form->show();
+        QCoreApplication::processEvents();
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->wordWrap() && label->isVisible()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
+        EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("lblPath"))->text().contains(U("数据库文件")));
         form->rbClass->setChecked(true);
         form->actOk2->trigger(); // cancelled
         answer = path;
@@ -618,6 +682,7 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         return -1;
     };
     const int g = rowOf(girl.Name), n = rowOf(others[0][1]), b = rowOf(others[1][1]);
+    EXPECT_EQ(rowOf(gone[0][1]), -1);
     ASSERT_GT(g, 1);
     ASSERT_GT(n, 1);
     ASSERT_GT(b, 1);

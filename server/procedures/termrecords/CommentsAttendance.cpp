@@ -6,6 +6,7 @@
 // a longer one is refused rather than cut.
 #include "server/procedures/termrecords/TermRecords.h"
 
+#include "protocol/HealthRules.h"
 #include "protocol/TermRecords.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
@@ -72,6 +73,19 @@ void CheckComment(Store&, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("评语内容在%1字以内，请删减后再保存").arg(kMaxComment));
 }
 
+// Each counted kind is a number in range followed by its unit, whoever saves it.
+void CheckAttendance(Store&, const SessionContext&, const ChangeRow& row)
+{
+    static const std::pair<const char*, const char*> kinds[] = {{"SJ", "事假"}, {"BJ", "病假"}, {"QK", "缺课"},
+                                                                {"KK", "旷课"}, {"CD", "迟到"}, {"ZT", "早退"}};
+    for (const auto& [field, label] : kinds) {
+        const QString name = QLatin1String(field);
+        if (!row.NewValues.contains(name)) continue;
+        const QString fault = protocol::health::AttendanceValueFault(QString::fromUtf8(label), row.NewValues.value(name).toString());
+        if (!fault.isEmpty()) throw AppError(fault);
+    }
+}
+
 } // namespace
 
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
@@ -90,6 +104,7 @@ void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
                      .Open(kq::TermDefaults, Rows(TermDefaults(records::kAttendance)))
                      .Open(kq::Query, Rows(QueryOfTerm(records::kAttendance))));
     rights::RegisterRowContentCheck(QLatin1String(records::kComments), CheckComment);
+    rights::RegisterRowContentCheck(QLatin1String(records::kAttendance), CheckAttendance);
 }
 
 } // namespace server::procs

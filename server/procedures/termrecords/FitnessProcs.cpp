@@ -9,6 +9,7 @@
 #include "server/procedures/termrecords/TermRecords.h"
 
 #include "protocol/Fitness.h"
+#include "protocol/HealthRules.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/records/Records.h"
@@ -26,6 +27,7 @@ namespace server::procs {
 namespace {
 
 namespace pf = protocol::fitness;
+namespace health = protocol::health;
 namespace tj = protocol::open_xs_tzjk;
 namespace tjEdit = protocol::open_xs_tzjk_edit;
 namespace tz = protocol::open_xs_stsz;
@@ -218,6 +220,47 @@ QVariantMap SentFields(const ProcCall& call, const protocol::Procedure& decl, in
     return fields;
 }
 
+// The stored record's values of the fields a store sends (empty when there is none).
+QVariantMap StoredValues(Store& db, const QString& table, const QString& xh, const QString& year, const QVariantMap& fields)
+{
+    const QStringList names = fields.keys();
+    const QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ? AND XN = ?").arg(names.join(QStringLiteral(", ")), table), {xh, year});
+    QVariantMap stored;
+    if (!rows.isEmpty())
+        for (int i = 0; i < names.size(); ++i) stored.insert(names[i], rows[0][i]);
+    return stored;
+}
+
+// A text longer than its column is refused, not cut.
+void RequireTextsFit(const QString& table, const QVariantMap& fields, const std::function<QString(const QString&)>& label)
+{
+    const TableDef* def = ServerSchema()->Table(table);
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const ColumnDef* c = def->Column(it.key());
+        if (c && c->Type == ColumnType::Text && c->Size > 0 && Text(it.value()).size() > c->Size)
+            throw AppError(QStringLiteral("%1的长度不能超过%2个字").arg(label(it.key())).arg(c->Size));
+    }
+}
+
+// The examination's values as the page holds them; only what the store changes is checked, so a
+// record stored before these rules can still be corrected field by field.
+void CheckExamination(const ProcCall& call, const QString& xh, const QString& year, const QVariantMap& fields)
+{
+    RequireTextsFit(kExam, fields, [](const QString& f) { return health::ExamLabel(f.toLatin1().constData()); });
+    const QVariantMap stored = StoredValues(call.Db, kExam, xh, year, fields);
+    // In the first term of the current year the second term is not measured yet.
+    const bool firstTerm = year == Setting(call.Db, QLatin1String(core::kCfgSchoolYear))
+                           && Setting(call.Db, QLatin1String(core::kCfgTerm)) == QStringLiteral("上");
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QString now = Text(it.value()).trimmed();
+        if (now.isEmpty() || now == Text(stored.value(it.key())).trimmed()) continue;
+        if (firstTerm && health::IsSecondTermValue(it.key())) throw AppError(health::SecondTermInFirstTerm());
+        const QString fault = health::ExamValueFault(it.key().toLatin1().constData(), now);
+        if (!fault.isEmpty()) throw AppError(fault);
+    }
+}
+
 ProcResult StoreExamination(const ProcCall& call)
 {
     const Student s = StoreTarget(call, ExamRight());
@@ -225,6 +268,7 @@ ProcResult StoreExamination(const ProcCall& call)
     const QVariantMap fields = SentFields(call, tjEdit::Proc, tjEdit::kFirstField, [](const QString&, const QVariant& v) {
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
     });
+    CheckExamination(call, s.Xh, year, fields);
     Upsert(call, kExam, s, year, call.Text("term").trimmed(), fields);
     if (IsYes(call.Text("rate"))) fitness::RateGrowth(call.Db, s.Xh, year);
     return StoredRecord(call, kExam, s.Xh, year);
@@ -305,15 +349,63 @@ QVariant ItemText(const QVariant& sent)
     return ok ? QVariant(QString::number(v, 'g', 10)) : QVariant(t);
 }
 
+// Every item result the store changes, held to the item table's type and bounds as the page holds
+// it (the text as sent: "12.0" is no whole number); 0 and empty are not tested and pass.
+void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString& year, const QVariantMap& fields)
+{
+    fitness::EnsureStandards(call.Db);
+    const QVariantMap stored = StoredValues(call.Db, kFitness, xh, year, fields);
+    for (const QVariantList& item : call.Db.Rows(QStringLiteral("SELECT CSXM, CSXMSM, DataType, MMin, MMax FROM XS_STSZ_XM"))) {
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.key().compare(item[0].toString(), Qt::CaseInsensitive) != 0) continue;
+            if (Text(it.value()).isEmpty() || Text(it.value()) == Text(ItemText(stored.value(it.key())))) continue;
+            const QString sent = Text(call.Params.value(tzEdit::Proc.Position(it.key().toLatin1().constData()))).trimmed();
+            const QString fault = health::FitnessItemFault(item[1].toString(), item[2].toString().toInt(), sent, item[3].toInt(), item[4].toInt());
+            if (!fault.isEmpty()) throw AppError(fault);
+        }
+    }
+}
+
+// The bonus's code and score come from its code table, never from the caller: by its text, else
+// by its code. A text the table lacks is kept as written, with the code and score stored before
+// ("00" and 0 on a new record).
+void DeriveBonus(Store& db, const QString& xh, const QString& year, QVariantMap& fields)
+{
+    const QString text = Text(fields.value(QStringLiteral("JJFSM"))).trimmed();
+    const QString code = Text(fields.value(QStringLiteral("JJFM"))).trimmed();
+    QList<QVariantList> row;
+    if (!text.isEmpty()) row = db.Rows(QStringLiteral("SELECT JJFM, JJFSM, FS FROM MB_JJF WHERE JJFSM = ?"), {text});
+    if (row.isEmpty() && text.isEmpty() && !code.isEmpty())
+        row = db.Rows(QStringLiteral("SELECT JJFM, JJFSM, FS FROM MB_JJF WHERE JJFM = ?"), {code});
+    if (row.isEmpty()) {
+        const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT JJFM, JJFFZ FROM XS_STSZ WHERE XH = ? AND XN = ?"), {xh, year});
+        row = {{stored.isEmpty() ? QVariant(QStringLiteral("00")) : stored[0][0], fields.value(QStringLiteral("JJFSM")),
+                stored.isEmpty() ? QVariant(0) : stored[0][1]}};
+    }
+    fields.insert(QStringLiteral("JJFM"), row[0][0]);
+    fields.insert(QStringLiteral("JJFSM"), row[0][1]);
+    fields.insert(QStringLiteral("JJFFZ"), QString::number(Text(row[0][2]).trimmed().toInt()));
+}
+
+QString FitnessLabel(const QString& field)
+{
+    if (const pf::Item* i = pf::FindItem(field.toLatin1().constData())) return QString::fromUtf8(i->Name);
+    static const QHash<QString, QString> texts{{QStringLiteral("TYJS"), QStringLiteral("体育教师")}, {QStringLiteral("BZR"), QStringLiteral("班主任")},
+                                               {QStringLiteral("BZ"), QStringLiteral("备注")}, {QStringLiteral("JJFSM"), QStringLiteral("奖惩项目")}};
+    return texts.value(field, field);
+}
+
 ProcResult StoreFitness(const ProcCall& call)
 {
     const Student s = StoreTarget(call, FitnessRight());
     const QString year = call.Text("year").trimmed();
-    const QVariantMap fields = SentFields(call, tzEdit::Proc, tzEdit::kFirstField, [](const QString& n, const QVariant& v) {
+    QVariantMap fields = SentFields(call, tzEdit::Proc, tzEdit::kFirstField, [](const QString& n, const QVariant& v) {
         if (pf::FindItem(n.toLatin1().constData())) return ItemText(v);
-        if (n == QLatin1String("JJFFZ")) return QVariant(QString::number(Text(v).trimmed().toInt()));
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
     });
+    CheckFitnessResults(call, s.Xh, year, fields);
+    DeriveBonus(call.Db, s.Xh, year, fields);
+    RequireTextsFit(kFitness, fields, FitnessLabel);
     Upsert(call, kFitness, s, year, call.Text("term").trimmed(), fields);
     fitness::ScoreRecord(call.Db, s.Xh, year);
     return StoredRecord(call, kFitness, s.Xh, year);
@@ -441,7 +533,8 @@ ProcResult ExportRows(const ProcCall& call)
     const int op = call.Int("op");
     const QString school = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, school);
-    QString where = QStringLiteral("WHERE s.XXDM = ?");
+    // The pupils at school now: graduates and those who left keep their grade but are not reported.
+    QString where = QStringLiteral("WHERE s.XXDM = ? AND s.XSZT = '01'");
     QVariantList binds{call.Text("year").trimmed(), school};
     if (op == protocol::OpenXsTZNew::Grade) {
         where += QStringLiteral(" AND s.NJM = ?");

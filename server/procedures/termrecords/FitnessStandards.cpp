@@ -330,6 +330,10 @@ QString GrowthRating(Store& db, const QString& xh, const QString& xn)
         on = QDate(firstYear, 10, 1);
     }
     if (height <= 0 || weight <= 0 || !birth.isValid() || firstYear <= 0) return QString();
+    // A height or weight no pupil can have (stored before the bounds were kept) rates nothing.
+    const pf::Item* h = pf::FindItem("ShengGao");
+    const pf::Item* w = pf::FindItem("TiZhong");
+    if (height < h->Min || height > h->Max || weight < w->Min || weight > w->Max) return QString();
     int age = on.year() - birth.year();
     if (birth.addYears(age) > on) --age;
     age = std::clamp(age, 6, 19);

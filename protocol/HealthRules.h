@@ -1,0 +1,197 @@
+#pragma once
+// The values of the physical examination, the fitness record and the attendance as both sides
+// hold them: the pages refuse before sending, the server refuses what any caller stores. Each
+// check answers the refusal's message, empty when the value passes; an empty value passes.
+#include "protocol/Fitness.h"
+#include "protocol/FitnessScoring.h"
+
+#include <QString>
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace protocol::health {
+
+// A number within [min, max]: whole or decimal, with the fitness checks' messages.
+inline QString NumberFault(const QString& label, const QString& text, double min, double max, bool whole)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    std::optional<double> v;
+    if (whole) {
+        if (const std::optional<qint64> n = tncs::WholeNumber(text))
+            v = double(*n);
+    } else {
+        v = tncs::DecimalNumber(text);
+    }
+    if (v && *v >= min && *v <= max)
+        return QString();
+    return QStringLiteral("%1应是一个不大于%2且不小于%3的%4!")
+        .arg(label, QString::number(max), QString::number(min), whole ? QStringLiteral("整数") : QStringLiteral("浮点数"));
+}
+
+// ---- The fitness record
+
+// A result of a fitness item by the item table's DataType, bounds and name (the label).
+inline QString FitnessItemFault(const QString& label, int dataType, const QString& text, int min, int max)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    switch (dataType) {
+    case fitness::Whole: return tncs::WholeValueFault(label, text, min, max);
+    case fitness::Decimal: return tncs::DecimalValueFault(label, text, min, max);
+    case fitness::MinSec: return tncs::MinSecValueFault(label, text, min, max);
+    default: return QString();
+    }
+}
+
+// ---- The physical examination
+
+enum class ExamKind { Decimal, Whole, Pressure };
+struct ExamNumber {
+    const char* Field;
+    const char* Label;
+    ExamKind Kind;
+    double Min;
+    double Max;
+    const char* FitnessItem; // bounds taken from the fitness item (height, weight), else Min and Max
+};
+
+// The values measured per term; the second term's carry "X", the first term's "S".
+inline constexpr const char* kTermValues[] = {"ShengGao", "TiZhong", "LuoYanLeft", "JiaoZhengLeft", "JiaoZhengDSLeft",
+                                              "LuoYanRight", "JiaoZhengRight", "JiaoZhengDSRight"};
+
+// Vision on the five-point chart (at most 5.3), corrections in degrees.
+inline constexpr ExamNumber kExamNumbers[] = {
+    {"ShengGaoS", "上学期身高", ExamKind::Decimal, 0, 0, "ShengGao"},
+    {"TiZhongS", "上学期体重", ExamKind::Decimal, 0, 0, "TiZhong"},
+    {"ShengGaoX", "下学期身高", ExamKind::Decimal, 0, 0, "ShengGao"},
+    {"TiZhongX", "下学期体重", ExamKind::Decimal, 0, 0, "TiZhong"},
+    {"XiongWei", "胸围", ExamKind::Decimal, 30, 200, nullptr},
+    {"LuoYanLeftS", "上学期左裸视", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengLeftS", "上学期左矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengDSLeftS", "上学期左矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"LuoYanRightS", "上学期右裸视", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengRightS", "上学期右矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengDSRightS", "上学期右矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"LuoYanLeftX", "下学期左裸视", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengLeftX", "下学期左矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengDSLeftX", "下学期左矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"LuoYanRightX", "下学期右裸视", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengRightX", "下学期右矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
+    {"JiaoZhengDSRightX", "下学期右矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"FeiHuoLiang", "肺活量", ExamKind::Whole, 0, 0, "FHL"},
+    {"MeiBo", "脉搏", ExamKind::Whole, 30, 250, nullptr},
+    {"XueYa", "血压", ExamKind::Pressure, 0, 0, nullptr},
+};
+
+inline const ExamNumber* FindExamNumber(const char* field)
+{
+    for (const ExamNumber& n : kExamNumbers)
+        if (std::strcmp(n.Field, field) == 0)
+            return &n;
+    return nullptr;
+}
+
+// Blood pressure as "收缩压/舒张压" in mmHg, both whole numbers.
+inline QString BloodPressureFault(const QString& label, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QString();
+    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    if (slash < 0 || !tncs::WholeNumber(t.left(slash)) || !tncs::WholeNumber(t.mid(slash + 1)))
+        return QStringLiteral("%1的格式应为\"收缩压/舒张压\"，如110/70!").arg(label);
+    const QString high = NumberFault(label + QStringLiteral("的收缩压"), t.left(slash), 50, 250, true);
+    if (!high.isEmpty())
+        return high;
+    return NumberFault(label + QStringLiteral("的舒张压"), t.mid(slash + 1), 20, 200, true);
+}
+
+// A value of the examination's field; fields without a rule pass.
+inline QString ExamValueFault(const char* field, const QString& text)
+{
+    const ExamNumber* n = FindExamNumber(field);
+    if (!n || text.trimmed().isEmpty())
+        return QString();
+    const QString label = QString::fromUtf8(n->Label);
+    if (n->Kind == ExamKind::Pressure)
+        return BloodPressureFault(label, text);
+    double min = n->Min, max = n->Max;
+    if (n->FitnessItem) {
+        const fitness::Item* item = fitness::FindItem(n->FitnessItem);
+        min = item->Min;
+        max = item->Max;
+    }
+    return NumberFault(label, text, min, max, n->Kind == ExamKind::Whole);
+}
+
+// The label of any field of the examination, for the server's refusals.
+inline QString ExamLabel(const char* field)
+{
+    if (const ExamNumber* n = FindExamNumber(field))
+        return QString::fromUtf8(n->Label);
+    static const std::pair<const char*, const char*> texts[] = {
+        {"FYSM", "发育及营养状况"}, {"TingLiLeft", "听力左"}, {"TingLiRight", "听力右"}, {"ShaYan", "砂眼"}, {"SeJue", "色觉"},
+        {"BiBing", "鼻病"}, {"KouQiang", "口腔"}, {"BianTaoTi", "扁桃体"}, {"XinZang", "心脏"}, {"Fei", "肺"}, {"GanPi", "肝脾"},
+        {"WeiChang", "胃肠"}, {"JiZhu", "脊柱"}, {"SiZhi", "四肢"}, {"PingZu", "平足"}, {"PiFu", "皮肤"}, {"ChuanRanBing", "传染病"},
+        {"XiongTou", "胸透"}, {"JWBS", "既往病史"}, {"BZ", "备注"}, {"Doctor", "校医"}};
+    for (const auto& [name, label] : texts)
+        if (std::strcmp(name, field) == 0)
+            return QString::fromUtf8(label);
+    return QString::fromLatin1(field);
+}
+
+inline bool IsSecondTermValue(const QString& field)
+{
+    for (const char* v : kTermValues)
+        if (field == QLatin1String(v) + QLatin1Char('X'))
+            return true;
+    return false;
+}
+inline QString SecondTermInFirstTerm()
+{
+    return QStringLiteral("上学期不能录入下学期的身高、体重和视力!");
+}
+
+// ---- The attendance
+
+// A counted kind: the number followed by one unit word; lessons and times are counted whole,
+// days may be half.
+inline constexpr int kMaxAttendance = 999;
+inline const QStringList& AttendanceUnits()
+{
+    static const QStringList units{QStringLiteral("天"), QStringLiteral("节"), QStringLiteral("次")};
+    return units;
+}
+struct Amount {
+    QString Number;
+    QString Unit; // empty when the value has no unit word
+};
+// The first unit word, in the order 天, 节, 次, that occurs splits the value.
+inline Amount SplitAmount(const QString& value)
+{
+    for (const QString& unit : AttendanceUnits()) {
+        const qsizetype at = value.indexOf(unit);
+        if (at >= 0)
+            return {value.left(at).trimmed(), unit};
+    }
+    return {value, QString()};
+}
+inline QString AttendanceNumberFault(const QString& label, const QString& number, const QString& unit)
+{
+    return NumberFault(label, number, 0, kMaxAttendance, unit != QStringLiteral("天"));
+}
+// A stored value: a number and its unit, nothing after the unit.
+inline QString AttendanceValueFault(const QString& label, const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return QString();
+    const Amount a = SplitAmount(value.trimmed());
+    if (a.Unit.isEmpty() || !value.trimmed().endsWith(a.Unit) || a.Number.isEmpty())
+        return QStringLiteral("%1应是一个数字加单位(天、节或次)!").arg(label);
+    return AttendanceNumberFault(label, a.Number, a.Unit);
+}
+
+} // namespace protocol::health
