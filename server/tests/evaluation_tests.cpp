@@ -234,6 +234,57 @@ TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
     }
 }
 
+TEST_F(EvaluationTest, TheCriteriaOfAReviewedLevelAreLockedForSchoolsAsTheLevelIs)
+{
+    const QStringList first = StudentsOf(kFirst);
+    const QString reviewed = first.value(1), bare = first.value(2), rewritten = first.value(5), open = first.value(20),
+                  fresh = first.value(37);
+    const auto stored = [&](const QString& xh) {
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, SelectZ, XN, XQ, BS FROM XS_PJ_YY_RESULT WHERE XH = ?"), {xh});
+        return r.isEmpty() ? QVariantMap()
+                           : QVariantMap{{"ID", r[0][0].toString()}, {"XH", r[0][1].toString()}, {"SelectZ", r[0][2].toString()},
+                                         {"XN", r[0][3].toString()}, {"XQ", r[0][4].toString()}, {"BS", r[0][5].toString()}};
+    };
+    const auto flip = [&](const QString& xh) {
+        const QString z = stored(xh).value("SelectZ").toString();
+        return Change{ukModify, stored(xh), {{"SelectZ", z == QLatin1String("000") ? "100" : "000"}}};
+    };
+    const auto insert = [&](const QString& xh, const char* z) {
+        return Change{ukInsert, {}, {{"XH", xh}, {"SelectZ", z}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"},
+                                     {"ISSEND", "1"}, {"GUID_ID", NewGuid()}}};
+    };
+    ASSERT_EQ(Stored(reviewed, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(bare, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(rewritten, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(open, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("否"));
+    // A reviewed student whose level was given without criteria.
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YY_RESULT WHERE XH = ?"), {bare});
+    struct Case {
+        const char* Account;
+        Change Row;
+        QString Expected; // empty: saved
+    };
+    const QList<Case> cases{
+        {demo::kSchool3Admin, flip(reviewed), kLock.arg(Name(reviewed))},
+        {demo::kSchool3User, flip(reviewed), kLock.arg(Name(reviewed))},
+        {demo::kSchool3Admin, {ukDelete, stored(reviewed), {}}, kLock.arg(Name(reviewed))},
+        // Moving his row to a student without one takes his criteria away.
+        {demo::kSchool3Admin, {ukModify, stored(reviewed), {{"XH", fresh}}}, kLock.arg(Name(reviewed))},
+        {demo::kSchool3Admin, insert(bare, "101"), kLock.arg(Name(bare))},
+        // The page's save rewrites every student's row: unchanged criteria pass.
+        {demo::kSchool3Admin, {ukModify, stored(rewritten), {{"BS", "2"}}}, QString()},
+        {demo::kSchool3Admin, insert(bare, "000"), QString()},
+        {demo::kSchool3Admin, flip(open), QString()},
+        {demo::kBureauAdmin, flip(reviewed), QString()},
+    };
+    const Case& bureaus = cases.last();
+    for (const Case& c : cases) {
+        const QString context = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.Account)).arg(int(c.Row.Kind)).arg(c.Expected);
+        EXPECT_EQ(Save(Session(QLatin1String(c.Account)), QStringLiteral("XS_PJ_YY_RESULT"), {c.Row}), c.Expected) << context.toStdString();
+    }
+    EXPECT_EQ(stored(reviewed).value("SelectZ"), bureaus.Row.New.value("SelectZ"));
+}
+
 TEST_F(EvaluationTest, AClassKeepsItsANumberWithinTheMaximumAfterTheWholeChangeSet)
 {
     // 30% of 40 students: 12 A, the number 高三(1)班 has in 1110; 5%: 2 E.

@@ -612,16 +612,65 @@ void CheckProjectRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("学生%1的通用技术项目测评没有任何等第").arg(StudentName(db, Value(row.NewValues, "XH"))));
 }
 
-void CheckCriteriaRow(Store& db, const SessionContext&, const ChangeRow& row)
+// The criteria of a student's term as the page reads them: no row meets none.
+const QString kNoCriteria = QStringLiteral("000");
+
+struct CriteriaRow {
+    QString Xh, Xn, Xq, SelectZ = kNoCriteria;
+};
+
+// The stored criteria row a modification or deletion names (by its ID, else by its key); the
+// client's old values say only what it believes is stored.
+CriteriaRow StoredCriteria(Store& db, const RowValues& old)
 {
-    if (row.Kind == ukDelete)
+    const QString id = Value(old, "ID");
+    const QString sql = QStringLiteral("SELECT XH, XN, XQ, SelectZ FROM %1 WHERE ").arg(QLatin1String(kCriteria));
+    const QList<QVariantList> rows =
+        id.isEmpty() ? db.Rows(sql + QStringLiteral("XH = ? AND XN = ? AND XQ = ?"), {Value(old, "XH"), Value(old, "XN"), Value(old, "XQ")})
+                     : db.Rows(sql + QStringLiteral("ID = ?"), {id});
+    if (rows.isEmpty())
+        return {Value(old, "XH"), Value(old, "XN"), Value(old, "XQ")};
+    const QString selected = TextOf(rows[0][3]);
+    return {TextOf(rows[0][0]), TextOf(rows[0][1]), TextOf(rows[0][2]), selected.isEmpty() ? kNoCriteria : selected};
+}
+
+// A reviewed 音乐鉴赏 level locks the criteria it rests on for schools, as it locks the level:
+// a change set that leaves them as stored (the page rewrites every row at each save) passes.
+void RequireCriteriaOpen(Store& db, const CriteriaRow& student, const QString& before, const QString& after)
+{
+    if (before == after)
         return;
-    static const QRegularExpression flags(QStringLiteral("^[01]{3}$"));
-    if (!flags.match(Value(row.NewValues, "SelectZ")).hasMatch())
-        throw AppError(QStringLiteral("学生%1的测评标准不正确").arg(StudentName(db, Value(row.NewValues, "XH"))));
-    const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear)), xq = Setting(db, QLatin1String(core::kCfgTerm));
-    if (Value(row.NewValues, "XN") != xn || Value(row.NewValues, "XQ") != xq)
-        throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
+    const QString review = TextOf(db.Scalar(QStringLiteral("SELECT SFSH FROM %1 WHERE XH = ? AND PJFLGZM = '1110' AND XN = ? AND XQ = ?")
+                                                .arg(kLevels),
+                                            {student.Xh, student.Xn, student.Xq}));
+    if (review == Yes())
+        throw AppError(kReviewed.arg(StudentName(db, student.Xh)));
+}
+
+void CheckCriteriaRow(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    CriteriaRow now;
+    if (row.Kind != ukDelete) {
+        static const QRegularExpression flags(QStringLiteral("^[01]{3}$"));
+        now = {Value(row.NewValues, "XH"), Value(row.NewValues, "XN"), Value(row.NewValues, "XQ"), Value(row.NewValues, "SelectZ")};
+        if (!flags.match(now.SelectZ).hasMatch())
+            throw AppError(QStringLiteral("学生%1的测评标准不正确").arg(StudentName(db, now.Xh)));
+        const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear)), xq = Setting(db, QLatin1String(core::kCfgTerm));
+        if (now.Xn != xn || now.Xq != xq)
+            throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
+    }
+    if (protocol::IsBureau(s.UserKind))
+        return;
+    // A row moved to another student or term leaves the first with none and gives the second his.
+    const auto same = [](const CriteriaRow& a, const CriteriaRow& b) { return a.Xh == b.Xh && a.Xn == b.Xn && a.Xq == b.Xq; };
+    if (row.Kind != ukInsert) {
+        const CriteriaRow stored = StoredCriteria(db, row.OldValues);
+        RequireCriteriaOpen(db, stored, stored.SelectZ, row.Kind == ukModify && same(stored, now) ? now.SelectZ : kNoCriteria);
+        if (row.Kind == ukModify && same(stored, now))
+            return;
+    }
+    if (row.Kind != ukDelete)
+        RequireCriteriaOpen(db, now, kNoCriteria, now.SelectZ);
 }
 
 } // namespace evaluation
