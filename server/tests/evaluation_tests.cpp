@@ -363,6 +363,49 @@ TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
     EXPECT_EQ(Refusal(user, QStringLiteral("open_pj_ldjn"), load(1, kThird, "3110")), QString::fromUtf8(rights::kOtherClass));
 }
 
+// The course study and the electives' detail are the courses area's study records and module
+// grades of the item's subject: the compulsory module's of the term, each elective credit's.
+TEST_F(EvaluationTest, TheCourseStudyAndElectivesAreTheSubjectsStudyRecordsAndModuleGrades)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User));
+    const QString xh = StudentsOf(kFirst).value(3), other = StudentsOf(kFirst).value(4);
+    const QString lastYear = QStringLiteral("%1/%2").arg(kYear.left(4).toInt() - 1).arg(kYear.left(4).toInt());
+    const auto study = [&](const QString& who, const char* xkm, const char* mkm, const char* name, const QString& xn, int hours) {
+        Db().Exec(QStringLiteral("INSERT INTO XS_KCXX (XH, XXDM, XKM, MKM, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ, NJM) "
+                                 "VALUES (?, ?, ?, ?, ?, '认真', '按时完成', ?, 2, '病假2课时', ?, ?, '33')"),
+                  {who, kSchool, QLatin1String(xkm), QLatin1String(mkm), QString::fromUtf8(name), hours, xn, kTerm});
+    };
+    study(xh, "120", "001", "音乐必修1", kYear, 36);
+    study(other, "120", "002", "音乐必修2", lastYear, 30); // another term's
+    study(other, "110", "001", "美术必修1", kYear, 34);    // another subject's
+    // An elective credit of music with its grade and study record, and one without either.
+    for (const char* mkm : {"101", "201"})
+        Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, XKM, MKM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', '120', ?, ?, '2', '2')"),
+                  {xh, kYear, kTerm, QLatin1String(mkm), QStringLiteral("音乐") + QLatin1String(mkm)});
+    Db().Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, FXM, FS) VALUES (?, ?, '24', ?, ?, '33', '120', '101', '88')"),
+              {xh, kSchool, kYear, kTerm});
+    study(xh, "120", "101", "音乐选修1-1", kYear, 18);
+
+    const auto load = [&](int mode, const char* item) {
+        return Open(user, QStringLiteral("open_pj_smys"), Std(user, mode, {kSchool, kYear, kTerm, "33", kFirst, QLatin1String(item)}));
+    };
+    const Answer course = load(4, "1110");
+    ASSERT_EQ(course.Count(), 1);
+    QStringList row;
+    for (const char* f : {"XH", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"})
+        row << course.Value(0, QLatin1String(f)).toString();
+    EXPECT_EQ(row, (QStringList{xh, "认真", "按时完成", "36", "2", "病假2课时"}));
+    EXPECT_EQ(load(4, "1210").Count(), 1); // 美术's
+    const Answer electives = load(11, "1120");
+    ASSERT_EQ(electives.Count(), 2);
+    QStringList detail;
+    for (int i = 0; i < electives.Count(); ++i)
+        detail << QStringList{electives.Value(i, QStringLiteral("MKSM")).toString(), electives.Value(i, QStringLiteral("FS")).toString(),
+                              electives.Value(i, QStringLiteral("XXKS")).toString(), electives.Value(i, QStringLiteral("QQKS")).toString()}
+                      .join(u'/');
+    EXPECT_EQ(detail, (QStringList{QStringLiteral("音乐101/88/18/2"), QStringLiteral("音乐201///")}));
+}
+
 TEST_F(EvaluationTest, TheGradesCountsShowEachClassAndTheMaximaRoundHalfToEven)
 {
     EXPECT_EQ(protocol::LevelMaximum(41, QStringLiteral("30")), 12);
