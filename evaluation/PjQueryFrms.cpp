@@ -9,6 +9,7 @@
 #include "core/forms/UiSeams.h"
 #include "evaluation/PjResultInfoFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridExport.h"
 #include "protocol/Evaluation.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
@@ -349,6 +350,19 @@ void TPjListBaseForm::actReturnExecute()
 {
     TargetPage = 0;
     SwitchPage();
+}
+
+QString TPjListBaseForm::ExportToExcel(bool Preview, const QString& FileName)
+{
+    if (Preview)
+        return TQueryListBaseForm::ExportToExcel(Preview, FileName);
+    // The workbook is titled as the grid is, in the grid's title lines, not by the fields' names.
+    const QString target = ChangeFileExt(FileName, QStringLiteral(".xlsx"));
+    TXlsxSheetOptions options;
+    options.SheetName = GetExportFileName();
+    options.MultiTitle = dbgResult->UseMultiTitle();
+    WriteXlsxSheet(GridExportColumns(*dbgResult), target, options);
+    return target;
 }
 
 // ---- The query page

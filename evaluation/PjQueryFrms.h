@@ -88,6 +88,7 @@ public:
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void actReturnExecute() override;
     virtual void LoadData() = 0;
+    QString ExportToExcel(bool Preview, const QString& FileName) override;
 
 protected:
     TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3);

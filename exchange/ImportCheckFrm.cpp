@@ -31,6 +31,25 @@ namespace {
 
 const QString kCountMessage = QStringLiteral("班平均学生数不能为空或0且不能超过100");
 
+// A page's heading and, under it, what the user does there, above the page's own widgets.
+void AddHeading(QWidget* page, const QString& heading, const QString& hint)
+{
+    auto* layout = static_cast<QBoxLayout*>(page->layout());
+    auto* title = new QLabel(heading, page);
+    title->setObjectName(QStringLiteral("lblHeading"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title->setFont(bold);
+    layout->insertWidget(0, title);
+    if (hint.isEmpty())
+        return;
+    auto* text = new QLabel(hint, page);
+    text->setObjectName(QStringLiteral("lblHeadingHint"));
+    text->setWordWrap(true);
+    layout->insertWidget(1, text);
+}
+
 } // namespace
 
 TImportCheckForm::TImportCheckForm(QWidget* AOwner, const QString& AImeName, const QString& Caption,
@@ -91,10 +110,17 @@ TImportCheckForm::TImportCheckForm(QWidget* AOwner, const QString& AImeName, con
     connect(actSelectAllNot, &QAction::triggered, this, [tickAll] { tickAll(false); });
     connect(cobXX, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobXXSelect(); }); });
 
-    // The sheet and result pages speak of a check.
+    // The sheet and result pages speak of a check; each page says what it is for.
+    AddHeading(tabSecond, QStringLiteral("设置名单检查参数"), QStringLiteral("设置要名单检查参数后，单击 下一步 继续。"));
+    AddHeading(tabThird, QStringLiteral("检查名单"), QStringLiteral("打开Excel文件并调整文件格式，然后点击数据检查。"));
+    AddHeading(tabFourth, QStringLiteral("检查结束"), QString());
     bbtnSave->setText(QStringLiteral("检查数据"));
-    if (auto* group = qobject_cast<QGroupBox*>(bbtnSave->parentWidget()))
+    if (auto* group = qobject_cast<QGroupBox*>(bbtnSave->parentWidget())) {
         group->setTitle(QStringLiteral("第二步：对通过校验的名单数据进行检查"));
+        auto* how = new QLabel(QStringLiteral("在Excel中按要求调整好格式后，点击“数据检查”。"), group);
+        how->setObjectName(QStringLiteral("lblCheckHint"));
+        static_cast<QBoxLayout*>(group->layout())->insertWidget(0, how);
+    }
     lblResult->setText(QStringLiteral("数据检查结束，检查结果如下所示。双击学生可在excel中找到字段。"));
     pgcResult->setTabText(0, QStringLiteral("检查结果"));
     dbgError = new TDBGridEhVorendEx(pgcResult);

@@ -138,6 +138,13 @@ TBYGZManForm::TBYGZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         }
     }
     actInfo = AddPageAction(QStringLiteral("显示详细信息"), QString(), &TBYGZManForm::actInfoExecute, rows);
+    // Each count's details open from the button in its cells.
+    for (const CountCall& c : kCounts)
+        for (const QString& field : c.Fields)
+            dbgResult->SetCellButton(field, [this] {
+                if (actInfo->isEnabled())
+                    actInfo->trigger();
+            });
     cdsXFInfo.SetName(QStringLiteral("cdsXFInfo"));
     cdsHKInfo.SetName(QStringLiteral("cdsHKInfo"));
     cdsPJInfo.SetName(QStringLiteral("cdsPJInfo"));
@@ -256,15 +263,6 @@ void TBYGZManForm::actSpecExecute()
     cdsXSBY.FieldByName(QStringLiteral("BZ"))->SetAsString(reason);
     cdsXSBY.Post();
     UpdateActions();
-}
-
-void TBYGZManForm::GridDblClick()
-{
-    const int column = dbgResult->SelectedIndex();
-    const TColumnEh* c = column >= 0 ? dbgResult->Column(column) : nullptr;
-    if (c && (c->FieldName.startsWith(QLatin1String("XF_")) || c->FieldName.startsWith(QLatin1String("HK")) || c->FieldName == QLatin1String("PJBJG"))
-        && actInfo->isEnabled())
-        actInfo->trigger();
 }
 
 void TBYGZManForm::actInfoExecute()

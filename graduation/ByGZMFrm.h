@@ -43,5 +43,4 @@ protected:
     QString NodePanelCaption() const override;
     QString InitQuestion() const override;
     QString InitialState() const override;
-    void GridDblClick() override;
 };

@@ -70,11 +70,15 @@ TByQXManForm::TByQXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen(actInsert, rows);
     EnableWhen(actDelete, [] { return false; });
     actReturn = AddReturnAction();
-    // The destination column's picker: a double click on the column opens it.
+    // The destination column's picker, from the button in its cells.
     actBYQX = new QAction(QStringLiteral("毕业去向设置"), this);
     addAction(actBYQX);
     connect(actBYQX, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actBYQXExecute(); }); });
     EnableWhen(actBYQX, rows);
+    dbgResult->SetCellButton(QStringLiteral("BYQXSM"), [this] {
+        if (actBYQX->isEnabled())
+            actBYQX->trigger();
+    });
     EnterMovesToNextRow(dbgResult);
 }
 
@@ -111,14 +115,6 @@ void TByQXManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     // The class's graduates are all listed: a row the grid appends below them is nobody.
     if (FieldText(DataSet, "XH").isEmpty())
         DataSet.Cancel();
-}
-
-void TByQXManForm::GridDblClick()
-{
-    const int column = dbgResult->SelectedIndex();
-    if (column >= 0 && dbgResult->Column(column) && dbgResult->Column(column)->FieldName == QLatin1String("BYQXSM")
-        && actBYQX->isEnabled())
-        actBYQX->trigger();
 }
 
 TClientDataSet& TByQXManForm::StageDestinations()

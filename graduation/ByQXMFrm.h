@@ -35,7 +35,6 @@ public:
 
 protected:
     QString NodePanelCaption() const override;
-    void GridDblClick() override;
 
 private:
     QString Stage() const { return CurNode.GradeCode.left(1); }

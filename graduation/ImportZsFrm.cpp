@@ -131,11 +131,7 @@ void TImportZsForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QStr
         if (local) {
             ZsLists::OpenZsLq(zs::AdmitLocal, call);
         } else {
-            // His county marks him first, as on the page.
-            cdsRecord->SetData(ZsLists::OpenZsLq(zs::SourceAdmit, call, SourceAddress));
-            ZsLists::OpenZsLq(zs::AdmitOther, call);
-            if (teqa::hasRows(*cdsRecord))
-                ZsLists::SaveAdmittedRecord(*cdsRecord, SchoolCode, SchoolName, GradeCode, IsLocal);
+            ZsLists::AdmitFromOtherCounty(call, SourceAddress, *cdsRecord, IsLocal);
         }
     } catch (const AppError& e) {
         AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);

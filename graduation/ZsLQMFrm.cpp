@@ -199,6 +199,11 @@ QString TZsLQManForm::SourceAddress() const { return ZsLists::CheckedCountyAddre
 
 QByteArray TZsLQManForm::Open(int AOp, const QString& AAddress, const TClientDataSet* ARow, const QString& AInitial, int ACount) const
 {
+    return ZsLists::OpenZsLq(AOp, CallOf(ARow, AInitial, ACount), AAddress);
+}
+
+ZsLists::TZsLqCall TZsLQManForm::CallOf(const TClientDataSet* ARow, const QString& AInitial, int ACount) const
+{
     ZsLists::TZsLqCall call;
     call.School = ZSData.SchoolCode;
     call.SchoolName = ZSData.SchoolName;
@@ -214,7 +219,7 @@ QByteArray TZsLQManForm::Open(int AOp, const QString& AAddress, const TClientDat
         call.State = FieldText(*ARow, "ZSSPM");
         call.Id = ARow->FieldByName(QStringLiteral("ID"))->AsInteger();
     }
-    return ZsLists::OpenZsLq(AOp, call, AAddress);
+    return call;
 }
 
 QString TZsLQManForm::QuotaText(const QString& AGradeCode, const QString& AMaxStu, const QString& AMaxZG)
@@ -366,13 +371,8 @@ void TZsLQManForm::AdmitRow(const QString& AInitial)
         Open(zs::AdmitLocal, {}, &cdsWLQ, AInitial);
         return;
     }
-    // The graduate's own county marks him first: a refusal there leaves nothing half done here,
-    // and both steps find their work done when the row is sent again.
     TClientDataSet record;
-    record.SetData(Open(zs::SourceAdmit, SourceAddress(), &cdsWLQ, AInitial));
-    Open(zs::AdmitOther, {}, &cdsWLQ, AInitial);
-    if (teqa::hasRows(record))
-        ZsLists::SaveAdmittedRecord(record, ZSData.SchoolCode, ZSData.SchoolName, ZSData.GradeCode, ZSData.IsLocal);
+    ZsLists::AdmitFromOtherCounty(CallOf(&cdsWLQ, AInitial), SourceAddress(), record, ZSData.IsLocal);
 }
 
 void TZsLQManForm::actInsertExecute()

@@ -5,6 +5,7 @@
 // that admit and take back. Every change is a server call; the lists are read again after each
 // run, so the page never holds unsaved changes.
 #include "graduation/ZsData.h"
+#include "graduation/ZsLists.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "shell/ManBaseNormalFrm.h"
@@ -58,6 +59,7 @@ private:
     QString SourceSchoolCode() const;
     bool SourceIsLocal() const;
     QString SourceAddress() const;
+    ZsLists::TZsLqCall CallOf(const TClientDataSet* ARow, const QString& AInitial = {}, int ACount = 0) const;
     QByteArray Open(int AOp, const QString& AAddress = {}, const TClientDataSet* ARow = nullptr, const QString& AInitial = {},
                     int ACount = 0) const;
     QString InitialState() const;

@@ -162,6 +162,17 @@ void SaveAdmittedRecord(const TClientDataSet& r, const QString& ASchool, const Q
                     f("XZSM"), f("JTDZ"), AIsLocal ? QStringLiteral("是") : QStringLiteral("否")});
 }
 
+void AdmitFromOtherCounty(TZsLqCall ACall, const QString& ASourceAddress, TClientDataSet& ARecord, bool AIsLocal)
+{
+    namespace zs = protocol::open_xs_byxx_zs_lq;
+    ARecord.SetData(OpenZsLq(zs::SourceAdmit, ACall, ASourceAddress));
+    const bool marked = teqa::hasRows(ARecord);
+    ACall.Condition = marked ? FieldText(ARecord, "LQPZ") : QString();
+    OpenZsLq(zs::AdmitOther, ACall);
+    if (marked)
+        SaveAdmittedRecord(ARecord, ACall.School, ACall.SchoolName, ACall.Grade, AIsLocal);
+}
+
 bool StepOrAsk(const TRun& ARun, const QString& AName, const std::function<void()>& AStep)
 {
     try {

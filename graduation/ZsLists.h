@@ -73,6 +73,12 @@ QByteArray OpenZsLq(int AOp, const TZsLqCall& ACall, const QString& AAddress = {
 void SaveAdmittedRecord(const TClientDataSet& ARecord, const QString& ASchool, const QString& ASchoolName, const QString& AGrade,
                         bool AIsLocal);
 
+// A graduate of another county: his county marks him first (a refusal there leaves nothing half
+// done here) and answers his record with its statement of the mark (LQPZ), without which the own
+// server stores no admission (op 15, the statement as the condition); the record then completes
+// the row. Every step finds its work done when the row is sent again.
+void AdmitFromOtherCounty(TZsLqCall ACall, const QString& ASourceAddress, TClientDataSet& ARecord, bool AIsLocal);
+
 // Runs AStep for the student AName; when it fails, the progress window hides and the user is
 // asked whether the run goes on: true when it does (the step done, or the user's Yes).
 bool StepOrAsk(const TRun& ARun, const QString& AName, const std::function<void()>& AStep);

@@ -102,7 +102,8 @@ inline constexpr Procedure Proc{"open_xs_byqx",
 //   11 MaxStu MaxZG: the grade's quota (null: none); 12 refuses "count" more beyond it
 //   13 admits graduate "XH" of the own county; 16 ZSSPM: this server's initial state
 //   14 (the graduate's county's server) marks its graduate "XH" admitted and answers his
-//      graduation record; 15 registers that admission on the admitting county's server
+//      graduation record with LQPZ, that server's signed statement of the mark; 15 registers
+//      that admission on the admitting county's server, the statement as "condition"
 //   21 cancels admission "ID" (not once reviewed or entered); 22 the same on the graduate's
 //      county's server; 41 deletes a refused one
 //   31 XXDM XXMC: the county's schools whose graduates the grade takes, "condition" over the

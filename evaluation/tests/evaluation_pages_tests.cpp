@@ -194,6 +194,55 @@ TEST_F(EvaluationPages, TheBureauChangesAReviewedRow)
     EXPECT_EQ(Stored(xh, QStringLiteral("1110"), "BZ"), QStringLiteral("复核"));
 }
 
+// The course study of the appreciation page and the electives' detail show what the courses area
+// keeps of the student's music modules: the study records and the module grades.
+TEST_F(EvaluationPages, TheCourseStudyAndTheElectivesShowTheStudentsModuleRecords)
+{
+    auto& db = gateway->Db();
+    const QString xh = db.Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {kFirst}).toString();
+    const auto study = [&](const char* mkm, const char* name, int hours) {
+        db.Exec(QStringLiteral("INSERT INTO XS_KCXX (XH, XXDM, XKM, MKM, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ, NJM) "
+                               "VALUES (?, ?, '120', ?, ?, '认真', '按时完成', ?, 2, '病假2课时', ?, ?, '33')"),
+                {xh, kSenior, QLatin1String(mkm), QString::fromUtf8(name), hours, kYear, kTerm});
+    };
+    study("001", "音乐必修1", 36);
+    study("101", "音乐选修1-1", 18);
+    db.Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, XKM, MKM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', '120', '101', "
+                           "'音乐选修1-1', '2', '2')"),
+            {xh, kYear, kTerm});
+    db.Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, FXM, FS) VALUES (?, ?, '24', ?, ?, '33', '120', '101', '88')"),
+            {xh, kSenior, kYear, kTerm});
+    const auto shown = [](TDBGridEhVorendEx* grid, TClientDataSet& ds, const QStringList& fields) {
+        QStringList cells;
+        for (const QString& field : fields)
+            for (int c = 0; c < grid->ColumnCount(); ++c)
+                if (grid->Column(c)->FieldName == field)
+                    cells << grid->model()->index(ds.RecNo() - 1, c).data().toString();
+        return cells;
+    };
+
+    auto* page = OpenLink<TPjYyBxManForm>(kMusic, QStringLiteral("音乐测评"), 1411, "lblBX");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    ASSERT_TRUE(page->cdsDisplay.Locate(QStringLiteral("XH"), xh)) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(shown(page->dbgResult, page->cdsDisplay, {"XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"}),
+              (QStringList{"认真", "按时完成", "36", "2", "病假2课时"}));
+
+    page->actReturn->trigger();
+    auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+    ASSERT_TRUE(selector);
+    QTest::mouseClick(selector->Link("lblXX"), Qt::LeftButton);
+    auto* electives = qobject_cast<TPjYyXxManForm*>(Page<TNormalForm>(panel->ActivePageIndex));
+    ASSERT_TRUE(electives);
+    ChooseNode(Class());
+    ASSERT_TRUE(electives->cdsDisplay.Locate(QStringLiteral("XH"), xh));
+    EXPECT_EQ(FieldText(electives->cdsDisplay, "XXCount"), QStringLiteral("1"));
+    ASSERT_EQ(electives->cdsDetail.RecordCount(), 1);
+    electives->cdsDetail.First();
+    EXPECT_EQ(shown(electives->dbgDetail, electives->cdsDetail, {"MKSM", "FS", "XXKS", "QQKS"}),
+              (QStringList{"音乐选修1-1", "88", "18", "2"}));
+}
+
 const QStringList kArt{"TPjMsSelectForm", "TPjMsBxManForm", "TPjMsXxManForm", "TPjYymsZhManForm"};
 
 // A page of each kind opens on its link and loads the class: its rows, the level and the column

@@ -12,11 +12,13 @@
 #include "evaluation/PjResultInfoFrm.h"
 #include "evaluation/PjSelectFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/office/ExcelFiles.h"
 #include "protocol/Evaluation.h"
 
 #include <QAbstractItemModelTester>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -140,6 +142,36 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     QAbstractItemModelTester tester(titles, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(titles->Depth(), 3);
     EXPECT_EQ(titles->rowCount(), 4 + 4); // 班内编号, 姓名, the two counts, the four domains
+
+    // The workbook is titled as the grid: the levels' parts spanned in three rows, no field names.
+    QTemporaryDir dir;
+    const QString asked = dir.filePath(QStringLiteral("评价.xlsx"));
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return asked; });
+    answers = {QMessageBox::Yes};
+    page->actExport->trigger();
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const TExcelSheet sheet = ReadExcelSheet(asked);
+    QStringList heads;
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= sheet.ColCount(); ++col)
+            if (!sheet.Cell(row, col).isEmpty())
+                heads << sheet.Cell(row, col);
+    EXPECT_EQ(sheet.Cell(1, 1), QStringLiteral("班内编号"));
+    for (const char* name : {"BNBH", "XH", "WPXM", "X1000", "X1110"})
+        EXPECT_FALSE(heads.contains(QLatin1String(name))) << name;
+    ASSERT_TRUE(heads.contains(QStringLiteral("审美与艺术"))) << heads.join(u',').toStdString();
+    int artsCol = 0;
+    for (int col = 1; col <= sheet.ColCount() && !artsCol; ++col)
+        if (sheet.Cell(1, col) == QStringLiteral("审美与艺术"))
+            artsCol = col;
+    EXPECT_TRUE(sheet.Merges.contains(TExcelRange{1, artsCol, 1, artsCol + 6})) << "总评, 音乐 ×3, 美术 ×3";
+    EXPECT_TRUE(sheet.Merges.contains(TExcelRange{1, 1, 3, 1})) << "班内编号 reaches down to the rows";
+    EXPECT_EQ(sheet.Cell(2, artsCol + 1), QStringLiteral("音乐"));
+    EXPECT_EQ(sheet.Cell(3, artsCol + 1), QStringLiteral("科目总评"));
+    ds.First();
+    EXPECT_EQ(sheet.Cell(4, 1), FieldText(ds, "BNBH"));
+    EXPECT_EQ(sheet.RowCount(), 3 + students);
 
     // "终止" keeps the students loaded so far.
     QTimer timer;

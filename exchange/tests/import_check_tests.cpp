@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -132,11 +133,24 @@ TEST_F(ImportCheck, ASheetIsComparedWithTheTickedClassesRecordsAndNothingIsWritt
     ASSERT_EQ(same.size(), 6);
     const QString before = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")).toString();
 
+    // Each page says what it is and what to do there.
+    const auto heading = [](QWidget* page) {
+        QStringList texts;
+        for (const char* name : {"lblHeading", "lblHeadingHint"})
+            if (const auto* label = page->findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+                texts << label->text();
+        return texts;
+    };
     auto form = Form();
+    EXPECT_EQ(heading(form->pgcMain->currentWidget()),
+              (QStringList{"设置名单检查参数", "设置要名单检查参数后，单击 下一步 继续。"}));
     TickOnly(*form, {kClass});
     answers = {QMessageBox::Yes};
     ASSERT_EQ(Next(*form), QString());
     ASSERT_EQ(form->pgcMain->currentWidget(), form->tabThird);
+    EXPECT_EQ(heading(form->tabThird), (QStringList{"检查名单", "打开Excel文件并调整文件格式，然后点击数据检查。"}));
+    EXPECT_EQ(form->tabThird->findChild<QLabel*>(QStringLiteral("lblCheckHint"))->text(),
+              QStringLiteral("在Excel中按要求调整好格式后，点击“数据检查”。"));
 
     // Columns: *姓名, 年级, 户籍省县, 户口类别, 户籍备注.
     const auto row = [](const QStringList& r, const QString& kind, const QString& remark) {
@@ -155,6 +169,7 @@ TEST_F(ImportCheck, ASheetIsComparedWithTheTickedClassesRecordsAndNothingIsWritt
     UiSeams::Guard([&] { form->actSaveExecute(); });
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
     EXPECT_EQ(form->pgcMain->currentWidget(), form->tabFourth);
+    EXPECT_EQ(heading(form->tabFourth).value(0), QStringLiteral("检查结束"));
 
     ASSERT_EQ(form->cdsSuc->RecordCount(), 1);
     EXPECT_EQ(form->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger(), 1);

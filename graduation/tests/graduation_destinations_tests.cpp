@@ -78,7 +78,7 @@ TEST_F(Destinations, AClassIsSetInABatchAndOnlyItsChangedRowsAreSent)
         f.reject();
         return int(QDialog::Rejected);
     };
-    page->actBYQX->trigger();
+    ClickCellButton(page->dbgResult, "BYQXSM");
     EXPECT_TRUE(offered.contains(QStringLiteral("升入初中")));
     EXPECT_TRUE(offered.contains(QStringLiteral("出国")));
     EXPECT_FALSE(offered.contains(QStringLiteral("升入普通高中")));

@@ -4,6 +4,10 @@
 #include "shell/tests/driven_fixture.h"
 
 #include "graduation/GraduationPages.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <QTest>
 
 namespace managetest {
 
@@ -19,6 +23,15 @@ protected:
     void OpenGraduation() { OpenFunction(kGraduationPages.split(u','), QStringLiteral("毕业信息登记"), 35); }
     void OpenAdmission() { OpenFunction(kAdmissionPages.split(u','), QStringLiteral("网上招生"), 37); }
     void OpenReview() { OpenFunction(kReviewPages.split(u','), QStringLiteral("网上招生审批"), 38); }
+
+    // A click on the button of the current row's cell of the field, as a user clicks it.
+    static void ClickCellButton(TDBGridEh* grid, const char* field)
+    {
+        const QModelIndex cell = grid->model()->index(grid->DataSet()->RecNo() - 1, grid->Model()->ColumnOfField(QLatin1String(field)));
+        ASSERT_TRUE(cell.isValid()) << field;
+        static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TDBGridEh::CellButtonRect(grid->visualRect(cell)).center());
+    }
 };
 
 } // namespace managetest

@@ -139,16 +139,13 @@ TEST_F(SeniorPages, TheBureauGraduatesAClassByTheCriteriaWithOneSpecialStudent)
     rows.Last();
     EXPECT_EQ(Stored(FieldText(rows, "XH"), "XSZTM"), QStringLiteral("99"));
 
-    // A count's detail names the criterion it is held to.
-    for (int i = 0; i < page->dbgResult->ColumnCount(); ++i)
-        if (page->dbgResult->Column(i)->FieldName == QLatin1String("XF_BX"))
-            page->dbgResult->SetSelectedIndex(i);
+    // A count's detail opens from the button in its cell and names the criterion it is held to.
     QString listed;
     drive = [&](QDialog& d) {
         listed = dynamic_cast<TSelectOneForm&>(d).windowTitle();
         return int(QDialog::Rejected);
     };
-    page->actInfo->trigger();
+    ClickCellButton(page->dbgResult, "XF_BX");
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(listed, QStringLiteral("必修学分查看(%1)").arg(FieldText(rows, "XM")));
     EXPECT_TRUE(page->InfoText.startsWith(QStringLiteral("已获必修学分"))) << page->InfoText.toStdString();

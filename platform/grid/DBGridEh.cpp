@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QComboBox>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 
 // ---- selection model: every change of the current row goes through the dataset first
@@ -80,6 +81,20 @@ public:
         }
         const QRect r = option.rect;
         p->fillRect(r, back);
+        const bool button = g.HasCellButton(index.column());
+        QRect textRect = r.adjusted(3, 0, -3, 0);
+        if (button) {
+            const QRect br = TDBGridEh::CellButtonRect(r);
+            textRect.setRight(br.left() - 2);
+            QStyleOptionButton bo;
+            bo.rect = br;
+            bo.state = QStyle::State_Enabled | QStyle::State_Raised;
+            bo.palette = pal;
+            const QWidget* w = option.widget;
+            (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_PanelButtonBevel, &bo, p, w);
+            p->setPen(pal.color(QPalette::ButtonText));
+            p->drawText(br, Qt::AlignCenter, QStringLiteral("…"));
+        }
         if (check) {
             QStyleOptionViewItem opt(option);
             opt.rect = QRect(r.center().x() - 7, r.center().y() - 7, 14, 14);
@@ -90,7 +105,7 @@ public:
         } else if (!params.Text.isEmpty()) {
             if (p->font() != params.Font) p->setFont(params.Font);
             p->setPen(fore);
-            const QRect tr = r.adjusted(3, 0, -3, 0);
+            const QRect tr = textRect;
             const int align = index.data(Qt::TextAlignmentRole).toInt();
             QString text = params.Text;
             if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
@@ -142,6 +157,20 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
+        // A click on a cell's button is the button's, never the cell editor's; the press still
+        // makes the cell current.
+        const QEvent::Type type = event->type();
+        if (m_grid->HasCellButton(index.column()) && (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (TDBGridEh::CellButtonRect(option.rect).contains(me->position().toPoint())) {
+                TClientDataSet* ds = m_grid->DataSet();
+                // Only on the row the press made current: a refused move runs nothing.
+                if (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && ds && ds->Active()
+                    && ds->CurrentRow() == index.row())
+                    m_grid->ClickCellButton();
+                return true;
+            }
+        }
         if (!m_grid->m_model->IsCheckColumn(index.column())) return QStyledItemDelegate::editorEvent(event, model, option, index);
         if (!(model->flags(index) & Qt::ItemIsUserCheckable)) return false;
         TClientDataSet* ds = m_grid->DataSet();
@@ -690,9 +719,46 @@ void TDBGridEh::CommitOpenEditor()
     if (m_editor && !m_editor->isHidden()) emit m_delegate->commitData(m_editor);
 }
 
+void TDBGridEh::SetCellButton(const QString& fieldName, std::function<void()> click)
+{
+    if (click)
+        m_cellButtons.insert(fieldName.toUpper(), std::move(click));
+    else
+        m_cellButtons.remove(fieldName.toUpper());
+    viewport()->update();
+}
+
+bool TDBGridEh::HasCellButton(int column) const
+{
+    const TColumnEh* c = m_cellButtons.isEmpty() ? nullptr : Column(column);
+    return c && m_cellButtons.contains(c->FieldName.toUpper());
+}
+
+QRect TDBGridEh::CellButtonRect(const QRect& cell)
+{
+    const int width = qMin(16, cell.width() / 2);
+    return QRect(cell.right() - width, cell.top() + 1, width, qMax(0, cell.height() - 2));
+}
+
+bool TDBGridEh::ClickCellButton()
+{
+    const TColumnEh* c = Column(currentIndex().column());
+    const std::function<void()> click = c ? m_cellButtons.value(c->FieldName.toUpper()) : nullptr;
+    if (!click)
+        return false;
+    GridGuard(this, click);
+    return true;
+}
+
 void TDBGridEh::keyPressEvent(QKeyEvent* event)
 {
     TClientDataSet* ds = DataSet();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers().testFlag(Qt::ControlModifier)
+        && state() != QAbstractItemView::EditingState && HasCellButton(currentIndex().column()) && ds && ds->Active()) {
+        ClickCellButton();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && ds && ds->Active() &&
         (ds->State() == dsEdit || ds->State() == dsInsert)) {
         GridGuard(this, [&] { ds->Cancel(); });

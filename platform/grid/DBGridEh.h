@@ -14,6 +14,7 @@
 // fonts of the grid, its titles and each column, and OnGetCellParams to colour single cells or rows.
 #include "platform/grid/DataSetModel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -97,6 +98,17 @@ public:
     // stays current. Nothing when the dataset is closed or has no SELECT field.
     void SetAllChecked(bool checked);
 
+    // ---- Cell buttons
+    // An ellipsis button drawn at the right of every cell of the field's column, always shown: a
+    // click on it, or Ctrl+Enter in such a cell, runs click with that cell current. An empty
+    // function takes the button away.
+    void SetCellButton(const QString& fieldName, std::function<void()> click);
+    bool HasCellButton(int column) const;
+    // Where the button is drawn in a cell of the given rectangle.
+    static QRect CellButtonRect(const QRect& cell);
+    // Runs the current cell's button; false when the cell has none.
+    bool ClickCellButton();
+
     // ---- Colours and fonts
     QColor Color() const { return m_color; } // cell background
     void SetColor(const QColor& color);
@@ -152,6 +164,7 @@ private:
 
     TDataSetModel* m_model;
     TGridDelegate* m_delegate;
+    QHash<QString, std::function<void()>> m_cellButtons; // by upper-case field name
     QPointer<QWidget> m_editor;
     QTableView* m_frozen = nullptr;
     TGridFooter* m_footer = nullptr;

@@ -11,6 +11,7 @@
 #include <shapefil.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -315,8 +316,15 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
 {
     TClientDataSet& ds = *table.DataSet;
     TPendingFile pending(fileName, QStringLiteral(".xlsx"));
+    QList<QStringList> titles;
+    int titleRows = 1;
+    for (const TExportColumn& c : table.Columns) {
+        titles << (sheetOptions.MultiTitle ? c.Title.split(QLatin1Char('|')) : QStringList{c.Title});
+        titleRows = std::max(titleRows, int(titles.last().size()));
+    }
     lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
+    // Merged titles write below the row they start in, which the row-by-row mode does not allow.
+    options.constant_memory = titleRows > 1 ? LXW_FALSE : LXW_TRUE;
     const QByteArray path = pending.NativePath();
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (!book) throw AppError(WriteFailed(fileName));
@@ -338,14 +346,43 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
         const TExportColumn& c = table.Columns[i];
         indexes << FieldIndexOf(c);
         worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + 1, IsTextField(c.Field) ? textFormat : nullptr);
-        writeText(0, lxw_col_t(i), c.Title, bold);
+        if (titleRows == 1)
+            writeText(0, lxw_col_t(i), c.Title, bold);
+    }
+    for (int level = 0; titleRows > 1 && level < titleRows && error == LXW_NO_ERROR; ++level) {
+        const int count = int(titles.size());
+        for (int i = 0; i < count && error == LXW_NO_ERROR;) {
+            const QStringList& parts = titles[i];
+            if (level >= parts.size()) {
+                ++i;
+                continue;
+            }
+            const QByteArray text = parts[level].toUtf8();
+            const auto merge = [&](int lastRow, int lastCol) {
+                error = lastRow == level && lastCol == i
+                            ? worksheet_write_string(sheet, lxw_row_t(level), lxw_col_t(i), text.constData(), bold)
+                            : worksheet_merge_range(sheet, lxw_row_t(level), lxw_col_t(i), lxw_row_t(lastRow), lxw_col_t(lastCol),
+                                                    text.constData(), bold);
+            };
+            if (level == parts.size() - 1) {
+                merge(titleRows - 1, i);
+                ++i;
+                continue;
+            }
+            // The neighbours under the same parts so far, each with more parts below.
+            int last = i;
+            while (last + 1 < count && titles[last + 1].size() > level + 1 && titles[last + 1].mid(0, level + 1) == parts.mid(0, level + 1))
+                ++last;
+            merge(level, last);
+            i = last + 1;
+        }
     }
     const int rows = ds.RowCount();
     bool stopped = false;
     for (int r = 0; r < rows && error == LXW_NO_ERROR && !stopped; ++r) {
         for (int i = 0; i < table.Columns.size() && error == LXW_NO_ERROR; ++i) {
             const TExportColumn& c = table.Columns[i];
-            const lxw_row_t row = lxw_row_t(r + 1);
+            const lxw_row_t row = lxw_row_t(r + titleRows);
             if (c.Field && IsNumericType(c.Field->DataType())) {
                 const QVariant v = ds.ValueAt(r, indexes[i]);
                 if (!v.isValid()) continue;

@@ -51,6 +51,10 @@ struct TXlsxSheetOptions {
     // Called after each data row with the number of rows written; true stops the writer, which
     // then ends with SilentAbort and leaves the target as it was.
     std::function<bool(int rowsWritten)> RowWritten;
+    // Titles "a|b|c" in as many rows as the deepest has, as a grid of several title lines shows
+    // them: neighbouring columns under the same leading parts share one merged cell, and a
+    // column's last part reaches down to the data.
+    bool MultiTitle = false;
 };
 void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TXlsxSheetOptions& options = {});
 

@@ -3,6 +3,8 @@
 #include "server/host/SigningKey.h"
 
 #include "platform/dataset/AppError.h"
+#include "server/core/CoreTables.h"
+#include "server/core/CountyStatements.h"
 #include "server/core/Store.h"
 
 #include <QDateTime>
@@ -15,6 +17,7 @@ namespace server {
 namespace {
 
 const char* const kTag = "teqa-ticket-1";
+const char* const kStatementTag = "teqa-statement-1";
 const QString kKeyTable = QStringLiteral("SYS_TRUSTED_COUNTY");
 const QString kNonceTable = QStringLiteral("SYS_TICKET_NONCE");
 constexpr int kMaxTicketChars = 4096;
@@ -27,12 +30,10 @@ qint64 NowSeconds()
 
 const auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
-// Every part preceded by its length, so that no two tickets share a payload.
-QByteArray Payload(const DelegationTicket& t)
+// Every part preceded by its length, so that no two lists of parts make the same payload.
+QByteArray Encode(const char* tag, const QStringList& parts)
 {
-    QByteArray text(kTag);
-    const QStringList parts{t.UserId,       t.LoginName, t.FullName,  t.UserKind, t.XXDM, t.HomeCounty,
-                            t.TargetCounty, QString::number(t.Function), QString::number(t.Expires), t.Nonce};
+    QByteArray text(tag);
     for (const QString& part : parts) {
         const QByteArray utf8 = part.toUtf8();
         text += '\n' + QByteArray::number(utf8.size()) + ':' + utf8;
@@ -40,15 +41,15 @@ QByteArray Payload(const DelegationTicket& t)
     return text;
 }
 
-bool ParsePayload(const QByteArray& payload, DelegationTicket& t)
+// The parts of a payload of tag; false when it is not one, or holds more than most parts.
+bool Decode(const char* tag, const QByteArray& payload, qsizetype most, QStringList& parts)
 {
-    const QByteArray tag(kTag);
-    if (!payload.startsWith(tag))
+    const QByteArray head(tag);
+    if (!payload.startsWith(head))
         return false;
-    QStringList parts;
-    qsizetype at = tag.size();
+    qsizetype at = head.size();
     while (at < payload.size()) {
-        if (payload[at] != '\n' || parts.size() == kFields)
+        if (payload[at] != '\n' || parts.size() == most)
             return false;
         const qsizetype colon = payload.indexOf(':', at + 1);
         bool ok = false;
@@ -58,13 +59,44 @@ bool ParsePayload(const QByteArray& payload, DelegationTicket& t)
         parts.append(QString::fromUtf8(payload.mid(colon + 1, length)));
         at = colon + 1 + length;
     }
-    if (parts.size() != kFields)
+    return true;
+}
+
+QByteArray Payload(const DelegationTicket& t)
+{
+    return Encode(kTag, {t.UserId, t.LoginName, t.FullName, t.UserKind, t.XXDM, t.HomeCounty, t.TargetCounty,
+                         QString::number(t.Function), QString::number(t.Expires), t.Nonce});
+}
+
+bool ParsePayload(const QByteArray& payload, DelegationTicket& t)
+{
+    QStringList parts;
+    if (!Decode(kTag, payload, kFields, parts) || parts.size() != kFields)
         return false;
     bool functionOk = false;
     bool expiresOk = false;
     t = DelegationTicket{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6],
                          parts[7].toInt(&functionOk), parts[8].toLongLong(&expiresOk), parts[9]};
     return functionOk && expiresOk;
+}
+
+// Payload and signature, each base64url, joined by "."; false when the text is not two such parts.
+QString Signed(const QByteArray& payload, const SigningKey& key)
+{
+    return QString::fromLatin1(payload.toBase64(kB64) + '.' + key.sign(payload).toBase64(kB64));
+}
+
+bool Unsigned(const QString& text, QByteArray& payload, QByteArray& signature)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (text.size() > kMaxTicketChars || dot < 0)
+        return false;
+    const auto decode = [](const QString& part, QByteArray& out) {
+        const auto r = QByteArray::fromBase64Encoding(part.toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
+        out = r.decoded;
+        return bool(r);
+    };
+    return decode(text.left(dot), payload) && decode(text.mid(dot + 1), signature);
 }
 
 bool IsCountyCode(const QString& county)
@@ -89,8 +121,7 @@ QString SignTicket(DelegationTicket ticket, const SigningKey& key)
     }
     if (ticket.Expires == 0)
         ticket.Expires = NowSeconds() + kTicketSeconds;
-    const QByteArray payload = Payload(ticket);
-    return QString::fromLatin1(payload.toBase64(kB64) + '.' + key.sign(payload).toBase64(kB64));
+    return Signed(Payload(ticket), key);
 }
 
 void EnsureTicketTables(Store& db)
@@ -131,18 +162,10 @@ QString TrustedCountyKey(Store& db, const QString& county)
 
 DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QString& text)
 {
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    if (text.size() > kMaxTicketChars || dot < 0)
-        Refuse(QStringLiteral("格式不正确"));
-    const auto decode = [](const QString& part, QByteArray& out) {
-        const auto r = QByteArray::fromBase64Encoding(part.toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
-        out = r.decoded;
-        return bool(r);
-    };
     QByteArray payload;
     QByteArray signature;
     DelegationTicket t;
-    if (!decode(text.left(dot), payload) || !decode(text.mid(dot + 1), signature) || !ParsePayload(payload, t))
+    if (!Unsigned(text, payload, signature) || !ParsePayload(payload, t))
         Refuse(QStringLiteral("格式不正确"));
     if (!ownRegions.contains(t.TargetCounty))
         Refuse(QStringLiteral("凭证是发给县区%1的，本服务器服务县区%2").arg(t.TargetCounty, ownRegions.join(QLatin1Char(','))));
@@ -170,6 +193,57 @@ DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QS
     db.Exec(QStringLiteral("INSERT INTO %1 (NONCE, EXPIRES) VALUES (?, ?)").arg(kNonceTable), {t.Nonce, t.Expires});
     tx.Commit();
     return t;
+}
+
+QString SignStatement(const QString& home, const QString& target, const QStringList& parts, const SigningKey& key)
+{
+    return Signed(Encode(kStatementTag, QStringList{home, target, QString::number(NowSeconds() + kTicketSeconds)} + parts), key);
+}
+
+QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text)
+{
+    const auto refuse = [](const QString& reason) { return AppError(QStringLiteral("县区的确认被拒绝：%1").arg(reason)); };
+    QByteArray payload;
+    QByteArray signature;
+    QStringList parts;
+    if (!Unsigned(text, payload, signature) || !Decode(kStatementTag, payload, 64, parts) || parts.size() < 3)
+        throw refuse(QStringLiteral("格式不正确"));
+    if (parts[0] != from || ownRegions.contains(from))
+        throw refuse(QStringLiteral("不是县区%1签发的").arg(from));
+    if (!ownRegions.contains(parts[1]))
+        throw refuse(QStringLiteral("是发给县区%1的").arg(parts[1]));
+    const QString key = TrustedCountyKey(db, from);
+    if (key.isEmpty())
+        throw refuse(QStringLiteral("本服务器不信任县区%1").arg(from));
+    if (!VerifySignature(payload, signature, key))
+        throw refuse(QStringLiteral("签名不正确"));
+    bool ok = false;
+    const qint64 expires = parts[2].toLongLong(&ok);
+    const qint64 now = NowSeconds();
+    if (!ok || expires < now)
+        throw refuse(QStringLiteral("已过期"));
+    if (expires > now + kTicketSeconds + kTicketClockSkew)
+        throw refuse(QStringLiteral("有效期过长"));
+    return parts.mid(3);
+}
+
+std::shared_ptr<const CountyStatements> MakeCountyStatements(Store& db, const SigningKey& key)
+{
+    const auto regions = [&db] {
+        const auto setting = [&db](const QString& name) {
+            return db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM %1 WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)), {name})
+                .toString()
+                .trimmed();
+        };
+        return QStringList{setting(QLatin1String(core::kCfgCounty))}
+               + setting(QLatin1String(kCfgAlsoServes)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    };
+    auto statements = std::make_shared<CountyStatements>();
+    statements->Sign = [&key, regions](const QString& target, const QStringList& parts) {
+        return SignStatement(regions().value(0), target, parts, key);
+    };
+    statements->Accept = [&db, regions](const QString& from, const QString& text) { return AcceptStatement(db, regions(), from, text); };
+    return statements;
 }
 
 } // namespace server

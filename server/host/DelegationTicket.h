@@ -11,10 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace server {
 
 class SigningKey;
 class Store;
+struct CountyStatements;
 
 inline constexpr int kTicketSeconds = 300;  // a ticket's life
 inline constexpr int kTicketClockSkew = 60; // tolerated difference between two servers' clocks
@@ -53,5 +56,16 @@ inline constexpr const char* kCfgAlsoServes = "ALSO_SERVES_SXM";
 // that home county, has not expired (nor lies too far ahead) and its nonce was never used; the
 // nonce is then spent. AppError with the reason otherwise.
 DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QString& text);
+
+// A statement of the server of home for the server of target (server/core/CountyStatements.h):
+// the parts, signed with the ticket key, lasting kTicketSeconds. It states a fact, so unlike a
+// ticket it may be read more than once while it lasts.
+QString SignStatement(const QString& home, const QString& target, const QStringList& parts, const SigningKey& key);
+// The parts of a statement that the trusted key of from signed for one of ownRegions and that
+// has not expired; AppError with the reason otherwise.
+QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text);
+// Both for the server of db (its regions read from its settings at each use); db and key must
+// outlive them.
+std::shared_ptr<const CountyStatements> MakeCountyStatements(Store& db, const SigningKey& key);
 
 } // namespace server

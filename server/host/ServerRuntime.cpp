@@ -16,6 +16,7 @@
 #include "platform/remoting/SessionStore.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/CountyStatements.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/ProcedureRegistry.h"
@@ -71,8 +72,9 @@ QString serverUsage()
         "  --demo-county  470102 (default) or its neighbour 470103\n"
         "  --exam-upper   serve as the upper exam server of the demo city 470100 and province 470000,\n"
         "               reached by the counties' users with their server's tickets (--trust-county)\n"
-        "  --trust-county   accept the delegation tickets of that county's server, whose ticket key\n"
-        "                   it prints at start-up (\"ticket-key: ...\"); --untrust-county stops it.\n"
+        "  --trust-county   accept the delegation tickets of that county's server, and what it states\n"
+        "                   (a graduate it marked admitted here), by the ticket key it prints at\n"
+        "                   start-up (\"ticket-key: ...\"); --untrust-county stops it.\n"
         "                   Both change the database and end; a running server sees the change at once\n"
         "  --port       direct TLS port (default 212); --http-port the port behind HTTP proxies\n"
         "               (default 213, -1 for none); 0 picks a free port\n"
@@ -199,6 +201,8 @@ struct ServerRuntime::Impl {
     std::unique_ptr<LoginThrottle> throttle;
     std::unique_ptr<UpgradeSigner> upgrade;
     std::unique_ptr<SigningKey> ticketKey;
+    // What this county states to another's through a client, under the ticket key.
+    std::unique_ptr<CountyStatementsScope> statements;
     std::unique_ptr<remoting::SessionStore> sessions;
     std::unique_ptr<remoting::Dispatcher> dispatcher;
     std::unique_ptr<remoting::ServerHost> host;  // both listeners
@@ -456,6 +460,7 @@ void ServerRuntime::start()
         d->becomeExamUpper();
 
     keysMade.get();
+    d->statements = std::make_unique<CountyStatementsScope>(*d->db, MakeCountyStatements(*d->db, *d->ticketKey));
     for (const auto& add : d->procedureSetup)
         add(*d->registry);
     d->resolver = std::make_unique<ChangeSetResolver>(*d->db);

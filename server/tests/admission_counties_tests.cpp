@@ -6,6 +6,8 @@
 
 #include "protocol/Graduation.h"
 #include "server/core/DemoData.h"
+#include "server/host/DelegationTicket.h"
+#include "server/host/SigningKey.h"
 #include "server/procedures/graduation/Graduation.h"
 
 #include <functional>
@@ -49,6 +51,7 @@ protected:
         bureauA = DemoSession(*a->Db, QLatin1String(demo::kBureauUser));
         bureauS = DemoSession(*s->Db, QLatin1String(demo::kBureauUser));
         schoolS = DemoSession(*s->Db, QLatin1String(demo::kSchool2Admin));
+        a->Trust(*s, S);
     }
 
     QVariantList Lq(const SessionContext& u, int op, const QString& xh = {}, int id = 0, const QString& condition = {})
@@ -95,9 +98,9 @@ protected:
     }
     void AdmitHere(const QString& xh)
     {
-        a->Call(school, lq, Lq(school, zs::AdmitOther, xh));
         const Answer r = Decode(record);
         ASSERT_EQ(r.Count(), 1);
+        a->Call(school, lq, Lq(school, zs::AdmitOther, xh, 0, r.Value(0, QStringLiteral("LQPZ")).toString()));
         const auto f = [&r](const char* name) { return r.Value(0, QLatin1String(name)).toString(); };
         a->Call(school, saveProc,
                 Std(school, 1, {f("XH"), f("XDM"), f("XN"), kYear, A, kJunior, QString::fromUtf8(demo::kSchool2Name), QStringLiteral("21"),
@@ -280,6 +283,50 @@ TEST_F(CrossAdmission, StepsRefuseWhatTheyDoNotCover)
     const QString waiting = free[2];
     Run("admit", waiting);
     EXPECT_TRUE(a->Refusal(bureauA, shProc, Sh(bureauA, sh::ApproveOther, waiting, IdOf(waiting))).contains(QStringLiteral("生源地")));
+}
+
+// The admitting server stores another county's graduate only on his county's signed statement
+// that it marked him for this school and grade: a row the client alone vouches for holds no seat.
+TEST_F(CrossAdmission, TheAdmissionHereNeedsTheGraduatesCountysStatementOfItsMark)
+{
+    const QStringList free = FreeGraduates();
+    const QString xh = free[0];
+    const auto byS = [&](const QString& who, const QString& schoolCode, const QString& target = A) {
+        return SignStatement(S, target, {QStringLiteral("admitted"), who, schoolCode, QStringLiteral("21")}, *s->Key);
+    };
+    const SigningKey stranger(s->Dir.filePath(QStringLiteral("stranger.key")), QStringLiteral("other"));
+    const QString unconfirmed = QStringLiteral("毕业生%1的录取未经县区%2确认，请重新录取").arg(xh, S);
+    const QString refused = QStringLiteral("县区的确认被拒绝：%1");
+    struct Case {
+        const char* What;
+        QString Statement;
+        QString Expected;
+    };
+    const QList<Case> cases{
+        {"none", QString(), unconfirmed},
+        {"not a statement", QStringLiteral("abc.def"), refused.arg(QStringLiteral("格式不正确"))},
+        {"of another graduate", byS(free[1], kJunior), unconfirmed},
+        {"for another school", byS(xh, QLatin1String(demo::kSchool1)), unconfirmed},
+        {"for another county", byS(xh, kJunior, QStringLiteral("470104")), refused.arg(QStringLiteral("是发给县区470104的"))},
+        {"signed here", SignStatement(A, A, {QStringLiteral("admitted"), xh, kJunior, QStringLiteral("21")}, *a->Key),
+         refused.arg(QStringLiteral("不是县区%1签发的").arg(S))},
+        {"another key", SignStatement(S, A, {QStringLiteral("admitted"), xh, kJunior, QStringLiteral("21")}, stranger),
+         refused.arg(QStringLiteral("签名不正确"))},
+    };
+    const int before = a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX"));
+    for (const Case& c : cases)
+        EXPECT_EQ(a->Refusal(school, lq, Lq(school, zs::AdmitOther, xh, 0, c.Statement)), c.Expected) << c.What;
+    EXPECT_EQ(a->Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX")), before) << "no seat held";
+    // Never marked there: his county sees him free, so another school may still admit him.
+    EXPECT_EQ(StateOn(*s, xh), QStringLiteral("/否"));
+    // Marked there, the statement op 14 answered stores the row here.
+    AdmitAtSource(xh);
+    AdmitHere(xh);
+    EXPECT_EQ(StateOn(*a, xh), QStringLiteral("0000/是"));
+    // A server that does not trust the county takes none of its statements.
+    CountyServer elsewhere(A);
+    EXPECT_EQ(elsewhere.Refusal(school, lq, Lq(school, zs::AdmitOther, free[1], 0, byS(free[1], kJunior))),
+              refused.arg(QStringLiteral("本服务器不信任县区%1").arg(S)));
 }
 
 // The list import looks graduates up on their county's server by its keys, read with the

@@ -425,6 +425,42 @@ TEST_F(CountyTickets, AnAdministratorOpensAStudentHisQueryFoundThere)
 
 // Trust is the operator's (--trust-county): not even the bureau administrator's change set
 // reaches the trusted keys or the spent nonces.
+// The junior school here admits a graduate of the other county: the other server marks him and
+// answers its signed statement of the mark, which this server takes only once it trusts that
+// county's key.
+TEST_F(CountyTickets, AnAdmissionHereTakesTheOtherServersStatementOfItsMark)
+{
+    SignInThere(demo::kSchool2Admin, 37);
+    const QString xh = s_other->db()
+                           .Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_BYXX WHERE BYXXMC = ? AND COALESCE(SFLQ, '否') <> '是'"),
+                                   {QString::fromUtf8(demo::kNeighbourSchool1Name)})
+                           .toString();
+    ASSERT_FALSE(xh.isEmpty());
+    const auto lq = [&](int op, const QString& statement) {
+        ValueList p = Head(op);
+        for (const QString& v : {xh, QString(), kHome, QString::fromLatin1(demo::kSchool2), QString::fromUtf8(demo::kSchool2Name),
+                                 QStringLiteral("21"), kOther, QString::fromLatin1(demo::kNeighbourSchool1), QStringLiteral("否"),
+                                 QString::fromUtf8(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), home->items.value(1),
+                                 QStringLiteral("2024/09/01"), statement, QString(), QStringLiteral("0000")})
+            p.append(Value(v));
+        p.append(Value(qint32(1)));
+        p.append(Value(qint32(0)));
+        return Value(p);
+    };
+    const QList<QStringList> record = Rows(DBService(*other->channel).OpenMidasProc(QStringLiteral("open_xs_byxx_zs_lq"), lq(14, {})));
+    ASSERT_EQ(record.size(), 1);
+    const QString statement = record[0].value(0);
+    const auto admit = [&] {
+        return home->Refusal([&] { DBService(*home->channel).OpenMidasProc(QStringLiteral("open_xs_byxx_zs_lq"), lq(15, statement)); });
+    };
+    EXPECT_EQ(admit(), QStringLiteral("县区的确认被拒绝：本服务器不信任县区%1").arg(kOther));
+    TrustCounty(s_home->db(), kOther, s_other->ticketKey());
+    EXPECT_EQ(admit(), QString());
+    DistrustCounty(s_home->db(), kOther);
+    EXPECT_EQ(s_home->db().Scalar(QStringLiteral("SELECT SFLQ || '/' || LQXXDM FROM XS_BYXX WHERE XH = ?"), {xh}).toString(),
+              QStringLiteral("是/") + QString::fromLatin1(demo::kSchool2));
+}
+
 TEST_F(CountyTickets, NoChangeSetWritesTheTrustedKeysOrTheSpentNonces)
 {
     other->SignIn(demo::kBureauAdmin);

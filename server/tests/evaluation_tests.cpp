@@ -234,6 +234,57 @@ TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
     }
 }
 
+TEST_F(EvaluationTest, TheCriteriaOfAReviewedLevelAreLockedForSchoolsAsTheLevelIs)
+{
+    const QStringList first = StudentsOf(kFirst);
+    const QString reviewed = first.value(1), bare = first.value(2), rewritten = first.value(5), open = first.value(20),
+                  fresh = first.value(37);
+    const auto stored = [&](const QString& xh) {
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, SelectZ, XN, XQ, BS FROM XS_PJ_YY_RESULT WHERE XH = ?"), {xh});
+        return r.isEmpty() ? QVariantMap()
+                           : QVariantMap{{"ID", r[0][0].toString()}, {"XH", r[0][1].toString()}, {"SelectZ", r[0][2].toString()},
+                                         {"XN", r[0][3].toString()}, {"XQ", r[0][4].toString()}, {"BS", r[0][5].toString()}};
+    };
+    const auto flip = [&](const QString& xh) {
+        const QString z = stored(xh).value("SelectZ").toString();
+        return Change{ukModify, stored(xh), {{"SelectZ", z == QLatin1String("000") ? "100" : "000"}}};
+    };
+    const auto insert = [&](const QString& xh, const char* z) {
+        return Change{ukInsert, {}, {{"XH", xh}, {"SelectZ", z}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"},
+                                     {"ISSEND", "1"}, {"GUID_ID", NewGuid()}}};
+    };
+    ASSERT_EQ(Stored(reviewed, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(bare, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(rewritten, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("是"));
+    ASSERT_EQ(Stored(open, QStringLiteral("1110")).value("SFSH").toString(), QStringLiteral("否"));
+    // A reviewed student whose level was given without criteria.
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YY_RESULT WHERE XH = ?"), {bare});
+    struct Case {
+        const char* Account;
+        Change Row;
+        QString Expected; // empty: saved
+    };
+    const QList<Case> cases{
+        {demo::kSchool3Admin, flip(reviewed), kLock.arg(Name(reviewed))},
+        {demo::kSchool3User, flip(reviewed), kLock.arg(Name(reviewed))},
+        {demo::kSchool3Admin, {ukDelete, stored(reviewed), {}}, kLock.arg(Name(reviewed))},
+        // Moving his row to a student without one takes his criteria away.
+        {demo::kSchool3Admin, {ukModify, stored(reviewed), {{"XH", fresh}}}, kLock.arg(Name(reviewed))},
+        {demo::kSchool3Admin, insert(bare, "101"), kLock.arg(Name(bare))},
+        // The page's save rewrites every student's row: unchanged criteria pass.
+        {demo::kSchool3Admin, {ukModify, stored(rewritten), {{"BS", "2"}}}, QString()},
+        {demo::kSchool3Admin, insert(bare, "000"), QString()},
+        {demo::kSchool3Admin, flip(open), QString()},
+        {demo::kBureauAdmin, flip(reviewed), QString()},
+    };
+    const Case& bureaus = cases.last();
+    for (const Case& c : cases) {
+        const QString context = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.Account)).arg(int(c.Row.Kind)).arg(c.Expected);
+        EXPECT_EQ(Save(Session(QLatin1String(c.Account)), QStringLiteral("XS_PJ_YY_RESULT"), {c.Row}), c.Expected) << context.toStdString();
+    }
+    EXPECT_EQ(stored(reviewed).value("SelectZ"), bureaus.Row.New.value("SelectZ"));
+}
+
 TEST_F(EvaluationTest, AClassKeepsItsANumberWithinTheMaximumAfterTheWholeChangeSet)
 {
     // 30% of 40 students: 12 A, the number 高三(1)班 has in 1110; 5%: 2 E.
@@ -310,6 +361,49 @@ TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
     EXPECT_EQ(Open(user, QStringLiteral("open_pj_ldjn"), load(5, kFirst, "3110")).Count(), 35);
     // The sports functions are not his.
     EXPECT_EQ(Refusal(user, QStringLiteral("open_pj_ldjn"), load(1, kThird, "3110")), QString::fromUtf8(rights::kOtherClass));
+}
+
+// The course study and the electives' detail are the courses area's study records and module
+// grades of the item's subject: the compulsory module's of the term, each elective credit's.
+TEST_F(EvaluationTest, TheCourseStudyAndElectivesAreTheSubjectsStudyRecordsAndModuleGrades)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User));
+    const QString xh = StudentsOf(kFirst).value(3), other = StudentsOf(kFirst).value(4);
+    const QString lastYear = QStringLiteral("%1/%2").arg(kYear.left(4).toInt() - 1).arg(kYear.left(4).toInt());
+    const auto study = [&](const QString& who, const char* xkm, const char* mkm, const char* name, const QString& xn, int hours) {
+        Db().Exec(QStringLiteral("INSERT INTO XS_KCXX (XH, XXDM, XKM, MKM, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ, NJM) "
+                                 "VALUES (?, ?, ?, ?, ?, '认真', '按时完成', ?, 2, '病假2课时', ?, ?, '33')"),
+                  {who, kSchool, QLatin1String(xkm), QLatin1String(mkm), QString::fromUtf8(name), hours, xn, kTerm});
+    };
+    study(xh, "120", "001", "音乐必修1", kYear, 36);
+    study(other, "120", "002", "音乐必修2", lastYear, 30); // another term's
+    study(other, "110", "001", "美术必修1", kYear, 34);    // another subject's
+    // An elective credit of music with its grade and study record, and one without either.
+    for (const char* mkm : {"101", "201"})
+        Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, XKM, MKM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', '120', ?, ?, '2', '2')"),
+                  {xh, kYear, kTerm, QLatin1String(mkm), QStringLiteral("音乐") + QLatin1String(mkm)});
+    Db().Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, FXM, FS) VALUES (?, ?, '24', ?, ?, '33', '120', '101', '88')"),
+              {xh, kSchool, kYear, kTerm});
+    study(xh, "120", "101", "音乐选修1-1", kYear, 18);
+
+    const auto load = [&](int mode, const char* item) {
+        return Open(user, QStringLiteral("open_pj_smys"), Std(user, mode, {kSchool, kYear, kTerm, "33", kFirst, QLatin1String(item)}));
+    };
+    const Answer course = load(4, "1110");
+    ASSERT_EQ(course.Count(), 1);
+    QStringList row;
+    for (const char* f : {"XH", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"})
+        row << course.Value(0, QLatin1String(f)).toString();
+    EXPECT_EQ(row, (QStringList{xh, "认真", "按时完成", "36", "2", "病假2课时"}));
+    EXPECT_EQ(load(4, "1210").Count(), 1); // 美术's
+    const Answer electives = load(11, "1120");
+    ASSERT_EQ(electives.Count(), 2);
+    QStringList detail;
+    for (int i = 0; i < electives.Count(); ++i)
+        detail << QStringList{electives.Value(i, QStringLiteral("MKSM")).toString(), electives.Value(i, QStringLiteral("FS")).toString(),
+                              electives.Value(i, QStringLiteral("XXKS")).toString(), electives.Value(i, QStringLiteral("QQKS")).toString()}
+                      .join(u'/');
+    EXPECT_EQ(detail, (QStringList{QStringLiteral("音乐101/88/18/2"), QStringLiteral("音乐201///")}));
 }
 
 TEST_F(EvaluationTest, TheGradesCountsShowEachClassAndTheMaximaRoundHalfToEven)

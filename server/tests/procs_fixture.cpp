@@ -3,6 +3,9 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/CoreTables.h"
+#include "server/core/CountyStatements.h"
+#include "server/host/DelegationTicket.h"
+#include "server/host/SigningKey.h"
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 #include "testdata/DemoCounty.h"
@@ -145,6 +148,16 @@ CountyServer::CountyServer(const QString& county)
     RegisterAllProcedures(Registry);
     Resolver = std::make_unique<ChangeSetResolver>(*Db);
     rights::InstallRights(*Db, Registry, *Resolver);
+    EnsureTicketTables(*Db);
+    Key = std::make_unique<SigningKey>(Dir.filePath(QStringLiteral("ticket-sign.key")), QStringLiteral("委托凭证签名密钥"));
+    Statements = std::make_unique<CountyStatementsScope>(*Db, MakeCountyStatements(*Db, *Key));
+}
+
+CountyServer::~CountyServer() = default;
+
+void CountyServer::Trust(const CountyServer& other, const QString& otherCounty)
+{
+    TrustCounty(*Db, otherCounty, other.Key->publicKeyHex());
 }
 
 ProcResult CountyServer::Call(const SessionContext& s, const QString& name, const QVariantList& params)

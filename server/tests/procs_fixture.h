@@ -15,6 +15,11 @@
 #include <functional>
 #include <memory>
 
+namespace server {
+class SigningKey;
+class CountyStatementsScope;
+} // namespace server
+
 namespace server::test {
 
 // The rows of an answer packet.
@@ -68,8 +73,14 @@ struct CountyServer {
     std::unique_ptr<Store> Db;
     ProcedureRegistry Registry;
     std::unique_ptr<ChangeSetResolver> Resolver;
+    // Its ticket key and what it states with it to another county's server, as a server has them.
+    std::unique_ptr<SigningKey> Key;
+    std::unique_ptr<CountyStatementsScope> Statements;
 
     explicit CountyServer(const QString& county);
+    ~CountyServer();
+    // This server takes the other's statements and tickets.
+    void Trust(const CountyServer& other, const QString& otherCounty);
     ProcResult Call(const SessionContext& s, const QString& name, const QVariantList& params);
     Answer Open(const SessionContext& s, const QString& name, const QVariantList& params);
     // The message of the AppError a call raises; empty when it raises none.

@@ -261,6 +261,38 @@ TEST_F(GridFixture, KeyedCheckColumnEditsItsRowWithTheTwoTexts)
     EXPECT_EQ(ds->ChangeCount(), 1);
 }
 
+TEST_F(GridFixture, ACellButtonRunsItsClickWithItsCellCurrent)
+{
+    QStringList clicked;
+    grid.SetCellButton(QStringLiteral("XM"), [&] { clicked << ds->FieldByName("XM")->AsString(); });
+    const auto clickButton = [&](int row) {
+        const QRect button = TDBGridEh::CellButtonRect(grid.visualRect(Index(row, "XM")));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button.center());
+    };
+    EXPECT_TRUE(grid.HasCellButton(Col("XM")));
+    EXPECT_FALSE(grid.HasCellButton(Col("XBM")));
+    clickButton(2);
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(grid.currentIndex().column(), Col("XM"));
+    EXPECT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.value(0), ds->FieldByName("XM")->AsString());
+    // The rest of the cell is the cell's.
+    Click(1, "XM");
+    EXPECT_EQ(clicked.size(), 1);
+    // Ctrl+Enter in the cell is its button too; another column has none.
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicked.size(), 2);
+    Click(1, "XBM");
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicked.size(), 2);
+    // A double click on the button opens no editor over it.
+    const QRect button = TDBGridEh::CellButtonRect(grid.visualRect(Index(0, "XM")));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(OpenEditor(), nullptr);
+    grid.SetCellButton(QStringLiteral("XM"), nullptr);
+    EXPECT_FALSE(grid.HasCellButton(Col("XM")));
+}
+
 TEST_F(GridFixture, FootersFollowTheData)
 {
     grid.SetFooterRowCount(1);

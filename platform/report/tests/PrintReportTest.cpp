@@ -501,6 +501,11 @@ TEST(PrintReportForm, FirstTemplatesPrepareWithDemoData)
     diploma.LoadTemplate(DemoTemplatePath(QStringLiteral("byzs.fr3")));
     ASSERT_TRUE(diploma.PrepareReport());
     EXPECT_TRUE(Texts(diploma.Prepared()).contains(QStringLiteral("毕 业 证 书")));
+    // The birth and issue dates in one form.
+    graduates->First();
+    const QDate born = graduates->FieldByName(QStringLiteral("CSRQ"))->AsDateTime().ToDate();
+    EXPECT_TRUE(Texts(diploma.Prepared()).contains(QStringLiteral("%1年%2月%3日").arg(born.year()).arg(born.month()).arg(born.day())));
+    EXPECT_TRUE(Texts(diploma.Prepared()).contains(QStringLiteral("2024年7月1日")));
     diploma.SetOverlayPrint();
     ASSERT_TRUE(diploma.PrepareReport());
     ASSERT_EQ(diploma.Prepared().PageCount(), 2);

@@ -187,7 +187,7 @@ std::unique_ptr<TClientDataSet> DemoDiplomas(int count)
                              U("初中"),
                              U("石家庄市长安区第二中学"),
                              U("王建国"),
-                             U("二〇二四年七月"),
+                             QStringLiteral("20240701"), // the issue date as the server answers it
                              QStringLiteral("130102202400%1").arg(i, 4, 10, QLatin1Char('0')),
                              DemoPhoto(i)};
     }

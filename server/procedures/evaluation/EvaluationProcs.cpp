@@ -16,6 +16,7 @@
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
+#include "server/procedures/courses/Modules.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 
@@ -109,8 +110,8 @@ ProcResult Students(const ProcCall& call)
                   QStringLiteral("FROM ") + kOfClass + QStringLiteral(" ORDER BY s.BNBH, s.XH"), ClassBinds(call));
 }
 
-// An answer of a layout whose rows the system keeps nowhere yet (self and peer evaluations, the
-// course study): the page shows the columns empty.
+// An answer of a layout whose rows the system keeps nowhere yet (self and peer evaluations): the
+// page shows the columns empty.
 ProcHandler Empty(QList<AnswerColumn> columns)
 {
     return [columns](const ProcCall& call) {
@@ -225,6 +226,33 @@ ProcResult ModuleScores(const ProcCall& call)
                   ClassBinds(call) << SubjectOf(call.Text("item")) << TermBinds(call));
 }
 
+// The study records of the item's subject, as the courses area keeps them beside the module
+// grades (alias k, joined to the class's students).
+QString StudyOfSubject()
+{
+    return QStringLiteral("FROM %1 k %2 WHERE k.MKSM LIKE ?").arg(QLatin1String(modules::kStudyRecords), JoinClass("k"));
+}
+
+// Mode 4: each student's study of the subject's compulsory module in the term (the module the
+// appreciation items evaluate).
+ProcResult CourseStudy(const ProcCall& call)
+{
+    RequireClass(call);
+    return Select(call,
+                  {Key(),
+                   {QStringLiteral("k.XXTD"), QStringLiteral("XXTD"), ColumnType::Text, 200},
+                   {QStringLiteral("k.ZYQK"), QStringLiteral("ZYQK"), ColumnType::Text, 400},
+                   {QStringLiteral("k.XXKS"), QStringLiteral("XXKS"), ColumnType::Integer},
+                   {QStringLiteral("k.QQKS"), QStringLiteral("QQKS"), ColumnType::Integer},
+                   {QStringLiteral("k.QQQK"), QStringLiteral("QQQK"), ColumnType::Text, 400}},
+                  StudyOfSubject()
+                      + QStringLiteral(" AND k.XN = ? AND k.XQ = ? AND EXISTS (SELECT 1 FROM %1 m WHERE m.XXDM = s.XXDM AND m.XKM = k.XKM "
+                                       "AND m.MKM = k.MKM AND m.KCLXM = '1') ORDER BY s.BNBH, s.XH, k.MKM")
+                            .arg(QLatin1String(modules::kModules)),
+                  ClassBinds(call) << SubjectOf(call.Text("item")) + u'%' << TermBinds(call));
+}
+
+// Mode 11: each elective credit of the subject with its module grade and study record.
 ProcResult Electives(const ProcCall& call)
 {
     RequireClass(call);
@@ -233,15 +261,20 @@ ProcResult Electives(const ProcCall& call)
                                                   {QStringLiteral("XH"), QStringLiteral("MKSM"), QStringLiteral("XF"),
                                                    QStringLiteral("XFLXM"), QStringLiteral("NJM"), QStringLiteral("XN"),
                                                    QStringLiteral("XQ"), QStringLiteral("BZ")});
-    columns << AnswerColumn{QStringLiteral("''"), QStringLiteral("FS"), ColumnType::Text, 10}
-            << AnswerColumn{QStringLiteral("NULL"), QStringLiteral("XXKS"), ColumnType::Integer}
-            << AnswerColumn{QStringLiteral("NULL"), QStringLiteral("QQKS"), ColumnType::Integer}
-            << AnswerColumn{QStringLiteral("''"), QStringLiteral("XXTD"), ColumnType::Text, 200}
-            << AnswerColumn{QStringLiteral("''"), QStringLiteral("ZYQK"), ColumnType::Text, 400}
-            << AnswerColumn{QStringLiteral("''"), QStringLiteral("QQQK"), ColumnType::Text, 400};
+    // A module's grade of its latest term (a grade row is kept per term).
+    const QString grade = QStringLiteral("(SELECT g.FS FROM %1 g WHERE g.XH = c.XH AND g.KSLXM = '%2' AND g.XKM = c.XKM AND g.FXM = c.MKM "
+                                         "ORDER BY g.XN DESC, g.XQ DESC LIMIT 1)")
+                              .arg(QLatin1String(records::kGrades), QLatin1String(modules::kModuleExam));
+    columns << AnswerColumn{grade, QStringLiteral("FS"), ColumnType::Text, 10}
+            << AnswerColumn{QStringLiteral("k.XXKS"), QStringLiteral("XXKS"), ColumnType::Integer}
+            << AnswerColumn{QStringLiteral("k.QQKS"), QStringLiteral("QQKS"), ColumnType::Integer}
+            << AnswerColumn{QStringLiteral("k.XXTD"), QStringLiteral("XXTD"), ColumnType::Text, 200}
+            << AnswerColumn{QStringLiteral("k.ZYQK"), QStringLiteral("ZYQK"), ColumnType::Text, 400}
+            << AnswerColumn{QStringLiteral("k.QQQK"), QStringLiteral("QQQK"), ColumnType::Text, 400};
     return Select(call, columns,
-                  QStringLiteral("FROM %1 c %2 WHERE c.MKSM LIKE ? AND c.XFLXM <> '1' ORDER BY s.BNBH, s.XH, c.XN, c.XQ")
-                      .arg(table, JoinClass("c")),
+                  QStringLiteral("FROM %1 c %2 LEFT JOIN %3 k ON k.XH = c.XH AND k.XKM = c.XKM AND k.MKM = c.MKM "
+                                 "WHERE c.MKSM LIKE ? AND c.XFLXM <> '1' ORDER BY s.BNBH, s.XH, c.XN, c.XQ, c.MKM")
+                      .arg(table, JoinClass("c"), QLatin1String(modules::kStudyRecords)),
                   ClassBinds(call) << SubjectOf(call.Text("item")) + u'%');
 }
 
@@ -277,12 +310,6 @@ QList<AnswerColumn> OneLevel(const char* name)
     return {Key(), {QStringLiteral("''"), QLatin1String(name), ColumnType::Text, 8}};
 }
 
-const QList<AnswerColumn> kCourseStudy{Key(),
-                                       {QStringLiteral("''"), QStringLiteral("XXTD"), ColumnType::Text, 200},
-                                       {QStringLiteral("''"), QStringLiteral("ZYQK"), ColumnType::Text, 400},
-                                       {QStringLiteral("NULL"), QStringLiteral("XXKS"), ColumnType::Integer},
-                                       {QStringLiteral("NULL"), QStringLiteral("QQKS"), ColumnType::Integer},
-                                       {QStringLiteral("''"), QStringLiteral("QQQK"), ColumnType::Text, 400}};
 
 // ---- The checks
 
@@ -612,16 +639,65 @@ void CheckProjectRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("学生%1的通用技术项目测评没有任何等第").arg(StudentName(db, Value(row.NewValues, "XH"))));
 }
 
-void CheckCriteriaRow(Store& db, const SessionContext&, const ChangeRow& row)
+// The criteria of a student's term as the page reads them: no row meets none.
+const QString kNoCriteria = QStringLiteral("000");
+
+struct CriteriaRow {
+    QString Xh, Xn, Xq, SelectZ = kNoCriteria;
+};
+
+// The stored criteria row a modification or deletion names (by its ID, else by its key); the
+// client's old values say only what it believes is stored.
+CriteriaRow StoredCriteria(Store& db, const RowValues& old)
 {
-    if (row.Kind == ukDelete)
+    const QString id = Value(old, "ID");
+    const QString sql = QStringLiteral("SELECT XH, XN, XQ, SelectZ FROM %1 WHERE ").arg(QLatin1String(kCriteria));
+    const QList<QVariantList> rows =
+        id.isEmpty() ? db.Rows(sql + QStringLiteral("XH = ? AND XN = ? AND XQ = ?"), {Value(old, "XH"), Value(old, "XN"), Value(old, "XQ")})
+                     : db.Rows(sql + QStringLiteral("ID = ?"), {id});
+    if (rows.isEmpty())
+        return {Value(old, "XH"), Value(old, "XN"), Value(old, "XQ")};
+    const QString selected = TextOf(rows[0][3]);
+    return {TextOf(rows[0][0]), TextOf(rows[0][1]), TextOf(rows[0][2]), selected.isEmpty() ? kNoCriteria : selected};
+}
+
+// A reviewed 音乐鉴赏 level locks the criteria it rests on for schools, as it locks the level:
+// a change set that leaves them as stored (the page rewrites every row at each save) passes.
+void RequireCriteriaOpen(Store& db, const CriteriaRow& student, const QString& before, const QString& after)
+{
+    if (before == after)
         return;
-    static const QRegularExpression flags(QStringLiteral("^[01]{3}$"));
-    if (!flags.match(Value(row.NewValues, "SelectZ")).hasMatch())
-        throw AppError(QStringLiteral("学生%1的测评标准不正确").arg(StudentName(db, Value(row.NewValues, "XH"))));
-    const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear)), xq = Setting(db, QLatin1String(core::kCfgTerm));
-    if (Value(row.NewValues, "XN") != xn || Value(row.NewValues, "XQ") != xq)
-        throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
+    const QString review = TextOf(db.Scalar(QStringLiteral("SELECT SFSH FROM %1 WHERE XH = ? AND PJFLGZM = '1110' AND XN = ? AND XQ = ?")
+                                                .arg(kLevels),
+                                            {student.Xh, student.Xn, student.Xq}));
+    if (review == Yes())
+        throw AppError(kReviewed.arg(StudentName(db, student.Xh)));
+}
+
+void CheckCriteriaRow(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    CriteriaRow now;
+    if (row.Kind != ukDelete) {
+        static const QRegularExpression flags(QStringLiteral("^[01]{3}$"));
+        now = {Value(row.NewValues, "XH"), Value(row.NewValues, "XN"), Value(row.NewValues, "XQ"), Value(row.NewValues, "SelectZ")};
+        if (!flags.match(now.SelectZ).hasMatch())
+            throw AppError(QStringLiteral("学生%1的测评标准不正确").arg(StudentName(db, now.Xh)));
+        const QString xn = Setting(db, QLatin1String(core::kCfgSchoolYear)), xq = Setting(db, QLatin1String(core::kCfgTerm));
+        if (now.Xn != xn || now.Xq != xq)
+            throw AppError(QStringLiteral("只能保存当前学期(%1%2)的评价数据").arg(xn, xq));
+    }
+    if (protocol::IsBureau(s.UserKind))
+        return;
+    // A row moved to another student or term leaves the first with none and gives the second his.
+    const auto same = [](const CriteriaRow& a, const CriteriaRow& b) { return a.Xh == b.Xh && a.Xn == b.Xn && a.Xq == b.Xq; };
+    if (row.Kind != ukInsert) {
+        const CriteriaRow stored = StoredCriteria(db, row.OldValues);
+        RequireCriteriaOpen(db, stored, stored.SelectZ, row.Kind == ukModify && same(stored, now) ? now.SelectZ : kNoCriteria);
+        if (row.Kind == ukModify && same(stored, now))
+            return;
+    }
+    if (row.Kind != ukDelete)
+        RequireCriteriaOpen(db, now, kNoCriteria, now.SelectZ);
 }
 
 } // namespace evaluation
@@ -638,7 +714,7 @@ void AddQualityEvaluationProcedures(ProcedureRegistry& registry)
                      .Open(smys::Students, Students)
                      .Open(smys::Credits, CreditsOf(QStringLiteral("XF"), QString()))
                      .Open(smys::ModuleScores, ModuleScores)
-                     .Open(smys::CourseStudy, Empty(kCourseStudy))
+                     .Open(smys::CourseStudy, CourseStudy)
                      .Open(smys::SelfEvaluations, Empty(OneLevel("DD_ZP")))
                      .Open(smys::PeerEvaluations, Empty(OneLevel("DD_HP")))
                      .Open(smys::Criteria, levelsOf(kCriteria))

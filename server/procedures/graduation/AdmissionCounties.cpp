@@ -11,6 +11,7 @@
 #include "protocol/Graduation.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
+#include "server/core/CountyStatements.h"
 #include "server/core/Store.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/records/Records.h"
@@ -100,19 +101,29 @@ bool Released(const AdmissionRow& r)
     return r.Released == Yes();
 }
 
-// The graduation record as op 14 answers it, for the admitting county's row.
-ProcResult GraduationRecord(Store& db, int id)
+// What the graduate's county states with op 14's answer and op 15 of the admitting county
+// requires: it marked the graduate admitted by that school into that grade.
+const QString kMarkedStatement = QStringLiteral("admitted");
+
+// The graduation record as op 14 answers it, for the admitting county's row, with this county's
+// statement of the mark (LQPZ) for the caller's county.
+ProcResult GraduationRecord(const ProcCall& call, int id)
 {
+    Store& db = call.Db;
+    const auto statements = CountyStatementsOf(db);
+    const QString statement =
+        statements ? statements->Sign(call.Session.SXM, {kMarkedStatement, call.Text("XH"), call.Text("school"), call.Text("grade")}) : QString();
     return ProcResult::FromPacket(SelectPacket(
         db,
-        {{"b.XH", "XH", kText, 21},        {"b.XDM", "XDM", kText, 1},        {"b.XN", "XN", kText, 9},
+        {{"CAST(? AS VARCHAR(1000))", "LQPZ", kText, 1000},
+         {"b.XH", "XH", kText, 21},        {"b.XDM", "XDM", kText, 1},        {"b.XN", "XN", kText, 9},
          {"b.XSZTM", "XSZTM", kText, 2},   {"b.BYRQ", "BYRQ", ColumnType::Date}, {"b.JYRQ", "JYRQ", ColumnType::Date},
          {"b.BYZSH", "BYZSH", kText, 30},  {"b.BYXXMC", "BYXXMC", kText, 60},  {"b.BYBJMC", "BYBJMC", kText, 30},
          {"b.ZSSPM", "ZSSPM", kText, 4},   {"b.BZ", "BZ", kText, 200},         {"b.BYSXM", "SXM", kText, 6},
          {"b.GUID_ID", "GUID_ID", kText, 36}, {"s.XM", "XM", kText, 30},        {"s.XBM", "XBM", kText, 1},
          {"s.SFZ", "SFZ", kText, 18},      {"s.HKSXM", "HKSXM", kText, 6},     {"s.XZSM", "XZSM", kText, 20},
          {"s.JTDZ", "JTDZ", kText, 60}},
-        QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.ID = ?"), {id}));
+        QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.ID = ?"), {statement, id}));
 }
 
 // Op 14: the graduate, of the stage below the grade and in no school's roll, neither forbidden nor
@@ -141,7 +152,7 @@ ProcResult SourceAdmit(const ProcCall& call)
         throw AppError(QStringLiteral("毕业生%1已被禁止录取").arg(name));
     if (TextOf(r[2]) == Yes()) {
         if (TextOf(r[3]) == school && TextOf(r[4]) == grade && TextOf(r[5]) == year && TextOf(r[6]) == s.SXM)
-            return GraduationRecord(db, r[0].toInt());
+            return GraduationRecord(call, r[0].toInt());
         throw AppError(QStringLiteral("毕业生%1已被其他学校录取").arg(name));
     }
     const QString state = Initial();
@@ -158,7 +169,7 @@ ProcResult SourceAdmit(const ProcCall& call)
                     {QStringLiteral("LQSXM"), QVariant(), s.SXM},
                     {QStringLiteral("LQXXDM"), QVariant(), school},
                     {QStringLiteral("ZSSPM"), QVariant(), state}});
-    return GraduationRecord(db, r[0].toInt());
+    return GraduationRecord(call, r[0].toInt());
 }
 
 // Op 22: the admitting school takes back an admission not yet reviewed; the graduate is free
@@ -229,6 +240,20 @@ void RefuseAtSource(const ProcCall& call)
 
 // ---- The admitting county
 
+// Op 15 stores nothing on the client's word: the graduate's county's statement (LQPZ of op 14's
+// answer, sent as "condition") must say that it marked him admitted by this school and grade.
+void RequireSourceMark(const ProcCall& call, const QString& source, const QString& xh, const Admitting& a)
+{
+    const QString text = call.Text("condition").trimmed();
+    const auto statements = CountyStatementsOf(call.Db);
+    const QString unconfirmed = QStringLiteral("毕业生%1的录取未经县区%2确认，请重新录取")
+                                    .arg(Shown(call.Text("XM").isEmpty() ? xh : call.Text("XM")), Shown(source));
+    if (text.isEmpty() || !statements)
+        throw AppError(unconfirmed);
+    if (statements->Accept(source, text) != QStringList{kMarkedStatement, xh, a.School, a.Grade})
+        throw AppError(unconfirmed);
+}
+
 // Op 15: the admission of another county's graduate, after his county marked him (op 14); the
 // grade's quota is counted again inside this transaction. The graduation record follows with the
 // save. Sent again it changes nothing.
@@ -245,6 +270,7 @@ void AdmitOther(const ProcCall& call)
             return;
         throw AppError(QStringLiteral("毕业生%1已被其他学校录取").arg(r.Xm.isEmpty() ? Shown(call.Text("XM")) : r.Xm));
     }
+    RequireSourceMark(call, source, xh, a);
     RequireQuota(db, a.School, a.Grade, a.Year, 1, true);
     const QString state = Initial();
     const QString& by = call.Session.FullName;
