@@ -195,6 +195,23 @@ TEST_F(ExamMakeupTest, EveryMakeupWriteIsRefusedADayOutsideThePeriod)
     EXPECT_EQ(Open(School(), "open_hk_ks_bkxx", Registration(School(), 7, registered)).Value(0, "rs").toInt(), 1);
 }
 
+// A school's make-up papers cover its candidates of the subject (10 in 历史), as the order page
+// checks; the county's reserve has no such rule.
+TEST_F(ExamMakeupTest, ASchoolsMakeupPapersCoverItsCandidates)
+{
+    const QString guid = Text("SELECT GUID_ID FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'");
+    const struct {
+        int Bags; // of 30
+        const char* Refused; // nullptr: stored
+    } cases[] = {{0, "预定的试卷数必须大于考生人数！"}, {1, nullptr}};
+    for (const auto& c : cases) {
+        Db().Exec("UPDATE HK_BK_SJYD SET SJ_DD = NULL, SJ_XD = NULL, SJ_BY = NULL WHERE GUID_ID = ?", {guid});
+        const TRowOutcome out = ChangeOrder(School(), guid, kFirstCode, c.Bags);
+        EXPECT_EQ(out.Message, c.Refused ? U(c.Refused) : QString()) << c.Bags;
+        EXPECT_EQ(out.Applied, c.Refused == nullptr);
+    }
+}
+
 TEST_F(ExamMakeupTest, DeletionKeepsToTheCallersExamSchoolSubjectAndTerm)
 {
     const QString registered = Text("SELECT KH FROM HK_KS_BKXX WHERE XKM = '050' ORDER BY KH LIMIT 1");

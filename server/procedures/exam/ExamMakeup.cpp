@@ -427,18 +427,22 @@ void CheckOrderRow(Store& db, const SessionContext& session, const ChangeRow& ro
     // order emptied of papers (the page's "清空") orders nothing and passes.
     if (holder == CountyCode(db))
         return;
+    // The subject and the bags a change set leaves out are the stored row's.
+    const QVariantList stored = db.Rows(QStringLiteral("SELECT XKM, SJ_DD, SJ_XD, SJ_BY FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kMakeupOrders)),
+                                        {row.OldValues.value(QStringLiteral("GUID_ID"))})
+                                    .value(0);
     bool changed = false, empty = true;
     int bags[3] = {};
     int i = 0;
     for (const char* c : {"SJ_DD", "SJ_XD", "SJ_BY"}) {
-        const QVariant value = row.NewValues.value(QLatin1String(c));
+        const QVariant value = row.NewValues.contains(QLatin1String(c)) ? row.NewValues.value(QLatin1String(c)) : stored.value(i + 1);
         changed = changed || ChangesColumn(row, QLatin1String(c));
         empty = empty && TextOf(value).trimmed().isEmpty();
         bags[i++] = value.toInt();
     }
     if (!changed || empty)
         return;
-    const QString xkm = TextOf(row.OldValues.value(QStringLiteral("XKM"))).trimmed();
+    const QString xkm = TextOf(stored.value(0)).trimmed();
     const auto [xn, xq] = MakeupTerm(db);
     const int candidates = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XKM = ? AND XN = ? AND XQ = ?").arg(kRegs),
                                      {holder, xkm, xn, xq})
