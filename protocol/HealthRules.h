@@ -183,13 +183,17 @@ inline QString AttendanceNumberFault(const QString& label, const QString& number
 {
     return NumberFault(label, number, 0, kMaxAttendance, unit != QStringLiteral("天"));
 }
-// A stored value: a number and its unit, nothing after the unit.
+// A stored value: a number followed by its unit, nothing after the unit; a plain number (an
+// imported cell without its unit) is taken as the page shows it.
 inline QString AttendanceValueFault(const QString& label, const QString& value)
 {
-    if (value.trimmed().isEmpty())
+    const QString t = value.trimmed();
+    if (t.isEmpty())
         return QString();
-    const Amount a = SplitAmount(value.trimmed());
-    if (a.Unit.isEmpty() || !value.trimmed().endsWith(a.Unit) || a.Number.isEmpty())
+    const Amount a = SplitAmount(t);
+    if (a.Unit.isEmpty() && tncs::DecimalNumber(t))
+        return NumberFault(label, t, 0, kMaxAttendance, false);
+    if (a.Unit.isEmpty() || !t.endsWith(a.Unit) || a.Number.isEmpty())
         return QStringLiteral("%1应是一个数字加单位(天、节或次)!").arg(label);
     return AttendanceNumberFault(label, a.Number, a.Unit);
 }

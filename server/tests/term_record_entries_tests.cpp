@@ -123,6 +123,8 @@ TEST_F(TermRecordEntriesTest, AttendanceIsCountedInRangeAndLessonsAndTimesWhole)
         {"ZT", "abc", "早退应是一个数字加单位(天、节或次)!"},
         {"BJ", "3天多", "病假应是一个数字加单位(天、节或次)!"},
         {"SJ", "1.5天", ""},
+        {"KK", "3", ""}, // a plain number, as a sheet without units gives it
+        {"ZT", "1000", "早退应是一个不大于999且不小于0的浮点数!"},
         {"QK", "12节", ""},
         {"CD", "", ""},
     };
