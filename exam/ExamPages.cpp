@@ -1,5 +1,6 @@
 #include "exam/ExamPages.h"
 
+#include "exam/HKBKDYMFrm.h"
 #include "exam/HKBKHDMFrm.h"
 #include "exam/HKBKQkMFrm.h"
 #include "exam/HKBKSFrm.h"
@@ -66,4 +67,7 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKBKSjXManForm, TManBase3Form>();
     registry.registerPage<THKBKSjSBManForm, TManBase3Form>();
     registry.registerPage<THKBKHDManForm, TManBase3Form>();
+    registry.registerPage<THKBKDCManForm, TManBase3Form>();
+    registry.registerPage<THKBKDYXManForm, TManBase3Form>();
+    registry.registerPage<THKBKDYManForm, TManBase3Form>();
 }

@@ -41,8 +41,12 @@ THKBKHDManForm::THKBKHDManForm(TControlForm* AControlForm, int AIndex, QWidget* 
                             [this, shown] { return shown(cdsHkBMJK); });
     actSJYD = AddPageAction(QStringLiteral("试卷预定表"), QStringLiteral("显示试卷预定表"), std::function<void()>([this] { ShowList(true); }),
                             [this, shown] { return shown(cdsHkSJYD); });
-    QAction* actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}));
-    QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
+    actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
+                                       PrintGrid(dbgResult, m_orders ? QStringLiteral("补考试卷预定表") : QStringLiteral("补考报名人数统计表"),
+                                                 SchoolUnit());
+                                   }),
+                                   [this] { return teqa::hasRows(m_orders ? cdsHkSJYD : cdsHkBMJK); });
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
     for (QAction* a : {actBMJK, actSJYD, actDY, actReturn})
         AddButton(a);
 }

@@ -18,6 +18,8 @@ public:
     TDataSource dsHkSJYD;
     QAction* actBMJK = nullptr;
     QAction* actSJYD = nullptr;
+    QAction* actDY = nullptr;
+    QAction* actReturn = nullptr;
 
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     // Shows one of the two lists in the grid.

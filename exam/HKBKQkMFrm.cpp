@@ -27,12 +27,11 @@ const teqa::PageDesc kMakeupAbsences = {
     .Columns = {{"KH", "", 14 * 8}, {"XMCalc", "", 8 * 8}, {"LRR", "", 10 * 8}, {"LRRQ", "", 12 * 8}},
 };
 
-constexpr std::array<int, 5> kMakeupLevels{108, 208, 358, 0, 0};
 
 } // namespace
 
 THKBkQkManForm::THKBkQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKDjQkManForm(AControlForm, AIndex, ASheet, &kMakeupAbsences, kMakeupLevels,
+    : THKDjQkManForm(AControlForm, AIndex, ASheet, &kMakeupAbsences, kHkMakeupLevels,
                      {"考号为（%1）的考生没有补考报名", "考号为(%1)的考生没有补考报名"})
 {
 }

@@ -11,13 +11,14 @@ const teqa::SelectorDesc kSchool = {
               {"lblBKSJYD", "第二步：补考试卷预定", "预定各补考科目的试卷", 2},
               {"lblBKHD", "第三步：补考报名核对", "查看各科目补考人数及试卷预定表", 3},
               {"lblBKQK", "补考缺考登记", "登记补考时缺考的考生", 4},
-              {"lblDYBQ", "打印试场标贴及桌贴", "", 99}},
+              {"lblDYBQ", "打印试场标贴及桌贴", "本校补考考生所在试场的标贴及桌贴", 5}},
 };
 
 const QHash<QString, QString> kSchoolSteps{{QStringLiteral("lblBKBM"), QStringLiteral("补考报名")},
                                            {QStringLiteral("lblBKSJYD"), QStringLiteral("补考试卷预定")},
                                            {QStringLiteral("lblBKHD"), QStringLiteral("补考报名核对")},
-                                           {QStringLiteral("lblBKQK"), QStringLiteral("补考缺考登记")}};
+                                           {QStringLiteral("lblBKQK"), QStringLiteral("补考缺考登记")},
+                                           {QStringLiteral("lblDYBQ"), QStringLiteral("打印试场标贴及桌贴")}};
 
 const teqa::SelectorDesc kCounty = {
     .Title = "会考补考(县)",

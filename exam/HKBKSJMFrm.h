@@ -15,6 +15,7 @@ protected:
     bool ReadPeriod() override;
     QByteArray OpenOrders(int AOp, const QString& ASchool) override;
     int CountsOp() const override;
+    QString PrintTitle() const override { return QStringLiteral("补考试卷预定表"); }
 };
 
 namespace hkbk {

@@ -28,12 +28,11 @@ const teqa::PageDesc kRooms = {
     .Info = "试场编排前需先设置考点",
 };
 
-constexpr std::array<int, 5> kCountyMakeupLevels{129, 242, 0, 0, 0};
 
 } // namespace
 
 THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKStepForm(AControlForm, AIndex, ASheet, &kRooms, kCountyMakeupLevels, false), cdsSC(*DescribedData())
+    : THKStepForm(AControlForm, AIndex, ASheet, &kRooms, kHkCountyMakeupLevels, false), cdsSC(*DescribedData())
 {
     DataLevels = nlSchool; // level 1: the make-up subjects
     pnlData->hide();
@@ -48,7 +47,9 @@ THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidg
     actSZKD = AddPageAction(QStringLiteral("设置考点"), QString(), &THKBKScBqManForm::actSZKDExecute, open);
     actQKKC = AddPageAction(QStringLiteral("清空考场"), QString(), &THKBKScBqManForm::actQKKCExecute,
                             [this, open] { return open() && !cdsSC.IsEmpty(); });
-    QAction* actDy = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}),
+    QAction* actDy = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
+                                       PrintGrid(dbgResult, QStringLiteral("%1补考试场").arg(CurNode.Level1Name), CountyUnit());
+                                   }),
                                    [this, open] { return open() && !cdsSC.IsEmpty(); });
     QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
     for (QAction* a : {actKCBP, actSZKD, actQKKC, actDy, actReturn})

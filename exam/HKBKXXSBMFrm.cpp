@@ -18,7 +18,6 @@ namespace {
 namespace sb = protocol::open_hk_bk_sb;
 namespace up = protocol::upper;
 constexpr int kMakeupCountyFunction = 990002;
-constexpr std::array<int, 5> kCountyMakeupLevels{129, 242, 0, 0, 0};
 
 const teqa::PageDesc kMakeupCandidates = {
     .DataSet = "cdsBMXX",
@@ -35,7 +34,7 @@ THKBKXXSBManForm::THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 THKBKXXSBManForm::THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                                    const QString& AUpperTable)
-    : THKSBBaseManForm(AControlForm, AIndex, ASheet, ADesc, kCountyMakeupLevels), m_upperTable(AUpperTable)
+    : THKSBBaseManForm(AControlForm, AIndex, ASheet, ADesc, kHkCountyMakeupLevels), m_upperTable(AUpperTable)
 {
     UpperFunction = kMakeupCountyFunction;
 }
@@ -81,6 +80,7 @@ void THKBKXXSBManForm::ShowSchoolDetail()
     if (school == SXM2)
         return;
     cdsCKSB.SetData(hkbk::Open(sb::Proc, sb::Detail, {QString(), school, CurNode.Level1Code}));
+    CaptionView(cdsCKSB, {{QStringLiteral("scbh"), QStringLiteral("试场编号")}});
     ShowRecords(&dsCKSB, nullptr, QStringLiteral("%1%2补考报名详细情况表").arg(FieldText(cdsBMXX, "xxmc"), CurNode.Level1Name),
                 QStringLiteral("关闭"));
 }

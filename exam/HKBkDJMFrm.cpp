@@ -46,12 +46,11 @@ const teqa::PageDesc kRegistrations = {
     .Columns = {{"KH", "", 14 * 8}, {"XMLook", "", 8 * 8}, {"BJMCLook", "", 12 * 8}, {"SFZLook", "", 20 * 8}, {"DD", "", 5 * 8}},
 };
 
-constexpr std::array<int, 5> kMakeupLevels{108, 208, 358, 0, 0};
 
 } // namespace
 
 THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKStepForm(AControlForm, AIndex, ASheet, &kRegistrations, kMakeupLevels, false), cdsFzkxx(*DescribedData())
+    : THKStepForm(AControlForm, AIndex, ASheet, &kRegistrations, kHkMakeupLevels, false), cdsFzkxx(*DescribedData())
 {
     DataLevels = nlClass; // the make-up subject nodes under the school
     dbgResult->SetReadOnly(true);

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <utility>
@@ -34,6 +35,9 @@ namespace hd = protocol::open_hk_bmxxhd;
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 const QString kSheetTitle = QStringLiteral("自选综合信息报名表");
+// The sheet's columns, its heading row and its first row of candidates.
+constexpr int kNameCol = 1, kNumberCol = 2, kChoiceCol = 3;
+constexpr int kHeadRow = 3, kFirstRow = 4;
 const QString kSheetNote = QStringLiteral(
     "备注：1、请勿修改姓名与学籍辅号，否则可能导致此表无法导回学籍系统；2、请在“自选综合”列填写“0”、“1”或“2”（不包括“”，"
     "0代表不参加自行综合考试，1代表人文与社会领域，2代表科学领域）");
@@ -66,8 +70,7 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     });
     actDCKSMD = AddPageAction(QStringLiteral("导出考生名单"), QString(), &THKBmHdManForm::actDCKSMDExecute,
                               [=] { return open() && senior3() && known(); });
-    // Reading the filled sheet back is not offered yet: the button stays without effect.
-    actDRHKMD = AddPageAction(QStringLiteral("导入会考名单"), QString(), std::function<void()>([] {}),
+    actDRHKMD = AddPageAction(QStringLiteral("导入会考名单"), QString(), &THKBmHdManForm::actDRHKMDExecute,
                               [=, this] { return open() && senior3() && known() && InPeriod; });
     AddButton(actTSXSBM);
     auto* optional = new QGroupBox(QStringLiteral("自选综合"), pnlFunc);
@@ -229,9 +232,9 @@ void THKBmHdManForm::actDCKSMDExecute()
     sheet.MergeCells(1, 1, 2, 7, kSheetTitle, heading);
     TXlsxStyle coloured = heading;
     coloured.VCenter = false;
-    for (const auto& [col, text] : {std::pair{1, "姓  名"}, {2, "学籍辅号"}, {3, "自选综合"}}) {
-        sheet.SetCell(3, col, QString::fromUtf8(text));
-        sheet.SetCellStyle(3, col, coloured);
+    for (const auto& [col, text] : {std::pair{kNameCol, "姓  名"}, {kNumberCol, "学籍辅号"}, {kChoiceCol, "自选综合"}}) {
+        sheet.SetCell(kHeadRow, col, QString::fromUtf8(text));
+        sheet.SetCellStyle(kHeadRow, col, coloured);
     }
     TXlsxStyle note = coloured;
     note.Wrap = true;
@@ -255,8 +258,86 @@ void THKBmHdManForm::actDCKSMDExecute()
         ++n;
         if (ProgressForm->ProgressStep(n, QStringLiteral("已导出(%1/%2)条记录...").arg(n).arg(count)))
             throw SilentAbort();
-        sheet.SetCell(n + 3, 1, FieldText(cdsHkBmmd, "XMLook"));
-        sheet.SetCell(n + 3, 2, FieldText(cdsHkBmmd, "KH"));
+        sheet.SetCell(n + kHeadRow, kNameCol, FieldText(cdsHkBmmd, "XMLook"));
+        sheet.SetCell(n + kHeadRow, kNumberCol, FieldText(cdsHkBmmd, "KH"));
     }
     book.SaveAs(ExcelDocumentName(chosen));
+}
+
+void THKBmHdManForm::actDRHKMDExecute()
+{
+    const QString chosen = UiSeams::GetOpenFileName(this, QStringLiteral("导入会考名单"), QString(),
+                                                    QStringLiteral("Excel文件 (*.xlsx *.xls);;所有文件 (*)"));
+    if (chosen.isEmpty())
+        return;
+    const TExcelSheet sheet = ReadExcelSheet(chosen);
+    // Only the sheet this page writes is read back: its headings say so.
+    const auto plain = [](QString text) { return text.remove(QLatin1Char(' ')).remove(QChar(0x3000)).trimmed(); };
+    Check(plain(sheet.Cell(kHeadRow, kNameCol)) != QStringLiteral("姓名") || plain(sheet.Cell(kHeadRow, kNumberCol)) != QStringLiteral("学籍辅号")
+              || plain(sheet.Cell(kHeadRow, kChoiceCol)) != QStringLiteral("自选综合"),
+          QStringLiteral("所选文件不是“导出考生名单”导出的%1：第%2行应为“姓  名”、“学籍辅号”、“自选综合”三列。").arg(kSheetTitle).arg(kHeadRow),
+          nullptr);
+
+    // Every cell is checked before any tick changes: a sheet with a bad cell changes nothing.
+    struct TChoice {
+        QString Number;
+        QString Category; // "0", "1" or "2"
+    };
+    QList<TChoice> choices;
+    QStringList bad;
+    QHash<QString, int> seen;
+    const auto cell = [](int row, int col) { return QStringLiteral("单元格(%1,%2)").arg(row).arg(col); };
+    for (int r = kFirstRow; r <= sheet.RowCount(); ++r) {
+        const QString name = sheet.Cell(r, kNameCol).trimmed(), number = sheet.Cell(r, kNumberCol).trimmed();
+        const QString category = sheet.Cell(r, kChoiceCol).trimmed();
+        if (name.isEmpty() && number.isEmpty() && category.isEmpty())
+            continue;
+        if (!cdsHkBmmd.Locate(QStringLiteral("KH"), number)) {
+            bad << QStringLiteral("%1学籍辅号“%2”不是本年级的考生!").arg(cell(r, kNumberCol), number);
+            continue;
+        }
+        if (seen.contains(number)) {
+            bad << QStringLiteral("%1学籍辅号“%2”与第%3行重复!").arg(cell(r, kNumberCol), number).arg(seen.value(number));
+            continue;
+        }
+        seen.insert(number, r);
+        const QString listed = FieldText(cdsHkBmmd, "XMLook");
+        if (name != listed)
+            bad << QStringLiteral("%1姓名“%2”与学籍辅号%3的考生“%4”不符!").arg(cell(r, kNameCol), name, number, listed);
+        else if (category.isEmpty())
+            continue; // not filled in: the candidate's choice stays as it is
+        else if (category != QLatin1String("0") && category != QLatin1String("1") && category != QLatin1String("2"))
+            bad << QStringLiteral("%1自选综合“%2”格式不正确! 应为0、1或2。").arg(cell(r, kChoiceCol), category);
+        else
+            choices.append({number, category});
+    }
+    if (!bad.isEmpty()) {
+        const int shown = 20;
+        QString text = QStringLiteral("会考名单中有%1处错误，未导入任何考生：\r\n").arg(bad.size()) + bad.mid(0, shown).join(QStringLiteral("\r\n"));
+        if (bad.size() > shown)
+            text += QStringLiteral("\r\n……");
+        throw AppError(text);
+    }
+
+    // The ticks the sheet names, as the user would tick them; "保存(S)" writes them.
+    const int recNo = cdsHkBmmd.RecNo();
+    cdsHkBmmd.DisableControls();
+    try {
+        for (const TChoice& c : choices) {
+            cdsHkBmmd.Locate(QStringLiteral("KH"), c.Number);
+            cdsHkBmmd.Edit();
+            cdsHkBmmd.FieldByName(QStringLiteral("KSCS_997"))->SetAsString(c.Category == QLatin1String("1") ? kYes : kNo);
+            cdsHkBmmd.FieldByName(QStringLiteral("KSCS_998"))->SetAsString(c.Category == QLatin1String("2") ? kYes : kNo);
+            cdsHkBmmd.Post();
+        }
+    } catch (...) {
+        cdsHkBmmd.Cancel();
+        cdsHkBmmd.EnableControls();
+        throw;
+    }
+    cdsHkBmmd.SetRecNo(recNo);
+    cdsHkBmmd.EnableControls();
+    UpdateActions();
+    UiSeams::MessageDlg(QStringLiteral("已从会考名单读入%1名考生的自选综合，请核对后点“保存”。").arg(choices.size()), CcUi::mtInformation,
+                        QMessageBox::Ok);
 }

@@ -42,6 +42,8 @@ public:
     void UpdatePanelState() override;
     void actTSXSBMExecute();
     void actDCKSMDExecute();
+    // Reads the filled sheet back: the 自选综合 of each candidate it names, every cell checked first.
+    void actDRHKMDExecute();
 
 protected:
     void CloseStepData() override;

@@ -72,8 +72,14 @@ THKHDSBManForm::THKHDSBManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         a->setVisible(false);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto usable = [this] { return Shown() && Shown()->Active() && !ExamSchoolCode.isEmpty(); };
-    // Printing the summary is not offered yet.
-    actPrint = AddPageAction(QStringLiteral("打印报名简况表"), QString(), std::function<void()>([] {}),
+    actPrint = AddPageAction(QStringLiteral("打印报名简况表"), QString(), std::function<void()>([this] {
+                                 // The table shown, under its own name.
+                                 const QString title = Shown() == &cdsHkBMJK    ? QStringLiteral("会考报名简况表")
+                                                       : Shown() == &cdsHKZcxxB ? QStringLiteral("本次转出信息表")
+                                                       : Shown() == &cdsHKZrxxB ? QStringLiteral("本次转入信息表")
+                                                                                : QStringLiteral("试卷预定表");
+                                 PrintGrid(dbgResult, title, SchoolUnit());
+                             }),
                              [this] { return Shown() && teqa::hasRows(*Shown()); });
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
     actSB = AddPageAction(kReport, QString(), &THKHDSBManForm::actSBExecute, usable);

@@ -94,7 +94,11 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto lists = [this] { return ListsEnabled(); };
     const auto adding = [this, lists] { return lists() && InPeriod && (ListMode == lmOut || ListMode == lmIn); };
     EnableWhen(actInsert, adding);
-    actPrint = AddPageAction(QStringLiteral("打印"), QString(), [] {}, [this] { return EditDataSet() && teqa::hasRows(*EditDataSet()); });
+    actPrint = AddPageAction(QStringLiteral("打印"), QString(), [this] {
+        static const char* const titles[] = {"", "空号信息", "本次转出信息", "本次转入信息"};
+        PrintGrid(List(ListMode).Grid, QString::fromUtf8(titles[ListMode]),
+                  QStringLiteral("%1  年级：%2").arg(SchoolUnit(), CurNode.Level2Name));
+    }, [this] { return EditDataSet() && teqa::hasRows(*EditDataSet()); });
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
         CloseStepData();
         ReturnToSelector();

@@ -30,6 +30,27 @@ namespace {
 namespace sb = protocol::open_hk_sb;
 const QColor kMoneyGreen(192, 220, 192);
 
+// The exam rows' columns as the reports' views show them.
+const QHash<QString, QString>& ViewCaptions()
+{
+    static const QHash<QString, QString> captions = [] {
+        QHash<QString, QString> c;
+        const std::pair<const char*, const char*> pairs[] = {
+            {"HKXXDM", "会考学校代码"}, {"XXMC", "学校名称"}, {"RS", "上报人数"}, {"BMS", "报考人数"}, {"NJSM", "年级"},
+            {"XKSM", "学科"}, {"QSH", "起始号"}, {"JSH", "结束号"}, {"SKS", "实考人数"}, {"KHS", "空号数"},
+            {"TSKSLB", "特殊考生列表"}, {"SCBH", "县考场编号"}, {"SCBH_S", "市考场编号"}, {"KSLB", "考生列表"}, {"KHLB", "空号列表"},
+            {"SJ_DD", "试卷大袋"}, {"SJ_XD", "试卷小袋"}, {"SJ_BY", "试卷备用袋"}, {"DTK_DD", "答题卡大袋"}, {"DTK_XD", "答题卡小袋"},
+            {"TL", "英语听力磁带"}, {"BMG", "信息技术保密狗"}, {"GP", "信息技术光盘"}, {"KH", "考号"}, {"XM", "姓名"},
+            {"SFZ", "身份证"}, {"BJMC", "班级名称"}, {"KD", "考点"}, {"ZWH", "座位号"}, {"YXXMC", "原学校名称"},
+            {"YKH", "原学籍辅号"}, {"YDRQ", "学籍变更日期"}, {"ZCYY", "转出原因"}, {"ZCLX", "转出类型"},
+            {"ZRLX", "转入类别"}, {"ZRYY", "转入原因"}, {"ND", "年度"}, {"PC", "批次"}};
+        for (const auto& [name, caption] : pairs)
+            c.insert(QLatin1String(name), QString::fromUtf8(caption));
+        return c;
+    }();
+    return captions;
+}
+
 } // namespace
 
 TSeleNjDlgForm::TSeleNjDlgForm(TClientDataSet& AGrades)
@@ -79,6 +100,14 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     dsCKSB.SetDataSet(&cdsCKSB);
+    // The list shows its described columns in their order, never the rest of the server's row.
+    if (ADesc->Columns.empty()) {
+        std::vector<teqa::ColumnDesc> columns;
+        for (const teqa::FieldDesc& f : ADesc->Fields)
+            if (!(f.Flags & teqa::ffHidden))
+                columns.push_back({f.Name});
+        teqa::buildDescribedColumns(*ADesc, columns, dbgResult);
+    }
     for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
         a->setVisible(false);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
@@ -90,12 +119,15 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
                                QString caption;
                                cdsCKSB.Close();
                                cdsCKSB.SetData(UpperView(caption));
+                               CaptionView(cdsCKSB);
                                ShowRecords(&dsCKSB, nullptr, caption, QStringLiteral("关闭"));
                            }),
                            listed);
     actCK = AddPageAction(QStringLiteral("查看详细信息"), QString(), &THKSBBaseManForm::actCKExecute, listed);
-    // Printing has no layout of its own.
-    actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}), listed);
+    actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
+                              PrintGrid(dbgResult, QStringLiteral("%1(%2)").arg(BMData.StepCaption.trimmed(), CurNode.Level1Name), CountyUnit());
+                          }),
+                          listed);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), idle);
     for (QAction* a : {actTestConn, actSB, actYSB, actCK, actDY, actReturn})
         AddButton(a);
@@ -130,6 +162,56 @@ void THKSBBaseManForm::PageActivated(const void* AParam, int APrevPage)
     THKStepForm::PageActivated(AParam, APrevPage);
     cdsBMXX.Close();
     UpdateActions();
+}
+
+void THKSBBaseManForm::CaptionView(TClientDataSet& AView, const QHash<QString, QString>& AOwn)
+{
+    QHash<QString, QString> own;
+    for (auto it = AOwn.begin(); it != AOwn.end(); ++it)
+        own.insert(it.key().toUpper(), it.value());
+    // Without the school's name its code says which school a row is.
+    if (!AView.FindField(QStringLiteral("xxmc")) && !own.contains(QStringLiteral("HKXXDM")))
+        own.insert(QStringLiteral("HKXXDM"), ViewCaptions().value(QStringLiteral("HKXXDM")));
+    QHash<QString, const teqa::FieldDesc*> listed;
+    for (const teqa::FieldDesc& f : Desc()->Fields)
+        listed.insert(QString::fromLatin1(f.Name).toUpper(), &f);
+    for (int i = 0; i < AView.FieldCount(); ++i) {
+        TField* f = AView.Fields(i);
+        const QString name = f->FieldName().toUpper();
+        QString caption = own.value(name);
+        if (caption.isEmpty()) {
+            const teqa::FieldDesc* d = listed.value(name);
+            if (d && (d->Flags & teqa::ffHidden))
+                caption.clear();
+            else if (d && d->Label && *d->Label)
+                caption = QString::fromUtf8(d->Label);
+            else if (!d)
+                caption = ViewCaptions().value(name);
+        }
+        f->SetVisible(!caption.isEmpty());
+        if (!caption.isEmpty())
+            f->SetDisplayLabel(caption);
+    }
+    // The upper server keeps codes, not names: the list names the county's schools.
+    TField* name = AView.FindField(QStringLiteral("xxmc"));
+    TField* code = AView.FindField(QStringLiteral("hkxxdm"));
+    if (!name || !code || !cdsBMXX.Active() || !cdsBMXX.FindField(QStringLiteral("xxmc")) || !cdsBMXX.FindField(QStringLiteral("hkxxdm")))
+        return;
+    const bool readOnly = name->ReadOnly();
+    name->SetReadOnly(false);
+    for (AView.First(); !AView.Eof(); AView.Next()) {
+        if (!name->AsString().isEmpty())
+            continue;
+        const QString listedName = cdsBMXX.Lookup(QStringLiteral("hkxxdm"), code->AsString(), QStringLiteral("xxmc")).toString();
+        if (listedName.isEmpty())
+            continue;
+        AView.Edit();
+        name->SetAsString(listedName);
+        AView.Post();
+    }
+    name->SetReadOnly(readOnly);
+    AView.MergeChangeLog();
+    AView.First();
 }
 
 bool THKSBBaseManForm::ListOpen() const { return cdsBMXX.Active() && CurNode.Level == 1; }

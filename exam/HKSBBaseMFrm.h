@@ -11,6 +11,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 
+#include <QHash>
+
 class QComboBox;
 class QDialog;
 class QDialogButtonBox;
@@ -65,6 +67,10 @@ public:
     virtual void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper);
     virtual void ReportSchool(const QString& AExamSchoolCode);
     virtual void ShowSchoolDetail();
+    // The columns of a view (reported rows, a school's detail) under their captions: AOwn first,
+    // then the page's list captions, then those of the exam's rows; a column none names (keys,
+    // stamps) is hidden. A school without a name takes the list's name of its code.
+    void CaptionView(TClientDataSet& AView, const QHash<QString, QString>& AOwn = {});
     // Deletes each upper row whose KH the local rows lack.
     void DeleteUnmatched(TClientDataSet& ALocal, TClientDataSet& AUpper);
     // The upper rows of the report's term (ND, PC) become the local rows, matched on AKey: a

@@ -81,6 +81,7 @@ void THKKsxxSBManForm::ShowSchoolDetail()
     if (school == SysInfo.SXM)
         return;
     cdsCKSB.SetData(OpenLocal(sb::Detail, {{}, {}, school, {}, {}, CurNode.Level1Code.mid(2, 3)}));
+    CaptionView(cdsCKSB);
     ShowRecords(&dsCKSB, nullptr, QStringLiteral("%1%2报名情况表").arg(FieldText(cdsBMXX, "xxmc"), CurNode.Level1Name), QStringLiteral("关闭"));
 }
 
@@ -257,6 +258,7 @@ void THKKsBgSBManForm::ShowSchoolDetail()
     const QString school = FieldText(cdsBMXX, "hkxxdm");
     const bool county = school == SysInfo.SXM;
     cdsCKSB.SetData(OpenLocal(county ? m_kind.County : m_kind.Detail, GradeTexts() << (county ? QString() : school)));
+    CaptionView(cdsCKSB);
     ShowRecords(&dsCKSB, nullptr, QStringLiteral("%1%2考籍%3情况表").arg(FieldText(cdsBMXX, "xxmc"), CurNode.Level1Name, QString::fromUtf8(m_kind.Word)),
                 QStringLiteral("关闭"));
 }

@@ -41,8 +41,7 @@ THKSjYdManForm::THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actSave, [=, this] { return open() && IsModified() && known() && InPeriod; });
     actQKSJXX = AddPageAction(QStringLiteral("清空"), QStringLiteral("清空试卷预定信息"), &THKSjYdManForm::actQKSJXXExecute,
                               [=, this] { return open() && !IsModified() && known() && InPeriod; });
-    // Printing the orders is not offered yet.
-    actPrint = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([] {}),
+    actPrint = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] { PrintGrid(dbgResult, PrintTitle(), SchoolUnit()); }),
                              [=, this] { return teqa::hasRows(cdsHkSjyd) && known(); });
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] {
                                   if (!InPeriod || AskSave())

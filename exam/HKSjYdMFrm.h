@@ -25,4 +25,6 @@ protected:
     THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc);
     // Every school node looks its code up again (LoadData).
     void NodeArriving() override {}
+    // The title of the printed orders.
+    virtual QString PrintTitle() const { return QStringLiteral("会考试卷预定表"); }
 };

@@ -1,10 +1,12 @@
 #include "exam/HKStepFrm.h"
 
 #include "core/NaviNode.h"
+#include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
 #include "shell/ControlFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/PrintDBGridEh.h"
 
 #include <QAction>
 #include <QLayout>
@@ -111,3 +113,17 @@ void THKStepForm::HideBaseButtons(std::initializer_list<QPushButton*> AButtons)
         button->hide();
     }
 }
+
+void THKStepForm::PrintGrid(TDBGridEh* AGrid, const QString& ATitle, const QString& AUnit)
+{
+    TPrintDBGridEh print;
+    print.DBGridEh = AGrid;
+    print.Title = ATitle;
+    print.Unit = AUnit;
+    print.Date = QStringLiteral("日期：%1").arg(SysInfo.ServerDate);
+    print.Preview();
+}
+
+QString THKStepForm::SchoolUnit() const { return QStringLiteral("学校：%1").arg(CurNode.Level1Name); }
+
+QString THKStepForm::CountyUnit() { return QStringLiteral("单位：%1").arg(SysInfo.UnitName); }

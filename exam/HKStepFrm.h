@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 class QPushButton;
+class TDBGridEh;
 
 // The fields of a room's list and range (KSLB to KHLB) as the room pages show them, between a
 // page's own fields.
@@ -55,6 +56,13 @@ public:
     void AddButton(QAction* AAction);
     // Base buttons taken off the panel; their actions stay on the keyboard (Ctrl+D, Ctrl+S).
     void HideBaseButtons(std::initializer_list<QPushButton*> AButtons);
+    // "打印": the grid as it stands (its shown columns, its rows) through the report's grid print,
+    // titled ATitle, with AUnit and the session's date over the table; to the preview, from which
+    // it goes to the printer or a PDF.
+    void PrintGrid(TDBGridEh* AGrid, const QString& ATitle, const QString& AUnit);
+    // The unit line of a school's list (the node's school) and of the county's.
+    QString SchoolUnit() const;
+    static QString CountyUnit();
 
 protected:
     // Closes the step's data on entry from the selector, before the index is rebuilt.

@@ -99,6 +99,8 @@ inline constexpr const char* kHkEmptyNumber = "-2"; // 空号
 inline constexpr std::array<int, 5> kHkGradeLevels{108, 208, 349, 0, 0};   // school, then grade
 inline constexpr std::array<int, 5> kHkSchoolLevels{108, 208, 0, 0, 0};    // down to the school
 inline constexpr std::array<int, 5> kHkSubjectLevels{129, 221, 0, 0, 0};   // grade and subject
+inline constexpr std::array<int, 5> kHkMakeupLevels{108, 208, 358, 0, 0};   // school, then its make-up subjects
+inline constexpr std::array<int, 5> kHkCountyMakeupLevels{129, 242, 0, 0, 0}; // the county's make-up subjects
 
 // ---- The upper exam server a county reports to
 struct THkUpperTarget {

@@ -23,7 +23,7 @@ using teqa::ffHidden;
 using teqa::ffReadOnly;
 namespace ks = protocol::open_hk_ks_jbxx;
 
-const teqa::PageDesc kCandidates = {
+const teqa::PageDesc kStepCandidates = {
     .DataSet = "cdsHkBmxx",
     .TableName = "HK_KS_JBXX",
     .Fields = {{"KH", "学籍辅号", ftString, 12, ffReadOnly},
@@ -70,7 +70,7 @@ const teqa::PageDesc kCandidates = {
 } // namespace
 
 THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : THKStepForm(AControlForm, AIndex, ASheet, &kCandidates, kHkGradeLevels, true), cdsHkBmxx(*DescribedData())
+    : THKStepForm(AControlForm, AIndex, ASheet, &kStepCandidates, kHkGradeLevels, true), cdsHkBmxx(*DescribedData())
 {
     DataLevels = nlClass;
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择年级。"));
@@ -84,8 +84,9 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actDelete, [this, editable] { return editable() && !cdsHkBmxx.IsEmpty(); });
     EnableWhen(actSave, [this, editable] { return editable() && IsModified(); });
     EnableWhen(actCancel, [this, editable] { return editable() && IsModified(); });
-    // What it prints is not settled: the action stands, enabled with rows.
-    actPrint = AddPageAction(QStringLiteral("打印"), QString(), [] {}, [this] { return teqa::hasRows(cdsHkBmxx); });
+    actPrint = AddPageAction(QStringLiteral("打印"), QString(), [this] {
+        PrintGrid(dbgResult, QStringLiteral("会考考生报名信息"), QStringLiteral("%1  年级：%2").arg(SchoolUnit(), CurNode.Level2Name));
+    }, [this] { return teqa::hasRows(cdsHkBmxx); });
     AddButton(actPrint);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
         if (AskSave())
@@ -156,7 +157,7 @@ void THKXSDRManForm::LoadCandidates()
         const QByteArray page = OpenCandidates(ks::Page, last);
         if (i == 0) {
             cdsHkBmxx.SetData(page);
-            teqa::applyFieldDesc(kCandidates, cdsHkBmxx);
+            teqa::applyFieldDesc(kStepCandidates, cdsHkBmxx);
             SetDataSource(EditSource);
         } else {
             cdsHkBmxx.AppendData(page);

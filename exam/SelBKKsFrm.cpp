@@ -37,7 +37,7 @@ int SelectMakeupCandidates(const QString& ASchoolCode, const QString& AExamSchoo
     }
     AList.MergeChangeLog();
     AList.First();
-    const int result = ShowSelectMore(&AList, 2, QStringLiteral("E等及缺考考生"), QString(), QString());
+    const int result = ShowSelectMore(&AList, 2, QStringLiteral("E等及缺考考生"), QString(), QString(), true);
     if (result != QDialog::Accepted)
         return result;
     TClientDataSet rows;

@@ -30,9 +30,13 @@ TSelectMoreForm::TSelectMoreForm(TClientDataSet* DataSet, QWidget* parent)
     btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
     btnNotSelect = new QPushButton(QStringLiteral("全不选"), Body());
     btnNotSelect->setObjectName(QStringLiteral("btnNotSelect"));
+    btnInvert = new QPushButton(QStringLiteral("反选"), Body());
+    btnInvert->setObjectName(QStringLiteral("btnInvert"));
+    btnInvert->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSelectAll);
     buttons->addWidget(btnNotSelect);
+    buttons->addWidget(btnInvert);
     buttons->addStretch(1);
     BodyLayout()->addWidget(lblHint);
     BodyLayout()->addWidget(dbgResult, 1);
@@ -41,6 +45,7 @@ TSelectMoreForm::TSelectMoreForm(TClientDataSet* DataSet, QWidget* parent)
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
     connect(btnSelectAll, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actSelectAllExecute(); }); });
     connect(btnNotSelect, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actNotSelectExecute(); }); });
+    connect(btnInvert, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actInvertExecute(); }); });
     dsResult.OnStateChange = [this](TDataSource&) { actOkUpdate(); };
     dsResult.OnDataChange = [this](TDataSource&, TField*) { actOkUpdate(); };
 }
@@ -59,11 +64,32 @@ void TSelectMoreForm::actOkUpdate()
     actOk->setEnabled(on);
     btnSelectAll->setEnabled(on);
     btnNotSelect->setEnabled(on);
+    btnInvert->setEnabled(on);
 }
 
 void TSelectMoreForm::actSelectAllExecute() { SetFieldForAll(*m_dataSet, QStringLiteral("SELECT"), QStringLiteral("1")); }
 
 void TSelectMoreForm::actNotSelectExecute() { SetFieldForAll(*m_dataSet, QStringLiteral("SELECT"), QStringLiteral("0")); }
+
+void TSelectMoreForm::actInvertExecute()
+{
+    if (!HasRecords())
+        return;
+    m_dataSet->DisableControls();
+    try {
+        TField* select = m_dataSet->FieldByName(QStringLiteral("SELECT"));
+        for (m_dataSet->First(); !m_dataSet->Eof(); m_dataSet->Next()) {
+            m_dataSet->Edit();
+            select->SetAsInteger(select->AsInteger() == 1 ? 0 : 1);
+            m_dataSet->Post();
+        }
+        m_dataSet->First();
+    } catch (...) {
+        m_dataSet->EnableControls();
+        throw;
+    }
+    m_dataSet->EnableControls();
+}
 
 void TSelectMoreForm::actOkExecute()
 {
@@ -76,9 +102,11 @@ void TSelectMoreForm::actOkExecute()
     accept();
 }
 
-int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption, const QString& Hint, const QString& EmptyMessage)
+int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption, const QString& Hint, const QString& EmptyMessage,
+                   bool AInvert)
 {
     TSelectMoreForm form(DataSet);
+    form.btnInvert->setVisible(AInvert);
     if (Marking == 0 || Marking == 1) {
         teqa::WaitCursor busy;
         SetFieldForAll(*DataSet, QStringLiteral("SELECT"), QString::number(Marking));

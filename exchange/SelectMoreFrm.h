@@ -21,11 +21,14 @@ public:
     TDBGridEhVorendEx* dbgResult = nullptr;
     QPushButton* btnSelectAll = nullptr; // "全选"
     QPushButton* btnNotSelect = nullptr; // "全不选"
+    QPushButton* btnInvert = nullptr;    // "反选", shown where the caller offers it
     TDataSource dsResult;
     QString EmptyMessage; // raised by OK with nothing ticked; empty: OK closes all the same
 
     void actSelectAllExecute();
     void actNotSelectExecute();
+    // Every tick turned over; the first row current.
+    void actInvertExecute();
     void actOkExecute();
     void actOkUpdate();
 
@@ -36,5 +39,6 @@ private:
 
 // Marking 0 unticks every row, 1 ticks every row, anything else keeps the caller's ticks. Every
 // visible field is a read-only column but "SELECT", the check column. Returns the dialog's result
-// (QDialog::Accepted for OK).
-int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption, const QString& Hint, const QString& EmptyMessage);
+// (QDialog::Accepted for OK). AInvert adds "反选".
+int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption, const QString& Hint, const QString& EmptyMessage,
+                   bool AInvert = false);

@@ -104,8 +104,9 @@ const Row kRows[] = {
     {{940000}, {"THKDjQkManForm"}},
     {{950001}, {"THKCjTqManForm"}},
     {{970000}, {"TMkSelectForm", "TMkDf1ManForm", "TMkDf2ManForm", "TMkCheckManForm", "TMkCjDrManForm", "TMkHdManForm"}},
-    {{990001}, {"THKBKSelectForm", "THKBkDJManForm", "THKBKSJManForm", "THKBKHDManForm", "THKBkQkManForm"}},
-    {{990002}, {"THKBKXSelectForm", "THKBKScBqManForm", "THKBKSjXManForm", "THKBKXXSBManForm", "THKBKSjSBManForm"}},
+    {{990001}, {"THKBKSelectForm", "THKBkDJManForm", "THKBKSJManForm", "THKBKHDManForm", "THKBkQkManForm", "THKBKDYManForm"}},
+    {{990002},
+     {"THKBKXSelectForm", "THKBKScBqManForm", "THKBKSjXManForm", "THKBKXXSBManForm", "THKBKSjSBManForm", "THKBKDCManForm", "THKBKDYXManForm"}},
 };
 
 const QHash<int, const Row*>& Index()

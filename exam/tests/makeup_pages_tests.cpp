@@ -106,8 +106,28 @@ TEST_F(MakeupPages, TheSelectionRegistersTheTickedAndNothingTickedSavesNothing)
             auto* dialog = dynamic_cast<TSelectMoreForm*>(&d);
             if (!dialog)
                 return int(QDialog::Rejected);
-            if (c.Untick)
+            if (c.Untick) {
+                // 反选 turns every tick over: the first row unticked, the rest ticked, then the reverse.
+                TClientDataSet& list = page->cdsBKXS;
+                const auto ticked = [&] {
+                    QString t;
+                    for (list.First(); !list.Eof(); list.Next())
+                        t += QString::number(list.FieldByName(QStringLiteral("SELECT"))->AsInteger());
+                    return t;
+                };
+                EXPECT_TRUE(dialog->btnInvert->isVisibleTo(dialog));
+                list.First();
+                list.Edit();
+                list.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+                list.Post();
+                list.Last();
+                dialog->btnInvert->click();
+                EXPECT_EQ(list.RecNo(), 1);
+                EXPECT_EQ(ticked(), u'1' + QString(offered - 1, u'0'));
+                dialog->btnInvert->click();
+                EXPECT_EQ(ticked(), u'0' + QString(offered - 1, u'1'));
                 dialog->actNotSelectExecute();
+            }
             dialog->actOkExecute();
             return d.result();
         };

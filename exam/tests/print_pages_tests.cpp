@@ -2,6 +2,7 @@
 // rooms of 高三语文 at 一高中, the room labels with two seats a row (rooms of 3 and 10 candidates),
 // and the desk-label dialog's choices as the prints receive them.
 #include "exam/tests/exam_fixture.h"
+#include "exam/tests/print_capture.h"
 
 #include "core/DataUtils.h"
 #include "exam/HKDYMFrm.h"
@@ -46,18 +47,7 @@ protected:
                     rows << values.join(u'|');
                 }
             printed << rows;
-            // Laid out by the report engine with the template of the source tree, as the preview
-            // would (kind 24's seat pairs follow their room).
-            TReportDataSets data;
-            data.Assign(run.DataSets);
-            if (run.Kind == 24)
-                data.LinkDetail(data.Slot(1), QStringLiteral("SCBH;SCXH"), QStringLiteral("SCBH"));
-            const TReportTemplate report =
-                TReportTemplate::LoadFromFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/report/fr3/") + run.TemplateName);
-            TReportEngine engine(report, data);
-            TPreparedReport prepared;
-            engine.Prepare(prepared);
-            pages << prepared.PageCount();
+            pages << LaidOutPages(run);
         });
     }
     void TearDown() override

@@ -199,6 +199,82 @@ TEST_F(RegistrationCheck, SeniorYearRegistersOneCategoryAndExportsItsSheetOutsid
     EXPECT_TRUE(sheet.Cell(4, 3).isEmpty());
 }
 
+// 导入会考名单: the sheet 导出考生名单 wrote, its 自选综合 filled in, is read back into the ticks;
+// a sheet with a bad cell names every bad cell and changes nothing.
+TEST_F(RegistrationCheck, TheFilledSheetIsReadBackIntoTheTicksOrRefusedCellByCell)
+{
+    Open(QStringLiteral("33"));
+    const auto file = [this](const char* name) { return dir.filePath(QLatin1String(name)); };
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return file("zxzh.xlsx"); });
+    page->actDCKSMD->trigger();
+    const TExcelSheet written = ReadExcelSheet(file("zxzh.xlsx"));
+    ASSERT_GE(written.RowCount(), 9);
+    // The sheet as the school hands it back: A-C of every row, some cells changed.
+    const auto fill = [&](const char* name, const QMap<std::pair<int, int>, QString>& cells) {
+        TXlsxBook book;
+        book.Sheet().Name = written.Name;
+        for (int r = 1; r <= written.RowCount(); ++r)
+            for (int c = 1; c <= 3; ++c)
+                book.Sheet().SetCell(r, c, cells.value({r, c}, written.Cell(r, c)));
+        book.SaveAs(file(name));
+        return file(name);
+    };
+    const auto import = [&](const QString& sheet) {
+        UiSeams::SetFileDialogHook([sheet](const UiSeams::TFileDialogRequest&) { return sheet; });
+        failures.clear();
+        messages.clear();
+        QCoreApplication::processEvents(); // the actions follow the export's progress window
+        page->actDRHKMD->trigger();
+        UiSeams::SetFileDialogHook({});
+    };
+    const auto ticks = [&](int row) {
+        EXPECT_TRUE(page->cdsHkBmmd.Locate(QStringLiteral("KH"), written.Cell(row, 2)));
+        return FieldText(page->cdsHkBmmd, "KSCS_997") + FieldText(page->cdsHkBmmd, "KSCS_998");
+    };
+    const QMap<std::pair<int, int>, QString> good{{{4, 3}, QStringLiteral("1")}, {{5, 3}, QStringLiteral("2")}, {{6, 3}, QStringLiteral("0")}};
+    const struct {
+        const char* Name;
+        QMap<std::pair<int, int>, QString> Cells;
+        QStringList Named; // the cells the refusal names
+    } bad[] = {
+        {"a category out of range and a name changed", {{{4, 3}, QStringLiteral("3")}, {{7, 1}, QStringLiteral("某某")}},
+         {QStringLiteral("单元格(4,3)"), QStringLiteral("单元格(7,1)")}},
+        {"a number not of the grade", {{{8, 2}, QStringLiteral("999999999999")}, {{8, 3}, QStringLiteral("1")}}, {QStringLiteral("单元格(8,2)")}},
+        {"a number twice", {{{9, 2}, written.Cell(4, 2)}, {{9, 1}, written.Cell(4, 1)}}, {QStringLiteral("单元格(9,2)")}},
+    };
+    const QString before = ticks(4) + ticks(5) + ticks(6);
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.Name);
+        QMap<std::pair<int, int>, QString> cells = good;
+        for (auto it = c.Cells.begin(); it != c.Cells.end(); ++it)
+            cells.insert(it.key(), it.value());
+        import(fill("bad.xlsx", cells));
+        ASSERT_EQ(failures.size(), 1);
+        for (const QString& cell : c.Named)
+            EXPECT_TRUE(failures[0].contains(cell)) << failures[0].toStdString();
+        EXPECT_EQ(failures[0].count(QStringLiteral("单元格(")), c.Named.size()) << failures[0].toStdString();
+        EXPECT_EQ(page->cdsHkBmmd.ChangeCount(), 0);
+        EXPECT_EQ(ticks(4) + ticks(5) + ticks(6), before);
+    }
+    // Another sheet than the one written is not read.
+    import(fill("other.xlsx", {{{3, 3}, QStringLiteral("成绩")}}));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("所选文件不是“导出考生名单”导出的自选综合信息报名表"))) << failures[0].toStdString();
+
+    import(fill("good.xlsx", good));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.value(0), QStringLiteral("已从会考名单读入3名考生的自选综合，请核对后点“保存”。"));
+    EXPECT_EQ(ticks(4), QStringLiteral("是否"));
+    EXPECT_EQ(ticks(5), QStringLiteral("否是"));
+    EXPECT_EQ(ticks(6), QStringLiteral("否否"));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const auto stored = [&](int row) { return State(written.Cell(row, 2), "KSCS_999") + u'/' + State(written.Cell(row, 2), "ZXZHLB"); };
+    EXPECT_EQ(stored(4), QStringLiteral("3/1"));
+    EXPECT_EQ(stored(5), QStringLiteral("3/2"));
+    EXPECT_EQ(stored(6), QStringLiteral("0/"));
+}
+
 } // namespace
 
 } // namespace registration_check_tests

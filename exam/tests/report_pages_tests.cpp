@@ -4,9 +4,13 @@
 // the rooms school by school, a second run or a run finished after a stop leaves what one clean
 // run leaves, and no action starts while a run shows its progress.
 #include "exam/tests/exam_fixture.h"
+#include "exam/tests/print_capture.h"
 
+#include "core/DataUtils.h"
+#include "core/StdGlbal.h"
 #include "exam/HKCjTqMFrm.h"
 #include "exam/HKSBMFrm.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
@@ -273,6 +277,76 @@ TEST_F(ReportPages, TransfersAndOrdersReplaceWhatTheCountyReportedThisTerm)
         EXPECT_GT(page->cdsCKSB.RecordCount(), 0);
         page->actReturn->trigger();
     }
+}
+
+// Each report page prints its list (titled by the page and the node, the county, the date) and
+// shows its list, the reported rows and a school's detail under captions, never a key or a stamp.
+TEST_F(ReportPages, EveryReportPrintsItsListAndShowsItsViewsUnderCaptions)
+{
+    TPrintCapture printed;
+    drive = [&](QDialog& d) {
+        printed.Take(d);
+        return int(QDialog::Rejected);
+    };
+    const struct {
+        const char* Link;
+        int Page;
+        TNaviNode Node;
+        QString Title;
+        QString Caption; // a caption of the list's
+    } cases[] = {
+        {"lblKSXXSB", 3, Subject(QStringLiteral("33020"), QStringLiteral("高三语文")), QStringLiteral("考生报名信息上报(高三语文)"),
+         QStringLiteral("特殊考生列表")},
+        {"lblKSZCSB", 4, Grade(QStringLiteral("32"), QStringLiteral("高二")), QStringLiteral("考籍转出信息上报(高二)"), QStringLiteral("转出人数")},
+        {"lblKSZRSB", 5, Grade(QStringLiteral("32"), QStringLiteral("高二")), QStringLiteral("考籍转入信息上报(高二)"), QStringLiteral("转入人数")},
+        {"lblSCXXSB", 6, Subject(QStringLiteral("33020"), QStringLiteral("高三语文")), QStringLiteral("试场信息上报(高三语文)"),
+         QStringLiteral("县考场编号")},
+        {"lblSJYDSB", 7, Subject(QStringLiteral("32041"), QStringLiteral("高二英语")), QStringLiteral("试卷预定信息上报(高二英语)"),
+         QStringLiteral("试卷大袋")},
+    };
+    // Every column shown is captioned in Chinese.
+    const auto captioned = [](TClientDataSet& ds) -> ::testing::AssertionResult {
+        QStringList shown;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            TField* f = ds.Fields(i);
+            if (!f->Visible())
+                continue;
+            shown << f->DisplayLabel();
+            if (f->DisplayLabel().contains(QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$"))))
+                return ::testing::AssertionFailure() << "column " << f->FieldName().toStdString() << " shows its name";
+        }
+        if (shown.isEmpty())
+            return ::testing::AssertionFailure() << "no column";
+        return ::testing::AssertionSuccess() << shown.join(u',').toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        auto* page = static_cast<THKSBBaseManForm*>(OpenReport<THKSBBaseManForm>(c.Link, c.Page));
+        EXPECT_FALSE(page->actDY->isEnabled());
+        ChooseNode(c.Node);
+        ASSERT_TRUE(page->cdsBMXX.Active());
+        QStringList columns, fields;
+        for (int i = 0; i < page->dbgResult->ColumnCount(); ++i)
+            if (page->dbgResult->Column(i)->Visible) {
+                columns << page->dbgResult->Column(i)->Title.Caption;
+                fields << page->dbgResult->Column(i)->FieldName;
+            }
+        EXPECT_TRUE(columns.contains(c.Caption)) << columns.join(u',').toStdString();
+        EXPECT_FALSE(columns.contains(QStringLiteral("GUID_ID"))) << columns.join(u',').toStdString();
+        page->actDY->trigger();
+        page->cdsBMXX.First();
+        EXPECT_TRUE(printed.Shows({c.Title, QStringLiteral("单位：%1").arg(SysInfo.UnitName), QStringLiteral("日期：%1").arg(SysInfo.ServerDate),
+                                   c.Caption, FieldText(page->cdsBMXX, fields.value(0).toLatin1().constData())}));
+        page->actYSB->trigger();
+        EXPECT_TRUE(captioned(page->cdsCKSB));
+        if (page->actCK->isVisible()) {
+            page->cdsBMXX.First();
+            page->actCK->trigger();
+            EXPECT_TRUE(captioned(page->cdsCKSB));
+        }
+        page->actReturn->trigger();
+    }
+    EXPECT_EQ(printed.Prints.size(), 5);
 }
 
 TEST_F(ReportPages, TransfersInWaitForEveryFormerNumberFromTheProvince)

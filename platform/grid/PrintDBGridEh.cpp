@@ -31,6 +31,8 @@ TGridPrintOptions TPrintDBGridEh::Options() const
 {
     TGridPrintOptions options;
     options.Title = Title;
+    options.Unit = Unit;
+    options.Date = Date;
     options.MultiTitle = DBGridEh && DBGridEh->UseMultiTitle();
     return options;
 }

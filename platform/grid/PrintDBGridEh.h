@@ -14,6 +14,8 @@ class TPrintDBGridEh {
 public:
     TDBGridEh* DBGridEh = nullptr;
     QString Title;
+    QString Unit; // the line under the title (TGridPrintOptions)
+    QString Date;
 
     std::vector<TGridPrintColumn> Columns() const;
     TGridPrintOptions Options() const;

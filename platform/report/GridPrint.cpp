@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kTitleGap = 40;   // between the title and the table
+constexpr int kUnitGap = 15;    // between the unit's line and the table
 constexpr int kFooterGap = 30;  // between the table's area and the page number
 constexpr int kMinWidth = 60;
 constexpr int kMaxWidth = 800;
@@ -87,6 +88,9 @@ public:
         title.Bold = true;
         m_titleFont = m_out.AddFont(title);
         m_titleHeight = m_options.Title.isEmpty() ? 0 : int(std::ceil(MeasureReportText(title, m_usable, m_options.Title, true)));
+        m_unitHeight = m_options.Unit.isEmpty() && m_options.Date.isEmpty()
+                           ? 0
+                           : int(std::ceil(MeasureReportText(m_font, 1000, QStringLiteral("字"), false)));
         TReportFont footer = m_options.Font;
         footer.Size = std::max(m_options.Font.Size - 1, 6.0);
         m_footerFont = m_out.AddFont(footer);
@@ -226,6 +230,17 @@ private:
             page.Objects.push_back(title);
             y += m_titleHeight + kTitleGap;
         }
+        if (m_unitHeight > 0) {
+            // Over the table: the unit at its left edge, the date at its right.
+            for (const auto& [text, align] : {std::pair{m_options.Unit, THAlign::Left}, std::pair{m_options.Date, THAlign::Right}}) {
+                if (text.isEmpty()) continue;
+                TPreparedObject line = Cell(m_left, y, m_tableWidth, m_unitHeight, text, m_cellFont, align);
+                line.Frame.SetAll(false);
+                line.WordWrap = false;
+                page.Objects.push_back(line);
+            }
+            y += m_unitHeight + kUnitGap;
+        }
         for (const HeaderCell& h : m_cells) {
             int top = y, height = 0;
             for (int l = 0; l < h.Level; ++l) top += m_levels[size_t(l)];
@@ -300,7 +315,7 @@ private:
     int m_pageWidth = 2100, m_pageHeight = 2970;
     bool m_landscape = false;
     int m_usable = 0, m_left = 0, m_tableWidth = 0;
-    int m_headerHeight = 0, m_titleHeight = 0, m_footerHeight = 0;
+    int m_headerHeight = 0, m_titleHeight = 0, m_unitHeight = 0, m_footerHeight = 0;
     int m_headerFont = 0, m_cellFont = 0, m_titleFont = 0, m_footerFont = 0;
     int m_y = 0;
     int m_rowsOnPage = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Grid print: a prepared report made from a grid's shown columns and its dataset's rows: the title
-// and the column titles on every page ("a|b|c" titles become headers over several levels, equal
+// Grid print: a prepared report made from a grid's shown columns and its dataset's rows: the title,
+// a line with the unit the list is of and the date, and the column titles on every page ("a|b|c" titles become headers over several levels, equal
 // leading parts of neighbouring columns merged into one cell), ruled cells, "第 n 页 共 m 页" at the
 // foot. When the columns are wider than a portrait page the paper turns; when they are wider than
 // a landscape page too they shrink to fit (the text wraps). The grid hands a plain description of
@@ -21,6 +21,8 @@ struct TGridPrintColumn {
 
 struct TGridPrintOptions {
     QString Title;
+    QString Unit; // under the title at the table's left: whose list it is ("学校：..."); may be empty
+    QString Date; // on the same line at the table's right ("日期：..."); may be empty
     bool MultiTitle = true;    // "|" divides a title into levels
     QString Paper = QStringLiteral("A4");
     bool Landscape = false;    // always landscape

@@ -27,8 +27,9 @@ namespace {
 const QString kDesignWarning = QStringLiteral(
     "确实要修改报表模板吗? 修改模板后，如果要恢复系统缺省模板，请到学籍软件安装目录中删除VorendClient子目录下所有的缓存文件。");
 const QString kPreparedFilter = QStringLiteral("报表文件 (*.tqp)");
-// Saving offers the prepared report, to open again in the preview, and PDF, to hand on or archive.
-const QString kSaveFilter = QStringLiteral("报表文件 (*.tqp);;PDF 文件 (*.pdf)");
+// Saving offers PDF first, what a user hands on or archives, and the prepared report, to open
+// again in the preview.
+const QString kSaveFilter = QStringLiteral("PDF 文件 (*.pdf);;报表文件 (*.tqp)");
 
 // The report-card variables: name, index into the caller's list, integer or text.
 struct CardVariable {
@@ -353,13 +354,13 @@ QString TPrintReportForm::DocumentName()
 
 void TPrintReportForm::spbSaveClick()
 {
-    const QString proposed = DocumentName() + QStringLiteral(".tqp");
+    const QString proposed = DocumentName() + QStringLiteral(".pdf");
     const QString file = TReportUi::Current().SaveFileName(this, QStringLiteral("保存报表文件"), kSaveFilter, proposed);
     if (file.isEmpty()) return;
-    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        ExportReportPdf(m_prepared, file, QFileInfo(TemplateCopyFile).completeBaseName());
+    if (file.endsWith(QLatin1String(".tqp"), Qt::CaseInsensitive))
+        m_prepared.SaveToFile(file);
     else
-        m_prepared.SaveToFile(WithSuffix(file, QStringLiteral(".tqp")));
+        ExportReportPdf(m_prepared, WithSuffix(file, QStringLiteral(".pdf")), QFileInfo(TemplateCopyFile).completeBaseName());
 }
 
 void TPrintReportForm::spbPrintClick()

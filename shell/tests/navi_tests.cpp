@@ -388,7 +388,7 @@ TEST(NaviFunctionTable, RowsOfTheNodeTable)
         {617, 1, "TSubNodeSelectForm", "TSubNodeSelectForm"},
         {719, 2, "TTjJJSelectForm", "TTjJJListForm"},
         {1299, 8, "TKcGzSelectForm", "TRightKCManForm"},
-        {990002, 5, "THKBKXSelectForm", "THKBKSjSBManForm"},
+        {990002, 7, "THKBKXSelectForm", "THKBKDYXManForm"},
         {0, 1, "TSubNodeSelectForm", "TSubNodeSelectForm"},
     };
     for (const Case& c : cases) {

@@ -52,6 +52,8 @@ TEST(GridPrint, MultiLevelHeadersRepeatOnEveryPageOverAllRowsOnce)
     stats.data->SetRecNo(17);
     TGridPrintOptions options;
     options.Title = QStringLiteral("小学校数、班数");
+    options.Unit = QStringLiteral("单位：示范县教育局");
+    options.Date = QStringLiteral("日期：2009/03/05");
     TPreparedReport report;
     BuildGridReport(report, *stats.data, stats.columns, options);
 
@@ -83,6 +85,17 @@ TEST(GridPrint, MultiLevelHeadersRepeatOnEveryPageOverAllRowsOnce)
         const TPreparedObject* header = Find(page, QStringLiteral("班数"));
         ASSERT_TRUE(header);
         EXPECT_EQ(header->Y, classes->Y);
+        // The unit and the date between the title and the table, at the table's two edges.
+        const TPreparedObject* unit = Find(page, options.Unit);
+        const TPreparedObject* date = Find(page, options.Date);
+        ASSERT_TRUE(unit && date);
+        EXPECT_GT(unit->Y, Find(page, options.Title)->Y);
+        EXPECT_LE(unit->Y + unit->H, school->Y);
+        EXPECT_EQ(unit->Y, date->Y);
+        EXPECT_EQ(unit->X, school->X);
+        EXPECT_EQ(unit->HAlign, THAlign::Left);
+        EXPECT_EQ(date->HAlign, THAlign::Right);
+        EXPECT_EQ(date->X + date->W, Find(page, QStringLiteral("在校学生数"))->X + Find(page, QStringLiteral("在校学生数"))->W);
         EXPECT_TRUE(Find(page, QStringLiteral("第 %1 页  共 %2 页").arg(p + 1).arg(report.PageCount())));
         for (const TPreparedObject& o : page.Objects) {
             if (!o.Text.startsWith(QStringLiteral("学校")) || o.Text.size() != 5) continue;

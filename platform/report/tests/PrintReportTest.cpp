@@ -320,10 +320,11 @@ TEST(PrintReportForm, SavedPreparedReportReloadsTheSamePages)
     seams.onModal = [&](TPrintReportForm& form) {
         const QByteArray before = form.Prepared().SaveToData();
         ASSERT_GT(form.Prepared().ImageCount(), 1);
-        seams.saveAnswer = saved;
+        seams.saveAnswer = saved + ".tqp";
         form.spbSave->click();
         form.cdsMaster()->First();
-        EXPECT_EQ(seams.proposedNames, QStringList{form.cdsMaster()->FieldByName(QStringLiteral("XM"))->AsString() + QStringLiteral("等2人.tqp")});
+        // PDF is what the dialog offers first.
+        EXPECT_EQ(seams.proposedNames, QStringList{form.cdsMaster()->FieldByName(QStringLiteral("XM"))->AsString() + QStringLiteral("等2人.pdf")});
         TPreparedReport reloaded;
         reloaded.LoadFromFile(saved + ".tqp");
         EXPECT_EQ(reloaded.SaveToData(), before);
@@ -347,7 +348,11 @@ TEST(PrintReportForm, SavedPreparedReportReloadsTheSamePages)
         EXPECT_EQ(form.frPreview->PageCount(), pages);
         EXPECT_EQ(form.Prepared().SaveToData(), before);
 
-        // Saved under a .pdf name the same pages become a PDF, one PDF page per prepared page.
+        // Saved under a .pdf name, or under a bare one, the same pages become a PDF, one PDF page
+        // per prepared page.
+        seams.saveAnswer = dir.filePath(QStringLiteral("bare"));
+        form.spbSave->click();
+        EXPECT_TRUE(QFileInfo::exists(seams.saveAnswer + ".pdf"));
         seams.saveAnswer = dir.filePath(QStringLiteral("xjk.PDF"));
         form.spbSave->click();
         QFile pdf(seams.saveAnswer);
