@@ -286,9 +286,23 @@ private:
     std::vector<std::unique_ptr<BenchClient>> m_held;
 };
 
-// 8 clients at the server pinned to two cores in a process of its own.
+// Keeps the calling thread off the pinned server's two cores (0 and 1), so that the clients' work
+// does not take the server's cores; on a machine of two cores or fewer it stays where it is.
+void pinAwayFromServer()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = int(std::thread::hardware_concurrency());
+    for (int c = 2; c < cores; ++c)
+        CPU_SET(c, &set);
+    if (CPU_COUNT(&set) > 0)
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// 8 clients at the server pinned to two cores in a process of its own, each on the other cores.
 void BM_OpenProc8Clients(benchmark::State& state)
 {
+    pinAwayFromServer();
     static std::mutex m;
     BenchClient* c = nullptr;
     {
@@ -552,19 +566,6 @@ void BM_SignInLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-
-// Keeps the calling thread off the pinned server's two cores (0 and 1), so that the clients' work
-// does not take the server's cores; on a machine of two cores or fewer it stays where it is.
-void pinAwayFromServer()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = int(std::thread::hardware_concurrency());
-    for (int c = 2; c < cores; ++c)
-        CPU_SET(c, &set);
-    if (CPU_COUNT(&set) > 0)
-        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-}
 
 // The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
 // connection of its own, opened by the sign-in), kRushRounds times, while 8 other clients go on
