@@ -4,14 +4,16 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <type_traits>
 
 namespace bench {
 
 // Runs the benchmarks the command line names inside a Qt application of type App; one with
-// widgets draws offscreen unless a platform was chosen, so that no display is needed.
+// widgets draws offscreen unless a platform was chosen, so that no display is needed. atEnd, when
+// given, lets go of what the benchmarks kept while the application still stands.
 template <class App = QCoreApplication>
-int RunBenchmarks(int argc, char** argv)
+int RunBenchmarks(int argc, char** argv, const std::function<void()>& atEnd = {})
 {
     if (!std::is_same_v<App, QCoreApplication> && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,6 +21,8 @@ int RunBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (atEnd)
+        atEnd();
     return 0;
 }
 

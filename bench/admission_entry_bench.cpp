@@ -80,20 +80,52 @@ bool Entered(County& county)
            && county.db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE LQBJBH = ? AND SFRK = '是'"), {kClass}).toInt() == kStudents;
 }
 
+// The class entered by one op-12 call per student, as the page sends them.
+void Enter(County& county)
+{
+    const SessionContext& s = county.session;
+    for (const QVariantList& a : county.admissions) {
+        const QVariantList params{12, s.UserKind, s.UserId, s.SXM, a[0], a[1], s.SXM, QLatin1String(demo::kSchool2),
+                                  QString::fromUtf8(demo::kSchool2Name), kClass, kClassName, QStringLiteral("21"),
+                                  QStringLiteral("01"), QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
+                                  s.FullName, QStringLiteral("2024/09/01"), 0, a[2]};
+        benchmark::DoNotOptimize(county.registry.Call(*county.db, s, QStringLiteral("open_xs_byxx_zs_rk"), params));
+    }
+}
+
+// The floor: the writes each entry must make, as plain prepared SQL, one transaction a student.
+void PlainEnter(County& county)
+{
+    Store& db = *county.db;
+    const SessionContext& s = county.session;
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+    const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    QSqlQuery student = db.Prepare(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, NJM = '21', BJBH = ?, BJMC = ?, XSZT = '01', XGR = ?, "
+                                                  "XGRQ = ? WHERE XH = ? AND XSZT = '98'"));
+    QSqlQuery count = db.Prepare(QStringLiteral("UPDATE XX_BJ SET XSS = COALESCE(XSS, 0) + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"));
+    QSqlQuery marks = db.Prepare(QStringLiteral("UPDATE XS_BYXX SET SFRK = '是', RKRQ = ?, YXXDM = ?, YNJM = '16', YBJBH = '20181699', "
+                                                "YBJMC = '六年级(99)班', XGR = ?, XGRQ = ? WHERE ID = ?"));
+    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                   .arg(QLatin1String(kChangeLogTable)));
+    for (const QVariantList& a : county.admissions) {
+        Transaction tx(db);
+        db.Run(student, {QLatin1String(demo::kSchool2), kClass, kClassName, s.FullName, today, a[0]});
+        db.Run(log, {QStringLiteral("XS_JBXX"), a[0], QStringLiteral("U"), QStringLiteral("XSZT"), QStringLiteral("98"),
+                     QStringLiteral("01"), s.UserId, s.LoginName, now, s.PeerAddress});
+        db.Run(count, {QLatin1String(demo::kSchool2), kClass, year, term});
+        db.Run(marks, {today, QLatin1String(demo::kSchool1), s.FullName, today, a[2]});
+        db.Run(log, {QStringLiteral("XS_BYXX"), a[0], QStringLiteral("U"), QStringLiteral("SFRK"), QStringLiteral("否"),
+                     QStringLiteral("是"), s.UserId, s.LoginName, now, s.PeerAddress});
+        tx.Commit();
+    }
+}
+
 void BM_EnterClass40(benchmark::State& state)
 {
     bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& county) {
-            const SessionContext& s = county->session;
-            for (const QVariantList& a : county->admissions) {
-                const QVariantList params{12, s.UserKind, s.UserId, s.SXM, a[0], a[1], s.SXM, QLatin1String(demo::kSchool2),
-                                          QString::fromUtf8(demo::kSchool2Name), kClass, kClassName, QStringLiteral("21"),
-                                          QStringLiteral("01"), QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
-                                          s.FullName, QStringLiteral("2024/09/01"), 0, a[2]};
-                benchmark::DoNotOptimize(county->registry.Call(*county->db, s, QStringLiteral("open_xs_byxx_zs_rk"), params));
-            }
-        },
+        state, FreshCounty, [](std::unique_ptr<County>& county) { Enter(*county); },
         [&](std::unique_ptr<County>& county) {
             if (!Entered(*county))
                 state.SkipWithError("the class was not entered");
@@ -104,33 +136,7 @@ void BM_EnterClass40(benchmark::State& state)
 void BM_PlainSqlEnter40(benchmark::State& state)
 {
     bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& county) {
-            Store& db = *county->db;
-            const SessionContext& s = county->session;
-            const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
-            const QVariant today = db.ToDb(ColumnType::Date, QDate::currentDate());
-            const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
-            QSqlQuery student = db.Prepare(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, NJM = '21', BJBH = ?, BJMC = ?, XSZT = '01', XGR = ?, "
-                                                          "XGRQ = ? WHERE XH = ? AND XSZT = '98'"));
-            QSqlQuery count = db.Prepare(QStringLiteral("UPDATE XX_BJ SET XSS = COALESCE(XSS, 0) + 1 WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"));
-            QSqlQuery marks = db.Prepare(QStringLiteral("UPDATE XS_BYXX SET SFRK = '是', RKRQ = ?, YXXDM = ?, YNJM = '16', YBJBH = '20181699', "
-                                                        "YBJMC = '六年级(99)班', XGR = ?, XGRQ = ? WHERE ID = ?"));
-            QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
-                                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                           .arg(QLatin1String(kChangeLogTable)));
-            for (const QVariantList& a : county->admissions) {
-                Transaction tx(db);
-                db.Run(student, {QLatin1String(demo::kSchool2), kClass, kClassName, s.FullName, today, a[0]});
-                db.Run(log, {QStringLiteral("XS_JBXX"), a[0], QStringLiteral("U"), QStringLiteral("XSZT"), QStringLiteral("98"),
-                             QStringLiteral("01"), s.UserId, s.LoginName, now, s.PeerAddress});
-                db.Run(count, {QLatin1String(demo::kSchool2), kClass, year, term});
-                db.Run(marks, {today, QLatin1String(demo::kSchool1), s.FullName, today, a[2]});
-                db.Run(log, {QStringLiteral("XS_BYXX"), a[0], QStringLiteral("U"), QStringLiteral("SFRK"), QStringLiteral("否"),
-                             QStringLiteral("是"), s.UserId, s.LoginName, now, s.PeerAddress});
-                tx.Commit();
-            }
-        },
+        state, FreshCounty, [](std::unique_ptr<County>& county) { PlainEnter(*county); },
         [&](std::unique_ptr<County>& county) {
             if (!Entered(*county))
                 state.SkipWithError("the floor did not enter the class");
@@ -138,8 +144,22 @@ void BM_PlainSqlEnter40(benchmark::State& state)
     state.counters["students"] = kStudents;
 }
 
+// The entry and its floor in the same iterations, each on a fresh copy of its own: the ratio is
+// the figure.
+void BM_EnterAgainstFloorInTurn(benchmark::State& state)
+{
+    bench::RunInTurnOnFresh<County>(
+        state, Enter, [](County&, County&) {}, PlainEnter,
+        [&](County& measured, County& floor) {
+            if (!Entered(measured) || !Entered(floor))
+                state.SkipWithError("the class was not entered");
+        });
+    state.counters["students"] = kStudents;
+}
+
 BENCHMARK(BM_EnterClass40)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainSqlEnter40)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EnterAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

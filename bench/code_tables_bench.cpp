@@ -1,8 +1,8 @@
 // Two of the bureau's administration jobs on SQLite, each timed in turn with its floor:
 //   - BM_SaveTownships: 200 new townships saved as one change set of MB_XZ through the code
 //     tables' guard (rights, the editors' row checks, the change log, the version moved once).
-//     Floor: the same 200 INSERTs with their change-log rows and one version bump as plain
-//     prepared SQL in one transaction.
+//     Floor: the same 200 INSERTs with their change-log rows (64 a statement, as the resolver
+//     writes them) and one version bump as plain prepared SQL in one transaction.
 //   - BM_BackupReport: one statistics report backed up for the county as the page does it:
 //     the report's schools ("open_tj_index"), one "open_sys_jjfunc" backup call per school, the
 //     closing call. Floor: the report's own counting once per school (stats::CountRow) and the
@@ -64,20 +64,30 @@ void BM_SaveTownships(benchmark::State& state)
     const QDateTime now = QDateTime::currentDateTime();
     const QByteArray delta = TownshipsDelta(now);
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO MB_XZ (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(kTownColumns.join(u',')));
-    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
-                                              "VALUES ('MB_XZ', ?, 'I', ?, NULL, ?, ?, ?, ?, ?)"));
+    // The change-log rows go kLogRows a statement, as the resolver writes them.
+    constexpr int kLogRows = 64;
+    static_assert(kTownships * 8 % kLogRows == 0);
+    QStringList logMarks(kLogRows, QStringLiteral("('MB_XZ', ?, 'I', ?, NULL, ?, ?, ?, ?, ?)"));
+    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES ")
+                               + logMarks.join(u','));
     QSqlQuery bump = db.Prepare(QStringLiteral("UPDATE %1 SET Ver = Ver + 1 WHERE CODE = 'XZ'").arg(QLatin1String(core::kCodeTableList)));
     const QVariant stamp = db.ToDb(ColumnType::DateTime, now);
     bench::RunInTurn(
         state, [&] { benchmark::DoNotOptimize(county.resolver->Apply(bureau, QStringLiteral("MB_XZ"), delta, false)); },
         [&] {
             Transaction tx(db);
+            QVariantList logValues;
             for (int i = 0; i < kTownships; ++i) {
                 QVariantList values = TownValues(i, now);
                 values[7] = stamp;
                 db.Run(insert, values);
-                for (int c = 0; c < kTownColumns.size(); ++c)
-                    db.Run(log, {values[0], kTownColumns[c], values[c], bureau.UserId, bureau.FullName, stamp, bureau.PeerAddress});
+                for (int c = 0; c < kTownColumns.size(); ++c) {
+                    logValues << values[0] << kTownColumns[c] << values[c] << bureau.UserId << bureau.FullName << stamp << bureau.PeerAddress;
+                    if (logValues.size() == kLogRows * 7) {
+                        db.Run(log, logValues);
+                        logValues.clear();
+                    }
+                }
             }
             db.Run(bump, {});
             tx.Commit();

@@ -102,22 +102,36 @@ void StoreClass(int round)
         f.county.registry.Call(*f.county.db, f.session, QStringLiteral("open_xs_cj_gz_save"), f.Store(n, round));
 }
 
+struct StoreStatements {
+    QSqlQuery lock, grade, study, credit, setGrade, setStudy, setCredit, log;
+};
+
+StoreStatements& PreparedStore(server::Store& db)
+{
+    static auto* s = new StoreStatements{
+        db.Prepare(QStringLiteral("SELECT SFSH FROM XS_ZHSJ_XF WHERE XH = ? AND XKM = ? AND MKM = ?")),
+        db.Prepare(QStringLiteral("SELECT ID, FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = ? AND FXM = ?")),
+        db.Prepare(QStringLiteral("SELECT ID, XXKS FROM XS_KCXX WHERE XH = ? AND XKM = ? AND MKM = ?")),
+        db.Prepare(QStringLiteral("SELECT ID, XF FROM XS_ZHSJ_XF WHERE XH = ? AND XKM = ? AND MKM = ?")),
+        db.Prepare(QStringLiteral("UPDATE XS_CJ SET FS = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, "
+                                  "ISSEND = '1' WHERE ID = ?")),
+        db.Prepare(QStringLiteral("UPDATE XS_KCXX SET XXKS = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE '2' "
+                                  "END, ISSEND = '1' WHERE ID = ?")),
+        db.Prepare(QStringLiteral("UPDATE XS_ZHSJ_XF SET XF = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE "
+                                  "'2' END, ISSEND = '1' WHERE ID = ?")),
+        db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
+                                  "VALUES (?, ?, 'U', ?, ?, ?, ?, ?, ?, ?)"))};
+    return *s;
+}
+
+// The floor's statements are prepared once (untimed), as the server keeps its statements.
 void FloorStore(int round)
 {
     Fixture& f = F();
     server::Store& db = *f.county.db;
-    QSqlQuery lock = db.Prepare(QStringLiteral("SELECT SFSH FROM XS_ZHSJ_XF WHERE XH = ? AND XKM = ? AND MKM = ?"));
-    QSqlQuery grade = db.Prepare(QStringLiteral("SELECT ID, FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = ? AND FXM = ?"));
-    QSqlQuery study = db.Prepare(QStringLiteral("SELECT ID, XXKS FROM XS_KCXX WHERE XH = ? AND XKM = ? AND MKM = ?"));
-    QSqlQuery credit = db.Prepare(QStringLiteral("SELECT ID, XF FROM XS_ZHSJ_XF WHERE XH = ? AND XKM = ? AND MKM = ?"));
-    QSqlQuery setGrade = db.Prepare(QStringLiteral("UPDATE XS_CJ SET FS = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, "
-                                                   "ISSEND = '1' WHERE ID = ?"));
-    QSqlQuery setStudy = db.Prepare(QStringLiteral("UPDATE XS_KCXX SET XXKS = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE '2' "
-                                                   "END, ISSEND = '1' WHERE ID = ?"));
-    QSqlQuery setCredit = db.Prepare(QStringLiteral("UPDATE XS_ZHSJ_XF SET XF = ?, XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE "
-                                                    "'2' END, ISSEND = '1' WHERE ID = ?"));
-    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) "
-                                              "VALUES (?, ?, 'U', ?, ?, ?, ?, ?, ?, ?)"));
+    StoreStatements& st = PreparedStore(db);
+    QSqlQuery &lock = st.lock, &grade = st.grade, &study = st.study, &credit = st.credit, &setGrade = st.setGrade,
+              &setStudy = st.setStudy, &setCredit = st.setCredit, &log = st.log;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     struct Kind {
         QSqlQuery* Read;
@@ -163,6 +177,28 @@ void LoadPage()
     }
 }
 
+struct LoadStatements {
+    QSqlQuery students, credits, grades, study;
+};
+
+LoadStatements& PreparedLoad(server::Store& db)
+{
+    static auto* s = new LoadStatements{
+        db.Prepare(QStringLiteral(
+            "SELECT s.XH, s.BNBH, s.XJFH, s.XM, k.XKPXH, s.BJBH, s.NJM, b.BJMC, m.XF FROM XS_JBXX s JOIN XX_KC_MK m ON m.XXDM = s.XXDM AND "
+            "m.XKM = ? AND m.MKM = ? LEFT JOIN XX_BJ b ON b.XXDM = s.XXDM AND b.BJBH = s.BJBH AND b.XN = ? AND b.XQ = ? LEFT JOIN XX_BJKC k "
+            "ON k.BJBH = s.BJBH AND k.XN = ? AND k.XQ = ? AND k.XKM = m.XKM WHERE s.XSZT = '01' AND s.XXDM = ? AND s.BJBH = ? "
+            "ORDER BY s.BJBH, s.BNBH, s.XH")),
+        db.Prepare(QStringLiteral("SELECT XH, ID, MKSM, XFLXM, XF, SFSH, XN, XQ, BZ, RDUser, RDRQ, SHUser, SHRQ FROM XS_ZHSJ_XF "
+                                  "WHERE XKM = ? AND MKM = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? "
+                                  "AND XSZT = '01') ORDER BY XH, ID")),
+        db.Prepare(QStringLiteral("SELECT ID, XH, FXSM, CJLXM, FS, BZ, LRR, LRRQ, XGR, XGRQ, XN, XQ FROM XS_CJ WHERE XH = ? AND "
+                                  "KSLXM = '24' AND XKM = ? AND FXM = ? ORDER BY ID")),
+        db.Prepare(QStringLiteral("SELECT ID, XH, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ FROM XS_KCXX WHERE XH = ? AND XKM = ? "
+                                  "AND MKM = ? ORDER BY ID"))};
+    return *s;
+}
+
 void FloorLoad()
 {
     Fixture& f = F();
@@ -174,18 +210,8 @@ void FloorLoad()
         q.finish();
         benchmark::DoNotOptimize(rows);
     };
-    QSqlQuery students = db.Prepare(QStringLiteral(
-        "SELECT s.XH, s.BNBH, s.XJFH, s.XM, k.XKPXH, s.BJBH, s.NJM, b.BJMC, m.XF FROM XS_JBXX s JOIN XX_KC_MK m ON m.XXDM = s.XXDM AND "
-        "m.XKM = ? AND m.MKM = ? LEFT JOIN XX_BJ b ON b.XXDM = s.XXDM AND b.BJBH = s.BJBH AND b.XN = ? AND b.XQ = ? LEFT JOIN XX_BJKC k "
-        "ON k.BJBH = s.BJBH AND k.XN = ? AND k.XQ = ? AND k.XKM = m.XKM WHERE s.XSZT = '01' AND s.XXDM = ? AND s.BJBH = ? "
-        "ORDER BY s.BJBH, s.BNBH, s.XH"));
-    QSqlQuery credits = db.Prepare(QStringLiteral("SELECT XH, ID, MKSM, XFLXM, XF, SFSH, XN, XQ, BZ, RDUser, RDRQ, SHUser, SHRQ FROM XS_ZHSJ_XF "
-                                                  "WHERE XKM = ? AND MKM = ? AND XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? "
-                                                  "AND XSZT = '01') ORDER BY XH, ID"));
-    QSqlQuery grades = db.Prepare(QStringLiteral("SELECT ID, XH, FXSM, CJLXM, FS, BZ, LRR, LRRQ, XGR, XGRQ, XN, XQ FROM XS_CJ WHERE XH = ? AND "
-                                                 "KSLXM = '24' AND XKM = ? AND FXM = ? ORDER BY ID"));
-    QSqlQuery study = db.Prepare(QStringLiteral("SELECT ID, XH, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ FROM XS_KCXX WHERE XH = ? AND XKM = ? "
-                                                "AND MKM = ? ORDER BY ID"));
+    LoadStatements& st = PreparedLoad(db);
+    QSqlQuery &students = st.students, &credits = st.credits, &grades = st.grades, &study = st.study;
     db.Run(students, {kXkm, kMkm, kYear, kTerm, kYear, kTerm, kSchool, kClass});
     drain(students);
     db.Run(credits, {kXkm, kMkm, kSchool, kClass});
@@ -208,6 +234,7 @@ void BM_StoreModuleGrades(benchmark::State& state)
                                                  {F().students.value(0), kXkm, kMkm}).toString();
     if (stored != Fixture::Score(0, 0))
         state.SkipWithError("the module store did not write");
+    PreparedStore(*F().county.db);
     int round = 0;
     bench::RunInTurn(state, [&] { StoreClass(++round); }, [&] { FloorStore(round); });
     state.counters["students"] = double(F().students.size());
@@ -216,6 +243,7 @@ BENCHMARK(BM_StoreModuleGrades)->Unit(benchmark::kMillisecond)->UseManualTime()-
 
 void BM_LoadModulePage(benchmark::State& state)
 {
+    PreparedLoad(*F().county.db);
     bench::RunInTurn(state, [] { LoadPage(); }, [] { FloorLoad(); });
 }
 BENCHMARK(BM_LoadModulePage)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

@@ -1,7 +1,11 @@
-// The paged query of the query engine on SQLite: "pub_open_query_page" for pages of 100 rows
-// over 100,000 students with a two-condition WHERE, through the procedure registry as a client
-// call runs it (rights gate, view and column checks, condition grammar, the caller's scope,
-// query, answer packet). Target: any page under 20 ms and at most 1.5 x page 1.
+// The paged query of the query engine: "pub_open_query_page" for pages of 100 rows over 100,000
+// students with a two-condition WHERE, through the procedure registry as a client call runs it
+// (rights gate, view and column checks, condition grammar, the caller's scope, query, answer
+// packet). Target: any page under 20 ms and at most 1.5 x page 1.
+//
+// The store: a SQLite file, or with TEQA_BENCH_PG_URL set (a cluster's URL, as
+// scripts/pg-test-cluster.sh prints it) a database of its own on that PostgreSQL cluster, made for
+// the run and dropped after it.
 //
 // The data: the demo county (1,500 students in four schools) grown to 100,000 students by copies
 // of its students with new student numbers, in the county's schools; the indexes the view needs
@@ -15,10 +19,10 @@
 // query in order, the worst page. BM_Jump*: the last page and the page past the end asked first,
 // with nothing of the query remembered (the client never jumps; for information).
 // BM_CountAndFirstPage*: what the user waits for after "查询": the count, then page 1, over
-// 100,000 and over 400,000 students, in turn with its floor: a plain sqlite3 read of the same rows
-// on a connection of its own (the count of the matching rows and page 1's rows with the school's
-// name and type, every value read), without the condition grammar, the rights, the kept keys and
-// the answer packet.
+// 100,000 and over 400,000 students, in turn with its floor: a plain read of the same rows through
+// the engine's own C library (sqlite3, libpq) on a connection of its own, its statements prepared
+// once (the count of the matching rows and page 1's rows with the school's name and type, every
+// value read), without the condition grammar, the rights, the kept keys and the answer packet.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -36,12 +40,17 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <libpq-fe.h>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,41 +58,86 @@ using namespace server;
 
 constexpr int kStudents = 100000;
 
+// The cluster the benchmark runs on; empty: SQLite.
+QString PgCluster()
+{
+    return qEnvironmentVariable("TEQA_BENCH_PG_URL");
+}
+
+bool OnPg()
+{
+    return !PgCluster().isEmpty();
+}
+
 struct County {
     QTemporaryDir dir;
+    QString target; // the SQLite file or the PostgreSQL database's URL
+    std::unique_ptr<Store> cluster; // PostgreSQL: the connection that made the database and drops it
+    QString database;
     std::unique_ptr<Store> db;
     ProcedureRegistry registry;
     std::unique_ptr<ChangeSetResolver> resolver;
 
     explicit County(int students = kStudents)
     {
-        db = Store::Open(dir.filePath(QStringLiteral("bench.db")), ServerSchema());
+        if (OnPg()) {
+            static int made = 0;
+            database = QStringLiteral("teqa_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+            cluster = Store::Open(PgCluster());
+            cluster->Exec(QStringLiteral("CREATE DATABASE %1").arg(database));
+            QUrl url(PgCluster());
+            url.setPath(QLatin1Char('/') + database);
+            target = url.toString();
+        } else {
+            target = dir.filePath(QStringLiteral("bench.db"));
+        }
+        db = Store::Open(target, ServerSchema());
         BuildServerDemo(*db, QStringLiteral("bench-pass"));
         const int demo = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt();
+        const QString copies = OnPg() ? QStringLiteral("generate_series(1, 300) AS N(I)")
+                                      : QStringLiteral("(WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300) "
+                                                       "SELECT I FROM N) AS N");
+        const QString number = OnPg() ? QStringLiteral("XH || lpad(I::text, 3, '0')") : QStringLiteral("XH || printf('%03d', I)");
         Transaction tx(*db);
         db->Exec(QStringLiteral(
-                     "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300) "
                      "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, XZSM, "
                      "HKSZDSM, SXM, GATQM, TJM, RXFSSM, FQ, MQ, JHR, JHRGXSM, JHRSJ, JTDZ, JTYM, SFZS, SFXQJY, BNBH, XJFH, "
                      "XNBH, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, GUID_ID, LRR, LRRQ) "
-                     "SELECT XH || printf('%03d', I), XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, "
+                     "SELECT %1, XXDM, NJM, BJBH, BJMC, SFZ, XM, PY, XBM, CSRQ, MZM, ZZMMM, HKLBM, HKSXM, "
                      "XZSM, HKSZDSM, SXM, GATQM, TJM, RXFSSM, FQ, MQ, JHR, JHRGXSM, JHRSJ, JTDZ, JTYM, SFZS, SFXQJY, BNBH, "
-                     "XJFH, XNBH, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, GUID_ID, LRR, LRRQ FROM XS_JBXX, N ORDER BY I, XH LIMIT ?"),
+                     "XJFH, XNBH, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, GUID_ID, LRR, LRRQ FROM XS_JBXX, %2 ORDER BY I, XH LIMIT ?")
+                     .arg(number, copies),
                  {students - demo});
         tx.Commit();
-        db->Exec(QStringLiteral("ANALYZE"));
+        // A county's server has been analysed and vacuumed by then (PostgreSQL's autovacuum).
+        db->Exec(OnPg() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
         RegisterAllProcedures(registry);
         resolver = std::make_unique<ChangeSetResolver>(*db);
         rights::InstallRights(*db, registry, *resolver);
     }
 
+    ~County()
+    {
+        resolver.reset();
+        db.reset();
+        if (cluster)
+            cluster->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    }
+
     SessionContext Session(const char* loginName) { return bench::DemoSession(*db, loginName); }
 };
 
-County& TheCounty(int students = kStudents)
+// The counties made in the run; let go before the program's Qt objects are (a store closed after
+// Qt's database registry is gone crashes the program at exit).
+std::map<int, std::unique_ptr<County>>& Counties()
 {
     static std::map<int, std::unique_ptr<County>> counties;
-    std::unique_ptr<County>& county = counties[students];
+    return counties;
+}
+
+County& TheCounty(int students = kStudents)
+{
+    std::unique_ptr<County>& county = Counties()[students];
     if (!county)
         county = std::make_unique<County>(students);
     return *county;
@@ -98,8 +152,10 @@ struct PageCase {
 
 const PageCase& SchoolUser()
 {
+    // PostgreSQL matches the name's start without regard to case by its lower-case index.
     static const PageCase c{demo::kSchool1Admin, QStringLiteral("XBM = '1' AND XM like '王%'"),
-                            QStringLiteral("A.XXDM IN (?) AND A.XBM = ? AND A.XM LIKE ?"),
+                            OnPg() ? QStringLiteral("A.XXDM IN (?) AND A.XBM = ? AND lower(A.XM) LIKE lower(?)")
+                                   : QStringLiteral("A.XXDM IN (?) AND A.XBM = ? AND A.XM LIKE ?"),
                             {QLatin1String(demo::kSchool1), QStringLiteral("1"), QStringLiteral("王%")}};
     return c;
 }
@@ -229,22 +285,36 @@ void RunDirect(benchmark::State& state, const PageCase& c, Depth depth)
     }
 }
 
-// The floor of the count and page 1: plain sqlite3 on a connection of its own, mapped as the
-// store's are.
+// The floor of the count and page 1: the engine's own C library on a connection of its own (the
+// SQLite file mapped as the store's connections map it), each statement prepared once.
 class PlainReader {
 public:
-    explicit PlainReader(const QString& file)
+    virtual ~PlainReader() = default;
+    // Every value of every row read; the number of rows; *first the first row's first value, and
+    // the first `keep` rows' first values in *firstColumn.
+    virtual qint64 Read(const QString& sql, const QVariantList& binds, qint64* first = nullptr, QStringList* firstColumn = nullptr,
+                        int keep = 0) = 0;
+};
+
+class PlainSqlite : public PlainReader {
+public:
+    explicit PlainSqlite(const QString& file)
     {
-        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     }
-    ~PlainReader() { sqlite3_close(m_db); }
-
-    // Every value of every row read; the number of rows.
-    qint64 Read(const QString& sql, const QVariantList& binds, qint64* first = nullptr)
+    ~PlainSqlite() override
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr);
+        for (const auto& [sql, st] : m_statements)
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+
+    qint64 Read(const QString& sql, const QVariantList& binds, qint64* first, QStringList* firstColumn, int keep) override
+    {
+        sqlite3_stmt*& st = m_statements[sql];
+        if (!st)
+            sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         for (int i = 0; i < binds.size(); ++i) {
             const QByteArray text = binds[i].toString().toUtf8();
             if (binds[i].typeId() == QMetaType::Int)
@@ -257,20 +327,82 @@ public:
         while (sqlite3_step(st) == SQLITE_ROW) {
             if (rows == 0 && first)
                 *first = sqlite3_column_int64(st, 0);
+            if (firstColumn && rows < keep)
+                firstColumn->append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
             ++rows;
             for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
                 sqlite3_column_text(st, c);
                 bytes += size_t(sqlite3_column_bytes(st, c));
             }
         }
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         benchmark::DoNotOptimize(bytes);
         return rows;
     }
 
 private:
     sqlite3* m_db = nullptr;
+    std::map<QString, sqlite3_stmt*> m_statements;
 };
+
+// libpq's text answers, every value read. Each statement goes with its values (an unnamed
+// statement): planned for the values, as a name's start needs to be served by the index.
+class PlainPostgres : public PlainReader {
+public:
+    explicit PlainPostgres(const QString& url) : m_pg(PQconnectdb(url.toUtf8().constData()))
+    {
+        if (PQstatus(m_pg) != CONNECTION_OK)
+            qFatal("libpq: %s", PQerrorMessage(m_pg));
+    }
+    ~PlainPostgres() override { PQfinish(m_pg); }
+
+    qint64 Read(const QString& sql, const QVariantList& binds, qint64* first, QStringList* firstColumn, int keep) override
+    {
+        QByteArray& text = m_statements[sql];
+        if (text.isEmpty()) {
+            QString numbered;
+            int n = 0;
+            for (const QChar ch : sql)
+                numbered += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
+            text = numbered.toUtf8();
+        }
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QVariant& v : binds)
+            values.push_back(v.toString().toUtf8());
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(m_pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            qFatal("libpq: %s", PQresultErrorMessage(r));
+        const int rows = PQntuples(r), columns = PQnfields(r);
+        if (rows > 0 && first)
+            *first = std::atoll(PQgetvalue(r, 0, 0));
+        for (int row = 0; firstColumn && row < std::min(rows, keep); ++row)
+            firstColumn->append(QString::fromUtf8(PQgetvalue(r, row, 0)));
+        size_t bytes = 0;
+        for (int row = 0; row < rows; ++row) {
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(PQgetvalue(r, row, c));
+                bytes += size_t(PQgetlength(r, row, c));
+            }
+        }
+        PQclear(r);
+        benchmark::DoNotOptimize(bytes);
+        return rows;
+    }
+
+private:
+    PGconn* m_pg;
+    std::map<QString, QByteArray> m_statements;
+};
+
+std::unique_ptr<PlainReader> OpenPlain(const County& county)
+{
+    if (OnPg())
+        return std::make_unique<PlainPostgres>(county.target);
+    return std::make_unique<PlainSqlite>(county.target);
+}
 
 // "查询" as the client sends it: the count, then page 1; checked against the floor's own count
 // and page.
@@ -278,14 +410,21 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
 {
     County& county = TheCounty(int(state.range(0)));
     const SessionContext s = county.Session(c.Login);
-    PlainReader plain(county.dir.filePath(QStringLiteral("bench.db")));
+    const std::unique_ptr<PlainReader> reader = OpenPlain(county);
+    PlainReader& plain = *reader;
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX A WHERE ") + c.DirectSql;
+    // The least work that answers the same: the matching keys read once in key order, found the
+    // cheapest way ("+" on SQLite, the fence of OFFSET 0 on PostgreSQL keep the engine from walking
+    // the key's index over the whole table for the order), which gives the count, then the rows of
+    // the first hundred keys: the two statements the server sends, run directly.
+    const QString keysSql = OnPg() ? QStringLiteral("SELECT K FROM (SELECT A.XH AS K FROM XS_JBXX A WHERE %1 OFFSET 0) AS Q ORDER BY K")
+                                   : QStringLiteral("SELECT A.XH FROM XS_JBXX A WHERE %1 ORDER BY +A.XH");
     const QString pageSql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM "
-                                           "WHERE %1 ORDER BY A.XH LIMIT ?")
-                                .arg(c.DirectSql);
+                                           "WHERE A.XH IN (%1) ORDER BY A.XH")
+                                .arg(QStringList(kPageSize, QStringLiteral("?")).join(QStringLiteral(", ")));
     qint64 expected = 0;
     plain.Read(countSql, c.DirectBinds, &expected);
-    qint64 counted = -1, shown = -1, floorShown = -1;
+    qint64 counted = -1, shown = -1, floorCounted = -1, floorShown = -1;
     bench::RunInTurn(
         state,
         [&] {
@@ -300,15 +439,17 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
             shown = answer.RecordCount();
         },
         [&] {
-            qint64 n = 0;
-            plain.Read(countSql, c.DirectBinds, &n);
-            floorShown = plain.Read(pageSql, c.DirectBinds + QVariantList{kPageSize});
-            benchmark::DoNotOptimize(n);
+            QStringList keys;
+            floorCounted = plain.Read(keysSql.arg(c.DirectSql), c.DirectBinds, nullptr, &keys, kPageSize);
+            QVariantList binds(keys.begin(), keys.end());
+            binds.resize(kPageSize, QString()); // a short page: no key
+            floorShown = plain.Read(pageSql, binds);
         });
     const qint64 pageRows = std::min<qint64>(expected, kPageSize);
-    if (counted != expected || shown != pageRows || floorShown != pageRows)
+    if (counted != expected || floorCounted != expected || shown != pageRows || floorShown != pageRows)
         state.SkipWithError("the count or page 1 differs from the plain read");
     state.counters["rows"] = double(expected);
+    state.SetLabel(OnPg() ? "PostgreSQL" : "SQLite");
 }
 
 void BM_QueryPageSchoolUser(benchmark::State& state) { RunPage(state, SchoolUser(), Depth(state.range(0))); }
@@ -341,5 +482,5 @@ BENCHMARK(BM_JumpBureau)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv);
+    return bench::RunBenchmarks(argc, argv, [] { Counties().clear(); });
 }

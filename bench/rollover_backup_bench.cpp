@@ -70,25 +70,19 @@ QString Term(Store& db)
     return db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'DQXQ'")).toString();
 }
 
-void BM_Rollover(benchmark::State& state)
+// The county moved on by "open_sys_xqxx" as the page runs it: prepare, every school's steps, save.
+void Rollover(County& c)
 {
-    bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& c) {
-            const QString proc = QLatin1String(xq::Proc.Name);
-            c->registry.Call(*c->db, c->session, proc, c->Params(xq::Prepare));
-            for (const QString& school : c->schools)
-                for (int op = xq::FirstStep; op <= xq::LastStep; ++op)
-                    c->registry.Call(*c->db, c->session, proc, c->Params(op, school));
-            c->registry.Call(*c->db, c->session, proc, c->Params(xq::Save));
-        },
-        [&](std::unique_ptr<County>& c) {
-            if (Term(*c->db) != kToTerm)
-                state.SkipWithError("the county did not move");
-        });
+    const QString proc = QLatin1String(xq::Proc.Name);
+    c.registry.Call(*c.db, c.session, proc, c.Params(xq::Prepare));
+    for (const QString& school : c.schools)
+        for (int op = xq::FirstStep; op <= xq::LastStep; ++op)
+            c.registry.Call(*c.db, c.session, proc, c.Params(op, school));
+    c.registry.Call(*c.db, c.session, proc, c.Params(xq::Save));
 }
 
-void BM_PlainSqlRollover(benchmark::State& state)
+// The floor: the steps' writes as plain SQL, one transaction per school and step.
+void PlainRollover(County& c)
 {
     // The seven backup steps, each its tables.
     static const QList<QStringList> kBackups{{QStringLiteral("XS_KCXX")},
@@ -98,68 +92,92 @@ void BM_PlainSqlRollover(benchmark::State& state)
                                              {QStringLiteral("SYS_RIGHT_CJ")},
                                              {QStringLiteral("XX_XX"), QStringLiteral("XX_NJ"), QStringLiteral("XX_BJ")},
                                              {QStringLiteral("XS_JBXX")}};
-    bench::RunOnFresh(
-        state, FreshCounty,
-        [](std::unique_ptr<County>& c) {
-            Store& db = *c->db;
-            const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
-            const auto done = [&](const QString& school, int step) {
-                db.Exec(QStringLiteral("INSERT INTO SYS_XQXX_STEP (RUN_ID, XXDM, STEP, SL, WCSJ) VALUES (1, ?, ?, 0, ?)"), {school, step, now});
-                db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES ('SYS_XQXX_STEP', ?, 'I', "
-                                       "'STEP', NULL, ?, ?, ?, ?, ?)")
-                            .arg(QLatin1String(kChangeLogTable)),
-                        {school, step, c->session.UserId, c->session.LoginName, now, c->session.PeerAddress});
-            };
-            for (const QStringList& step : kBackups)
-                for (const QString& t : step)
-                    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1_20241 AS SELECT * FROM %1 WHERE 1 = 0").arg(t));
-            for (const QString& school : c->schools) {
-                const QString guid = QStringLiteral("lower(hex(randomblob(16)))");
-                int step = 0;
-                for (const char* table : {"XX_NJ", "XX_BJ"}) {
-                    Transaction tx(db);
-                    const QStringList columns = db.TableColumns(QLatin1String(table));
-                    QStringList select;
-                    for (const QString& col : columns)
-                        select << (col.compare(QLatin1String("GUID_ID"), Qt::CaseInsensitive) == 0 ? guid
-                                   : col.compare(QLatin1String("XQ"), Qt::CaseInsensitive) == 0    ? QStringLiteral("'下'")
-                                                                                                   : col);
-                    db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE XXDM = ? AND XN = ? AND XQ = ?")
-                                .arg(QLatin1String(table), columns.join(QLatin1Char(',')), select.join(QLatin1Char(','))),
-                            {school, kFrom, kFromTerm});
-                    done(school, ++step);
-                    tx.Commit();
-                }
-                for (const QStringList& tables : kBackups) {
-                    Transaction tx(db);
-                    for (const QString& t : tables) {
-                        const bool term = t == QLatin1String("XS_CJ") || t == QLatin1String("XS_SZ") || t == QLatin1String("XX_NJ")
-                                          || t == QLatin1String("XX_BJ");
-                        const QString where =
-                            t.startsWith(QLatin1String("SYS_RIGHT"))
-                                ? QStringLiteral("BJBH IN (SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = '2024/2025' AND XQ = '上')")
-                            : t == QLatin1String("XS_SZ") ? QStringLiteral("XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ?)")
-                                                          : QStringLiteral("XXDM = ?");
-                        const QString filter = where + (term ? QStringLiteral(" AND XN = '2024/2025' AND XQ = '上'") : QString());
-                        db.Exec(QStringLiteral("DELETE FROM %1_20241 WHERE %2").arg(t, filter), {school});
-                        db.Exec(QStringLiteral("INSERT INTO %1_20241 SELECT * FROM %1 WHERE %2").arg(t, filter), {school});
-                    }
-                    done(school, ++step);
-                    tx.Commit();
-                }
-                for (int rest = step + 1; rest <= 11; ++rest) {
-                    Transaction tx(db);
-                    done(school, rest);
-                    tx.Commit();
-                }
-            }
+    Store& db = *c.db;
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
+    const auto done = [&](const QString& school, int step) {
+        db.Exec(QStringLiteral("INSERT INTO SYS_XQXX_STEP (RUN_ID, XXDM, STEP, SL, WCSJ) VALUES (1, ?, ?, 0, ?)"), {school, step, now});
+        db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES ('SYS_XQXX_STEP', ?, 'I', "
+                               "'STEP', NULL, ?, ?, ?, ?, ?)")
+                    .arg(QLatin1String(kChangeLogTable)),
+                {school, step, c.session.UserId, c.session.LoginName, now, c.session.PeerAddress});
+    };
+    for (const QStringList& step : kBackups)
+        for (const QString& t : step)
+            db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1_20241 AS SELECT * FROM %1 WHERE 1 = 0").arg(t));
+    for (const QString& school : c.schools) {
+        const QString guid = QStringLiteral("lower(hex(randomblob(16)))");
+        int step = 0;
+        for (const char* table : {"XX_NJ", "XX_BJ"}) {
             Transaction tx(db);
-            db.Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = '下' WHERE CONFIG_KEY = 'DQXQ'"));
+            const QStringList columns = db.TableColumns(QLatin1String(table));
+            QStringList select;
+            for (const QString& col : columns)
+                select << (col.compare(QLatin1String("GUID_ID"), Qt::CaseInsensitive) == 0 ? guid
+                           : col.compare(QLatin1String("XQ"), Qt::CaseInsensitive) == 0    ? QStringLiteral("'下'")
+                                                                                           : col);
+            db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE XXDM = ? AND XN = ? AND XQ = ?")
+                        .arg(QLatin1String(table), columns.join(QLatin1Char(',')), select.join(QLatin1Char(','))),
+                    {school, kFrom, kFromTerm});
+            done(school, ++step);
             tx.Commit();
-        },
+        }
+        for (const QStringList& tables : kBackups) {
+            Transaction tx(db);
+            for (const QString& t : tables) {
+                const bool term = t == QLatin1String("XS_CJ") || t == QLatin1String("XS_SZ") || t == QLatin1String("XX_NJ")
+                                  || t == QLatin1String("XX_BJ");
+                const QString where =
+                    t.startsWith(QLatin1String("SYS_RIGHT"))
+                        ? QStringLiteral("BJBH IN (SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = '2024/2025' AND XQ = '上')")
+                    : t == QLatin1String("XS_SZ") ? QStringLiteral("XH IN (SELECT XH FROM XS_JBXX WHERE XXDM = ?)")
+                                                  : QStringLiteral("XXDM = ?");
+                const QString filter = where + (term ? QStringLiteral(" AND XN = '2024/2025' AND XQ = '上'") : QString());
+                db.Exec(QStringLiteral("DELETE FROM %1_20241 WHERE %2").arg(t, filter), {school});
+                db.Exec(QStringLiteral("INSERT INTO %1_20241 SELECT * FROM %1 WHERE %2").arg(t, filter), {school});
+            }
+            done(school, ++step);
+            tx.Commit();
+        }
+        for (int rest = step + 1; rest <= 11; ++rest) {
+            Transaction tx(db);
+            done(school, rest);
+            tx.Commit();
+        }
+    }
+    Transaction tx(db);
+    db.Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = '下' WHERE CONFIG_KEY = 'DQXQ'"));
+    tx.Commit();
+}
+
+void BM_Rollover(benchmark::State& state)
+{
+    bench::RunOnFresh(
+        state, FreshCounty, [](std::unique_ptr<County>& c) { Rollover(*c); },
+        [&](std::unique_ptr<County>& c) {
+            if (Term(*c->db) != kToTerm)
+                state.SkipWithError("the county did not move");
+        });
+}
+
+void BM_PlainSqlRollover(benchmark::State& state)
+{
+    bench::RunOnFresh(
+        state, FreshCounty, [](std::unique_ptr<County>& c) { PlainRollover(*c); },
         [&](std::unique_ptr<County>& c) {
             if (Term(*c->db) != kToTerm)
                 state.SkipWithError("the floor did not move the county");
+        });
+}
+
+// The rollover and its floor in the same iterations, each on a fresh copy of its own: the ratio
+// is the figure.
+void BM_RolloverAgainstFloorInTurn(benchmark::State& state)
+{
+    bench::RunInTurnOnFresh<County>(
+        state, Rollover, [](County&, County&) {}, PlainRollover,
+        [&](County& measured, County& floor) {
+            if (Term(*measured.db) != kToTerm || Term(*floor.db) != kToTerm)
+                state.SkipWithError("the county did not move");
         });
 }
 
@@ -216,6 +234,7 @@ void BM_OnlineBackup(benchmark::State& state)
 
 BENCHMARK(BM_Rollover)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSqlRollover)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RolloverAgainstFloorInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_OnlineBackup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 } // namespace

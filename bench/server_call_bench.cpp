@@ -28,6 +28,8 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -283,9 +286,23 @@ private:
     std::vector<std::unique_ptr<BenchClient>> m_held;
 };
 
-// 8 clients at the server pinned to two cores in a process of its own.
+// Keeps the calling thread off the pinned server's two cores (0 and 1), so that the clients' work
+// does not take the server's cores; on a machine of two cores or fewer it stays where it is.
+void pinAwayFromServer()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = int(std::thread::hardware_concurrency());
+    for (int c = 2; c < cores; ++c)
+        CPU_SET(c, &set);
+    if (CPU_COUNT(&set) > 0)
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// 8 clients at the server pinned to two cores in a process of its own, each on the other cores.
 void BM_OpenProc8Clients(benchmark::State& state)
 {
+    pinAwayFromServer();
     static std::mutex m;
     BenchClient* c = nullptr;
     {
@@ -549,6 +566,147 @@ void BM_SignInLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
+// connection of its own, opened by the sign-in), kRushRounds times, while 8 other clients go on
+// with their calls. The floor: the same 8 clients' calls alone for as long, in the same run.
+// Counters: the sign-ins' p99 (target: under 1 s), the calls' p99 while a rush is under way against
+// the floor's p99 (target: at most 2x), and the server's peak resident memory over the rushes.
+// Every client thread runs off the server's cores.
+constexpr int kRushUsers = 50;
+constexpr int kRushRounds = 10;
+constexpr int kRushCallers = 8;
+
+void BM_SignInRush(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    static PinnedServer server;
+    const auto peakMb = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(server.process.processId()));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        return 0.0;
+    };
+    const auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::vector<std::unique_ptr<BenchClient>> callers;
+    for (int i = 0; i < kRushCallers; ++i) {
+        callers.push_back(std::make_unique<BenchClient>(server.port));
+        callers.back()->login(QStringLiteral("xxuser"));
+    }
+    // The callers' calls (start, time) from `from` until stop is set.
+    struct Call {
+        Clock::time_point Start;
+        double Ms;
+    };
+    const auto callAlong = [&](std::atomic<bool>& stop, std::mutex& lock, std::vector<Call>& calls, std::atomic<int>& failed) {
+        std::vector<std::thread> threads;
+        for (auto& c : callers)
+            threads.emplace_back([&, client = c.get()] {
+                pinAwayFromServer();
+                std::vector<Call> mine;
+                while (!stop.load()) {
+                    const auto t = Clock::now();
+                    try {
+                        benchmark::DoNotOptimize(client->openRows());
+                        mine.push_back({t, ms(t, Clock::now())});
+                    } catch (const std::exception&) {
+                        ++failed;
+                    }
+                }
+                std::lock_guard guard(lock);
+                calls.insert(calls.end(), mine.begin(), mine.end());
+            });
+        return threads;
+    };
+    for (auto _ : state) {
+        std::mutex lock;
+        std::atomic<int> failed{0};
+        // The floor: the calls alone.
+        std::vector<Call> alone;
+        {
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> threads = callAlong(stop, lock, alone, failed);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            stop = true;
+            for (std::thread& t : threads)
+                t.join();
+        }
+        QFile reset(QStringLiteral("/proc/%1/clear_refs").arg(server.process.processId()));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        // The rushes, the calls going on beside them.
+        std::vector<Call> beside;
+        std::vector<double> signIns;
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> rushes;
+        {
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> threads = callAlong(stop, lock, beside, failed);
+            for (int round = 0; round < kRushRounds; ++round) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                std::vector<std::unique_ptr<BenchClient>> users;
+                for (int u = 0; u < kRushUsers; ++u)
+                    users.push_back(std::make_unique<BenchClient>(server.port));
+                std::atomic<int> ready{0};
+                std::atomic<bool> go{false};
+                std::vector<std::thread> rush;
+                std::vector<double> times(kRushUsers, 0);
+                for (int u = 0; u < kRushUsers; ++u)
+                    rush.emplace_back([&, u] {
+                        pinAwayFromServer();
+                        ++ready;
+                        while (!go.load())
+                            std::this_thread::yield();
+                        const auto t = Clock::now();
+                        try {
+                            users[size_t(u)]->login(QStringLiteral("xxuser"));
+                            times[size_t(u)] = ms(t, Clock::now());
+                        } catch (const std::exception&) {
+                            ++failed;
+                            times[size_t(u)] = -1;
+                        }
+                    });
+                while (ready.load() < kRushUsers)
+                    std::this_thread::yield();
+                const auto begin = Clock::now();
+                go = true;
+                for (std::thread& t : rush)
+                    t.join();
+                rushes.emplace_back(begin, Clock::now());
+                for (double t : times)
+                    if (t >= 0)
+                        signIns.push_back(t);
+            }
+            stop = true;
+            for (std::thread& t : threads)
+                t.join();
+        }
+        std::vector<double> aloneMs, besideMs;
+        for (const Call& c : alone)
+            aloneMs.push_back(c.Ms);
+        for (const Call& c : beside) {
+            for (const auto& [begin, end] : rushes)
+                if (c.Start >= begin && c.Start < end) {
+                    besideMs.push_back(c.Ms);
+                    break;
+                }
+        }
+        const double p99 = percentile(besideMs, 0.99), floorP99 = percentile(aloneMs, 0.99);
+        state.counters["sign_in_p99_ms"] = percentile(signIns, 0.99);
+        state.counters["sign_in_max_ms"] = signIns.empty() ? 0 : *std::max_element(signIns.begin(), signIns.end());
+        state.counters["sign_ins"] = double(signIns.size());
+        state.counters["call_p99_ms"] = p99;
+        state.counters["floor_call_p99_ms"] = floorP99;
+        state.counters["ratio"] = floorP99 > 0 ? p99 / floorP99 : 0;
+        state.counters["calls"] = double(besideMs.size());
+        state.counters["floor_calls"] = double(aloneMs.size());
+        state.counters["peak_MB"] = peakMb();
+        state.counters["failed"] = double(failed.load());
+    }
+}
+BENCHMARK(BM_SignInRush)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Resident memory of a teqa-server process with the demo database, after its start and one
 // sign-in, while idle.

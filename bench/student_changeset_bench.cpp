@@ -28,6 +28,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 #include <memory>
 
 namespace {
@@ -186,6 +188,35 @@ Writes RequiredWrites(Store& db, const QByteArray& packet)
     return w;
 }
 
+// The required writes of w as plain SQL on db, in one transaction.
+void WriteRequired(benchmark::State& state, Store& db, const Writes& w)
+{
+    Transaction tx(db);
+    QHash<QString, QSqlQuery> updates;
+    constexpr int kChunk = 64;
+    QSqlQuery log = db.Prepare(
+        QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
+            .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(kChunk).chopped(2)));
+    const qsizetype chunkValues = kChunk * 10;
+    qsizetype logged = 0;
+    for (qsizetype i = 0; i < w.Sql.size(); ++i) {
+        auto it = updates.find(w.Sql[i]);
+        if (it == updates.end())
+            it = updates.insert(w.Sql[i], db.Prepare(w.Sql[i]));
+        if (db.Run(*it, w.Binds[i]) != 1)
+            state.SkipWithError("a student was not updated");
+        while ((i + 1) * 40 - logged >= chunkValues) {
+            db.Run(log, w.LogBinds.mid(logged, chunkValues));
+            logged += chunkValues;
+        }
+    }
+    for (; logged < w.LogBinds.size(); logged += 10)
+        db.ExecCount(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES "
+                                    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     w.LogBinds.mid(logged, 10));
+    tx.Commit();
+}
+
 void BM_FloorRequiredWrites(benchmark::State& state)
 {
     int round = 0;
@@ -200,37 +231,46 @@ void BM_FloorRequiredWrites(benchmark::State& state)
             f.W = RequiredWrites(*f.R.county->db, f.R.delta);
             return f;
         },
-        [&](Fixture& f) {
-            Store& db = *f.R.county->db;
-            Transaction tx(db);
-            QHash<QString, QSqlQuery> updates;
-            constexpr int kChunk = 64;
-            QSqlQuery log = db.Prepare(
-                QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
-                    .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(kChunk).chopped(2)));
-            const qsizetype chunkValues = kChunk * 10;
-            qsizetype logged = 0;
-            for (qsizetype i = 0; i < f.W.Sql.size(); ++i) {
-                auto it = updates.find(f.W.Sql[i]);
-                if (it == updates.end())
-                    it = updates.insert(f.W.Sql[i], db.Prepare(f.W.Sql[i]));
-                if (db.Run(*it, f.W.Binds[i]) != 1)
-                    state.SkipWithError("a student was not updated");
-                while ((i + 1) * 40 - logged >= chunkValues) {
-                    db.Run(log, f.W.LogBinds.mid(logged, chunkValues));
-                    logged += chunkValues;
-                }
-            }
-            for (; logged < f.W.LogBinds.size(); logged += 10)
-                db.ExecCount(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES "
-                                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             f.W.LogBinds.mid(logged, 10));
-            tx.Commit();
-        },
+        [&](Fixture& f) { WriteRequired(state, *f.R.county->db, f.W); },
         [](Fixture&) {});
     state.counters["students"] = kStudents;
 }
 BENCHMARK(BM_FloorRequiredWrites)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The change set against the writes it must make, in the same iterations, each on a fresh county
+// with the same sheet changes (the delta built and the writes made ahead, untimed; the apply's
+// answer decoded after the timing, as the client does): the ratio is the figure.
+void BM_ApplyAgainstRequiredWritesInTurn(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    int round = 0;
+    double measuredSeconds = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        Round a = NewRound(++round);
+        Round b = NewRound(round);
+        const Writes w = RequiredWrites(*b.county->db, b.delta);
+        const SessionContext s = a.county->session;
+        const auto t0 = Clock::now();
+        const QByteArray answer = a.county->resolver->Apply(s, QStringLiteral("XS_JBXX"), a.delta, false);
+        const auto t1 = Clock::now();
+        WriteRequired(state, *b.county->db, w);
+        const auto t2 = Clock::now();
+        for (const TRowOutcome& row : DecodeApplyAnswer(answer).Rows) {
+            if (!row.Applied) {
+                state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
+                break;
+            }
+        }
+        const double pass = std::chrono::duration<double>(t1 - t0).count();
+        measuredSeconds += pass;
+        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(pass);
+    }
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = measuredSeconds / floorSeconds;
+    state.counters["students"] = kStudents;
+}
+BENCHMARK(BM_ApplyAgainstRequiredWritesInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

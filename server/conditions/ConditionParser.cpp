@@ -349,8 +349,10 @@ private:
             const QString p = Write(pattern, ColumnKind::Text);
             // Both engines match letters without regard to case (SQLite's LIKE does so itself);
             // PostgreSQL would read a backslash in the user's pattern as an escape, SQLite not.
+            // Lower case on both sides is what ILIKE compares, and an index of lower(column)
+            // can serve a name's start that way.
             if (Pg())
-                return l + QStringLiteral(" ILIKE ") + p + QStringLiteral(" ESCAPE ''");
+                return QStringLiteral("lower(") + l + QStringLiteral(") LIKE lower(") + p + QStringLiteral(") ESCAPE ''");
             return l + QStringLiteral(" LIKE ") + p;
         }
         if (TakeWord("IS")) {

@@ -97,11 +97,9 @@ QString HashPasswordDigest(const QString& digest)
         throw AppError(QStringLiteral("密码库初始化失败"));
     const QByteArray input = digest.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    // t=2, 64 MiB, one lane: above the commonly advised minimum for Argon2id (t=2, 19 MiB).
-    static_assert(crypto_pwhash_OPSLIMIT_INTERACTIVE >= 2 && qsizetype(crypto_pwhash_MEMLIMIT_INTERACTIVE) == kPasswordHashMemory);
     const int result = InSlot([&] {
-        return crypto_pwhash_str_alg(out, input.constData(), size_t(input.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+        return crypto_pwhash_str_alg(out, input.constData(), size_t(input.size()), kPasswordHashPasses, size_t(kPasswordHashMemory),
+                                     crypto_pwhash_ALG_ARGON2ID13);
     });
     if (result != 0)
         throw AppError(QStringLiteral("密码保存失败：服务器内存不足"));
@@ -124,6 +122,14 @@ bool VerifyPasswordDigest(const QString& storedHash, const QString& digest)
         g_checkMicros.store(before == 0 ? took : (before * 7 + took) / 8);
         return ok;
     });
+}
+
+bool PasswordHashIsCurrent(const QString& storedHash)
+{
+    if (!SodiumReady())
+        return true;
+    const QByteArray hash = storedHash.toLatin1();
+    return crypto_pwhash_str_needs_rehash(hash.constData(), kPasswordHashPasses, size_t(kPasswordHashMemory)) == 0;
 }
 
 void SetPasswordHashSlots(int count)

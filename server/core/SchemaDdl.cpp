@@ -101,10 +101,20 @@ void CreateSchema(Store& store, const Schema& schema)
             store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(IndexName(QStringLiteral("IX"), t.Name, x), t.Name, x.join(QStringLiteral(", "))));
         for (QStringList x : t.PrefixIndexes) {
-            const QString name = IndexName(QStringLiteral("IX"), t.Name, x + QStringList{QStringLiteral("PREFIX")});
-            if (engine == DbEngine::SQLite)
+            const QString plain = IndexName(QStringLiteral("IX"), t.Name, x + QStringList{QStringLiteral("PREFIX")});
+            if (engine == DbEngine::SQLite) {
                 x.last() += QStringLiteral(" COLLATE NOCASE");
-            store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, t.Name, x.join(QStringLiteral(", "))));
+                store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(plain, t.Name, x.join(QStringLiteral(", "))));
+                continue;
+            }
+            // The condition grammar's LIKE compares lower(column) on PostgreSQL (what ILIKE
+            // compares), so the index holds that; the pattern operators compare bytes, as a LIKE
+            // prefix needs whatever the database's locale. The plain index an older server made
+            // serves no LIKE and goes.
+            const QString lower = IndexName(QStringLiteral("IX"), t.Name, x + QStringList{QStringLiteral("LOWER")});
+            x.last() = QStringLiteral("lower(%1) text_pattern_ops").arg(x.last());
+            store.Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(plain));
+            store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(lower, t.Name, x.join(QStringLiteral(", "))));
         }
         for (const auto& [name, expression] : t.ExpressionIndexes)
             store.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")

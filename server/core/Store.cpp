@@ -346,8 +346,12 @@ QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
         db.setPassword(Url.password(QUrl::FullyDecoded));
         db.setDatabaseName(Url.path(QUrl::FullyDecoded).mid(1));
         // Notices ("already exists, skipping") are no news for the server; a writer waits for
-        // another one's row lock as long as SQLite's busy timeout, then gives up.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning -c lock_timeout=%1'")
+        // another one's row lock as long as SQLite's busy timeout, then gives up. A kept statement
+        // is planned for its values each time: a plan for any value (PostgreSQL's choice after
+        // five runs) cannot narrow a name's start to a range of its index, and read a county's
+        // students one by one for a school's search.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning -c lock_timeout=%1 "
+                                            "-c plan_cache_mode=force_custom_plan'")
                                  .arg(Options.BusyTimeoutMs));
     }
     if (!db.open()) {

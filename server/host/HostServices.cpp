@@ -117,6 +117,19 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
                       text(r.value(4)), text(r.value(5)), text(r.value(6)), text(r.value(7))};
 }
 
+// A hash of other settings made anew with the server's, now that its owner's digest is at hand.
+// Only the hash just checked is replaced (a password changed meanwhile stays); the sign-in goes
+// on whatever befalls the upgrade, which the next sign-in tries again.
+void upgradePasswordHash(Store& db, const AccountRow& account, const QString& digest)
+{
+    try {
+        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ? AND USER_PWD_HASH = ?").arg(QLatin1String(core::kUserTable)),
+                {HashPasswordDigest(digest), account.userId, account.hash});
+    } catch (const AppError& e) {
+        qWarning("sign-in: the password hash of %s was not renewed: %s", qPrintable(account.loginName), qPrintable(e.message()));
+    }
+}
+
 // The end of every successful sign-in: the run's previous session ends (a run signs in again, a
 // remote bureau before every call, so sessions do not pile up), the new one starts, the login is
 // logged and the login items are the answer.
@@ -284,6 +297,8 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
         d.log->Write(attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
     }
+    if (!PasswordHashIsCurrent(account->hash))
+        upgradePasswordHash(d.db, *account, digest);
 
     startLoginSession(d, ctx, *account, appId, computer);
 }

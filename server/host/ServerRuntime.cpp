@@ -341,10 +341,11 @@ void ServerRuntime::Impl::becomeExamUpper()
         procs::SeedExamUpper(*db);
 }
 
-// The checks leave most cores to the calls.
+// As many checks at once as the server has cores: a morning's sign-ins come together, and a check
+// waiting for a slot waits for a whole check.
 int ServerRuntime::Impl::servingHashSlots() const
 {
-    return options.passwordChecks > 0 ? options.passwordChecks : std::max(1, remoting::usableCores() / 4);
+    return options.passwordChecks > 0 ? options.passwordChecks : remoting::usableCores();
 }
 
 void ServerRuntime::Impl::listen()
@@ -360,7 +361,8 @@ void ServerRuntime::Impl::listen()
     s.maxPayloadBytes = options.maxPayloadBytes;
     s.idleTimeoutSeconds = options.idleTimeoutSeconds;
     s.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
-    s.slowLaneThreads = std::max(1, options.signInThreads);
+    // A thread for every check slot, so that the sign-ins' lane keeps every slot busy.
+    s.slowLaneThreads = std::max({1, options.signInThreads, servingHashSlots()});
     remoting::RequestHandler handle = [done = started.get_future().share(), dispatch = dispatcher->requestHandler()](
                                           const QByteArray& request, const remoting::PeerInfo& peer) {
         done.wait();

@@ -36,7 +36,7 @@ struct ServerOptions {
     QString dataDir;            // empty: the database's folder (for PostgreSQL the app data folder)
     int workerThreads = 0;      // procedures at once, for both listeners; 0: one per core
     int signInThreads = 4;      // sign-ins with a password at once, beside the workers
-    int passwordChecks = 0;     // password hashes at once (64 MiB each); 0: a quarter of the cores, at least one
+    int passwordChecks = 0;     // password hashes at once (19 MiB each); 0: one per core
     qint64 maxPayloadBytes = 64 * 1024 * 1024;  // larger requests are answered "message too large"
     int maxSaveRows = 10000;                   // rows of one change set; larger ones are refused
     qint64 maxNewsFileBytes = 20 * 1024 * 1024;  // largest news attachment

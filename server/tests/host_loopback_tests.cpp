@@ -73,6 +73,7 @@ struct Server {
         o.port = 0;
         o.httpPort = -1;
         o.workerThreads = 4;
+        o.passwordChecks = 2; // as a two-core server, whatever this machine has
         o.maxPayloadBytes = 1024 * 1024;
         runtime = std::make_unique<ServerRuntime>(o);
         runtime->setSchema(schema);
@@ -203,6 +204,36 @@ TEST(HostLoopback, WrongPasswordsAreThrottledAndDisabledAccountsRefused)
               QLatin1String(hosterror::AccountDisabled));
     server().runtime->db().Exec(QStringLiteral("UPDATE SYS_USER SET SFUSE = ? WHERE USER_NM = ?"),
                                 {QStringLiteral("是"), QStringLiteral("xx2user")});
+}
+
+TEST(HostLoopback, AHashOfOtherSettingsIsMadeAnewAtItsOwnersNextSignIn)
+{
+    // xx3user's digest under the former settings (Argon2id, 64 MiB, two passes).
+    const QString old = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$/bGL6wjdF26BWnoYEAFjqg$1er4oDG8ptRydSXTldLqrg0wbgK9rqGfMKf9lS6V4FQ");
+    Store& db = server().runtime->db();
+    const auto stored = [&db] {
+        return db.Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ?"), {QStringLiteral("xx3user")}).toString();
+    };
+    db.Exec(QStringLiteral("UPDATE SYS_USER SET USER_PWD_HASH = ? WHERE USER_NM = ?"), {old, QStringLiteral("xx3user")});
+    ASSERT_FALSE(PasswordHashIsCurrent(old));
+
+    // A wrong password changes nothing.
+    Client c;
+    EXPECT_EQ(channelError([&] { c.login(QStringLiteral("xx3user"), QStringLiteral("wrong-pass")); }).errorClass(),
+              QLatin1String(hosterror::LoginFailed));
+    EXPECT_EQ(stored(), old);
+
+    // The right one signs in with the old hash, which is then made with the server's settings.
+    EXPECT_EQ(c.login(QStringLiteral("xx3user"), kPassword).size(), kLoginResultItems);
+    const QString renewed = stored();
+    EXPECT_NE(renewed, old);
+    EXPECT_TRUE(PasswordHashIsCurrent(renewed));
+    EXPECT_TRUE(renewed.contains(QStringLiteral("m=19456,t=2,p=1"))) << renewed.toStdString();
+    EXPECT_TRUE(VerifyPasswordDigest(renewed, digestOf(QStringLiteral("xx3user"), kPassword)));
+
+    // The next sign-in keeps it.
+    EXPECT_EQ(Client().login(QStringLiteral("xx3user"), kPassword).size(), kLoginResultItems);
+    EXPECT_EQ(stored(), renewed);
 }
 
 TEST(HostLoopback, IdentityComesFromTheSessionOnly)

@@ -162,6 +162,48 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     }
     EXPECT_GT(pgCount(QString::fromUtf8(kConditions[0])), 0);
 
+    // The conditions PostgreSQL serves by the lower-case name index and the grade index: the same
+    // students in the same pages on both engines, for a school and for the county, letters matched
+    // without regard to case (names in Latin letters too) and "_" standing for one character.
+    const QStringList latin{QStringLiteral("Wang Li"), QStringLiteral("WANG Mei"), QStringLiteral("wangfang"), QStringLiteral("Wan_g"),
+                            QStringLiteral("waNG Xiao")};
+    const QList<QVariantList> renamed = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? ORDER BY XH LIMIT 4"), {school1})
+                                        + Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM <> ? ORDER BY XH LIMIT 1"), {school1});
+    ASSERT_EQ(renamed.size(), latin.size());
+    for (Store* store : {&db, &Db()}) {
+        for (qsizetype i = 0; i < latin.size(); ++i)
+            store->Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {latin[i], renamed[i].value(0)});
+    }
+    const SessionContext sqliteBureau = Session(QLatin1String(demo::kBureauAdmin));
+    const struct {
+        const char* Where;
+        int AtLeast; // students of the school that match
+    } served[] = {{"XM like 'wang%'", 3},        {"XM LIKE 'WANG %'", 2},       {"XM like 'wan_%' AND XBM <> '9'", 4},
+                  {"XM like '王%' AND XBM = '1'", 1}, {"NJM = '13' AND XBM = '0'", 1}, {"NJM = '11' AND BJBH = '20241101'", 1}};
+    for (const auto& c : served) {
+        SCOPED_TRACE(c.Where);
+        const QString where = QString::fromUtf8(c.Where);
+        const auto keys = [&](const std::function<Answer(const QString&, const QVariantList&)>& open) {
+            const int counted = open(QStringLiteral("pub_open_query_page_count"), {view, where}).Rows.value(0).value(0).toInt();
+            QStringList order;
+            for (int page = 1; page < 100; ++page) {
+                const Answer rows = open(QStringLiteral("pub_open_query_page"), {view, QStringLiteral("XH"), QStringLiteral("XH2"), 200, page, 0, where});
+                if (rows.Count() == 0)
+                    break;
+                for (int r = 0; r < rows.Count(); ++r)
+                    order << rows.Value(r, QStringLiteral("XH")).toString();
+            }
+            EXPECT_EQ(order.size(), counted);
+            return order;
+        };
+        const QStringList school = keys([&](const QString& name, const QVariantList& p) { return Decode(call(name, p).Data); });
+        EXPECT_GE(school.size(), c.AtLeast);
+        EXPECT_EQ(school, keys([&](const QString& name, const QVariantList& p) { return Open(sqliteAdmin, name, p); }));
+        const QStringList county = keys([&](const QString& name, const QVariantList& p) { return Decode(registry.Call(db, bureau, name, p).Data); });
+        EXPECT_GE(county.size(), school.size());
+        EXPECT_EQ(county, keys([&](const QString& name, const QVariantList& p) { return Open(sqliteBureau, name, p); }));
+    }
+
     // Pages by a column with nulls and repeated values: the same rows in the same order on both.
     for (Store* store : {&db, &Db()}) {
         store->Exec(QStringLiteral("UPDATE XS_JBXX SET SXZF = 300 + LENGTH(XM) * 10 WHERE XM LIKE ?"), {QStringLiteral("王%")});

@@ -54,7 +54,7 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
     const Accepted cases[] = {
         // Simple page: double blanks around like, "(空)" through ISNULL.
         {" XM  like  '%张%' AND ISNULL(XJFH,'') = ''", "XM LIKE ? AND COALESCE(XJFH, ?) = ?",
-         "XM ILIKE ? ESCAPE '' AND COALESCE(XJFH, ?) = ?", {"%张%", "", ""}},
+         "lower(XM) LIKE lower(?) ESCAPE '' AND COALESCE(XJFH, ?) = ?", {"%张%", "", ""}},
         // Advanced rows: no blanks, lower-case connectors, dates, numbers and NULL forms.
         {"RQ>=CONVERT(DateTime, '2007-09-01') and FS<=59.5 or FS IS NOT NULL", "RQ >= ? AND FS <= ? OR FS IS NOT NULL",
          "RQ >= CAST(? AS timestamp) AND FS <= ? OR FS IS NOT NULL", {"2007-09-01", 59.5}},
@@ -77,7 +77,7 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
         // Print dialog: prefixed columns map to the query's aliases; the catalogue's SQL is used.
         {"A.XH= '001' AND a.xdm='2' AND b.XM='李' AND xxmc LIKE '%实验%'",
          "a.XH = ? AND a.XDM = ? AND b.XM = ? AND x.XXMC LIKE ?",
-         "a.XH = ? AND a.XDM = ? AND b.XM = ? AND x.XXMC ILIKE ? ESCAPE ''", {"001", "2", "李", "%实验%"}},
+         "a.XH = ? AND a.XDM = ? AND b.XM = ? AND lower(x.XXMC) LIKE lower(?) ESCAPE ''", {"001", "2", "李", "%实验%"}},
         // Approval search starts with "1=1".
         {"1=1 AND YDM='01' ", "? = ? AND YDM = ?", nullptr, {qlonglong(1), qlonglong(1), "01"}},
         {"XH IN ('1', '2',3) AND NOT (XM='a' OR NOT XB='2')", "XH IN (?, ?, ?) AND NOT (XM = ? OR NOT XB = ?)", nullptr,
@@ -85,7 +85,7 @@ TEST(ConditionParser, AcceptsTheClientsConditions)
         // A typed quote arrives doubled and stays inside one bound value.
         {"XM='x'' OR ''1''=''1'", "XM = ?", nullptr, {"x' OR '1'='1"}},
         // Comment markers and ";" inside a literal are only text.
-        {"SFZ like '%--/*;%'", "SFZ LIKE ?", "SFZ ILIKE ? ESCAPE ''", {"%--/*;%"}},
+        {"SFZ like '%--/*;%'", "SFZ LIKE ?", "lower(SFZ) LIKE lower(?) ESCAPE ''", {"%--/*;%"}},
     };
     for (const Accepted& c : cases) {
         for (SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
@@ -128,7 +128,7 @@ TEST(ConditionParser, TypedColumnsBindLiteralsAsTheirKind)
         {"XGRQ < CONVERT(DateTime,'2024-01-01')", "XGRQ < ?", "XGRQ < CAST(? AS timestamp)", {"2024-01-01 00:00:00.000"},
          {"2024-01-01"}},
         {"XM > '王' AND XM = '王'", "XM > ? AND XM = ?", "XM COLLATE \"C\" > ? AND XM = ?", {"王", "王"}, {}},
-        {"FS LIKE '8%'", "FS LIKE ?", "CAST(FS AS text) ILIKE ? ESCAPE ''", {"8%"}, {}},
+        {"FS LIKE '8%'", "FS LIKE ?", "lower(CAST(FS AS text)) LIKE lower(?) ESCAPE ''", {"8%"}, {}},
         {"SUBSTRING(XH, 1, 2147483648) = 47", "substr(XH, ?, ?) = ?",
          "substring(XH from CAST(? AS integer) for CAST(? AS integer)) = ?", {qlonglong(1), qlonglong(2147483647), "47"}, {}},
         {"ISNULL(FS, '0') > 5", "COALESCE(FS, ?) > ?", nullptr, {qlonglong(0), qlonglong(5)}, {}},

@@ -157,10 +157,13 @@ void AddCoreAreaTables(Schema& schema)
     // The query views page by XH within the caller's schools; the counts and checks look up by
     // school and grade, class, and identity-card number. A school's search by the start of a name
     // reads only those names: without it every student of the school is read to test the name.
+    // The county's search by grade (and class) has an index of its own: SQLite could skip through
+    // the school's index school by school, PostgreSQL cannot.
     student.Index({QStringLiteral("XXDM"), QStringLiteral("XH")})
         .Index({QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH")})
         .Index({QStringLiteral("SFZ")})
         .PrefixIndex({QStringLiteral("XXDM"), QStringLiteral("XM")})
+        .Index({QStringLiteral("NJM"), QStringLiteral("BJBH")})
         .ExpressionIndex(QStringLiteral("XM_NOBLANK"), NameWithoutBlanks(QStringLiteral("XM")));
 
     // The largest number of pupils per school, grade and school year: -1 no limit, 0 no entries.
