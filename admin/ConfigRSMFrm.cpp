@@ -8,10 +8,12 @@
 #include "protocol/Admin.h"
 #include "shell/PageDesc.h"
 
+#include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -166,6 +168,34 @@ void TConfigRSManForm::CheckLimitField(const char* AField, const QString& ACapti
     Check(!ok || value < -1, QStringLiteral("%1必须为-1或其他有效整数！").arg(ACaption), nullptr);
 }
 
+void TConfigRSManForm::AskLimitsBelowPupils()
+{
+    TClientDataSet pupils;
+    pupils.SetData(teqa::openProc(zs::Proc, zs::Pupils, Values()));
+    QHash<QString, int> now;
+    for (pupils.First(); !pupils.Eof(); pupils.Next())
+        now.insert(FieldText(pupils, "XXDM"), pupils.FieldByName(QStringLiteral("XSRS"))->AsInteger());
+    QStringList below;
+    const int position = cdsSysZS.RecNo();
+    for (cdsSysZS.First(); !cdsSysZS.Eof(); cdsSysZS.Next()) {
+        int limit = FieldText(cdsSysZS, "MaxStu").toInt();
+        // A senior school's pupils count against both of its numbers; either unlimited limits nothing.
+        if (Senior() && limit >= 0)
+            limit = FieldText(cdsSysZS, "MAXZG").toInt() < 0 ? -1 : limit + FieldText(cdsSysZS, "MAXZG").toInt();
+        const int count = now.value(FieldText(cdsSysZS, "XXDM"));
+        if (limit >= 0 && limit < count)
+            below << QStringLiteral("%1：最大人数%2，现有学生%3人").arg(FieldText(cdsSysZS, "XXDMLook")).arg(limit).arg(count);
+    }
+    if (position > 0)
+        cdsSysZS.SetRecNo(position);
+    if (below.isEmpty())
+        return;
+    if (UiSeams::MessageDlg(QStringLiteral("以下学校设置的最大人数小于本年级现有学生数：\r\n%1\r\n确实要保存吗?").arg(below.join(QStringLiteral("\r\n"))),
+                            CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        throw SilentAbort();
+}
+
 void TConfigRSManForm::SaveData()
 {
     if (cdsSysZS.State() == dsEdit)
@@ -201,6 +231,7 @@ void TConfigRSManForm::SaveData()
     checkTotal(CountyLimit, total, Senior() ? grade + QStringLiteral("普高") : grade);
     if (Senior())
         checkTotal(CountyLimitZG, totalZG, grade + QStringLiteral("职高"));
+    AskLimitsBelowPupils();
     teqa::execProc(zs::Proc, zs::BeforeSave, Values());
     TManBase3Form::SaveData();
 }

@@ -45,6 +45,8 @@ private:
     void ShowGradeColumns();
     // The empty, non-number and below -1 cells refused with the column's caption.
     void CheckLimitField(const char* AField, const QString& ACaption);
+    // A school's limit below the grade's pupils it has now is saved only when the user says so.
+    void AskLimitsBelowPupils();
     void SetColumn(int AValue);
     QVariantList Values() const;
 };

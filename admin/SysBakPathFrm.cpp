@@ -63,9 +63,11 @@ QString DefaultBackupName(const QString& ServerDate)
 
 void CheckBackupFileName(const QString& Path, const QString& ServerFolder)
 {
-    // The backup is written by the server into its own folder: any other place is not a full path there.
-    if (!Path.startsWith(QLatin1Char('/')) || WithSlash(FolderOf(Path)) != WithSlash(ServerFolder))
+    if (!Path.startsWith(QLatin1Char('/')))
         throw AppError(QStringLiteral("请输入完整路径和文件名!"));
+    // The server writes backups into its own backup folder only.
+    if (WithSlash(FolderOf(Path)) != WithSlash(ServerFolder))
+        throw AppError(QStringLiteral("备份文件只能保存在服务器的备份文件夹%1中，请在该文件夹下输入文件名!").arg(WithSlash(ServerFolder)));
     const QString file = FileOf(Path);
     if (file.isEmpty())
         throw AppError(QStringLiteral("请输入文件名！"));
@@ -102,6 +104,10 @@ TSysBakPathForm::TSysBakPathForm(TDataSource* ADiskInfo, QWidget* parent) : TDia
     memoBZ->setObjectName(QStringLiteral("memoBZ"));
     memoBZ->setMaximumHeight(80);
     layout->addWidget(memoBZ);
+    auto* leftOut = new QLabel(QString::fromUtf8(kBackupLeavesOut), Body());
+    leftOut->setObjectName(QStringLiteral("lblLeftOut"));
+    leftOut->setWordWrap(true);
+    layout->addWidget(leftOut);
     layout->addWidget(new QLabel(QStringLiteral("数据库服务器硬盘使用情况："), Body()));
     dbgDisk = teqa::newListGrid("dbgDisk", {}, m_diskInfo);
     layout->addWidget(dbgDisk, 1);

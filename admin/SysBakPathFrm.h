@@ -28,6 +28,11 @@ private:
     TDataSource* m_diskInfo;
 };
 
+// What a backup holds and what it leaves out: the files of the server's file area are not in the
+// database.
+inline constexpr const char* kBackupLeavesOut =
+    "注：备份的是数据库中的全部数据。公告附件、报表模板和帮助文件保存在服务器的文件区中，不在备份文件内，请在服务器上另行备份文件区。";
+
 // "vidavad" + yyyyMMdd of the server's date + ".bak" (empty for a date that cannot be read).
 QString DefaultBackupName(const QString& ServerDate);
 // Refuses, with the dialog's messages, a path that is not a file name in the server's backup folder.

@@ -60,8 +60,9 @@ const teqa::PageDesc kNews = {
     .Edits = {{"cdbeTITLE", "TITLE", "*公告标题", EditKind::Text, "", 0, 0, 2},
               {"cdbeXXMC", "XXMC", "*发布单位", EditKind::Text, "", 1, 0},
               {"cdbeLRRQ", "LRRQ", "发布日期", EditKind::AnyDate, "", 1, 1},
-              {"cdbeXWNR", "XWNR", "公  告  内  容", EditKind::Memo, "", 2, 0, 2},
-              {"cdbeFileName", "FILENAME", "附件名", EditKind::Text, "", 3, 0}},
+              // An announcement is read and written here: its box shows a screenful of text.
+              {"cdbeXWNR", "XWNR", "公  告  内  容", EditKind::Memo, "", 2, 0, 2, 8},
+              {"cdbeFileName", "FILENAME", "附件名", EditKind::Text, "", 10, 0}},
     .Info = "提示：学校用户发布单位采用学校简称。",
 };
 
@@ -112,7 +113,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     actFile = AddPageAction(QStringLiteral("上传附件"), QStringLiteral("保存记录后才能上传附件"), &TSysNewsManForm::actFileExecute,
                             [this] { return teqa::hasRows(cdsSysNews) && Allowed(actInsert) && !IsModified(); });
     auto* fileButton = ActionButton(actFile, pnlDetail);
-    fileButton->setGeometry(teqa::cellRect(3, 1));
+    fileButton->setGeometry(teqa::cellRect(10, 1));
 
     const auto rows = [this] { return teqa::hasRows(cdsSysNews) && !IsModified(); };
     EnableWhen(actInsert, [this] { return cdsSysNews.Active() && !IsModified() && Writable(); });
@@ -156,7 +157,9 @@ void TSysNewsManForm::LoadNode()
 
 QString TSysNewsManForm::NodePanelCaption() const
 {
-    return CurNode.Level == 1 ? FunctionCaption() + QStringLiteral("(") + CurNode.Level1Name + QStringLiteral(")") : QString();
+    // From the function's own name: the panel's title already carries the last category.
+    const QString function = NodeCaption.isEmpty() ? FunctionCaption() : NodeCaption;
+    return CurNode.Level == 1 ? function + QStringLiteral("(") + CurNode.Level1Name + QStringLiteral(")") : QString();
 }
 
 void TSysNewsManForm::UpdatePanelState()

@@ -8,6 +8,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
 #include "protocol/Admin.h"
+#include "protocol/Passwords.h"
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
@@ -155,7 +156,7 @@ TUserAddEditForm::TUserAddEditForm(TUserEditValues& AValues, bool ABureau, QWidg
     connect(actOk, &QAction::triggered, this, guarded(&TUserAddEditForm::actOkExecute));
 }
 
-QVariantList TUserAddEditForm::Params(const QString& ADigest) const
+QVariantList TUserAddEditForm::Params(const QString& ADigest, const QString& APassword) const
 {
     const QString kind = m_bureau ? m_values.USERLXM : rbAdmin->isChecked() ? QStringLiteral("3") : QStringLiteral("4");
     return {m_values.School,
@@ -177,7 +178,8 @@ QVariantList TUserAddEditForm::Params(const QString& ADigest) const
             SysInfo.UserName,
             SysInfo.ServerDate,
             m_values.GroupId,
-            chkUse->isChecked() ? QStringLiteral("是") : QStringLiteral("否")};
+            chkUse->isChecked() ? QStringLiteral("是") : QStringLiteral("否"),
+            APassword};
 }
 
 void TUserAddEditForm::actCheckExecute()
@@ -238,12 +240,17 @@ void TUserAddEditForm::actOkExecute()
     CheckAndRaise(name.isEmpty(), QStringLiteral("用户名不能为空"), edtLoginName);
     CheckAndRaise(edtFullName->text().trimmed().isEmpty(), QStringLiteral("用户真实姓名不能为空"), edtFullName);
     CheckAndRaise(edtPassword->text() != edtPassword2->text(), QStringLiteral("请确认[密码]与[确认密码]完全一致"), edtPassword2);
-    if (m_values.New)
-        m_values.UserId = NewGuidString();
     // Untouched boxes send no digest: the server keeps the stored password.
     const bool typed = m_values.New || m_passwordTyped;
+    if (typed) {
+        const QString refusal = protocol::PasswordRefusal(edtPassword->text());
+        CheckAndRaise(!refusal.isEmpty(), refusal, edtPassword);
+    }
+    if (m_values.New)
+        m_values.UserId = NewGuidString();
     m_values.Digest = typed ? PasswordDigest(name, edtPassword->text()) : QString();
-    teqa::execProc(uie::Proc, m_values.New ? uie::Insert : uie::Edit, Params(m_values.Digest));
+    teqa::execProc(uie::Proc, m_values.New ? uie::Insert : uie::Edit,
+                   Params(m_values.Digest, typed ? edtPassword->text() : QString()));
     QString done;
     if (!m_values.New)
         done = QStringLiteral("修改用户信息成功(%1)");

@@ -56,7 +56,8 @@ public:
 
 private:
     // The account's values in the order "open_sys_userinfo_insertedit" takes them.
-    QVariantList Params(const QString& ADigest) const;
+    // APassword goes along with its digest so that the server holds it to the password policy.
+    QVariantList Params(const QString& ADigest, const QString& APassword = QString()) const;
     // Loads the picker's list once ("open_sys_userinfo" op 6, 7 or 8 for the dialog's school).
     void LoadList(TClientDataSet& AList, int AOp);
 

@@ -14,8 +14,10 @@
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +40,21 @@ std::vector<teqa::FieldDesc> GroupFields()
 bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, const QString& AHint, const QString& AGroupName,
                       const QString& AAdminQuestion)
 {
+    // The accounts as a user knows them, the login beside the name; their keys stay hidden.
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("SELECT"), QStringLiteral("选择")},        {QStringLiteral("ID"), QStringLiteral("序号")},
+        {QStringLiteral("USER_NM"), QStringLiteral("登录名")},     {QStringLiteral("USER_FULL_NM"), QStringLiteral("真实姓名")},
+        {QStringLiteral("USERLXSM"), QStringLiteral("用户类型")},  {QStringLiteral("NJSM"), QStringLiteral("主教年级")},
+        {QStringLiteral("XKSM"), QStringLiteral("主教学科")},      {QStringLiteral("JSBH"), QStringLiteral("教师编号")},
+        {QStringLiteral("USER_REMARK"), QStringLiteral("备注")}};
+    for (int i = 0; i < ACandidates.FieldCount(); ++i) {
+        TField* f = ACandidates.Fields(i);
+        const auto caption = captions.constFind(f->FieldName().toUpper());
+        if (caption == captions.constEnd())
+            f->SetVisible(false);
+        else
+            f->SetDisplayLabel(caption.value());
+    }
     if (ShowSelectMore(&ACandidates, 2, ACaption, AHint, QStringLiteral("请选择用户")) != QDialog::Accepted)
         return false;
     return AGroupName != QStringLiteral("学籍管理员组")

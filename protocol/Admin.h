@@ -60,13 +60,15 @@ inline constexpr Procedure Proc{"open_sys_userinfo", {"school", "user", "group"}
                                  UserGroups, BureauAccounts, Candidates}};
 } // namespace open_sys_userinfo
 
-// USER_PASSWD is the login digest of a new password, or empty to keep the stored one.
+// USER_PASSWD is the login digest of a new password, or empty to keep the stored one; "password"
+// the new password itself (the channel is TLS, it is never stored), which the server holds to the
+// password policy.
 namespace open_sys_userinfo_insertedit {
 enum Op { Insert = 1, Edit = 2, CheckName = 3 };
 inline constexpr Procedure Proc{"open_sys_userinfo_insertedit",
                                 {"school", "USER_ID", "USER_NM", "USER_FULL_NM", "USERLXM", "USER_PASSWD", "JSBH",
                                  "USER_REMARK", "EMAIL", "SJ", "MSN", "QQ", "XKM", "NJM", "LRR", "LRRQ", "XGR", "XGRQ",
-                                 "GROUP_ID", "SFUSE"},
+                                 "GROUP_ID", "SFUSE", "password"},
                                 {Insert, Edit, CheckName}};
 } // namespace open_sys_userinfo_insertedit
 
@@ -204,10 +206,11 @@ namespace open_xs_jbxx_config_zs {
 enum Op {
     Schools = 1,      // a row per school having the grade, for the year
     CountyLimits = 2, // MaxStu and MaxZG the city set for the county's grade (-1: none)
+    Pupils = 3,       // XXDM and XSRS: the grade's pupils in each school now
     BeforeSave = 11,  // sent just before the change set; answers nothing
 };
 inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year", "username", "date"},
-                                {Schools, CountyLimits, BeforeSave}};
+                                {Schools, CountyLimits, Pupils, BeforeSave}};
 } // namespace open_xs_jbxx_config_zs
 
 // "flag1", "flag2": "是"/"否" of adding and deleting for StoreAddDelete, else empty.

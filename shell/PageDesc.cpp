@@ -165,7 +165,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
         case EditKind::Memo: {
             auto* memo = Reuse<TDBMemo>(panel, e.Name);
             memo->SetDataField(QLatin1String(e.Field));
-            memo->setGeometry(Cell(e, firstRow, kMemoRows));
+            memo->setGeometry(Cell(e, firstRow, e.Rows > 0 ? e.Rows : kMemoRows));
             LabelMemo(memo, EditCaption(desc, e));
             made = memo;
             break;

@@ -74,6 +74,7 @@ struct EditDesc {
     int Row = 0;            // grid cell of the entry panel, counted below the base's own edits
     int Column = 0;
     int Span = 1;           // columns the edit covers
+    int Rows = 0;           // Memo: rows it covers (0: two)
 };
 
 // A bold caption over a group of the entry panel's edits, in the label column of its own row.

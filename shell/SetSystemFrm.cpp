@@ -1,6 +1,7 @@
 #include "shell/SetSystemFrm.h"
 
 #include "core/InitialPassword.h"
+#include "protocol/Passwords.h"
 #include "core/ClientSettings.h"
 #include "core/ProcCall.h"
 #include "protocol/Shell.h"
@@ -222,9 +223,10 @@ void TSetSystemForm::actOkExecute()
         accept();
         return;
     }
-    CheckAndRaise(cedtNewPass->text().isEmpty(), QStringLiteral("密码不能为空"), cedtNewPass);
+    CheckAndRaise(cedtNewPass->text().isEmpty(), QString::fromUtf8(protocol::kPasswordEmpty), cedtNewPass);
     CheckAndRaise(cedtNewPass->text() != cedtConfirmPass->text(), QStringLiteral("请确认[新密码]与[确认密码]完全一致"), cedtNewPass);
-    CheckAndRaise(cedtNewPass->text().size() < kMinPasswordLength, QString::fromUtf8(kPasswordTooShort), cedtNewPass);
+    const QString refusal = protocol::PasswordRefusal(cedtNewPass->text());
+    CheckAndRaise(!refusal.isEmpty(), refusal, cedtNewPass);
     const QString name = cedtUserName->text();
     // The new password goes along (the channel is TLS) so that the server can hold it to the
     // minimum length itself.

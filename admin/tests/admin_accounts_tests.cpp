@@ -9,10 +9,13 @@
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Passwords.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "server/core/PasswordHash.h"
 #include "server/rights/Rights.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +106,8 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
         const char *Login, *FullName, *Password, *Confirm, *Failure;
     } refusals[] = {{"", "王立", "abc", "abc", "用户名不能为空"},
                     {"wangli", "", "abc", "abc", "用户真实姓名不能为空"},
-                    {"wangli", "王立", "abc", "abd", "请确认[密码]与[确认密码]完全一致"}};
+                    {"wangli", "王立", "abc", "abd", "请确认[密码]与[确认密码]完全一致"},
+                    {"wangli", "王立", "abc", "abc", protocol::kPasswordTooShort}};
     for (const auto& r : refusals) {
         Dialog([&r](TUserAddEditForm& f) {
             f.edtLoginName->setText(QString::fromUtf8(r.Login));
@@ -122,8 +126,8 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
         f.edtLoginName->setText(QStringLiteral("wangli"));
         f.btnCheck->click();
         f.edtFullName->setText(QStringLiteral("王立"));
-        f.edtPassword->setText(QStringLiteral("Abc123"));
-        f.edtPassword2->setText(QStringLiteral("Abc123"));
+        f.edtPassword->setText(QStringLiteral("Abc12345"));
+        f.edtPassword2->setText(QStringLiteral("Abc12345"));
     });
     messages.clear();
     page->actAddUser->trigger();
@@ -135,7 +139,7 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     EXPECT_EQ(FieldText(page->cdsUser, "EditCalc"), QStringLiteral("编辑"));
     const QVariantList created = Stored(QStringLiteral("wangli"));
     ASSERT_FALSE(created.isEmpty());
-    EXPECT_TRUE(server::VerifyPasswordDigest(created[1].toString(), server::LoginDigest(QStringLiteral("wangli"), QStringLiteral("Abc123"))));
+    EXPECT_TRUE(server::VerifyPasswordDigest(created[1].toString(), server::LoginDigest(QStringLiteral("wangli"), QStringLiteral("Abc12345"))));
     EXPECT_EQ(created[2].toString(), QStringLiteral("4"));
     EXPECT_EQ(Memberships(created[0].toString(), staff.Level4Code), 1);
 
@@ -162,13 +166,13 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
         f.edtLoginName->setText(QStringLiteral("wangli2"));
         for (QLineEdit* e : {f.edtPassword, f.edtPassword2}) {
             e->clear();
-            QTest::keyClicks(e, QStringLiteral("xyz789"));
+            QTest::keyClicks(e, QStringLiteral("xyz78901"));
         }
     });
     page->actUpdate->trigger();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_TRUE(server::VerifyPasswordDigest(Stored(QStringLiteral("wangli2")).value(1).toString(),
-                                             server::LoginDigest(QStringLiteral("wangli2"), QStringLiteral("xyz789"))));
+                                             server::LoginDigest(QStringLiteral("wangli2"), QStringLiteral("xyz78901"))));
 }
 
 // 学籍管理员组 asks before it takes accounts in; taken out, the account is an ordinary user again;
@@ -180,8 +184,13 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     ChooseNode(admins);
     const int before = page->cdsUser.RecordCount();
     const QString teacher = Stored(QStringLiteral("js0101")).value(0).toString();
+    QStringList captions;
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        captions.clear();
+        for (int i = 0; i < f.dbgResult->ColumnCount(); ++i)
+            if (f.dbgResult->Column(i)->Visible)
+                captions << f.dbgResult->Column(i)->Title.Caption;
         Tick(page->cdsAddUser, QStringLiteral("js0101"));
         f.actOkExecute();
         return f.result();
@@ -189,6 +198,11 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     answers = {QMessageBox::No};
     page->actInsert->trigger();
     EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0); // No writes nothing
+    // The picker shows the accounts in Chinese, the login among them, and no key.
+    EXPECT_TRUE(captions.contains(QStringLiteral("登录名"))) << captions.join(u',').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("真实姓名")));
+    for (const QString& c : captions)
+        EXPECT_FALSE(c.contains(QRegularExpression(QStringLiteral("^[A-Z_]+$")))) << c.toStdString();
     answers = {QMessageBox::Yes};
     page->actInsert->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();

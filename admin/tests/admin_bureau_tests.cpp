@@ -137,8 +137,8 @@ TEST_F(BureauAccounts, AccountsTakeTheirGroupsKindAndSystemStopsADeletion)
             EXPECT_FALSE(f.edtJSBH->isVisible());
             f.edtLoginName->setText(login);
             f.edtFullName->setText(QStringLiteral("新用户"));
-            f.edtPassword->setText(QStringLiteral("pw1"));
-            f.edtPassword2->setText(QStringLiteral("pw1"));
+            f.edtPassword->setText(QStringLiteral("pw123456"));
+            f.edtPassword2->setText(QStringLiteral("pw123456"));
             f.actOk->trigger();
             return f.result();
         };

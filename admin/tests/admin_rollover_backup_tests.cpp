@@ -15,6 +15,7 @@
 #include "server/procedures/admin/Admin.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -121,8 +122,8 @@ TEST_F(SystemPages, TheBackupDialogsChecks)
         const char* Refusal; // nullptr: taken
     } paths[] = {{"/srv/teqa/backup/a.bak", nullptr},
                  {"a.bak", "请输入完整路径和文件名!"},
-                 {"/tmp/a.bak", "请输入完整路径和文件名!"},
-                 {"/srv/teqa/a.bak", "请输入完整路径和文件名!"},
+                 {"/tmp/a.bak", "备份文件只能保存在服务器的备份文件夹/srv/teqa/backup/中，请在该文件夹下输入文件名!"},
+                 {"/srv/teqa/a.bak", "备份文件只能保存在服务器的备份文件夹/srv/teqa/backup/中，请在该文件夹下输入文件名!"},
                  {"/srv/teqa/backup/", "请输入文件名！"},
                  {"/srv/teqa/backup/a*b.bak", "文件名不能包括以下字符：\r\n\\ / : * ? < > | "},
                  {"/srv/teqa/backup/a:b.bak", "文件名不能包括以下字符：\r\n\\ / : * ? < > | "}};
@@ -147,10 +148,11 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     EXPECT_EQ(page->cdsBackUpInfo.RecordCount(), 3) << "the demo's history";
     const QString folder = server::procs::admin::BackupFolder(gateway->Db());
     const QString name = DefaultBackupName(SysInfo.ServerDate);
-    QString proposed;
+    QString proposed, leftOut;
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSysBakPathForm&>(d);
         proposed = f.edtPath->text();
+        leftOut = f.findChild<QLabel*>(QStringLiteral("lblLeftOut"))->text();
         f.memoBZ->setPlainText(QStringLiteral("学期末"));
         f.actOk->trigger();
         return f.result();
@@ -160,6 +162,7 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(proposed, folder + QLatin1Char('/') + name) << "the server's backup folder at first";
     EXPECT_TRUE(messages.contains(QStringLiteral("数据库备份成功！")));
+    EXPECT_TRUE(leftOut.contains(QStringLiteral("公告附件、报表模板和帮助文件"))) << "the dialog says what the backup leaves out";
     EXPECT_EQ(page->cdsBackUpInfo.RecordCount(), 4);
     page->cdsBackUpInfo.First();
     EXPECT_EQ(FieldText(page->cdsBackUpInfo, "BZ"), QStringLiteral("学期末"));

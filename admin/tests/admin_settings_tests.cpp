@@ -200,7 +200,6 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
         {200, 150, QStringLiteral("保存失败！您设置的一年级学生各校总人数已超过市教育局设置的最大人数限制。")},
         {-1, 150, QStringLiteral("市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！")},
         {-2, 150, QStringLiteral("最大人数必须为-1或其他有效整数！")},
-        {0, 140, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.First);
@@ -214,6 +213,25 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
             page->CancelData();
         }
     }
+    // A limit below the pupils the school has now: the warning names the count; No keeps the rows
+    // unsaved, Yes saves them.
+    const int pupils = gateway->Db()
+                           .Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '11' AND XSZT = '01'"), {kSchool})
+                           .toInt();
+    ASSERT_GT(pupils, 0);
+    const QString name = gateway->Db().Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {kSchool}).toString();
+    failures.clear();
+    messages.clear();
+    setBoth(0, 140);
+    answers = {QMessageBox::No};
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.join(QString()).isEmpty()) << "No stops the save silently: " << failures.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("%1：最大人数0，现有学生%2人").arg(name).arg(pupils))) << messages[0].toStdString();
+    EXPECT_TRUE(page->IsModified());
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_FALSE(page->IsModified());
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11' AND XN = ?"), {kSchool, kYear}).toInt(),
               0);
 }

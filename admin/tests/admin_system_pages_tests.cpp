@@ -12,6 +12,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "server/procedures/admin/Admin.h"
+#include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -130,6 +131,13 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
     EXPECT_FALSE(page->actInsert->isEnabled());
     ChooseNode(Category("2", "教育局公告"));
     ASSERT_TRUE(page->actInsert->isEnabled());
+    // The caption names the category chosen, not every one chosen before; the content box is
+    // the panel's tallest.
+    EXPECT_EQ(page->ControlPanel->windowTitle(), QStringLiteral("公告管理(教育局公告)"));
+    auto* content = page->findChild<QWidget*>(QStringLiteral("cdbeXWNR"));
+    auto* title = page->findChild<QWidget*>(QStringLiteral("cdbeTITLE"));
+    ASSERT_TRUE(content && title);
+    EXPECT_GE(content->height(), 6 * title->height());
 
     page->actInsert->trigger();
     TClientDataSet& ds = page->cdsSysNews;

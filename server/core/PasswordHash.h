@@ -6,10 +6,6 @@
 
 namespace server {
 
-// The fewest characters a new password may have: the client asks the same before it sends one.
-inline constexpr int kMinPasswordLength = 8;
-inline QString PasswordTooShortText() { return QStringLiteral("新密码至少需要8个字符!"); }
-
 // The login digest as the client computes it (user name lower-cased in ASCII letters only).
 QString LoginDigest(const QString& userName, const QString& password);
 // The hash's settings: Argon2id with 19 MiB, two passes and one lane, the settings OWASP

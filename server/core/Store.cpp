@@ -1,4 +1,5 @@
 #include "server/core/Store.h"
+#include "server/core/PrivateFile.h"
 
 #include "server/core/CoreTables.h"
 
@@ -7,6 +8,7 @@
 #include "platform/dataset/Packet.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
@@ -20,6 +22,10 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -331,6 +337,20 @@ void RegisterSpreadAggregates(const QSqlDatabase& db)
 
 } // namespace
 
+bool KeepFilePrivate(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    // Made here before anyone writes to it, so it is never readable by others for a moment.
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+    if (::chmod(file.constData(), S_IRUSR | S_IWUSR) != 0)
+        return false;
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        ::chmod((file + side).constData(), S_IRUSR | S_IWUSR);
+    return true;
+}
+
 QSqlDatabase Store::Impl::OpenConnection(const QString& name, bool first)
 {
     QSqlDatabase db;
@@ -419,6 +439,9 @@ std::unique_ptr<Store> Store::Open(const QString& target, SchemaPtr schema, cons
             throw AppError(QStringLiteral("没有指定数据库文件"));
         d.Engine = DbEngine::SQLite;
         d.Path = trimmed;
+        // SQLite gives its side files the database file's mode.
+        if (!trimmed.startsWith(QLatin1Char(':')) && !trimmed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            KeepFilePrivate(trimmed);
     }
     store->d->OpenFirst = true;
     store->Connection(); // fail early on a wrong target

@@ -3,6 +3,7 @@
 #include "server/rights/WriteHold.h"
 #include "server/rights/DelegatedSaves.h"
 #include "server/rights/Units.h"
+#include "server/rights/GradeGrants.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -214,6 +216,75 @@ bool GuardPassedFor(Store& db, const SessionContext& s, const TableDef& table)
     return passes && passes(db, s);
 }
 
+
+QString Value(const RowValues& values, const char* column);
+
+// Who changed which record of the administration's tables: one system-log entry per record a
+// change set touches (the event is short; the record stands where a sign-in names its computer).
+QString AdministrativeEvent(const QString& table, TUpdateKind kind)
+{
+    static const QHash<QString, QString> changed{
+        {QLatin1String(kRightFuncTable), QStringLiteral("修改权限")},   {QLatin1String(kRightClassTable), QStringLiteral("修改权限")},
+        {QLatin1String(kRightGradeTable), QStringLiteral("修改权限")},  {QLatin1String(kRightSchoolTable), QStringLiteral("修改权限")},
+        {QLatin1String(kAdminFuncTable), QStringLiteral("修改权限")},   {QLatin1String(kGroupTable), QStringLiteral("修改用户组")},
+        {QStringLiteral("SYS_YD_SP_FZX"), QStringLiteral("修改设置")}, {QStringLiteral("SYS_YD_SP_ZX"), QStringLiteral("修改设置")},
+        {QStringLiteral("SYS_PJ_BL"), QStringLiteral("修改设置")},     {QStringLiteral("XS_JBXX_CONFIG_ZS"), QStringLiteral("修改设置")},
+        {QStringLiteral("XS_JBXX_CONFIG_ADDDEL"), QStringLiteral("修改设置")},
+        {QStringLiteral("XS_JBXX_CONFIG_EDIT"), QStringLiteral("修改设置")},
+        {QStringLiteral("XS_JBXX_CONFIG_ZP"), QStringLiteral("修改设置")}, {QStringLiteral("XS_SZ_ITEM"), QStringLiteral("修改设置")},
+    };
+    const QString name = table.toUpper();
+    if (name == QLatin1String("SYS_NEWS"))
+        return kind == ukInsert ? QStringLiteral("发布公告") : kind == ukDelete ? QStringLiteral("删除公告") : QStringLiteral("修改公告");
+    if (name == QLatin1String(core::kSchoolTable))
+        return kind == ukInsert ? QStringLiteral("增加学校") : kind == ukDelete ? QStringLiteral("删除学校") : QStringLiteral("修改学校");
+    if (name.startsWith(QLatin1String("MB_")))
+        return QStringLiteral("修改代码");
+    return changed.value(name);
+}
+
+// The record a row names, as a reader of the log knows it.
+QString AdministrativeRecord(Store& db, const TableDef& table, const ChangeRow& row)
+{
+    const RowValues& values = row.Kind == ukDelete ? row.OldValues : row.NewValues;
+    const RowValues& other = row.Kind == ukDelete ? row.NewValues : row.OldValues;
+    const auto value = [&](const char* column) {
+        const QString v = Value(values, column);
+        return v.isEmpty() ? Value(other, column) : v;
+    };
+    const QString name = table.Name.toUpper();
+    if (values.contains(QStringLiteral("GROUP_USER_ID")) || other.contains(QStringLiteral("GROUP_USER_ID"))) {
+        const QString id = value("GROUP_USER_ID");
+        const QString user = Text(db.Scalar(QStringLiteral("SELECT USER_NM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {id}));
+        return user.isEmpty() ? Text(db.Scalar(QStringLiteral("SELECT GROUP_NM FROM %1 WHERE GROUP_ID = ?").arg(QLatin1String(kGroupTable)), {id}))
+                              : user;
+    }
+    if (name == QLatin1String(kGroupTable))
+        return Text(db.Scalar(QStringLiteral("SELECT GROUP_NM FROM %1 WHERE GROUP_ID = ?").arg(QLatin1String(kGroupTable)), {value("GROUP_ID")}));
+    if (name == QLatin1String(kAdminFuncTable))
+        return QStringLiteral("管理员功能");
+    if (name == QLatin1String("SYS_NEWS"))
+        return value("TITLE");
+    if (name.startsWith(QLatin1String("MB_")))
+        return name + u' ' + value(qPrintable(name.mid(3) + u'M'));
+    if (values.contains(QStringLiteral("XXDM")) || other.contains(QStringLiteral("XXDM")))
+        return name + u' ' + value("XXDM");
+    return name;
+}
+
+void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
+{
+    if (!row.Memo)
+        return;
+    const QString event = AdministrativeEvent(table.Name, row.Kind);
+    if (event.isEmpty())
+        return;
+    const QString record = AdministrativeRecord(db, table, row);
+    if (std::exchange(row.Memo->State<bool>(QStringLiteral("rights:logged:") + event + u'/' + record), true))
+        return;
+    WriteSystemLog(db, s, event, record);
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     // Held writes are refused whoever sends them, an archive that moves here included; a
@@ -304,6 +375,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     if (reg.Extra)
         reg.Extra(db, s, row);
     CheckRowContent(db, s, table, row);
+    LogAdministrativeRow(db, s, table, row);
 }
 
 // ---- Checks of the rights tables' own rows
@@ -436,6 +508,8 @@ void CheckClassGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 void CheckGradeGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     CheckUserGrant(db, s, row);
+    for (const RowValues* values : Sides(row))
+        RequireGradeGrantWriter(db, s, Value(*values, "GROUP_USER_ID"));
     if (row.Kind != ukDelete)
         CheckGradeGrantRow(db, TargetSchool(db, row.NewValues), Value(row.NewValues, "BJBH"), Value(row.NewValues, "XKM"),
                            Value(row.NewValues, "MKM"));
@@ -463,8 +537,8 @@ void RegisterRightsTables()
     RegisterChangeSetTable(QLatin1String(kAdminFuncTable), admin, none, CheckAdminFunction);
     RegisterChangeSetTable(QLatin1String(kRightSchoolTable), admin, ScopeColumns(), CheckManagedSchool);
     RegisterChangeSetTable(QLatin1String(kRightClassTable), admin, none, CheckClassGrant);
-    // The grade-entry pages also serve the course set-up functions.
-    RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes({1299, 1301}), none,
+    // The course set-up functions show the grade-entry pages but write no grant.
+    RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes({kSchoolRightsNode}), none,
                            CheckGradeGrant);
     RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
 }
@@ -694,6 +768,14 @@ QByteArray MainNodePacket(Store& db, const SessionContext& s)
 bool IsAdministrator(const SessionContext& s)
 {
     return s.UserKind == kKindBureauAdmin || s.UserKind == kKindSchoolAdmin;
+}
+
+void RequireGradeGrantWriter(Store& db, const SessionContext& s, const QString& targetUserId)
+{
+    if (!IsAdministrator(s) && !HoldsAnyFunction(db, s, {kSchoolRightsNode}))
+        throw AppError(QString::fromUtf8(kNoFunctionRight));
+    if (!IsAdministrator(s) && targetUserId.trimmed() == s.UserId)
+        throw AppError(QString::fromUtf8(kOwnGrantRefused));
 }
 
 void RequireAdministrator(const SessionContext& s)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -97,6 +98,32 @@ TEST_F(Backup, ACopyTakenWhileAnotherClientWritesIsTheDatabaseAtOneMoment)
     EXPECT_GE(counter, before);
     EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = 'w'")).toInt(), counter);
     EXPECT_EQ(copy->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")));
+}
+
+// The database and its backups hold every account's hash: no other local user reads them.
+TEST_F(Backup, BackupsAndTheDatabaseAreReadableByTheServersUserOnly)
+{
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t before = ::umask(022); // as a server is usually started
+    Open(Admin(), kProc, Params(bk::Backup, Folder(), QStringLiteral("vidavad20240301.bak")));
+    EXPECT_EQ(mode(Folder() + QStringLiteral("/vidavad20240301.bak")), 0600);
+    EXPECT_EQ(mode(Folder()), 0700);
+    EXPECT_EQ(mode(Db().Description()), 0600);
+    if (QFileInfo::exists(Db().Description() + QStringLiteral("-wal")))
+        EXPECT_EQ(mode(Db().Description() + QStringLiteral("-wal")), 0600);
+
+    // A new database is made so before anything is written to it.
+    const QString fresh = QFileInfo(Db().Description()).absolutePath() + QStringLiteral("/fresh.db");
+    {
+        auto store = Store::Open(fresh, ServerSchema());
+        store->Exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+        EXPECT_EQ(mode(fresh), 0600);
+        EXPECT_EQ(mode(fresh + QStringLiteral("-wal")), 0600);
+    }
+    ::umask(before);
 }
 
 TEST_F(Backup, AFailedBackupLeavesTheEarlierFileAndTheHistoryAsTheyWere)

@@ -3,9 +3,11 @@
 // rows, and the deletions of the two-level editors.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "protocol/Admin.h"
 #include "protocol/Core.h"
 #include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_codes_tests {
@@ -121,6 +123,80 @@ TEST_F(AdminCodesTest, SavesOfCodeTablesAreCheckedAgainOnTheServer)
             EXPECT_EQ(Version(code), before);
         }
     }
+}
+
+// A code records use stays, by every path that deletes codes; only the code maintenance (and, for
+// a school's courses, its administrator) deletes codes at all; the system mark is the stored one.
+TEST_F(AdminCodesTest, ACodeInUseIsNeverDeleted)
+{
+    const SessionContext bureau = Bureau();
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const QString school = QLatin1String(demo::kSchool1);
+    const QString inUse = QStringLiteral("该代码已被使用，不能删除");
+    const QString system = QStringLiteral("该条记录不能删除或修改");
+    const QString noRight = QString::fromUtf8(rights::kNoFunctionRight);
+    const QString gradedCourse = Text(QStringLiteral("SELECT MIN(XKM) FROM XS_CJ WHERE XXDM = ?"), {school});
+    ASSERT_FALSE(gradedCourse.isEmpty());
+    const QString usedLevel = Text(QStringLiteral("SELECT MIN(j.JLJBM) FROM XS_JL j JOIN MB_JLJB m ON m.JLJBM = j.JLJBM WHERE m.CANM <> '0'"));
+    ASSERT_FALSE(usedLevel.isEmpty());
+    const QString systemLevel = Text(QStringLiteral("SELECT MIN(JLJBM) FROM MB_JLJB WHERE CANM = '0'"));
+    const QString systemName = Text(QStringLiteral("SELECT JLJBSM FROM MB_JLJB WHERE JLJBM = ?"), {systemLevel});
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JLJB"), ukInsert, {}, {{"JLJBM", "77"}, {"JLJBSM", "乡级"}}).Applied);
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_XZ"), ukInsert, {}, {{"XZM", "051"}, {"XZSM", "空镇"}}).Applied);
+
+    // "pub_open_mb_data" op 12, the delete of the code hint window and the pick dialog.
+    const auto hintDelete = [&](const SessionContext& s, const QString& table, const QString& code) {
+        try {
+            Call(s, QStringLiteral("pub_open_mb_data"), Std(s, 12, {school, QString(), QString(), table, code, QString(), QString(), QString()}));
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        QString Table, Code, Refusal;
+    } hints[] = {
+        {"a teacher deletes a course", teacher, QStringLiteral("MB_XK"), gradedCourse, noRight},
+        {"a teacher deletes an award level", teacher, QStringLiteral("MB_JLJB"), QStringLiteral("77"), noRight},
+        {"the administrator deletes a graded course", admin, QStringLiteral("MB_XK"), gradedCourse, inUse},
+        {"the bureau deletes a used award level", bureau, QStringLiteral("MB_JLJB"), usedLevel, inUse},
+        {"the bureau deletes a township with communities", bureau, QStringLiteral("MB_XZ"), QStringLiteral("001"), inUse},
+        {"the bureau deletes an unused award level", bureau, QStringLiteral("MB_JLJB"), QStringLiteral("77"), QString()},
+    };
+    for (const auto& c : hints) {
+        EXPECT_EQ(hintDelete(c.Caller, c.Table, c.Code), c.Refusal) << c.What;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2M = ?").arg(c.Table, c.Table.mid(3)), {c.Code}) == 0,
+                  c.Refusal.isEmpty())
+            << c.What;
+    }
+
+    // Change sets of the editors: the stored row decides, whatever the old side leaves out.
+    const struct {
+        const char* What;
+        QString Table;
+        TUpdateKind Kind;
+        QVariantMap Old, New;
+        QString Refusal;
+    } saves[] = {
+        {"a used township", QStringLiteral("MB_XZ"), ukDelete, {{"XZM", "001"}}, {}, inUse},
+        {"a used award level", QStringLiteral("MB_JLJB"), ukDelete, {{"JLJBM", usedLevel}}, {}, inUse},
+        {"a used award level given another code", QStringLiteral("MB_JLJB"), ukModify, {{"JLJBM", usedLevel}}, {{"JLJBM", "78"}}, inUse},
+        {"a system row without its mark", QStringLiteral("MB_JLJB"), ukDelete, {{"JLJBM", systemLevel}}, {}, system},
+        {"a system row renamed without its mark", QStringLiteral("MB_JLJB"), ukModify, {{"JLJBM", systemLevel}, {"JLJBSM", systemName}},
+         {{"JLJBM", systemLevel}, {"JLJBSM", QStringLiteral("改名")}}, system},
+        {"an unused township", QStringLiteral("MB_XZ"), ukDelete, {{"XZM", "051"}}, {}, QString()},
+    };
+    for (const auto& c : saves) {
+        const TRowOutcome out = Save(bureau, c.Table, c.Kind, c.Old, c.New);
+        EXPECT_EQ(out.Applied, c.Refusal.isEmpty()) << c.What;
+        if (!c.Refusal.isEmpty())
+            EXPECT_EQ(out.Message, c.Refusal) << c.What;
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JLJB WHERE JLJBM IN (?, ?)"), {usedLevel, systemLevel}), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZM IN ('001', '051')")), 1);
 }
 
 // A change set of many rows moves the version on once.

@@ -6,6 +6,7 @@
 #include "protocol/Admin.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/rights/GradeGrants.h"
 
 #include <QUuid>
 
@@ -266,6 +267,89 @@ TEST_F(AdminRightsTest, ClassAndGradeEntryRights)
     Exec(admin, cj, Std(admin, rg::CopyToClass, GradeValues(S1, head, QString(), QStringLiteral("20191602"), led)));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ? AND BJBH = '20191602' AND MKM = '*'"), {head}), courses);
     EXPECT_EQ(Refusal(admin, cj, Std(admin, rg::Rows, GradeValues(S1, UserId(QLatin1String(demo::kSchool2User))))), QStringLiteral("用户不存在"));
+}
+
+// Grade-entry grants are written by the administrator or a holder of the rights function, never
+// by the teacher they concern; the course set-up functions read them only.
+TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
+{
+    const QString cj = QLatin1String(protocol::open_sys_right_cj::Proc.Name);
+    const QString mk = QLatin1String(protocol::open_sys_right_mk::Proc.Name);
+    const QString led = QStringLiteral("20191601");
+    const QString course = Text(QStringLiteral("SELECT MIN(XKM) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"),
+                                {led, U(demo::kSchoolYear), U(demo::kTerm)});
+    ASSERT_FALSE(course.isEmpty());
+    // Three ordinary teachers of the school: one with the course set-up function, one with the
+    // rights function, and a colleague of both.
+    const QString setUpId = UserId(QStringLiteral("js0101"));
+    const QString rightsId = UserId(QStringLiteral("js0102"));
+    const QString colleague = UserId(QStringLiteral("js0103"));
+    for (const QString& id : {setUpId, rightsId, colleague})
+        ASSERT_EQ(Text(QStringLiteral("SELECT USERLXM FROM SYS_USER WHERE USER_ID = ?"), {id}), QStringLiteral("4"));
+    rights::GrantFunctions(Db(), setUpId, true, {1299, 1301});
+    rights::GrantFunctions(Db(), rightsId, true, {rights::kSchoolRightsNode});
+    const SessionContext setUp = Session(QStringLiteral("js0101"));
+    const SessionContext holder = Session(QStringLiteral("js0102"));
+    const QString noRight = U(rights::kNoFunctionRight);
+    const QString own = U(rights::kOwnGrantRefused);
+    const auto grant = [&](const QString& user) {
+        return QVariantMap{{QStringLiteral("GUID_ID"), Guid()}, {QStringLiteral("GROUP_USER_ID"), user}, {QStringLiteral("SFUSER"), kYes},
+                           {QStringLiteral("BJBH"), led},     {QStringLiteral("XKM"), course},       {QStringLiteral("MKM"), QStringLiteral("*")}};
+    };
+    const auto granted = [&](const QString& user) {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ? AND BJBH = ? AND XKM = ?"), {user, led, course});
+    };
+    Db().Exec(QStringLiteral("DELETE FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID IN (?, ?, ?)"), {setUpId, rightsId, colleague});
+
+    // Change sets of grant rows: (caller, target) -> refusal, or stored when empty.
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        QString Target;
+        QString Message;
+    } rows[] = {
+        {"course set-up grants himself", setUp, setUpId, noRight},
+        {"course set-up grants a colleague", setUp, colleague, noRight},
+        {"rights holder grants himself", holder, rightsId, own},
+        {"rights holder grants a colleague", holder, colleague, QString()},
+        {"administrator grants the set-up teacher", Admin(), setUpId, QString()},
+    };
+    for (const auto& c : rows) {
+        const TRowOutcome outcome = SendRows(c.Caller, QLatin1String(rights::kRightGradeTable), ukInsert, {grant(c.Target)});
+        EXPECT_EQ(outcome.Applied, c.Message.isEmpty()) << c.What;
+        EXPECT_EQ(outcome.Message, c.Message) << c.What;
+        EXPECT_EQ(granted(c.Target), c.Message.isEmpty() ? 1 : 0) << c.What;
+    }
+    // Nor may the set-up teacher delete the grant the administrator gave him.
+    const QString stored = Text(QStringLiteral("SELECT GUID_ID FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {setUpId});
+    QVariantMap revoke = grant(setUpId);
+    revoke[QStringLiteral("GUID_ID")] = stored;
+    EXPECT_EQ(SendRows(setUp, QLatin1String(rights::kRightGradeTable), ukDelete, {revoke}).Message, noRight);
+    EXPECT_EQ(granted(setUpId), 1);
+
+    // The pages' procedures: the set-up function reads, the writing ops are the rights function's.
+    EXPECT_EQ(Open(setUp, cj, Std(setUp, rg::Rows, GradeValues(S1, setUpId))).Count(), 1);
+    const struct {
+        const char* What;
+        QString Proc;
+        int Op;
+        SessionContext Caller;
+        QString Target;
+        QString Message;
+    } calls[] = {
+        {"copy to a class", cj, rg::CopyToClass, setUp, colleague, noRight},
+        {"head teacher's courses", cj, rg::HeadTeacher, setUp, setUpId, noRight},
+        {"the account's subject", cj, rg::Default, setUp, colleague, noRight},
+        {"modules of the led classes", mk, rg::HeadTeacher, setUp, colleague, noRight},
+        {"rights holder on himself", cj, rg::HeadTeacher, holder, rightsId, own},
+    };
+    for (const auto& c : calls) {
+        const int before = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ"));
+        EXPECT_EQ(Refusal(c.Caller, c.Proc, Std(c.Caller, c.Op, GradeValues(S1, c.Target, course, led, led))), c.Message) << c.What;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ")), before) << c.What;
+    }
+    Exec(holder, cj, Std(holder, rg::HeadTeacher, GradeValues(S1, setUpId)));
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {setUpId}), 0);
 }
 
 TEST_F(AdminRightsTest, ManagedSchoolsAreTheBureausOnly)

@@ -11,6 +11,8 @@
 #include "testdata/DemoCounty.h"
 
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 namespace admin_rollover_tests {
@@ -186,6 +188,42 @@ TEST_F(Rollover, ARunStoppedAnywhereAndRunAgainGivesTheDatabaseOfAnUninterrupted
     Roll(Registry(), Db(), admin, kAutumn, kSpring);
 
     EXPECT_EQ(Differing(Db(), other), QStringList());
+}
+
+// A school's readiness says who must decide its pending changes: its own school, another school,
+// a central school or a bureau, of this county or another.
+TEST_F(Rollover, ReadinessNamesWhoMustAct)
+{
+    const SessionContext admin = Session(QStringLiteral("jyjadmin"));
+    MakeReady(Db());
+    const QString s1 = QLatin1String(demo::kSchool1);
+    const QString s2 = QLatin1String(demo::kSchool2);
+    const QString s1Name = QString::fromUtf8(demo::kSchool1Name);
+    const QString s2Name = Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {s2});
+    // (state, former school, new school, former county, new county) -> who must act.
+    const struct {
+        const char* State;
+        QString From, To, FromCounty, ToCounty;
+        QString Approver;
+    } cases[] = {
+        {"31330000", s1, QString(), "470102", QString(), QStringLiteral("本县中心校")},
+        {"33130000", s1, QString(), "470102", QString(), QStringLiteral("本县教育局")},
+        {"33313333", s1, s2, "470102", "470102", QStringLiteral("市教育局")},
+        {"33331333", s1, s2, "470102", "470102", s2Name},
+        {"33331333", s2, s1, "470102", "470102", s1Name},
+        {"13331333", s2, s1, "470102", "470102", s2Name},
+        {"33333313", "4709990001", s1, "470999", "470102", QStringLiteral("本县教育局")},
+        {"33133333", "4709990001", s1, "470999", "470102", QStringLiteral("外县(470999)教育局")},
+        {"13331333", "4709990001", s1, "470999", "470102", QStringLiteral("外县(470999)学校")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.State);
+        Db().Exec(QStringLiteral("INSERT INTO XS_YD_SP_TMP (GUID_ID, YDM, XH, SPLXM, YXXDM, XXXDM, YSXM, XSXM) VALUES (?, '11', 'x', ?, ?, ?, ?, ?)"),
+                  {QUuid::createUuid().toString(QUuid::WithoutBraces), QLatin1String(c.State), c.From, c.To, c.FromCounty, c.ToCounty});
+        EXPECT_EQ(State(admin, s1).Value(0, QStringLiteral("ZT")).toString(),
+                  QStringLiteral("有1条学籍变更申请尚未审批完(待%1审批1条)").arg(c.Approver));
+        Db().Exec(QStringLiteral("DELETE FROM XS_YD_SP_TMP WHERE XH = 'x'"));
+    }
 }
 
 TEST_F(Rollover, RefusesWrongTermsAnUnreadySchoolASecondRunAndEveryWriteWhileItRuns)

@@ -7,6 +7,7 @@
 #include "protocol/Admin.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/admin/Admin.h"
 #include "server/procedures/Procedures.h"
@@ -15,6 +16,8 @@
 #include "testdata/DemoCounty.h"
 
 #include <QDate>
+#include <functional>
+#include <QUuid>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_system_tests {
@@ -115,6 +118,126 @@ TEST_F(AdminSystemTest, OnlineUsersAreTheLiveSessions)
     EXPECT_TRUE(online.Value(0, QStringLiteral("LOGIN_TIME")).toDateTime().isValid());
     // Once its host is gone the list is empty.
     EXPECT_EQ(Open(bureau, QLatin1String(protocol::open_sys_user_status::Proc.Name), Std(bureau, 1)).Count(), 0);
+}
+
+// A school sees its own accounts' events and sessions; the county's are the bureau's.
+TEST_F(AdminSystemTest, LogAndOnlineUsersAreScopedToTheCallersUnits)
+{
+    remoting::SessionStore sessions;
+    const QString county = QLatin1String(demo::kCounty);
+    procs::admin::SetOnlineSessions(county, &sessions, [&sessions] { return sessions.snapshot(); });
+    const auto signIn = [&](const char* login, const char* xxdm) {
+        remoting::Session s;
+        s.loginName = QLatin1String(login);
+        s.xxdm = QLatin1String(xxdm);
+        s.sxm = county;
+        sessions.create(s);
+    };
+    signIn(demo::kSchool1User, demo::kSchool1);
+    signIn(demo::kSchool2User, demo::kSchool2);
+    signIn(demo::kBureauUser, "999990");
+    const QString online = QLatin1String(protocol::open_sys_user_status::Proc.Name);
+    const QString school1 = QLatin1String(demo::kSchool1);
+    // (account) -> the units of the log rows and sessions it sees; empty: the whole county.
+    const struct {
+        const char* Login;
+        QStringList Units;
+    } cases[] = {
+        {demo::kSchool1Admin, {school1}},
+        {demo::kSchool2Admin, {QLatin1String(demo::kSchool2)}},
+        {demo::kBureauAdmin, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Login);
+        const SessionContext s = Session(QLatin1String(c.Login));
+        QStringList units = c.Units;
+        const QString in = units.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("XXDM IN ('%1')").arg(units.join(QStringLiteral("', '")));
+        const Answer newest = Open(s, kLog, Std(s, lg::Newest, {QString(), QString(), QString()}));
+        EXPECT_EQ(newest.Count(), std::min(100, Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE ") + in)));
+        EXPECT_GT(newest.Count(), 0);
+        for (int r = 0; r < newest.Count(); ++r) {
+            const QString user = newest.Value(r, QStringLiteral("USER_NM")).toString();
+            const QString unit = Text(QStringLiteral("SELECT XXDM FROM SYS_USER WHERE USER_NM = ?"), {user});
+            EXPECT_TRUE(units.isEmpty() || units.contains(unit)) << user.toStdString();
+        }
+        EXPECT_EQ(Open(s, kLog, Std(s, lg::Total, {QString(), QString(), QString()})).Rows.value(0).value(0).toInt(),
+                  Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE ") + in));
+        const Answer signedIn = Open(s, online, Std(s, 1));
+        EXPECT_EQ(signedIn.Count(), units.isEmpty() ? 3 : 1);
+    }
+    procs::admin::DropOnlineSessions(&sessions);
+}
+
+// Every administrative change leaves an entry of who made it, what it was and which record.
+TEST_F(AdminSystemTest, AdministrativeChangesAreLoggedWithTheirRecord)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const SessionContext bureau = Bureau();
+    const QString s1 = QLatin1String(demo::kSchool1);
+    const QString staff = rights::GroupId(Db(), s1, {QStringLiteral("基本组"), QStringLiteral("教职工组")});
+    const QString office = rights::GroupId(Db(), s1, {QStringLiteral("办公组")});
+    const QString head = Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = 'js0101'"));
+    const QString password = QStringLiteral("first-123");
+    const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString groupId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // (account, change) -> the entry it leaves.
+    const struct {
+        const char* What;
+        SessionContext Caller;
+        std::function<void()> Change;
+        QString Event, Record;
+    } cases[] = {
+        {"a new account", admin,
+         [&] {
+             Exec(admin, QStringLiteral("open_sys_userinfo_insertedit"),
+                  Std(admin, 1, {s1, userId, QStringLiteral("newone"), QStringLiteral("新老师"), QStringLiteral("4"),
+                                 LoginDigest(QStringLiteral("newone"), password), QString(), QString(), QString(), QString(), QString(),
+                                 QString(), QString(), QString(), QString(), QString(), QString(), QString(), staff, Yes(), password}));
+         },
+         QStringLiteral("增加用户"), QStringLiteral("newone")},
+        {"a new group", admin,
+         [&] {
+             Exec(admin, QStringLiteral("open_sys_group_insertedit"),
+                  Std(admin, 1, {s1, groupId, QStringLiteral("语文组"), 1, office, QString(), QString(), QString(), QString(), QString(), QString()}));
+         },
+         QStringLiteral("增加用户组"), QStringLiteral("语文组")},
+        {"a grant of the group", admin,
+         [&] {
+             TDeltaPacket delta;
+             for (const char* f : {"GUID_ID", "GROUP_USER_ID", "SFUSER", "CPN_ID", "APP_ID"})
+                 delta.Fields.append(TFieldDef{QLatin1String(f), ftString, 40});
+             for (const char* id : {"20", "21"}) {
+                 TDeltaRow row;
+                 row.ChangeId = quint32(delta.Rows.size() + 1);
+                 row.UpdateKind = ukInsert;
+                 row.NewValues = {QUuid::createUuid().toString(QUuid::WithoutBraces), groupId, No(), QLatin1String(id), QStringLiteral("2")};
+                 delta.Rows.append(row);
+             }
+             ASSERT_TRUE(Apply(admin, QStringLiteral("SYS_RIGHT_FUNC"), delta).Applied);
+         },
+         QStringLiteral("修改权限"), QStringLiteral("语文组")},
+        {"a teacher's grade entry", admin,
+         [&] {
+             Exec(admin, QStringLiteral("open_sys_right_cj"),
+                  Std(admin, 41, {s1, QString(), QString(), head, QString(), QString(), QString(), QString(), QString(), QString()}));
+         },
+         QStringLiteral("修改权限"), QStringLiteral("js0101")},
+        {"a county setting", bureau,
+         [&] { Call(bureau, QStringLiteral("pub_save_sys_Config"), {QStringLiteral("HK_BKXNXQ"), QStringLiteral("2019/2020上")}); },
+         QStringLiteral("修改设置"), QStringLiteral("HK_BKXNXQ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int before = LogRows();
+        c.Change();
+        const QList<QVariantList> entries =
+            Db().Rows(QStringLiteral("SELECT USER_NM, EVENTSM, COMPUTER FROM SYS_USER_LOG ORDER BY ID DESC LIMIT 1"));
+        EXPECT_EQ(LogRows(), before + 1) << "one entry a change";
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0][0].toString(), c.Caller.LoginName);
+        EXPECT_EQ(entries[0][1].toString(), c.Event);
+        EXPECT_EQ(entries[0][2].toString(), c.Record);
+    }
 }
 
 TEST_F(AdminSystemTest, ReportBackupReplacesTheSchoolsRowOfTheYear)

@@ -4,6 +4,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "protocol/Admin.h"
+#include "protocol/Passwords.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
@@ -59,14 +60,16 @@ protected:
     {
         return {xxdm, group, name, 1, parent, user, QString(), QString(), QString(), QString(), QString()};
     }
-    // "open_sys_userinfo_insertedit" of an account.
-    static QVariantList UserValues(const QString& xxdm, const QString& id, const QString& login, const QString& digest,
+    // "open_sys_userinfo_insertedit" of an account, with its new password's digest (none for an
+    // empty password).
+    static QVariantList UserValues(const QString& xxdm, const QString& id, const QString& login, const QString& password,
                                    const QString& group, const QString& kind = QStringLiteral("4"),
                                    const QString& sfuse = QStringLiteral("是"))
     {
+        const QString digest = password.isEmpty() ? QString() : LoginDigest(login, password);
         return {xxdm,      id,        login,     QStringLiteral("张老师"), kind,      digest,    QString(),
                 QString(), QString(), QString(), QString(),                QString(), QString(), QString(),
-                QString(), QString(), QString(), QString(),                group,     sfuse};
+                QString(), QString(), QString(), QString(),                group,     sfuse,     password};
     }
     // "open_sys_userinfo_xs": the fourteen values of the web accounts.
     static QVariantList WebValues(const QString& xxdm, const QString& id, const QString& bjbh, const QString& xh,
@@ -78,7 +81,7 @@ protected:
     QString NewUser(const QString& login, const QString& group)
     {
         const QString id = NewGuid();
-        Exec(Admin(), kUserEdit, Std(Admin(), uie::Insert, UserValues(S1, id, login, LoginDigest(login, QStringLiteral("pw123456")), group)));
+        Exec(Admin(), kUserEdit, Std(Admin(), uie::Insert, UserValues(S1, id, login, QStringLiteral("pw123456"), group)));
         return id;
     }
 };
@@ -94,7 +97,7 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
     const QString teacher = UserId(QLatin1String(demo::kSchool1User));
     const QString system = UserId(QStringLiteral("system"));
     ASSERT_FALSE(system.isEmpty());
-    const QString digest = LoginDigest(QStringLiteral("x"), QStringLiteral("y"));
+    const QString password = QStringLiteral("secret12"); // of the policy
     const struct {
         const char* What;
         SessionContext Caller;
@@ -118,9 +121,9 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
         {"deleting a fixed group", admin, kGroup, grp::Remove, {S1, QString(), QString(), staff}, QStringLiteral("该组是系统缺省组，不能删除！")},
         {"deleting a group with members", admin, kGroup, grp::Remove, {S1, QString(), QString(), academic},
          U(adm::kGroupNotEmpty)},
-        {"a new user outside 基本组", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), digest, academic),
+        {"a new user outside 基本组", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), password, academic),
          QStringLiteral("只能在基本组的最末一级组增加新用户。")},
-        {"a taken name in other letters", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("XXUSER"), digest, staff),
+        {"a taken name in other letters", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("XXUSER"), password, staff),
          QStringLiteral("用户名XXUSER已经存在")},
         {"checking a taken name for a new account", admin, kUserEdit, uie::CheckName,
          UserValues(S1, QString(), QStringLiteral("XXUSER"), QString(), QString()), QStringLiteral("用户名XXUSER已经存在")},
@@ -129,7 +132,7 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
         {"a rename without a password", admin, kUserEdit, uie::Edit, UserValues(S1, teacher, QStringLiteral("xxuser2"), QString(), QString()),
          U(adm::kRenameNeedsPassword)},
         {"deleting System", bureau, kUser, ui::Remove, {kBureau, system, QString()}, U(adm::kSystemNotDeleted)},
-        {"renaming system", bureau, kUserEdit, uie::Edit, UserValues(kBureau, system, QStringLiteral("root"), digest, QString()),
+        {"renaming system", bureau, kUserEdit, uie::Edit, UserValues(kBureau, system, QStringLiteral("root"), password, QString()),
          U(adm::kSystemNotChanged)},
         {"disabling system", bureau, kUserEdit, uie::Edit,
          UserValues(kBureau, system, QStringLiteral("system"), QString(), QString(), QStringLiteral("1"), QStringLiteral("否")),
@@ -148,6 +151,62 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
     EXPECT_EQ(Kind(system), QStringLiteral("1"));
 }
 
+// One password policy at creation and at an administrator's change, whatever the client sends;
+// a password set by someone else is an initial one: the account calls nothing but the password
+// change until it has changed it.
+TEST_F(AdminUsersTest, PasswordsHoldToThePolicyAndAreChangedAtFirstSignIn)
+{
+    const SessionContext admin = Admin();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString teacher = UserId(QLatin1String(demo::kSchool1User));
+    const auto values = [&](const QString& id, const QString& login, const QString& digestOf, const QString& password) {
+        QVariantList v = UserValues(S1, id, login, QString(), staff);
+        v[5] = LoginDigest(login, digestOf);
+        v.last() = password;
+        return v;
+    };
+    const QString tooShort = U(protocol::kPasswordTooShort);
+    const struct {
+        const char* What;
+        int Op;
+        QVariantList Values;
+        QString Message;
+    } cases[] = {
+        {"a new account's short password", uie::Insert, values(NewGuid(), QStringLiteral("newone"), QStringLiteral("abc"), QStringLiteral("abc")), tooShort},
+        {"a new account's digest alone", uie::Insert, values(NewGuid(), QStringLiteral("newone"), QStringLiteral("abc"), QString()),
+         U(protocol::kPasswordEmpty)},
+        {"a digest of another password", uie::Insert,
+         values(NewGuid(), QStringLiteral("newone"), QStringLiteral("abc"), QStringLiteral("long-enough")), QStringLiteral("密码的格式不正确")},
+        {"a changed short password", uie::Edit, values(teacher, QLatin1String(demo::kSchool1User), QStringLiteral("abc"), QStringLiteral("abc")),
+         tooShort},
+    };
+    for (const auto& c : cases) {
+        const QString hash = Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {teacher});
+        EXPECT_EQ(Refusal(admin, kUserEdit, Std(admin, c.Op, c.Values)), c.Message) << c.What;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_NM = 'newone'")), 0) << c.What;
+        EXPECT_EQ(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {teacher}), hash) << c.What;
+    }
+
+    // Created and reset by the administrator: initial passwords, changed at the first sign-in.
+    const QString id = NewUser(QStringLiteral("newone"), staff);
+    const auto initial = [&](const QString& user) { return Text(QStringLiteral("SELECT SFCSMM FROM SYS_USER WHERE USER_ID = ?"), {user}); };
+    EXPECT_EQ(initial(id), QStringLiteral("是"));
+    Db().Exec(QStringLiteral("UPDATE SYS_USER SET SFCSMM = '否' WHERE USER_ID = ?"), {teacher});
+    Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, teacher, QLatin1String(demo::kSchool1User), QStringLiteral("reset-123"), QString())));
+    EXPECT_EQ(initial(teacher), QStringLiteral("是"));
+
+    const SessionContext fresh = Session(QStringLiteral("newone"));
+    const QString codes = QStringLiteral("pub_open_sys_mb");
+    EXPECT_EQ(Refusal(fresh, codes, Std(fresh, 2, {QString()})), U(rights::kInitialPassword));
+    const QString save = QStringLiteral("pub_save_password");
+    const QString old = LoginDigest(QStringLiteral("newone"), QStringLiteral("pw123456"));
+    EXPECT_EQ(Refusal(fresh, save, Std(fresh, 0, {QString(), old, LoginDigest(QStringLiteral("newone"), QStringLiteral("abc")), QStringLiteral("abc")})),
+              tooShort);
+    Exec(fresh, save, Std(fresh, 0, {QString(), old, LoginDigest(QStringLiteral("newone"), QStringLiteral("mine-1234")), QStringLiteral("mine-1234")}));
+    EXPECT_EQ(initial(id), QStringLiteral("否"));
+    EXPECT_GT(Open(fresh, codes, Std(fresh, 2, {QString()})).Count(), 0);
+}
+
 // The kind follows membership, whatever the dialog sends as the kind.
 TEST_F(AdminUsersTest, TheKindFollowsMembership)
 {
@@ -157,7 +216,7 @@ TEST_F(AdminUsersTest, TheKindFollowsMembership)
     const QString recordAdmins = Group(S1, {U(rights::group::kRights), U(rights::group::kRecordAdmins)});
     const QString newcomer = NewGuid();
     Exec(admin, kUserEdit,
-         Std(admin, uie::Insert, UserValues(S1, newcomer, QStringLiteral("newcomer"), LoginDigest(QStringLiteral("newcomer"), QStringLiteral("a")),
+         Std(admin, uie::Insert, UserValues(S1, newcomer, QStringLiteral("newcomer"), QStringLiteral("a1234567"),
                                             staff, QStringLiteral("3"))));
     const auto move = [&](const SessionContext& s, const QString& xxdm, int op, const QString& group, const QString& user) {
         Exec(s, kGroupEdit, Std(s, op, GroupValues(xxdm, group, QString(), QString(), user)));
@@ -235,9 +294,9 @@ TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)
     Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, id, QStringLiteral("Wang.Li"), QString(), QString())));
     EXPECT_EQ(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {id}), hash);
     Exec(admin, kUserEdit,
-         Std(admin, uie::Edit, UserValues(S1, id, QStringLiteral("wangli"), LoginDigest(QStringLiteral("wangli"), QStringLiteral("new")), QString())));
+         Std(admin, uie::Edit, UserValues(S1, id, QStringLiteral("wangli"), QStringLiteral("new12345"), QString())));
     EXPECT_TRUE(VerifyPasswordDigest(Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {id}),
-                                     LoginDigest(QStringLiteral("wangli"), QStringLiteral("new"))));
+                                     LoginDigest(QStringLiteral("wangli"), QStringLiteral("new12345"))));
     EXPECT_EQ(Exec(admin, kUserEdit, Std(admin, uie::CheckName, UserValues(S1, NewGuid(), QStringLiteral("wangli2"), QString(), QString()))),
               QStringList{QStringLiteral("1")});
 

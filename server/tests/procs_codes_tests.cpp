@@ -83,7 +83,7 @@ TEST_F(CodeTablesTest, OnlyRegisteredQueriesRun)
 
 TEST_F(CodeTablesTest, AddAndDeleteMoveTheVersionOn)
 {
-    const SessionContext bureau = Session(QLatin1String(demo::kBureauUser));
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const int before = Version(bureau, QStringLiteral("XZ"));
     EXPECT_EQ(Call(bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("mb_xz"), QStringLiteral("006"),
                                                  QStringLiteral("新建镇")))
@@ -136,14 +136,16 @@ TEST_F(CodeTablesTest, WhoMayChangeWhichTable)
         {"a county table, school user", schoolUser, QStringLiteral("MB_RXFS"), QStringLiteral("09"), QStringLiteral("您没有使用该功能的权限")},
         {"a county table, school administrator", schoolAdmin, QStringLiteral("MB_RXFS"), QStringLiteral("09"),
          QStringLiteral("您没有使用该功能的权限")},
-        {"a county table, bureau user", Session(QLatin1String(demo::kBureauUser)), QStringLiteral("MB_RXFS"), QStringLiteral("09"),
-         QString()},
+        {"a county table, bureau user without the code maintenance", Session(QLatin1String(demo::kBureauUser)), QStringLiteral("MB_RXFS"),
+         QStringLiteral("09"), QStringLiteral("您没有使用该功能的权限")},
+        {"a school's courses, school user", schoolUser, QStringLiteral("MB_XK"), QStringLiteral("109"), QStringLiteral("您没有使用该功能的权限")},
+        {"a school's courses, school administrator", schoolAdmin, QStringLiteral("MB_XK"), QStringLiteral("109"), QString()},
         {"a county table, bureau", bureau, QStringLiteral("MB_HKSZD"), QStringLiteral("001009"), QString()},
     };
     for (const Case& c : cases) {
         QString message;
         try {
-            Call(c.Caller, kCodeData, CodeParams(c.Caller, 11, c.Table, c.Code, QStringLiteral("新代码")));
+            Call(c.Caller, kCodeData, CodeParams(c.Caller, 11, c.Table, c.Code, QStringLiteral("新代码"), QStringLiteral("新")));
         } catch (const AppError& e) {
             message = e.message();
         }
@@ -156,7 +158,7 @@ TEST_F(CodeTablesTest, SchoolTablesAndTheCourseShortName)
 {
     // The courses' area declares and lists the school table MB_XK (three-character codes).
     Store* db = &Db();
-    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const SessionContext user = Session(QLatin1String(demo::kSchool1Admin));
     const int version = db->Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XK'")).toInt();
     const int listed = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XK WHERE XXDM = ?"), {user.XXDM}).toInt();
     const auto call = [&](const SessionContext& s, int op, const QString& code, const QString& text, const QString& shortName,
@@ -182,7 +184,7 @@ TEST_F(CodeTablesTest, SchoolTablesAndTheCourseShortName)
     EXPECT_EQ(refusal(user, QStringLiteral("102"), QStringLiteral("数"), QLatin1String(demo::kSchool2)),
               QStringLiteral("您无权操作其它学校的数据"));
     // Another school has its own codes and short names.
-    const SessionContext other = Session(QLatin1String(demo::kSchool2User));
+    const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
     EXPECT_EQ(refusal(other, QStringLiteral("101"), QStringLiteral("语"), other.XXDM), QString());
 
     const ProcResult rows = call(user, 1, QString(), QString(), QString(), user.XXDM);

@@ -68,7 +68,7 @@ TEST_F(OfficeTest, PasswordChangeChecksTheOldDigestOfTheSessionsAccount)
         {"an empty new one", {name, oldDigest, LoginDigest(name, QString()), QString()}, QStringLiteral("密码不能为空")},
         {"three characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abc")), QStringLiteral("abc")}, QStringLiteral("新密码至少需要8个字符!")},
         {"seven characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abcdefg")), QStringLiteral("abcdefg")}, QStringLiteral("新密码至少需要8个字符!")},
-        {"a digest alone", {name, oldDigest, newDigest}, QStringLiteral("新密码至少需要8个字符!")},
+        {"a digest alone", {name, oldDigest, newDigest}, QStringLiteral("密码不能为空")},
         {"a password the digest is not of", {name, oldDigest, newDigest, QStringLiteral("other-pass-8")}, QStringLiteral("新密码不正确")},
     };
     for (const auto& r : refusals)

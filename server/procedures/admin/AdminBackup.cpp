@@ -15,6 +15,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
 #include "server/core/Store.h"
+#include "server/core/PrivateFile.h"
 #include "server/rights/WriteHold.h"
 
 #include <QDateTime>
@@ -75,6 +76,8 @@ QString EnsuredFolder(Store& db)
     const QString folder = QDir::cleanPath(Folder(db));
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("服务器上的备份文件夹不能建立"));
+    // The backups are the whole database: the folder is the server's user's alone.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 
@@ -162,10 +165,15 @@ void BackUp(Store& db, const QString& target)
     const QString temporary = QFileInfo(target).absolutePath() + QStringLiteral("/.backup-") +
                               QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
     try {
+        if (!KeepFilePrivate(temporary))
+            throw AppError(QStringLiteral("数据库备份失败：备份文件不能建立"));
         if (db.Engine() == DbEngine::SQLite)
             CopySqliteDatabase(db.Description(), temporary);
         else
             BackUpPostgres(db, temporary);
+        // Whatever the writer did to the file, it leaves readable by the server's user only.
+        if (!KeepFilePrivate(temporary))
+            throw AppError(QStringLiteral("数据库备份失败：备份文件不能建立"));
         if (Failpoint())
             Failpoint()(temporary);
         // Replaces an earlier file of the name only now that the new one is whole.

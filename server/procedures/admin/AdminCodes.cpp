@@ -106,8 +106,6 @@ ProcResult StageCodes(const QString& code, const ProcCall& call)
                                                QStringLiteral("FROM MB_%1 ORDER BY %1M").arg(code), {}));
 }
 
-const QString kInUse = QStringLiteral("该代码已被使用，不能删除");
-
 // The deletions are opened as the lists are: an empty answer.
 ProcResult Done()
 {
@@ -126,23 +124,6 @@ void RemoveCodeRow(Store& db, const QString& code, const QString& where, const Q
     BumpCodeTableVersion(db, code);
 }
 
-// A scoring type is in use while it has grades or any table other than the code tables names it.
-bool ScoringTypeUsed(Store& db, const QString& type)
-{
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM MB_JFDJ WHERE JFLXM = ?"), {type}).isNull())
-        return true;
-    for (const TableDef& t : db.GetSchema().Tables()) {
-        if (t.Name.startsWith(QLatin1String("MB_"), Qt::CaseInsensitive))
-            continue;
-        for (const ColumnDef& c : t.Columns) {
-            if (c.Name.startsWith(QLatin1String("JFLXM"))
-                && !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(t.Name, c.Name), {type}).isNull())
-                return true;
-        }
-    }
-    return false;
-}
-
 ProcResult ScoringCodes(const ProcCall& call)
 {
     const QString type = call.Text("type").trimmed();
@@ -153,13 +134,17 @@ ProcResult ScoringCodes(const ProcCall& call)
         return ProcResult::FromPacket(call.Db.QueryPacket(
             QStringLiteral("SELECT JFLXM, JFDJM, JFDJSM, PY, CANM, BS, FS, FS2 FROM MB_JFDJ WHERE JFLXM = ? ORDER BY JFDJM"), {type}));
     case jf::RemoveType:
-        if (ScoringTypeUsed(call.Db, type))
-            throw AppError(kInUse);
+        if (CodeInUse(call.Db, QStringLiteral("JFLX"), type))
+            throw AppError(QString::fromUtf8(kCodeInUse));
         RemoveCodeRow(call.Db, QStringLiteral("JFLX"), QStringLiteral("JFLXM = ?"), {type});
         return Done();
-    case jf::RemoveGrade:
-        RemoveCodeRow(call.Db, QStringLiteral("JFDJ"), QStringLiteral("JFLXM = ? AND JFDJM = ?"), {type, call.Text("grade").trimmed()});
+    case jf::RemoveGrade: {
+        const QString grade = call.Text("grade").trimmed();
+        if (CodeInUse(call.Db, QStringLiteral("JFDJ"), grade))
+            throw AppError(QString::fromUtf8(kCodeInUse));
+        RemoveCodeRow(call.Db, QStringLiteral("JFDJ"), QStringLiteral("JFLXM = ? AND JFDJM = ?"), {type, grade});
         return Done();
+    }
     default:
         UnknownOperation(call);
     }

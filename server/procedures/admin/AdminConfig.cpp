@@ -244,6 +244,9 @@ ProcResult OpenLimits(const ProcCall& call)
     Store& db = call.Db;
     const QString njm = call.Text("grade");
     const QString xn = call.Text("year").isEmpty() ? SchoolYear(db) : call.Text("year");
+    if (call.OpCode == zs::Pupils)
+        return ProcResult::FromPacket(SelectPacket(db, {{"XXDM", "XXDM", T::Text, 10}, {"COUNT(*)", "XSRS", T::Integer}},
+                                                   QStringLiteral("FROM XS_JBXX WHERE NJM = ? AND XSZT = '01' GROUP BY XXDM ORDER BY XXDM"), {njm}));
     if (call.OpCode == zs::CountyLimits) {
         const CountyLimit l = CountyLimitOf(db, njm, xn);
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("MaxStu"), T::Integer), Field(QStringLiteral("MaxZG"), T::Integer)},
@@ -578,7 +581,7 @@ void AddConfigProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(pj::Proc, ConfigRight()).Open({pj::Counts, pj::CountyShares, pj::Stored}, OpenShares).Exec(pj::Copy, CopyShares));
     registry.Add(Procedure(zs::Proc, ConfigRight())
                      .OpenWrites(zs::Schools, OpenLimits)
-                     .Open(zs::CountyLimits, OpenLimits)
+                     .Open({zs::CountyLimits, zs::Pupils}, OpenLimits)
                      .Exec(zs::BeforeSave, BeforeLimits));
     registry.Add(Procedure(ae::Proc, PermissionRight())
                      .OpenWrites({ae::AddDelete, ae::Fields}, OpenPermissions)

@@ -225,6 +225,7 @@ void InsertGroup(const ProcCall& call, const QString& xxdm)
     }
     db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Groups(), columns.join(u','), marks.join(u',')), binds);
     LogRow(db, call.Session, Groups(), id, QStringLiteral("I"), row);
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("增加用户组"), name);
 }
 
 // A group keeps its name and place: only its remark changes.
@@ -239,6 +240,7 @@ void EditGroup(const ProcCall& call, const QString& xxdm)
     db.Exec(QStringLiteral("UPDATE %1 SET BZ = ?, XGR = ?, XGRQ = ? WHERE GROUP_ID = ?").arg(Groups()),
             {remark, call.Session.FullName, Today(db), grpInfo.Id});
     WriteChangeLog(db, call.Session, Groups(), grpInfo.Id, QStringLiteral("U"), {{QStringLiteral("BZ"), old, remark}});
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("修改用户组"), grpInfo.Name);
 }
 
 // Deletes the group; answers its parent's remaining sub-groups.
@@ -260,7 +262,14 @@ QByteArray RemoveGroup(const ProcCall& call, const QString& xxdm)
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE GROUP_ID = ?").arg(Groups()), {grpInfo.Id});
     LogRow(db, call.Session, Groups(), grpInfo.Id, QStringLiteral("D"),
            {{QStringLiteral("GROUP_NM"), grpInfo.Name}, {QStringLiteral("PARENT_ID"), grpInfo.ParentId}});
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除用户组"), grpInfo.Name);
     return ChildGroups(call, xxdm, grpInfo.ParentId);
+}
+
+// A membership as the system log names it: the group and the login.
+QString MemberRecord(Store& db, const GroupInfo& grpInfo, const QString& userId)
+{
+    return grpInfo.Name + u'/' + TextOf(db.Scalar(QStringLiteral("SELECT USER_NM FROM %1 WHERE USER_ID = ?").arg(Users()), {userId}));
 }
 
 // Ops 5, 7 and 8: a user joins a group without sub-groups below the first level; the bureau adds
@@ -289,6 +298,7 @@ void AddMember(const ProcCall& call, const QString& xxdm)
             {grpInfo.Id, userId, call.Session.FullName, Today(db)});
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId, QStringLiteral("I"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId}});
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("加入用户组"), MemberRecord(db, grpInfo, userId));
     ApplyDerivedKind(db, call.Session, userId);
 }
 
@@ -306,6 +316,7 @@ void LeaveGroup(const ProcCall& call, const QString& xxdm, const QString& groupI
         return;
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId.trimmed(), QStringLiteral("D"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId.trimmed()}});
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("退出用户组"), grpInfo.Name + u'/' + login);
     ApplyDerivedKind(db, call.Session, userId.trimmed());
 }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace server::procs {
 
@@ -58,12 +59,41 @@ QDate IsoDay(const QString& text)
     return day;
 }
 
-QByteArray NewestEntries(Store& db)
+// The units whose accounts' events and sessions the caller sees: the bureau's accounts see the
+// whole county; a school its own, a central school its own and those it manages.
+std::optional<QStringList> UnitsSeen(const ProcCall& call)
 {
-    return db.QueryPacket(QStringLiteral("SELECT ID, USER_NM, USER_FULL_NM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP FROM %1 "
-                                         "ORDER BY ID DESC LIMIT %2")
-                              .arg(LogTable())
-                              .arg(kNewestEntries));
+    if (protocol::IsBureau(call.Session.UserKind))
+        return std::nullopt;
+    QStringList units = rights::SchoolScope(call.Db, call.Session);
+    if (!call.Session.XXDM.isEmpty() && !units.contains(call.Session.XXDM))
+        units << call.Session.XXDM;
+    return units;
+}
+
+// " WHERE XXDM IN (...)" of the units seen, with its values; empty for the whole county.
+QString SeenWhere(const ProcCall& call, QVariantList& binds)
+{
+    const std::optional<QStringList> units = UnitsSeen(call);
+    if (!units)
+        return QString();
+    QStringList marks;
+    for (const QString& u : *units) {
+        marks << QStringLiteral("?");
+        binds << u;
+    }
+    return marks.isEmpty() ? QStringLiteral(" WHERE 1 = 0") : QStringLiteral(" WHERE XXDM IN (%1)").arg(marks.join(u','));
+}
+
+QByteArray NewestEntries(const ProcCall& call)
+{
+    QVariantList binds;
+    const QString where = SeenWhere(call, binds);
+    return call.Db.QueryPacket(QStringLiteral("SELECT ID, USER_NM, USER_FULL_NM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP FROM %1%2 "
+                                              "ORDER BY ID DESC LIMIT %3")
+                                   .arg(LogTable(), where)
+                                   .arg(kNewestEntries),
+                               binds);
 }
 
 ProcResult SystemLog(const ProcCall& call)
@@ -71,10 +101,13 @@ ProcResult SystemLog(const ProcCall& call)
     Store& db = call.Db;
     switch (call.OpCode) {
     case lg::Newest:
-        return ProcResult::FromPacket(NewestEntries(db));
-    case lg::Total:
-        return ProcResult::FromPacket(
-            SelectPacket(db, {{QStringLiteral("COUNT(*)"), QStringLiteral("ZS"), ColumnType::Integer}}, QStringLiteral("FROM %1").arg(LogTable()), {}));
+        return ProcResult::FromPacket(NewestEntries(call));
+    case lg::Total: {
+        QVariantList binds;
+        const QString where = SeenWhere(call, binds);
+        return ProcResult::FromPacket(SelectPacket(db, {{QStringLiteral("COUNT(*)"), QStringLiteral("ZS"), ColumnType::Integer}},
+                                                   QStringLiteral("FROM %1%2").arg(LogTable(), where), binds));
+    }
     case lg::Remove:
         break;
     default:
@@ -101,7 +134,7 @@ ProcResult SystemLog(const ProcCall& call)
     }
     // The event's text is short; the range stands where a sign-in names its computer.
     rights::WriteSystemLog(db, call.Session, QStringLiteral("删除日志"), range);
-    return ProcResult::FromPacket(NewestEntries(db));
+    return ProcResult::FromPacket(NewestEntries(call));
 }
 
 // ---- Online users
@@ -126,9 +159,12 @@ ProcResult OnlineUsers(const ProcCall& call)
                           Field(QStringLiteral("USER_FULL_NM"), ColumnType::Text, 30), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
                           Field(QStringLiteral("APPSM"), ColumnType::Text, 100), Field(QStringLiteral("LOGIN_TIME"), ColumnType::DateTime),
                           Field(QStringLiteral("COMPUTER"), ColumnType::Text, 30), Field(QStringLiteral("IP"), ColumnType::Text, 15)});
+    const std::optional<QStringList> units = UnitsSeen(call);
     for (const remoting::Session& s : sessions) {
         // Another county's visitors act here only through their tickets; they are not this county's users.
         if (s.extra.contains(QStringLiteral("delegatedFrom")))
+            continue;
+        if (units && !units->contains(s.xxdm))
             continue;
         writer.AddRow({s.userId, s.loginName, s.userName, rights::UnitName(call.Db, s.xxdm, s.sxm), s.appId, s.loginTime,
                        s.extra.value(QStringLiteral("computer")).toString().left(30), s.peerAddress.left(15)});

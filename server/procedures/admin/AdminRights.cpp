@@ -13,6 +13,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "server/rights/GradeGrants.h"
 
 #include <QSet>
 #include <QUuid>
@@ -114,6 +115,13 @@ void RequireApp(const ProcCall& call)
         throw AppError(QStringLiteral("应用程序编号不正确"));
 }
 
+// A grant target as the system log names it: a user's login, a group's name.
+QString RecordName(Store& db, const QString& id, const QString& sfuser)
+{
+    return sfuser == Yes() ? TextOf(db.Scalar(QStringLiteral("SELECT USER_NM FROM %1 WHERE USER_ID = ?").arg(Users()), {id}))
+                           : TextOf(db.Scalar(QStringLiteral("SELECT GROUP_NM FROM %1 WHERE GROUP_ID = ?").arg(Groups()), {id}));
+}
+
 // Op 32: the source user's own grants join the target's, only those the caller holds himself.
 void CopyFunctions(const ProcCall& call, const QString& xxdm)
 {
@@ -143,6 +151,7 @@ void CopyFunctions(const ProcCall& call, const QString& xxdm)
                 {guid, target, sfuser, id, QLatin1String(rights::kAppId), s.FullName, Today(db)});
         LogRow(db, s, table, guid, QStringLiteral("I"), row);
     }
+    rights::WriteSystemLog(db, s, QStringLiteral("复制权限"), RecordName(db, target, sfuser));
 }
 
 ProcResult RightFunc(const ProcCall& call)
@@ -294,6 +303,8 @@ ProcResult RightClass(const ProcCall& call)
     const SessionContext teacher = RequireTeacher(db, xxdm, call.Text("user").trimmed());
     const Term t = CurrentTerm(db);
     const QList<int> functions = ManagedFunctions(db, teacher);
+    if (const OpDef* op = call.Def->FindOp(call.OpCode); op && op->Writes)
+        rights::WriteSystemLog(db, call.Session, QStringLiteral("修改权限"), teacher.LoginName);
     switch (call.OpCode) {
     case rc::Functions:
         return ProcResult::FromPacket(SelectPacket(db, {{"CPN_ID", "CPN_ID", T::Integer}, {"CPN_NM", "CPN_NM", T::Text, 60}},
@@ -436,10 +447,14 @@ ProcResult RightGrade(const ProcCall& call)
 {
     Store& db = call.Db;
     const QString xxdm = call.Text("school").trimmed();
-    if (!rights::IsAdministrator(call.Session) && !rights::HoldsAnyFunction(db, call.Session, {1299, 1301}))
+    if (!rights::IsAdministrator(call.Session) && !rights::HoldsAnyFunction(db, call.Session, {kSchoolUsersNode, 1299, 1301}))
         throw AppError(QString::fromUtf8(rights::kAdminOnly));
     rights::RequireSchoolScope(call, xxdm);
     const SessionContext teacher = RequireTeacher(db, xxdm, call.Text("teacher").trimmed());
+    if (const OpDef* op = call.Def->FindOp(call.OpCode); op && op->Writes) {
+        rights::RequireGradeGrantWriter(db, call.Session, teacher.UserId);
+        rights::WriteSystemLog(db, call.Session, QStringLiteral("修改权限"), teacher.LoginName);
+    }
     const Term t = CurrentTerm(db);
     const bool byModule = ByModule(call);
     const QString course = call.Text("course").trimmed();
@@ -580,7 +595,9 @@ void AddRightProcedures(ProcedureRegistry& registry)
         registry.Add(Procedure(*decl, rights::Nodes({kSchoolUsersNode, 1299, 1301}))
                          .Open({rg::Rows, rg::Classes, rg::CourseClasses, rg::Courses, rg::ClassCourses, rg::ClassesOfCourse, rg::CoursesOfClass},
                                RightGrade)
-                         .Exec({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, RightGrade));
+                         .Exec({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, RightGrade)
+                         // The course set-up functions read the grants; writing them is the rights function's.
+                         .OpRight({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, rights::Nodes({kSchoolUsersNode})));
     registry.Add(Procedure(rs::Proc, rights::Nodes({kBureauUsersNode})).Open({rs::Schools, rs::Choices, rs::Rows}, RightSchool));
 }
 

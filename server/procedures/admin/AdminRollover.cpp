@@ -351,18 +351,59 @@ int RunStep(const StepContext& c, int step)
 
 // ---- Readiness
 
-// Pending status changes of the school (either side of a move) and, before a new school year, its
-// pupils of leaving classes whose graduation is not registered.
+// A readiness text names who must act on each kind of pending work: more than a short state.
+constexpr int kReadinessSize = 400;
+
+// Who decides a pending registration next: its school, the central school or the bureau of the
+// side (transferring out: positions 1-4; receiving: 5-8), named so that the administrator knows
+// whom to ask. r: SPLXM, YXXDM, XXXDM, YSXM, XSXM.
+QString NextApprover(Store& db, const QString& county, const QVariantList& r)
+{
+    const int position = yd::NextPosition(TextOf(r[0]));
+    const bool out = position <= 4;
+    const QString school = TextOf(r[out ? 1 : 2]);
+    const QString sxm = TextOf(r[out ? 3 : 4]);
+    const bool here = sxm.isEmpty() || sxm == county;
+    switch ((position - 1) % 4) {
+    case 0: {
+        const QString name = TextOf(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {school}));
+        return name.isEmpty() ? QStringLiteral("外县(%1)学校").arg(sxm) : name;
+    }
+    case 1:
+        return here ? QStringLiteral("本县中心校") : QStringLiteral("外县(%1)中心校").arg(sxm);
+    case 2:
+        return here ? QStringLiteral("本县教育局") : QStringLiteral("外县(%1)教育局").arg(sxm);
+    default:
+        return QStringLiteral("市教育局");
+    }
+}
+
+// Pending status changes of the school (either side of a move), with who must decide them, and,
+// before a new school year, its pupils of leaving classes whose graduation is not registered.
 QString Readiness(Store& db, const QString& xxdm, const Term& from)
 {
     QStringList reasons;
     int pending = 0;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT SPLXM FROM %1 WHERE YXXDM = ? OR XXXDM = ?").arg(QLatin1String(yd::kRegister)),
-                                         {xxdm, xxdm}))
-        if (!yd::IsComplete(TextOf(r[0])) && !yd::IsRefused(TextOf(r[0])))
-            ++pending;
-    if (pending > 0)
-        reasons.append(QStringLiteral("有%1条学籍变更申请尚未审批完").arg(pending));
+    QStringList approvers;
+    QHash<QString, int> waiting;
+    const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT SPLXM, YXXDM, XXXDM, YSXM, XSXM FROM %1 WHERE YXXDM = ? OR XXXDM = ?")
+                                             .arg(QLatin1String(yd::kRegister)),
+                                         {xxdm, xxdm})) {
+        if (yd::IsComplete(TextOf(r[0])) || yd::IsRefused(TextOf(r[0])))
+            continue;
+        ++pending;
+        const QString approver = NextApprover(db, county, r);
+        if (!waiting.contains(approver))
+            approvers << approver;
+        ++waiting[approver];
+    }
+    if (pending > 0) {
+        QStringList who;
+        for (const QString& a : approvers)
+            who << QStringLiteral("待%1审批%2条").arg(a).arg(waiting.value(a));
+        reasons.append(QStringLiteral("有%1条学籍变更申请尚未审批完(%2)").arg(pending).arg(who.join(QStringLiteral("，"))));
+    }
     if (YearChanges(from)) {
         int unregistered = 0;
         for (const ClassRow& k : TermRows(db, QStringLiteral("XX_BJ"), xxdm, from, QStringLiteral("BJBH")))
@@ -371,7 +412,7 @@ QString Readiness(Store& db, const QString& xxdm, const Term& from)
                                           {xxdm, k.Bjbh()})
                                     .toInt();
         if (unregistered > 0)
-            reasons.append(QStringLiteral("有%1名毕业班学生尚未登记毕业").arg(unregistered));
+            reasons.append(QStringLiteral("有%1名毕业班学生尚未登记毕业(由本校在[毕业信息登记]中登记)").arg(unregistered));
     }
     return reasons.isEmpty() ? QString::fromUtf8(kRolloverReady) : reasons.join(QStringLiteral("，"));
 }
@@ -380,7 +421,7 @@ QString Readiness(Store& db, const QString& xxdm, const Term& from)
 
 QByteArray Answer(const QString& text)
 {
-    TPacketWriter writer({Field(QStringLiteral("ZT"), ColumnType::Text, 100)});
+    TPacketWriter writer({Field(QStringLiteral("ZT"), ColumnType::Text, kReadinessSize)});
     writer.AddRow({text});
     return writer.Packet();
 }
@@ -507,7 +548,7 @@ ProcResult Rollover(const ProcCall& call)
     case xq::Schools: {
         // ZT stays empty: the page fills in each school's readiness (op 2).
         TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
-                              Field(QStringLiteral("ZT"), ColumnType::Text, 100)});
+                              Field(QStringLiteral("ZT"), ColumnType::Text, kReadinessSize)});
         for (const QVariantList& s : CountySchools(db))
             writer.AddRow({s[0], s[1], QString()});
         return ProcResult::FromPacket(writer.Packet());

@@ -6,6 +6,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
+#include "server/procedures/core/Core.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
@@ -52,33 +53,14 @@ ProcResult EditedCommunities(const ProcCall& call)
         {call.Text("township").trimmed()}));
 }
 
-const QString kInUse = QStringLiteral("该代码已被使用，不能删除");
-
-// Records keep a township or community by its name ("户籍镇/街", "家庭社区/村"): any table beside
-// the code tables whose column of that kind holds the name still uses it.
-bool NameUsed(Store& db, const QStringList& columns, const QString& name)
-{
-    if (name.isEmpty())
-        return false;
-    for (const TableDef& t : db.GetSchema().Tables()) {
-        if (t.Name.startsWith(QLatin1String("MB_"), Qt::CaseInsensitive))
-            continue;
-        for (const QString& c : columns) {
-            if (t.Column(c) && !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(t.Name, c), {name}).isNull())
-                return true;
-        }
-    }
-    return false;
-}
-
-QString Name(Store& db, const QString& sql, const QVariantList& binds)
+// A missing or system row is refused.
+void RequireRemovable(Store& db, const QString& sql, const QVariantList& binds)
 {
     const QList<QVariantList> rows = db.Rows(sql, binds);
     if (rows.isEmpty())
         throw AppError(QStringLiteral("该记录不存在，可能已被其它用户删除"));
     if (TextOf(rows[0][1]) == QLatin1String("0"))
         throw AppError(QStringLiteral("该条记录不能删除或修改"));
-    return TextOf(rows[0][0]).trimmed();
 }
 
 ProcResult Done()
@@ -90,10 +72,9 @@ ProcResult RemoveTownship(const ProcCall& call)
 {
     Store& db = call.Db;
     const QString town = call.Text("township").trimmed();
-    const QString name = Name(db, QStringLiteral("SELECT XZSM, CANM FROM MB_XZ WHERE XZM = ?"), {town});
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM MB_HKSZD WHERE XZM = ?"), {town}).isNull()
-        || NameUsed(db, {QStringLiteral("XZSM"), QStringLiteral("JTXZSM")}, name))
-        throw AppError(kInUse);
+    RequireRemovable(db, QStringLiteral("SELECT XZSM, CANM FROM MB_XZ WHERE XZM = ?"), {town});
+    if (CodeInUse(db, QStringLiteral("XZ"), town))
+        throw AppError(QString::fromUtf8(kCodeInUse));
     db.Exec(QStringLiteral("DELETE FROM MB_XZ WHERE XZM = ?"), {town});
     BumpCodeTableVersion(db, QStringLiteral("XZ"));
     return Done();
@@ -103,9 +84,9 @@ ProcResult RemoveCommunity(const ProcCall& call)
 {
     Store& db = call.Db;
     const QVariantList key{call.Text("township").trimmed(), call.Text("community").trimmed()};
-    const QString name = Name(db, QStringLiteral("SELECT HKSZDSM, CANM FROM MB_HKSZD WHERE XZM = ? AND HKSZDM = ?"), key);
-    if (NameUsed(db, {QStringLiteral("HKSZDSM"), QStringLiteral("JTHKSZDSM")}, name))
-        throw AppError(kInUse);
+    RequireRemovable(db, QStringLiteral("SELECT HKSZDSM, CANM FROM MB_HKSZD WHERE XZM = ? AND HKSZDM = ?"), key);
+    if (CodeInUse(db, QStringLiteral("HKSZD"), key[1].toString()))
+        throw AppError(QString::fromUtf8(kCodeInUse));
     db.Exec(QStringLiteral("DELETE FROM MB_HKSZD WHERE XZM = ? AND HKSZDM = ?"), key);
     BumpCodeTableVersion(db, QStringLiteral("HKSZD"));
     return Done();

@@ -7,6 +7,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Admin.h"
+#include "protocol/Passwords.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -87,7 +88,7 @@ void RemoveAccount(const ProcCall& call, const QString& xxdm, const QString& use
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE USER_ID = ?").arg(Members()), {userId});
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE USER_ID = ?").arg(Users()), {userId});
     LogRow(db, call.Session, Users(), userId, QStringLiteral("D"), {{QStringLiteral("USER_NM"), name}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除用户"));
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除用户"), name);
 }
 
 ProcResult OpenUserInfo(const ProcCall& call)
@@ -151,6 +152,16 @@ const QRegularExpression& DigestPattern()
     return pattern;
 }
 
+// The new password of an account held to the policy, and the digest sent made of it.
+void RequirePassword(const ProcCall& call, const QString& name, const QString& digest)
+{
+    const QString password = call.Text("password");
+    if (const QString refusal = protocol::PasswordRefusal(password); !refusal.isEmpty())
+        throw AppError(refusal);
+    if (LoginDigest(name, password) != digest)
+        throw AppError(QStringLiteral("密码的格式不正确"));
+}
+
 // A login name no other account holds, compared without regard to case as the sign-in does.
 void RequireFreeName(Store& db, const QString& name, const QString& userId)
 {
@@ -211,6 +222,7 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
     const QString digest = call.Text("USER_PASSWD").trimmed();
     if (!DigestPattern().match(digest).hasMatch())
         throw AppError(QStringLiteral("新用户必须设置密码"));
+    RequirePassword(call, name, digest);
     const GroupInfo grpInfo = NewUserGroup(db, xxdm, call.Text("GROUP_ID"));
     const QString sxm = IsBureauTree(xxdm) ? call.Session.SXM
                                             : TextOf(db.Scalar(QStringLiteral("SELECT JYJSXM FROM %1 WHERE XXDM = ?")
@@ -231,16 +243,17 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
         marks << QStringLiteral("?");
         binds << it.value();
     }
-    columns << QStringLiteral("USER_PWD_HASH");
-    marks << QStringLiteral("?");
-    binds << HashPasswordDigest(digest);
+    // Set by someone else, the password is changed at the account's first sign-in.
+    columns << QStringLiteral("USER_PWD_HASH") << QStringLiteral("SFCSMM");
+    marks << QStringLiteral("?") << QStringLiteral("?");
+    binds << HashPasswordDigest(digest) << Yes();
     db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Users(), columns.join(u','), marks.join(u',')), binds);
     LogRow(db, call.Session, Users(), userId, QStringLiteral("I"), row);
     db.Exec(QStringLiteral("INSERT INTO %1 (GROUP_ID, USER_ID, LRR, LRRQ) VALUES (?, ?, ?, ?)").arg(Members()),
             {grpInfo.Id, userId, call.Session.FullName, Today(db)});
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId, QStringLiteral("I"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("增加用户"));
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("增加用户"), name);
     ApplyDerivedKind(db, call.Session, userId);
 }
 
@@ -259,6 +272,8 @@ void EditUser(const ProcCall& call, const QString& xxdm)
     RequireFreeName(db, name, userId);
     if (!digest.isEmpty() && !DigestPattern().match(digest).hasMatch())
         throw AppError(QStringLiteral("密码的格式不正确"));
+    if (!digest.isEmpty())
+        RequirePassword(call, name, digest);
     // A digest is made of the login name: the stored one does not sign in under another name.
     if (name.compare(oldName, Qt::CaseInsensitive) != 0 && digest.isEmpty())
         throw AppError(QString::fromUtf8(kRenameNeedsPassword));
@@ -285,6 +300,11 @@ void EditUser(const ProcCall& call, const QString& xxdm)
         changes.append({QStringLiteral("USER_PWD_HASH"), QStringLiteral("*"), QStringLiteral("*")}); // never the hash itself
         sets << QStringLiteral("USER_PWD_HASH = ?");
         binds << HashPasswordDigest(digest);
+        // One the administrator sets for another account is an initial password again.
+        if (userId != call.Session.UserId) {
+            sets << QStringLiteral("SFCSMM = ?");
+            binds << Yes();
+        }
     }
     if (sets.isEmpty())
         return;
@@ -292,6 +312,7 @@ void EditUser(const ProcCall& call, const QString& xxdm)
     binds << call.Session.FullName << Today(db) << userId;
     db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE USER_ID = ?").arg(Users(), sets.join(QStringLiteral(", "))), binds);
     WriteChangeLog(db, call.Session, Users(), userId, QStringLiteral("U"), changes);
+    rights::WriteSystemLog(db, call.Session, QStringLiteral("修改用户"), name);
 }
 
 ProcResult UserInsertEdit(const ProcCall& call)

@@ -132,21 +132,11 @@ CodeTable ResolveCodeTable(const ProcCall& call, const QString& requested, bool 
     return t;
 }
 
-// Who may change a code table: a school's own table within the caller's schools; a county-wide
-// table the bureau's accounts and holders of the code-maintenance function.
 void RequireCodeEditRight(const ProcCall& call, const CodeTable& t, const QString& xxdm)
 {
     if (t.CanMan == QLatin1String("0"))
         throw AppError(QStringLiteral("%1代码表是系统代码表，不允许修改").arg(t.Name));
-    if (t.School) {
-        rights::RequireSchoolScope(call, xxdm);
-        return;
-    }
-    const QString& kind = call.Session.UserKind;
-    if (protocol::IsBureau(kind))
-        return;
-    if (!rights::HoldsAnyFunction(call.Db, call.Session, {kCodeMaintenanceNode}))
-        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+    RequireCodeMaintenance(call, t.Code, t.School != nullptr, xxdm);
 }
 
 // "WHERE <code> = ?" [AND XXDM = ?] with its values.
@@ -255,6 +245,8 @@ void DeleteCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
         if (flag.toString() == QLatin1String("0"))
             throw AppError(kSystemRowRefused);
     }
+    if (CodeInUse(call.Db, t.Code, code, t.School ? xxdm : QString()))
+        throw AppError(QString::fromUtf8(kCodeInUse));
     if (call.Db.ExecCount(QStringLiteral("DELETE FROM %1").arg(t.Def->Name) + where, binds) == 0)
         throw AppError(QStringLiteral("%1码'%2'不存在，可能已被其它用户删除").arg(t.Name, Shown(code)));
     BumpCodeTableVersion(call.Db, t.Code);
@@ -300,6 +292,64 @@ ProcResult CodeData(const ProcCall& call)
 }
 
 } // namespace
+
+void RequireCodeMaintenance(const ProcCall& call, const QString& code, bool schoolTable, const QString& xxdm)
+{
+    QList<int> functions{kCodeMaintenanceNode};
+    if (schoolTable) {
+        rights::RequireSchoolScope(call, xxdm);
+        if (rights::IsAdministrator(call.Session))
+            return;
+        // The course set-up pages keep the school's courses.
+        if (code.compare(QLatin1String("XK"), Qt::CaseInsensitive) == 0)
+            functions << 1299 << 1301;
+    }
+    if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
+        throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+bool CodeInUse(Store& db, const QString& code, const QString& value, const QString& xxdm)
+{
+    const QString upper = code.trimmed().toUpper();
+    const QString own = QStringLiteral("MB_") + upper;
+    const QString column = upper + u'M';
+    const TableDef* self = db.GetSchema().Table(own);
+    if (!self || value.trimmed().isEmpty())
+        return false;
+    // Records name a township or community by its text.
+    QStringList nameColumns;
+    QString name;
+    if (upper == QLatin1String("XZ") || upper == QLatin1String("HKSZD")) {
+        const QString text = upper + QStringLiteral("SM");
+        nameColumns = {text, QStringLiteral("JT") + text};
+        name = db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(text, own, column), {value}).toString().trimmed();
+    }
+    const bool bySchool = self->Column(QStringLiteral("XXDM")) && !xxdm.isEmpty();
+    const auto holds = [&](const TableDef& t, const QString& c, const QString& v, bool school) {
+        QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(t.Name, c);
+        QVariantList binds{v};
+        if (school) {
+            sql += QStringLiteral(" AND XXDM = ?");
+            binds << xxdm;
+        }
+        return !db.Scalar(sql, binds).isNull();
+    };
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    for (const TableDef& t : db.GetSchema().Tables()) {
+        if (t.Name.compare(own, Qt::CaseInsensitive) == 0)
+            continue;
+        const bool school = bySchool && t.Column(QStringLiteral("XXDM"));
+        const bool codeTable = t.Name.startsWith(QLatin1String("MB_"), Qt::CaseInsensitive);
+        for (const ColumnDef& c : t.Columns) {
+            if (c.Name.startsWith(column, Qt::CaseInsensitive) && digits.match(c.Name.mid(column.size())).hasMatch()
+                && holds(t, c.Name, value.trimmed(), school))
+                return true;
+            if (!name.isEmpty() && !codeTable && nameColumns.contains(c.Name, Qt::CaseInsensitive) && holds(t, c.Name, name, false))
+                return true;
+        }
+    }
+    return false;
+}
 
 void AddCodeProcedures(ProcedureRegistry& registry)
 {
@@ -356,6 +406,36 @@ void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
     }
 }
 
+// A changed or deleted code row as it is stored, whatever the change set says of it: a system row
+// stays as it is, and a code records use is neither deleted nor given another code.
+void CheckStoredCode(Store& db, const QString& code, const ChangeRow& row)
+{
+    const TableDef* def = db.GetSchema().Table(QStringLiteral("MB_") + code);
+    const ColumnDef* column = def ? def->Column(code + u'M') : nullptr;
+    if (!column)
+        return;
+    const QString value = row.OldValues.value(column->Name).toString().trimmed();
+    if (value.isEmpty())
+        throw AppError(QStringLiteral("修改或删除的代码没有原代码值"));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(def->Column(QStringLiteral("CANM")) ? QStringLiteral("CANM") : QStringLiteral("'1'"), def->Name, column->Name);
+    QVariantList binds{value};
+    const bool school = def->Column(QStringLiteral("XXDM")) && row.OldValues.contains(QStringLiteral("XXDM"));
+    const QString xxdm = school ? row.OldValues.value(QStringLiteral("XXDM")).toString().trimmed() : QString();
+    if (school) {
+        sql += QStringLiteral(" AND XXDM = ?");
+        binds << xxdm;
+    }
+    for (const QVariantList& r : db.Rows(sql, binds)) {
+        if (r.value(0).toString().trimmed() == QLatin1String("0"))
+            throw AppError(procs::kSystemRowRefused);
+    }
+    const bool recoded = row.Kind == ukModify && row.NewValues.contains(column->Name)
+                         && row.NewValues.value(column->Name).toString().trimmed() != value;
+    if ((row.Kind == ukDelete || recoded) && procs::CodeInUse(db, code, value, xxdm))
+        throw AppError(QString::fromUtf8(procs::kCodeInUse));
+}
+
 } // namespace
 
 namespace {
@@ -383,8 +463,8 @@ void RegisterEditableCodeTable(const QString& code)
     scope.School.clear();
     rights::RegisterChangeSetTable(QStringLiteral("MB_") + code, rights::Nodes({procs::kCodeMaintenanceNode}), scope,
                                    [code](Store& db, const SessionContext&, const ChangeRow& row) {
-                                       if (row.Kind != ukInsert && row.OldValues.value(QStringLiteral("CANM")).toString() == QLatin1String("0"))
-                                           throw AppError(procs::kSystemRowRefused);
+                                       if (row.Kind != ukInsert)
+                                           CheckStoredCode(db, code, row);
                                        if (row.Kind != ukDelete)
                                            CheckEditedCode(db, code, row.NewValues);
                                        if (!row.Memo || !std::exchange(row.Memo->State<bool>(QStringLiteral("codeVersion")), true))

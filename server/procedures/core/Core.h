@@ -40,5 +40,13 @@ void RequireQuerySchool(const ProcCall& call, const QString& xxdm);
 void RegisterCodeTableChangeSets();
 // A code ("XZ") registered with RegisterEditableCodeTable: saved under the code tables' guard.
 bool IsEditableCodeTable(const QString& code);
+// Whether records or another code table still use the code value of table code ("XZ", "001"): a
+// column named after the code ("XZM", "JFLXM2") holds it, of the same school where both tables
+// have a school column and xxdm is given; townships and communities are also kept by name.
+bool CodeInUse(Store& db, const QString& code, const QString& value, const QString& xxdm = QString());
+inline constexpr const char* kCodeInUse = "该代码已被使用，不能删除";
+// Who may add or delete codes of a table: holders of the code-maintenance function; a school's
+// own table also the school's administrators and, for the courses, the course set-up functions.
+void RequireCodeMaintenance(const ProcCall& call, const QString& code, bool schoolTable, const QString& xxdm);
 
 } // namespace server::procs

@@ -73,9 +73,11 @@ ProcResult SaveConfig(const ProcCall& call)
     else
         call.Db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(table), {value, key});
     // Who changed a county-wide switch, and from what, is kept with it.
-    if (stored.isEmpty() || old != value)
+    if (stored.isEmpty() || old != value) {
         WriteChangeLog(call.Db, call.Session, table, key, stored.isEmpty() ? QStringLiteral("I") : QStringLiteral("U"),
                        {{QStringLiteral("CONFIG_VALUE"), stored.isEmpty() ? QVariant() : QVariant(old), value}});
+        rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改设置"), key);
+    }
     tx.Commit();
     return ProcResult::Empty();
 }

@@ -223,7 +223,9 @@ ProcResult RemoveSchool(const ProcCall& call)
     RequireSchoolCodeCaller(call);
     if (!protocol::IsBureauAdmin(call.Session.UserKind))
         throw AppError(QStringLiteral("只有教育局管理员才能删除学校"));
-    DeleteSchool(call.Db, RequireCountySchool(call, call.Text("school").trimmed()));
+    const QString xxdm = RequireCountySchool(call, call.Text("school").trimmed());
+    DeleteSchool(call.Db, xxdm);
+    rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("删除学校"), xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
 }
 
@@ -376,6 +378,8 @@ ProcResult SaveSchoolCode(const ProcCall& call)
         InsertSchool(call, xxdm, flags);
     else
         UpdateSchool(call, xxdm, flags);
+    rights::WriteSystemLog(call.Db, call.Session, call.OpCode == 1 ? QStringLiteral("增加学校") : QStringLiteral("修改学校"),
+                           xxdm + u' ' + name);
     BumpCodeTableVersion(call.Db, QStringLiteral("XX"));
     return ProcResult::FromStrings({QStringLiteral("1")});
 }

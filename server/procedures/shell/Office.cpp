@@ -2,6 +2,7 @@
 // ("pub_save_password"), personal information ("login_info"), messages between users
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
+#include "protocol/Passwords.h"
 #include "protocol/Shell.h"
 #include "server/procedures/ProcShared.h"
 #include "server/procedures/ProcSupport.h"
@@ -64,8 +65,8 @@ ProcResult SavePassword(const ProcCall& call)
         throw AppError(QStringLiteral("新密码不正确"));
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
         throw AppError(QStringLiteral("密码不能为空"));
-    if (newPassword.size() < kMinPasswordLength)
-        throw AppError(PasswordTooShortText());
+    if (const QString refusal = protocol::PasswordRefusal(newPassword); !refusal.isEmpty())
+        throw AppError(refusal);
     if (LoginDigest(call.Session.LoginName, newPassword) != newDigest)
         throw AppError(QStringLiteral("新密码不正确"));
     const QString users = QLatin1String(core::kUserTable);
