@@ -233,13 +233,16 @@ TEST_F(RightFuncPage, ARefusedGrantShowsTheServersMessage)
     gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_GLYFUNC WHERE CPN_ID = ?"), {FuncTree::NodeId(leaf)});
     page->tvAppFunc->setCurrentItem(leaf);
     page->actAdd->trigger();
-    QString shown;
+    bool errorBox = false;
     drive = [&](QDialog& d) {
-        shown = dynamic_cast<TShowUpdateErrorForm&>(d).MemoErrorInfo->toPlainText();
+        errorBox = errorBox || dynamic_cast<TShowUpdateErrorForm*>(&d) != nullptr;
         return int(QDialog::Rejected);
     };
+    messages.clear();
     ShortCut(Qt::Key_S);
-    EXPECT_TRUE(shown.contains(QString::fromUtf8(server::kNoFunctionRightText))) << shown.toStdString();
+    // A refusal of the server's rules is its plain message, not the database error box.
+    EXPECT_FALSE(errorBox);
+    EXPECT_TRUE(messages.contains(QString::fromUtf8(server::kNoFunctionRightText))) << messages.join('|').toStdString();
     EXPECT_TRUE(page->IsModified());
 }
 

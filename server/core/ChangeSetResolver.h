@@ -48,7 +48,7 @@ struct TableDef;
 inline constexpr int kReconcileChanged = 1;      // row not found or changed by another user
 inline constexpr int kReconcileDuplicate = 3631; // unique key already present
 inline constexpr int kReconcileBadValue = 3421;  // a value does not fit its column
-inline constexpr int kReconcileFailed = 4098;    // any other refusal or database failure
+inline constexpr int kReconcileFailed = 4098;    // any other database failure (a row check's refusal: protocol/Reconcile.h)
 
 inline constexpr const char* kChangeSetTooLargeText = "数据量太大，请分批保存";
 // A change set holds the write lock while it applies; bounding its rows bounds how long every
@@ -214,7 +214,7 @@ T Remembered(const ChangeRow& row, const QString& key, const QStringList& tables
 }
 
 // Checks one row before it is applied (scope, review locks ...); raises AppError to refuse it.
-// The refusal fails the change set with code kReconcileFailed and the error's message.
+// The refusal fails the change set with code protocol::kReconcileRefused and the error's message.
 using RowCheck = std::function<void(const SessionContext&, const TableDef&, const ChangeRow&)>;
 
 class ChangeSetResolver {
