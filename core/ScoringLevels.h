@@ -17,3 +17,18 @@ inline QStringList ScoringLevels(TClientDataSet& AJfdj, const QString& AType)
             levels << AJfdj.TextAt(row, name);
     return levels;
 }
+
+// The levels a score of the type may take; where the type is not known ("-1" or empty), those of
+// every type, as the server takes them.
+inline QStringList ScoreLevels(TClientDataSet& AJfdj, const QString& AType)
+{
+    if (!AType.isEmpty() && AType != QLatin1String("-1"))
+        return ScoringLevels(AJfdj, AType);
+    QStringList levels;
+    if (!AJfdj.Active())
+        return levels;
+    const int name = AJfdj.FieldByName(QStringLiteral("JFDJSM"))->Index();
+    for (int row = 0; row < AJfdj.RowCount(); ++row)
+        levels << AJfdj.TextAt(row, name);
+    return levels;
+}

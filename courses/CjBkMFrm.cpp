@@ -10,6 +10,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "courses/CjGzBaseFrm.h"
 #include "courses/InitCjGzEditFrm.h"
+#include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
 #include "shell/ControlFrm.h"
 #include "shell/GridEnter.h"
@@ -89,6 +90,14 @@ TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     ProtectColumns(dbgResult2, {QStringLiteral("FXM"), QStringLiteral("FXSM"), QStringLiteral("XFLXLook"), QStringLiteral("LRR"),
                                 QStringLiteral("LRRQ"), QStringLiteral("XGR"), QStringLiteral("XGRQ")});
     dbgResult2->hide();
+    // A reviewed module's records stay as reviewed: its cells are greyed and say why.
+    dbgResult2->Model()->CellLock = [this](int row, int column) {
+        const TColumnEh* c = dbgResult2->Column(column);
+        const TField* reviewed = cdsCJGzMod.Active() ? cdsCJGzMod.FindField(QStringLiteral("SFSH")) : nullptr;
+        if (!c || c->ReadOnly || !reviewed || row < 0 || row >= cdsCJGzMod.RowCount())
+            return QString();
+        return cdsCJGzMod.TextAt(row, reviewed->Index()) == QStringLiteral("是") ? QStringLiteral("成绩已审核不能修改!") : QString();
+    };
 
     EnableWhen(actInsert, [] { return false; });
     EnableWhen(actDelete, [] { return false; });
@@ -273,9 +282,7 @@ void TCjBkManForm::SaveData()
             Check(!complete, QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(name), nullptr);
             const QString xflxm = Text(r, "XFLXM"), fs = Text(r, "FS");
             if ((xflxm == QLatin1String("1") || xflxm == QLatin1String("2") || xflxm == QLatin1String("3")) && !fs.isEmpty()) {
-                bool ok = false;
-                const int score = fs.trimmed().toInt(&ok);
-                Check(!ok || score < 0 || score > 100, QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"), nullptr);
+                Check(!protocol::IsPlainScore(fs.trimmed()), QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"), nullptr);
             }
             teqa::execProc(bks::Proc, bks::Module,
                            {ModuleRowId(r, "IDCJ"), ModuleRowId(r, "IDXX"), ModuleRowId(r, "IDXF"), Text(r, "XF"), SysInfo.UserName,

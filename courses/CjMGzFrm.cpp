@@ -8,6 +8,7 @@
 #include "courses/InitCjGzEditFrm.h"
 #include "exchange/CjDelAllFrm.h"
 #include "exchange/XsInfoFrm.h"
+#include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
 #include "shell/PageDesc.h"
 
@@ -90,12 +91,6 @@ bool ScoredType(const QString& xflxm)
     return xflxm == QLatin1String("1") || xflxm == QLatin1String("2") || xflxm == QLatin1String("3");
 }
 
-bool ValidScore(const QString& fs)
-{
-    bool ok = false;
-    const int v = fs.trimmed().toInt(&ok);
-    return ok && v >= 0 && v <= 100;
-}
 
 const char* const kEntered[] = {"FS", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"};
 
@@ -198,7 +193,7 @@ bool TCjManGzForm::CheckModuleRows()
         if (Rows.UpdateStatus() == usUnmodified)
             continue;
         const QString fs = FieldText(Rows, "FS");
-        Check(ScoredType(Xflxm) && !fs.isEmpty() && !ValidScore(fs), QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"),
+        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsPlainScore(fs.trimmed()), QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"),
               nullptr);
         const QString xf = FieldText(Rows, "XF");
         Check(xf != QLatin1String("0") && xf != FieldText(Rows, "XF_MAX"), QStringLiteral("请在下拉框中选择学分！"), nullptr);

@@ -13,6 +13,7 @@
 #include "exchange/ImportCJFrm.h"
 #include "exchange/InitEditFrm.h"
 #include "exchange/XsInfoFrm.h"
+#include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
 #include "protocol/UserKind.h"
 #include "shell/ControlFrm.h"
@@ -108,6 +109,19 @@ void ProtectXcColumns(TDBGridEh* grid)
     grid->ColumnsChanged();
 }
 
+// The columns under their Chinese captions while no class is chosen yet (no field is bound to
+// give its label then).
+void CaptionXcColumns(TDBGridEh* grid)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        TColumnEh* c = grid->Column(i);
+        for (const teqa::FieldDesc& f : kGradeEntry.Fields)
+            if (c->Title.Caption.isEmpty() && c->FieldName == QLatin1String(f.Name) && *f.Label)
+                c->Title.Caption = QString::fromUtf8(f.Label);
+    }
+    grid->ColumnsChanged();
+}
+
 QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 void PutText(TClientDataSet& ds, const char* field, const QString& value) { ds.FieldByName(QLatin1String(field))->SetAsString(value); }
@@ -157,10 +171,19 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsCJ3.SetName(QStringLiteral("cdsXsCJ3"));
     ProtectXcColumns(dbgResult);
     ProtectXcColumns(dbgResult2);
+    CaptionXcColumns(dbgResult);
+    CaptionXcColumns(dbgResult2);
     for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2), static_cast<TDBGridEh*>(dbgResult3)}) {
         grid->installEventFilter(this);
         EnterMovesToNextRow(grid);
     }
+    // By student the rows of the courses the user may not enter stay as they are, greyed.
+    dbgResult->Model()->CellLock = [this](int row, int column) {
+        TColumnEh* c = dbgResult->Column(column);
+        if (!c || c->ReadOnly || EntryMode != emStudent || !cdsXsCJ.Active() || row < 0 || row >= cdsXsCJ.RowCount())
+            return QString();
+        return CourseLock(cdsXsCJ.TextAt(row, cdsXsCJ.FieldByName(QStringLiteral("XKM"))->Index()));
+    };
 
     // Rows come from the class lists only.
     EnableWhen(actInsert, [] { return false; });
@@ -425,12 +448,41 @@ void TCjManXcForm::DataSetAfterInsert(TClientDataSet& DataSet)
         DataSet.Cancel();
 }
 
+void TCjManXcForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    TManBase3Form::DataSetBeforePost(DataSet);
+    const QString whose = EntryMode == emStudent ? FieldText(DataSet, "XKSM") : QStringLiteral("学生") + FieldText(DataSet, "XM");
+    for (const auto& [field, caption] : ScoreFields()) {
+        const QString refusal = ScoreRefusal(field, caption, DataSet.FieldByName(field)->AsString().trimmed());
+        if (refusal.isEmpty())
+            continue;
+        TDBGridEh* grid = ModeGrid();
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i)->FieldName.compare(field, Qt::CaseInsensitive) == 0)
+                grid->SetSelectedIndex(i);
+        Check(true, whose + QStringLiteral("的") + refusal, grid);
+    }
+}
+
+QString TCjManXcForm::CourseLock(const QString& AXkm)
+{
+    if (!cdsKSKC.Active() || !cdsKSKC.FindField(QStringLiteral("KLR")))
+        return QString();
+    return cdsKSKC.Lookup(QStringLiteral("XKM"), AXkm, QStringLiteral("KLR")).toString() == QStringLiteral("否")
+               ? QStringLiteral("您没有录入该班级该课程成绩的权限")
+               : QString();
+}
+
 void TCjManXcForm::actDeleteExecute()
 {
     // The grade is cleared, not deleted: the next save stores it empty.
     TClientDataSet* ds = EditDataSet();
     if (!ds || !teqa::hasRows(*ds))
         return;
+    if (EntryMode == emStudent) {
+        const QString locked = CourseLock(FieldText(*ds, "XKM"));
+        Check(!locked.isEmpty(), locked, ModeGrid());
+    }
     ds->Edit();
     if (EntryMode == emSubItem) {
         for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next())
@@ -724,6 +776,26 @@ void TCjManXcForm::RemoveDuplicateSubItems()
 
 QStringList TCjManXcForm::Levels(const QString& AType) { return ScoringLevels(cdsJFDJ, AType); }
 
+QList<QPair<QString, QString>> TCjManXcForm::ScoreFields()
+{
+    QList<QPair<QString, QString>> fields;
+    if (EntryMode != emSubItem)
+        return {{QStringLiteral("FS"), QStringLiteral("考试成绩")},
+                {QStringLiteral("QTPJ"), QStringLiteral("平时成绩")},
+                {QStringLiteral("ZHPJ"), QStringLiteral("总评成绩")}};
+    if (cdsFX.Active())
+        for (int row = 0; row < cdsFX.RowCount(); ++row)
+            fields.append({cdsFX.TextAt(row, cdsFX.FieldByName(QStringLiteral("FXM"))->Index()),
+                           cdsFX.TextAt(row, cdsFX.FieldByName(QStringLiteral("FXSM"))->Index())});
+    return fields;
+}
+
+QString TCjManXcForm::ScoreRefusal(const QString& AField, const QString& ACaption, const QString& AValue)
+{
+    return protocol::ScoreRefusal(ACaption, AValue, ScoreLevels(cdsJFDJ, EvaluationTypeOf(AField)),
+                                  protocol::FullMarks(XSCJData.ExamTypeCode));
+}
+
 QString TCjManXcForm::EvaluationTypeOf(const QString& AField)
 {
     if (EntryMode == emSubItem) {
@@ -774,7 +846,8 @@ bool TCjManXcForm::MatchGradeLevel(QChar ALetter)
     TDBGridEh* grid = ModeGrid();
     TClientDataSet* ds = EditDataSet();
     const int column = grid->SelectedIndex();
-    if (!ds || !teqa::hasRows(*ds) || column < 0 || grid->Column(column)->ReadOnly)
+    if (!ds || !teqa::hasRows(*ds) || column < 0 || grid->Column(column)->ReadOnly
+        || !grid->Model()->CellLockReason(ds->CurrentRow(), column).isEmpty())
         return false;
     const QString field = grid->Column(column)->FieldName;
     static const QStringList scores{QStringLiteral("FS"), QStringLiteral("QTPJ"), QStringLiteral("ZHPJ")};
@@ -838,16 +911,20 @@ void TCjManXcForm::actInitExecute()
         captions << caption;
         maintain << QStringLiteral("0");
     };
-    if (EntryMode == emSubItem) {
-        for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next())
-            add(FieldText(cdsFX, "FXM"), FieldText(cdsFX, "FXSM"));
-    } else {
-        add(QStringLiteral("FS"), QStringLiteral("考试成绩"));
-        add(QStringLiteral("ZHPJ"), QStringLiteral("总评成绩"));
-        add(QStringLiteral("QTPJ"), QStringLiteral("平时成绩"));
-    }
+    QList<QPair<QString, QString>> scores = ScoreFields();
+    // The dialog's order: 考试成绩, 总评成绩, 平时成绩.
+    if (EntryMode != emSubItem)
+        scores.swapItemsAt(1, 2);
+    for (const auto& [field, caption] : scores)
+        add(field, caption);
     TClientDataSet* ds = EditDataSet();
-    ShowInitEdit(QStringLiteral("成绩批量设置"), ds, &cdsMbXS, fields, tables, flags, filters, captions, maintain);
+    QList<TInitEditItem> items = InitEditItems(fields, tables, flags, filters, captions, maintain);
+    for (TInitEditItem& item : items)
+        item.Refusal = [this, field = item.Field, caption = item.Caption](const QString& value) {
+            return ScoreRefusal(field, caption, value.trimmed());
+        };
+    TInitEditForm form(ds, items);
+    RunInitEdit(form, QStringLiteral("成绩批量设置"), &cdsMbXS);
     ds->First();
     UpdateActions();
 }

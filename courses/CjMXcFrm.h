@@ -56,6 +56,8 @@ public:
     void SaveData() override;
     void UpdatePanelState() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
+    // A score that its course's scoring type does not take is refused with the cell named.
+    void DataSetBeforePost(TClientDataSet& DataSet) override;
     void LoadData(const TNaviNode* ANode) override;
     void actDeleteExecute() override;
     void AfterOpen() override;
@@ -92,6 +94,12 @@ private:
     void FillLevelPickList(TDBGridEh* AGrid, const QString& AField);
     // The grade levels of an evaluation type, in the code table's order.
     QStringList Levels(const QString& AType);
+    // Why the course's grades may not be changed by this user (empty: they may).
+    QString CourseLock(const QString& AXkm);
+    // The score fields of the mode with their captions: 考试成绩, 平时成绩, 总评成绩, or each sub-item.
+    QList<QPair<QString, QString>> ScoreFields();
+    // Why the value may not stand in the score field (empty: it may).
+    QString ScoreRefusal(const QString& AField, const QString& ACaption, const QString& AValue);
     QString GradeTypeName(const QString& ACode);
     QString GradeTypeCode(const QString& AName);
     // Copies the first stored row of the student and course into the grid's current row.

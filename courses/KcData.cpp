@@ -71,3 +71,18 @@ void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataS
     Progress2Form->ProgressHide();
     UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }
+
+void ShowTeacherList(TClientDataSet& teachers)
+{
+    int at = 0;
+    for (const auto& [name, label] : {std::pair{"ID", "序号"}, {"USER_FULL_NM", "教师姓名"}, {"USER_NM", "登录名"}}) {
+        if (TField* f = teachers.FindField(QLatin1String(name))) {
+            f->SetDisplayLabel(QString::fromUtf8(label));
+            f->SetIndex(at++);
+        }
+    }
+    for (const char* hidden : {"USER_ID", "XXDM"}) {
+        if (TField* f = teachers.FindField(QLatin1String(hidden)))
+            f->SetVisible(false);
+    }
+}

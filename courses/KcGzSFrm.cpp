@@ -16,6 +16,7 @@ const char* const kGeneral = "普高";
 const char* const kFirstStep = "第一步 非自选模块设置(必修、选修IA和部分IB模块)";
 const char* const kSecondStep = "第二步 自选模块设置（选修IB、IC、II）";
 const char* const kVocational = "职高";
+constexpr int kNoPage = -1;
 
 const teqa::SelectorDesc kSeniorCourseSetting = {
     .Title = "课程设置(高中)",
@@ -24,6 +25,9 @@ const teqa::SelectorDesc kSeniorCourseSetting = {
               {"lblRight", "2 成绩录入权限设置", "(指定成绩录入人,以行政班为单位录入成绩)", 6, kFirstStep},
               {"lblXXB", "1 选修班设置", "(教务处开设选修班，设置任课教师)", 3, kSecondStep},
               {"lblXKDJ", "2 学生选课登记", "(教务处登记学生选课结果，教师以教学班为单位录入成绩)", 4, kSecondStep},
+              // The statistics of the electives open no page of this function.
+              {"lblTjjs", "按模块和教师统计选课", "", kNoPage, kSecondStep},
+              {"lblTjbj", "按班级统计选课", "", kNoPage, kSecondStep},
               {"Label4", "第一步: 职高课程设置", "", 5, kVocational},
               {"lblRightZG", "第二步: 成绩录入权限设置", "", 7, kVocational}},
 };
@@ -63,6 +67,12 @@ void TKcGzSelectForm::AfterOpen()
         if (auto* explain = findChild<QLabel*>(QLatin1String(s.Link) + QStringLiteral("Explain")))
             explain->setEnabled(enabled);
     }
+}
+
+void TKcGzSelectForm::OpenLink(const teqa::SelectorLink& ALink)
+{
+    if (ALink.TargetPage != kNoPage)
+        TLinkSelectForm::OpenLink(ALink);
 }
 
 bool TKcGzSelectForm::eventFilter(QObject* watched, QEvent* event)

@@ -16,5 +16,7 @@ public:
     void AfterOpen() override;
 
 protected:
+    // The two statistics links switch nowhere.
+    void OpenLink(const teqa::SelectorLink& ALink) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "courses/KcJxbMFrm.h"
 
 #include "core/DataUtils.h"
+#include "courses/KcData.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -103,6 +104,7 @@ void TKcJxbManForm::LoadTeachers()
     if (cdsRkjs.Active() && cdsRkjs.FindField(QStringLiteral("XXDM")) && cdsRkjs.Locate(QStringLiteral("XXDM"), CurNode.Level1Code))
         return;
     cdsRkjs.SetData(OpenClasses(jxb::Teachers));
+    ShowTeacherList(cdsRkjs);
 }
 
 void TKcJxbManForm::ShowClasses(const QByteArray& APacket)

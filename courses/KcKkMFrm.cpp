@@ -176,8 +176,10 @@ void TKcKkManForm::actDeleteExecute()
 
 void TKcKkManForm::actAddRKJSExecute()
 {
-    if (!cdsRkjs.Active() || !cdsRkjs.Locate(QStringLiteral("XXDM"), CurNode.Level1Code))
+    if (!cdsRkjs.Active() || !cdsRkjs.Locate(QStringLiteral("XXDM"), CurNode.Level1Code)) {
         cdsRkjs.SetData(OpenModules(kk::Teachers));
+        ShowTeacherList(cdsRkjs);
+    }
     QString name, id;
     if (SelectOne(&cdsRkjs, QStringLiteral("请选择任课教师"), QStringLiteral("请选择任课教师"), true, name, id, QStringLiteral("USER_FULL_NM"),
                   QStringLiteral("USER_ID"))

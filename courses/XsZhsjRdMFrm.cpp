@@ -105,7 +105,7 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
     tabMain->layout()->addWidget(pnlInfo);
     dbgDetail = NewDetailGrid();
-    lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));
+    lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定一次。"));
     cdsZhsjXF.AfterScroll = [this](TClientDataSet&) { ShowDataSetState(&cdsZhsjXF); };
 
 
@@ -113,8 +113,8 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
         EnableWhen(a, [] { return false; });
     const auto entry = [this] { return !QuerySheetShown() && teqa::hasRows(cdsZhsjXF); };
     actXSInfo = AddPageAction(QStringLiteral("查看"), QString(), &TXsZhsjRdManForm::actXSInfoExecute, entry);
-    actInit = AddPageAction(QStringLiteral("批量设学分"), QString(), &TXsZhsjRdManForm::actInitExecute, entry);
-    actPJ = AddPageAction(QStringLiteral("批量设评价"), QString(), &TXsZhsjRdManForm::actPJExecute, entry);
+    actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute, entry);
+    actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute, entry);
     for (QAction* a : {actXSInfo, actInit, actPJ})
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
     MenuXF = new QMenu(this);
@@ -184,7 +184,7 @@ void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
     IndexLevels.NaviLevel5 = 0;
     MenuXF->clear();
     for (int v = 0; v <= MaxCredits(); ++v)
-        MenuXF->addAction(QString::number(v), this, [this, v] {
+        MenuXF->addAction(QStringLiteral(" %1 分").arg(v), this, [this, v] {
             UiSeams::Guard([this, v] {
                 if (UiSeams::MessageDlg(QStringLiteral("确实要将所有学生的学分初始化为%1分吗?").arg(v), CcUi::mtWarning,
                                         QMessageBox::Yes | QMessageBox::No)
@@ -480,6 +480,7 @@ TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidg
             UpdateActions();
         };
     };
+    lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));
     actSelect = AddPageAction(QStringLiteral("全审核"), QStringLiteral("选择所有学生"), all(kYes), open);
     actUnSelect = AddPageAction(QStringLiteral("全不审核"), QStringLiteral("取消全部选择"), all(kNo), open);
     for (QAction* a : {actSelect, actUnSelect})
@@ -522,12 +523,13 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
         grid->Column(i)->ReadOnly = true;
     grid->SetDataSource(&dsStudent);
     grid->Loaded();
-    rbPY = new QRadioButton(QStringLiteral("评语"), Body());
-    rbDJ = new QRadioButton(QStringLiteral("等级"), Body());
+    rbPY = new QRadioButton(QStringLiteral("评语方式(200字内)"), Body());
+    rbDJ = new QRadioButton(QStringLiteral("等级方式"), Body());
     memoPY = new QPlainTextEdit(Body());
     memoPY->setMaximumHeight(70);
     cobInit = new QComboBox(Body());
     btnDJLX = new QPushButton(QStringLiteral("等级类型选择"), Body());
+    btnDJLX->setToolTip(QStringLiteral("选择评价等级类型"));
     btnInit = new QPushButton(QStringLiteral("开始初始化"), Body());
     auto* all = new QPushButton(QStringLiteral("全选"), Body());
     auto* none = new QPushButton(QStringLiteral("全不选"), Body());
@@ -542,8 +544,11 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
     dj->addWidget(rbDJ);
     dj->addWidget(cobInit, 1);
     dj->addWidget(btnDJLX);
+    auto* hint = new QLabel(QStringLiteral("提示：在左边选择学生后，右边选择需要初始化的项目，输入或选择初始化值。"), Body());
+    hint->setWordWrap(true);
     BodyLayout()->addWidget(grid, 1);
     BodyLayout()->addLayout(ticks);
+    BodyLayout()->addWidget(hint);
     BodyLayout()->addLayout(py);
     BodyLayout()->addLayout(dj);
     BodyLayout()->addWidget(btnInit);

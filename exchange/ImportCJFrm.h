@@ -9,6 +9,8 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QHash>
+
 class QListWidget;
 
 class TImportCJForm : public TImportBaseForm {
@@ -19,9 +21,10 @@ public:
 
     QString ExamTypeCode, GradeCode;
     bool TermExam = false;
-    TClientDataSet cdsCourseList; // one row per class and course: BJBH, BJMC, BJLXM, XKM, XKSM, XKPXH
-    TClientDataSet cdsSubItems;   // XKM, FXM, FXSM, BJLXM
+    TClientDataSet cdsCourseList; // one row per class and course: BJBH, BJMC, BJLXM, XKM, XKSM, XKPXH, JFLXM..3
+    TClientDataSet cdsSubItems;   // XKM, FXM, FXSM, BJLXM, JFLXM
     QString ClassKind;            // of the ticked classes
+    QHash<QString, int> RowsOfStudent; // XH: the sheet rows of this run that found him
 
     QWidget* tabClass = nullptr;
     QWidget* tabCourse = nullptr;
@@ -42,6 +45,9 @@ public:
     void CheckParams() override;
     void SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row) override;
     bool IsRequiredField(const QString& FieldName) override;
+    // Beside the base's checks, every score cell against its course's scoring type.
+    void CheckData() override;
+    void ResetResults() override;
     void FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                       TClientDataSet& Data) override;
 
@@ -57,6 +63,9 @@ protected:
     // Whether the course of a column is found in the course list for the student's class.
     virtual bool FindCourse(const QString& Xkm, const QString& Bjbh);
     virtual bool ClassTicked(const QString& Bjbh) const;
+    // The levels a column's scores may take: those of the scoring types its course (or sub-item)
+    // has in the classes imported; where one is not known, every level.
+    QStringList ColumnLevels(const QString& Xkm, const QString& Kind);
     // Stores one cell's grade on the student's row of the course and sub-item.
     void StoreCell(TClientDataSet& Target, TClientDataSet& Student, const QString& Xkm, const QString& Kind, const QString& Title,
                    QString Value, const QString& Ksxh, const QString& Bz);

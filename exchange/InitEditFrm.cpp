@@ -185,6 +185,10 @@ void TInitEditForm::actInitExecute()
     RequireSelection(cdsStudent, QStringLiteral("请先选中学生!"));
     const TInitEditItem& item = m_items[SelectedItem];
     const QString value = cobInit->currentText();
+    if (item.Refusal) {
+        const QString refusal = item.Refusal(value);
+        CheckAndRaise(!refusal.isEmpty(), refusal, cobInit);
+    }
     const QString shown = value.isEmpty() ? QStringLiteral("空") : QStringLiteral("'%1'").arg(value);
     if (UiSeams::MessageDlg(QStringLiteral("确实要将所选中的学生的%1设置为%2吗?").arg(item.Caption, shown), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)

@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSource.h"
 
 #include <QList>
+#include <functional>
 #include <QStringList>
 
 class QComboBox;
@@ -28,6 +29,8 @@ struct TInitEditItem {
     // The code-table source whose filter the dialog sets ("dsJFDJ1"); empty: the table's shared
     // source ("dsJFDJ"), where the filter stays for the next user of that source.
     QString Source;
+    // Why a value may not be set (empty: it may), asked before the question; none: any value.
+    std::function<QString(const QString&)> Refusal;
 };
 
 class TInitEditForm : public TDialogForm {

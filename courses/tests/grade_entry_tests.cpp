@@ -9,11 +9,15 @@
 #include "courses/CjSFrm.h"
 #include "courses/CoursesPages.h"
 #include "exchange/CjDelAllFrm.h"
+#include "exchange/InitEditFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QTest>
 
@@ -180,6 +184,114 @@ TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
     EXPECT_EQ(failures, QStringList{QStringLiteral("只能在下学期登记中考成绩！")});
 }
 
+TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting)
+{
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    // Before a class is chosen the columns are headed in Chinese, not by their fields.
+    for (TDBGridEh* g : {static_cast<TDBGridEh*>(page->dbgResult), static_cast<TDBGridEh*>(page->dbgResult2)})
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            EXPECT_NE(g->Model()->ColumnCaption(i), g->Column(i)->FieldName) << g->objectName().toStdString();
+    ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
+    TClientDataSet& rows = page->cdsXsCJ2;
+    ASSERT_EQ(rows.RecordCount(), 30);
+    rows.First();
+    const QString xh = FieldText(rows, "XH"), name = FieldText(rows, "XM");
+    const QString before = Stored(xh, kMath, "FS") + u'|' + Stored(xh, kMath, "ZHPJ");
+    TDBGridEh* grid = page->ModeGrid();
+    // Mathematics is scored out of a hundred: each value is refused as Enter posts it, its cell
+    // selected, and the save stores nothing.
+    const struct {
+        const char* Field;
+        QString Value, Caption;
+    } cases[] = {{"FS", "150", QStringLiteral("考试成绩")},      {"FS", "-1", QStringLiteral("考试成绩")},
+                 {"ZHPJ", QStringLiteral("优"), QStringLiteral("总评成绩")}, {"QTPJ", "abc", QStringLiteral("平时成绩")},
+                 {"ZHPJ", QStringLiteral("95分"), QStringLiteral("总评成绩")}};
+    for (const auto& c : cases) {
+        failures.clear();
+        rows.First();
+        rows.Edit();
+        rows.FieldByName(QLatin1String(c.Field))->SetAsString(c.Value);
+        // The refusal leaves the focus on the grid, where the page's Enter goes to the next control.
+        grid->clearFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的%2\"%3\"须是0到100的数").arg(name, c.Caption, c.Value)}) << c.Field;
+        EXPECT_EQ(grid->Column(grid->SelectedIndex())->FieldName, QLatin1String(c.Field));
+        EXPECT_EQ(rows.RecNo(), 1);
+        rows.Cancel();
+    }
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(Stored(xh, kMath, "FS") + u'|' + Stored(xh, kMath, "ZHPJ"), before);
+
+    // The batch setting refuses 200 before it asks, and sets a score the course takes.
+    const auto batch = [&](const QString& value) {
+        drive = [value](QDialog& d) {
+            auto& f = dynamic_cast<TInitEditForm&>(d);
+            f.Radios[1]->click();
+            EXPECT_EQ(f.Radios[1]->text(), QStringLiteral("总评成绩"));
+            f.cobInit->setEditText(value);
+            f.btnInit->click();
+            return int(QDialog::Rejected);
+        };
+        failures.clear();
+        messages.clear();
+        page->actInit->trigger();
+    };
+    batch(QStringLiteral("200"));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("总评成绩\"200\"须是0到100的数")});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(page->IsModified());
+    answers = {QMessageBox::Yes};
+    batch(QStringLiteral("95"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(page->IsModified());
+    rows.First();
+    EXPECT_EQ(FieldText(rows, "ZHPJ"), QStringLiteral("95"));
+}
+
+TEST_F(GradeEntry, ByStudentTheCoursesATeacherMayNotEnterAreGreyedAndSayWhy)
+{
+    // xxuser teaches 数学 in 一年级(2)班 and holds no other grant there.
+    SignIn(server::demo::kSchool1User);
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    page->actXS->trigger();
+    const QString other = QStringLiteral("20241102");
+    const QString xh =
+        gateway->Db().Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH LIMIT 1"), {other}).toString();
+    ChooseNode(StudentNode(xh, QStringLiteral("学生"), other));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = page->cdsXsCJ;
+    ASSERT_GT(rows.RecordCount(), 1);
+    TDBGridEh* grid = page->dbgResult;
+    TDataSetModel& model = *grid->Model();
+    const QString refusal = QStringLiteral("您没有录入该班级该课程成绩的权限");
+    const int xkm = rows.FieldByName(QStringLiteral("XKM"))->Index();
+    for (const char* field : {"FS", "ZHPJ", "BZ"}) {
+        const int column = ColumnOf(grid, QLatin1String(field));
+        ASSERT_GE(column, 0) << field;
+        for (int row = 0; row < rows.RowCount(); ++row) {
+            const bool own = rows.TextAt(row, xkm) == kMath;
+            const QModelIndex cell = model.index(row, column);
+            EXPECT_EQ(bool(model.flags(cell) & Qt::ItemIsEditable), own) << field << " " << row;
+            EXPECT_EQ(model.data(cell, Qt::ToolTipRole).toString(), own ? QString() : refusal) << field << " " << row;
+        }
+    }
+    // Neither a level's letter nor "删除(D)" changes a locked row.
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("090")));
+    const QString before = FieldText(rows, "FS");
+    grid->setFocus();
+    grid->SetSelectedIndex(ColumnOf(grid, QStringLiteral("FS")));
+    QTest::keyClick(grid, Qt::Key_Y);
+    ShortCut(Qt::Key_D);
+    EXPECT_EQ(failures, QStringList{refusal});
+    EXPECT_EQ(FieldText(rows, "FS"), before);
+    EXPECT_FALSE(page->IsModified());
+}
+
 TEST_F(GradeEntry, ByStudentOnlyRowsWithAGradeOrAGradeTypeAreStored)
 {
     Open();
@@ -258,6 +370,13 @@ TEST_F(GradeEntry, EnglishSubItemsTakeLevelsByLetterAndCheckTheirGradeType)
     QTest::keyClick(grid, Qt::Key_Y);
     QTest::keyClick(grid, Qt::Key_1, Qt::KeypadModifier);
     EXPECT_EQ(rows.RecNo(), 1);
+    EXPECT_EQ(FieldText(rows, "3"), markBefore);
+    // What the letter typed into the marks is no mark: posting it is refused; Escape drops it.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的笔试\"y\"须是0到100的数").arg(FieldText(rows, "XM"))});
+    failures.clear();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(rows.State(), dsBrowse);
     EXPECT_EQ(FieldText(rows, "3"), markBefore);
 
     // A grade type not in the list stops the save before anything is stored.

@@ -96,6 +96,15 @@ TEST_F(MakeUpPage, ASeniorStudentsModuleBecomesAMakeUpAndTheRulesStopTheRest)
     // A reviewed credit's records stay as they are: the server refuses the make-up.
     ASSERT_TRUE(rows.Locate(QStringLiteral("SFSH"), QStringLiteral("是")));
     const QString reviewed = FieldText(rows, "IDCJ"), before = Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {reviewed});
+    // Its cells take no input and say why; the other modules' do.
+    TDataSetModel& model = *page->dbgResult2->Model();
+    const int fs = model.ColumnOfField(QStringLiteral("FS"));
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const bool locked = rows.TextAt(row, rows.FieldByName(QStringLiteral("SFSH"))->Index()) == QStringLiteral("是");
+        EXPECT_EQ(bool(model.flags(model.index(row, fs)) & Qt::ItemIsEditable), !locked) << row;
+        EXPECT_EQ(model.data(model.index(row, fs), Qt::ToolTipRole).toString(), locked ? QStringLiteral("成绩已审核不能修改!") : QString())
+            << row;
+    }
     Set(rows, {{"FS", QStringLiteral("61")}, {"CJLXM", QStringLiteral("3")}});
     failures.clear();
     ShortCut(Qt::Key_S);

@@ -180,6 +180,14 @@ TEST_F(ModulePages, ASchoolWithoutGeneralSeniorClassesHasOnlyTheVocationalSteps)
     EXPECT_TRUE(selector->Link("Label4")->isEnabled());
     QTest::mouseClick(selector->Link("lblGZKK"), Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 0);
+    // The electives' two statistics stay shown and enabled, and open no page.
+    for (const auto& [link, caption] : {std::pair{"lblTjjs", "按模块和教师统计选课"}, {"lblTjbj", "按班级统计选课"}}) {
+        ASSERT_TRUE(selector->Link(link)) << link;
+        EXPECT_EQ(selector->Link(link)->text(), QString::fromUtf8(caption));
+        EXPECT_TRUE(selector->Link(link)->isEnabled()) << link;
+        QTest::mouseClick(selector->Link(link), Qt::LeftButton);
+        EXPECT_EQ(panel->ActivePageIndex, 0) << link;
+    }
 }
 
 
@@ -293,14 +301,19 @@ TEST_F(ModulePages, TeachingClassesAreNamedForModuleAndTeacherAndKeptWhileTheyHa
     ASSERT_TRUE(jxb.Locate(QStringLiteral("ID"), 1));
     EXPECT_EQ(FieldText(jxb, "USER_IDLook"), QStringLiteral("第一高级中学教务员"));
 
-    // The teacher's name makes a name in use: refused and kept pending until renamed.
-    drive = [page](QDialog& d) {
+    // The teacher's name makes a name in use: refused and kept pending until renamed. The picker
+    // shows the teachers by number, name and login, no ids.
+    QStringList shown;
+    drive = [page, &shown](QDialog& d) {
         auto& f = dynamic_cast<TSelectOneForm&>(d);
+        for (const int c : f.dbgResult->ShownColumns())
+            shown << f.dbgResult->Model()->ColumnCaption(c);
         page->cdsRkjs.Locate(QStringLiteral("USER_NM"), QStringLiteral("xx3user"));
         f.actOk->trigger();
         return f.result();
     };
     ShortCut(Qt::Key_I);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("序号"), QStringLiteral("教师姓名"), QStringLiteral("登录名")}));
     ASSERT_EQ(jxb.State(), dsInsert) << failures.join(u'\n').toStdString();
     EXPECT_EQ(FieldText(jxb, "JXBMC"), QStringLiteral("数学专题选修第一高级中学教务员班"));
     EXPECT_EQ(FieldText(jxb, "NJM"), QStringLiteral("32"));

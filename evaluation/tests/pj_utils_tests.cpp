@@ -205,8 +205,9 @@ TEST_F(PjUtilsTest, TheCountsDialogShowsTheMaximaEachClassAndTheGradesTotal)
     form.GradeCode = QStringLiteral("33");
     form.ItemCode = QStringLiteral("1110");
     form.LoadData();
-    EXPECT_EQ(form.lblA->text(), QStringLiteral("48人(30%)")); // 160 students of the grade
-    EXPECT_EQ(form.lblE->text(), QStringLiteral("8人(5%)"));
+    // Of the 120 students the table shows, not of the grade's 160.
+    EXPECT_EQ(form.lblA->text(), QStringLiteral("36人(30%)"));
+    EXPECT_EQ(form.lblE->text(), QStringLiteral("6人(5%)"));
     ASSERT_EQ(form.cdsBL.RecordCount(), 4); // three general classes and the total
     form.cdsBL.First();
     EXPECT_EQ(FieldText(form.cdsBL, "A_BL"), QStringLiteral("12(30.00%)"));

@@ -126,7 +126,7 @@ TEST_F(GradeImport, TwoKindsOfACourseMakeOneRowAndAQuotedNameStaysAValue)
     EXPECT_EQ(target.FieldNames().join(u','), "030_KS,030_ZP,BZ");
 
     // Columns: *姓名, *数学考试分, *数学总评分, 备注.
-    const QString path = Workbook({{quoted, "88", U("优秀"), U("期中")},
+    const QString path = Workbook({{quoted, "88", "92", U("期中")},
                                    {students[1].first, "80", U("缺考"), ""},
                                    {others[0].first, "60", "60", ""}});
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
@@ -138,13 +138,65 @@ TEST_F(GradeImport, TwoKindsOfACourseMakeOneRowAndAQuotedNameStaysAValue)
     UiSeams::Guard([&] { form.actSaveExecute(); });
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
     EXPECT_TRUE(form.Imported);
-    EXPECT_EQ(Grade(students[0].second), U("88|优秀|0|期中"));
+    EXPECT_EQ(Grade(students[0].second), U("88|92|0|期中"));
     // A grade type's name stores the type, with the score 0.
     EXPECT_EQ(Grade(students[1].second), U("80|0|4|"));
     ASSERT_EQ(form.cdsNotFind->RecordCount(), 1);
     EXPECT_EQ(FieldText(*form.cdsNotFind, "BZ"), U("不在要导入的班级范围内!"));
     EXPECT_EQ(Grade(others[0].second), otherBefore);
     EXPECT_EQ(FieldText(*form.cdsSuc, "Count"), "2");
+}
+
+TEST_F(GradeImport, AScoreItsCourseCannotHoldStopsTheRunAtItsCellAndARepeatedStudentIsListed)
+{
+    const auto students = Students(kClass);
+    ASSERT_GE(students.size(), 2);
+    const QString before = Grade(students[1].second);
+    // Runs the class's mathematics (考试分, 总评分) over the sheet; the failures it met.
+    const auto run = [&](const QList<QStringList>& rows) {
+        auto form = std::make_unique<TestCJForm>(nullptr, "", U("一年级期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, kSchool, -1);
+        form->ExamTypeCode = "10";
+        form->GradeCode = "11";
+        form->TermExam = true;
+        form->Prepare();
+        TickOnly(form->lstClass, kClass);
+        TickOnly(form->lstCourse, kMath);
+        form->ckbZP->setChecked(true);
+        answers = {QMessageBox::Yes};
+        failures.clear();
+        UiSeams::Guard([&] { form->actSecondNextExecute(); });
+        const QString path = Workbook(rows);
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+        UiSeams::Guard([&] { form->actOkExecute(); });
+        UiSeams::SetFileDialogHook({});
+        UiSeams::Guard([&] { form->actSaveExecute(); });
+        return std::pair{failures, std::move(form)};
+    };
+    // Row 5 of the sheet is the second student's; 考试分 is column 2, 总评分 column 3.
+    const struct {
+        QString Exam, Total, Refusal;
+    } cases[] = {
+        {"150", "90", U("单元格(5,2)的数学考试分\"150\"须是0到100的数")},
+        {"-5", "90", U("单元格(5,2)的数学考试分\"-5\"须是0到100的数")},
+        {"80", U("优"), U("单元格(5,3)的数学总评分\"优\"须是0到100的数")},
+        {"80", "abc", U("单元格(5,3)的数学总评分\"abc\"须是0到100的数")},
+        {"80", U("良"), U("单元格(5,3)的数学总评分\"良\"须是0到100的数")},
+    };
+    for (const auto& c : cases) {
+        const auto [met, form] = run({{students[0].first, "70", "71"}, {students[1].first, c.Exam, c.Total}});
+        EXPECT_EQ(met, QStringList{c.Refusal}) << c.Total.toStdString();
+        EXPECT_FALSE(form->Imported) << c.Total.toStdString();
+        EXPECT_EQ(Grade(students[1].second), before);
+    }
+
+    // The same student twice: the first row stays, the second is listed with the repeated names.
+    const auto [met, form] = run({{students[0].first, "70", "71"}, {students[0].first, "50", "51"}});
+    ASSERT_TRUE(met.isEmpty()) << met.join('|').toStdString();
+    EXPECT_EQ(Grade(students[0].second).left(6), QStringLiteral("70|71|"));
+    TClientDataSet& repeated = *form->cdsDup;
+    ASSERT_EQ(repeated.RecordCount(), 1);
+    EXPECT_EQ(FieldText(repeated, "XM"), students[0].first);
+    EXPECT_EQ(FieldText(repeated, "Count"), "2");
 }
 
 } // namespace

@@ -63,6 +63,10 @@ public:
         params.Font = c && c->Font ? *c->Font : g.font();
         params.Text = check ? QString() : index.data(Qt::DisplayRole).toString();
         params.CurrentRow = currentRow;
+        if (!g.m_model->CellLockReason(index.row(), index.column()).isEmpty()) {
+            params.Background = option.palette.color(QPalette::Button);
+            params.TextColor = option.palette.color(QPalette::Disabled, QPalette::Text);
+        }
         if (g.OnGetCellParams) {
             try {
                 g.OnGetCellParams(g, index.row(), index.column(), params);

@@ -137,9 +137,9 @@ bool TDataSetModel::CellEditable(int row, int column) const
     const TColumnEh* c = Column(column);
     const TField* f = c ? c->Field() : nullptr;
     if (!m_readOnly && DataSetActive() && row >= 0 && row < m_rows && f && !c->ReadOnly && f->FieldKind() == fkLookup)
-        return LookupKeyField(f) != nullptr;
+        return LookupKeyField(f) != nullptr && CellLockReason(row, column).isEmpty();
     return !m_readOnly && DataSetActive() && row >= 0 && row < m_rows && f && !c->ReadOnly && !f->ReadOnly() &&
-           (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) && !IsBytesField(f);
+           (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) && !IsBytesField(f) && CellLockReason(row, column).isEmpty();
 }
 
 TField* TDataSetModel::LookupKeyField(const TField* lookup) const
@@ -311,6 +311,10 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         if (!IsCheckColumn(index.column())) return QVariant();
         if (!IsSelectField(f)) return ds->TextAt(index.row(), c->FieldIndex()) == c->CheckKeys[0] ? Qt::Checked : Qt::Unchecked;
         return ds->ValueAt(index.row(), c->FieldIndex()).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::ToolTipRole: {
+        const QString reason = CellLockReason(index.row(), index.column());
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     case Qt::TextAlignmentRole:
         if (c->Alignment) return int(c->Alignment);
         if (IsCheckColumn(index.column())) return int(Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,6 +105,10 @@ public:
     void SetMultiTitle(bool on);
     void SetShowRecNo(bool on);
     bool CellEditable(int row, int column) const;
+    // Why a cell of a writable column takes no input in its row (one the user may not change);
+    // empty: it does. Such a cell is drawn greyed with the reason as its tooltip.
+    std::function<QString(int row, int column)> CellLock;
+    QString CellLockReason(int row, int column) const { return CellLock ? CellLock(row, column) : QString(); }
 
     // Puts the dataset's cursor on row (posting a pending edit first); AppError when that fails.
     void MoveCursorTo(int row);

@@ -4,6 +4,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "protocol/Grades.h"
+#include "protocol/Modules.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -42,7 +43,8 @@ protected:
                        const QString& exam = QStringLiteral("10"), qint64 id = -1, const QString& sentName = QStringLiteral("数学"))
     {
         return Std(s, save::Store,
-                   {id, kYear, kTerm, xh, exam, xkm, sentName, QStringLiteral("*"), sentName, QStringLiteral("11"), QString(),
+                   {id, kYear, kTerm, xh, exam, xkm, sentName, QStringLiteral("*"), sentName,
+                    Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}), QString(),
                     QString(), QString(), QString(), 99, QStringLiteral("0"), fs, QString(), fs, QString(), QString(),
                     QStringLiteral("某校"), NewGuid()});
     }
@@ -120,6 +122,101 @@ TEST_F(GradesTest, WhoMayStoreAndDeleteWhichGrade)
     ProcsTest::Open(admin, kCj, OpenParams(admin, cj::DeleteAll, S1, QStringLiteral("20241103"), kMaths, kMaths));
     EXPECT_EQ(GradeId(other, kMaths), 0);
     EXPECT_NE(GradeId(other, QStringLiteral("020")), 0);
+}
+
+TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
+{
+    // A first-grader of the head teacher's class: 语文 scored out of a hundred, 体育 by four levels;
+    // a junior student's English in parts, 听力 by levels and 笔试 out of a hundred.
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const SessionContext admin2 = Session(QLatin1String(demo::kSchool2Admin));
+    const QString xh = StudentOf(QLatin1String(demo::kHeadTeacherClass));
+    const QString junior = StudentOf(JuniorEnglishClass());
+    const QString chinese = QStringLiteral("020"), sport = QStringLiteral("090");
+    ASSERT_EQ(Text(QStringLiteral("SELECT JFLXM || JFLXM3 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ?"),
+                   {QLatin1String(demo::kHeadTeacherClass), kYear, kTerm, sport}),
+              QStringLiteral("0202"));
+    const int head = int(Std(admin, save::Store).size());
+    const auto at = [&](const char* name) {
+        int i = 0;
+        for (const char* v : save::Proc.Values) {
+            if (QLatin1String(v) == QLatin1String(name))
+                return head + i;
+            ++i;
+        }
+        return -1;
+    };
+    // A sound store of the course with the values named changed.
+    const auto store = [&](const SessionContext& s, const QString& student, const QString& xkm,
+                           const QList<QPair<const char*, QString>>& values, const QString& fxm = QStringLiteral("*")) {
+        QVariantList p = StoreParams(s, student, xkm, QString());
+        p[at("FXM")] = fxm;
+        for (const auto& [name, value] : values)
+            p[at(name)] = value;
+        return p;
+    };
+    const QString fourLevels = QStringLiteral("或优秀、良好、合格、不合格");
+    const struct {
+        const char* Case;
+        SessionContext Who;
+        QVariantList Params;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"over a hundred", admin, store(admin, xh, chinese, {{"FS", "150"}}), QStringLiteral("考试成绩\"150\"须是0到100的数")},
+        {"below zero", admin, store(admin, xh, chinese, {{"QTPJ", "-5"}}), QStringLiteral("平时成绩\"-5\"须是0到100的数")},
+        {"a word", admin, store(admin, xh, chinese, {{"ZHPJ", "abc"}}), QStringLiteral("总评成绩\"abc\"须是0到100的数")},
+        {"an exponent", admin, store(admin, xh, chinese, {{"FS", "1e308"}}), QStringLiteral("考试成绩\"1e308\"须是0到100的数")},
+        {"not a number", admin, store(admin, xh, chinese, {{"FS", "NaN"}}), QStringLiteral("考试成绩\"NaN\"须是0到100的数")},
+        {"a unit", admin, store(admin, xh, chinese, {{"FS", "95分"}}), QStringLiteral("考试成绩\"95分\"须是0到100的数")},
+        {"a level in a hundred-mark course", admin, store(admin, xh, chinese, {{"ZHPJ", "优秀"}}),
+         QStringLiteral("总评成绩\"优秀\"须是0到100的数")},
+        {"half a level", admin, store(admin, xh, sport, {{"FS", "优"}}), QStringLiteral("考试成绩\"优\"须是0到100的数") + fourLevels},
+        {"a grade type the code table lacks", admin, store(admin, xh, chinese, {{"CJLXM", "9"}}),
+         QStringLiteral("成绩类型\"9\"不在成绩类型代码表中")},
+        {"a term fourteen years back", admin, store(admin, xh, chinese, {{"XN", "2010/2011"}}),
+         QStringLiteral("2010/2011学年上学期不是该学生在校的学期")},
+        {"a term before his entry", admin, store(admin, xh, chinese, {{"XQ", "下"}, {"XN", "2022/2023"}}),
+         QStringLiteral("2022/2023学年下学期不是该学生在校的学期")},
+        {"a term to come", admin, store(admin, xh, chinese, {{"XQ", "下"}}), QStringLiteral("2024/2025学年下学期不是该学生在校的学期")},
+        {"a term of no form", admin, store(admin, xh, chinese, {{"XN", "2024"}}), QStringLiteral("2024学年上学期不是该学生在校的学期")},
+        {"another grade than his class's", admin, store(admin, xh, chinese, {{"NJM", "33"}}),
+         QStringLiteral("年级\"33\"不是该学生所在班级的年级")},
+        {"a word in a sub-item of levels", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "abc"}}, QStringLiteral("1")),
+         QStringLiteral("听力\"abc\"须是0到100的数") + fourLevels},
+        {"a level in a hundred-mark sub-item", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "良好"}}, QStringLiteral("3")),
+         QStringLiteral("笔试\"良好\"须是0到100的数")},
+        {"over the entrance exam's full marks", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "151"}}),
+         QStringLiteral("考试成绩\"151\"须是0到150的数")},
+        {"a sound score", admin, store(admin, xh, chinese, {{"FS", "87.5"}, {"QTPJ", "100"}, {"ZHPJ", "0"}}), {}},
+        {"a level of its course", admin, store(admin, xh, sport, {{"FS", "优秀"}, {"ZHPJ", "不合格"}}), {}},
+        {"an absence with its zero", admin, store(admin, xh, sport, {{"CJLXM", "4"}, {"FS", "0"}}), {}},
+        {"an entrance exam's score over a hundred", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "135"}}), {}},
+        {"a sub-item's level", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "良好"}}, QStringLiteral("1")), {}},
+    };
+    for (const auto& c : cases) {
+        const int logged = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ"));
+        if (c.Refusal.isEmpty()) {
+            EXPECT_NO_THROW(Exec(c.Who, kSave, c.Params)) << c.Case;
+        } else {
+            EXPECT_EQ(Refusal(c.Who, kSave, c.Params), c.Refusal) << c.Case;
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), logged) << c.Case;
+        }
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS || '/' || QTPJ || '/' || ZHPJ FROM XS_CJ WHERE ID = ?"), {GradeId(xh, chinese)}),
+              QStringLiteral("87.5/100/0"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {GradeId(xh, sport)}), QStringLiteral("40"));
+
+    // A make-up is scored as its course: none takes 999 or a word.
+    const qint64 id = GradeId(xh, chinese);
+    const auto makeUp = [&](const QString& fs) {
+        return Std(admin, protocol::open_xs_cj_bk_save::Course, {id, -1, -1, -1, admin.FullName, QString(), QString(), QStringLiteral("1"),
+                                                                 fs, QString(), QString(), QString(), QString(), -1, -1, QString()});
+    };
+    const QString makeUps = QStringLiteral("open_xs_cj_bk_save");
+    EXPECT_EQ(Refusal(admin, makeUps, makeUp(QStringLiteral("999"))), QStringLiteral("考试考查\"999\"须是0到100的数"));
+    EXPECT_EQ(Refusal(admin, makeUps, makeUp(QStringLiteral("abc"))), QStringLiteral("考试考查\"abc\"须是0到100的数"));
+    Exec(admin, makeUps, makeUp(QStringLiteral("61")));
+    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {id}), QStringLiteral("161"));
 }
 
 TEST_F(GradesTest, AStoreSentTwiceChangesOneRowTheServerStampsAndFills)

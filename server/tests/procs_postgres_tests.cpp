@@ -310,6 +310,39 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
         EXPECT_EQ(both(QStringLiteral("open_xs_cj_gz"), gz(25, "030", "003", xh)).Count(), 1);
     }
 
+    // The grade entry's course lists as on SQLite, and a score its course cannot hold refused there too.
+    {
+        const SessionContext primary = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext onSqlite = Session(QLatin1String(demo::kSchool1Admin));
+        const QString year = QString::fromUtf8(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+        const QString school = QLatin1String(demo::kSchool1), bjbh = QLatin1String(demo::kHeadTeacherClass);
+        const auto lists = [&](const SessionContext& s, int op) {
+            return QVariantList{op, s.UserKind, s.UserId, s.SXM, school, year, term, bjbh, QString(), "10", QString(), QString(), "11", "01"};
+        };
+        for (const int op : {2, 21, 23})
+            EXPECT_EQ(Decode(registry.Call(db, primary, QStringLiteral("open_xs_cj"), lists(primary, op)).Data).Rows,
+                      Open(onSqlite, QStringLiteral("open_xs_cj"), lists(onSqlite, op)).Rows)
+                << op;
+        const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString();
+        const auto store = [&](const QString& fs) {
+            return QVariantList{1, primary.UserKind, primary.UserId, primary.SXM, -1, year, term, xh, "10", "020", QString(), "*", QString(),
+                                "11", QString(), QString(), QString(), QString(), 1, "0", fs, QString(), fs, QString(), QString(), QString(),
+                                QString()};
+        };
+        try {
+            registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("150")));
+            ADD_FAILURE() << "150 was stored in a hundred-mark course";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("考试成绩\"150\"须是0到100的数"));
+        }
+        registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("88.5")));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT FS FROM XS_CJ WHERE XH = ? AND XKM = '020' AND KSLXM = '10' AND XN = ? AND XQ = ? "
+                                           "AND FXM = '*'"),
+                            {xh, year, term})
+                      .toString(),
+                  QStringLiteral("88.5"));
+    }
+
     // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
     const QString nul = QStringLiteral("XM = 'a") + QChar(0) + QStringLiteral("'");
     const QString nulMessage = QStringLiteral("查询条件不正确: 第8个字符处的字符串含有空字符");

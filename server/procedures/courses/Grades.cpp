@@ -9,7 +9,9 @@
 // class's courses, the school's name and the row's GUID. Every write is logged.
 #include "server/procedures/courses/Grades.h"
 
+#include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
+#include "protocol/Terms.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/records/Records.h"
@@ -145,6 +147,47 @@ QString SubItemName(Store& db, const Student& s, const QString& xn, const QStrin
     return name.isEmpty() ? sent : name;
 }
 
+// ---- The row's values against what the server knows of the student and the course
+
+// A term as a number that grows by one a term.
+int TermOrder(const QString& xn, const QString& xq)
+{
+    return xn.left(4).toInt() * 2 + (xq == protocol::FirstTerm() ? 0 : 1);
+}
+
+// The student's own terms: from the one he entered the school in (autumn or spring of his entry
+// year) to the current one.
+void RequireOwnTerm(Store& db, const Student& s, const QString& xn, const QString& xq)
+{
+    const QString refusal = QStringLiteral("%1学年%2学期不是该学生在校的学期").arg(Shown(xn), Shown(xq));
+    if (!protocol::IsSchoolYear(xn) || !protocol::IsTerm(xq))
+        throw AppError(refusal);
+    const int term = TermOrder(xn, xq);
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear)), current = Setting(db, QLatin1String(core::kCfgTerm));
+    if (protocol::IsSchoolYear(year) && protocol::IsTerm(current) && term > TermOrder(year, current))
+        throw AppError(refusal);
+    bool known = false;
+    const int entry = TextOf(db.Scalar(QStringLiteral("SELECT RXNF FROM XS_JBXX WHERE XH = ?"), {s.Xh})).left(4).toInt(&known);
+    if (known && entry > 1900 && term < (entry - 1) * 2 + 1)
+        throw AppError(refusal);
+}
+
+// The grade a student's row of the term is of: his class's in that term, else his own.
+QString GradeOfTerm(Store& db, const Student& s, const QString& xn, const QString& xq)
+{
+    const QString njm = TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {s.Bjbh, xn, xq}));
+    return njm.isEmpty() ? s.Njm : njm;
+}
+
+void RequireGradeType(Store& db, const QString& cjlxm)
+{
+    if (HasTable(db, "MB_CJLX") && db.Scalar(QStringLiteral("SELECT 1 FROM MB_CJLX WHERE CJLXM = ?"), {cjlxm}).isNull())
+        throw AppError(QStringLiteral("成绩类型\"%1\"不在成绩类型代码表中").arg(Shown(cjlxm)));
+}
+
+// The captions of the score columns, as the entry page heads them.
+const QPair<const char*, const char*> kScores[] = {{"FS", "考试成绩"}, {"QTPJ", "平时成绩"}, {"ZHPJ", "总评成绩"}};
+
 // op 1: stores one grade row. The row is the one the ID names when it carries the same key, else
 // the one of the key (student, exam type, term, course, sub-item): a store sent twice, or a new
 // row stored once more before the page knew its ID, changes that row instead of adding another.
@@ -169,6 +212,15 @@ ProcResult StoreGrade(const ProcCall& call)
     const Student student = RequireStudent(db, xh);
     RequireGradeWrite(call, student, xkm, xn, xq);
     RequireNotGraduated(db, xh);
+    RequireOwnTerm(db, student, xn, xq);
+    const QString njm = GradeOfTerm(db, student, xn, xq);
+    const QString sentGrade = call.Text("NJM").trimmed();
+    if (!sentGrade.isEmpty() && sentGrade != njm)
+        throw AppError(QStringLiteral("年级\"%1\"不是该学生所在班级的年级").arg(Shown(sentGrade)));
+    QString cjlxm = call.Text("CJLXM").trimmed();
+    if (cjlxm.isEmpty())
+        cjlxm = QStringLiteral("0");
+    RequireGradeType(db, cjlxm);
 
     const QVariantList key{xh, kslxm, xn, xq, xkm, fxm};
     std::optional<QVariantList> stored;
@@ -196,11 +248,12 @@ ProcResult StoreGrade(const ProcCall& call)
         const int sent = call.Text("XKPXH").trimmed().toInt(&okOrder);
         order = okOrder ? QVariant(sent) : QVariant();
     }
-    const QString sentGrade = call.Text("NJM").trimmed();
-    const QString njm = sentGrade.size() == 2 ? sentGrade : student.Njm;
-    QString cjlxm = call.Text("CJLXM").trimmed();
-    if (cjlxm.isEmpty())
-        cjlxm = QStringLiteral("0");
+    for (const auto& [column, caption] : kScores) {
+        const QString unfit = grades::ScoreRefusal(db, student.Bjbh, xn, xq, xkm, fxm, kslxm, QLatin1String(column),
+                                                   call.Text(column).trimmed(), fxm == kWhole ? QString::fromUtf8(caption) : fxsm);
+        if (!unfit.isEmpty())
+            throw AppError(unfit);
+    }
     QStringList values;
     for (const Value& v : kValues)
         values << (v.Column == cCjlxm ? cjlxm : call.Text(v.Name).trimmed());
@@ -322,13 +375,29 @@ QByteArray GradeRows(Store& db, const QString& rest, const QVariantList& binds, 
 // The students in school of the class: the rows the entry by course and by sub-item lists.
 const QString kClassStudents = QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01'");
 
-// The class's courses of the term, as the entry lists them.
-QByteArray ClassCourses(Store& db, const ClassOf& c)
+// The class's courses of the term, as the entry lists them; KLR "否" on a course whose grades the
+// caller may not write, so that the page shows them locked.
+QByteArray ClassCourses(const ProcCall& call, const ClassOf& c)
 {
+    Store& db = call.Db;
+    QStringList locked;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XKM FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"), {c.Bjbh, c.Xn, c.Xq})) {
+        try {
+            rights::RequireGradeEntryScope(db, call.Session, c.Bjbh, TextOf(r[0]), kWhole, c.Xn, c.Xq);
+        } catch (const AppError&) {
+            locked << TextOf(r[0]);
+        }
+    }
+    QVariantList binds{c.Njm};
+    for (const QString& xkm : locked)
+        binds << xkm;
+    binds << c.Bjbh << c.Xn << c.Xq;
     return db.QueryPacket(QStringLiteral("SELECT k.XKM, COALESCE(m.XKSM, k.XKM) AS XKSM, k.JFLXM, k.JFLXM2, k.JFLXM3, k.XXDM, k.BJBH, "
-                                         "k.XKPXH, ? AS NJM FROM XX_BJKC k LEFT JOIN MB_XK m ON m.XXDM = k.XXDM AND m.XKM = k.XKM "
-                                         "WHERE k.BJBH = ? AND k.XN = ? AND k.XQ = ? ORDER BY k.XKPXH, k.XKM"),
-                          {c.Njm, c.Bjbh, c.Xn, c.Xq});
+                                         "k.XKPXH, ? AS NJM, CASE WHEN k.XKM IN (''%1) THEN '否' ELSE '是' END AS KLR "
+                                         "FROM XX_BJKC k LEFT JOIN MB_XK m ON m.XXDM = k.XXDM AND m.XKM = k.XKM "
+                                         "WHERE k.BJBH = ? AND k.XN = ? AND k.XQ = ? ORDER BY k.XKPXH, k.XKM")
+                              .arg(QString(QStringLiteral(", ?")).repeated(int(locked.size()))),
+                          binds);
 }
 
 // The course's sub-items for the class's grade and kind.
@@ -354,7 +423,7 @@ ProcResult OpenGrades(const ProcCall& call)
     }
     case cj::ClassCourses:
     case cj::CoursesOfClass:
-        return ProcResult::FromPacket(ClassCourses(db, RequireClass(call)));
+        return ProcResult::FromPacket(ClassCourses(call, RequireClass(call)));
     case cj::ClassStudents: {
         const ClassOf c = RequireClass(call);
         return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT BNBH, XM, XH, BJBH, XXDM FROM XS_JBXX WHERE XXDM = ? "
@@ -397,7 +466,8 @@ ProcResult OpenGrades(const ProcCall& call)
         const QString xxdm = call.Text("school").trimmed();
         rights::RequireSchoolScope(call, xxdm);
         return ProcResult::FromPacket(db.QueryPacket(
-            QStringLiteral("SELECT k.BJBH, b.BJMC, b.BJLXM, k.XKM, COALESCE(m.XKSM, k.XKM) AS XKSM, k.XKPXH FROM XX_BJKC k "
+            QStringLiteral("SELECT k.BJBH, b.BJMC, b.BJLXM, k.XKM, COALESCE(m.XKSM, k.XKM) AS XKSM, k.XKPXH, k.JFLXM, k.JFLXM2, "
+                           "k.JFLXM3 FROM XX_BJKC k "
                            "JOIN XX_BJ b ON b.BJBH = k.BJBH AND b.XN = k.XN AND b.XQ = k.XQ "
                            "LEFT JOIN MB_XK m ON m.XXDM = k.XXDM AND m.XKM = k.XKM "
                            "WHERE b.XXDM = ? AND b.NJM = ? AND k.XN = ? AND k.XQ = ? ORDER BY k.BJBH, k.XKPXH, k.XKM"),
@@ -406,7 +476,7 @@ ProcResult OpenGrades(const ProcCall& call)
     case cj::ImportSubItems: {
         const QString xxdm = call.Text("school").trimmed();
         rights::RequireSchoolScope(call, xxdm);
-        return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT XKM, FXM, FXSM, BJLXM FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? "
+        return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT XKM, FXM, FXSM, BJLXM, JFLXM FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? "
                                                                     "AND XN = ? AND XQ = ? ORDER BY XKM, BJLXM, FXM"),
                                                      {xxdm, call.Text("grade").trimmed(), call.Text("year").trimmed(),
                                                       call.Text("term").trimmed()}));
@@ -426,11 +496,15 @@ ProcResult OpenGrades(const ProcCall& call)
         for (const QString& s : schools)
             binds << s;
         return ProcResult::FromPacket(db.QueryPacket(
-            QStringLiteral("SELECT k.XKM, MIN(COALESCE(m.XKSM, k.XKM)) AS XKSM, MIN(k.XKPXH) AS XKPXH FROM XX_BJKC k "
+            QStringLiteral("SELECT k.XKM, MIN(COALESCE(m.XKSM, k.XKM)) AS XKSM, MIN(k.XKPXH) AS XKPXH, %2 FROM XX_BJKC k "
                            "JOIN XX_BJ b ON b.BJBH = k.BJBH AND b.XN = k.XN AND b.XQ = k.XQ "
                            "LEFT JOIN MB_XK m ON m.XXDM = k.XXDM AND m.XKM = k.XKM "
                            "WHERE b.NJM = ? AND k.XN = ? AND k.XQ = ? AND b.XXDM IN (''%1) GROUP BY k.XKM ORDER BY MIN(k.XKPXH), k.XKM")
-                .arg(QString(QStringLiteral(", ?")).repeated(int(schools.size()))),
+                .arg(QString(QStringLiteral(", ?")).repeated(int(schools.size())),
+                     // A scoring type the schools differ in is left empty: any level may come.
+                     QStringLiteral("CASE WHEN MIN(k.JFLXM) = MAX(k.JFLXM) THEN MIN(k.JFLXM) END AS JFLXM, "
+                                    "CASE WHEN MIN(k.JFLXM2) = MAX(k.JFLXM2) THEN MIN(k.JFLXM2) END AS JFLXM2, "
+                                    "CASE WHEN MIN(k.JFLXM3) = MAX(k.JFLXM3) THEN MIN(k.JFLXM3) END AS JFLXM3")),
             binds));
     }
     case cj::StoredRows: {
@@ -492,6 +566,35 @@ QString ChangeRefusal(Store& db, const QString& examType, qint64 id)
         && TextOf(db.Scalar(QStringLiteral("SELECT SFSH FROM %1 WHERE ID = ?").arg(kGrades), {id})) == Yes())
         return QStringLiteral("该成绩已审核，不能修改或删除!");
     return QString();
+}
+
+QString ScoreRefusal(Store& db, const QString& bjbh, const QString& xn, const QString& xq, const QString& xkm, const QString& fxm,
+                     const QString& examType, const QString& column, const QString& score, const QString& field)
+{
+    const int fullMarks = protocol::FullMarks(examType);
+    if (score.isEmpty() || protocol::IsPlainScore(score, fullMarks))
+        return QString();
+    QString type;
+    if (fxm == kWhole || fxm.isEmpty()) {
+        const QString typeColumn = column == QLatin1String("FS")     ? QStringLiteral("JFLXM")
+                                   : column == QLatin1String("QTPJ") ? QStringLiteral("JFLXM2")
+                                                                     : QStringLiteral("JFLXM3");
+        type = TextOf(db.Scalar(QStringLiteral("SELECT %1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ?").arg(typeColumn),
+                                {bjbh, xn, xq, xkm}));
+    } else if (HasTable(db, "XX_KC_FX")) {
+        type = TextOf(db.Scalar(QStringLiteral("SELECT f.JFLXM FROM XX_KC_FX f JOIN XX_BJ b ON b.XXDM = f.XXDM AND b.NJM = f.NJM "
+                                               "AND b.BJLXM = f.BJLXM AND b.XN = f.XN AND b.XQ = f.XQ "
+                                               "WHERE b.BJBH = ? AND f.XN = ? AND f.XQ = ? AND f.XKM = ? AND f.FXM = ?"),
+                                {bjbh, xn, xq, xkm, fxm}));
+    }
+    // A course without a type takes the levels of any.
+    QStringList levels;
+    const QList<QVariantList> rows = type.isEmpty()
+                                         ? db.Rows(QStringLiteral("SELECT JFDJSM FROM MB_JFDJ ORDER BY JFLXM, JFDJM"))
+                                         : db.Rows(QStringLiteral("SELECT JFDJSM FROM MB_JFDJ WHERE JFLXM = ? ORDER BY JFDJM"), {type});
+    for (const QVariantList& r : rows)
+        levels << TextOf(r[0]);
+    return protocol::ScoreRefusal(field, score, levels, fullMarks);
 }
 
 } // namespace grades

@@ -47,7 +47,7 @@ void SeedGradeDemo(Store& db)
         const int score = r[10].toInt();
         const bool levels = r[9].toString() == QLatin1String("02");
         const QString value = levels ? QString::fromUtf8(kLevelNames[score >= 90 ? 0 : score >= 75 ? 1 : 2])
-                                     : QString::number(qMax(0, score - 3 + i % 7));
+                                     : QString::number(qBound(0, score - 3 + i % 7, 100));
         db.Run(insert, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], value, r[11], county, by, entered,
                         DemoGuid(QStringLiteral("CJFX:%1:%2:%3:%4").arg(r[0].toString(), r[2].toString(), r[3].toString(),
                                                                          r[7].toString())),

@@ -15,6 +15,7 @@
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
@@ -23,6 +24,7 @@
 #include "server/rights/Rights.h"
 
 #include <optional>
+#include <tuple>
 
 namespace server::procs {
 
@@ -327,12 +329,8 @@ void RequireScore(const QString& fs, const QString& xflxm)
 {
     if (fs.isEmpty() || (xflxm != QLatin1String("1") && xflxm != QLatin1String("2") && xflxm != QLatin1String("3")))
         return;
-    bool ok = false;
-    const double v = fs.toDouble(&ok);
-    if (!ok || v < 0 || v > 100)
+    if (!protocol::IsPlainScore(fs))
         throw AppError(QStringLiteral("模块测试成绩\"%1\"须是0到100的数").arg(Shown(fs)));
-    if (fs.size() > 10)
-        throw AppError(QStringLiteral("模块测试成绩\"%1\"超过10个字符").arg(Shown(fs)));
 }
 
 QStringList Answer(const Records& r)
@@ -718,20 +716,27 @@ ProcResult SaveCourseMakeUp(const ProcCall& call)
     RequireMakeUpType(call);
     const qint64 id = call.Text("ID").trimmed().toLongLong();
     const QList<QVariantList> rows = call.Db.Rows(
-        QStringLiteral("SELECT XH, KSLXM, XN, XQ, FS, ZHPJ, CJLXM, BZ FROM %1 WHERE ID = ?").arg(kGrades), {id});
+        QStringLiteral("SELECT XH, KSLXM, XN, XQ, FS, ZHPJ, CJLXM, BZ, XKM, FXM FROM %1 WHERE ID = ?").arg(kGrades), {id});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("成绩记录%1不存在，可能已被其它用户删除").arg(id));
     const QVariantList& r = rows[0];
     const QString refusal = grades::ChangeRefusal(call.Db, TextOf(r[1]), id);
     if (!refusal.isEmpty())
         throw AppError(refusal);
-    RequireWritablePupil(call, TextOf(r[0]));
+    const Pupil p = RequireWritablePupil(call, TextOf(r[0]));
     RequireMakeUpTerm(call, TextOf(r[2]), TextOf(r[3]));
     const QString fs = call.Text("FS").trimmed(), zhpj = call.Text("ZHPJ").trimmed(), bz = call.Text("BZ").trimmed();
     if (fs.isEmpty() && zhpj.isEmpty())
         throw AppError(QStringLiteral("分数不能为空！"));
     if (fs.size() > 10 || zhpj.size() > 10 || bz.size() > 40)
         throw AppError(QStringLiteral("成绩不能超过10个字符，备注不能超过40个字符"));
+    // The make-up is scored as the course is, by the make-up page's captions.
+    for (const auto& [column, value, caption] : {std::tuple{"FS", fs, "考试考查"}, std::tuple{"ZHPJ", zhpj, "总评成绩"}}) {
+        const QString refusal = grades::ScoreRefusal(call.Db, p.Bjbh, TextOf(r[2]), TextOf(r[3]), TextOf(r[8]), TextOf(r[9]),
+                                                     TextOf(r[1]), QLatin1String(column), value, QString::fromUtf8(caption));
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
+    }
     const QStringList names{QStringLiteral("FS"), QStringLiteral("ZHPJ"), QStringLiteral("CJLXM"), QStringLiteral("BZ")};
     const QStringList now{fs, zhpj, call.Text("CJLXM").trimmed(), bz};
     QList<ChangeLogEntry> log;

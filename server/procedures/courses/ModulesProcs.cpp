@@ -356,9 +356,9 @@ ProcResult SchoolTeachers(const ProcCall& call)
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
         {{QStringLiteral("ROW_NUMBER() OVER (ORDER BY u.USER_NM)"), QStringLiteral("ID"), ColumnType::Integer, 0},
-         {QStringLiteral("u.USER_ID"), QStringLiteral("USER_ID"), ColumnType::Text, 36},
-         {QStringLiteral("u.USER_NM"), QStringLiteral("USER_NM"), ColumnType::Text, 30},
          {QStringLiteral("u.USER_FULL_NM"), QStringLiteral("USER_FULL_NM"), ColumnType::Text, 30},
+         {QStringLiteral("u.USER_NM"), QStringLiteral("USER_NM"), ColumnType::Text, 30},
+         {QStringLiteral("u.USER_ID"), QStringLiteral("USER_ID"), ColumnType::Text, 36},
          {QStringLiteral("u.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, 10}},
         QStringLiteral("FROM %1 u WHERE u.XXDM = ? AND u.SFUSE = ? ORDER BY u.USER_NM").arg(QLatin1String(core::kUserTable)), {xxdm, Yes()}));
 }
