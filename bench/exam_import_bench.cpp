@@ -23,6 +23,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDebug>
 
 namespace {
 
@@ -131,14 +132,15 @@ void Floor(County& c)
     tx.Commit();
 }
 
-int Candidates(County& c)
+// What an import left: the grade's candidates and the log of the candidates' table, without
+// identities and the random GUIDs.
+QList<QVariantList> Written(County& c)
 {
-    return c.db->Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = ?"), {kPrefix}).toInt();
-}
-
-int Marked(County& c)
-{
-    return c.db->Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = ? AND SFKH = '是'"), {kPrefix}).toInt();
+    return c.db->Rows(QStringLiteral("SELECT XH, KH, XM, XXDM, XXMC, BJMC, SFKH, SFZR, SFZC, ZXZHLB, LRR, LRRQ, XGR, XGRQ, BS, ISSEND "
+                                     "FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = ? ORDER BY KH, XH"),
+                      {kPrefix})
+        + c.db->Rows(QStringLiteral("SELECT BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZIP FROM SYS_XGRZ WHERE BM = 'HK_KS_JBXX' "
+                                    "ORDER BY JLZJ, CZLX, ZDM, XZ"));
 }
 
 void BM_ImportGradeOf3000(benchmark::State& state)
@@ -147,9 +149,17 @@ void BM_ImportGradeOf3000(benchmark::State& state)
     bench::RunInTurnOnFresh<County>(
         state, Import, [](County&, County&) {}, Floor,
         [&](County& a, County& b) {
-            candidates = Candidates(a);
-            if (candidates != Candidates(b) || Marked(a) != Marked(b))
+            const QList<QVariantList> measured = Written(a), floor = Written(b);
+            candidates = int(a.db->Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = ?"), {kPrefix}).toInt());
+            if (measured != floor) {
+                for (qsizetype i = 0; i < qMax(measured.size(), floor.size()); ++i)
+                    if (i >= measured.size() || i >= floor.size() || measured[i] != floor[i]) {
+                        qWarning() << "first difference at" << i << (i < measured.size() ? measured[i] : QVariantList())
+                                   << (i < floor.size() ? floor[i] : QVariantList());
+                        break;
+                    }
                 state.SkipWithError("the floor wrote other rows than the procedure");
+            }
         });
     state.counters["candidates"] = candidates;
 }

@@ -1,7 +1,8 @@
 // A sheet of 2,000 grade rows imported: 数学 exam scores of 2,000 pupils of the first primary
 // school's 一年级 (20 classes of 100 added to the demo county), one row each, found by name. The
 // wizard as its user drives it and its tests reach the server (in-process, every value through the
-// client's packets): the parameters checked, the sheet read, then per row the student found by his
+// client's packets; with TEQA_BENCH_WIRE=1 over the client's TLS channel to a server in the same
+// process): the parameters checked, the sheet read, then per row the student found by his
 // key ("pub_open_stu_import" op 4), his stored row of the course read ("open_xs_cj" op 24) and the
 // grade stored ("open_xs_cj_save", with every check of the server and its change-log rows).
 //
@@ -25,6 +26,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
+#include "bench/WireServer.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -54,7 +56,9 @@ public:
     QStringList xh; // the students, in the sheets' order
     int stored = 0, notFound = 0, duplicates = 0;
     QString failure;
+    std::unique_ptr<bench::WireServer> wire;
 
+    server::Store& Db() { return wire ? wire->Db() : gateway->Db(); }
     void TestBody() override {}
     void Start()
     {
@@ -66,6 +70,10 @@ public:
                 rows << QStringList{Name(i), Score(i, s)};
             sheets[s] = importtest::WriteWorkbook(files.filePath(QStringLiteral("grades%1.xlsx").arg(s)), rows);
         }
+        wire = bench::MoveToWireIfAsked(*RemoteServerDataModule, dir.filePath(QStringLiteral("server.db")),
+                                        QLatin1String(server::demo::kSchool1Admin), PickDemoPassword());
+        if (wire)
+            gateway = nullptr;
     }
 
     // One import of a sheet as the user runs it, from opening the wizard to the end of the save.
@@ -102,7 +110,7 @@ public:
     // one the import before it wrote.
     int Floor(int sheet, int imported)
     {
-        server::Store& db = gateway->Db();
+        server::Store& db = Db();
         const TExcelSheet book = ReadExcelSheet(sheets[sheet]);
         QSqlQuery find = db.Prepare(QStringLiteral("SELECT S.XH FROM XS_JBXX S WHERE %1 = ? "
                                                    "AND S.NJM = ? AND S.XXDM IN ('', ?) ORDER BY S.XH")
@@ -211,6 +219,7 @@ void BM_ImportGradeSheet2000(benchmark::State& state)
                                 .toUtf8()
                                 .constData());
     state.counters["rows"] = kRows;
+    state.SetLabel(bench::RoadLabel());
 }
 BENCHMARK(BM_ImportGradeSheet2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 

@@ -1,8 +1,9 @@
 // Record-server store benchmarks on a SQLite file (WAL), a student-like table of 16 columns:
 //   - applying a change set of 1,000 inserted rows through the change-set resolver (decode,
 //     allow-list, one transaction, audit stamps, change log, answer);
-//   - the floor: the same 1,000 rows inserted with one prepared statement in one transaction,
-//     without change log or answer;
+//   - its floor, in turn in the same iterations on a file of its own: the same 1,000 rows
+//     inserted through sqlite3 with one statement prepared once, in one transaction, without
+//     change log or answer (the delta and the floor's values are made untimed);
 //   - BM_ApplyInsertChangeSetOfRows: change sets of 1,000, 4,000 and 16,000 rows, each on a new
 //     file, so that the time per row shows whether a larger change set costs more per row.
 #include "server/core/ChangeSetResolver.h"
@@ -11,6 +12,9 @@
 #include "server/core/Schema.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+
+#include "bench/InTurn.h"
+#include "bench/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,17 +111,51 @@ void BM_ApplyInsertChangeSet(benchmark::State& state)
     CreateSchema(*db, db->GetSchema());
     ChangeSetResolver resolver(*db);
     const SessionContext session = BenchSession();
-    int batch = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QByteArray delta = InsertDelta(++batch);
-        state.ResumeTiming();
-        const QByteArray answer = resolver.Apply(session, QStringLiteral("XS_BENCH"), delta, false);
-        benchmark::DoNotOptimize(answer);
-    }
+    auto floorDb = Store::Open(dir.filePath(QStringLiteral("floor.db")), BenchSchema());
+    CreateSchema(*floorDb, floorDb->GetSchema());
+    bench::RawSqlite raw(dir.filePath(QStringLiteral("floor.db")));
+    const TableDef* table = floorDb->GetSchema().Table(QStringLiteral("XS_BENCH"));
+    const QByteArray sql = QStringLiteral("INSERT INTO XS_BENCH (%1) VALUES (%2)")
+                               .arg(kColumns.join(QStringLiteral(", ")), QStringLiteral("?, ").repeated(int(kColumns.size())).chopped(2))
+                               .toUtf8();
+    int batch = 1;
+    QByteArray delta = InsertDelta(batch);
+    QList<QVariantList> rows;
+    bool applied = true, measuredNext = false;
+    bench::RunInTurn(
+        state,
+        [&] {
+            const TApplyAnswer answer = DecodeApplyAnswer(resolver.Apply(session, QStringLiteral("XS_BENCH"), delta, false));
+            applied = applied && answer.Rows.size() == kRows && answer.Rows.first().Applied;
+        },
+        [&] {
+            raw.Exec("BEGIN IMMEDIATE");
+            for (const QVariantList& values : rows)
+                raw.Run(sql.constData(), values);
+            raw.Exec("COMMIT");
+        },
+        [&] {
+            // Untimed: the next pass's values, the floor's as the server binds them.
+            if (measuredNext) {
+                delta = InsertDelta(++batch);
+            } else {
+                rows.clear();
+                for (int i = 0; i < kRows; ++i) {
+                    QVariantList values = RowValues(batch, i);
+                    for (int c = 0; c < kColumns.size(); ++c)
+                        values[c] = floorDb->ToDb(table->Column(kColumns[c])->Type, values[c]);
+                    rows.append(values);
+                }
+            }
+            measuredNext = !measuredNext;
+        });
+    if (!applied)
+        state.SkipWithError("a row was not applied");
+    if (floorDb->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BENCH")) != db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BENCH")))
+        state.SkipWithError("the floor wrote other rows than the change sets");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_ApplyInsertChangeSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyInsertChangeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // Argument: the rows of the change set; every change set goes into a new file (made untimed),
 // and every row must come back applied.
@@ -149,40 +187,6 @@ void BM_ApplyInsertChangeSetOfRows(benchmark::State& state)
         benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ApplyInsertChangeSetOfRows)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_FloorPlainInsert(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    auto db = Store::Open(dir.filePath(QStringLiteral("floor.db")), BenchSchema());
-    CreateSchema(*db, db->GetSchema());
-    const TableDef* table = db->GetSchema().Table(QStringLiteral("XS_BENCH"));
-    QStringList marks;
-    for (int c = 0; c < kColumns.size(); ++c)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("INSERT INTO XS_BENCH (%1) VALUES (%2)")
-                            .arg(kColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    int batch = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++batch;
-        QList<QVariantList> rows;
-        for (int i = 0; i < kRows; ++i) {
-            QVariantList values = RowValues(batch, i);
-            for (int c = 0; c < kColumns.size(); ++c)
-                values[c] = db->ToDb(table->Column(kColumns[c])->Type, values[c]);
-            rows.append(values);
-        }
-        state.ResumeTiming();
-        Transaction tx(*db);
-        QSqlQuery q = db->Prepare(sql);
-        for (const QVariantList& values : rows)
-            db->Run(q, values);
-        q.finish();
-        tx.Commit();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(BM_FloorPlainInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -5,12 +5,13 @@
 //   rows through the resolver as the junior school's administrator (each row's student placed in
 //   the caller's school and class, the graduate check, the session's stamps, one change-log row
 //   per written field, the identities answered). Floor, in turn in the same iterations: the same
-//   writes as plain prepared SQL in one transaction (the 200 INSERTs with their stamps and the
-//   change-log rows, 64 a statement as the resolver writes them). Targets: under 500 ms and at
+//   writes as plain SQL through sqlite3, prepared once, in one transaction (the 200 INSERTs with
+//   their stamps and the change-log rows, 64 a statement as the resolver writes them). Targets: under 500 ms and at
 //   most 3 x the floor.
 // - BM_SchoolAttendance: "open_xs_kq" op 11 at the first primary school's node for the current
 //   term (its 540 records with the students' names) through the registry as the school's
-//   administrator. Floor, in turn: the same SELECT run directly on the store, every value read.
+//   administrator. Floor, in turn: the same SELECT run through sqlite3 on a connection of its
+//   own, prepared once, every value read.
 //   Targets: under 300 ms and at most 2 x the floor.
 //
 // The class's stored results of the term are taken out before the first pass, and every pass's
@@ -25,12 +26,16 @@
 #include "bench/BenchMain.h"
 #include "bench/DemoCounty.h"
 #include "bench/InTurn.h"
+#include "bench/InsertFloor.h"
+#include "bench/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 
@@ -51,7 +56,8 @@ struct Fixture {
                 {kYear, kTerm, kClass});
         delta = ClassDelta();
         logFrom = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(RZID), 0) FROM SYS_XGRZ")).toLongLong();
-        PrepareFloor();
+        floor = std::make_unique<bench::InsertFloor>(db, kTable, delta, junior);
+        raw = std::make_unique<bench::RawSqlite>(county.dir.filePath(QStringLiteral("run.db")));
     }
 
     // What the page's save sends: a new stored row per student and item, set as the page sets it.
@@ -93,85 +99,20 @@ struct Fixture {
         return results.Delta();
     }
 
-    // The floor's statement and values: the columns the resolver writes for a new row (the
-    // writable values sent and the four stamps), and a log row for each.
-    void PrepareFloor()
-    {
-        Store& db = *county.db;
-        const TableDef* table = db.GetSchema().Table(kTable);
-        const TDeltaPacket packet = DecodeDelta(delta);
-        const QVariant today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-        for (const TDeltaRow& row : packet.Rows) {
-            QStringList names;
-            QVariantList values;
-            for (qsizetype i = 0; i < packet.Fields.size(); ++i) {
-                const ColumnDef* c = table->Column(packet.Fields[i].Name);
-                if (!table->IsWritable(c->Name) || row.NewValues[i].isNull() || !row.NewValues[i].isValid())
-                    continue;
-                names << c->Name;
-                values << db.ToDb(c->Type, row.NewValues[i]);
-            }
-            names << QStringLiteral("LRR") << QStringLiteral("LRRQ") << QStringLiteral("XGR") << QStringLiteral("XGRQ");
-            values << junior.FullName << today << junior.FullName << today;
-            if (insertSql.isEmpty())
-                insertSql = QStringLiteral("INSERT INTO XS_SZ (%1) VALUES (%2) RETURNING ID")
-                                .arg(names.join(QStringLiteral(", ")), QStringLiteral("?, ").repeated(int(names.size())).chopped(2));
-            fields = names;
-            inserts.append(values);
-        }
-    }
-
     bench::DemoCountyFile file;
     bench::DemoCounty county;
     SessionContext junior, primary;
     QByteArray delta;
     int rows = 0;
     qint64 logFrom = 0;
-    QString insertSql;
-    QStringList fields;
-    QList<QVariantList> inserts;
+    std::unique_ptr<bench::InsertFloor> floor;
+    std::unique_ptr<bench::RawSqlite> raw;
 };
 
 Fixture& F()
 {
     static Fixture f;
     return f;
-}
-
-constexpr int kLogChunk = 64;
-constexpr int kLogColumns = 10;
-
-QString LogSql(int rows)
-{
-    return QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
-        .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(rows).chopped(2));
-}
-
-void FloorWrites()
-{
-    Fixture& f = F();
-    Store& db = *f.county.db;
-    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
-    Transaction tx(db);
-    QSqlQuery insert = db.Prepare(f.insertSql);
-    QSqlQuery log = db.Prepare(LogSql(kLogChunk));
-    QVariantList logBinds;
-    for (const QVariantList& values : f.inserts) {
-        db.Run(insert, values);
-        insert.next();
-        const QString id = insert.value(0).toString();
-        insert.finish();
-        for (qsizetype i = 0; i < values.size(); ++i)
-            logBinds << kTable << id << QStringLiteral("I") << f.fields[i] << QVariant() << values[i].toString() << f.junior.UserId
-                     << f.junior.LoginName << now << f.junior.PeerAddress;
-        while (logBinds.size() >= kLogChunk * kLogColumns) {
-            db.Run(log, logBinds.mid(0, kLogChunk * kLogColumns));
-            logBinds.remove(0, kLogChunk * kLogColumns);
-        }
-    }
-    if (!logBinds.isEmpty())
-        db.ExecCount(LogSql(int(logBinds.size() / kLogColumns)), logBinds);
-    tx.Commit();
 }
 
 void BM_SaveClassEvaluations(benchmark::State& state)
@@ -184,7 +125,8 @@ void BM_SaveClassEvaluations(benchmark::State& state)
     qint64 written = -1, logged = -1;
     bool measuredPass = true;
     bench::RunInTurn(
-        state, [&] { answer = DecodeApplyAnswer(f.county.resolver->Apply(f.junior, kTable, f.delta, true)); }, FloorWrites,
+        state, [&] { answer = DecodeApplyAnswer(f.county.resolver->Apply(f.junior, kTable, f.delta, true)); },
+        [&] { f.floor->Write(*f.raw); },
         [&] {
             // Both passes must write the same: every row, and as many log rows.
             const qint64 stored = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_SZ WHERE XN = ? AND XQ = ? AND XH IN "
@@ -236,13 +178,13 @@ void BM_SchoolAttendance(benchmark::State& state)
         const QString v = QLatin1String(name);
         params << (v == QLatin1String("school") ? school : v == QLatin1String("year") ? kYear : v == QLatin1String("term") ? kTerm : QString());
     }
-    const QString sql = AttendanceSql();
+    const QByteArray sql = AttendanceSql().toUtf8();
     const QVariantList binds{school, kYear, kTerm};
     const QString proc = QLatin1String(kq::Proc.Name);
     QByteArray packet;
     qint64 read = -1;
     bench::RunInTurn(
-        state, [&] { packet = f.county.registry.Call(db, s, proc, params).Data; }, [&] { read = db.Rows(sql, binds).size(); });
+        state, [&] { packet = f.county.registry.Call(db, s, proc, params).Data; }, [&] { read = f.raw->ReadAll(sql.constData(), binds); });
     TClientDataSet answer;
     answer.SetData(packet);
     const qint64 answered = answer.RecordCount();
