@@ -1,12 +1,13 @@
 // Saving the batch sheet's changes on the server: one "XS_JBXX" change set of 1,500 modified
 // students (the guardian's mobile number and the home address changed) through the resolver with
 // every row check the register's table carries (rights of the grade and fields, required fields,
-// optimistic concurrency, change log), as the bureau's administrator sends it. Floor: a plain SQL
-// UPDATE of the same two columns of the same rows in one transaction. Targets: under 1 s and at
-// most 3 x the floor.
+// optimistic concurrency, change log), as the bureau's administrator sends it. Floor, in the same
+// iterations: the writes the change set must make, as plain prepared SQL with every value made
+// ahead (target: at most 1.5 x). A second pair sets those writes against a plain UPDATE of the two
+// columns, to show what the rules themselves cost.
 //
-// Every iteration works on a fresh copy of the demo county's file (copying untimed); the delta is
-// built by a client dataset from the students' records outside the timing.
+// Every pass works on a fresh copy of the demo county's file (copying untimed); the delta is built
+// by a client dataset from the students' records outside the timing.
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -23,12 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-
-#include <chrono>
 
 #include <memory>
 
@@ -91,52 +88,6 @@ Round NewRound(int round)
     return r;
 }
 
-void BM_ApplySheetChangeSet(benchmark::State& state)
-{
-    int round = 0;
-    SessionContext s;
-    TApplyAnswer answer;
-    bench::RunOnFresh(
-        state,
-        [&] {
-            Round r = NewRound(++round);
-            s = r.county->session;
-            if (r.keys.size() != kStudents)
-                state.SkipWithError("the demo county has too few students");
-            return r;
-        },
-        [&](Round& r) { answer = DecodeApplyAnswer(r.county->resolver->Apply(s, QStringLiteral("XS_JBXX"), r.delta, false)); },
-        [&](Round&) {
-            for (const TRowOutcome& row : answer.Rows) {
-                if (!row.Applied) {
-                    state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
-                    break;
-                }
-            }
-            answer = {};
-        });
-    state.counters["students"] = kStudents;
-}
-BENCHMARK(BM_ApplySheetChangeSet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_FloorPlainUpdate(benchmark::State& state)
-{
-    int round = 0;
-    bench::RunOnFresh(
-        state, [&] { return NewRound(++round); },
-        [&](Round& r) {
-            Transaction tx(*r.county->db);
-            QSqlQuery update = r.county->db->Prepare(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ? WHERE XH = ?"));
-            for (int n = 0; n < r.keys.size(); ++n)
-                r.county->db->Run(update, {QStringLiteral("139%1").arg(round * 10000 + n, 8, 10, QLatin1Char('0')),
-                                           QStringLiteral("示范县城关镇新华路 %1 号").arg(n + round), r.keys[n]});
-            tx.Commit();
-        },
-        [](Round&) {});
-    state.counters["students"] = kStudents;
-}
-BENCHMARK(BM_FloorPlainUpdate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
 // What the change set must write, as plain SQL with every value made ahead: each student's UPDATE
 // of the two fields and the audit stamps whose WHERE compares every original value the sheet sent
 // (NULL as IS NULL), and the change log's four rows of him, 64 log rows a statement. No decoding,
@@ -188,89 +139,106 @@ Writes RequiredWrites(Store& db, const QByteArray& packet)
     return w;
 }
 
-// The required writes of w as plain SQL on db, in one transaction.
-void WriteRequired(benchmark::State& state, Store& db, const Writes& w)
+// A fresh county with its sheet's changes and the writes they require, all made untimed.
+struct Sheet {
+    Round R;
+    Writes W;
+    Sheet() : R(NewRound(++s_round)), W(RequiredWrites(*R.county->db, R.delta)) {}
+    static int s_round;
+};
+int Sheet::s_round = 0;
+
+// The required writes run as plain SQL: each UPDATE by its shape, the log 64 rows a statement.
+void RunRequiredWrites(benchmark::State& state, Sheet& f)
 {
+    Store& db = *f.R.county->db;
     Transaction tx(db);
     QHash<QString, QSqlQuery> updates;
     constexpr int kChunk = 64;
-    QSqlQuery log = db.Prepare(
-        QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
-            .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(kChunk).chopped(2)));
+    QSqlQuery log = db.Prepare(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES %1")
+                                   .arg(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?), ").repeated(kChunk).chopped(2)));
     const qsizetype chunkValues = kChunk * 10;
     qsizetype logged = 0;
-    for (qsizetype i = 0; i < w.Sql.size(); ++i) {
-        auto it = updates.find(w.Sql[i]);
+    for (qsizetype i = 0; i < f.W.Sql.size(); ++i) {
+        auto it = updates.find(f.W.Sql[i]);
         if (it == updates.end())
-            it = updates.insert(w.Sql[i], db.Prepare(w.Sql[i]));
-        if (db.Run(*it, w.Binds[i]) != 1)
+            it = updates.insert(f.W.Sql[i], db.Prepare(f.W.Sql[i]));
+        if (db.Run(*it, f.W.Binds[i]) != 1)
             state.SkipWithError("a student was not updated");
         while ((i + 1) * 40 - logged >= chunkValues) {
-            db.Run(log, w.LogBinds.mid(logged, chunkValues));
+            db.Run(log, f.W.LogBinds.mid(logged, chunkValues));
             logged += chunkValues;
         }
     }
-    for (; logged < w.LogBinds.size(); logged += 10)
+    for (; logged < f.W.LogBinds.size(); logged += 10)
         db.ExecCount(QStringLiteral("INSERT INTO SYS_XGRZ (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) VALUES "
                                     "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     w.LogBinds.mid(logged, 10));
+                     f.W.LogBinds.mid(logged, 10));
     tx.Commit();
 }
 
-void BM_FloorRequiredWrites(benchmark::State& state)
+// What both sides of a pair left: the students' two fields and the log rows of them.
+QList<QVariantList> Written(Sheet& f)
 {
-    int round = 0;
-    struct Fixture {
-        Round R;
-        Writes W;
-    };
-    bench::RunOnFresh(
-        state,
-        [&] {
-            Fixture f{NewRound(++round), {}};
-            f.W = RequiredWrites(*f.R.county->db, f.R.delta);
-            return f;
-        },
-        [&](Fixture& f) { WriteRequired(state, *f.R.county->db, f.W); },
-        [](Fixture&) {});
-    state.counters["students"] = kStudents;
+    return f.R.county->db->Rows(QStringLiteral("SELECT XH, JHRSJ, JTDZ, (SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'XS_JBXX' "
+                                               "AND JLZJ = XS_JBXX.XH) FROM XS_JBXX WHERE XH IN ('%1') ORDER BY XH")
+                                    .arg(f.R.keys.join(QStringLiteral("', '"))));
 }
-BENCHMARK(BM_FloorRequiredWrites)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The change set against the writes it must make, in the same iterations, each on a fresh county
-// with the same sheet changes (the delta built and the writes made ahead, untimed; the apply's
-// answer decoded after the timing, as the client does): the ratio is the figure.
-void BM_ApplyAgainstRequiredWritesInTurn(benchmark::State& state)
+// The apply against the writes it must make, in turn on fresh copies.
+void BM_ApplySheetChangeSet(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    int round = 0;
-    double measuredSeconds = 0, floorSeconds = 0;
-    for (auto _ : state) {
-        Round a = NewRound(++round);
-        Round b = NewRound(round);
-        const Writes w = RequiredWrites(*b.county->db, b.delta);
-        const SessionContext s = a.county->session;
-        const auto t0 = Clock::now();
-        const QByteArray answer = a.county->resolver->Apply(s, QStringLiteral("XS_JBXX"), a.delta, false);
-        const auto t1 = Clock::now();
-        WriteRequired(state, *b.county->db, w);
-        const auto t2 = Clock::now();
-        for (const TRowOutcome& row : DecodeApplyAnswer(answer).Rows) {
-            if (!row.Applied) {
-                state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
-                break;
+    TApplyAnswer answer;
+    bench::RunInTurnOnFresh<Sheet>(
+        state,
+        [&](Sheet& a) {
+            answer = DecodeApplyAnswer(a.R.county->resolver->Apply(a.R.county->session, QStringLiteral("XS_JBXX"), a.R.delta, false));
+        },
+        [](Sheet&, Sheet&) {},
+        [&](Sheet& b) { RunRequiredWrites(state, b); },
+        [&](Sheet& a, Sheet& b) {
+            if (a.R.keys.size() != kStudents)
+                state.SkipWithError("the demo county has too few students");
+            for (const TRowOutcome& row : answer.Rows) {
+                if (!row.Applied) {
+                    state.SkipWithError(("a row was refused: " + row.Message.toStdString()).c_str());
+                    break;
+                }
             }
-        }
-        const double pass = std::chrono::duration<double>(t1 - t0).count();
-        measuredSeconds += pass;
-        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(pass);
-    }
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = measuredSeconds / floorSeconds;
+            // Both sides wrote the same fields and as many log rows a student (the values differ
+            // by round only in the numbers each round puts in).
+            const QList<QVariantList> wa = Written(a), wb = Written(b);
+            if (wa.size() != kStudents || wb.size() != kStudents)
+                state.SkipWithError("a side lost students");
+            for (qsizetype i = 0; i < wa.size() && i < wb.size(); ++i) {
+                if (wa[i][0] != wb[i][0] || wa[i][3] != wb[i][3] || wa[i][3].toInt() < 4) {
+                    state.SkipWithError("the apply and its floor wrote different rows");
+                    break;
+                }
+            }
+            answer = {};
+        });
     state.counters["students"] = kStudents;
 }
-BENCHMARK(BM_ApplyAgainstRequiredWritesInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ApplySheetChangeSet)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The required writes against a plain UPDATE of the same two columns, in turn on fresh copies.
+void BM_RequiredWritesAgainstPlainUpdate(benchmark::State& state)
+{
+    bench::RunInTurnOnFresh<Sheet>(
+        state, [&](Sheet& a) { RunRequiredWrites(state, a); }, [](Sheet&, Sheet&) {},
+        [&](Sheet& b) {
+            Store& db = *b.R.county->db;
+            Transaction tx(db);
+            QSqlQuery update = db.Prepare(QStringLiteral("UPDATE XS_JBXX SET JHRSJ = ?, JTDZ = ? WHERE XH = ?"));
+            for (qsizetype i = 0; i < b.W.Binds.size(); ++i)
+                db.Run(update, {b.W.Binds[i][0], b.W.Binds[i][1], b.R.keys[i]});
+            tx.Commit();
+        },
+        [](Sheet&, Sheet&) {});
+    state.counters["students"] = kStudents;
+}
+BENCHMARK(BM_RequiredWritesAgainstPlainUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

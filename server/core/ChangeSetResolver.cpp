@@ -228,6 +228,7 @@ private:
                 AddRefreshed(outcome, *c, it.value());
         }
     }
+    QVariantList m_binds; // a modified row's values, its capacity kept for the next row
     QVariant m_logTime;
     // Change-log rows waiting for one statement of many rows, with the delta row of each.
     QVariantList m_logBinds;
@@ -264,14 +265,14 @@ void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantL
         shape->reserve(m_cols.size() + 8 * 8);
     for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
         const ColumnDef& c = *m_cols[i];
-        const QVariant v = Db(c, oldValues[i]);
+        QVariant v = Db(c, oldValues[i]);
         const bool null = IsNullValue(v);
         if (shape)
             shape->append(null ? 'n' : 'v');
         else
             terms.append(c.Name + (null ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?")));
         if (!null)
-            binds.append(v);
+            binds.append(std::move(v));
     }
     if (shape ? shape->isEmpty() : terms.isEmpty())
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
@@ -306,7 +307,8 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
     }
     if (m_logRows.size() < kLogChunk)
         return;
-    QSqlQuery& q = Statement(LogInsertSql(kLogChunk));
+    static const QString chunkSql = LogInsertSql(kLogChunk);
+    QSqlQuery& q = Statement(chunkSql);
     int done = 0;
     while (m_logRows.size() - done >= kLogChunk) {
         const QVariantList binds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
@@ -501,12 +503,10 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
     TakeServerValues(assignments, oldOf);
 
     QStringList terms;
-    QVariantList whereBinds;
     QByteArray shape;
-    Where(row.OldValues, terms, whereBinds, &shape);
-
     int affected = 0;
     if (assignments.isEmpty()) {
+        QVariantList whereBinds;
         // Nothing the server writes changed: still confirm that the row is unchanged.
         terms.clear();
         whereBinds.clear();
@@ -516,13 +516,15 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
                                        whereBinds);
         affected = n.toInt();
     } else {
-        QVariantList binds;
-        binds.reserve(assignments.size() + whereBinds.size());
-        for (const Assignment& a : assignments) {
+        // The SET values, then the originals straight after them, in a list kept from row to row.
+        QVariantList& binds = m_binds;
+        binds.clear();
+        binds.reserve(assignments.size() + m_cols.size());
+        for (const Assignment& a : assignments)
             binds.append(Db(*a.Column, a.Value));
+        Where(row.OldValues, terms, binds, &shape);
+        for (const Assignment& a : assignments)
             shape.append(reinterpret_cast<const char*>(&a.Column), sizeof(a.Column));
-        }
-        binds.append(whereBinds);
         QSqlQuery*& q = m_updates[shape];
         if (!q) {
             QVariantList unused;

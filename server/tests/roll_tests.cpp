@@ -254,6 +254,8 @@ TEST_F(RollTest, ChangeSetsSentPastThePageAreJudgedByTheServer)
         {demo::kSchool1User, first, {{"JHRSJ", "13900000000"}, {"BS", "2"}}, QString()},
         {demo::kSchool1User, second, {{"XM", QStringLiteral("改名")}}, QString::fromUtf8(rights::kOtherClass)},
         {demo::kSchool1Admin, first, {{"SFZ", newNumber}, {"XBM", "0"}}, QString()},
+        // The sex alone changed: checked against the number stored before it.
+        {demo::kSchool1Admin, first, {{"XBM", "1"}}, QStringLiteral("中的性别信息与输入的性别不符")},
         {demo::kSchool1Admin, otherSchool, {{"JTDZ", QStringLiteral("别处")}}, QString::fromUtf8(rights::kOtherSchool)},
         {demo::kSchool1Admin, second, {{"XJFH", "X010224001999"}}, QStringLiteral("学生的学籍辅号不能修改")},
         {demo::kSchool1Admin, second, {{"NJM", "11"}}, QStringLiteral("学生的年级不能修改")},

@@ -178,11 +178,20 @@ const QList<QPair<const char*, const char*>>& FixedColumns()
 
 bool EmptyValue(const QVariant& v)
 {
-    return v.isNull() || (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty());
+    // Most values are texts: a null text is empty too, so the costlier null test is left to others.
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    return v.isNull();
 }
 
 bool SameValue(const QVariant& a, const QVariant& b)
 {
+    // Two texts (most of a row) compare as texts; an unchanged one often shares its data.
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        const auto* x = static_cast<const QString*>(a.constData());
+        const auto* y = static_cast<const QString*>(b.constData());
+        return x->isEmpty() ? y->isEmpty() : *x == *y;
+    }
     const bool emptyA = EmptyValue(a);
     const bool emptyB = EmptyValue(b);
     if (emptyA || emptyB)
@@ -266,7 +275,14 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
     db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
 }
 
-// The stored values a modified record's checks read.
+// The stored values a modified record's checks read: where the record is (every row) and what the
+// number check reads besides the row (only rows that change the number, sex or birth date).
+const QStringList& PlaceColumns()
+{
+    static const QStringList c{QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH")};
+    return c;
+}
+
 const QStringList& StoredColumns()
 {
     static const QStringList c{QStringLiteral("XXDM"), QStringLiteral("NJM"),   QStringLiteral("BJBH"),
@@ -300,7 +316,7 @@ QHash<QString, QVariantList> ReadAhead(Store& db, const ChangeSetMemo& memo)
     QHash<QString, QVariantList> records;
     records.reserve(wanted.size());
     constexpr int kChunk = 500;
-    const QString columns = StoredColumns().join(QStringLiteral(", "));
+    const QString columns = PlaceColumns().join(QStringLiteral(", "));
     for (qsizetype first = 0; first < wanted.size(); first += kChunk) {
         const qsizetype n = std::min<qsizetype>(kChunk, wanted.size() - first);
         QVariantList binds;
@@ -317,7 +333,7 @@ QHash<QString, QVariantList> ReadAhead(Store& db, const ChangeSetMemo& memo)
     return records;
 }
 
-// The stored record of a modified student (no rows when there is none).
+// Where a modified student's record is stored (no rows when there is none).
 QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString& xh)
 {
     if (row.Memo) {
@@ -331,13 +347,12 @@ QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString&
             return rows;
         }
     }
-    return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(StoredColumns().join(QStringLiteral(", "))), {xh});
+    return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(PlaceColumns().join(QStringLiteral(", "))), {xh});
 }
 
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
-    const QStringList& columns = StoredColumns();
     const QList<QVariantList> rows = StoredRecord(db, row, xh);
     if (rows.isEmpty())
         return; // the update finds no row and reports it
@@ -392,10 +407,15 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
         // The record as it would be stored: the number check reads fields the row may not change.
+        const QStringList& columns = StoredColumns();
+        const QList<QVariantList> full =
+            db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(columns.join(QStringLiteral(", "))), {xh});
+        if (full.isEmpty())
+            return; // the update finds no row and reports it
         QVariantMap stored;
         for (int i = 0; i < columns.size(); ++i)
-            stored.insert(columns[i], columns[i] == QLatin1String("CSRQ") && !rows[0][i].isNull() ? db.FromDb(ColumnType::Date, rows[0][i])
-                                                                                                : rows[0][i]);
+            stored.insert(columns[i], columns[i] == QLatin1String("CSRQ") && !full[0][i].isNull() ? db.FromDb(ColumnType::Date, full[0][i])
+                                                                                                : full[0][i]);
         for (const QString& column : changed)
             stored.insert(column, row.NewValues.value(column));
         const RowValues r(stored);
