@@ -23,6 +23,8 @@
 // the engine's own C library (sqlite3, libpq) on a connection of its own, its statements prepared
 // once (the count of the matching rows and page 1's rows with the school's name and type, every
 // value read), without the condition grammar, the rights, the kept keys and the answer packet.
+// With TEQA_BENCH_WIRE=1 the count and page 1 go as the client sends them: over TLS on loopback to
+// a record server in the same process serving the county's store, signed in as the case's user.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -37,6 +39,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/InTurn.h"
+#include "platform/remoting/WireClient.h"
+#include "server/core/PasswordHash.h"
+#include "server/host/ServerRuntime.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QTemporaryDir>
@@ -126,6 +131,9 @@ struct County {
 
     SessionContext Session(const char* loginName) { return bench::DemoSession(*db, loginName); }
 };
+
+// The run asks for the client's road (TEQA_BENCH_WIRE=1, as the client benchmarks read it).
+bool OverWire() { return qEnvironmentVariableIntValue("TEQA_BENCH_WIRE") == 1; }
 
 // The counties made in the run; let go before the program's Qt objects are (a store closed after
 // Qt's database registry is gone crashes the program at exit).
@@ -424,18 +432,53 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
                                 .arg(QStringList(kPageSize, QStringLiteral("?")).join(QStringLiteral(", ")));
     qint64 expected = 0;
     plain.Read(countSql, c.DirectBinds, &expected);
+    // Over the wire: the county's own server, and the client's call as its module sends it.
+    std::unique_ptr<ServerRuntime> runtime;
+    std::unique_ptr<remoting::WireClient> wire;
+    if (OverWire()) {
+        ServerOptions o;
+        o.db = county.target;
+        o.bindAddress = QStringLiteral("127.0.0.1");
+        o.port = 0;
+        o.httpPort = -1;
+        o.dataDir = county.dir.path();
+        o.idleTimeoutSeconds = 600;
+        runtime = std::make_unique<ServerRuntime>(o, [](const QString&) {});
+        runtime->start();
+        wire = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), runtime->port());
+        const QString login = QLatin1String(c.Login);
+        const remoting::Response r = wire->call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
+                                                {{QStringLiteral("AAppId"), remoting::Value(QStringLiteral("2"))},
+                                                 {QStringLiteral("AUSER_NM"), remoting::Value(login)},
+                                                 {QStringLiteral("AUSER_PASSWD"), remoting::Value(LoginDigest(login, QStringLiteral("bench-pass")))},
+                                                 {QStringLiteral("ACompute"), remoting::Value(QStringLiteral("bench"))}});
+        if (r.isError()) {
+            state.SkipWithError(("sign-in refused: " + r.errorMessage.toStdString()).c_str());
+            return;
+        }
+    }
+    const auto call = [&](const char* proc, const QVariantList& params) {
+        if (!wire)
+            return county.registry.Call(*county.db, s, QLatin1String(proc), params).Data;
+        remoting::ValueList values;
+        for (const QVariant& v : params)
+            values.append(v.typeId() == QMetaType::Int ? remoting::Value(qint32(v.toInt())) : remoting::Value(v.toString()));
+        const remoting::Response r = wire->call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"),
+                                                {{QStringLiteral("AProcName"), remoting::Value(QLatin1String(proc))},
+                                                 {QStringLiteral("AInParams"), remoting::Value(values)}});
+        return r.isError() ? QByteArray() : r.result.toBinary();
+    };
     qint64 counted = -1, shown = -1, floorCounted = -1, floorShown = -1;
     bench::RunInTurn(
         state,
         [&] {
-            const ProcResult n = county.registry.Call(*county.db, s, QStringLiteral("pub_open_query_page_count"),
-                                                      {QStringLiteral("VQ_XS_JBXX"), c.Where});
-            const ProcResult page = county.registry.Call(*county.db, s, QStringLiteral("pub_open_query_page"), PageParams(c, 1));
+            const QByteArray n = call("pub_open_query_page_count", {QStringLiteral("VQ_XS_JBXX"), c.Where});
+            const QByteArray page = call("pub_open_query_page", PageParams(c, 1));
             TClientDataSet answer;
-            answer.SetData(n.Data);
+            answer.SetData(n);
             answer.First();
             counted = answer.Fields(0)->Value().toLongLong();
-            answer.SetData(page.Data);
+            answer.SetData(page);
             shown = answer.RecordCount();
         },
         [&] {
@@ -449,7 +492,7 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
     if (counted != expected || floorCounted != expected || shown != pageRows || floorShown != pageRows)
         state.SkipWithError("the count or page 1 differs from the plain read");
     state.counters["rows"] = double(expected);
-    state.SetLabel(OnPg() ? "PostgreSQL" : "SQLite");
+    state.SetLabel(std::string(OnPg() ? "PostgreSQL" : "SQLite") + (OverWire() ? ", over TLS" : ", in-process"));
 }
 
 void BM_QueryPageSchoolUser(benchmark::State& state) { RunPage(state, SchoolUser(), Depth(state.range(0))); }
