@@ -114,13 +114,14 @@ TEST_F(CandidatesPages, OnlyAnEmptyNumberWithATransferFlagIsDeleted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kh);
         dialogs.clear();
+        messages.clear();
         ASSERT_TRUE(list.Locate(QStringLiteral("KH"), QLatin1String(c.Kh)));
         ShortCut(Qt::Key_D);
         ShortCut(Qt::Key_S);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE KH = ?"), {QLatin1String(c.Kh)}), c.Deleted ? 0 : 1);
         if (!c.Deleted) {
-            // The server refuses the row: the reconcile dialog names the rule.
-            EXPECT_TRUE(dialogs.join(u'\n').contains(QStringLiteral("只能删除空号且有转入或转出标志的考生信息")));
+            // The server refuses the row: its message names the rule.
+            EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("只能删除空号且有转入或转出标志的考生信息")));
             page->CancelData();
         }
     }

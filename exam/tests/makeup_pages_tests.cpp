@@ -370,7 +370,7 @@ TEST_F(MakeupSites, ASchoolOfAnotherSiteIsRefusedByTheDialogAndByTheServerAndLea
         gateway->Db().Exec(QStringLiteral("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ) VALUES ('470123', '别处', '03', '060', '2024/2025', ?)"),
                            {QStringLiteral("上")});
         d.actOk->trigger();
-        EXPECT_TRUE(dialogs.join(u'\n').contains(kFirstName + QStringLiteral(",已在别处进行考试"))) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.join(u'\n').contains(kFirstName + QStringLiteral(",已在别处进行考试"))) << messages.join(u'\n').toStdString();
         EXPECT_FALSE(d.Saved);
         EXPECT_TRUE(d.isVisible());
 
