@@ -35,10 +35,10 @@ void TImportHBForm::CheckParams()
     QStringList keys;
     for (int i = 0; i < KeyCount && i < KeyBoxes.size(); ++i)
         if (KeyBoxes[i]->isChecked()) keys << KeyTable[0][i];
-    // Row first, then column, as the wizard's other texts say.
+    // Column first, then row, as the other imports' confirmations say.
     const QString text = QStringLiteral("您要导入换班学生的Excel数据信息：\r\n\r\n数据存放：从(%1,%2)开始，最大记录数是%3。\r\n"
                                         "检索方法：按\"%4\"字段到学生档案库中匹配。\r\n\r\n您是否确定？")
-                             .arg(cedtStartRow->text(), cedtStartCol->text(), cedtCount->text(), keys.join(QLatin1Char(',')));
+                             .arg(cedtStartCol->text(), cedtStartRow->text(), cedtCount->text(), keys.join(QLatin1Char(',')));
     if (UiSeams::MessageDlg(text, CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         throw SilentAbort();
 }

@@ -275,6 +275,8 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
 
     Import(*page, Sheet(ext), true);
     EXPECT_EQ(conversions, 1) << failures.join('|').toStdString() << " / " << messages.join('|').toStdString();
+    // The confirmation names the start column before the row (column 1, row 2).
+    EXPECT_TRUE(messages.value(0).contains(U("数据存放：从(1,2)开始，最大记录数是10。"))) << messages.value(0).toStdString();
     EXPECT_EQ(Class(zhang), QStringLiteral("20241103"));
     EXPECT_EQ(Class(maYi), QStringLiteral("20241101"));
     EXPECT_EQ(Class(li), QStringLiteral("20241102"));
