@@ -13,7 +13,7 @@ void TBoundLabel::SetCaption(const QString& caption)
 {
     setText(caption);
     adjustSize();
-    UpdatePlacement();
+    FollowParent();
 }
 
 void TBoundLabel::SetPosition(TLabelPosition position)
@@ -51,7 +51,9 @@ void TBoundLabel::FollowParent()
     if (parentWidget() != m_edit->parentWidget())
         setParent(m_edit->parentWidget());
     setEnabled(m_edit->isEnabled());
-    setVisible(m_edit->parentWidget() != nullptr && !m_edit->isHidden());
+    // A label without a caption is not shown: at its default size it would lie over the control
+    // laid out beside its edit and take that control's clicks.
+    setVisible(m_edit->parentWidget() != nullptr && !m_edit->isHidden() && !text().isEmpty());
     UpdatePlacement();
 }
 

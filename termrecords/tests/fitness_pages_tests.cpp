@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -709,6 +710,45 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         if (items.Cell(r, 1) == QLatin1String("21"))
             junior << QStringList{items.Cell(r, 2), items.Cell(r, 3), items.Cell(r, 4), items.Cell(r, 5)}.join(QLatin1Char(','));
     EXPECT_EQ(junior, (QStringList{U("男,11,7,5"), U("女,10,7,5")}));
+}
+
+
+// A result is typed as on a real display: the click lands on whatever lies at the field's place
+// in the window, which must be the field itself, and the keys go to the focused control.
+TEST_F(FitnessPage, AClickIntoAResultFieldTakesTheTypedValue)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    auto* page = Open();
+    panel->resize(1300, 1000);
+    ChooseNode(Node(boy));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    const auto clickInto = [page](QWidget* target) {
+        page->sbxItems->ensureWidgetVisible(target);
+        QWidget* window = target->window();
+        const QPoint at = target->mapTo(window, target->rect().center());
+        QWidget* hit = window->childAt(at);
+        if (hit == nullptr)
+            return;
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, at));
+    };
+    const QStringList fields = Editable(page);
+    ASSERT_FALSE(fields.isEmpty());
+    for (const QString& field : fields) {
+        TCcDBEdit* edit = page->ItemEdit(field);
+        if (edit == nullptr)
+            continue; // a score or grade column
+        clickInto(edit);
+        ASSERT_EQ(QApplication::focusWidget(), edit) << field.toStdString();
+        edit->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+        EXPECT_EQ(edit->text(), QStringLiteral("9")) << field.toStdString();
+    }
+    // Leaving the last field hands its text to the record, as it did the others'.
+    page->Edit("cdbeSG")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(page->cdsXsTZ.State(), dsEdit);
+    for (const QString& field : fields)
+        if (page->ItemEdit(field) != nullptr)
+            EXPECT_EQ(FieldText(page->cdsXsTZ, field.toLatin1().constData()), QStringLiteral("9")) << field.toStdString();
 }
 
 } // namespace
