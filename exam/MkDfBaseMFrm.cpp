@@ -6,7 +6,6 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
-#include "core/widgets/CcTab.h"
 #include "core/widgets/DataFormUtils.h"
 #include "exam/MkScores.h"
 #include "protocol/ExamExempt.h"
@@ -536,11 +535,8 @@ bool TMkDfBaseManForm::eventFilter(QObject* watched, QEvent* event)
     }
     // The grid's cell editors are watched too, for what is typed into them.
     if (watched == dbgResult->viewport() && event->type() == QEvent::ChildPolished)
-        if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) {
+        if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
             editor->installEventFilter(this);
-            // Return in a cell is the grid's (below), not the page's move to its next control.
-            editor->setProperty(kEnterSubmitsProperty, true);
-        }
     // Total-only entry: "-1" and "-2" are whole once typed and move on by themselves; longer
     // totals move on with Enter.
     if (event->type() == QEvent::KeyRelease && TotalOnly() && cdsMkDf.Active()) {

@@ -3,6 +3,7 @@
 #include "core/widgets/CcUi.h"
 #include "core/widgets/StdCtrlUtils.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -17,6 +18,19 @@ bool IsSelfEnterEdit(const QWidget* widget)
         QStringLiteral("TCCMASKEDIT"), QStringLiteral("TCCDBDATEEDIT"), QStringLiteral("TCCDBMASKEDIT"),
     };
     return names.contains(QString::fromLatin1(widget->metaObject()->className()).toUpper());
+}
+
+// A control inside a grid's cells (the editor of the cell being edited): Return is the grid's,
+// whose delegate commits the cell; moving on would drop what was typed.
+bool IsCellEditor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        auto* view = parent ? qobject_cast<const QAbstractItemView*>(parent->parentWidget()) : nullptr;
+        if (view != nullptr && view->viewport() == parent)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -42,7 +56,7 @@ bool TCcTab::eventFilter(QObject* watched, QEvent* event)
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
         return false;
-    if (IsSelfEnterEdit(focus) || focus->property(kEnterSubmitsProperty).toBool())
+    if (IsSelfEnterEdit(focus) || focus->property(kEnterSubmitsProperty).toBool() || IsCellEditor(focus))
         return false;
     if (auto* push = qobject_cast<QPushButton*>(focus)) {
         // A push button that does not answer Enter itself is pressed here, as on the platform.

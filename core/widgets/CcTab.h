@@ -1,7 +1,7 @@
 #pragma once
 // TCcTab: an invisible component that turns Enter into Tab on its form: Enter in a control that
-// is neither a push button nor a Cc edit (which handle Enter themselves) moves the focus to the
-// next control, Shift+Enter to the previous one. Enter on a push button presses it.
+// is neither a push button, a Cc edit nor a grid cell's editor (which handle Enter themselves)
+// moves the focus to the next control, Shift+Enter to the previous one. Enter on a push button presses it.
 #include <QObject>
 #include <QPointer>
 

@@ -319,6 +319,37 @@ TEST(CcTab, EnterActsAsTabOutsideButtonsAndCcEdits)
     EXPECT_EQ(FocusName(), "a");
 }
 
+// Return in a grid cell being edited is the grid's: the typed value is committed to the row and
+// the focus stays in the grid; outside the cell Return moves on as before.
+TEST(CcTab, ReturnInAGridCellKeepsTheTypedValue)
+{
+    Record r;
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* grid = new THlSortDBGrid;
+    auto* after = new QLineEdit;
+    after->setObjectName("after");
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetDataSource(&r.source);
+    new TCcTab(&form);
+    ShowActive(form);
+    const int xm = grid->DataModel()->ColumnOfField("XM");
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, xm));
+    grid->edit(grid->currentIndex());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid) << "the cell is being edited";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Wang");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.dataSet.FieldByName("XM")->AsString(), "Wang");
+    EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(FocusName(), "after") << "Return on the grid itself still moves on";
+}
+
 TEST(StdCtrlUtils, SchoolYearAndTermCombos)
 {
     QComboBox combo;
