@@ -404,6 +404,11 @@ void RunSteps(QDialog* dialog)
             QEventLoop pause;
             QTimer::singleShot(300, &pause, &QEventLoop::quit);
             pause.exec();
+            // Between two clicks the main loop frees what a step closed (a function's pages
+            // cleared with deleteLater); these steps all run inside one of its callbacks, where
+            // neither the pause nor processEvents frees them, so a run that opens function
+            // after function would keep every one of them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 }

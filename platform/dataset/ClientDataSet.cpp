@@ -1,7 +1,9 @@
 // TClientDataSet: structure, opening, cursor, editing, events and field values.
 #include "platform/dataset/DataSetImpl.h"
+#include "platform/dataset/LiveDataSets.h"
 
 #include <QSet>
+#include <atomic>
 #include <algorithm>
 
 TClientDataSet::Impl::Impl(TClientDataSet* owner) : q(owner), indexDefs(owner) {}
@@ -357,10 +359,17 @@ void TClientDataSet::Impl::CloseRows()
 
 // ---- TClientDataSet
 
-TClientDataSet::TClientDataSet() : d(new Impl(this)) {}
+namespace {
+std::atomic<int> liveDataSets{0};
+}
+
+int LiveClientDataSets() { return liveDataSets.load(std::memory_order_relaxed); }
+
+TClientDataSet::TClientDataSet() : d(new Impl(this)) { liveDataSets.fetch_add(1, std::memory_order_relaxed); }
 
 TClientDataSet::~TClientDataSet()
 {
+    liveDataSets.fetch_sub(1, std::memory_order_relaxed);
     d->masterLink.reset();
     const std::vector<TDataSource*> sources = d->sources;
     d->sources.clear();
