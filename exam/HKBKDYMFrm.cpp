@@ -65,6 +65,8 @@ THKBKMdBaseForm::THKBKMdBaseForm(TControlForm* AControlForm, int AIndex, QWidget
 
 void THKBKMdBaseForm::AddLabelActions()
 {
+    // The labels pages write no DBF: they keep the main exam's labels hint, not the export's.
+    lblInfo->setText(QStringLiteral("提示:如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据"));
     const auto seated = [this] { return HasSeats(); };
     QAction* actDYSCBT = AddPageAction(QStringLiteral("打印试场标贴"), QString(), &THKBKMdBaseForm::actDYSCBTExecute, seated);
     actDYSCBT->setObjectName(QStringLiteral("actDYSCBT"));
