@@ -1,7 +1,8 @@
 #pragma once
 // Passwords. The client sends the login digest: MD5 of the lower-case user name followed by the
 // password, 32 lower-case hex digits. The server stores only a salted Argon2id hash of that
-// digest (libsodium crypto_pwhash_str) and never returns digests.
+// digest in the standard encoded form ("$argon2id$v=19$m=…,t=…,p=1$salt$hash") and never returns
+// digests.
 #include <QString>
 
 namespace server {

@@ -31,6 +31,36 @@ TEST(PasswordHash, DigestAndArgon2idHash)
     EXPECT_FALSE(VerifyPasswordDigest(QStringLiteral("$argon2id$garbage"), digest));
 }
 
+// Hashes stored before (made by the hashing library's own encoder, at the current and at earlier
+// settings) keep verifying, and a changed character of salt or hash fails.
+TEST(PasswordHash, StoredHashesOfTheStandardFormVerify)
+{
+    const QString digest = QStringLiteral("secretdigest");
+    const QString stored[] = {
+        QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$ztUJMI8PobovKwkBnVPNFw$pbM+loQkrsZHMO+QABVE/BqzvB6QbOWUzZuS3lyv+us"),
+        QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$ESnwruB0qLHl+jW9IzHT1w$dEYHnytmXIX8IeStVEu5bo5+LodNLlZfZQBJ7Ab7SkU"),
+        QStringLiteral("$argon2id$v=19$m=8192,t=3,p=1$53vRbxZ/wSRXz2TfQkvEHw$mn9yrH9eQlGVdyQNCy2ckJrF32P+WxxrtEwrKC0Wje0"),
+    };
+    for (const QString& hash : stored) {
+        SCOPED_TRACE(hash.toStdString());
+        EXPECT_TRUE(VerifyPasswordDigest(hash, digest));
+        EXPECT_FALSE(VerifyPasswordDigest(hash, QStringLiteral("secretdigesT")));
+        QString saltChanged = hash;
+        const qsizetype salt = hash.indexOf(QLatin1Char('$'), hash.indexOf(QStringLiteral("p=1"))) + 1;
+        saltChanged[salt] = saltChanged[salt] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        EXPECT_FALSE(VerifyPasswordDigest(saltChanged, digest));
+        QString hashChanged = hash;
+        hashChanged[hash.size() - 2] = hashChanged[hash.size() - 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        EXPECT_FALSE(VerifyPasswordDigest(hashChanged, digest));
+    }
+    EXPECT_TRUE(PasswordHashIsCurrent(stored[0]));
+    EXPECT_FALSE(PasswordHashIsCurrent(stored[1]));
+    // A new hash is of the same form and the current settings.
+    const QString made = HashPasswordDigest(digest);
+    EXPECT_TRUE(made.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")));
+    EXPECT_TRUE(PasswordHashIsCurrent(made));
+}
+
 class DemoDataTest : public ::testing::TestWithParam<Engine> {};
 
 TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)
