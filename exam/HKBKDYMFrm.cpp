@@ -296,7 +296,7 @@ void THKBKDYManForm::LoadRows()
         const QString xh = FieldText(rows, "XH");
         const bool found = students.Locate(QStringLiteral("XH"), xh);
         AddRow({CurNode.Level1Name, FieldText(rows, "KH"), found ? FieldText(students, "XM") : QString(),
-                found ? FieldText(students, "sfz") : QString(), QString(), FieldText(rows, "SCBH"), FieldText(rows, "ZWH"), SubjectName(),
+                found ? FieldText(students, "sfz") : QString(), FieldText(rows, "KD"), FieldText(rows, "SCBH"), FieldText(rows, "ZWH"), SubjectName(),
                 found ? FieldText(students, "BJMC") : QString()});
     }
 }

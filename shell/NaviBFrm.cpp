@@ -364,8 +364,14 @@ void TNaviBaseForm::actTreeShowCompExecute()
         m_panel->ClearPages();
     if (CurFunction.NaviLevel1 != 0) {
         ResetIndexTree();
-        LoadLevel0();
+        try {
+            LoadLevel0();
+        } catch (...) {
+            AbandonOpening();
+            throw;
+        }
     }
+    UnopenedNodeId = 0;
     TBaseTreeNode node = CurFunction; // the panel copies it
     HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
     ProcessPending();
@@ -402,9 +408,24 @@ bool TNaviBaseForm::RequestPanelClose()
     return CanOpen;
 }
 
+// The old function is closed by now and the new one will not open: without this the main window
+// kept the closed function's caption over an empty panel.
+void TNaviBaseForm::AbandonOpening()
+{
+    UnopenedNodeId = CurFunction.NodeId;
+    ClearIndexTree();
+    tvTreeComp->setEnabled(true);
+    if (m_panel)
+        m_panel->HidePanel();
+    HubSend(THubTarget::MainWindow, WM_SHOW_INDEX, 0, 0);
+    HubSend(THubTarget::MainWindow, WM_SHOW_DOCK, 0, 0);
+}
+
 void TNaviBaseForm::ReopenFunction()
 {
-    const int nodeId = OpenedNodeId;
+    // A function whose opening failed (its first call found the session gone) is the one the
+    // user wants after signing in again.
+    const int nodeId = OpenedNodeId != 0 ? OpenedNodeId : UnopenedNodeId;
     if (nodeId == 0 || m_opening || !RequestPanelClose())
         return;
     OpenedNodeId = 0;

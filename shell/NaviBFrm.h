@@ -58,6 +58,8 @@ public:
     int PendingForms = 0;
     int ImeIndex = 0;
     int OpenedNodeId = 0;
+    // The function last asked for whose opening failed before its pages opened (0: none).
+    int UnopenedNodeId = 0;
     bool CanOpen = false;
     bool OpenById = false;
     bool Reselecting = false;
@@ -114,7 +116,8 @@ public:
     // Before the program ends: asks the panel to close; true when a new function could open.
     bool RequestPanelClose();
     // Closes the open function (its pages may ask to save) and opens it again, index tree and
-    // pages loaded afresh; nothing when no function is open or a page refused to close.
+    // pages loaded afresh (or opens the function whose opening last failed); nothing when no
+    // function is open or a page refused to close.
     void ReopenFunction();
     // One message forwarded by the main window (WM_FUNCTION_CLOSED, WM_REQUEST_FORMS, ...).
     void Dispatch(int message, qintptr wParam, qintptr lParam);
@@ -148,6 +151,8 @@ private:
     void BuildFunctionTree();
     void ResetIndexTree();
     void ClearIndexTree();
+    // Undoes a function opening that failed before its pages opened.
+    void AbandonOpening();
     void LoadLevel0();
     // Loads the next level under item; false when the level does not exist.
     bool LoadChildren(QTreeWidgetItem* item);

@@ -348,6 +348,9 @@ TEST_F(GridPrints, ASchoolLabelsItsOwnMakeupCandidatesByTheirSeats)
     history.Level = 2;
     history.Level2Code = QStringLiteral("050");
     history.Level2Name = QStringLiteral("历史");
+    // The site the county gave the school, named apart from the school.
+    const QString site = QStringLiteral("城关考点");
+    gateway->Db().Exec(QStringLiteral("UPDATE HK_SC_BKKD SET KD = ? WHERE XKM = '050' AND HKXXDM = '470123'"), {site});
     ChooseNode(history);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     QStringList seats;
@@ -359,13 +362,19 @@ TEST_F(GridPrints, ASchoolLabelsItsOwnMakeupCandidatesByTheirSeats)
     for (page->cdsMd.First(); !page->cdsMd.Eof(); page->cdsMd.Next()) {
         shown << FieldText(page->cdsMd, "KH") + u'/' + FieldText(page->cdsMd, "SCBH") + u'/' + FieldText(page->cdsMd, "ZWH");
         EXPECT_FALSE(FieldText(page->cdsMd, "XM").isEmpty());
+        EXPECT_EQ(FieldText(page->cdsMd, "KD"), site);
     }
     EXPECT_EQ(shown, seats);
     QList<TPrintRun> runs;
     QList<int> rows;
+    QString labelled; // what the room's label names first
     SetPrintReportHook([&](const TPrintRun& run) {
         runs << run;
         rows << run.DataSets.value(0)->RecordCount() + (run.DataSets.size() > 1 ? run.DataSets[1]->RecordCount() : 0);
+        if (run.Kind == 24) {
+            run.DataSets[0]->First();
+            labelled = FieldText(*run.DataSets[0], "XXMC");
+        }
     });
     page->findChild<QAction*>(QStringLiteral("actDYSCBT"))->trigger();
     page->findChild<QAction*>(QStringLiteral("actDYZT"))->trigger();
@@ -373,6 +382,7 @@ TEST_F(GridPrints, ASchoolLabelsItsOwnMakeupCandidatesByTheirSeats)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(rows, (QList<int>{1 + 5, 10})); // a room with its seats two a row; a label a seat
+    EXPECT_EQ(labelled, site);
 }
 
 } // namespace grid_prints_tests

@@ -371,5 +371,28 @@ TEST_F(ExamMakeupTest, TheCountysReserveIsHeldUnderItsExamRegionCode)
     EXPECT_EQ(Count("SELECT SJ_DD FROM HK_BK_SJYD WHERE GUID_ID = ?", {guid}), 3);
 }
 
+// A school's registrations come with the site the county gave that school for the subject (its
+// room labels name it); another school's site or another subject's is never taken, and a subject
+// without sites leaves the site empty.
+TEST_F(ExamMakeupTest, ASchoolsRegistrationsCarryItsOwnSiteOfTheSubject)
+{
+    Db().Exec("UPDATE HK_SC_BKKD SET KD = ? WHERE XKM = '050' AND HKXXDM = ?", {U("城关考点"), kFirstCode});
+    Db().Exec("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ, LRR, LRRQ, BS, ISSEND) "
+              "SELECT ?, ?, '02', XKM, XN, XQ, LRR, LRRQ, BS, ISSEND FROM HK_SC_BKKD WHERE XKM = '050'",
+              {kExemptCode, U("二中考点")});
+    Db().Exec("INSERT INTO HK_SC_BKKD (HKXXDM, KD, KDBH, XKM, XN, XQ, LRR, LRRQ, BS, ISSEND) "
+              "SELECT HKXXDM, ?, '03', '101', XN, XQ, LRR, LRRQ, BS, ISSEND FROM HK_SC_BKKD WHERE XKM = '050' AND HKXXDM = ?",
+              {U("信息考点"), kFirstCode});
+
+    const Answer history = Open(School(), "open_hk_ks_bkxx", Registration(School(), 1));
+    ASSERT_EQ(history.Count(), 10);
+    for (int r = 0; r < history.Count(); ++r)
+        EXPECT_EQ(history.Value(r, "KD").toString(), U("城关考点")) << r;
+    const Answer geography = Open(School(), "open_hk_ks_bkxx", Registration(School(), 1, QString(), QStringLiteral("060")));
+    ASSERT_GT(geography.Count(), 0);
+    for (int r = 0; r < geography.Count(); ++r)
+        EXPECT_TRUE(geography.Value(r, "KD").toString().isEmpty()) << r;
+}
+
 } // namespace
 } // namespace exam_makeup_tests

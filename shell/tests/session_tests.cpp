@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ namespace {
 const QString kLoopback = QStringLiteral("127.0.0.1");
 const QString kPassword = testdata::DemoPassword();
 constexpr int kStudentFunction = 20; // 学生基本信息登记: county, school, classes, students
+constexpr int kHealthFunction = 22;  // 学生体检登记, with an index tree of its own
 constexpr int kMarkRole = Qt::UserRole + 77;
 
 class SessionLost : public ::testing::Test {
@@ -125,6 +127,21 @@ protected:
         main->Navi->MouseApply = false;
     }
 
+    // Answers the login dialog of a new sign-in with the demo password; counts the dialogs.
+    void SignInWhenAsked(int& logins)
+    {
+        onModal = [&logins](QDialog& d) {
+            auto* login = qobject_cast<TLoginForm*>(&d);
+            if (!login)
+                return int(QDialog::Rejected);
+            ++logins;
+            login->cedtPassword->setText(kPassword);
+            login->PasswordTyped = true;
+            login->btnLogin->click();
+            return login->result();
+        };
+    }
+
     QTemporaryDir serverDir, clientDir;
     server::ServerOptions options;
     std::unique_ptr<server::ServerRuntime> server;
@@ -191,6 +208,69 @@ TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndTheFunctionReloads)
     Settle();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     EXPECT_GT(reloaded->child(0)->childCount(), 0);
+}
+
+// On the screen: a function is open, the server restarts, and the user's next step is another
+// function of the tree, whose index tree makes the first call. The old function has closed by
+// then; after signing in again the function clicked is open, not a caption over an empty panel.
+TEST_F(SessionLost, AFunctionClickedAfterARestartOpensOnceTheUserSignsInAgain)
+{
+    SignIn(QString::fromLatin1(server::demo::kSchool1Admin));
+    main = std::make_unique<TMainBaseForm>();
+    main->resize(1200, 800);
+    main->show();
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, kStudentFunction, 0);
+    ASSERT_EQ(main->Navi->OpenedNodeId, kStudentFunction);
+    ASSERT_FALSE(main->InfoPaneShown());
+
+    server.reset();
+    StartServer();
+    int logins = 0;
+    SignInWhenAsked(logins);
+
+    QTreeWidget* functions = main->Navi->tvTreeComp;
+    QTreeWidgetItem* health = main->Navi->FindFunctionItem(kHealthFunction);
+    ASSERT_NE(health, nullptr);
+    for (QTreeWidgetItem* up = health->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    functions->scrollToItem(health);
+    QTest::mouseClick(functions->viewport(), Qt::LeftButton, {}, functions->visualItemRect(health).center());
+    Settle();
+
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("请先登录服务器")));
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(main->Navi->OpenedNodeId, kHealthFunction);
+    ASSERT_NE(ControlForm, nullptr);
+    EXPECT_FALSE(ControlForm->isHidden());
+    EXPECT_GT(ControlForm->PageCount(), 0);
+    EXPECT_FALSE(main->InfoPaneShown());
+    EXPECT_EQ(ControlForm->NodeId, kHealthFunction);
+    EXPECT_GT(main->Navi->tvTreeData->topLevelItemCount(), 0);
+}
+
+// Declining the new sign-in after such a click leaves the news board, not the closed function's
+// caption over an empty panel.
+TEST_F(SessionLost, DecliningAfterAFailedOpeningShowsTheNewsBoard)
+{
+    SignIn(QString::fromLatin1(server::demo::kSchool1Admin));
+    main = std::make_unique<TMainBaseForm>();
+    main->resize(1200, 800);
+    main->show();
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, kStudentFunction, 0);
+    ASSERT_FALSE(main->InfoPaneShown());
+    server.reset();
+    StartServer();
+    UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
+        boxes << r.Text;
+        return QMessageBox::No;
+    });
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, kHealthFunction, 0);
+    Settle();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(main->InfoPaneShown());
+    EXPECT_TRUE(ControlForm->isHidden());
+    EXPECT_TRUE(main->Navi->tvTreeComp->isEnabled());
 }
 
 TEST_F(SessionLost, DecliningTheOfferLeavesTheSessionAsItWas)

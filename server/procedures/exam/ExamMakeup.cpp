@@ -209,9 +209,12 @@ ProcResult OpenRegistrations(const ProcCall& call)
     const auto [xn, xq] = MakeupTerm(db);
     switch (op) {
     case bk::Registered:
-        return Rows(db, QStringLiteral("SELECT b.XH, b.KH, b.XKM, b.XN, b.XQ, b.SCBH, b.ZWH, b.LRR, b.LRRQ, b.BS, b.ISSEND, j.DD_%1 AS DD "
-                                       "FROM %2 b LEFT JOIN %3 j ON j.KH = b.KH WHERE SUBSTR(b.KH, 3, 6) = ? AND %4 ORDER BY b.KH")
-                            .arg(xkm, kRegs, kCandidates, TermWhere(QStringLiteral("b"))),
+        // With the site the county gave the school for the subject: the school's labels name it.
+        return Rows(db, QStringLiteral("SELECT b.XH, b.KH, b.XKM, b.XN, b.XQ, b.SCBH, b.ZWH, b.LRR, b.LRRQ, b.BS, b.ISSEND, j.DD_%1 AS DD, "
+                                       "k.KD FROM %2 b LEFT JOIN %3 j ON j.KH = b.KH "
+                                       "LEFT JOIN %5 k ON k.HKXXDM = SUBSTR(b.KH, 3, 6) AND k.XKM = b.XKM AND k.XN = b.XN AND k.XQ = b.XQ "
+                                       "WHERE SUBSTR(b.KH, 3, 6) = ? AND %4 ORDER BY b.KH")
+                            .arg(xkm, kRegs, kCandidates, TermWhere(QStringLiteral("b")), QLatin1String(kMakeupSites)),
                     {code, xkm, xn, xq});
     case bk::Eligible:
         return Rows(db, QStringLiteral("SELECT j.XH, j.KH, j.XM, s.SFZ, j.DD_%1 AS DD FROM %2 j LEFT JOIN XS_JBXX s ON s.XH = j.XH "
