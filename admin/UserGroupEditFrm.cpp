@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-TUserGropuEditForm::TUserGropuEditForm(bool ANew, QWidget* parent) : TDialogForm(parent)
+TUserGroupEditForm::TUserGroupEditForm(bool ANew, QWidget* parent) : TDialogForm(parent)
 {
     setWindowTitle(ANew ? QStringLiteral("新增用户组") : QStringLiteral("用户组编辑"));
     BodyLayout()->addWidget(new QLabel(QStringLiteral("请正确填写内容(用户组名称必须填写)"), Body()));
@@ -29,7 +29,7 @@ TUserGropuEditForm::TUserGropuEditForm(bool ANew, QWidget* parent) : TDialogForm
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
 }
 
-void TUserGropuEditForm::actOkExecute()
+void TUserGroupEditForm::actOkExecute()
 {
     CheckAndRaise(edtName->text().trimmed().isEmpty(), QStringLiteral("组名不能为空"), edtName);
     accept();
@@ -37,7 +37,7 @@ void TUserGropuEditForm::actOkExecute()
 
 int ShowUserGroupEdit(const QString& AImeName, const QString& AParentName, QString& AName, QString& ARemark, bool ANew)
 {
-    TUserGropuEditForm form(ANew);
+    TUserGroupEditForm form(ANew);
     form.SetFormIme(AImeName);
     form.edtParent->setText(AParentName);
     form.edtName->setText(AName);

@@ -1,15 +1,15 @@
 #pragma once
-// TUserGropuEditForm: a new group's name and remark, or an existing group's remark (its name is
+// TUserGroupEditForm: a new group's name and remark, or an existing group's remark (its name is
 // shown read-only: a group keeps its name).
 #include "core/forms/DialogFrm.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 
-class TUserGropuEditForm : public TDialogForm {
+class TUserGroupEditForm : public TDialogForm {
     Q_OBJECT
 public:
-    explicit TUserGropuEditForm(bool ANew, QWidget* parent = nullptr);
+    explicit TUserGroupEditForm(bool ANew, QWidget* parent = nullptr);
 
     QLineEdit* edtParent = nullptr;
     QLineEdit* edtName = nullptr;

@@ -113,7 +113,7 @@ TEST_F(BureauAccounts, GroupsAreAddedOnlyUnderSchoolGroups)
     ChooseNode(Node({QStringLiteral("学校组")}));
     ASSERT_TRUE(page->actInsert->isEnabled());
     drive = [](QDialog& d) {
-        auto& f = dynamic_cast<TUserGropuEditForm&>(d);
+        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
         EXPECT_EQ(f.edtParent->text(), QStringLiteral("学校组"));
         f.edtName->setText(QStringLiteral("城区学校"));
         f.actOk->trigger();

@@ -95,7 +95,7 @@ TEST_F(AdminGroups, GroupsAreAddedWhereTheTreeTakesThemAndOrdered)
     EXPECT_EQ(Names(page->cdsGroup), (QStringList{QStringLiteral("教务处"), QStringLiteral("政教处")}));
     ASSERT_TRUE(page->actInsert->isEnabled());
     drive = [](QDialog& d) {
-        auto& f = dynamic_cast<TUserGropuEditForm&>(d);
+        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
         EXPECT_EQ(f.edtParent->text(), QStringLiteral("办公组"));
         f.edtName->setText(QStringLiteral("教研室"));
         f.actOk->trigger();
@@ -158,7 +158,7 @@ TEST_F(AdminGroups, MembersAreTickedInAndOut)
     // A group of the third level under 教职工组 gets xxuser.
     ChooseNode(GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}));
     drive = [](QDialog& d) {
-        auto& f = dynamic_cast<TUserGropuEditForm&>(d);
+        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
         f.edtName->setText(QStringLiteral("语文组"));
         f.actOk->trigger();
         return f.result();

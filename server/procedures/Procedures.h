@@ -6,8 +6,9 @@
 // demo builder and the tests all iterate that list, so they set up one and the same server.
 //
 // Adding an area: write server/procedures/<area>/Module.cpp defining `AreaModule <Area>Module()`
-// and add it to the list in Procedures.cpp; a module that builds on another's tables, procedures
-// or demo rows names it in After, and the list is checked against that once, at start-up.
+// (its tables, procedures, index kinds, demo rows) and add it to the list in Procedures.cpp; a
+// module that builds on another's tables, procedures or demo rows names it in After, and the list
+// is checked against that once, at start-up.
 #include "server/core/DemoData.h"
 #include "server/core/Schema.h"
 
@@ -19,6 +20,9 @@ namespace server {
 
 class ProcedureRegistry;
 class Store;
+namespace procs {
+class IndexKinds;
+}
 
 // One area of the server. Every step may be empty.
 struct AreaModule {
@@ -29,6 +33,8 @@ struct AreaModule {
     // Its procedures and the tables its pages save through change sets (with their rights and
     // scope columns).
     void (*AddProcedures)(ProcedureRegistry& registry) = nullptr;
+    // The index tree's level kinds its pages ask for (server/procedures/shell/IndexKinds.h).
+    void (*AddIndexKinds)(procs::IndexKinds& kinds) = nullptr;
     // Its demo rows, inside the demo county's transaction, after the schools, classes and students.
     void (*SeedDemo)(Store& db) = nullptr;
     // Its demo files in a server's file area; files already there are left alone.

@@ -31,8 +31,12 @@ struct SessionContext;
 
 namespace server::procs {
 
+class IndexKinds;
+
 void AddAdminTables(Schema& schema);
 void AddAdminProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddAdminIndexKinds(IndexKinds& kinds);
 void SeedAdminDemo(Store& db);
 
 namespace admin {

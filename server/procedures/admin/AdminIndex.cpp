@@ -4,11 +4,14 @@
 #include "server/procedures/admin/Admin.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/shell/IndexKinds.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+
+#include "protocol/UserKind.h"
 
 namespace server::procs::admin {
 
@@ -90,3 +93,66 @@ QByteArray AdminIndexLevel(const ProcCall& call, int kind, const QStringList& co
 }
 
 } // namespace server::procs::admin
+
+namespace server::procs {
+
+namespace {
+
+// Kind 218: every grade of the county, for the bureau's settings by grade.
+QByteArray LoadSettingGrades(const IndexRequest& r)
+{
+    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ ORDER BY NJM")));
+}
+
+// Kinds 214, 225 and 219: the code editors' townships and scoring types, the news board's
+// publishing units; each under the county (kinds 114, 126, 119).
+QByteArray LoadCodeRows(const IndexRequest& r, const char* code)
+{
+    if (!OwnCounty(r))
+        return CodeNamePacket(r.Db(), {});
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT %1M, %1SM FROM MB_%1 ORDER BY %1M").arg(QLatin1String(code))));
+}
+
+QByteArray LoadTownships(const IndexRequest& r) { return LoadCodeRows(r, "XZ"); }
+QByteArray LoadScoringTypes(const IndexRequest& r) { return LoadCodeRows(r, "JFLX"); }
+QByteArray LoadNewsUnits(const IndexRequest& r) { return LoadCodeRows(r, "XWDW"); }
+
+// The users-and-rights pages' levels.
+QByteArray LoadAdminLevel(const IndexRequest& r)
+{
+    return admin::AdminIndexLevel(r.Call, r.Kind, r.Codes);
+}
+
+} // namespace
+
+void AddAdminIndexKinds(IndexKinds& kinds)
+{
+    // The settings pages: by the county's grades, by a school's grades, by a senior school's.
+    kinds.Add(0, 118, LoadArea);
+    kinds.Add(1, 218, LoadSettingGrades);
+    kinds.Add(2, 318, LoadGrades);
+    kinds.Add(2, 347, LoadSeniorGrades);
+    // The code editors' townships and scoring types, the announcements' publishing units.
+    kinds.Add(0, 114, LoadArea);
+    kinds.Add(1, 214, LoadTownships);
+    kinds.Add(0, 126, LoadArea);
+    kinds.Add(1, 225, LoadScoringTypes);
+    kinds.Add(0, 119, LoadArea);
+    kinds.Add(1, 219, LoadNewsUnits);
+    // The users-and-rights pages: the schools' and the bureau's groups and their members.
+    kinds.Add(0, 102, LoadArea);
+    kinds.Add(0, 128, LoadArea);
+    kinds.Add(1, 202, LoadSchools);
+    for (int kind : {226, 227})
+        kinds.Add(1, kind, LoadAdminLevel);
+    for (int kind : {342, 344, 348, 350, 351})
+        kinds.Add(2, kind, LoadAdminLevel);
+    for (int kind : {431, 436, 437})
+        kinds.Add(3, kind, LoadAdminLevel);
+    for (int kind : {512, 513})
+        kinds.Add(4, kind, LoadAdminLevel);
+}
+
+} // namespace server::procs

@@ -17,6 +17,7 @@ AreaModule AdminModule()
     m.After << QStringLiteral("graduation");
     m.AddTables = procs::AddAdminTables;
     m.AddProcedures = procs::AddAdminProcedures;
+    m.AddIndexKinds = procs::AddAdminIndexKinds;
     m.SeedDemo = procs::SeedAdminDemo;
     return m;
 }

@@ -5,7 +5,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
 #include "server/procedures/RowsQuery.h"
-#include "server/procedures/admin/Settings.h"
+#include "server/procedures/core/SettingsKeys.h"
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"

@@ -13,8 +13,12 @@ class Store;
 
 namespace server::procs {
 
+class IndexKinds;
+
 void AddCoursesTables(Schema& schema);
 void AddCoursesProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddCoursesIndexKinds(IndexKinds& kinds);
 void SeedCoursesDemo(Store& db);
 
 namespace courses {

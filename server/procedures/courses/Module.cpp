@@ -23,6 +23,7 @@ AreaModule CoursesModule()
         procs::AddPracticeProcedures(registry);
     };
     // The grades' demo rows stand on the class courses.
+    m.AddIndexKinds = procs::AddCoursesIndexKinds;
     m.SeedDemo = [](Store& db) {
         procs::SeedCoursesDemo(db);
         procs::SeedGradeDemo(db);

@@ -16,6 +16,8 @@ class Store;
 
 namespace server::procs {
 
+class IndexKinds;
+
 namespace evaluation {
 inline constexpr const char* kCriteria = "XS_PJ_YY_RESULT";     // SelectZ: "1"/"0" per criterion
 inline constexpr const char* kProject = "XS_PJ_LDJN_TYJSCP";    // 3510: the final and five part levels
@@ -52,5 +54,7 @@ void AddYdjkTables(Schema& schema);
 void AddYdjkProcedures(ProcedureRegistry& registry);
 void SeedYdjkDemo(Store& db);
 void AddPjQueryProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddEvaluationIndexKinds(IndexKinds& kinds);
 
 } // namespace server::procs

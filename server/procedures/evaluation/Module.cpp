@@ -18,6 +18,7 @@ AreaModule EvaluationModule()
         procs::AddYdjkProcedures(registry);
         procs::AddPjQueryProcedures(registry);
     };
+    m.AddIndexKinds = procs::AddEvaluationIndexKinds;
     m.SeedDemo = [](Store& db) {
         procs::SeedQualityEvaluationDemo(db);
         procs::SeedYdjkDemo(db);

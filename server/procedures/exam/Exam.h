@@ -19,8 +19,12 @@ struct ChangeRow;
 
 namespace server::procs {
 
+class IndexKinds;
+
 void AddExamTables(Schema& schema);
 void AddExamProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddExamIndexKinds(IndexKinds& kinds);
 void SeedExamDemo(Store& db);
 // The county's exam rooms (ExamRooms.cpp): their table, "open_hk_sc_zkxx", and the demo's rooms
 // of a grade's subjects (display codes) arranged and renumbered.

@@ -10,6 +10,7 @@ AreaModule ExamModule()
     m.After = {QStringLiteral("records")};
     m.AddTables = procs::AddExamTables;
     m.AddProcedures = procs::AddExamProcedures;
+    m.AddIndexKinds = procs::AddExamIndexKinds;
     m.SeedDemo = procs::SeedExamDemo;
     return m;
 }

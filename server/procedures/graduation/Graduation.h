@@ -12,6 +12,8 @@ class Store;
 
 namespace server::procs {
 
+class IndexKinds;
+
 namespace graduation {
 // Graduation destinations: BYQXM (key), BYQXSM, PY, XD (a "1" at character n when it applies to
 // stage n), CANM ("0" a system row).
@@ -51,6 +53,8 @@ QString DemoSfz(const QString& county, const QDate& birth, int serial, bool male
 
 void AddGraduationTables(Schema& schema);
 void AddGraduationProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddGraduationIndexKinds(IndexKinds& kinds);
 void SeedGraduationDemo(Store& db);
 
 } // namespace server::procs

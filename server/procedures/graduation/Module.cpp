@@ -11,6 +11,7 @@ AreaModule GraduationModule()
     m.After = {QStringLiteral("records"), QStringLiteral("roll"), QStringLiteral("transfers")};
     m.AddTables = procs::AddGraduationTables;
     m.AddProcedures = procs::AddGraduationProcedures;
+    m.AddIndexKinds = procs::AddGraduationIndexKinds;
     m.SeedDemo = procs::SeedGraduationDemo;
     return m;
 }

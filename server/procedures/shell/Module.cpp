@@ -22,6 +22,7 @@ AreaModule ShellModule()
         procs::AddOfficeProcedures(registry);
         procs::AddManageProcedures(registry);
     };
+    m.AddIndexKinds = procs::AddShellIndexKinds;
     m.SeedDemo = [](Store& db) {
         procs::SeedShellIndexDemo(db);
         procs::SeedPickDemo(db);

@@ -2,6 +2,7 @@
 // The shell's area of the server: the index tree's level loaders, the pick dialogs, the main
 // window's own services and the manage bases' tables.
 #include "server/core/ProcedureRegistry.h"
+#include "server/procedures/shell/IndexKinds.h"
 #include "server/core/Schema.h"
 
 #include <QString>
@@ -15,6 +16,8 @@ namespace server::procs {
 // ---- The shell's index tree: the five level loaders ("pub_open_data_first" .. "pub_open_data_fifth") over a table of level kinds
 void AddShellIndexTables(Schema& schema);
 void AddShellIndexProcedures(ProcedureRegistry& registry);
+// The kinds every area's trees share: the county, its schools, classes, grades, students, teachers.
+void AddShellIndexKinds(IndexKinds& kinds);
 // Demo rows of the area, inside the demo county's transaction.
 void SeedShellIndexDemo(Store& db);
 

@@ -9,6 +9,7 @@ AreaModule TermRecordsModule()
     m.Name = "termrecords";
     m.AddTables = procs::AddTermRecordTables;
     m.AddProcedures = procs::AddTermRecordProcedures;
+    m.AddIndexKinds = procs::AddTermRecordIndexKinds;
     m.SeedDemo = procs::SeedTermRecordDemo;
     return m;
 }

@@ -14,6 +14,8 @@ class Store;
 
 namespace server::procs {
 
+class IndexKinds;
+
 // The comment library's sentences.
 inline constexpr const char* kCommentLibrary = "XS_PY_DETAIL";
 
@@ -35,6 +37,8 @@ QList<DemoTerm> DemoTerms(int day);
 
 void AddTermRecordTables(Schema& schema);
 void AddTermRecordProcedures(ProcedureRegistry& registry);
+// The index tree's level kinds of the area's pages.
+void AddTermRecordIndexKinds(IndexKinds& kinds);
 void SeedTermRecordDemo(Store& db);
 // "open_xs_py" and "open_xs_kq": a student's comment or attendance record of a term.
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry);

@@ -1,7 +1,7 @@
 // The general settings' keys: what schools must fill in, which status changes they may register,
 // who approves, the course lists, the composite evaluation checks, the server's addresses and the
 // school list's locks. The fifteen status-change switches are keyed by the change kind's name.
-#include "server/procedures/admin/Settings.h"
+#include "server/procedures/core/SettingsKeys.h"
 
 #include "server/procedures/ProcSupport.h"
 
