@@ -52,8 +52,8 @@ const teqa::SelectorDesc kCodeTables = {
 // code tables and the system's pages.
 void registerAdminPages(PageRegistry& registry)
 {
-    registry.registerPage<TUserSelectForm, TLinkSelectForm>();
-    registry.registerPage<TUserSelectJyjForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TUserSelectForm"), kSchoolUsersSelector);
+    registry.registerSelector(QStringLiteral("TUserSelectJyjForm"), kBureauUsersSelector);
     registry.registerPage<TUserGroupManForm, TManBase3Form>();
     registry.registerPage<TUserManForm, TManBase3Form>();
     registry.registerPage<TUserXsManForm, TManBase3Form>();
@@ -67,8 +67,8 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TRightFuncGLYManForm, TManBaseNormalForm>();
     registry.registerPage<TSysXqxxManForm, TNormalForm>();
     registry.registerPage<TSysBakManForm, TNormalForm>();
-    registry.registerPage<TConfigSelectForm, TLinkSelectForm>();
-    registry.registerPage<TConfigSelectXxForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TConfigSelectForm"), kBureauSettingsSelector);
+    registry.registerSelector(QStringLiteral("TConfigSelectXxForm"), kSchoolSettingsSelector);
     registry.registerPage<TConfigYdManForm, TManBase3Form>();
     registry.registerPage<TConfigRSManForm, TManBase3Form>();
     registry.registerPage<TConfigXsManForm, TManBase3Form>();
@@ -85,6 +85,6 @@ void registerAdminPages(PageRegistry& registry)
     registry.registerPage<TSysStatusListForm, TQueryListBaseForm>();
     registry.registerPage<TSysNewsManForm, TManBaseNormalForm>();
     registry.registerPage<TConfigJJFuncManForm, TManBaseNormalForm>();
-    registry.registerPage<TSysUtilSelectForm, TLinkSelectForm>();
-    registry.registerPage<TPrintSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TSysUtilSelectForm"), kUtilitiesSelector);
+    registry.registerSelector(QStringLiteral("TPrintSelectForm"), kPrintCentreSelector);
 }

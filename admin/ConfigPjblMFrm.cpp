@@ -195,17 +195,12 @@ QVariantList TConfigPjblManForm::Values() const
     return {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate};
 }
 
-void TConfigPjblManForm::PageActivated(const void* AParam, int APrevPage)
+void TConfigPjblManForm::CloseForHandOver()
 {
-    if (APrevPage != 0)
-        return;
     SetDataSource(&dsPJBL);
     cdsPJBL.Close();
     ReopenTree();
-    RightGrants::ActivateIndex(*this, {108, 208, 347, 0, 0});
     lblInfo->setText(QStringLiteral("提示: 请在表格内输入0-100的最大A和E比例，全县区最大A比例和E比例由地市教育局设置。"));
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    SetPanelCaption(NodePanelCaption());
 }
 
 QString TConfigPjblManForm::NodePanelCaption() const

@@ -32,7 +32,9 @@ public:
     QAction* actAllSet = nullptr;
     QAction* actClearAll = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return {108, 208, 347, 0, 0}; }
+    QString CaptionFor() const override { return NodePanelCaption(); }
+    void CloseForHandOver() override;
     void SaveData() override;
     void CancelData() override;
     void actCopyExecute();

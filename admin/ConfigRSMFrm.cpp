@@ -59,6 +59,7 @@ QString LimitText(int AValue, const QString& AUnlimited, const QString& AZero, c
 TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kLimits), cdsSysZS(*DescribedData())
 {
+    TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlSchool; // a grade of the county
     pnlData->hide();
@@ -95,13 +96,10 @@ void TConfigRSManForm::PageActivated(const void* AParam, int APrevPage)
 {
     if (APrevPage != 0)
         return;
-    if (AParam)
-        CfgData = *static_cast<const TCfgData*>(AParam);
     if (!cdsMbXX.Active())
         MBDataModule->LoadCodeTable(cdsMbXX, QStringLiteral("XX"));
     TManBase3Form::PageActivated(AParam, APrevPage);
     lblCount->setText(QStringLiteral("请先选择年级"));
-    SetPanelCaption(CfgData.Caption);
 }
 
 QString TConfigRSManForm::NodePanelCaption() const

@@ -28,6 +28,7 @@ public:
     bool VocationalNext = true;
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return CfgData.Caption; }
     void SaveData() override;
     void actInit0Execute();
     void actInit1Execute();

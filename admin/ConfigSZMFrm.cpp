@@ -59,6 +59,7 @@ const QString kDeleteWarning =
 TConfigSZManForm::TConfigSZManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kItems), cdsXsSZItem(*DescribedData())
 {
+    TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlSchool; // a grade of the county
     dbgResult->SetReadOnly(true);
@@ -69,16 +70,6 @@ TConfigSZManForm::TConfigSZManForm(TControlForm* AControlForm, int AIndex, QWidg
                             [this, editable] { return editable() && !cdsXsSZItem.IsEmpty(); });
     pnlFunc->layout()->addWidget(ActionButton(actCopy, pnlFunc));
     AddReturnAction();
-}
-
-void TConfigSZManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        CfgData = *static_cast<const TCfgData*>(AParam);
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    SetPanelCaption(CfgData.Caption);
 }
 
 QString TConfigSZManForm::NodePanelCaption() const

@@ -20,7 +20,7 @@ public:
     TCfgData CfgData;
     QAction* actCopy = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return CfgData.Caption; }
     void LoadData(const TNaviNode* ANode) override;
     void UpdatePanelState() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;

@@ -65,6 +65,7 @@ void MarkRowFlags(TClientDataSet& ADataSet)
 TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kFields), cdsXsJbxxEdit(*DescribedData())
 {
+    TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlClass; // a grade under a school
     actInsert->setVisible(false);
@@ -124,12 +125,9 @@ void TConfigXsManForm::PageActivated(const void* AParam, int APrevPage)
 {
     if (APrevPage != 0)
         return;
-    if (AParam)
-        CfgData = *static_cast<const TCfgData*>(AParam);
     cdsXsJbxxAddDel.Close();
     TManBase3Form::PageActivated(AParam, APrevPage);
     ApplyMode();
-    SetPanelCaption(CfgData.Caption);
 }
 
 QString TConfigXsManForm::NodePanelCaption() const

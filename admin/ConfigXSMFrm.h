@@ -28,6 +28,7 @@ public:
     QAction* actCopy = nullptr;
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return CfgData.Caption; }
     bool IsModified() override;
     void SaveData() override;
     void CancelData() override;

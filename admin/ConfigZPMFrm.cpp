@@ -43,6 +43,7 @@ const teqa::PageDesc kPhotos = {
 TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kPhotos), cdsShowZP(*DescribedData())
 {
+    TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlClass;
     actInsert->setVisible(false);
@@ -72,16 +73,6 @@ QString TConfigZPManForm::EditedColumn() const
 QVariantList TConfigZPManForm::Values() const
 {
     return {CurNode.Level1Code, CurNode.GradeCode, CurNode.Level2Code};
-}
-
-void TConfigZPManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        CfgData = *static_cast<const TCfgData*>(AParam);
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    SetPanelCaption(CfgData.Caption);
 }
 
 QString TConfigZPManForm::NodePanelCaption() const

@@ -23,7 +23,7 @@ public:
     QAction* actAll = nullptr;
     QAction* actNotAll = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return CfgData.Caption; }
     void SaveData() override;
     void UpdatePanelState() override;
     void actAllExecute();

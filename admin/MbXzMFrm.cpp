@@ -121,23 +121,10 @@ QByteArray TMbXzManForm::Call(int AOp, const QString& ACode, const QString& ASub
     return teqa::openWhole(xz::Proc, {AOp, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, ACode, ASubCode});
 }
 
-void TMbXzManForm::PageActivated(const void* AParam, int APrevPage)
+void TMbXzManForm::CloseForHandOver()
 {
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
     cdsTop.Close();
     cdsSub.Close();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    IndexLevels.NaviLevel1 = Levels.Kind1;
-    IndexLevels.NaviLevel2 = Levels.Kind2;
-    IndexLevels.NaviLevel3 = 0;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(QString::fromUtf8(Levels.Caption));
 }
 
 void TMbXzManForm::Load()

@@ -51,7 +51,9 @@ public:
     // True while the second level is shown.
     bool SubShown() const;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return {Levels.Kind1, Levels.Kind2, 0, 0, 0}; }
+    QString CaptionFor() const override { return QString::fromUtf8(Levels.Caption); }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;

@@ -52,6 +52,7 @@ const QString kCopy = QStringLiteral("复制");
 TRightClassManForm::TRightClassManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(UserData);
     UsesIndex = true;
     TableName = QString::fromLatin1(kFunctionClasses.TableName);
     cdsUserBJ.SetName(QString::fromLatin1(kFunctionClasses.DataSet));
@@ -80,15 +81,17 @@ TRightClassManForm::TRightClassManForm(TControlForm* AControlForm, int AIndex, Q
 
 void TRightClassManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || !AParam)
-        return;
-    UserData = *static_cast<const TUserData*>(AParam);
+    // Only a link of the hub opens the page afresh.
+    if (AParam)
+        TManBaseNormalForm::PageActivated(AParam, APrevPage);
+}
+
+std::array<int, 5> TRightClassManForm::IndexLevelsFor() const { return kFunctionClasses.IndexLevels; }
+
+void TRightClassManForm::CloseForHandOver()
+{
     cdsUserBJ.Close();
     cdsBJ.Close();
-    RightGrants::ActivateIndex(*this, kFunctionClasses.IndexLevels);
-    SetPanelCaption(UserData.Caption);
-    UpdateActions();
 }
 
 void TRightClassManForm::NodeChanged(const TNaviNode*, int AParam)

@@ -26,6 +26,9 @@ public:
     QAction* actReturn = nullptr;
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override { return UserData.Caption; }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void LoadFunctionClasses();
     void actEditExecute();

@@ -11,6 +11,7 @@ namespace rf = protocol::open_sys_right_func;
 TRightFuncGLYManForm::TRightFuncGLYManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TRightFuncBaseForm(AControlForm, AIndex, ASheet, QStringLiteral("所有可分配功能"))
 {
+    TakesHandOver(UserData);
     UsesIndex = false;
     TableName = QStringLiteral("SYS_GLYFUNC");
     lblYHGN->setText(QStringLiteral("已分配的功能"));
@@ -30,13 +31,12 @@ int TRightFuncGLYManForm::RowsOp() const
 
 void TRightFuncGLYManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    TRightFuncBaseForm::PageActivated(AParam, APrevPage);
+    // Only a link of the hub opens the page afresh.
     if (APrevPage != 0 || !AParam)
         return;
-    UserData = *static_cast<const TUserData*>(AParam);
+    TRightFuncBaseForm::PageActivated(AParam, APrevPage);
     LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);
     LoadTree(tvUserFunc, rf::AdminGranted, QString());
     Modified = false;
-    SetPanelCaption(UserData.Caption);
     UpdateActions();
 }

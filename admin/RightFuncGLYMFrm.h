@@ -9,6 +9,7 @@ public:
     TRightFuncGLYManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return UserData.Caption; }
 
 protected:
     QString SchoolValue() const override;

@@ -39,6 +39,7 @@ const QString kBureau = QStringLiteral("999990");
 TRightFuncManForm::TRightFuncManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TRightFuncBaseForm(AControlForm, AIndex, ASheet, QStringLiteral("当前用户所有可分配功能"))
 {
+    TakesHandOver(UserData);
     UsesIndex = true;
     TableName = QStringLiteral("SYS_RIGHT_FUNC");
     gbxGroup = new QGroupBox(QStringLiteral("所属用户组的权限"), splRight);
@@ -87,10 +88,18 @@ void TRightFuncManForm::FillNewRow(TClientDataSet& ARows)
 
 void TRightFuncManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    TRightFuncBaseForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || !AParam)
-        return;
-    UserData = *static_cast<const TUserData*>(AParam);
+    // Only a link of the hub opens the page afresh.
+    if (AParam)
+        TRightFuncBaseForm::PageActivated(AParam, APrevPage);
+}
+
+std::array<int, 5> TRightFuncManForm::IndexLevelsFor() const
+{
+    return UserData.IsSchool ? std::array<int, 5>{102, 202, 344, 431, 513} : std::array<int, 5>{128, 227, 350, 436, 0};
+}
+
+void TRightFuncManForm::CloseForHandOver()
+{
     // The bureau grants from one set; a school's set depends on the school chosen.
     if (!UserData.IsSchool)
         LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);
@@ -102,10 +111,6 @@ void TRightFuncManForm::PageActivated(const void* AParam, int APrevPage)
     TargetId.clear();
     TargetIsUser.clear();
     Modified = false;
-    RightGrants::ActivateIndex(*this, UserData.IsSchool ? std::array<int, 5>{102, 202, 344, 431, 513}
-                                                        : std::array<int, 5>{128, 227, 350, 436, 0});
-    SetPanelCaption(UserData.Caption);
-    UpdateActions();
 }
 
 void TRightFuncManForm::NodeChanged(const TNaviNode*, int AParam)

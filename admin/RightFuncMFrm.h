@@ -23,6 +23,9 @@ public:
     QString TargetIsUser; // "是", "否", or empty without a target
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override { return UserData.Caption; }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     // The target's trees for CurNode, which becomes the loaded node.
     void ShowTargetRights();

@@ -134,20 +134,14 @@ QByteArray TRightGradeBaseForm::Call(int AOp, const QString& ACourse, const QStr
                            SysInfo.UserName, SysInfo.ServerDate});
 }
 
-void TRightGradeBaseForm::PageActivated(const void* AParam, int APrevPage)
+void TRightGradeBaseForm::CloseForHandOver()
 {
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
     for (TClientDataSet* ds : {&cdsByClass, &cdsByCourse, &cdsRows, &cdsClasses, &cdsCourses})
         ds->Close();
     ViewMode = 0;
     dbgKC->hide();
     dbgBJ->show();
     SetDataSource(&dsByClass);
-    RightGrants::ActivateIndex(*this, K.Levels);
-    SetPanelCaption(QString::fromUtf8(K.Caption));
-    UpdateActions();
 }
 
 void TRightGradeBaseForm::NodeChanged(const TNaviNode*, int AParam)

@@ -67,7 +67,9 @@ public:
     void actBZRExecute();
     void actCSHExecute();
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return K.Levels; }
+    QString CaptionFor() const override { return QString::fromUtf8(K.Caption); }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void SaveData() override;
     // The ticks are the client's own: a row whose tick differs from whether it has grants is unsaved.

@@ -99,17 +99,4 @@ void LinkColumns(TDBGridEh* grid, const QStringList& fields, QObject* owner, con
     });
 }
 
-void ActivateIndex(TNormalForm& page, const std::array<int, 5>& levels)
-{
-    IndexLevels.NaviLevel1 = levels[0];
-    IndexLevels.NaviLevel2 = levels[1];
-    IndexLevels.NaviLevel3 = levels[2];
-    IndexLevels.NaviLevel4 = levels[3];
-    IndexLevels.NaviLevel5 = levels[4];
-    page.SetCurNode(nullptr);
-    page.SetLoadedNode(nullptr);
-    if (page.ControlPanel)
-        page.ControlPanel->RebuildIndex(nullptr, 0);
-}
-
 } // namespace RightGrants

@@ -31,20 +31,13 @@ void CreateDescribed(const teqa::PageDesc& desc, TClientDataSet& dataSet);
 
 } // namespace RightGrants
 
-#include <array>
-
 class QObject;
 class TDBGridEh;
-class TNormalForm;
 
 namespace RightGrants {
 
 // The columns of these fields drawn as links (blue, underlined); a click on one of their cells
 // runs onClick with the field's name, under the central error handler.
 void LinkColumns(TDBGridEh* grid, const QStringList& fields, QObject* owner, const std::function<void(const QString&)>& onClick);
-
-// A page entered from its hub: the index tree's five level kinds set and the tree rebuilt, no node
-// current or loaded.
-void ActivateIndex(TNormalForm& page, const std::array<int, 5>& levels);
 
 } // namespace RightGrants

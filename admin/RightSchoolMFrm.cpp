@@ -37,6 +37,7 @@ const teqa::PageDesc kSchools = {
 TRightSchoolManForm::TRightSchoolManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(UserData);
     UsesIndex = true;
     TableName = QString::fromLatin1(kSchools.TableName);
     cdsUserXX.SetName(QString::fromLatin1(kSchools.DataSet));
@@ -51,15 +52,17 @@ TRightSchoolManForm::TRightSchoolManForm(TControlForm* AControlForm, int AIndex,
 
 void TRightSchoolManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || !AParam)
-        return;
-    UserData = *static_cast<const TUserData*>(AParam);
+    // Only a link of the hub opens the page afresh.
+    if (AParam)
+        TManBaseNormalForm::PageActivated(AParam, APrevPage);
+}
+
+std::array<int, 5> TRightSchoolManForm::IndexLevelsFor() const { return kSchools.IndexLevels; }
+
+void TRightSchoolManForm::CloseForHandOver()
+{
     SetDataSource(&dsUserXX);
     cdsUserXX.Close();
-    RightGrants::ActivateIndex(*this, kSchools.IndexLevels);
-    SetPanelCaption(UserData.Caption);
-    UpdateActions();
 }
 
 QByteArray TRightSchoolManForm::CallRightSchool(int AOp)

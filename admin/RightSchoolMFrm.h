@@ -22,6 +22,9 @@ public:
     TDBGridEhVorendEx* dbgResult = nullptr;
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override { return UserData.Caption; }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void actInsertExecute() override;
     void SaveData() override;

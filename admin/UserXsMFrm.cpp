@@ -45,6 +45,7 @@ const teqa::PageDesc kWebAccounts = {
 TUserXsManForm::TUserXsManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kWebAccounts), cdsUserXS(*DescribedData())
 {
+    TakesHandOver(UserData);
     UsesIndex = true;
     DataLevels = nlClass;
     pnlData->hide();
@@ -68,14 +69,10 @@ const protocol::Procedure& TUserXsManForm::Proc() const
     return UserData.IsStudent ? protocol::open_sys_userinfo_xs::Proc : protocol::open_sys_userinfo_jz::Proc;
 }
 
-void TUserXsManForm::PageActivated(const void* AParam, int APrevPage)
+void TUserXsManForm::CloseForHandOver()
 {
-    if (APrevPage == 0 && AParam)
-        UserData = *static_cast<const TUserData*>(AParam);
+    TManBase3Form::CloseForHandOver();
     TableName = UserData.IsStudent ? QStringLiteral("SYS_USERINFO_XS") : QStringLiteral("SYS_USERINFO_JZ");
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage == 0)
-        SetPanelCaption(NodeCaption + QStringLiteral("- ") + UserData.Caption);
 }
 
 QVariantList TUserXsManForm::Values(const QString& AUserId, const QString& AOldName, const QString& AName,

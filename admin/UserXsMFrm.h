@@ -26,7 +26,9 @@ public:
     QAction* actAllDelete = nullptr;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    // The students' or the parents' accounts, as the hub's link said.
+    QString CaptionFor() const override { return NodeCaption + QStringLiteral("- ") + UserData.Caption; }
+    void CloseForHandOver() override;
     void GridDblClick() override;
     void actInitExecute();
     void actModifExecute();

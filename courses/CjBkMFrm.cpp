@@ -64,6 +64,7 @@ QString Text(TClientDataSet& ds, const char* field)
 
 TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBase3Form(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(XSCJData);
     UsesIndex = true;
     TableName = QStringLiteral("XS_CJ");
     pnlData->hide();
@@ -142,26 +143,11 @@ void TCjBkManForm::SetGridMode(bool AModules)
     SetDataSource(AModules ? &dsCJGzMod : &dsCjXcMod);
 }
 
-void TCjBkManForm::PageActivated(const void* AParam, int APrevPage)
+void TCjBkManForm::CloseForHandOver()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        XSCJData = *static_cast<const TXSCJData*>(AParam);
     cdsCjXcMod.Close();
     cdsCJGzMod.Close();
     SetGridMode(false);
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    IndexLevels.NaviLevel1 = 101;
-    IndexLevels.NaviLevel2 = 201;
-    IndexLevels.NaviLevel3 = 301;
-    IndexLevels.NaviLevel4 = 401;
-    IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(XSCJData.PageCaption);
-    UpdateActions();
 }
 
 void TCjBkManForm::NodeChanged(const TNaviNode*, int AParam)

@@ -32,7 +32,10 @@ public:
     QAction* actReturn = nullptr;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
+    // Opened from the selector: the students' index, the make-up page's caption.
+    std::array<int, 5> IndexLevelsFor() const override { return {101, 201, 301, 401, 0}; }
+    QString CaptionFor() const override { return XSCJData.PageCaption; }
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void LoadData(const TNaviNode* ANode) override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;

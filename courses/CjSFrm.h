@@ -1,10 +1,12 @@
 #pragma once
-// TCjSelectForm ("学生成绩录入"): the grade entries of node 1302 by stage, each handing the page it
-// opens the exam type it works on. A school user reaches only the entries of the class kinds his
-// school runs; the make-up exams are the administrators'.
-#include "shell/LinkSelectFrm.h"
-
+// "学生成绩录入" (TCjSelectForm): the grade entries of node 1302 by stage, each handing the page
+// it opens the exam type it works on. A school user reaches only the entries of the class kinds
+// his school runs; the make-up exams are the administrators'.
 #include <QString>
+
+namespace teqa {
+struct SelectorDesc;
+}
 
 // What the selector hands the grade pages.
 struct TXSCJData {
@@ -14,15 +16,4 @@ struct TXSCJData {
     QString PageCaption;  // the make-up page's caption
 };
 
-class TCjSelectForm : public TLinkSelectForm {
-    Q_OBJECT
-public:
-    TCjSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
-
-    TXSCJData XSCJData;
-
-    void AfterOpen() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+extern const teqa::SelectorDesc kGradeEntrySelector;

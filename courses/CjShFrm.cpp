@@ -9,6 +9,7 @@
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
 #include "protocol/SystemSettings.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 #include "shell/ShowRecordFrm.h"
 
@@ -30,22 +31,6 @@ namespace gz = protocol::open_xs_cj_gz;
 namespace save = protocol::open_xs_cj_gz_save;
 
 const QString kChooseClass = QStringLiteral("请先在左边索引里选择模块和班级！");
-
-const teqa::SelectorDesc kReviewSelector = {
-    .Title = "高中新课程学分审核",
-    .Links = {{"lblRD", "进入高中新课程模块学分审核",
-               "学分认定前请确认在系统中已登记了学生模块测试成绩和课程修习记录。学分任定和审核在学生学完模块后的当前学期进行，"
-               "如是跨学期课程，应在最后一学期进行。",
-               1}},
-};
-
-// The conditions a credit is recognised on, above the link.
-const char* const kConditions[] = {
-    "高中新课程学分认定的基本条件是：(1)达到一定的课程修习时间(不少于规定学时的2/3)；(2)在学习过程中有良好的表现(依据学习过程记录、"
-    "学习成果、学生互评及教师评价等)；(3)参加学校组织的考试（或考查）并成绩合格。",
-    "语言与文学、数学、人文与社会、科学、技术、艺术、体育与健康七个学习领域课程学分认定的基本条件是：⑴修习该模块的学时达到规定要求的以上；"
-    "⑵学生在课程修习过程中的表现良好，作业基本上按时、独立完成；(3)参加学校组织的考试或考查，成绩合格。",
-    "选修Ⅱ课程的学分认定，主要依据学生的修习时间、过程表现以及学习成绩(成果)。"};
 
 const teqa::PageDesc kReview = {
     .DataSet = "cdsCjRd",
@@ -94,32 +79,18 @@ const std::vector<teqa::ColumnDesc> kGainedColumns = {{"XM", "姓名"},     {"NJ
 
 // ---- The selector
 
-TCjShSelectForm::TCjShSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(kReviewSelector, AControlForm, AIndex, ASheet)
-{
-    // The conditions stand above the link, each a paragraph of its own.
-    if (QLabel* link = Link("lblRD"); link && link->parentWidget() && link->parentWidget()->layout()) {
-        auto* box = qobject_cast<QBoxLayout*>(link->parentWidget()->layout());
-        int at = box ? box->indexOf(link) : -1;
-        for (const char* text : kConditions) {
-            auto* note = new QLabel(QString::fromUtf8(text), link->parentWidget());
-            note->setWordWrap(true);
-            if (box && at >= 0)
-                box->insertWidget(at++, note);
-        }
-    }
-}
-
-bool TCjShSelectForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease && watched == Link("lblRD")) {
-        XSCJData.ExamTypeCode = QStringLiteral("24");
-        XSCJData.ExamTypeName = QStringLiteral("模块测试");
-        XSCJData.PageCaption = QStringLiteral("%1学年%2学期高中模块学分审核").arg(SysInfo.XN, SysInfo.XQ);
-        PageParam = &XSCJData;
-    }
-    return TLinkSelectForm::eventFilter(watched, event);
-}
+const teqa::SelectorDesc kCreditReviewSelector = {
+    .Title = "高中新课程学分审核",
+    .Links = {{"lblRD", "进入高中新课程模块学分审核",
+               "学分认定前请确认在系统中已登记了学生模块测试成绩和课程修习记录。学分任定和审核在学生学完模块后的当前学期进行，"
+               "如是跨学期课程，应在最后一学期进行。",
+               1, "", false, {}, teqa::sets<TXSCJData>([](TXSCJData& d) {
+                   d.ExamTypeCode = QStringLiteral("24");
+                   d.ExamTypeName = QStringLiteral("模块测试");
+                   d.PageCaption = QStringLiteral("%1学年%2学期高中模块学分审核").arg(SysInfo.XN, SysInfo.XQ);
+               })}},
+    .Datum = teqa::newDatum<TXSCJData>,
+};
 
 // ---- The review
 

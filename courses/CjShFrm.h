@@ -1,25 +1,19 @@
 #pragma once
-// The review of the module credits (node 1304). TCjShSelectForm ("高中新课程学分审核") states the
-// conditions a credit is recognised on and opens the review of the term. TCjShManForm shows per
+// The review of the module credits (node 1304). Its selector ("高中新课程学分审核",
+// TCjShSelectForm) opens the review of the term. TCjShManForm shows per
 // class and module each student's grade, study record and credit side by side; the reviewer ticks
 // the credits, and a reviewed credit locks its records on the entry page and in the import. A
 // review may be taken back here.
 #include "courses/CjGzBaseFrm.h"
-#include "shell/LinkSelectFrm.h"
 
 #include "platform/dataset/DataSource.h"
 
 class QLabel;
 
-class TCjShSelectForm : public TLinkSelectForm {
-    Q_OBJECT
-public:
-    TCjShSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
-    TXSCJData XSCJData;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+namespace teqa {
+struct SelectorDesc;
+}
+extern const teqa::SelectorDesc kCreditReviewSelector;
 
 class TCjShManForm : public TCjGzBaseForm {
     Q_OBJECT

@@ -22,26 +22,26 @@
 
 void registerCoursesPages(PageRegistry& registry)
 {
-    registry.registerPage<TKcXczSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TKcXczSelectForm"), kCourseSettingSelector);
     registry.registerPage<TKcManForm, TManBase3Form>();
     registry.registerPage<TKcFxManForm, TManBase3Form>();
-    registry.registerPage<TKcGzSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TKcGzSelectForm"), kSeniorCourseSelector);
     registry.registerPage<TKcMkManForm, TManBase3Form>();
     registry.registerPage<TKcKkManForm, TManBase3Form>();
     registry.registerPage<TKcJxbManForm, TManBase3Form>();
     registry.registerPage<TKcXxkManForm, TManBaseNormalForm>();
-    registry.registerPage<TXsZhsjSelectForm, TLinkSelectForm>();
+    registry.registerSelector<TXsZhsjSelectForm>(QStringLiteral("TXsZhsjSelectForm"), kPracticeSelector);
     registry.registerPage<TXsYjxxxManForm, TManBase4Form>();
     registry.registerPage<TXsShsjManForm, TManBase4Form>();
     registry.registerPage<TXsSqfwManForm, TManBase4Form>();
     registry.registerPage<TXsZhsjRdManForm, TManBase4Form>();
-    registry.registerPage<TXsZhsjShSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TXsZhsjShSelectForm"), kPracticeReviewSelector);
     registry.registerPage<TXsZhsjShManForm, TManBase4Form>();
-    registry.registerPage<TCjSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TCjSelectForm"), kGradeEntrySelector);
     registry.registerPage<TCjManXcForm, TManBase3Form>();
     registry.registerPage<TCjManGzForm, TManBase3Form>();
     registry.registerPage<TCjBkManForm, TManBase3Form>();
     registry.registerPage<TCjHkListForm, TManBase3Form>();
-    registry.registerPage<TCjShSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TCjShSelectForm"), kCreditReviewSelector);
     registry.registerPage<TCjShManForm, TManBase3Form>();
 }

@@ -98,6 +98,7 @@ void MakeList(TClientDataSet& ds, const QList<std::tuple<const char*, TFieldType
 TKcManForm::TKcManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kCourses), cdsKC(*DescribedData())
 {
+    TakesHandOver(KcData);
     UsesIndex = true;
     DataLevels = nlClass;
     MakeList(cdsMbXK, {{"XKM", ftString, 3, "课程码"}, {"XKSM", ftString, 20, "课程名称"}});
@@ -139,21 +140,10 @@ QByteArray TKcManForm::OpenCourses(int AOp, const QString& AXkm, const QStringLi
     return teqa::openProc(bjkc::Proc, AOp, values);
 }
 
-void TKcManForm::PageActivated(const void* AParam, int APrevPage)
+std::array<int, 5> TKcManForm::IndexLevelsFor() const
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        KcData = *static_cast<const TXxKCData*>(AParam);
     const bool vocational = KcData.Mode == QLatin1String("3");
-    IndexLevels.NaviLevel1 = vocational ? 127 : 104;
-    IndexLevels.NaviLevel2 = vocational ? 235 : 204;
-    IndexLevels.NaviLevel3 = vocational ? 364 : 309;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    UpdatePanelState();
-    SetPanelCaption(KcData.Caption);
+    return {vocational ? 127 : 104, vocational ? 235 : 204, vocational ? 364 : 309, 0, 0};
 }
 
 QString TKcManForm::NodePanelCaption() const

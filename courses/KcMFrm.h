@@ -30,7 +30,10 @@ public:
     QAction* actAddRkjs = nullptr;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
+    // The vocational classes' course setting shows their own index.
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override { return KcData.Caption; }
+    void IndexRebuilt() override { UpdatePanelState(); }
     void UpdatePanelState() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void actInsertExecute() override;

@@ -9,8 +9,12 @@ class TKcSetupForm : public TManBase3Form {
 public:
     TXxKCData KcData;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
-
 protected:
-    using TManBase3Form::TManBase3Form;
+    TKcSetupForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
+        : TManBase3Form(AControlForm, AIndex, ASheet, ADesc)
+    {
+        TakesHandOver(KcData);
+    }
+    QString CaptionFor() const override { return KcData.Caption; }
+    void IndexRebuilt() override { UpdatePanelState(); }
 };

@@ -80,6 +80,7 @@ private:
 TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBaseNormalForm(AControlForm, AIndex, ASheet), cdsXB(NewCodeTableDataSet(QStringLiteral("XB")))
 {
+    TakesHandOver(KcData);
     UsesIndex = true;
     // Every node reaches ApplyNode, which loads at an administrative class (level 4).
     DataLevels = nlSchool;
@@ -194,28 +195,14 @@ QByteArray TKcXxkManForm::OpenStudents(int AOp, const QString& AXh)
                           {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, Part, Xkm, Mkm, AXh, CurNode.Level3Code});
 }
 
-void TKcXxkManForm::PageActivated(const void* AParam, int APrevPage)
+void TKcXxkManForm::CloseForHandOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    if (AParam)
-        KcData = *static_cast<const TXxKCData*>(AParam);
     SetDataSource(&dsXxkDst2);
     cdsXxkSrc2.Close();
     cdsXxkDst2.Close();
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = 328;
-    IndexLevels.NaviLevel4 = 424;
-    IndexLevels.NaviLevel5 = 518;
     lblSrcMK->setText(kChooseModule);
     lblDstMK->setText(kChooseModule);
     SuppressWarning = false;
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(KcData.Caption);
 }
 
 void TKcXxkManForm::ApplyNode()

@@ -42,7 +42,9 @@ public:
     QAction* actShowAll = nullptr;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return {108, 208, 328, 424, 518}; }
+    QString CaptionFor() const override { return KcData.Caption; }
+    void CloseForHandOver() override;
     void ApplyNode() override;
     void actInsertExecute() override;
     void actDeleteExecute() override;

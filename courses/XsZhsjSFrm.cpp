@@ -3,23 +3,11 @@
 #include "core/StdGlbal.h"
 #include "core/widgets/StdCtrlUtils.h"
 
-#include <QEvent>
 #include <QLabel>
 
 namespace {
 
 const char* const kResearch = "研究性学习";
-
-const teqa::SelectorDesc kPractice = {
-    .Title = "研究性学习登记",
-    .Links = {{"lblDJ", "研究性学习登记", "登记学生当前学期的研究性学习情况。", 1},
-              {"lblRD", "研究性学习学分认定", "", 2}},
-};
-
-const teqa::SelectorDesc kPracticeReview = {
-    .Title = "综合实践活动学分审核",
-    .Links = {{"lblYJXXX", "研究性学习学分审核", "", 1}, {"lblSQFW", "社区服务学分审核", "", 1}, {"lblSHSJ", "社会实践学分审核", "", 1}},
-};
 
 struct Kind {
     const char* Name;
@@ -78,8 +66,43 @@ QString PracticeConditions(int AKindNo)
     return QString();
 }
 
-TXsZhsjSelectForm::TXsZhsjSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(kPractice, AControlForm, AIndex, ASheet)
+namespace {
+
+// A link's caption as the function shows it: in the kind's own word.
+QString ShownCaption(const TZHSJData& d, const teqa::SelectorLink& l)
+{
+    const QString caption = QString::fromUtf8(l.Caption);
+    return d.KindNo == 0 ? caption : QString(caption).replace(QString::fromUtf8(kResearch), d.KindName, Qt::CaseInsensitive);
+}
+
+teqa::BeforeOpenStep ReviewOf(int AKindNo)
+{
+    return teqa::sets<TZHSJData>([AKindNo](TZHSJData& d, const teqa::SelectorLink& l) { d = KindData(AKindNo, QString::fromUtf8(l.Caption)); });
+}
+
+} // namespace
+
+const teqa::SelectorDesc kPracticeSelector = {
+    .Title = "研究性学习登记",
+    .Links = {{"lblDJ", "研究性学习登记", "登记学生当前学期的研究性学习情况。", 1, "", false, {},
+               teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) { d.Caption = ShownCaption(d, l); })},
+              {"lblRD", "研究性学习学分认定", "", 2, "", false, {}, teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) {
+                   d.Caption = SysInfo.XN + QStringLiteral("学年") + ShownCaption(d, l);
+               })}},
+    .Datum = teqa::newDatum<TZHSJData>,
+};
+
+// Each link's explanation holds its kind's conditions.
+const teqa::SelectorDesc kPracticeReviewSelector = {
+    .Title = "综合实践活动学分审核",
+    .Links = {{"lblYJXXX", "研究性学习学分审核", kKinds[0].Conditions, 1, "", false, {}, ReviewOf(1)},
+              {"lblSQFW", "社区服务学分审核", kKinds[2].Conditions, 1, "", false, {}, ReviewOf(3)},
+              {"lblSHSJ", "社会实践学分审核", kKinds[1].Conditions, 1, "", false, {}, ReviewOf(2)}},
+    .Datum = teqa::newDatum<TZHSJData>,
+};
+
+TXsZhsjSelectForm::TXsZhsjSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TLinkSelectForm(ADesc, AControlForm, AIndex, ASheet)
 {
     QLabel* rd = Link("lblRD");
     lblXFRD = ConditionsLabel(this, "lblXFRD", rd->x() + 10, rd->y() + 20);
@@ -100,51 +123,8 @@ void TXsZhsjSelectForm::AfterOpen()
         setWindowTitle(windowTitle().replace(QString::fromUtf8(kResearch), QString::fromUtf8(other)));
         break;
     }
-    ZHSJData = PracticeKindOf(caption);
-    lblXFRD->setText(PracticeConditions(ZHSJData.KindNo));
+    TZHSJData& kind = *static_cast<TZHSJData*>(Datum().Value.get());
+    kind = PracticeKindOf(caption);
+    lblXFRD->setText(PracticeConditions(kind.KindNo));
     lblXFRD->adjustSize();
-}
-
-bool TXsZhsjSelectForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == Link("lblDJ"))
-            ZHSJData.Caption = Link("lblDJ")->text();
-        else if (watched == Link("lblRD"))
-            ZHSJData.Caption = SysInfo.XN + QStringLiteral("学年") + Link("lblRD")->text();
-        PageParam = &ZHSJData;
-    }
-    return TLinkSelectForm::eventFilter(watched, event);
-}
-
-TXsZhsjShSelectForm::TXsZhsjShSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(kPracticeReview, AControlForm, AIndex, ASheet)
-{
-    // Each link's explanation line holds its kind's conditions.
-    for (const auto& [link, kind] : {std::pair{"lblYJXXX", 1}, {"lblSQFW", 3}, {"lblSHSJ", 2}}) {
-        QLabel* conditions = findChild<QLabel*>(QLatin1String(link) + QStringLiteral("Explain"));
-        conditions->setWordWrap(true);
-        conditions->setFixedWidth(520);
-        conditions->setText(PracticeConditions(kind));
-        conditions->adjustSize();
-    }
-    // The conditions take a few lines each: the links stand further apart.
-    int y = Link("lblYJXXX")->y();
-    for (const char* link : {"lblYJXXX", "lblSQFW", "lblSHSJ", "lblClose"}) {
-        Link(link)->move(Link(link)->x(), y);
-        if (QLabel* conditions = findChild<QLabel*>(QLatin1String(link) + QStringLiteral("Explain")))
-            conditions->move(conditions->x(), y + 20);
-        y += 120;
-    }
-}
-
-bool TXsZhsjShSelectForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        for (const auto& [link, kind] : {std::pair{"lblYJXXX", 1}, {"lblSQFW", 3}, {"lblSHSJ", 2}})
-            if (watched == Link(link))
-                ZHSJData = KindData(kind, Link(link)->text());
-        PageParam = &ZHSJData;
-    }
-    return TLinkSelectForm::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The comprehensive practice's selector pages: TXsZhsjSelectForm of the three kinds' functions
 // (research learning, community service, social practice: the records of the term and the
-// year's credits), TXsZhsjShSelectForm of the credits' review. Each hands its pages the kind.
+// year's credits), TXsZhsjShSelectForm (kPracticeReviewSelector) of the credits' review. Each
+// hands its pages a TZHSJData naming the kind.
 #include "shell/LinkSelectFrm.h"
 
 #include <QString>
@@ -20,27 +21,17 @@ TZHSJData PracticeKindOf(const QString& ACaption);
 // The conditions of the kind's credit.
 QString PracticeConditions(int AKindNo);
 
+// The selector of the three kinds' functions: its texts are written for research learning and the
+// other kinds' functions show their own word in their place, so it is a class of its own.
 class TXsZhsjSelectForm : public TLinkSelectForm {
     Q_OBJECT
 public:
-    TXsZhsjSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    TXsZhsjSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    TZHSJData ZHSJData;
     QLabel* lblXFRD = nullptr; // the credit's conditions
 
     void AfterOpen() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-class TXsZhsjShSelectForm : public TLinkSelectForm {
-    Q_OBJECT
-public:
-    TXsZhsjShSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
-
-    TZHSJData ZHSJData;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+extern const teqa::SelectorDesc kPracticeSelector;
+extern const teqa::SelectorDesc kPracticeReviewSelector;

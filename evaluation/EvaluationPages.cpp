@@ -12,7 +12,7 @@
 void registerEvaluationPages(PageRegistry& registry)
 {
     for (const PjSelectors::Selector& s : PjSelectors::All())
-        registry.registerSelector<TPjSelectForm>(QLatin1String(s.ClassName), s.Desc);
+        registry.registerSelector(QLatin1String(s.ClassName), s.Desc);
     registry.registerPage<TPjYyBxManForm, TManBase3Form>();
     registry.registerPage<TPjMsBxManForm, TManBase3Form>();
     registry.registerPage<TPjYyXxManForm, TManBase3Form>();

@@ -145,6 +145,7 @@ void SetText(TClientDataSet& ds, const QString& name, const QString& value)
 TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const FormDesc& ADesc)
     : TManBase3Form(AControlForm, AIndex, ASheet, &ADesc.Page), cdsDisplay(*DescribedData()), m_form(ADesc)
 {
+    TakesHandOver(PjData);
     for (auto [ds, name] : {std::pair{&cdsStudents, "cdsStudents"}, {&cdsEvaluations, "cdsEvaluations"}, {&cdsDetail, "cdsDetail"},
                             {&cdsCriteria, "cdsCriteria"}, {&cdsAnswer, "cdsAnswer"}})
         ds->SetName(QLatin1String(name));
@@ -228,11 +229,8 @@ void TPjManBaseForm::PageActivated(const void* AParam, int APrevPage)
 {
     if (APrevPage != 0)
         return;
-    if (AParam)
-        PjData = *static_cast<const TPjData*>(AParam);
     cdsDisplay.Close();
     TManBase3Form::PageActivated(AParam, APrevPage);
-    SetPanelCaption(PjData.Title);
     // The level column offers the item's levels (the parts of the project too).
     if (m_form.Domain == '2') {
         SetPickList(dbgResult, QStringLiteral("JFDJSM"), protocol::YdjkLevels(QLatin1String(m_form.ItemKind)));

@@ -138,6 +138,7 @@ public:
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override { return PjData.Title; }
     void SaveData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;

@@ -304,6 +304,7 @@ void TSpannedTitles::Paint()
 TPjListBaseForm::TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3)
     : TQueryListBaseForm(AControlForm, AIndex, ASheet), m_level3(ALevel3)
 {
+    TakesHandOver(PjData);
     actReturn->setText(QStringLiteral("返回"));
 }
 
@@ -311,18 +312,7 @@ void TPjListBaseForm::PageActivated(const void* AParam, int APrevPage)
 {
     if (APrevPage != 0)
         return;
-    if (AParam)
-        PjData = *static_cast<const TPjData*>(AParam);
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = m_level3;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    SetPanelCaption(PjData.Title);
+    HandOver(AParam);
     m_caption = PjData.Title;
     ShowList();
     Shown().Close();

@@ -85,6 +85,8 @@ public:
     TPjData PjData;
 
     void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return {108, 208, m_level3, 0, 0}; }
+    QString CaptionFor() const override { return PjData.Title; }
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void actReturnExecute() override;
     virtual void LoadData() = 0;

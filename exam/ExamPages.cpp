@@ -33,8 +33,8 @@
 
 void registerExamPages(PageRegistry& registry)
 {
-    registry.registerPage<THKBMSelectForm, TLinkSelectForm>();
-    registry.registerPage<THKBMXSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("THKBMSelectForm"), kRegistrationSelector);
+    registry.registerSelector(QStringLiteral("THKBMXSelectForm"), kCountyRegistrationSelector);
     registry.registerPage<THKScBqManForm, TManBase3Form>();
     registry.registerPage<THKXSDRManForm, TManBase3Form>();
     registry.registerPage<THKKJBGManForm, TManBase3Form>();
@@ -51,14 +51,14 @@ void registerExamPages(PageRegistry& registry)
     registry.registerPage<THKCjTqManForm, TManBaseNormalForm>();
     registry.registerPage<THKDjQkManForm, TManBase3Form>();
     registry.registerPage<THKDYManForm, TManBase3Form>();
-    registry.registerPage<TMkSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TMkSelectForm"), kExemptSelector);
     registry.registerPage<TMkDf1ManForm, TManBase3Form>();
     registry.registerPage<TMkDf2ManForm, TManBase3Form>();
     registry.registerPage<TMkCheckManForm, TManBase3Form>();
     registry.registerPage<TMkCjDrManForm, TManBase3Form>();
     registry.registerPage<TMkHdManForm, TManBase3Form>();
-    registry.registerPage<THKBKSelectForm, TLinkSelectForm>();
-    registry.registerPage<THKBKXSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("THKBKSelectForm"), kMakeupSelector);
+    registry.registerSelector(QStringLiteral("THKBKXSelectForm"), kCountyMakeupSelector);
     registry.registerPage<THKBkDJManForm, TManBase3Form>();
     registry.registerPage<THKBkQkManForm, TManBase3Form>();
     registry.registerPage<THKBKScBqManForm, TManBase3Form>();

@@ -30,35 +30,26 @@ THKStepForm::THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet
                          const std::array<int, 5>& ALevels, bool AUsesPeriod)
     : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), m_levels(ALevels), m_usesPeriod(AUsesPeriod)
 {
+    TakesHandOver(BMData);
     UsesIndex = true;
 }
 
-void THKStepForm::PageActivated(const void* AParam, int APrevPage)
+void THKStepForm::CloseForHandOver()
 {
-    // Only the selector hands a step its context; returning from a dialog changes nothing.
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    if (AParam)
-        BMData = *static_cast<const THKBMData*>(AParam);
     CloseStepData();
     ExamSchoolCode.clear();
     EntryYear.clear();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    int* levels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3, &IndexLevels.NaviLevel4,
-                     &IndexLevels.NaviLevel5};
-    for (int i = 0; i < 5; ++i)
-        *levels[i] = m_levels[i];
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
+}
+
+void THKStepForm::IndexRebuilt()
+{
     UpdatePanelState();
-    // Switched to without a link (the index's own page change), the function's caption stands.
-    SetPanelCaption(BMData.StepCaption.isEmpty() ? NodeCaption : BMData.StepCaption);
     InPeriod = false;
     if (m_usesPeriod)
         InPeriod = ReadPeriod();
-    UpdateActions();
 }
+
+QString THKStepForm::CaptionFor() const { return BMData.StepCaption.isEmpty() ? NodeCaption : BMData.StepCaption; }
 
 bool THKStepForm::ReadPeriod() { return InHkRegistrationPeriod(); }
 

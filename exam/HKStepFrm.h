@@ -42,8 +42,6 @@ public:
     QString SubjectCategory; // "*", or "1"/"2" for the categories of 自选综合
     bool InPeriod = false;  // read when the step is entered from its selector
 
-    void PageActivated(const void* AParam, int APrevPage) override;
-
     // The exam school code of CurNode's school, cleared first so that a failed lookup leaves it
     // empty.
     void LookupExamSchool();
@@ -65,6 +63,13 @@ public:
     static QString CountyUnit();
 
 protected:
+    // Opened from the selector (only it hands a step its context; returning from a dialog changes
+    // nothing): the step's index, and the link's caption (the function's when the index's own page
+    // change showed the step).
+    std::array<int, 5> IndexLevelsFor() const override { return m_levels; }
+    QString CaptionFor() const override;
+    void CloseForHandOver() override;
+    void IndexRebuilt() override;
     // Closes the step's data on entry from the selector, before the index is rebuilt.
     virtual void CloseStepData();
     // Whether the step's period is open: the registration's; the make-up steps read their own.

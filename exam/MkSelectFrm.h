@@ -1,11 +1,14 @@
 #pragma once
-// TMkSelectForm ("免考成绩处理"): the steps of an exempt school's own scores. The two entries
+// "免考成绩处理" (TMkSelectForm): the steps of an exempt school's own scores. The two entries
 // first ask for the subject (SelectXk) and go only on OK; every link hands its step the TMKData
 // with its caption. The steps after the entries take their subject from the index tree.
 #include "exam/HKUnit.h"
-#include "shell/LinkSelectFrm.h"
 
 #include <array>
+
+namespace teqa {
+struct SelectorDesc;
+}
 
 // The context of the exempt school's steps: the step's caption (THKBMData) and the subject the
 // subject dialog chose.
@@ -19,13 +22,4 @@ struct TMKData : THKBMData {
 inline constexpr std::array<int, 5> kMkSchoolLevels{108, 233, 0, 0, 0};
 inline constexpr std::array<int, 5> kMkSubjectLevels{108, 233, 359, 0, 0};
 
-class TMkSelectForm : public TLinkSelectForm {
-    Q_OBJECT
-public:
-    TMkSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
-
-    TMKData MKData;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+extern const teqa::SelectorDesc kExemptSelector;

@@ -57,6 +57,7 @@ const teqa::DescribedPageEntry kDestinationsPage("TByQXManForm", kDestinations, 
 TByQXManForm::TByQXManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kDestinations), cdsXsBYQX(*DescribedData())
 {
+    TakesHandOver(ByData);
     UsesIndex = true;
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
@@ -85,13 +86,6 @@ TByQXManForm::TByQXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QString TByQXManForm::GraduationYear()
 {
     return CurrentTerm() == QStringLiteral("上") ? PreviousSchoolYear(CurrentSchoolYear()) : CurrentSchoolYear();
-}
-
-void TByQXManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage == 0 && AParam)
-        ByData = *static_cast<const TBYData*>(AParam);
-    TManBase3Form::PageActivated(AParam, APrevPage);
 }
 
 void TByQXManForm::UpdatePanelState() {}

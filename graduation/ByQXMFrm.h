@@ -29,7 +29,6 @@ public:
     void actBYQXExecute();
     void SaveData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override;
     void LoadData(const TNaviNode* ANode) override;
 

@@ -1,19 +1,10 @@
 #pragma once
-// TBySelectForm ("毕业信息登记"): the graduation's two steps, the registration of a class and the
+// "毕业信息登记" (TBySelectForm): the graduation's two steps, the registration of a class and the
 // destinations. The bureau's conversion of completed students and the diploma reissue are offered
-// to bureau users only; the conversion first asks for the school year of completion.
-#include "graduation/ByData.h"
-#include "shell/LinkSelectFrm.h"
+// to bureau users only; the conversion first asks for the school year of completion. Each link
+// hands its page a TBYData.
+namespace teqa {
+struct SelectorDesc;
+}
 
-class TBySelectForm : public TLinkSelectForm {
-    Q_OBJECT
-public:
-    TBySelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
-
-    TBYData ByData;
-
-    void AfterOpen() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+extern const teqa::SelectorDesc kGraduationSelector;

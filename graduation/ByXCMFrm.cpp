@@ -90,6 +90,7 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc& ADesc)
     : TManBase2Form(AControlForm, AIndex, ASheet, &ADesc), cdsXSBY(*DescribedData())
 {
+    TakesHandOver(ByData);
     UsesIndex = true;
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
@@ -124,13 +125,6 @@ void TByXCManForm::AfterOpen()
         states->SetFilter(QStringLiteral("XSZTM='%1' or XSZTM='%2'").arg(kGraduated, kCompleted));
         states->SetFiltered(true);
     }
-}
-
-void TByXCManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage == 0 && AParam)
-        ByData = *static_cast<const TBYData*>(AParam);
-    TManBase2Form::PageActivated(AParam, APrevPage);
 }
 
 void TByXCManForm::UpdatePanelState() {}

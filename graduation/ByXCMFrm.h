@@ -47,7 +47,6 @@ public:
     void SaveData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override;
 
 protected:

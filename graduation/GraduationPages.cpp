@@ -20,17 +20,17 @@
 
 void registerGraduationPages(PageRegistry& registry)
 {
-    registry.registerPage<TBySelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TBySelectForm"), kGraduationSelector);
     registry.registerPage<TByXCManForm, TManBase2Form>();
     registry.registerPage<TBYGZManForm, TManBase2Form>();
     registry.registerPage<TByJYManForm, TManBase3Form>();
     registry.registerPage<TByBFManForm, TManBase3Form>();
     registry.registerPage<TByQXManForm, TManBase3Form>();
-    registry.registerPage<TZsSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TZsSelectForm"), kAdmissionSelector);
     registry.registerPage<TZsLQManForm, TManBaseNormalForm>();
     registry.registerPage<TZsFBManForm, TManBaseNormalForm>();
     registry.registerPage<TZsRKManForm, TManBaseNormalForm>();
-    registry.registerPage<TZsShSelectForm, TLinkSelectForm>();
+    registry.registerSelector(QStringLiteral("TZsShSelectForm"), kAdmissionReviewSelector);
     registry.registerPage<TZsShBysManForm, TManBaseNormalForm>();
     registry.registerPage<TZsShBys2ManForm, TManBaseNormalForm>();
     registry.registerPage<TZsShLqManForm, TManBaseNormalForm>();

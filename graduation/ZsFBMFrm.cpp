@@ -32,6 +32,7 @@ QString Position(const TClientDataSet& ADataSet)
 
 TZsFBManForm::TZsFBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     setWindowTitle(kFbCaption);
     ZsLists::PrepareRows(cdsWFB, "cdsWFB");
     ZsLists::PrepareRows(cdsYFB, "cdsYFB");
@@ -159,12 +160,8 @@ QByteArray TZsFBManForm::Open(int AOp, const QString& AXh, const QString& AClass
                            SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, QString(), AId});
 }
 
-void TZsFBManForm::PageActivated(const void* AParam, int APrevPage)
+void TZsFBManForm::CloseForHandOver()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
     ZsLists::CloseRows(cdsWFB);
     ZsLists::CloseRows(cdsYFB);
     HookPositions(true);
@@ -172,19 +169,11 @@ void TZsFBManForm::PageActivated(const void* AParam, int APrevPage)
     lblHint->show();
     for (QLabel* l : {lblWFB, lblWFBCount, findChild<QLabel*>(QStringLiteral("lblWFBCountCaption"))})
         l->hide();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
     SetDataSource(&dsWFB);
-    IndexLevels.NaviLevel1 = 105;
-    IndexLevels.NaviLevel2 = 205;
-    IndexLevels.NaviLevel3 = 311;
-    IndexLevels.NaviLevel4 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 2);
     setWindowTitle(kFbCaption);
-    SetPanelCaption(kFbCaption);
-    UpdateActions();
 }
+
+QString TZsFBManForm::CaptionFor() const { return kFbCaption; }
 
 void TZsFBManForm::NodeChanged(const TNaviNode*, int AParam)
 {

@@ -36,7 +36,9 @@ public:
 
     void AfterOpen() override;
     bool IsModified() override { return false; }
-    void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override { return {105, 205, 311, 0, -1}; }
+    QString CaptionFor() const override;
+    void CloseForHandOver() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
 private:

@@ -50,6 +50,7 @@ QWidget* AddTab(QTabWidget* APages, const char* AName, const QString& ACaption, 
 
 TZsLQManForm::TZsLQManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     setWindowTitle(QStringLiteral("新生录取"));
     ZsLists::PrepareRows(cdsWLQ, "cdsWLQ");
     ZsLists::PrepareRows(cdsYLQ, "cdsYLQ");
@@ -239,10 +240,16 @@ void TZsLQManForm::ShowQuota()
 
 void TZsLQManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    if (APrevPage != 0)
+    TManBaseNormalForm::PageActivated(AParam, APrevPage);
+    if (APrevPage != 0 || PageIndex == 0)
         return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
+    ShowQuota();
+    pgcZSChange();
+    UpdateActions();
+}
+
+void TZsLQManForm::CloseForHandOver()
+{
     {
         const QSignalBlocker left(pgcLQ), right(pgcZS);
         pgcLQ->setCurrentIndex(0);
@@ -252,26 +259,24 @@ void TZsLQManForm::PageActivated(const void* AParam, int APrevPage)
     lblOldXX->hide();
     findChild<QLabel*>(QStringLiteral("lblOldCaption"))->hide();
     CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
     SetDataSource(&dsWLQ);
     tabLocal->setToolTip(ZSData.IsLocal ? QStringLiteral("待审核本地新生") : QStringLiteral("待审核外地新生"));
     pgcZS->setTabText(0, tabLocal->toolTip());
+}
+
+std::array<int, 5> TZsLQManForm::IndexLevelsFor() const
+{
     const bool first = ZSData.GradeCode == QLatin1String("21");
-    IndexLevels.NaviLevel1 = ZSData.IsLocal ? 130 : 131;
-    IndexLevels.NaviLevel2 = first ? (ZSData.IsLocal ? 229 : 230) : (ZSData.IsLocal ? 239 : 240);
-    IndexLevels.NaviLevel3 = first ? 355 : 356;
-    IndexLevels.NaviLevel4 = first ? 439 : 440;
-    IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 2);
-    lblNewXX->setText(ZSData.SchoolName);
-    SetPanelCaption(QStringLiteral("%1学年%2%3新生录取(%4)")
-                        .arg(CurrentSchoolYear(), ZSData.GradeName, ZSData.IsLocal ? QStringLiteral("本地") : QStringLiteral("外地"),
-                             ZSData.SchoolName));
-    ShowQuota();
-    pgcZSChange();
-    UpdateActions();
+    return {ZSData.IsLocal ? 130 : 131, first ? (ZSData.IsLocal ? 229 : 230) : (ZSData.IsLocal ? 239 : 240), first ? 355 : 356,
+            first ? 439 : 440, 0};
+}
+
+void TZsLQManForm::IndexRebuilt() { lblNewXX->setText(ZSData.SchoolName); }
+
+QString TZsLQManForm::CaptionFor() const
+{
+    return QStringLiteral("%1学年%2%3新生录取(%4)")
+        .arg(CurrentSchoolYear(), ZSData.GradeName, ZSData.IsLocal ? QStringLiteral("本地") : QStringLiteral("外地"), ZSData.SchoolName);
 }
 
 void TZsLQManForm::NodeChanged(const TNaviNode*, int AParam)

@@ -101,6 +101,7 @@ void TZsShBysBaseForm::actReturnExecute()
 
 TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TZsShBysBaseForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     const auto firstTab = [this] { return pgcMain->currentIndex() == 0 && teqa::hasRows(ShownList()) && Grids[0]->isEnabled(); };
     const auto forbidden = [this] { return pgcMain->currentIndex() == 3 && teqa::hasRows(ShownList()) && Grids[3]->isEnabled(); };
     const auto tick = [this](const char* v) { SetFieldForAll(ShownList(), QStringLiteral("SELECT"), QLatin1String(v)); };
@@ -144,20 +145,20 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
 
 void TZsShBysManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    if (APrevPage != 0)
+    TZsShBysBaseForm::PageActivated(AParam, APrevPage);
+    if (APrevPage != 0 || PageIndex == 0)
         return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
     CloseLists();
     SetCurNode(nullptr);
     {
         const QSignalBlocker block(pgcMain);
         pgcMain->setCurrentIndex(0);
     }
-    setWindowTitle(StageName() + QStringLiteral("毕业生外地就读审核"));
-    SetPanelCaption(windowTitle());
+    setWindowTitle(CaptionFor());
     ShowList();
 }
+
+QString TZsShBysManForm::CaptionFor() const { return StageName() + QStringLiteral("毕业生外地就读审核"); }
 
 void TZsShBysManForm::Refresh()
 {
@@ -260,6 +261,7 @@ void TZsShBysManForm::actCancelJZExecute()
 
 TZsShBys2ManForm::TZsShBys2ManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TZsShBysBaseForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     auto* ret = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShBysBaseForm::actReturnExecute);
     pnlFunc->layout()->addWidget(ActionButton(ret, pnlFunc));
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学校。"));
@@ -282,29 +284,25 @@ void TZsShBys2ManForm::AfterOpen()
     TZsShBysBaseForm::AfterOpen();
 }
 
-void TZsShBys2ManForm::PageActivated(const void* AParam, int APrevPage)
+std::array<int, 5> TZsShBys2ManForm::IndexLevelsFor() const
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
-    CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
     const bool primary = ZSData.StageKind == QLatin1String("1");
-    IndexLevels.NaviLevel1 = primary ? 132 : 133;
-    IndexLevels.NaviLevel2 = primary ? 231 : 232;
-    IndexLevels.NaviLevel3 = IndexLevels.NaviLevel4 = IndexLevels.NaviLevel5 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 2);
+    return {primary ? 132 : 133, primary ? 231 : 232, 0, 0, 0};
+}
+
+void TZsShBys2ManForm::CloseForHandOver() { CloseLists(); }
+
+void TZsShBys2ManForm::IndexRebuilt()
+{
     {
         const QSignalBlocker block(pgcMain);
         pgcMain->setCurrentIndex(0);
     }
-    setWindowTitle(StageName() + QStringLiteral("毕业生升学情况查看"));
-    SetPanelCaption(windowTitle());
+    setWindowTitle(CaptionFor());
     SetDataSource(Sources[0].get());
 }
+
+QString TZsShBys2ManForm::CaptionFor() const { return StageName() + QStringLiteral("毕业生升学情况查看"); }
 
 void TZsShBys2ManForm::NodeChanged(const TNaviNode*, int AParam)
 {

@@ -60,6 +60,7 @@ public:
     void actJZExecute();
     void actCancelJZExecute();
     void PageActivated(const void* AParam, int APrevPage) override;
+    QString CaptionFor() const override;
 
 private:
     // Refuses (AForbid false) or forbids the ticked admissions, each with its reason.
@@ -73,8 +74,11 @@ public:
     TZsShBys2ManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override;
+    void CloseForHandOver() override;
+    void IndexRebuilt() override;
 
 protected:
     // Loaded for the chosen school, again when another school is chosen.

@@ -43,6 +43,7 @@ QWidget* ListSheet(QTabWidget* APages, const char* AName, const char* ACaption, 
 
 TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     const char* names[ListCount] = {"cdsLocalDSH", "cdsLocalYSH", "cdsLocalWSH", "cdsOutDSH", "cdsOutDshSHI", "cdsOutYSH", "cdsOutWSH", "cdsALL"};
     for (int i = 0; i < ListCount; ++i) {
         ZsLists::PrepareRows(Lists[i], names[i]);
@@ -173,26 +174,26 @@ QByteArray TZsShLqManForm::Open(int AOp, TClientDataSet* ARow, const QString& AR
 
 void TZsShLqManForm::PageActivated(const void* AParam, int APrevPage)
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
-    CloseLists();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
+    TManBaseNormalForm::PageActivated(AParam, APrevPage);
+    if (APrevPage == 0 && PageIndex != 0)
+        pgcMainChange();
+}
+
+std::array<int, 5> TZsShLqManForm::IndexLevelsFor() const
+{
     const bool primary = ZSData.StageKind == QLatin1String("1");
-    IndexLevels.NaviLevel1 = primary ? 134 : 135;
-    IndexLevels.NaviLevel2 = primary ? 233 : 234;
-    IndexLevels.NaviLevel3 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 2);
+    return {primary ? 134 : 135, primary ? 233 : 234, 0, -1, -1};
+}
+
+void TZsShLqManForm::CloseForHandOver() { CloseLists(); }
+
+void TZsShLqManForm::IndexRebuilt()
+{
     for (QTabWidget* pages : {pgcMain, pgcLocal, pgcOut}) {
         const QSignalBlocker block(pages);
         pages->setCurrentIndex(0);
     }
     setWindowTitle(PageCaption());
-    SetPanelCaption(PageCaption());
-    pgcMainChange();
 }
 
 void TZsShLqManForm::NodeChanged(const TNaviNode*, int AParam)

@@ -50,6 +50,10 @@ public:
     void AfterOpen() override;
     bool IsModified() override { return false; }
     void PageActivated(const void* AParam, int APrevPage) override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override { return PageCaption(); }
+    void CloseForHandOver() override;
+    void IndexRebuilt() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
 private:

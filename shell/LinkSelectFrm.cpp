@@ -27,11 +27,12 @@ constexpr int kExplainTop = 20;
 constexpr int kExplainGap = 8;
 constexpr int kRightMargin = 20;
 constexpr int kMinExplainWidth = 240;
+constexpr int kNoteGap = 40;
 
 } // namespace
 
 TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TNormalForm(AControlForm, AIndex, ASheet), m_desc(ADesc)
+    : TNormalForm(AControlForm, AIndex, ASheet), m_desc(ADesc), m_datum(ADesc.Datum ? ADesc.Datum() : teqa::SelectorDatum{})
 {
     setWindowTitle(U(m_desc.Title));
     NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
@@ -58,6 +59,8 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
     }
     m_close = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), kLinkLeft, 0, true);
     m_close->installEventFilter(this);
+    if (*m_desc.Note)
+        m_note = NewPlacedLabel(this, "lblNote", U(m_desc.Note), kLinkLeft - 20, 0, false);
     PlaceLinks();
 }
 
@@ -79,6 +82,8 @@ void TLinkSelectForm::PlaceLinks()
         y += std::max(p.Grouped ? kGroupedLinkStep : kLinkStep, kExplainTop + height + kExplainGap);
     }
     m_close->move(kLinkLeft, y);
+    if (m_note)
+        m_note->move(kLinkLeft - 20, y + kNoteGap);
 }
 
 void TLinkSelectForm::resizeEvent(QResizeEvent* event)
@@ -102,6 +107,19 @@ void TLinkSelectForm::AfterOpen()
     TNormalForm::AfterOpen();
     UsesIndex = false;
     SetPanelCaption(*m_desc.Caption ? U(m_desc.Title) : NodeCaption);
+    // The rules read the signed-in user, known only now.
+    for (const auto& [link, desc] : m_links) {
+        if (desc->ShownWhen)
+            link->setVisible(desc->ShownWhen());
+        if (!desc->EnabledWhen)
+            continue;
+        const bool on = desc->EnabledWhen();
+        link->setEnabled(on);
+        if (m_desc.GreyOff)
+            link->setStyleSheet(on ? QStringLiteral("color: blue") : QStringLiteral("color: gray"));
+        if (auto* explain = findChild<QLabel*>(link->objectName() + QStringLiteral("Explain")))
+            explain->setEnabled(on);
+    }
     SendToMainWindow(WM_FORM_READY);
 }
 
@@ -113,9 +131,28 @@ void TLinkSelectForm::PageActivated(const void*, int)
 
 void TLinkSelectForm::OpenLink(const teqa::SelectorLink& ALink)
 {
+    for (const teqa::BeforeOpenStep* step : {&m_desc.BeforeOpen, &ALink.BeforeOpen})
+        if (*step && !(*step)(m_datum, ALink))
+            return;
+    if (ALink.TargetPage == teqa::kNoPage)
+        return;
+    if (m_datum.Handed)
+        PageParam = m_datum.Handed;
     TargetPage = ALink.TargetPage;
     SwitchPage();
 }
+
+namespace teqa {
+
+BeforeOpenStep runs(std::function<void()> AWork)
+{
+    return [AWork = std::move(AWork)](SelectorDatum&, const SelectorLink&) {
+        AWork();
+        return false;
+    };
+}
+
+} // namespace teqa
 
 bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
 {

@@ -1,11 +1,16 @@
 #pragma once
 // A selector page: the first page of a function whose work is split over a few pages. It shows a
 // title, one link per page with a line of explanation below it, and a closing link; a link
-// switches to its page. A function's selector is a description registered under the class name
-// the function-form table gives (PageRegistry::registerSelector); docs/architecture.md shows one.
-// Texts are UTF-8.
+// switches to its page and hands it the selector's datum. A function's selector is a description
+// registered under the class name the function-form table gives (PageRegistry::registerSelector);
+// docs/architecture.md shows one. Texts are UTF-8.
 #include "shell/NormalFrm.h"
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -13,13 +18,75 @@ class QLabel;
 
 namespace teqa {
 
+// The record a selector hands the page a link opens; that page copies it when it is shown. The
+// selector keeps one for as long as it is open, so what one click (or its question) chose is
+// offered again on the next.
+struct SelectorDatum {
+    std::shared_ptr<void> Value;
+    const std::type_info* Type = nullptr;       // Value's own type, which the links set
+    const void* Handed = nullptr;               // Value as the record type the pages read
+    const std::type_info* HandedType = nullptr;
+};
+
+// A datum of type T, handed over as its base Handed (the exam's records derive from one).
+template <class T, class Handed = T>
+SelectorDatum newDatum()
+{
+    static_assert(std::is_base_of_v<Handed, T>, "a datum is handed over as itself or one of its bases");
+    auto value = std::make_shared<T>();
+    return {value, &typeid(T), static_cast<const Handed*>(value.get()), &typeid(Handed)};
+}
+
+struct SelectorLink;
+
+// Run on a click before the link's page opens: it sets the datum and may ask the user. False keeps
+// the selector shown (a question cancelled, or a link that does its work in a dialog).
+using BeforeOpenStep = std::function<bool(SelectorDatum& ADatum, const SelectorLink& ALink)>;
+
+// A step over the datum T: AStep(T&) or AStep(T&, const SelectorLink&), returning nothing (the
+// page opens) or whether the page opens.
+template <class T, class F>
+BeforeOpenStep sets(F AStep)
+{
+    return [AStep](SelectorDatum& d, const SelectorLink& link) -> bool {
+        if (!d.Value || *d.Type != typeid(T))
+            throw std::logic_error("a selector link sets a datum of another type");
+        T& value = *static_cast<T*>(d.Value.get());
+        if constexpr (std::is_invocable_v<F, T&, const SelectorLink&>) {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, T&, const SelectorLink&>>) {
+                AStep(value, link);
+                return true;
+            } else {
+                return AStep(value, link);
+            }
+        } else if constexpr (std::is_void_v<std::invoke_result_t<F, T&>>) {
+            AStep(value);
+            return true;
+        } else {
+            return AStep(value);
+        }
+    };
+}
+
+// A link that does its work itself (opens a dialog) and switches to no page.
+BeforeOpenStep runs(std::function<void()> AWork);
+
+// A link's TargetPage when it switches to no page of the function.
+inline constexpr int kNoPage = -1;
+
+// A rule over the signed-in user and his school, read when the selector opens.
+using SessionRule = std::function<bool()>;
+
 struct SelectorLink {
     const char* Name;        // the link label's name ("lblJL"); its explanation is Name + "Explain"
     const char* Caption;
     const char* Explanation;
-    int TargetPage;          // the function's page the link switches to
+    int TargetPage;          // the function's page the link switches to; kNoPage: none
     const char* Group = "";  // a grey bold caption over the links that share it; empty: none
     bool Disabled = false;   // shown greyed, does nothing
+    SessionRule EnabledWhen = {}; // empty: enabled; off, the link and its explanation are greyed
+    BeforeOpenStep BeforeOpen = {};
+    SessionRule ShownWhen = {};   // empty: shown; off, the link is hidden
 };
 
 struct SelectorDesc {
@@ -27,6 +94,10 @@ struct SelectorDesc {
     const char* Caption = "";  // the panel caption while the page is shown, the title just after
                                // opening; empty: the function's caption throughout
     std::vector<SelectorLink> Links = {};
+    SelectorDatum (*Datum)() = nullptr; // the record the links hand over; none: the pages get nullptr
+    BeforeOpenStep BeforeOpen = {};     // run for every link before the link's own
+    bool GreyOff = false;               // a link that is off shows grey, not in the links' blue
+    const char* Note = "";              // a line under the closing link
 };
 
 } // namespace teqa
@@ -38,14 +109,24 @@ public:
 
     // The link of that name ("lblClose": the closing link); nullptr when there is none.
     QLabel* Link(const char* AName) const;
+    const teqa::SelectorDesc& Desc() const { return m_desc; }
+    // The datum as the pages read it; nullptr without one.
+    const void* HandedDatum() const { return m_datum.Handed; }
+    template <class T>
+    const T* Handed() const
+    {
+        if (m_datum.Handed && *m_datum.HandedType != typeid(T))
+            throw std::logic_error("the selector hands over a datum of another type");
+        return static_cast<const T*>(m_datum.Handed);
+    }
 
     void AfterOpen() override;
     void PageActivated(const void* AParam, int APrevPage) override;
 
 protected:
-    // A click on a link: switches to the link's page. A selector whose links open dialogs instead
-    // overrides it.
+    // A click on a link: runs its steps before opening, then switches to the link's page.
     virtual void OpenLink(const teqa::SelectorLink& ALink);
+    teqa::SelectorDatum& Datum() { return m_datum; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -61,7 +142,9 @@ private:
         bool Grouped;
     };
     const teqa::SelectorDesc& m_desc;
+    teqa::SelectorDatum m_datum;
     std::vector<std::pair<QLabel*, const teqa::SelectorLink*>> m_links; // each link and its description
     std::vector<TPlacedLink> m_placed;
     QLabel* m_close = nullptr;
+    QLabel* m_note = nullptr;
 };

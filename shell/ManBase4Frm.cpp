@@ -172,9 +172,8 @@ void TManBase4Form::AfterOpen()
     pgcMainChange();
 }
 
-void TManBase4Form::ActivateDescribed()
+void TManBase4Form::IndexRebuilt()
 {
-    TManBaseNormalForm::ActivateDescribed();
     m_switching = true;
     pgcMain->setCurrentIndex(kMainSheet);
     m_switching = false;

@@ -69,7 +69,7 @@ protected:
     TDBGridEh* ResultGrid() const override;
     QWidget* RequiredPanel() const override;
     // The entry sheet shown again and followed.
-    void ActivateDescribed() override;
+    void IndexRebuilt() override;
 
 private:
     void SheetRequested(int index);

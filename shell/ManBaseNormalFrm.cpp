@@ -766,31 +766,22 @@ void TManBaseNormalForm::LoadDescribed(TClientDataSet& ADataSet, const TNaviNode
     teqa::applyFieldDesc(*m_desc, ADataSet);
 }
 
-void TManBaseNormalForm::ActivateDescribed()
+std::array<int, 5> TManBaseNormalForm::IndexLevelsFor() const
+{
+    return m_desc ? m_desc->IndexLevels : std::array<int, 5>{};
+}
+
+QString TManBaseNormalForm::CaptionFor() const
+{
+    const std::array<int, 5> levels = TManBaseNormalForm::IndexLevelsFor();
+    const bool described = std::any_of(levels.begin(), levels.end(), [](int kind) { return kind != 0; });
+    return described ? QString::fromUtf8(m_desc->Caption) : QString();
+}
+
+void TManBaseNormalForm::CloseForHandOver()
 {
     for (TClientDataSet* ds : DescribedDataSets())
         ds->Close();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    int* levels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
-                     &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
-    // A negative kind leaves its level as it is.
-    for (int i = 0; i < 5; ++i)
-        if (m_desc->IndexLevels[i] >= 0)
-            *levels[i] = m_desc->IndexLevels[i];
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-}
-
-void TManBaseNormalForm::PageActivated(const void*, int APrevPage)
-{
-    const bool levels = m_desc && std::any_of(m_desc->IndexLevels.begin(), m_desc->IndexLevels.end(),
-                                              [](int kind) { return kind != 0; });
-    if (!levels || APrevPage != 0 || PageIndex == 0)
-        return;
-    ActivateDescribed();
-    if (*m_desc->Caption)
-        SetPanelCaption(QString::fromUtf8(m_desc->Caption));
 }
 
 // ---- Save and cancel

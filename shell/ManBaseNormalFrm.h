@@ -145,8 +145,6 @@ public:
     // What the page counts as modified, not the change log of whichever dataset it shows.
     int UnsavedRows(TClientDataSet* DataSet, int Pending) override;
     void PageActivating(const void* AParam) override;
-    // A described page with index levels reached from its selector page: ActivateDescribed.
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DoShortCut(int AKey) override;
 
 protected:
@@ -177,9 +175,11 @@ protected:
     virtual TDBGridEh* ResultGrid() const { return nullptr; }
     // The container whose required edits stop a post; nullptr: no check.
     virtual QWidget* RequiredPanel() const;
-    // Closes the data, clears CurNode, sets the described index levels and rebuilds the index
-    // tree (PageActivated then sets the described caption).
-    virtual void ActivateDescribed();
+    // Reached from its selector page, a described page shows its described index levels and, with
+    // them, its described caption; its described data is closed.
+    std::array<int, 5> IndexLevelsFor() const override;
+    QString CaptionFor() const override;
+    void CloseForHandOver() override;
     // The working dataset and the query sheet's dataset.
     QList<TClientDataSet*> DescribedDataSets() const;
     struct TDescribed;

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Stands in for the idle-time update of the actions: after the user's input anywhere on a page
@@ -221,6 +223,36 @@ bool TNormalForm::CloseByParent()
 void TNormalForm::SetCurNode(const TNaviNode* Node) { CopyNaviNode(CurNode, Node); }
 
 void TNormalForm::SetLoadedNode(const TNaviNode* Node) { CopyNaviNode(LoadedNode, Node); }
+
+void TNormalForm::PageActivated(const void* AParam, int APrevPage)
+{
+    // Only the selector hands a page its datum; returning from another page changes nothing.
+    if (APrevPage == 0 && PageIndex != 0)
+        HandOver(AParam);
+}
+
+void TNormalForm::HandOver(const void* AParam)
+{
+    if (AParam && m_takeHandOver)
+        m_takeHandOver(AParam);
+    const std::array<int, 5> levels = IndexLevelsFor();
+    if (std::any_of(levels.begin(), levels.end(), [](int kind) { return kind != 0; })) {
+        CloseForHandOver();
+        SetCurNode(nullptr);
+        SetLoadedNode(nullptr);
+        int* indexLevels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
+                              &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
+        for (int i = 0; i < 5; ++i)
+            if (levels[i] >= 0)
+                *indexLevels[i] = levels[i];
+        if (ControlPanel)
+            ControlPanel->RebuildIndex(nullptr, 0);
+        IndexRebuilt();
+    }
+    if (const QString caption = CaptionFor(); !caption.isEmpty())
+        SetPanelCaption(caption);
+    UpdateActions();
+}
 
 QString TNormalForm::CurrentSchoolYear() { return SysInfo.XN; }
 

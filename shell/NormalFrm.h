@@ -4,6 +4,7 @@
 // other pages of its function, and shows its data state in the panel's status bar.
 #include "shell/DockFrm.h"
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -49,8 +50,9 @@ public:
     // changes the server already holds) answers by it.
     virtual int UnsavedRows(TClientDataSet* DataSet, int Pending);
     virtual void PageActivating(const void* AParam) {}
-    // APrevPage: the page shown before, -1 right after the pages were created.
-    virtual void PageActivated(const void* AParam, int APrevPage) {}
+    // APrevPage: the page shown before, -1 right after the pages were created. Opened from the
+    // selector (page 0), a page runs the hand-over (HandOver).
+    virtual void PageActivated(const void* AParam, int APrevPage);
     // Ctrl+D, Ctrl+F, Ctrl+I, Ctrl+Q, Ctrl+S with the key's character code.
     virtual void DoShortCut(int AKey) {}
 
@@ -114,7 +116,29 @@ public:
     void actCloseExecute();
     void actHelpExecute();
 
+    // ---- The hand-over from the selector page
+    // Copies the selector's datum into the page's record (TakesHandOver). With index levels
+    // (IndexLevelsFor) the page starts afresh: its data closed (CloseForHandOver), no current or
+    // loaded node, the levels set and the index rebuilt (IndexRebuilt). Then the caption
+    // (CaptionFor) and the actions.
+    void HandOver(const void* AParam);
+
 protected:
+    // The record the page keeps of what its selector hands it.
+    template <class T>
+    void TakesHandOver(T& ARecord)
+    {
+        m_takeHandOver = [&ARecord](const void* AParam) { ARecord = *static_cast<const T*>(AParam); };
+    }
+    // The index levels the page shows, read after the datum was copied: a negative kind leaves its
+    // level as it is; all 0 leave the index alone.
+    virtual std::array<int, 5> IndexLevelsFor() const { return {}; }
+    // The panel caption; empty leaves it.
+    virtual QString CaptionFor() const { return QString(); }
+    // Before the index is rebuilt: the page's data closed, its own state reset.
+    virtual void CloseForHandOver() {}
+    virtual void IndexRebuilt() {}
+
     void FormShow() override;
     void FormClose() override;
     void showEvent(QShowEvent* event) override;
@@ -127,4 +151,5 @@ private:
     std::vector<TActionRule> m_rules;
     bool m_constructed = false;
     bool m_updatePending = false;
+    std::function<void(const void*)> m_takeHandOver;
 };

@@ -25,6 +25,7 @@ TNormalForm* PageRegistry::create(const QString& className, TControlForm* AContr
 
 void PageRegistry::registerSelector(const QString& className, const teqa::SelectorDesc& desc)
 {
+    m_selectors.insert(className, &desc);
     add(className, [&desc](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
         return new TLinkSelectForm(desc, panel, index, sheet);
     });

@@ -42,12 +42,15 @@ public:
     template <class T>
     void registerSelector(const QString& className, const teqa::SelectorDesc& desc)
     {
+        m_selectors.insert(className, &desc);
         add(className, [&desc](TControlForm* panel, int index, QWidget* sheet) -> TNormalForm* {
             return new T(desc, panel, index, sheet);
         });
     }
 
     bool isRegistered(const QString& className) const { return m_factories.contains(className); }
+    // The description a selector was registered with; nullptr for any other class.
+    const teqa::SelectorDesc* selector(const QString& className) const { return m_selectors.value(className); }
     QStringList registeredNames() const;
     // A page of that class, or a placeholder page when the class is not registered; either is told
     // it was Constructed before it is returned.
@@ -56,6 +59,7 @@ public:
 private:
     void add(const QString& className, Factory factory);
     QHash<QString, Factory> m_factories;
+    QHash<QString, const teqa::SelectorDesc*> m_selectors;
 };
 
 // The registry of the run.

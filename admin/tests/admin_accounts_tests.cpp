@@ -5,7 +5,7 @@
 
 #include "admin/UserAddEditFrm.h"
 #include "admin/UserMFrm.h"
-#include "admin/UserSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -37,7 +37,7 @@ protected:
     {
         OpenFunction({QStringLiteral("TUserSelectForm"), QStringLiteral("TUserGroupManForm"), QStringLiteral("TUserManForm")},
                      QStringLiteral("用户与权限管理(学校)"), 821);
-        QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblUser"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblUser"), Qt::LeftButton);
         return Page<TUserManForm>(2);
     }
     // The last level of a group path: a group without sub-groups stands for itself there.

@@ -8,13 +8,13 @@
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupJYJMFrm.h"
 #include "admin/UserJYJMFrm.h"
-#include "admin/UserSFrm.h"
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/StdUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Admin.h"
 #include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/SelectUserAllFrm.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ protected:
     void Open(const char* link)
     {
         OpenFunction(kPages, QStringLiteral("用户与权限管理(教育局)"), 822);
-        QTest::mouseClick(Page<TUserSelectJyjForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
     }
     QString Group(const QStringList& path) { return server::rights::GroupId(gateway->Db(), kBureau, path); }
     TNaviNode Node(const QStringList& path)

@@ -3,14 +3,15 @@
 // members ticked in and out.
 #include "admin/tests/admin_fixture.h"
 
+#include "admin/UserData.h"
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupMFrm.h"
 #include "admin/UserGroupSortFrm.h"
-#include "admin/UserSFrm.h"
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,7 +34,7 @@ protected:
     TUserGroupManForm* OpenEditor()
     {
         OpenFunction(kPages, QStringLiteral("用户与权限管理(学校)"), 821);
-        QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblGroup"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblGroup"), Qt::LeftButton);
         return Page<TUserGroupManForm>(1);
     }
     QString Group(const QStringList& path) { return server::rights::GroupId(gateway->Db(), kSchool, path); }
@@ -61,7 +62,7 @@ protected:
 TEST_F(AdminGroups, TheHubHandsEachPageItsRecord)
 {
     OpenFunction({QStringLiteral("TUserSelectForm")}, QStringLiteral("用户与权限管理(学校)"), 821);
-    auto* hub = Page<TUserSelectForm>(0);
+    auto* hub = Page<TLinkSelectForm>(0);
     const struct {
         const char* Link;
         const char* Caption;
@@ -72,11 +73,11 @@ TEST_F(AdminGroups, TheHubHandsEachPageItsRecord)
                   {"lblGroup", "学籍系统功能权限分配", false, true}}; // sets nothing: the last values stay
     for (const auto& c : clicks) {
         QTest::mouseClick(hub->Link(c.Link), Qt::LeftButton);
-        EXPECT_EQ(hub->UserData.Caption, QString::fromUtf8(c.Caption)) << c.Link;
-        EXPECT_EQ(hub->UserData.IsStudent, c.IsStudent) << c.Link;
-        EXPECT_EQ(hub->UserData.IsSchool, c.IsSchool) << c.Link;
+        EXPECT_EQ(hub->Handed<TUserData>()->Caption, QString::fromUtf8(c.Caption)) << c.Link;
+        EXPECT_EQ(hub->Handed<TUserData>()->IsStudent, c.IsStudent) << c.Link;
+        EXPECT_EQ(hub->Handed<TUserData>()->IsSchool, c.IsSchool) << c.Link;
     }
-    EXPECT_EQ(hub->UserData.AppId, QStringLiteral("2"));
+    EXPECT_EQ(hub->Handed<TUserData>()->AppId, QStringLiteral("2"));
 }
 
 TEST_F(AdminGroups, GroupsAreAddedWhereTheTreeTakesThemAndOrdered)

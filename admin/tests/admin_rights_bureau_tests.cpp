@@ -6,12 +6,12 @@
 #include "admin/RightFuncGLYMFrm.h"
 #include "admin/RightFuncMFrm.h"
 #include "admin/RightSchoolMFrm.h"
-#include "admin/UserSFrm.h"
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PickTree.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ protected:
     T* OpenPage(const char* link, int index)
     {
         OpenFunction(kPages, QStringLiteral("用户与权限管理(教育局)"), 822);
-        QTest::mouseClick(Page<TUserSelectJyjForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(index);
     }
     TNaviNode MemberNode(const char* group, const char* login)

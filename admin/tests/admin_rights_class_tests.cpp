@@ -7,11 +7,11 @@
 #include "admin/RightClassMFrm.h"
 #include "admin/RightKCMFrm.h"
 #include "admin/RightMKMFrm.h"
-#include "admin/UserSFrm.h"
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,7 +35,7 @@ protected:
     T* OpenPage(const char* link, int index)
     {
         OpenFunction(kPages, QStringLiteral("用户与权限管理(学校)"), 821);
-        QTest::mouseClick(Page<TUserSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(index);
     }
     // A teacher's member node: "js" + the school's last two digits + his number.

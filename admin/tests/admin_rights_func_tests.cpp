@@ -4,13 +4,13 @@
 #include "admin/tests/admin_fixture.h"
 
 #include "admin/RightFuncMFrm.h"
-#include "admin/UserSFrm.h"
 #include "core/DataUtils.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PickTree.h"
 #include "shell/SelectOneFrm.h"
 
@@ -120,7 +120,7 @@ protected:
         OpenFunction({QStringLiteral("TUserSelectForm"), QStringLiteral("TUserGroupManForm"), QStringLiteral("TUserManForm"),
                       QStringLiteral("TUserXsManForm"), QStringLiteral("TRightFuncManForm")},
                      QStringLiteral("用户与权限管理(学校)"), 821);
-        QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblFunc"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblFunc"), Qt::LeftButton);
         return Page<TRightFuncManForm>(4);
     }
     TNaviNode RightsGroupNode(const char* group)

@@ -3,12 +3,12 @@
 #include "admin/tests/admin_fixture.h"
 
 #include "admin/ConfigPjblMFrm.h"
-#include "admin/ConfigSFrm.h"
 #include "admin/ConfigSZMFrm.h"
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 
 #include <QAction>
@@ -38,7 +38,7 @@ protected:
     T* OpenPage(const char* link, int index)
     {
         OpenFunction(kBureauPages, QStringLiteral("系统设置(教育局)"), 851);
-        QTest::mouseClick(Page<TConfigSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(index);
     }
     QString Text(const QString& sql, const QVariantList& binds = {})

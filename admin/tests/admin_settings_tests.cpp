@@ -4,7 +4,7 @@
 
 #include "admin/ConfigCommonFrm.h"
 #include "admin/ConfigRSMFrm.h"
-#include "admin/ConfigSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "admin/ConfigXSMFrm.h"
 #include "admin/ConfigZPMFrm.h"
 #include "admin/ConfigYdMFrm.h"
@@ -103,7 +103,7 @@ TEST_F(AdminSettings, AFreshCountyShowsTheDefaultsAndASaveWritesOnlyTheChangedPa
 TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate)
 {
     OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
-    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
     auto* page = Page<TConfigYdManForm>(1);
     ASSERT_TRUE(page);
 
@@ -154,7 +154,7 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
 {
     const QStringList pages{QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm")};
     OpenFunction(pages, QStringLiteral("系统设置(教育局)"), 851);
-    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblZS"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblZS"), Qt::LeftButton);
     auto* page = Page<TConfigRSManForm>(2);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->CfgData.Caption, QStringLiteral("%1学年各校学生人数设置").arg(kYear));
@@ -247,7 +247,7 @@ TEST_F(AdminSettings, TheBureauEditsTheAdministratorsPermissions)
     OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm"),
                   QStringLiteral("TConfigXsManForm")},
                  QStringLiteral("系统设置(教育局)"), 851);
-    QTest::mouseClick(Page<TConfigSelectForm>(0)->Link("lblXS"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXS"), Qt::LeftButton);
     auto* bureauPage = Page<TConfigXsManForm>(3);
     ASSERT_TRUE(bureauPage && bureauPage->CfgData.IsBureau);
     ChooseNode(grade);
@@ -267,7 +267,7 @@ TEST_F(AdminSettings, ASchoolForbidsItsUsersAFieldAndAddingFreesTheFields)
     // A school's administrator: the ordinary users' side only, no copy.
     SignIn(server::demo::kSchool1Admin);
     OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm")}, QStringLiteral("系统设置(学校)"), 852);
-    QTest::mouseClick(Page<TConfigSelectXxForm>(0)->Link("lblXS"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXS"), Qt::LeftButton);
     auto* page = Page<TConfigXsManForm>(1);
     ASSERT_TRUE(page && !page->CfgData.IsBureau);
     ChooseNode(grade);
@@ -315,7 +315,7 @@ TEST_F(AdminSettings, PhotoRightsKeepAStoredRowsKeyAndGiveAFreshStudentItsFirstR
 
     OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm"), QStringLiteral("TConfigZPManForm")},
                  QStringLiteral("系统设置(学校)"), 852);
-    QTest::mouseClick(Page<TConfigSelectXxForm>(0)->Link("lblZP"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblZP"), Qt::LeftButton);
     auto* page = Page<TConfigZPManForm>(2);
     ASSERT_TRUE(page && !page->CfgData.IsBureau);
     ChooseNode(ClassNode());

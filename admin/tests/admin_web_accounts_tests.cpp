@@ -4,7 +4,6 @@
 #include "admin/tests/admin_fixture.h"
 
 #include "admin/UserInitDFrm.h"
-#include "admin/UserSFrm.h"
 #include "admin/UserXsMFrm.h"
 #include "admin/UserXsModFrm.h"
 #include "core/DataUtils.h"
@@ -13,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "server/core/PasswordHash.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,7 +39,7 @@ protected:
         OpenFunction({QStringLiteral("TUserSelectForm"), QStringLiteral("TUserGroupManForm"), QStringLiteral("TUserManForm"),
                       QStringLiteral("TUserXsManForm")},
                      QStringLiteral("用户与权限管理(学校)"), 821);
-        QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblParent"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblParent"), Qt::LeftButton);
         auto* page = Page<TUserXsManForm>(3);
         ChooseNode(ClassNode(kClass2, QStringLiteral("16")));
         return page;
@@ -114,7 +114,7 @@ TEST_F(WebAccounts, OneAccountChangedAndAllDeletedPastARefusal)
     OpenFunction({QStringLiteral("TUserSelectForm"), QStringLiteral("TUserGroupManForm"), QStringLiteral("TUserManForm"),
                   QStringLiteral("TUserXsManForm")},
                  QStringLiteral("用户与权限管理(学校)"), 821);
-    QTest::mouseClick(Page<TUserSelectForm>(0)->Link("lblStudent"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblStudent"), Qt::LeftButton);
     auto* page = Page<TUserXsManForm>(3);
     ChooseNode(ClassNode(QStringLiteral("20191601"), QStringLiteral("16")));
     ASSERT_GT(page->cdsUserXS.RecordCount(), 1);

@@ -3,10 +3,9 @@
 // row once), and the print centre's links with the roster's choice of a grade and a term.
 #include "admin/tests/admin_fixture.h"
 
-#include "admin/PrtSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "admin/PrtXsmcFrm.h"
 #include "admin/SysCopyMFrm.h"
-#include "admin/SysUtilSFrm.h"
 #include "core/DataUtils.h"
 #include "core/StdGlbal.h"
 #include "core/widgets/CcUi.h"
@@ -163,7 +162,7 @@ TEST_F(CopyTest, ASchoolIsCopiedOnceAndOpensWithoutTheServer)
 TEST_F(CopyTest, TheUtilitiesOpenTheCopyAndTheToolsOfTheSchool)
 {
     OpenFunction({QStringLiteral("TSysUtilSelectForm")}, QStringLiteral("系统实用工具"), 882);
-    auto* page = Page<TSysUtilSelectForm>(0);
+    auto* page = Page<TLinkSelectForm>(0);
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->Link("lblSJLR")->isEnabled());
     ASSERT_TRUE(page->Link("lblBack")->isVisible());
@@ -201,7 +200,7 @@ TEST_F(PrintCentreTest, TheRosterPrintsOneGradeOfTheCurrentOrAnEarlierTerm)
     QStringList refusals;
     CcUi::SetExceptionHook([&](const QString& message, bool) { refusals << message; });
     OpenFunction({QStringLiteral("TPrintSelectForm")}, QStringLiteral("打印中心"), 902);
-    auto* page = Page<TPrintSelectForm>(0);
+    auto* page = Page<TLinkSelectForm>(0);
     drive = [&](QDialog& d) {
         auto* roster = qobject_cast<TPrintXsmcConfigForm*>(&d);
         if (!roster)

@@ -9,10 +9,10 @@
 #include "courses/CoursesPages.h"
 #include "courses/KcFxMFrm.h"
 #include "courses/KcMFrm.h"
-#include "courses/KcXczSFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/SelectCodeFrm.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ protected:
     T* OpenStep(const char* link, int page)
     {
         OpenFunction(kPages.split(u','), QStringLiteral("课程设置(小学初中)"), 1301);
-        QTest::mouseClick(Page<TKcXczSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
     }
     static TNaviNode Class(const QString& school, const QString& bjbh, const QString& grade, const QString& name)

@@ -13,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,12 +34,12 @@ const QString kMath = QStringLiteral("030");
 
 class GradeEntry : public CoursesTest {
 protected:
-    TCjSelectForm* Open()
+    TLinkSelectForm* Open()
     {
         OpenFunction(kPages.split(u','), QStringLiteral("成绩录入"), 1302);
-        return Page<TCjSelectForm>(0);
+        return Page<TLinkSelectForm>(0);
     }
-    void Click(const char* link) { QTest::mouseClick(Page<TCjSelectForm>(0)->Link(link), Qt::LeftButton); }
+    void Click(const char* link) { QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton); }
     static TNaviNode Course(const QString& bjbh, const QString& xkm, const QString& name, const QString& grade = QStringLiteral("11"))
     {
         TNaviNode n = ClassNode(bjbh, grade);
@@ -79,7 +80,7 @@ TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
     Open();
     for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", true}, {"lblBYKS", true}, {"lblQMGZ", false},
                                         {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", true}})
-        EXPECT_EQ(Page<TCjSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
+        EXPECT_EQ(Page<TLinkSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
 
     // The bureau: every entry; the vocational term entry's stage stays for the senior-entrance one.
     SignIn(server::demo::kBureauAdmin);
@@ -113,7 +114,7 @@ TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
     Open();
     Click("lblBK");
     EXPECT_EQ(failures, QStringList{QStringLiteral("补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!")});
-    EXPECT_TRUE(Page<TCjSelectForm>(0)->XSCJData.PageCaption.isEmpty());
+    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Handed<TXSCJData>()->PageCaption.isEmpty());
 }
 
 TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)

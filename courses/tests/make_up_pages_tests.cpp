@@ -7,6 +7,7 @@
 #include "courses/CjBkMFrm.h"
 #include "courses/CjSFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 
 #include <QTest>
@@ -27,7 +28,7 @@ protected:
     {
         SignIn(server::demo::kSchool3Admin);
         OpenFunction(kPages, QStringLiteral("成绩录入"), 1302);
-        QTest::mouseClick(Page<TCjSelectForm>(0)->Link("lblBK"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBK"), Qt::LeftButton);
         return Page<TCjBkManForm>(3);
     }
     QString Stored(const char* sql, const QVariantList& binds) { return gateway->Db().Scalar(QString::fromUtf8(sql), binds).toString(); }

@@ -7,6 +7,7 @@
 #include "core/DataUtils.h"
 #include "courses/CjMGzFrm.h"
 #include "courses/CjSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "courses/CjShFrm.h"
 #include "courses/InitCjGzEditFrm.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -37,7 +38,7 @@ protected:
     TCjManGzForm* OpenEntry()
     {
         OpenFunction(kPages, QStringLiteral("成绩录入"), 1302);
-        QTest::mouseClick(Page<TCjSelectForm>(0)->Link("lblMK"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblMK"), Qt::LeftButton);
         return Page<TCjManGzForm>(2);
     }
     // The node of the class's opening of the course's third compulsory module: course, module and
@@ -250,7 +251,7 @@ TEST_F(ModuleGradePages, TheReviewTicksCreditsWithTheirScoreAndTakesThemBack)
 {
     SignIn(server::demo::kSchool3Admin);
     OpenFunction({QStringLiteral("TCjShSelectForm"), QStringLiteral("TCjShManForm")}, QStringLiteral("高中新课程学分审核"), 1304);
-    QTest::mouseClick(Page<TCjShSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
     auto* page = Page<TCjShManForm>(1);
     EXPECT_EQ(page->XSCJData.PageCaption, QStringLiteral("%1学年%2学期高中模块学分审核").arg(kYear, kTerm));
     ChooseNode(ModuleClass(QStringLiteral("030")));
@@ -298,7 +299,7 @@ TEST_F(ModuleGradePages, TheReviewTicksCreditsWithTheirScoreAndTakesThemBack)
     gateway->Db().Exec(QStringLiteral("UPDATE XS_CJ SET FS = '80' WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'"), {xh});
     gateway->Db().Exec(QStringLiteral("UPDATE XS_KCXX SET ZYQK = NULL WHERE XH = ? AND XKM = '030' AND MKM = '003'"), {xh});
     page->actReturn->trigger();
-    QTest::mouseClick(Page<TCjShSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblRD"), Qt::LeftButton);
     EXPECT_TRUE(page->StudyRecordRequired);
     ChooseNode(ModuleClass(QStringLiteral("030")));
     ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), xh));

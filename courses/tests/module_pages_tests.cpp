@@ -5,7 +5,6 @@
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CodeAdd2Frm.h"
-#include "courses/KcGzSFrm.h"
 #include "courses/KcJxbMFrm.h"
 #include "courses/KcKkMFrm.h"
 #include "courses/KcKkSFrm.h"
@@ -15,6 +14,7 @@
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/SelectCodeFrm.h"
 #include "shell/SelectOneFrm.h"
 
@@ -42,7 +42,7 @@ protected:
     {
         SignIn(account);
         OpenFunction(kPages.split(u','), QStringLiteral("课程设置(高中)"), 1299);
-        QTest::mouseClick(Page<TKcGzSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
     }
     static TNaviNode Course(const QString& xkm, const QString& name)
     {
@@ -174,7 +174,7 @@ TEST_F(ModulePages, ASchoolWithoutGeneralSeniorClassesHasOnlyTheVocationalSteps)
     SignIn(server::demo::kSchool1Admin);
     SchoolInfo.SFGZB = false;
     OpenFunction(kPages.split(u','), QStringLiteral("课程设置(高中)"), 1299);
-    auto* selector = Page<TKcGzSelectForm>(0);
+    auto* selector = Page<TLinkSelectForm>(0);
     for (const char* link : {"lblGZMK", "lblGZKK", "lblRight", "lblXXB", "lblXKDJ"})
         EXPECT_FALSE(selector->Link(link)->isEnabled()) << link;
     EXPECT_TRUE(selector->Link("Label4")->isEnabled());

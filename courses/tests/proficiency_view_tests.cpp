@@ -6,6 +6,7 @@
 #include "courses/CjHkLFrm.h"
 #include "courses/CjSFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QTest>
@@ -25,7 +26,7 @@ TEST_F(ProficiencyView, AClassBySubjectThenAStudentInEverySubject)
     OpenFunction({QStringLiteral("TCjSelectForm"), QStringLiteral("TCjManXcForm"), QStringLiteral("TCjManGzForm"), QStringLiteral("TCjBkManForm"),
                   QStringLiteral("TCjHkListForm")},
                  QStringLiteral("成绩录入"), 1302);
-    QTest::mouseClick(Page<TCjSelectForm>(0)->Link("lblHK"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblHK"), Qt::LeftButton);
     auto* page = Page<TCjHkListForm>(4);
     EXPECT_EQ(IndexLevels.NaviLevel4, 404);
     EXPECT_FALSE(page->actQueryXK->isEnabled());

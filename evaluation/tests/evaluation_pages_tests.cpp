@@ -37,7 +37,7 @@ protected:
     T* OpenLink(const QStringList& classes, const QString& caption, int node, const char* link)
     {
         OpenFunction(classes, caption, node);
-        auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+        auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
         EXPECT_TRUE(selector && selector->Link(link));
         QTest::mouseClick(selector->Link(link), Qt::LeftButton);
         return qobject_cast<T*>(Page<TNormalForm>(panel->ActivePageIndex));
@@ -229,7 +229,7 @@ TEST_F(EvaluationPages, TheCourseStudyAndTheElectivesShowTheStudentsModuleRecord
               (QStringList{"认真", "按时完成", "36", "2", "病假2课时"}));
 
     page->actReturn->trigger();
-    auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+    auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
     ASSERT_TRUE(selector);
     QTest::mouseClick(selector->Link("lblXX"), Qt::LeftButton);
     auto* electives = qobject_cast<TPjYyXxManForm*>(Page<TNormalForm>(panel->ActivePageIndex));

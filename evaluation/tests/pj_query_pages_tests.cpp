@@ -39,7 +39,7 @@ protected:
     T* Open(const char* link)
     {
         OpenFunction({"TPjQuerySelectForm", "TPjQueryListForm", "TPjTjListForm"}, QStringLiteral("评价查询与统计"), 1506);
-        auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+        auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
         EXPECT_TRUE(selector && selector->Link(link));
         QTest::mouseClick(selector->Link(link), Qt::LeftButton);
         return qobject_cast<T*>(Page<TNormalForm>(panel->ActivePageIndex));

@@ -5,6 +5,7 @@
 
 #include "core/DataUtils.h"
 #include "core/StdGlbal.h"
+#include "evaluation/PjData.h"
 #include "evaluation/PjResultInfoFrm.h"
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjUtils.h"
@@ -224,7 +225,7 @@ TEST_F(PjUtilsTest, ALinkHandsItsPageTheRecordAndLeavesWhatItDoesNotSet)
 {
     OpenFunction({QStringLiteral("TPjTncsSelectForm"), QStringLiteral("TPjTncsManForm"), QStringLiteral("TPjTncsZhManForm")},
                  QStringLiteral("体能测试"), 1422);
-    auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+    auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
     ASSERT_TRUE(selector) << (Page<TNormalForm>(0) ? Page<TNormalForm>(0)->metaObject()->className() : "none");
     ASSERT_TRUE(selector->Link("lblCS1"));
     QTest::mouseClick(selector->Link("lblCS1"), Qt::LeftButton);
@@ -235,9 +236,9 @@ TEST_F(PjUtilsTest, ALinkHandsItsPageTheRecordAndLeavesWhatItDoesNotSet)
     placeholder->SwitchPage();
     ASSERT_TRUE(selector->Link("lblZP"));
     QTest::mouseClick(selector->Link("lblZP"), Qt::LeftButton);
-    EXPECT_EQ(selector->PjData.Title, QStringLiteral("体能测试总评"));
-    EXPECT_EQ(selector->PjData.TestClass, QStringLiteral("1"));
-    EXPECT_EQ(selector->PjData.ItemKind, QStringLiteral("2"));
+    EXPECT_EQ(selector->Handed<TPjData>()->Title, QStringLiteral("体能测试总评"));
+    EXPECT_EQ(selector->Handed<TPjData>()->TestClass, QStringLiteral("1"));
+    EXPECT_EQ(selector->Handed<TPjData>()->ItemKind, QStringLiteral("2"));
 }
 
 TEST_F(PjUtilsTest, EveryFunctionHasItsSelectorAndALinkSetsTitleAndItem)
@@ -245,11 +246,11 @@ TEST_F(PjUtilsTest, EveryFunctionHasItsSelectorAndALinkSetsTitleAndItem)
     OpenFunction({QStringLiteral("TPjYySelectForm"), QStringLiteral("TPjYyBxManForm"), QStringLiteral("TPjYyXxManForm"),
                   QStringLiteral("TPjYymsZhManForm")},
                  QStringLiteral("音乐测评"), 1411);
-    auto* music = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+    auto* music = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
     ASSERT_TRUE(music && music->Link("lblXX"));
     QTest::mouseClick(music->Link("lblXX"), Qt::LeftButton);
-    EXPECT_EQ(music->PjData.Title, QStringLiteral("音乐选修模块测评"));
-    EXPECT_EQ(music->PjData.ItemCode, QStringLiteral("1120"));
+    EXPECT_EQ(music->Handed<TPjData>()->Title, QStringLiteral("音乐选修模块测评"));
+    EXPECT_EQ(music->Handed<TPjData>()->ItemCode, QStringLiteral("1120"));
     // Every function of the evaluation has its selector.
     for (const PjSelectors::Selector& s : PjSelectors::All())
         EXPECT_TRUE(Pages().isRegistered(QLatin1String(s.ClassName))) << s.ClassName;

@@ -47,7 +47,7 @@ protected:
     TPjTncsManForm* Open(const char* link)
     {
         OpenFunction({"TPjTncsSelectForm", "TPjTncsManForm", "TPjTncsZhManForm"}, QStringLiteral("体能测试"), 1422);
-        auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+        auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
         EXPECT_TRUE(selector && selector->Link(link));
         QTest::mouseClick(selector->Link(link), Qt::LeftButton);
         return qobject_cast<TPjTncsManForm*>(Page<TNormalForm>(panel->ActivePageIndex));

@@ -29,7 +29,7 @@ protected:
     T* OpenLink(const QStringList& classes, int node, const char* link)
     {
         OpenFunction(classes, QStringLiteral("运动与健康"), node);
-        auto* selector = qobject_cast<TPjSelectForm*>(Page<TNormalForm>(0));
+        auto* selector = qobject_cast<TLinkSelectForm*>(Page<TNormalForm>(0));
         EXPECT_TRUE(selector && selector->Link(link));
         QTest::mouseClick(selector->Link(link), Qt::LeftButton);
         auto* page = qobject_cast<T*>(Page<TNormalForm>(panel->ActivePageIndex));

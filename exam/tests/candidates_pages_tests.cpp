@@ -139,7 +139,7 @@ TEST_F(CandidatesPages, OutsideThePeriodNothingChangesInEitherStep)
     EXPECT_FALSE(first->actDelete->isEnabled());
 
     first->actReturn->trigger();
-    QTest::mouseClick(Page<THKBMSelectForm>(0)->Link("lblKJBGHD"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblKJBGHD"), Qt::LeftButton);
     auto* second = Page<THKKJBGManForm>(2);
     ChooseNode(Grade(QStringLiteral("32")));
     for (QAction* mode : {second->actKHXX, second->actZCXX, second->actZRXX}) {

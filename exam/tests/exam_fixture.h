@@ -7,6 +7,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "exam/ExamPages.h"
 #include "exam/HKBMSelectFrm.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -56,7 +57,7 @@ protected:
                       QStringLiteral("THKKmXzManForm"), QStringLiteral("THKBmHdManForm"), QStringLiteral("THKSjYdManForm"),
                       QStringLiteral("THKHDSBManForm")},
                      QStringLiteral("会考报名(学校)"), 910000);
-        QTest::mouseClick(Page<THKBMSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
     }
     static TNaviNode School(const QString& xxdm = kFirst, const QString& name = kFirstName)

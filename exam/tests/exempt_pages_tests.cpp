@@ -14,6 +14,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ protected:
             box->setCurrentIndex(box->findData(key));
             return int(QDialog::Accepted);
         };
-        QTest::mouseClick(Page<TMkSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         drive = nullptr;
         return Page<T>(page);
     }
@@ -64,7 +65,7 @@ protected:
     T* Step(const char* link, int page)
     {
         Open();
-        QTest::mouseClick(Page<TMkSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
     }
     static TNaviNode Subject(const QString& code)
@@ -101,7 +102,7 @@ TEST(SubjectKeys, TheFourthCharacterIsTheCategory)
 TEST_F(ExemptPages, AnEntryGoesOnlyWhenASubjectIsChosen)
 {
     Open();
-    QTest::mouseClick(Page<TMkSelectForm>(0)->Link("lblDF1"), Qt::LeftButton); // the dialog cancelled
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblDF1"), Qt::LeftButton); // the dialog cancelled
     EXPECT_EQ(dialogs, QStringList{U("科目选择")});
     EXPECT_EQ(panel->ActivePageIndex, 0);
 

@@ -149,7 +149,7 @@ TEST_F(GridPrints, TheSchoolsRegistrationStepsPrintTheirLists)
     step1->actReturn->trigger();
 
     // Step 2: the list shown is the one printed.
-    ClickLink<THKBMSelectForm>("lblKJBGHD");
+    ClickLink<TLinkSelectForm>("lblKJBGHD");
     auto* step2 = Page<THKKJBGManForm>(2);
     ChooseNode(Grade(QStringLiteral("32")));
     step2->actPrint->trigger();
@@ -160,7 +160,7 @@ TEST_F(GridPrints, TheSchoolsRegistrationStepsPrintTheirLists)
     step2->actReturn->trigger();
 
     // Step 5: the orders with their computed quantities.
-    ClickLink<THKBMSelectForm>("lblSJYD");
+    ClickLink<TLinkSelectForm>("lblSJYD");
     auto* step5 = Page<THKSjYdManForm>(5);
     ChooseNode(School());
     ASSERT_TRUE(step5->actPrint->isEnabled());
@@ -171,7 +171,7 @@ TEST_F(GridPrints, TheSchoolsRegistrationStepsPrintTheirLists)
     step5->actReturn->trigger();
 
     // Step 6: the summary, and the table shown instead of it under that table's name.
-    ClickLink<THKBMSelectForm>("lblBMXXHDSB");
+    ClickLink<TLinkSelectForm>("lblBMXXHDSB");
     auto* step6 = Page<THKHDSBManForm>(6);
     ChooseNode(School());
     answers = {QMessageBox::No};
@@ -194,7 +194,7 @@ TEST_F(GridPrints, TheSchoolsMakeupPagesPrintTheirLists)
                   QStringLiteral("THKBKHDManForm"), QStringLiteral("THKBkQkManForm"), QStringLiteral("THKBKDYManForm")},
                  QStringLiteral("会考补考(学校)"), 990001);
     const QString unit = QStringLiteral("学校：%1").arg(kFirstName);
-    ClickLink<THKBKSelectForm>("lblBKHD");
+    ClickLink<TLinkSelectForm>("lblBKHD");
     auto* check = Page<THKBKHDManForm>(3);
     EXPECT_FALSE(check->actDY->isEnabled());
     ChooseNode(School());
@@ -207,7 +207,7 @@ TEST_F(GridPrints, TheSchoolsMakeupPagesPrintTheirLists)
     EXPECT_TRUE(printed.Shows({QStringLiteral("补考试卷预定表"), QStringLiteral("试卷大袋(30份)")}));
     check->actReturn->trigger();
 
-    ClickLink<THKBKSelectForm>("lblBKSJYD");
+    ClickLink<TLinkSelectForm>("lblBKSJYD");
     auto* orders = Page<THKBKSJManForm>(2);
     ChooseNode(School());
     ASSERT_TRUE(orders->actPrint->isEnabled());
@@ -228,7 +228,7 @@ TEST_F(GridPrints, TheCountysMakeupRoomsArePrintedExportedAndLabelled)
                             QStringLiteral("THKBKDYXManForm")};
     OpenFunction(pages, QStringLiteral("会考补考(县)"), 990002);
     const QString county = QStringLiteral("单位：%1").arg(SysInfo.UnitName);
-    ClickLink<THKBKXSelectForm>("lblBKSCBP");
+    ClickLink<TLinkSelectForm>("lblBKSCBP");
     auto* rooms = Page<THKBKScBqManForm>(1);
     ChooseNode(MakeupSubject("060", QStringLiteral("地理")));
     SeatGeography(*rooms);
@@ -244,7 +244,7 @@ TEST_F(GridPrints, TheCountysMakeupRoomsArePrintedExportedAndLabelled)
     rooms->ReturnToSelector();
 
     // 补考名单导出成Execl/DBF: the subject's candidates in their rooms and seats.
-    ClickLink<THKBKXSelectForm>("lblBKDC");
+    ClickLink<TLinkSelectForm>("lblBKDC");
     auto* list = Page<THKBKDCManForm>(5);
     EXPECT_EQ(list->BMData.StepCaption, QStringLiteral("补考名单导出成Execl"));
     EXPECT_FALSE(list->actDC->isEnabled());
@@ -301,7 +301,7 @@ TEST_F(GridPrints, TheCountysMakeupRoomsArePrintedExportedAndLabelled)
         labelRows << texts;
         laidOut << LaidOutPages(run);
     });
-    ClickLink<THKBKXSelectForm>("lblBKDY");
+    ClickLink<TLinkSelectForm>("lblBKDY");
     auto* labels = Page<THKBKDYXManForm>(6);
     QAction* roomLabels = labels->findChild<QAction*>(QStringLiteral("actDYSCBT"));
     QAction* deskLabels = labels->findChild<QAction*>(QStringLiteral("actDYZT"));
@@ -339,7 +339,7 @@ TEST_F(GridPrints, ASchoolLabelsItsOwnMakeupCandidatesByTheirSeats)
     OpenFunction({QStringLiteral("THKBKSelectForm"), QStringLiteral("THKBkDJManForm"), QStringLiteral("THKBKSJManForm"),
                   QStringLiteral("THKBKHDManForm"), QStringLiteral("THKBkQkManForm"), QStringLiteral("THKBKDYManForm")},
                  QStringLiteral("会考补考(学校)"), 990001);
-    ClickLink<THKBKSelectForm>("lblDYBQ");
+    ClickLink<TLinkSelectForm>("lblDYBQ");
     auto* page = Page<THKBKDYManForm>(5);
     EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("打印试场标贴及桌贴"));
     ChooseNode(School());

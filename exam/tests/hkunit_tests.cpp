@@ -11,6 +11,7 @@
 #include "exam/HKUnit.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QLabel>
 #include <QTest>
@@ -181,10 +182,10 @@ TEST_F(HkUnit, TheSelectorHandsItsStepTheCaptionClicked)
     registerExamPages(Pages());
     OpenFunction({QStringLiteral("THKBMSelectForm"), QStringLiteral("THKXSDRManForm"), QStringLiteral("THKKJBGManForm")},
                  QStringLiteral("会考报名(学校)"), 910000);
-    auto* selector = Page<THKBMSelectForm>(0);
+    auto* selector = Page<TLinkSelectForm>(0);
     QTest::mouseClick(selector->Link("lblKJBGHD"), Qt::LeftButton);
-    EXPECT_EQ(selector->BMData.StepCaption, QStringLiteral("第二步:核对考籍变更信息 "));
-    EXPECT_EQ(selector->PageParam, &selector->BMData);
+    EXPECT_EQ(selector->Handed<THKBMData>()->StepCaption, QStringLiteral("第二步:核对考籍变更信息 "));
+    EXPECT_EQ(selector->PageParam, selector->Handed<THKBMData>());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "exam/HKBKKdDFrm.h"
 #include "exam/HKBKQkMFrm.h"
 #include "exam/HKBKSFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "exam/HKBKSJMFrm.h"
 #include "exam/HKBKSjXMFrm.h"
 #include "exam/HKBKScBqMFrm.h"
@@ -43,7 +44,7 @@ protected:
         OpenFunction({QStringLiteral("THKBKSelectForm"), QStringLiteral("THKBkDJManForm"), QStringLiteral("THKBKSJManForm"),
                       QStringLiteral("THKBKHDManForm"), QStringLiteral("THKBkQkManForm")},
                      QStringLiteral("会考补考(学校)"), 990001);
-        QTest::mouseClick(Page<THKBKSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
     }
     static TNaviNode Subject(const char* xkm, const QString& name)
@@ -82,7 +83,7 @@ TEST_F(MakeupPages, TheStepTakesItsOwnTextAndRegistersOnlyInThePeriod)
     // A closed period is read when the step is entered again from the selector.
     Config("HK_BKJSRQ", QDate::currentDate().addDays(-1));
     page->ReturnToSelector();
-    QTest::mouseClick(Page<THKBKSelectForm>(0)->Link("lblBKBM"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBKBM"), Qt::LeftButton);
     ChooseNode(School());
     ChooseNode(Subject("050", kHistoryName));
     for (QAction* a : {page->actImport, page->actInsert, page->actDelete})
@@ -212,7 +213,7 @@ TEST_F(MakeupPages, TheCountySetsSitesAutomaticallyAndSeatsTheSubjectInOneCall)
     OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
                   QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
                  QStringLiteral("会考补考(县)"), 990002);
-    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
     auto* page = Page<THKBKScBqManForm>(1);
     EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("补考试场编排"));
     TNaviNode geography = SchoolNode();
@@ -276,7 +277,7 @@ protected:
         OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
                       QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
                      QStringLiteral("会考补考(县)"), 990002);
-        QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBKSCBP"), Qt::LeftButton);
         TNaviNode subject = SchoolNode();
         subject.Level1Code = QLatin1String(xkm);
         subject.Level1Name = name;
@@ -482,7 +483,7 @@ TEST_F(MakeupPages, TheCountysReserveAddsToTheSchoolsOrdersWithinThePeriod)
     OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
                   QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
                  QStringLiteral("会考补考(县)"), 990002);
-    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
     auto* page = Page<THKBKSjXManForm>(2);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("县补考试卷预定"));
@@ -526,7 +527,7 @@ TEST_F(MakeupPages, TheCountysReserveAddsToTheSchoolsOrdersWithinThePeriod)
     // Outside the period nothing typed is saved, and 返回 does not ask.
     Config("HK_BKJSRQ", QDate::currentDate().addDays(-1));
     page->actReturn->trigger();
-    QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXBKSJYD"), Qt::LeftButton);
     ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));
     rows.Edit();
     rows.FieldByName(QStringLiteral("SJ_BY"))->SetAsInteger(4);

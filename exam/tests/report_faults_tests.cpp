@@ -11,6 +11,7 @@
 #include "exam/HKSBMFrm.h"
 #include "server/core/PasswordHash.h"
 #include "server/procedures/exam/Exam.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/tests/server_process.h"
 #include "testdata/DemoCounty.h"
 
@@ -88,7 +89,7 @@ protected:
         OpenFunction({QStringLiteral("THKBKXSelectForm"), QStringLiteral("THKBKScBqManForm"), QStringLiteral("THKBKSjXManForm"),
                       QStringLiteral("THKBKXXSBManForm"), QStringLiteral("THKBKSjSBManForm")},
                      QStringLiteral("会考补考(县)"), 990002);
-        QTest::mouseClick(Page<THKBKXSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         TNaviNode node;
         node.Level = 1;
         node.Level0Code = kHome;
@@ -111,7 +112,7 @@ TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
     OpenFunction({QStringLiteral("THKBMXSelectForm"), QStringLiteral("THKScBqManForm"), QStringLiteral("THKSjYdXManForm"),
                   QStringLiteral("THKKsxxSBManForm")},
                  QStringLiteral("会考报名(县)"), 920000);
-    QTest::mouseClick(Page<THKBMXSelectForm>(0)->Link("lblKSXXSB"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblKSXXSB"), Qt::LeftButton);
     auto* page = Page<THKKsxxSBManForm>(3);
     TNaviNode node;
     node.Level = 1;

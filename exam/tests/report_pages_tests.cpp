@@ -85,7 +85,7 @@ protected:
                       QStringLiteral("THKKsxxSBManForm"), QStringLiteral("THKKsZcSBManForm"), QStringLiteral("THKKsZrSBManForm"),
                       QStringLiteral("THKScxxSBManForm"), QStringLiteral("THKSjydSBManForm")},
                      QStringLiteral("会考报名(县)"), 920000);
-        QTest::mouseClick(Page<THKBMXSelectForm>(0)->Link(link), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link(link), Qt::LeftButton);
         return Page<T>(page);
     }
     static TNaviNode Grade(const QString& njm, const QString& name)

@@ -25,7 +25,7 @@ protected:
         SignIn(server::demo::kBureauAdmin);
         OpenFunction({QStringLiteral("THKBMXSelectForm"), QStringLiteral("THKScBqManForm"), QStringLiteral("THKSjYdXManForm")},
                      QStringLiteral("会考报名(县)"), 920000);
-        QTest::mouseClick(Page<THKBMSelectForm>(0)->Link("lblSCBP"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSCBP"), Qt::LeftButton);
         page = Page<THKScBqManForm>(1);
     }
     static TNaviNode Subject(const QString& code, const QString& name)

@@ -9,11 +9,11 @@
 #include "core/DataUtils.h"
 #include "exchange/MoveStuFrm.h"
 #include "graduation/ZsRKMFrm.h"
-#include "graduation/ZsSFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -74,7 +74,7 @@ protected:
     {
         SignInAt(false, server::demo::kSchool2Admin);
         OpenAdmission();
-        QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblXSRK"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXSRK"), Qt::LeftButton);
         auto* page = Page<TZsRKManForm>(3);
         TNaviNode node;
         node.Level = 2;

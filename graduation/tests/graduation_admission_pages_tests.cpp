@@ -9,14 +9,13 @@
 #include "graduation/ZsLQMFrm.h"
 #include "graduation/ZsLQNJFrm.h"
 #include "graduation/ZsRKMFrm.h"
-#include "graduation/ZsSFrm.h"
 #include "graduation/ZsSearchFrm.h"
 #include "graduation/ZsShBysMFrm.h"
 #include "graduation/ZsShLqMFrm.h"
 #include "graduation/ZsShNoFrm.h"
-#include "graduation/ZsShSFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/Store.h"
+#include "shell/LinkSelectFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,7 +81,7 @@ protected:
     {
         SignIn(server::demo::kSchool2Admin);
         OpenAdmission();
-        QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblBXRQ"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBXRQ"), Qt::LeftButton);
         return Page<TZsLQManForm>(1);
     }
     QString Stored(const QString& xh, const char* column)
@@ -126,7 +125,7 @@ TEST_F(Admission, ABureauUserPicksTheSchoolBeforeItsGrades)
         f.actOk->trigger();
         return f.result();
     };
-    QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblWXRQ"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblWXRQ"), Qt::LeftButton);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("初一")}));
     EXPECT_TRUE(failures.contains(QStringLiteral("请选择招生学校")));
     ASSERT_EQ(panel->ActivePageIndex, 1);
@@ -260,7 +259,7 @@ TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
 {
     SignIn(server::demo::kSchool2Admin);
     OpenAdmission();
-    QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
     auto* page = Page<TZsFBManForm>(2);
     TNaviNode grade = JuniorNode(2, QStringLiteral("21"));
     grade.Level2Name = QStringLiteral("初一");
@@ -294,7 +293,7 @@ TEST_F(Admission, AGradeWithoutUnassignedStudentsKeepsThePreviousNode)
 {
     SignIn(server::demo::kSchool2Admin);
     OpenAdmission();
-    QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
     gateway->Db().Exec(QStringLiteral("UPDATE XS_BYXX SET LQBJBH = 'X', LQBJMC = 'X' WHERE LQXXDM = ? AND ZSSPM IN ('3311', '1111')"), {kJunior});
     ChooseNode(JuniorNode(1));
     ChooseNode(JuniorNode(2, QStringLiteral("21")));
@@ -314,7 +313,7 @@ TEST_F(Admission, EntryPutsTheClassStudentsIntoTheRollOnce)
     ASSERT_FALSE(klass.isEmpty());
     SignIn(server::demo::kSchool2Admin);
     OpenAdmission();
-    QTest::mouseClick(Page<TZsSelectForm>(0)->Link("lblXSRK"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXSRK"), Qt::LeftButton);
     auto* page = Page<TZsRKManForm>(3);
     ChooseNode(JuniorNode(2, klass));
     ASSERT_TRUE(teqa::hasRows(page->cdsXsZsRK));
@@ -344,7 +343,7 @@ protected:
     {
         SignIn(server::demo::kBureauUser);
         OpenReview();
-        QTest::mouseClick(Page<TZsShSelectForm>(0)->Link("lblLqCZ"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblLqCZ"), Qt::LeftButton);
         auto* page = Page<TZsShLqManForm>(3);
         ChooseNode(JuniorNode(1));
         return page;
@@ -419,7 +418,7 @@ TEST_F(Review, TheGraduatesOfASchoolAreSortedByWhereTheyStudy)
 {
     SignIn(server::demo::kBureauUser);
     OpenReview();
-    QTest::mouseClick(Page<TZsShSelectForm>(0)->Link("lblLocalXX"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblLocalXX"), Qt::LeftButton);
     auto* page = Page<TZsShBys2ManForm>(2);
     EXPECT_EQ(page->ZSData.StageKind, QStringLiteral("1"));
     TNaviNode school = SchoolNode();

@@ -7,9 +7,9 @@
 #include "core/StdGlbal.h"
 #include "graduation/ByCfgFrm.h"
 #include "graduation/ByJYMFrm.h"
-#include "graduation/BySFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/Store.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectXNFrm.h"
 
@@ -41,7 +41,7 @@ TEST_F(GraduationTest, TheBureauTurnsACompletedStudentIntoAGraduate)
         f.actOk->trigger();
         return f.result();
     };
-    QTest::mouseClick(Page<TBySelectForm>(0)->Link("lblJY"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblJY"), Qt::LeftButton);
     auto* page = Page<TByJYManForm>(3);
     ChooseNode(SchoolNode());
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("学生结业转毕业处理(2024届)-%1").arg(kSchoolName));

@@ -7,9 +7,9 @@
 #include "core/StdGlbal.h"
 #include "exchange/InitEditFrm.h"
 #include "graduation/ByQXMFrm.h"
-#include "graduation/BySFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/Store.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
 
@@ -32,7 +32,7 @@ protected:
     TByQXManForm* OpenDestinations()
     {
         OpenGraduation();
-        QTest::mouseClick(Page<TBySelectForm>(0)->Link("lblQX"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblQX"), Qt::LeftButton);
         auto* page = Page<TByQXManForm>(5);
         TNaviNode node = ClassNode(kOpenClass, QStringLiteral("16"));
         node.Level2Name = QStringLiteral("六年级(2)班");

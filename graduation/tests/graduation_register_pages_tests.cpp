@@ -7,7 +7,7 @@
 #include "core/widgets/CcMaskEdit.h"
 #include "graduation/ByInitFrm.h"
 #include "graduation/ByXCMFrm.h"
-#include "graduation/BySFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/dataset/AppError.h"
@@ -40,7 +40,7 @@ protected:
     TByXCManForm* OpenRegistration()
     {
         OpenGraduation();
-        QTest::mouseClick(Page<TBySelectForm>(0)->Link("lblBYXC"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBYXC"), Qt::LeftButton);
         return Page<TByXCManForm>(1);
     }
     // The initialisation dialog answered with a run from start (empty: the auxiliary numbers).

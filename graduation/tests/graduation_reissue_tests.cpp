@@ -7,10 +7,10 @@
 #include "core/StdGlbal.h"
 #include "exchange/PrintByzsConfigFrm.h"
 #include "graduation/ByBFMFrm.h"
-#include "graduation/BySFrm.h"
 #include "graduation/BySearchFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 
 #include <QAction>
@@ -58,7 +58,7 @@ TEST_F(GraduationTest, AFormerStudentIsFoundByNameAndHisDiplomaPrintedAlone)
 {
     SignIn(server::demo::kBureauAdmin);
     OpenGraduation();
-    QTest::mouseClick(Page<TBySelectForm>(0)->Link("lblBF"), Qt::LeftButton);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBF"), Qt::LeftButton);
     auto* page = Page<TByBFManForm>(4);
     TNaviNode bureau = SchoolNode();
     bureau.Level = 0;

@@ -2,7 +2,8 @@
 // before the conversion page opens.
 #include "graduation/tests/graduation_fixture.h"
 
-#include "graduation/BySFrm.h"
+#include "graduation/ByData.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/SelectXNFrm.h"
 
 #include <QComboBox>
@@ -18,7 +19,7 @@ TEST_F(GraduationTest, OnlyTheBureauIsOfferedTheConversionAndTheReissue)
     for (const char* account : {server::demo::kSchool1Admin, server::demo::kBureauAdmin}) {
         SignIn(account);
         OpenGraduation();
-        auto* select = Page<TBySelectForm>(0);
+        auto* select = Page<TLinkSelectForm>(0);
         const bool bureau = QLatin1String(account) == QLatin1String(server::demo::kBureauAdmin);
         for (const char* link : {"lblJY", "lblBF"})
             EXPECT_EQ(select->Link(link)->isEnabled(), bureau) << account << " " << link;
@@ -35,7 +36,7 @@ TEST_F(GraduationTest, TheConversionOpensOnlyWithAChosenYearOfCompletion)
 {
     SignIn(server::demo::kBureauAdmin);
     OpenGraduation();
-    auto* select = Page<TBySelectForm>(0);
+    auto* select = Page<TLinkSelectForm>(0);
     QTest::mouseClick(select->Link("lblJY"), Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 0);
     drive = [](QDialog& d) {
@@ -45,7 +46,7 @@ TEST_F(GraduationTest, TheConversionOpensOnlyWithAChosenYearOfCompletion)
         return f.result();
     };
     QTest::mouseClick(select->Link("lblJY"), Qt::LeftButton);
-    EXPECT_EQ(select->ByData.SchoolYear, QStringLiteral("2023/2024"));
+    EXPECT_EQ(select->Handed<TBYData>()->SchoolYear, QStringLiteral("2023/2024"));
     EXPECT_EQ(panel->ActivePageIndex, 3);
 }
 

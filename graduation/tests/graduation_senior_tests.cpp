@@ -6,7 +6,7 @@
 #include "core/DataUtils.h"
 #include "graduation/ByGZMFrm.h"
 #include "graduation/ByInitFrm.h"
-#include "graduation/BySFrm.h"
+#include "shell/LinkSelectFrm.h"
 #include "graduation/ByExceptionFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -62,7 +62,7 @@ protected:
     {
         SignIn(account);
         OpenGraduation();
-        QTest::mouseClick(Page<TBySelectForm>(0)->Link("lblBYGZ"), Qt::LeftButton);
+        QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblBYGZ"), Qt::LeftButton);
         return Page<TBYGZManForm>(2);
     }
     // This year's first general 高三 class of the first senior school.
