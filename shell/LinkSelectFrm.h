@@ -3,7 +3,7 @@
 // title, one link per page with a line of explanation below it, and a closing link; a link
 // switches to its page and hands it the selector's datum. A function's selector is a description
 // registered under the class name the function-form table gives (PageRegistry::registerSelector);
-// docs/architecture.md shows one. Texts are UTF-8.
+// CONTRIBUTING.md shows one. Texts are UTF-8.
 #include "shell/NormalFrm.h"
 
 #include <functional>
