@@ -192,6 +192,40 @@ StudentRowGuard& Guard()
     return guard;
 }
 
+StudentRowsGuard& GuardMany()
+{
+    static StudentRowsGuard guard;
+    return guard;
+}
+
+// The guard asked once for the students a change set names in one row only (either side): only
+// a student's own row could change what the guard reads of him, and it is checked before it is
+// written. A student named by several rows is asked when his row comes.
+struct GuardAhead {
+    QSet<QString> Asked;
+    QSet<QString> Refused;
+};
+
+const GuardAhead& GuardAheadOf(Store& db, ChangeSetMemo& memo, const QString& column)
+{
+    std::optional<GuardAhead>& ahead = memo.State<std::optional<GuardAhead>>(QStringLiteral("rights:guard-ahead:") + column);
+    if (ahead)
+        return *ahead;
+    ahead.emplace();
+    const QList<ChangeSetMemo::RowTexts> texts = memo.ColumnTexts(column);
+    const QHash<QString, int> naming = ChangeSetMemo::Naming(texts);
+    QStringList once;
+    for (const ChangeSetMemo::RowTexts& t : texts) {
+        for (const QString* side : {&t.Old, &t.New})
+            if (!side->isEmpty() && naming.value(side->toUpper()) == 1)
+                once.append(*side);
+    }
+    once.removeDuplicates();
+    ahead->Refused = GuardMany()(db, once);
+    ahead->Asked = QSet<QString>(once.begin(), once.end());
+    return *ahead;
+}
+
 // The student column the guard reads: the table's student scope, its registration as a
 // per-student table, or the student records' own number.
 QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
@@ -362,14 +396,18 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     }
     if (Guard() && !GuardPassedFor(db, s, table)) {
         const QString column = GuardedColumn(table, reg);
+        const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
+        const GuardAhead* ahead = c && row.Memo && GuardMany() ? &GuardAheadOf(db, *row.Memo, c->Name) : nullptr;
         std::optional<QString> guarded;
         for (const RowValues* values : Sides(row)) {
-            const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
             if (!c || !values->contains(c->Name))
                 continue;
             const QString xh = Text(values->value(c->Name)).trimmed();
-            if (!xh.isEmpty() && unchecked(guarded, xh))
-                Guard()(db, xh);
+            if (xh.isEmpty() || !unchecked(guarded, xh))
+                continue;
+            if (ahead && ahead->Asked.contains(xh) && !ahead->Refused.contains(xh))
+                continue;
+            Guard()(db, xh); // refuses with its own message
         }
     }
     if (reg.Extra)
@@ -972,9 +1010,10 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
     ++g_studentTables;
 }
 
-void SetStudentRowGuard(StudentRowGuard guard)
+void SetStudentRowGuard(StudentRowGuard guard, StudentRowsGuard many)
 {
     Guard() = std::move(guard);
+    GuardMany() = std::move(many);
 }
 
 void PassStudentRowGuard(const QString& table, std::function<bool(Store&, const SessionContext&)> passes)
