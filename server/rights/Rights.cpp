@@ -306,6 +306,12 @@ QString AdministrativeRecord(Store& db, const TableDef& table, const ChangeRow& 
     return name;
 }
 
+// The system log's own, below.
+bool HasSystemLog(Store& db);
+QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const QVariant& when, const QString& event,
+                            const QString& computer);
+void InsertSystemLog(Store& db, const QList<QVariantList>& entries);
+
 void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     if (!row.Memo)
@@ -316,7 +322,13 @@ void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& ta
     const QString record = AdministrativeRecord(db, table, row);
     if (std::exchange(row.Memo->State<bool>(QStringLiteral("rights:logged:") + event + u'/' + record), true))
         return;
-    WriteSystemLog(db, s, event, record);
+    if (!HasSystemLog(db))
+        return;
+    // A change set's entries share the caller's unit and one time, read once for all its records.
+    auto& shared = row.Memo->State<std::optional<QPair<QString, QVariant>>>(QStringLiteral("rights:log-unit-time"));
+    if (!shared)
+        shared = qMakePair(UnitName(db, s.XXDM, s.SXM), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()));
+    InsertSystemLog(db, {SystemLogEntry(s, shared->first, shared->second, event, record)});
 }
 
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
@@ -1094,13 +1106,19 @@ bool HasSystemLog(Store& db)
     return db.GetSchema().Table(QLatin1String(kSystemLogTable)) != nullptr;
 }
 
+QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const QVariant& when, const QString& event,
+                            const QString& computer)
+{
+    const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
+    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
+            when, cut(computer, 30), cut(s.PeerAddress, 64)};
+}
+
 // One entry's values, the unit's name read at the time of the event.
 QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& event, const QString& computer)
 {
-    const QString unit = UnitName(db, s.XXDM, s.SXM);
-    const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
-    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
-            db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)};
+    return SystemLogEntry(s, UnitName(db, s.XXDM, s.SXM), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), event,
+                          computer);
 }
 
 void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
@@ -1111,10 +1129,11 @@ void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
         rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         binds += e;
     }
-    db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
-                           "VALUES %2")
-                .arg(QLatin1String(kSystemLogTable), rows.join(QStringLiteral(", "))),
-            binds);
+    // Kept prepared: a change set of the administration's tables writes an entry per record.
+    db.ExecCount(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
+                                "VALUES %2")
+                     .arg(QLatin1String(kSystemLogTable), rows.join(QStringLiteral(", "))),
+                 binds);
 }
 
 } // namespace
