@@ -117,7 +117,8 @@ void BM_ArrangeSubjectOf3000(benchmark::State& state)
     state.counters["seated"] = seated;
     state.counters["rooms"] = rooms;
 }
-BENCHMARK(BM_ArrangeSubjectOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// 15 iterations: with 5, a run on a busy machine could not tell 3.0 from 4.0.
+BENCHMARK(BM_ArrangeSubjectOf3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 } // namespace
 

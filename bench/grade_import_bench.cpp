@@ -2,9 +2,10 @@
 // school's 一年级 (20 classes of 100 added to the demo county), one row each, found by name. The
 // wizard as its user drives it and its tests reach the server (in-process, every value through the
 // client's packets; with TEQA_BENCH_WIRE=1 over the client's TLS channel to a server in the same
-// process): the parameters checked, the sheet read, then per row the student found by his
-// key ("pub_open_stu_import" op 4), his stored row of the course read ("open_xs_cj" op 24) and the
-// grade stored ("open_xs_cj_save", with every check of the server and its change-log rows).
+// process): the parameters checked, the sheet read, the students of all its rows found by their
+// keys ("pub_open_stu_import" op 6, 500 rows a call) and their stored rows of the course read
+// ("open_xs_cj" op 25, 500 students a call), then per row the grade stored ("open_xs_cj_save",
+// with every check of the server and its change-log rows).
 //
 // The floor, in turn in the same iterations: the same sheet read with the workbook reader alone,
 // then per row as plain prepared SQL in its own transaction the key look-up (the name without

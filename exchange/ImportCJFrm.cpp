@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -382,9 +385,147 @@ void TImportCJForm::BuildSearchCondition(int Row, QString& Cond)
 void TImportCJForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
+    if (const auto ahead = FoundAhead.constFind(ScopeSchool + u'\n' + Cond); ahead != FoundAhead.constEnd()) {
+        Data.SetData(*ahead);
+        return;
+    }
     Data.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_stu_import"),
                                                         {4, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, GradeCode, Cond},
                                                         SysInfo.AppId, QString()));
+}
+
+void TImportCJForm::ImportRows()
+{
+    const auto done = qScopeGuard([this] {
+        FoundAhead.clear();
+        StoredAhead.clear();
+        PendingStores.clear();
+        PendingRows.clear();
+    });
+    Queued = Stored = 0;
+    ReadAhead();
+    try {
+        TImportBaseForm::ImportRows();
+    } catch (...) {
+        // A stop keeps what the rows before it stored, as when each grade went on its own.
+        SavePending();
+        throw;
+    }
+    SavePending();
+}
+
+void TImportCJForm::SavePending()
+{
+    const QList<QVariantList> rows = std::exchange(PendingStores, {});
+    if (!rows.isEmpty()) {
+        QJsonArray all;
+        for (const QVariantList& values : rows) {
+            QJsonArray one;
+            for (const QVariant& v : values)
+                one.append(v.toString());
+            all.append(one);
+        }
+        QVariantList many(qsizetype(save::Proc.Values.size()));
+        many[0] = QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+        try {
+            teqa::execProc(save::Proc, save::StoreMany, many);
+            Stored += rows.size();
+            Imported = true;
+        } catch (const AppError&) {
+            // One refused grade refuses the call: stored one by one, those before it stay and
+            // its own refusal ends the run.
+            for (const QVariantList& values : rows) {
+                teqa::execProc(save::Proc, save::Store, values);
+                ++Stored;
+                Imported = true;
+                CountStoredRows();
+            }
+        }
+    }
+    CountStoredRows();
+}
+
+void TImportCJForm::CountStoredRows()
+{
+    while (!PendingRows.isEmpty() && PendingRows.first().second <= Stored)
+        AddClassCount(*cdsSuc, PendingRows.takeFirst().first, 1);
+}
+
+void TImportCJForm::ReadAhead()
+{
+    FoundAhead.clear();
+    StoredAhead.clear();
+    constexpr int kChunk = 500; // rows a call; the server takes up to 1,000
+    QString scope;
+    GetScopeSchool(scope);
+    QStringList conditions;
+    for (int r = 0; r < Excel().RowCount(); ++r) {
+        if (IsRowSkipped(r))
+            continue;
+        QString cond;
+        BuildSearchCondition(r, cond);
+        conditions << cond;
+    }
+    conditions.removeDuplicates();
+    QStringList students;
+    TClientDataSet answers, found;
+    try {
+        for (qsizetype first = 0; first < conditions.size(); first += kChunk) {
+            const QStringList chunk = conditions.mid(first, kChunk);
+            answers.SetData(RemoteServerDataModule->OpenServerProc(
+                QStringLiteral("pub_open_stu_import"),
+                {6, SysInfo.UserId, SysInfo.UserType, SysInfo.XN, SysInfo.XQ, scope, -1, GradeCode,
+                 QString(u'[' + chunk.join(u',') + u']')},
+                SysInfo.AppId, QString()));
+            for (answers.First(); !answers.Eof(); answers.Next()) {
+                const int row = answers.FieldByName(QStringLiteral("ROW"))->AsInteger();
+                if (row < 0 || row >= chunk.size())
+                    continue;
+                const QByteArray packet = answers.FieldByName(QStringLiteral("ANSWER"))->AsBytes();
+                FoundAhead.insert(scope + u'\n' + chunk[row], packet);
+                found.SetData(packet);
+                if (found.RecordCount() == 1)
+                    students << FieldText(found, "XH");
+            }
+        }
+    } catch (const AppError&) {
+        // A server that does not answer for many rows at once: each row asks for itself.
+    }
+    students.removeDuplicates();
+    ReadStoredAhead(students);
+}
+
+void TImportCJForm::ReadStoredAhead(const QStringList& Students)
+{
+    constexpr int kChunk = 500;
+    QSet<QPair<QString, QString>> cells; // course and sub-item of the sheet's grade columns
+    for (int c = 0; c < Excel().ColCount(); ++c) {
+        const TFieldItem* item = Excel().ColItem(c);
+        if (!item || item->IsKey || item->FieldName == kTicket || item->FieldName == QLatin1String("BZ"))
+            continue;
+        const QString kind = item->FieldName.section(u'_', 1);
+        const bool whole = kind == QLatin1String("KS") || kind == QLatin1String("PS") || kind == QLatin1String("ZP");
+        cells.insert({item->FieldName.section(u'_', 0, 0), whole ? kWhole : kind});
+    }
+    TClientDataSet answers;
+    try {
+        for (const auto& [xkm, fxm] : cells) {
+            for (qsizetype first = 0; first < Students.size(); first += kChunk) {
+                QJsonArray numbers;
+                for (const QString& xh : Students.mid(first, kChunk))
+                    numbers.append(xh);
+                answers.SetData(teqa::openProc(cj::Proc, cj::StoredRowsOfStudents,
+                                               {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(),
+                                                QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact)), ExamTypeCode, xkm,
+                                                fxm, GradeCode, QString()}));
+                for (answers.First(); !answers.Eof(); answers.Next())
+                    StoredAhead.insert(FieldText(answers, "XH") + u'\n' + xkm + u'\n' + fxm,
+                                       answers.FieldByName(QStringLiteral("ANSWER"))->AsBytes());
+            }
+        }
+    } catch (const AppError&) {
+        // Each cell reads its student's rows itself.
+    }
 }
 
 bool TImportCJForm::ClassTicked(const QString& Bjbh) const { return Ticked(lstClass).contains(Bjbh); }
@@ -411,10 +552,18 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     }
     if (cjlxm != QLatin1String("0"))
         Value = QStringLiteral("0");
-    Target.SetData(teqa::openProc(cj::Proc, cj::StoredRows,
-                                  {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode, QString()}));
-    // The first stored row stays; any further one goes.
+    if (const auto ahead = StoredAhead.find(xh + u'\n' + Xkm + u'\n' + fxm); ahead != StoredAhead.end()) {
+        Target.SetData(*ahead);
+        StoredAhead.erase(ahead);
+    } else {
+        SavePending(); // the rows read must hold what this run queued
+        Target.SetData(teqa::openProc(cj::Proc, cj::StoredRows,
+                                      {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode, QString()}));
+    }
+    // The first stored row stays; any further one goes (after the grades queued before it).
     Target.First();
+    if (Target.RecordCount() > 1)
+        SavePending();
     while (Target.RecordCount() > 1) {
         Target.Last();
         teqa::execProc(save::Proc, save::Delete,
@@ -451,8 +600,8 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     for (const char* name : save::Proc.Values)
         values << FieldText(Target, name);
     values[0] = id.isEmpty() ? QStringLiteral("-1") : id;
-    teqa::execProc(save::Proc, save::Store, values);
-    Imported = true;
+    PendingStores << values;
+    ++Queued;
 }
 
 void TImportCJForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
@@ -489,8 +638,13 @@ void TImportCJForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, con
         StoreCell(Target, Student, xkm, kind, item->Title, Excel().Cell(Row, c), ksxh, bz);
         stored = true;
     }
-    if (stored)
-        AddClassCount(*cdsSuc, ClassName, 1);
+    if (stored) {
+        PendingRows.append({ClassName, Queued});
+        CountStoredRows();
+    }
+    constexpr int kStoresACall = 200;
+    if (PendingStores.size() >= kStoresACall)
+        SavePending();
 }
 
 // ---- The bureau's import

@@ -50,8 +50,23 @@ public:
     void ResetResults() override;
     void FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                       TClientDataSet& Data) override;
+    void ImportRows() override;
 
 protected:
+    // What the rows will ask the server, read for the whole sheet in a few calls before the first
+    // row is stored: the search's answer by scope and condition, and a student's stored rows by
+    // student, course and sub-item (taken once: a second cell of the same course reads anew what
+    // the first stored). A row not answered here asks as before.
+    QHash<QString, QByteArray> FoundAhead, StoredAhead;
+    void ReadAhead();
+    void ReadStoredAhead(const QStringList& Students);
+    // The grades stored a few hundred to a call, in the sheet's order. A row counts as imported
+    // once every grade of it queued so far is stored.
+    QList<QVariantList> PendingStores;
+    QList<QPair<QString, qint64>> PendingRows; // class name, grades queued up to the row's last
+    qint64 Queued = 0, Stored = 0;
+    void SavePending();
+    void CountStoredRows();
     // The import columns of the ticked courses and kinds; false when none was made.
     bool BuildImportColumns(bool SubItems);
     QStringList Ticked(QListWidget* List) const;

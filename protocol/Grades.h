@@ -22,23 +22,25 @@ enum Op {
     ImportSubItems = 22,
     GradeCourses = 23,  // the courses of the grade over the schools (the bureau's import)
     StoredRows = 24,    // a student's stored rows of one course and sub-item
+    StoredRowsOfStudents = 25, // 24 for many students: node a JSON array of their numbers
 };
 inline constexpr Procedure Proc{"open_xs_cj",
                                 {"school", "year", "term", "class", "node", "exam", "course", "item", "grade", "classkind"},
                                 {StudentGrades, ClassCourses, ClassStudents, HasSubItems, CourseGrades, SubItems,
                                  SubItemGrades, CoursesOfClass, DeleteAll, ImportCourses, ImportSubItems, GradeCourses,
-                                 StoredRows}};
+                                 StoredRows, StoredRowsOfStudents}};
 } // namespace open_xs_cj
 
 // One grade row by its columns; ID -1 (or empty) for a row not stored yet. Delete sends the ID
-// with the exam type, year and term and leaves the row's values empty.
+// with the exam type, year and term and leaves the row's values empty. StoreMany sends, in ID's
+// place, a JSON array of rows, each an array of Store's values in their order.
 namespace open_xs_cj_save {
-enum Op { Store = 1, Delete = 2 };
+enum Op { Store = 1, Delete = 2, StoreMany = 3 };
 inline constexpr Procedure Proc{"open_xs_cj_save",
                                 {"ID", "XN", "XQ", "XH", "KSLXM", "XKM", "XKSM", "FXM", "FXSM", "NJM", "LRR", "LRRQ",
                                  "XGR", "XGRQ", "XKPXH", "CJLXM", "FS", "QTPJ", "ZHPJ", "KSXH", "BZ", "LRXXMC",
                                  "GUID_ID"},
-                                {Store, Delete}};
+                                {Store, Delete, StoreMany}};
 } // namespace open_xs_cj_save
 
 } // namespace protocol

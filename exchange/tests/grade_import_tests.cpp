@@ -10,6 +10,7 @@
 #include "exchange/tests/import_fixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "server/procedures/ProcSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -61,6 +62,27 @@ protected:
     {
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(list->item(i)->data(Qt::UserRole).toString() == key ? Qt::Checked : Qt::Unchecked);
+    }
+    // The wizard run over the sheet on the class's mathematics (考试分, 总评分).
+    std::unique_ptr<TestCJForm> RunMath(const QList<QStringList>& rows)
+    {
+        auto form = std::make_unique<TestCJForm>(nullptr, "", U("一年级期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, kSchool, -1);
+        form->ExamTypeCode = "10";
+        form->GradeCode = "11";
+        form->TermExam = true;
+        form->Prepare();
+        TickOnly(form->lstClass, kClass);
+        TickOnly(form->lstCourse, kMath);
+        form->ckbZP->setChecked(true);
+        answers = {QMessageBox::Yes};
+        failures.clear();
+        UiSeams::Guard([&] { form->actSecondNextExecute(); });
+        const QString path = Workbook(rows);
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+        UiSeams::Guard([&] { form->actOkExecute(); });
+        UiSeams::SetFileDialogHook({});
+        UiSeams::Guard([&] { form->actSaveExecute(); });
+        return form;
     }
 };
 
@@ -154,22 +176,7 @@ TEST_F(GradeImport, AScoreItsCourseCannotHoldStopsTheRunAtItsCellAndARepeatedStu
     const QString before = Grade(students[1].second);
     // Runs the class's mathematics (考试分, 总评分) over the sheet; the failures it met.
     const auto run = [&](const QList<QStringList>& rows) {
-        auto form = std::make_unique<TestCJForm>(nullptr, "", U("一年级期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, kSchool, -1);
-        form->ExamTypeCode = "10";
-        form->GradeCode = "11";
-        form->TermExam = true;
-        form->Prepare();
-        TickOnly(form->lstClass, kClass);
-        TickOnly(form->lstCourse, kMath);
-        form->ckbZP->setChecked(true);
-        answers = {QMessageBox::Yes};
-        failures.clear();
-        UiSeams::Guard([&] { form->actSecondNextExecute(); });
-        const QString path = Workbook(rows);
-        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-        UiSeams::Guard([&] { form->actOkExecute(); });
-        UiSeams::SetFileDialogHook({});
-        UiSeams::Guard([&] { form->actSaveExecute(); });
+        auto form = RunMath(rows);
         return std::pair{failures, std::move(form)};
     };
     // Row 5 of the sheet is the second student's; 考试分 is column 2, 总评分 column 3.
@@ -197,6 +204,23 @@ TEST_F(GradeImport, AScoreItsCourseCannotHoldStopsTheRunAtItsCellAndARepeatedStu
     ASSERT_EQ(repeated.RecordCount(), 1);
     EXPECT_EQ(FieldText(repeated, "XM"), students[0].first);
     EXPECT_EQ(FieldText(repeated, "Count"), "2");
+}
+
+// The grades go to the server a few hundred at a time; a grade it refuses ends the run with its
+// message, and the rows before it stay stored while the rows after it are not.
+TEST_F(GradeImport, AGradeTheServerRefusesEndsTheRunAndKeepsTheRowsBeforeIt)
+{
+    const auto students = Students(kClass);
+    ASSERT_GE(students.size(), 3);
+    const QString after = Grade(students[2].second);
+    // A graduate's records are frozen: the server refuses his grade.
+    gateway->Db().Exec("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?", {students[1].second});
+    const auto form = RunMath({{students[0].first, "61", "62"}, {students[1].first, "63", "64"}, {students[2].first, "65", "66"}});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QString::fromUtf8(server::procs::kGraduateFrozenText))) << failures[0].toStdString();
+    EXPECT_TRUE(form->Imported);
+    EXPECT_EQ(Grade(students[0].second).left(6), QStringLiteral("61|62|"));
+    EXPECT_EQ(Grade(students[2].second), after);
 }
 
 } // namespace

@@ -640,6 +640,19 @@ ChangeSetMemo::ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<c
 {
 }
 
+QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts)
+{
+    QHash<QString, int> naming;
+    for (const RowTexts& t : texts) {
+        const QString o = t.Old.toUpper(), n = t.New.toUpper();
+        if (!o.isEmpty())
+            ++naming[o];
+        if (!n.isEmpty() && n != o)
+            ++naming[n];
+    }
+    return naming;
+}
+
 QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column) const
 {
     QList<RowTexts> texts;

@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -83,6 +84,9 @@ public:
         QString New;
     };
     QList<RowTexts> ColumnTexts(const QString& column) const;
+    // How many rows name each of these texts on either side, by the text in upper case: a key
+    // the engine might match in another spelling counts too.
+    static QHash<QString, int> Naming(const QList<RowTexts>& texts);
 
 private:
     struct Entry {

@@ -252,16 +252,41 @@ QString TextOf(const QVariant& value)
     return value.isNull() ? QString() : value.toString().trimmed();
 }
 
+namespace {
+
+bool Frozen(const QString& state)
+{
+    return state == QLatin1String("98") || state == QLatin1String("99");
+}
+
+// RequireNotGraduated's question for many students: those of xhs it would refuse.
+QSet<QString> GraduatedAmong(Store& db, const QStringList& xhs)
+{
+    constexpr qsizetype kChunk = 500;
+    QSet<QString> frozen;
+    for (qsizetype first = 0; first < xhs.size(); first += kChunk) {
+        const QStringList chunk = xhs.mid(first, kChunk);
+        const QVariantList binds(chunk.begin(), chunk.end());
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH, XSZT FROM XS_JBXX WHERE XH IN (%1)")
+                                                 .arg(QStringLiteral("?, ").repeated(chunk.size()).chopped(2)),
+                                             binds))
+            if (Frozen(TextOf(r.value(1))))
+                frozen.insert(r.value(0).toString());
+    }
+    return frozen;
+}
+
+} // namespace
+
 void RequireNotGraduated(Store& db, const QString& xh)
 {
-    const QString state = TextOf(db.Scalar(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {xh}));
-    if (state == QLatin1String("98") || state == QLatin1String("99"))
+    if (Frozen(TextOf(db.Scalar(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {xh}))))
         throw AppError(QString::fromUtf8(kGraduateFrozenText));
 }
 
 void InstallGraduateFreeze()
 {
-    rights::SetStudentRowGuard(RequireNotGraduated);
+    rights::SetStudentRowGuard(RequireNotGraduated, GraduatedAmong);
 }
 
 QVariant Today(Store& db)

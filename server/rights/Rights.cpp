@@ -192,6 +192,40 @@ StudentRowGuard& Guard()
     return guard;
 }
 
+StudentRowsGuard& GuardMany()
+{
+    static StudentRowsGuard guard;
+    return guard;
+}
+
+// The guard asked once for the students a change set names in one row only (either side): only
+// a student's own row could change what the guard reads of him, and it is checked before it is
+// written. A student named by several rows is asked when his row comes.
+struct GuardAhead {
+    QSet<QString> Asked;
+    QSet<QString> Refused;
+};
+
+const GuardAhead& GuardAheadOf(Store& db, ChangeSetMemo& memo, const QString& column)
+{
+    std::optional<GuardAhead>& ahead = memo.State<std::optional<GuardAhead>>(QStringLiteral("rights:guard-ahead:") + column);
+    if (ahead)
+        return *ahead;
+    ahead.emplace();
+    const QList<ChangeSetMemo::RowTexts> texts = memo.ColumnTexts(column);
+    const QHash<QString, int> naming = ChangeSetMemo::Naming(texts);
+    QStringList once;
+    for (const ChangeSetMemo::RowTexts& t : texts) {
+        for (const QString* side : {&t.Old, &t.New})
+            if (!side->isEmpty() && naming.value(side->toUpper()) == 1)
+                once.append(*side);
+    }
+    once.removeDuplicates();
+    ahead->Refused = GuardMany()(db, once);
+    ahead->Asked = QSet<QString>(once.begin(), once.end());
+    return *ahead;
+}
+
 // The student column the guard reads: the table's student scope, its registration as a
 // per-student table, or the student records' own number.
 QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
@@ -272,6 +306,12 @@ QString AdministrativeRecord(Store& db, const TableDef& table, const ChangeRow& 
     return name;
 }
 
+// The system log's own, below.
+bool HasSystemLog(Store& db);
+QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const QVariant& when, const QString& event,
+                            const QString& computer);
+void InsertSystemLog(Store& db, const QList<QVariantList>& entries);
+
 void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     if (!row.Memo)
@@ -282,7 +322,13 @@ void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& ta
     const QString record = AdministrativeRecord(db, table, row);
     if (std::exchange(row.Memo->State<bool>(QStringLiteral("rights:logged:") + event + u'/' + record), true))
         return;
-    WriteSystemLog(db, s, event, record);
+    if (!HasSystemLog(db))
+        return;
+    // A change set's entries share the caller's unit and one time, read once for all its records.
+    auto& shared = row.Memo->State<std::optional<QPair<QString, QVariant>>>(QStringLiteral("rights:log-unit-time"));
+    if (!shared)
+        shared = qMakePair(UnitName(db, s.XXDM, s.SXM), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()));
+    InsertSystemLog(db, {SystemLogEntry(s, shared->first, shared->second, event, record)});
 }
 
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
@@ -362,14 +408,18 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     }
     if (Guard() && !GuardPassedFor(db, s, table)) {
         const QString column = GuardedColumn(table, reg);
+        const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
+        const GuardAhead* ahead = c && row.Memo && GuardMany() ? &GuardAheadOf(db, *row.Memo, c->Name) : nullptr;
         std::optional<QString> guarded;
         for (const RowValues* values : Sides(row)) {
-            const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
             if (!c || !values->contains(c->Name))
                 continue;
             const QString xh = Text(values->value(c->Name)).trimmed();
-            if (!xh.isEmpty() && unchecked(guarded, xh))
-                Guard()(db, xh);
+            if (xh.isEmpty() || !unchecked(guarded, xh))
+                continue;
+            if (ahead && ahead->Asked.contains(xh) && !ahead->Refused.contains(xh))
+                continue;
+            Guard()(db, xh); // refuses with its own message
         }
     }
     if (reg.Extra)
@@ -972,9 +1022,10 @@ void RegisterStudentRecordTable(const QString& table, const QString& studentColu
     ++g_studentTables;
 }
 
-void SetStudentRowGuard(StudentRowGuard guard)
+void SetStudentRowGuard(StudentRowGuard guard, StudentRowsGuard many)
 {
     Guard() = std::move(guard);
+    GuardMany() = std::move(many);
 }
 
 void PassStudentRowGuard(const QString& table, std::function<bool(Store&, const SessionContext&)> passes)
@@ -1055,13 +1106,19 @@ bool HasSystemLog(Store& db)
     return db.GetSchema().Table(QLatin1String(kSystemLogTable)) != nullptr;
 }
 
+QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const QVariant& when, const QString& event,
+                            const QString& computer)
+{
+    const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
+    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
+            when, cut(computer, 30), cut(s.PeerAddress, 64)};
+}
+
 // One entry's values, the unit's name read at the time of the event.
 QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& event, const QString& computer)
 {
-    const QString unit = UnitName(db, s.XXDM, s.SXM);
-    const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
-    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
-            db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), cut(computer, 30), cut(s.PeerAddress, 64)};
+    return SystemLogEntry(s, UnitName(db, s.XXDM, s.SXM), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), event,
+                          computer);
 }
 
 void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
@@ -1072,10 +1129,11 @@ void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
         rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         binds += e;
     }
-    db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
-                           "VALUES %2")
-                .arg(QLatin1String(kSystemLogTable), rows.join(QStringLiteral(", "))),
-            binds);
+    // Kept prepared: a change set of the administration's tables writes an entry per record.
+    db.ExecCount(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
+                                "VALUES %2")
+                     .arg(QLatin1String(kSystemLogTable), rows.join(QStringLiteral(", "))),
+                 binds);
 }
 
 } // namespace

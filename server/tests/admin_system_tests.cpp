@@ -13,6 +13,7 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/statistics/Statistics.h"
 #include "server/rights/Rights.h"
+#include "server/rights/Units.h"
 #include "testdata/DemoCounty.h"
 
 #include <QDate>
@@ -231,12 +232,13 @@ TEST_F(AdminSystemTest, AdministrativeChangesAreLoggedWithTheirRecord)
         const int before = LogRows();
         c.Change();
         const QList<QVariantList> entries =
-            Db().Rows(QStringLiteral("SELECT USER_NM, EVENTSM, COMPUTER FROM SYS_USER_LOG ORDER BY ID DESC LIMIT 1"));
+            Db().Rows(QStringLiteral("SELECT USER_NM, EVENTSM, COMPUTER, XXMC FROM SYS_USER_LOG ORDER BY ID DESC LIMIT 1"));
         EXPECT_EQ(LogRows(), before + 1) << "one entry a change";
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0][0].toString(), c.Caller.LoginName);
         EXPECT_EQ(entries[0][1].toString(), c.Event);
         EXPECT_EQ(entries[0][2].toString(), c.Record);
+        EXPECT_EQ(entries[0][3].toString(), server::rights::UnitName(Db(), c.Caller.XXDM, c.Caller.SXM));
     }
 }
 

@@ -335,6 +335,90 @@ TEST_F(GradesTest, TheImportFindsStudentsByKeysWhoseValuesAreBound)
               QStringLiteral("查找条件不正确：不允许使用\"XSZT\""));
 }
 
+// An import's grades stored many to a call: each as op 1 stores it, and none when one of them is
+// refused, with that row's own refusal.
+TEST_F(GradesTest, ManyGradesAreStoredAsEachAloneAndAllOrNone)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
+    const QStringList xh = {StudentOf(bjbh), Text(QStringLiteral("SELECT MAX(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh})};
+    ASSERT_NE(xh[0], xh[1]);
+    const auto many = [&](const QList<QVariantList>& rows) {
+        QStringList texts;
+        for (const QVariantList& r : rows) {
+            QStringList values;
+            for (const QVariant& v : r.mid(4))
+                values << QStringLiteral("\"%1\"").arg(v.toString());
+            texts << u'[' + values.join(u',') + u']';
+        }
+        QVariantList values(save::Proc.Values.size());
+        values[0] = QString(u'[' + texts.join(u',') + u']');
+        return Std(admin, save::StoreMany, values);
+    };
+    const QString grades = QStringLiteral("SELECT XH, FS FROM XS_CJ WHERE XH IN (?, ?) AND XKM = ? AND KSLXM = '10' AND XN = ? AND XQ = ? ORDER BY XH");
+    const QList<QVariantList> before = Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm});
+    const QVariantList refused = StoreParams(admin, xh[1], kMaths, QStringLiteral("150"));
+    EXPECT_EQ(Refusal(admin, kSave, many({StoreParams(admin, xh[0], kMaths, QStringLiteral("77")), refused})),
+              Refusal(admin, kSave, refused));
+    EXPECT_EQ(Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm}), before);
+
+    const QStringList ids = Exec(admin, kSave, many({StoreParams(admin, xh[0], kMaths, QStringLiteral("77")),
+                                                     StoreParams(admin, xh[1], kMaths, QStringLiteral("78"))}));
+    EXPECT_EQ(ids, (QStringList{QString::number(GradeId(xh[0], kMaths)), QString::number(GradeId(xh[1], kMaths))}));
+    const QList<QVariantList> after = Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm});
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0][1].toString() + u'|' + after[1][1].toString(), QStringLiteral("77|78"));
+    EXPECT_FALSE(Refusal(admin, kSave, many(QList<QVariantList>(501, StoreParams(admin, xh[0], kMaths, QStringLiteral("77"))))).isEmpty());
+}
+
+// The import asks once for many rows (op 6 of the search, op 25 of the stored rows): each row's
+// answer is the one its own call gives, and a row its own call refuses has none, so that the
+// wizard asks for it alone and shows why.
+TEST_F(GradesTest, AnImportsRowsAskedTogetherAreAnsweredAsEachAlone)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString stu = QStringLiteral("pub_open_stu_import");
+    const QList<QVariantList> pupil =
+        Db().Rows(QStringLiteral("SELECT XM, NJM, XH FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 1"), {QLatin1String(demo::kHeadTeacherClass)});
+    ASSERT_EQ(pupil.size(), 1);
+    const QString grade = pupil[0][1].toString(), xh = pupil[0][2].toString();
+    const auto search = [&](int op, const QString& keys) { return QVariantList{op, admin.UserId, admin.UserKind, kYear, kTerm, S1, -1, grade, keys}; };
+    const QStringList rows{QStringLiteral("{\"XM\":\"%1\"}").arg(pupil[0][0].toString()), QStringLiteral("{\"XM\":\"O'Neil\"}"),
+                           QStringLiteral("{\"XSZT\":\"01\"}"), QStringLiteral("{}")};
+    const Answer together = ProcsTest::Open(admin, stu, search(6, u'[' + rows.join(u',') + u']'));
+    ASSERT_EQ(together.Count(), 2);
+    for (int i = 0; i < together.Count(); ++i) {
+        const int row = together.Value(i, QStringLiteral("ROW")).toInt();
+        SCOPED_TRACE(row);
+        const Answer alone = ProcsTest::Open(admin, stu, search(4, rows.value(row)));
+        const Answer answered = Decode(together.Value(i, QStringLiteral("ANSWER")).toByteArray());
+        EXPECT_EQ(answered.Fields, alone.Fields);
+        EXPECT_EQ(answered.Rows, alone.Rows);
+    }
+    EXPECT_EQ(together.Value(0, QStringLiteral("ROW")).toInt(), 0);
+    EXPECT_EQ(Decode(together.Value(0, QStringLiteral("ANSWER")).toByteArray()).Value(0, QStringLiteral("XH")).toString(), xh);
+    EXPECT_FALSE(Refusal(admin, stu, search(6, rows[0])).isEmpty()); // one object, not a list
+    QStringList tooMany;
+    for (int i = 0; i < 1001; ++i)
+        tooMany << rows[0];
+    EXPECT_FALSE(Refusal(admin, stu, search(6, u'[' + tooMany.join(u',') + u']')).isEmpty());
+
+    // The stored rows: the school's own pupil with a grade is answered as op 24 answers him; a
+    // pupil of another school and an unknown number are not.
+    Exec(admin, kSave, StoreParams(admin, xh, kMaths, QStringLiteral("88")));
+    const QString other = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?"), {S2});
+    const auto stored = [&](int op, const QString& node) {
+        return Std(admin, op, {S1, kYear, kTerm, QString(), node, QStringLiteral("10"), kMaths, QStringLiteral("*"), grade, QString()});
+    };
+    const Answer read = ProcsTest::Open(admin, kCj, stored(cj::StoredRowsOfStudents, QStringLiteral("[\"%1\",\"%2\",\"X0\"]").arg(xh, other)));
+    ASSERT_EQ(read.Count(), 1);
+    EXPECT_EQ(read.Value(0, QStringLiteral("XH")).toString(), xh);
+    const Answer own = ProcsTest::Open(admin, kCj, stored(cj::StoredRows, xh));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(Decode(read.Value(0, QStringLiteral("ANSWER")).toByteArray()).Rows, own.Rows);
+    EXPECT_FALSE(Refusal(admin, kCj, stored(cj::StoredRows, other)).isEmpty());
+}
+
 } // namespace
 
 } // namespace grades_tests

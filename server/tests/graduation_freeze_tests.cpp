@@ -161,6 +161,42 @@ TEST_F(FreezeTest, ARegisteredClassIsFrozenUntilItIsRestored)
     EXPECT_EQ(ChangeName(xh[1]), QString());
 }
 
+// A change set of many rows asks about the students it names once all together, and about a
+// student it names twice row by row: the graduate's row is refused wherever he stands in it.
+TEST_F(FreezeTest, AChangeSetOfManyRowsRefusesTheRowOfItsGraduate)
+{
+    const QString graduate = Graduate(QStringLiteral("20191601")).value(0);
+    const QString a = FirstOf(QLatin1String(demo::kHeadTeacherClass));
+    const QString b = Text(QStringLiteral("SELECT MAX(XH) FROM XS_JBXX WHERE BJBH = ?"), {QLatin1String(demo::kHeadTeacherClass)});
+    ASSERT_NE(a, b);
+    const struct {
+        const char* Name;
+        QStringList Students; // an award each, in this order
+        int Refused;          // the row refused, -1 none
+    } cases[] = {
+        {"the graduate among pupils named once", {a, b, graduate}, 2},
+        {"the graduate first, a pupil twice", {graduate, a, a}, 0},
+        {"the graduate twice", {a, graduate, graduate}, 1},
+        {"pupils only, one twice", {a, b, a}, -1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<Change> rows;
+        for (const QString& xh : c.Students)
+            rows.append({ukInsert, {},
+                         {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh})},
+                          {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", QStringLiteral("many-%1-%2").arg(++round).arg(xh)}}});
+        const TApplyAnswer answer = Resolver().Apply(Admin(), QStringLiteral("XS_JL"), ChangeSet(rows), true);
+        ASSERT_EQ(answer.Rows.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(answer.Rows[i].Applied, c.Refused < 0) << i;
+            if (i == c.Refused)
+                EXPECT_EQ(answer.Rows[i].Message, kFrozen);
+        }
+    }
+}
+
 // The procedures that change a student's standing outside change sets: a status change, a class
 // move, a transfer, a number of a renumbering and a proficiency-exam candidate's transfer list.
 TEST_F(FreezeTest, StatusChangesMovesRenumberingAndTheExamRefuseAGraduate)

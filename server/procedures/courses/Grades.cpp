@@ -22,6 +22,8 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <optional>
@@ -300,6 +302,29 @@ ProcResult StoreGrade(const ProcCall& call)
     return ProcResult::FromStrings({storedId});
 }
 
+// op 3: op 1 for many rows in one call (an import's), all stored or, when one is refused, none:
+// the import then stores them one by one, so that the rows before the refused one stay stored.
+ProcResult StoreGrades(const ProcCall& call)
+{
+    constexpr int kMaxRows = 500;
+    const QJsonDocument doc = QJsonDocument::fromJson(call.Text("ID").toUtf8());
+    if (!doc.isArray() || doc.array().size() > kMaxRows)
+        throw AppError(QStringLiteral("成绩记录列表不正确：一次最多保存%1条").arg(kMaxRows));
+    const int head = save::Proc.HeadSize();
+    const qsizetype values = qsizetype(save::Proc.Values.size());
+    QStringList ids;
+    for (const QJsonValue& row : doc.array()) {
+        const QJsonArray v = row.toArray();
+        if (v.size() != values)
+            throw AppError(QStringLiteral("成绩记录列表不正确：每条记录应有%1个值").arg(values));
+        ProcCall one{call.Db, call.Session, call.Name, save::Store, call.Params.mid(0, head), call.Def};
+        for (const QJsonValue& x : v)
+            one.Params.append(x.toString());
+        ids << StoreGrade(one).Values.value(0);
+    }
+    return ProcResult::FromStrings(ids);
+}
+
 // Deletes a stored row after the checks of a store, logging its values.
 void DeleteRow(const ProcCall& call, const QVariantList& row)
 {
@@ -404,6 +429,23 @@ QByteArray ClassCourses(const ProcCall& call, const ClassOf& c)
 const QString kSubItemsOfClass = QStringLiteral("SELECT FXM FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = ? "
                                                 "AND XN = ? AND XQ = ?");
 
+// op 24's rows: the student's stored rows of the course, sub-item, exam type and term.
+QByteArray StoredRowsOf(const ProcCall& call, const QString& xh)
+{
+    const Student s = RequireStudent(call.Db, xh);
+    rights::RequireSchoolScope(call, s.Xxdm);
+    QString item = call.Text("item").trimmed();
+    if (item.isEmpty())
+        item = kWhole;
+    return GradeRows(call.Db,
+                     QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XKM = ? AND c.FXM = ? AND c.KSLXM = ? AND c.XN = ? AND c.XQ = ? "
+                                    "ORDER BY c.ID")
+                         .arg(kGrades),
+                     {s.Xh, call.Text("course").trimmed(), item, call.Text("exam").trimmed(), call.Text("year").trimmed(),
+                      call.Text("term").trimmed()},
+                     false);
+}
+
 ProcResult OpenGrades(const ProcCall& call)
 {
     Store& db = call.Db;
@@ -507,18 +549,24 @@ ProcResult OpenGrades(const ProcCall& call)
                                     "CASE WHEN MIN(k.JFLXM3) = MAX(k.JFLXM3) THEN MIN(k.JFLXM3) END AS JFLXM3")),
             binds));
     }
-    case cj::StoredRows: {
-        const Student s = RequireStudent(db, call.Text("node").trimmed());
-        rights::RequireSchoolScope(call, s.Xxdm);
-        QString item = call.Text("item").trimmed();
-        if (item.isEmpty())
-            item = kWhole;
-        return ProcResult::FromPacket(GradeRows(db,
-                                                QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XKM = ? AND c.FXM = ? AND c.KSLXM = ? "
-                                                               "AND c.XN = ? AND c.XQ = ? ORDER BY c.ID")
-                                                    .arg(kGrades),
-                                                {s.Xh, course, item, exam, call.Text("year").trimmed(), call.Text("term").trimmed()},
-                                                false));
+    case cj::StoredRows:
+        return ProcResult::FromPacket(StoredRowsOf(call, call.Text("node").trimmed()));
+    case cj::StoredRowsOfStudents: {
+        // An import asks once for its sheet: a row per student op 24 would answer (XH, ANSWER op
+        // 24's packet), none for one it refuses, whom the import then asks for alone.
+        constexpr int kMaxStudents = 1000;
+        const QJsonDocument doc = QJsonDocument::fromJson(call.Text("node").toUtf8());
+        if (!doc.isArray() || doc.array().size() > kMaxStudents)
+            throw AppError(QStringLiteral("学号列表不正确：一次最多读取%1名学生的成绩").arg(kMaxStudents));
+        QList<QVariantList> rows;
+        for (const QJsonValue& xh : doc.array()) {
+            try {
+                rows.append({xh.toString(), StoredRowsOf(call, xh.toString().trimmed())});
+            } catch (const AppError&) {
+            }
+        }
+        return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("XH"), ColumnType::Text, 21), Field(QStringLiteral("ANSWER"), ColumnType::Blob)},
+                                             {ColumnType::Text, ColumnType::Blob}, rows));
     }
     default:
         UnknownOperation(call);
@@ -604,10 +652,10 @@ void AddGradeProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(cj::Proc, Right())
                      .Open({cj::StudentGrades, cj::ClassCourses, cj::ClassStudents, cj::HasSubItems, cj::CourseGrades, cj::SubItems,
                             cj::SubItemGrades, cj::CoursesOfClass, cj::ImportCourses, cj::ImportSubItems, cj::GradeCourses,
-                            cj::StoredRows},
+                            cj::StoredRows, cj::StoredRowsOfStudents},
                            OpenGrades)
                      .OpenWrites(cj::DeleteAll, DeleteClassGrades));
-    registry.Add(Procedure(save::Proc, Right()).Exec(save::Store, StoreGrade).Exec(save::Delete, DeleteGrade));
+    registry.Add(Procedure(save::Proc, Right()).Exec(save::Store, StoreGrade).Exec(save::Delete, DeleteGrade).Exec(save::StoreMany, StoreGrades));
 }
 
 } // namespace server::procs

@@ -16,6 +16,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
 
+#include <QDateTime>
 #include <QUuid>
 
 #include <algorithm>
@@ -237,7 +238,9 @@ QVariantList StateBinds(const SubjectNode& s)
 
 QString SchoolRowsSql(const SubjectNode& s)
 {
-    return QStringLiteral("SELECT KH, SFKH, %1 AS KSCS_%2 FROM %3 WHERE SUBSTR(KH, 1, 8) = ? ORDER BY KH").arg(StateSql(s), s.Xkm, kCandidates);
+    // The school's part of the number first, so that the candidates' index on it serves the read.
+    return QStringLiteral("SELECT KH, SFKH, %1 AS KSCS_%2 FROM %3 WHERE SUBSTR(KH, 3, 6) = ? AND SUBSTR(KH, 1, 2) = ? ORDER BY KH")
+        .arg(StateSql(s), s.Xkm, kCandidates);
 }
 
 QString SpecialsSql(const SubjectNode& s)
@@ -250,7 +253,7 @@ QString SpecialsSql(const SubjectNode& s)
 QList<RoomRow> SchoolRows(Store& db, const SubjectNode& s, const QString& code)
 {
     QList<RoomRow> rows;
-    for (const QVariantList& r : db.Rows(SchoolRowsSql(s), StateBinds(s) + QVariantList{s.Entry + code}))
+    for (const QVariantList& r : db.Rows(SchoolRowsSql(s), StateBinds(s) + QVariantList{code, s.Entry}))
         rows.append({TextOf(r.value(0)), TextOf(r.value(1)) == Yes(), r.value(2).toInt() == 3});
     return rows;
 }
@@ -301,9 +304,13 @@ int ArrangeSubject(Store& db, const SubjectNode& s, const Writer& w)
     }
     const QString table = QLatin1String(kRooms);
     const QVariantList where = SubjectBinds(db, s.Njm, s.Xkm, s.Category);
+    // One time for the arrangement's log rows: reading the clock for each room costs more than
+    // writing the room.
+    const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     if (w.Session) {
         for (const QVariantList& old : db.Rows(QStringLiteral("SELECT GUID_ID, SCBH FROM %1 WHERE %2").arg(table, SubjectWhere()), where))
-            WriteChangeLog(db, *w.Session, table, TextOf(old.value(0)), QStringLiteral("D"), {{QStringLiteral("SCBH"), old.value(1), QVariant()}});
+            WriteChangeLog(db, *w.Session, table, TextOf(old.value(0)), QStringLiteral("D"), {{QStringLiteral("SCBH"), old.value(1), QVariant()}},
+                           now);
     }
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, SubjectWhere()), where);
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO %1 (SCBH, XKM, NJM, ZXZHLB, HKXXDM, KSLB, QSH, JSH, SKS, KHS, KHLB, XN, XQ, "
@@ -319,7 +326,8 @@ int ArrangeSubject(Store& db, const SubjectNode& s, const Writer& w)
         if (w.Session)
             WriteChangeLog(db, *w.Session, table, guid, QStringLiteral("I"),
                            {{QStringLiteral("SCBH"), QVariant(), scbh}, {QStringLiteral("HKXXDM"), QVariant(), r.School},
-                            {QStringLiteral("KSLB"), QVariant(), kslb}});
+                            {QStringLiteral("KSLB"), QVariant(), kslb}},
+                           now);
     }
     return int(rooms.size());
 }
@@ -417,7 +425,7 @@ ProcResult CandidateRows(const ProcCall& call)
     if (composite != (call.OpCode == sc::CompositeRows))
         throw AppError(composite ? QStringLiteral("自选综合的考生请用操作6读取") : QStringLiteral("操作6只读取自选综合的考生"));
     const QString code = ExamSchoolOf(call);
-    return ProcResult::FromPacket(call.Db.QueryPacket(SchoolRowsSql(s), StateBinds(s) + QVariantList{s.Entry + code}));
+    return ProcResult::FromPacket(call.Db.QueryPacket(SchoolRowsSql(s), StateBinds(s) + QVariantList{code, s.Entry}));
 }
 
 ProcResult SpecialRows(const ProcCall& call)

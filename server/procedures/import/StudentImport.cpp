@@ -1,6 +1,6 @@
 // The import wizards' server side: "pub_open_stu_import" finds the one student a sheet row
 // belongs to (op 1; op 2 and op 4, the grade import's, and op 5, the module import's among a
-// module's registered students, with the keys as values to bind), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
+// module's registered students, with the keys as values to bind; op 6 op 4 for many rows), lists a school's classes (op 11) or a grade's (op 12) and the schools the caller may import into
 // (op 21); the empty packet of an import target table that "pub_open_execsql" answers.
 //
 // A row's search condition comes from the client: it is read by the condition grammar over the
@@ -20,6 +20,7 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -259,12 +260,17 @@ constexpr int kFitnessNode = 23;
 // The key columns equal to the values of [8], a JSON object of key column and value: the keys are
 // read as names of the key columns and every value is bound, so no text of the sheet becomes part
 // of the statement.
+QJsonObject KeyObject(const QJsonValue& value)
+{
+    if (!value.isObject() || value.toObject().isEmpty())
+        throw AppError(QStringLiteral("查找字段信息不全!"));
+    return value.toObject();
+}
+
 QJsonObject KeyObject(const ProcCall& call)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
-    if (!doc.isObject() || doc.object().isEmpty())
-        throw AppError(QStringLiteral("查找字段信息不全!"));
-    return doc.object();
+    return KeyObject(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
 }
 
 void AddKeyValues(const QJsonObject& keys, QStringList& where, QVariantList& binds)
@@ -379,7 +385,7 @@ ProcResult FindGraduates(const ProcCall& call)
 // [7] whose key columns equal the values of [8]. op 5, the module import's by teaching class:
 // [8] also names the module ("XKM", "MKM"), and only students registered for it in the current
 // term are found.
-ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
+void RequireGradeImportCaller(const ProcCall& call)
 {
     if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
@@ -388,9 +394,12 @@ ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
     const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
     if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
+}
+
+ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective)
+{
     QStringList where;
     QVariantList binds;
-    QJsonObject keys = KeyObject(call);
     if (elective) {
         const QString xkm = keys.take(QStringLiteral("XKM")).toString(), mkm = keys.take(QStringLiteral("MKM")).toString();
         if (xkm.isEmpty() || mkm.isEmpty())
@@ -406,6 +415,35 @@ ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
     }
     AddSchoolScope(call, where, binds);
     return StudentsWhere(call, where, binds);
+}
+
+ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
+{
+    RequireGradeImportCaller(call);
+    return GradeStudents(call, KeyObject(call), elective);
+}
+
+// op 6: op 4 for many rows of a sheet in one call, [8] a JSON array of op 4's key objects. The
+// answer has a row per key object op 4 would answer (ROW its place in the array, ANSWER op 4's
+// packet) and none for one op 4 refuses, which the wizard then asks for alone to show why.
+ProcResult FindGradeStudentsOfRows(const ProcCall& call)
+{
+    constexpr int kMaxRows = 1000;
+    RequireGradeImportCaller(call);
+    const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
+    if (!doc.isArray() || doc.array().size() > kMaxRows)
+        throw AppError(QStringLiteral("查找条件不正确：一次最多查找%1行").arg(kMaxRows));
+    const QJsonArray rows = doc.array();
+    QList<QVariantList> answers;
+    answers.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        try {
+            answers.append({i, GradeStudents(call, KeyObject(rows[i]), false).Data});
+        } catch (const AppError&) {
+        }
+    }
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("ROW"), ColumnType::Integer), Field(QStringLiteral("ANSWER"), ColumnType::Blob)},
+                                         {ColumnType::Integer, ColumnType::Blob}, answers));
 }
 
 // op 11: the classes of a school of the caller's, this term; op 12: those of one grade ([7]).
@@ -465,6 +503,7 @@ void AddImportProcedures(ProcedureRegistry& registry)
         case 3: return FindStudents(call, true);
         case 4: return FindGradeStudents(call);
         case 5: return FindGradeStudents(call, true);
+        case 6: return FindGradeStudentsOfRows(call);
         case 11:
         case 12: return SchoolClasses(call);
         case 21: return ImportSchools(call);

@@ -277,6 +277,9 @@ void AddRecordTables(Schema& schema)
     exam.Text(QStringLiteral("ZXZHLB"), 1);
     exam.Text(QStringLiteral("BZ"), 200).Audit().Text(QStringLiteral("BS"), 1).Text(QStringLiteral("ISSEND"), 1);
     exam.Text(QStringLiteral("GUID_ID"), 36).Index({QStringLiteral("XH")}).Unique({QStringLiteral("KH")}).AllowChangeSets();
+    // Characters 3-8 of the number are the exam school's code: the exam's statements select a
+    // school's candidates by them, in number order.
+    exam.ExpressionIndex(QStringLiteral("KH_SCHOOL"), QStringLiteral("SUBSTR(KH, 3, 6), KH"));
 }
 
 void AddRecordProcedures(ProcedureRegistry&)

@@ -300,14 +300,7 @@ using StoredAhead = std::optional<QHash<QString, QVariantList>>;
 QHash<QString, QVariantList> ReadAhead(Store& db, const ChangeSetMemo& memo)
 {
     const QList<ChangeSetMemo::RowTexts> keys = memo.ColumnTexts(QStringLiteral("XH"));
-    QHash<QString, int> rowsNaming; // folded: a key the engine might match in another spelling counts too
-    for (const ChangeSetMemo::RowTexts& k : keys) {
-        const QString o = k.Old.toUpper(), n = k.New.toUpper();
-        if (!o.isEmpty())
-            ++rowsNaming[o];
-        if (!n.isEmpty() && n != o)
-            ++rowsNaming[n];
-    }
+    const QHash<QString, int> rowsNaming = ChangeSetMemo::Naming(keys);
     QStringList wanted;
     for (const ChangeSetMemo::RowTexts& k : keys) {
         if (k.Kind == ukModify && !k.Old.isEmpty() && rowsNaming.value(k.Old.toUpper()) == 1)
