@@ -47,8 +47,7 @@ TConfigJJFuncManForm::TConfigJJFuncManForm(TControlForm* AControlForm, int AInde
     BuildDescribedPanel(pnlMain, 0, dbgRep);
     actSave->setText(QStringLiteral("备份报表"));
     actSave->setToolTip(QStringLiteral("备份选择的报表"));
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel});
     const auto listed = [this] { return teqa::hasRows(cdsRep); };
     EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
     EnableWhen(actSave, listed);

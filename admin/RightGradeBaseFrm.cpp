@@ -93,8 +93,7 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
         lblInfo->setText(QString::fromUtf8(K.Info));
     else
         lblInfo->clear();
-    for (QPushButton* b : {bbtnClose, bbtnInsert, bbtnDelete, bbtnCancel})
-        b->hide();
+    HideBaseActions({actClose, actInsert, actDelete, actCancel});
 
     const auto user = [this] { return CurNode.Level == 4; };
     const auto filled = [this] { return teqa::hasRows(Grid()); };

@@ -93,8 +93,7 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
     UsesIndex = true;
     DataLevels = nlSchool | nlClass | nlStudent; // the school, a first-level and a second-level group
     pnlData->hide();
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     const auto open = [this] { return cdsGroup.Active(); };
     const auto filled = [this, open] { return open() && !cdsGroup.IsEmpty(); };
     EnableWhen(actInsert, [this] { return MayAdd(); });

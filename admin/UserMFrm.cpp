@@ -82,8 +82,7 @@ TUserManBaseForm::TUserManBaseForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlSchool; // any level: ApplyNode decides what a node shows
     pnlData->hide();
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     pgcMain->setTabText(0, QStringLiteral("用户信息"));
     tabAll = AddSheet(pgcMain, "tabAll", QStringLiteral("所有用户"));
     connect(pgcMain, &QTabWidget::currentChanged, this, [this](int tab) {

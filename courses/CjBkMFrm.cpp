@@ -101,8 +101,7 @@ TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     EnableWhen(actInsert, [] { return false; });
     EnableWhen(actDelete, [] { return false; });
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnClose})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actClose});
     actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QStringLiteral("修改部分模块的学分类型"), [this] { ChangeCreditType(); },
                             [this] { return !ProgressShown() && ModuleMode && teqa::hasRows(cdsCJGzMod); });
     actReturn = AddReturnAction();

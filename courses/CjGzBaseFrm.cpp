@@ -65,8 +65,7 @@ TCjGzBaseForm::TCjGzBaseForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     EnterMovesToNextRow(dbgResult);
     // Rows come from the class's students only.
     EnableWhen(actInsert, [] { return false; });
-    bbtnInsert->hide();
-    bbtnClose->hide();
+    HideBaseActions({actInsert, actClose});
 }
 
 bool TCjGzBaseForm::Idle() const

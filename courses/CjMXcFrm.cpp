@@ -187,7 +187,7 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     // Rows come from the class lists only.
     EnableWhen(actInsert, [] { return false; });
-    bbtnInsert->hide();
+    HideBaseActions({actInsert});
     const auto idle = [] { return !ProgressShown(); };
     actXK = AddPageAction(QStringLiteral("按课程录入"), QStringLiteral("按课程录入成绩"), [this] {
         if (AskSave())

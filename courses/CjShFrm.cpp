@@ -126,7 +126,7 @@ bool TCjShSelectForm::eventFilter(QObject* watched, QEvent* event)
 TCjShManForm::TCjShManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TCjGzBaseForm(AControlForm, AIndex, ASheet, &kReview)
 {
-    bbtnDelete->hide();
+    HideBaseActions({actDelete});
     EnableWhen(actDelete, [] { return false; });
     for (int i = 0; i < dbgResult->ColumnCount(); ++i) {
         TColumnEh* c = dbgResult->Column(i);

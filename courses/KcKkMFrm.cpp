@@ -81,8 +81,7 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     // Every change is the server's at once: nothing is left to save or cancel.
     for (QAction* a : {actSave, actCancel})
         EnableWhen(a, [] { return false; });
-    for (QPushButton* b : {bbtnSave, bbtnCancel})
-        b->hide();
+    HideBaseActions({actSave, actCancel});
     const auto open = [this] { return cdsKK.Active(); };
     const auto filled = [this, open] { return open() && !cdsKK.IsEmpty() && !IsModified(); };
     EnableWhen(actInsert, open);

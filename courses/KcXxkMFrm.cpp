@@ -89,8 +89,7 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     // Every move is the server's at once: nothing is left to save or cancel.
     for (QAction* a : {actSave, actCancel, actClose})
         EnableWhen(a, [] { return false; });
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     actInsert->setText(QStringLiteral("选课->"));
     actDelete->setText(QStringLiteral("<-取消选课"));
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择班级。"));

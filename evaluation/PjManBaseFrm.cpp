@@ -159,8 +159,7 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto never = [] { return false; };
     EnableWhen(actInsert, never);
     EnableWhen(actDelete, never);
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen(actCancel, [this] { return cdsDisplay.Active() && IsModified(); });
 
     const auto rows = [this] { return teqa::hasRows(cdsDisplay); };

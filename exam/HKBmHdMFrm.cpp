@@ -60,9 +60,7 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto open = [this] { return cdsHkBmmd.Active(); };
     const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
     const auto senior3 = [this] { return CurNode.Level2Code == QLatin1String("33"); };
-    // The buttons follow their actions: hidden there.
-    for (QAction* a : {actInsert, actDelete, actCancel, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     EnableWhen(actSave, [this, open] { return open() && IsModified() && InPeriod; });
     actTSXSBM = AddPageAction(QStringLiteral("特殊学生报名"), QString(), &THKBmHdManForm::actTSXSBMExecute, [=, this] {

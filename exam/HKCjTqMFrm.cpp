@@ -60,8 +60,7 @@ THKCjTqManForm::THKCjTqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     layout->addStretch(1);
     pnlMain->layout()->addWidget(row);
     static_cast<QBoxLayout*>(pnlMain->layout())->addStretch(1);
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     // A second run never starts during one, nor a run of no grade.
     actTQ = AddPageAction(QStringLiteral("提取成绩"), QString(), &THKCjTqManForm::actTQExecute,

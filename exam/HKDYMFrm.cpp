@@ -64,7 +64,7 @@ THKDYManForm::THKDYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     lblInfo->setWordWrap(true);
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave});
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto printable = [this] { return teqa::hasRows(cdsHkSCXX) && CurNode.Level == 2 && !ExamSchoolCode.isEmpty(); };
     actDYZKZ = AddPageAction(QStringLiteral("打印准考证"), QString(), &THKDYManForm::actDYZKZExecute, printable);

@@ -88,7 +88,7 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     lblInfo->setWordWrap(true);
     lblInfo->setParent(tabMain);
     column->insertWidget(0, lblInfo);
-    HideBaseButtons({bbtnDelete, bbtnCancel, bbtnSave, bbtnClose});
+    HideBaseActions({actDelete, actCancel, actSave, actClose});
     for (QAction* a : {actDelete, actCancel, actSave})
         EnableWhen(a, [] { return false; });
     const auto lists = [this] { return ListsEnabled(); };

@@ -108,8 +108,7 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
                 columns.push_back({f.Name});
         teqa::buildDescribedColumns(*ADesc, columns, dbgResult);
     }
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto idle = [this] { return !Running; };
     const auto listed = [this] { return !Running && ListOpen(); };

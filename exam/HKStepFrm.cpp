@@ -102,18 +102,6 @@ void THKStepForm::AddButton(QAction* AAction)
     pnlFunc->layout()->addWidget(ActionButton(AAction, pnlFunc));
 }
 
-void THKStepForm::HideBaseButtons(std::initializer_list<QPushButton*> AButtons)
-{
-    const std::pair<QAction*, QPushButton*> pairs[] = {
-        {actInsert, bbtnInsert}, {actDelete, bbtnDelete}, {actCancel, bbtnCancel}, {actSave, bbtnSave}, {actClose, bbtnClose}};
-    for (QPushButton* button : AButtons) {
-        for (const auto& [action, shown] : pairs)
-            if (shown == button)
-                QObject::disconnect(action, nullptr, button, nullptr);
-        button->hide();
-    }
-}
-
 void THKStepForm::PrintGrid(TDBGridEh* AGrid, const QString& ATitle, const QString& AUnit)
 {
     TPrintDBGridEh print;

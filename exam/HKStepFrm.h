@@ -54,8 +54,6 @@ public:
     void ReturnToSelector();
     // A button for a page action on the button panel.
     void AddButton(QAction* AAction);
-    // Base buttons taken off the panel; their actions stay on the keyboard (Ctrl+D, Ctrl+S).
-    void HideBaseButtons(std::initializer_list<QPushButton*> AButtons);
     // "打印": the grid as it stands (its shown columns, its rows) through the report's grid print,
     // titled ATitle, with AUnit and the session's date over the table; to the preview, from which
     // it goes to the printer or a PDF.

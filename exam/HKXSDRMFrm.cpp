@@ -77,7 +77,7 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     dbgResult->SetShowRecNo(true);
     dbgResult->SetReadOnly(true);
     // Only the keyboard deletes and saves: the candidates come from the records.
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave});
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     actDelete->setToolTip(QStringLiteral("只能删除空号且有转入或转出标志的考生信息"));
     EnableWhen(actInsert, [] { return false; });
     const auto editable = [this] { return InPeriod && cdsHkBmxx.Active(); };
@@ -93,7 +93,7 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             ReturnToSelector();
     });
     AddButton(actReturn);
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
 }
 
 QByteArray THKXSDRManForm::OpenCandidates(int AOp, const QString& AKey)

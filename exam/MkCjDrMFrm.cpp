@@ -60,7 +60,7 @@ TMkCjDrManForm::TMkCjDrManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     actInsert->setText(QStringLiteral("导入(A)"));
     actInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     bbtnInsert->setText(QStringLiteral("导入(A)"));
-    HideBaseButtons({bbtnDelete, bbtnCancel});
+    HideBaseActions({actDelete, actCancel});
     EnableWhen({actDelete, actCancel}, [] { return false; });
     EnableWhen(actInsert, [this] { return !CurNode.Level2Code.isEmpty() && cdsDF.Active(); });
     EnableWhen(actSave, [this] { return cdsDF.Active() && IsModified(); });

@@ -72,7 +72,7 @@ TMkHdManForm::TMkHdManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actInsert->setText(QStringLiteral("求比例"));
     actInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     bbtnInsert->setText(QStringLiteral("求比例(B)"));
-    HideBaseButtons({bbtnDelete, bbtnClose});
+    HideBaseActions({actDelete, actClose});
     const auto school = [this] { return !CurNode.Level1Code.isEmpty() && !CurNode.Level2Code.isEmpty(); };
     EnableWhen(actInsert, school);
     EnableWhen({actDelete, actSave, actCancel}, [] { return false; });

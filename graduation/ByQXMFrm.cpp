@@ -61,8 +61,7 @@ TByQXManForm::TByQXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
     pnlData->hide();
-    // Through its action: the button follows the action's visibility on every change.
-    actDelete->setVisible(false);
+    HideBaseActions({actDelete}, TBaseKey::Off);
     cdsMbBYQX.SetName(QStringLiteral("cdsMbBYQX"));
     actInsert->setText(QStringLiteral("批量设置"));
     actInsert->setToolTip(QStringLiteral("批量设置毕业去向"));

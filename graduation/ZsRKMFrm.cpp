@@ -36,8 +36,7 @@ TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     for (const char* f : {"XH", "XM", "XJFH", "BNBH", "SFZ", "BJMC", "BJBh", "XNBH", "NJSM", "SXSM", "HKLBSM", "HKBZ"})
         cdsImport.FieldDefs().Add(QLatin1String(f), ftString, 60);
     cdsImport.CreateDataSet();
-    for (QAction* a : {actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto rows = [this] { return teqa::hasRows(cdsXsZsRK) && dbgResult->isEnabled(); };
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsRKManForm::actReturnExecute,

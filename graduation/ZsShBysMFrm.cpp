@@ -26,8 +26,7 @@ namespace sh = protocol::open_xs_byxx_zs_sh;
 
 TZsShBysBaseForm::TZsShBysBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     pgcMain = new QTabWidget(pnlMain);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
     pnlMain->layout()->addWidget(pgcMain);

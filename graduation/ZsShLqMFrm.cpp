@@ -52,8 +52,7 @@ TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsTjSX.SetName(QStringLiteral("cdsTjSX"));
     if (TClientDataSet* counties = ZsLists::CodeTable("KVSX"))
         teqa::addLookup(cdsTjSX, "BYSXLook", "SXM", counties, "SXM", "SXSM2", 60)->SetDisplayLabel(QStringLiteral("毕业省县"));
-    for (QAction* a : {actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto on = [this](std::initializer_list<TList> lists) {
         return [this, lists = std::vector<TList>(lists)] {

@@ -94,8 +94,7 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     teqa::addLookup(*cdsXsXX, "XBLOOK", "XBM", cdsXB.get(), "XBM", "XBSM");
     cdsXsXX->FieldByName(QStringLiteral("XBLOOK"))->SetDisplayLabel(U("性别"));
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave}, TBaseKey::Off);
     lblInfo->clear();
 
     const auto lists = [this] { return teqa::hasRows(*cdsXxSRC) && teqa::hasRows(*cdsXxDST) && CurNode.Level == 2; };

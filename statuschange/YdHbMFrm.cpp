@@ -85,8 +85,7 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetTag(9);
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
     // "返回" leaves the page in place of the close button.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     lblInfo->clear();
 
     const auto source = [this] { return CurNode.Level == 2 && teqa::hasRows(*cdsXsSrc); };

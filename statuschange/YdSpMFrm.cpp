@@ -121,8 +121,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actInsert->setToolTip(QStringLiteral("通过审批(Ctrl+ A)"));
     actDelete->setText(QStringLiteral("不同意"));
     actDelete->setToolTip(QStringLiteral("不同意(Ctrl + D)"));
-    bbtnSave->hide();
-    bbtnCancel->hide();
+    HideBaseActions({actSave, actCancel});
     lblInfo->setText(QString());
     pnlData->hide();
     dbgResult->hide();
