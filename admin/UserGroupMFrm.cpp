@@ -3,6 +3,7 @@
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupSortFrm.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -256,7 +257,7 @@ void TUserGroupManForm::actDefaultExecute()
         != QDialog::Accepted)
         return;
     for (cdsDefault.First(); !cdsDefault.Eof(); cdsDefault.Next()) {
-        if (cdsDefault.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+        if (Ticked(cdsDefault))
             ExecGroup(gie::InsertDefault, NewGuidString(), FieldText(cdsDefault, "GROUP_NM"),
                       cdsDefault.FieldByName(QStringLiteral("GROUP_ORDER"))->AsInteger(), ParentId(), QString(),
                       FieldText(cdsDefault, "BZ"));
@@ -292,7 +293,7 @@ void TUserGroupManForm::actUserExecute()
         for (cdsAddUser.First(); !cdsAddUser.Eof(); cdsAddUser.Next()) {
             ProgressForm->ProgressStep(++step, QStringLiteral("正在增减用户信息(%1)").arg(FieldText(cdsAddUser, "USER_FULL_NM")));
             const QString user = FieldText(cdsAddUser, "USER_ID");
-            const bool ticked = cdsAddUser.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
+            const bool ticked = Ticked(cdsAddUser);
             if (ticked && !memberIds.contains(user))
                 ExecGroup(gie::AddMember, group, name, 0, QString(), user, QString());
             else if (!ticked)

@@ -3,6 +3,7 @@
 #include "admin/UserGroupMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/FormMessages.h"
@@ -66,11 +67,6 @@ const teqa::PageDesc kSchoolUsers = {
 };
 
 const QString kBasic = QStringLiteral("基本组");
-
-bool Ticked(const TClientDataSet& ds)
-{
-    return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
-}
 
 } // namespace
 
@@ -317,13 +313,13 @@ void TUserManBaseForm::actGroupCountExecute()
 
 void TUserManBaseForm::actAllExecute()
 {
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("1"));
+    TickAll(cdsUser, true);
     cdsUser.MergeChangeLog(); // ticks are marks, not changes to save
 }
 
 void TUserManBaseForm::actNotAllExecute()
 {
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsUser, false);
     cdsUser.MergeChangeLog();
 }
 

@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "courses/CjGzBaseFrm.h"
@@ -230,21 +231,12 @@ void TCjBkManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TCjBkManForm::SaveRows(TClientDataSet& ARows, const QString& AProgress, const std::function<void()>& ASend)
 {
     TDBGridEh* grid = ModuleMode ? static_cast<TDBGridEh*>(dbgResult2) : dbgResult;
-    struct Restore {
-        TCjBkManForm* Page;
-        TClientDataSet& Rows;
-        TDBGridEh* Grid;
-        TBookmark Mark;
-        ~Restore()
-        {
-            Page->SetGridEnabled(Grid, true);
-            ProgressForm->ProgressHide();
-            Page->RehookDataSet(&Rows, false);
-            if (Rows.BookmarkValid(Mark))
-                Rows.GotoBookmark(Mark);
-        }
-    } restore{this, ARows, grid, ARows.GetBookmark()};
-    ProgressForm->ProgressStart(ARows.RecordCount(), false);
+    TProgressRun run(ARows.RecordCount(), false, [this, &ARows, grid, mark = ARows.GetBookmark()] {
+        SetGridEnabled(grid, true);
+        RehookDataSet(&ARows, false);
+        if (ARows.BookmarkValid(mark))
+            ARows.GotoBookmark(mark);
+    });
     UnhookDataSet(&ARows);
     SetGridEnabled(grid, false);
     for (ARows.First(); !ARows.Eof(); ARows.Next()) {

@@ -1,6 +1,7 @@
 #include "courses/KcKkMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -139,7 +140,7 @@ void TKcKkManForm::OpenListed(bool ATickedOnly, bool AAskFirst)
     } reload{this};
     for (cdsMK.First(); !cdsMK.Eof(); cdsMK.Next()) {
         const QString xkm = FieldText(cdsMK, "XKM"), mkm = FieldText(cdsMK, "MKM");
-        if ((ATickedOnly && cdsMK.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if ((ATickedOnly && !Ticked(cdsMK))
             || cdsKK.Locate(QStringLiteral("XKM;MKM"), QVariantList{xkm, mkm}))
             continue;
         if (AAskFirst)

@@ -1,6 +1,7 @@
 #include "courses/KcKkSFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
@@ -39,8 +40,6 @@ void ModuleColumns(TDBGridEhVorendEx* grid, TDataSource* source)
     grid->SetDataSource(source);
     grid->Loaded();
 }
-
-bool Ticked(const TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
 } // namespace
 
@@ -161,7 +160,7 @@ void TKcKkSForm::FillCourses()
 void TKcKkSForm::CourseClicked(const QString& AXkm)
 {
     cdsUser.SetData(Call(kk::CourseModules, AXkm));
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsUser, false);
     dbgUser->SetDataSource(&dsUser);
     UpdateButtons();
 }

@@ -2,11 +2,13 @@
 
 #include "core/CcClientDataSet.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "courses/ShowErrorFrm.h"
 #include "protocol/Modules.h"
@@ -32,8 +34,6 @@ namespace xk = protocol::open_xs_xkc_xk;
 namespace xku = protocol::open_xs_xkc_xk_update;
 
 const QString kChooseModule = QStringLiteral("请先选择模块");
-
-bool Ticked(const TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
 TDBGridEhVorendEx* StudentGrid(const char* name, TDataSource* source, QWidget* parent)
 {
@@ -290,19 +290,13 @@ void TKcXxkManForm::actInsertExecute()
 {
     RequireSelection(cdsXxkSrc2, QStringLiteral("请先选中左边学生！"));
     // However the loop ends, what moved so far stays moved and the lists show it.
-    struct Finish {
-        TKcXxkManForm* Page;
-        ~Finish()
-        {
-            Page->cdsXxkSrc2.First();
-            Page->cdsXxkDst2.Last();
-            ProgressForm->ProgressHide();
-            Page->ShowCounts();
-            Page->UpdateActions();
-        }
-    } finish{this};
+    TProgressRun run(cdsXxkSrc2.RecordCount(), false, [this] {
+        cdsXxkSrc2.First();
+        cdsXxkDst2.Last();
+        ShowCounts();
+        UpdateActions();
+    });
     teqa::WaitCursor busy;
-    ProgressForm->ProgressStart(cdsXxkSrc2.RecordCount(), false);
     cdsXxkSrc2.First();
     while (!cdsXxkSrc2.Eof()) {
         if (!Ticked(cdsXxkSrc2)) {
@@ -322,17 +316,11 @@ void TKcXxkManForm::actDeleteExecute()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    struct Finish {
-        TKcXxkManForm* Page;
-        ~Finish()
-        {
-            ProgressForm->ProgressHide();
-            Page->ShowCounts();
-            Page->UpdateActions();
-        }
-    } finish{this};
+    TProgressRun run(cdsXxkDst2.RecordCount(), false, [this] {
+        ShowCounts();
+        UpdateActions();
+    });
     teqa::WaitCursor busy;
-    ProgressForm->ProgressStart(cdsXxkDst2.RecordCount(), false);
     cdsXxkDst2.First();
     while (!cdsXxkDst2.Eof()) {
         if (!Ticked(cdsXxkDst2)) {

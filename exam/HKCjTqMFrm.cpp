@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "exam/HKStepFrm.h"
@@ -123,8 +124,7 @@ void THKCjTqManForm::actTQExecute()
     } end{*this};
     TClientDataSet schools;
     schools.SetData(OpenCounty(tq::Schools, {}, {}, {}, EntryYear));
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(schools.RecordCount(), true);
+    TProgressRun run(schools.RecordCount(), true);
     int candidates = 0;
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在同步(%1)...").arg(FieldText(schools, "XXMC"))))

@@ -6,6 +6,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "protocol/Exam.h"
@@ -348,8 +349,7 @@ void THKSBBaseManForm::ReportSchools()
 {
     TClientDataSet schools;
     schools.SetData(OpenLocal(sb::Schools));
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(schools.RecordCount(), true);
+    TProgressRun run(schools.RecordCount(), true);
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在导出(%1)...").arg(FieldText(schools, "XXMC"))))
             throw SilentAbort();

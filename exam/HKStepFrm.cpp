@@ -24,8 +24,6 @@ std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, 
     return ABefore;
 }
 
-TProgressHideGuard::~TProgressHideGuard() { ProgressForm->ProgressHide(); }
-
 THKStepForm::THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                          const std::array<int, 5>& ALevels, bool AUsesPeriod)
     : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), m_levels(ALevels), m_usesPeriod(AUsesPeriod)

@@ -20,11 +20,6 @@ class TDBGridEh;
 // page's own fields.
 std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, const std::vector<teqa::FieldDesc>& AAfter);
 
-// Hides the shared progress window however the exam page's run that showed it ends.
-struct TProgressHideGuard {
-    ~TProgressHideGuard();
-};
-
 class THKStepForm : public TManBase3Form {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/forms/ProgressRun.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -251,7 +252,7 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     cdsXX->SetData(OpenYdData(13, AFromSchoolCode, fromCode, QString()));
     TClientDataSet& students = *cdsXX;
     // Both lists show what the server holds afterwards, also when a student failed.
-    const TYdMoveRun run(students.RecordCount(), [this] {
+    const TProgressRun run(students.RecordCount(), false, [this] {
         LoadData();
         UpdateActions();
     });

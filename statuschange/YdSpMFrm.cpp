@@ -2,6 +2,7 @@
 
 #include "core/CcClientDataSet.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -356,7 +357,7 @@ void TYdSpManForm::ClearSelection()
     TClientDataSet* ds = CurrentData();
     if (!ds || !ds->FindField(QStringLiteral("SELECT")))
         return;
-    SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(*ds, false);
     ds->First();
     ds->MergeChangeLog();
 }
@@ -534,7 +535,7 @@ void TYdSpManForm::RunDecisions(bool AAgree)
     ds->First();
     while (!ds->Eof()) {
         ++position;
-        if (ds->FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1) {
+        if (!Ticked(*ds)) {
             ds->Next();
             continue;
         }
@@ -567,13 +568,13 @@ void TYdSpManForm::actDeleteExecute() { RunDecisions(false); }
 void TYdSpManForm::actSelAllExecute()
 {
     if (TClientDataSet* ds = CurrentData())
-        SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("1"));
+        TickAll(*ds, true);
 }
 
 void TYdSpManForm::actSelNoExecute()
 {
     if (TClientDataSet* ds = CurrentData())
-        SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("0"));
+        TickAll(*ds, false);
 }
 
 // ---- The tools around the lists
