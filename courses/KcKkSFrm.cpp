@@ -93,10 +93,10 @@ TKcKkSForm::TKcKkSForm(TClientDataSet* AResult, const QString& ASchool, const QS
     grids->addLayout(middle, 0, 2);
     const auto allOrNone = [this](TClientDataSet* ds, const char* all, const char* none) {
         auto* row = new QHBoxLayout;
-        for (const auto& [name, value] : {std::pair{all, "1"}, {none, "0"}}) {
-            QPushButton* b = Button(Body(), name, QLatin1String(value) == QLatin1String("1") ? QStringLiteral("全选") : QStringLiteral("全不选"));
-            connect(b, &QPushButton::clicked, this, [ds, v = QLatin1String(value)] {
-                UiSeams::Guard([ds, v] { SetFieldForAll(*ds, QStringLiteral("SELECT"), v); });
+        for (const auto& [name, ticked] : {std::pair{all, true}, {none, false}}) {
+            QPushButton* b = Button(Body(), name, ticked ? QStringLiteral("全选") : QStringLiteral("全不选"));
+            connect(b, &QPushButton::clicked, this, [ds, tick = ticked] {
+                UiSeams::Guard([ds, tick] { TickAll(*ds, tick); });
             });
             row->addWidget(b);
         }

@@ -122,12 +122,12 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         grid = StudentGrid(gridName, source, pnlMain);
         box->addWidget(grid, 1);
         auto* ticks = new QHBoxLayout;
-        for (const auto& [text, value] : {std::pair{"全选", "1"}, {"全不选", "0"}}) {
+        for (const auto& [text, all] : {std::pair{"全选", true}, {"全不选", false}}) {
             auto* b = new QPushButton(U(text), pnlMain);
-            connect(b, &QPushButton::clicked, this, [ds, v = QLatin1String(value)] {
-                UiSeams::Guard([ds, v] {
+            connect(b, &QPushButton::clicked, this, [ds, tick = all] {
+                UiSeams::Guard([ds, tick] {
                     if (teqa::hasRows(*ds))
-                        SetFieldForAll(*ds, QStringLiteral("SELECT"), v);
+                        TickAll(*ds, tick);
                 });
             });
             ticks->addWidget(b);

@@ -110,7 +110,7 @@ int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption,
     form.btnInvert->setVisible(AInvert);
     if (Marking == 0 || Marking == 1) {
         teqa::WaitCursor busy;
-        SetFieldForAll(*DataSet, QStringLiteral("SELECT"), QString::number(Marking));
+        TickAll(*DataSet, Marking == 1);
     }
     TDBGridEhVorendEx* grid = form.dbgResult;
     for (int i = 0; i < DataSet->FieldCount(); ++i) {

@@ -430,7 +430,7 @@ void TMsgDForm::SetAllSelected(bool Selected)
     TClientDataSet* list = CurrentList();
     if (!list || !list->Active())
         return;
-    SetFieldForAll(*list, QStringLiteral("SELECT"), Selected ? QStringLiteral("1") : QStringLiteral("0"));
+    TickAll(*list, Selected);
     list->MergeChangeLog();
 }
 
