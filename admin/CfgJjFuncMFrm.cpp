@@ -1,6 +1,7 @@
 #include "admin/CfgJjFuncMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -47,13 +48,12 @@ TConfigJJFuncManForm::TConfigJJFuncManForm(TControlForm* AControlForm, int AInde
     BuildDescribedPanel(pnlMain, 0, dbgRep);
     actSave->setText(QStringLiteral("备份报表"));
     actSave->setToolTip(QStringLiteral("备份选择的报表"));
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel});
     const auto listed = [this] { return teqa::hasRows(cdsRep); };
     EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
     EnableWhen(actSave, listed);
-    actAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { SetFieldForAll(cdsRep, QStringLiteral("SELECT"), QStringLiteral("1")); }, listed);
-    actNone = AddPageAction(QStringLiteral("全不选"), QString(), [this] { SetFieldForAll(cdsRep, QStringLiteral("SELECT"), QStringLiteral("0")); }, listed);
+    actAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsRep, true); }, listed);
+    actNone = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsRep, false); }, listed);
     auto* layout = pnlFunc->layout();
     layout->removeWidget(bbtnSave);
     layout->removeWidget(bbtnClose);
@@ -80,7 +80,7 @@ void TConfigJJFuncManForm::LoadList()
 {
     cdsRep.SetData(teqa::openProc(jj::Proc, jj::Reports, Values(QString(), QString(), 0)));
     teqa::applyFieldDesc(kReports, cdsRep);
-    SetFieldForAll(cdsRep, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsRep, false);
     cdsRep.MergeChangeLog();
     cdsRep.First();
     ShowDataSetState(&cdsRep);
@@ -127,7 +127,7 @@ void TConfigJJFuncManForm::actSaveExecute()
     };
     try {
         for (cdsRep.First(); !cdsRep.Eof() && !cancelled; cdsRep.Next()) {
-            if (FieldText(cdsRep, "SELECT") != QLatin1String("1"))
+            if (!Ticked(cdsRep))
                 continue;
             const QString name = FieldText(cdsRep, "FuncName");
             if (!FieldText(cdsRep, "LRRQ").isEmpty()

@@ -175,8 +175,7 @@ TConfigPjblManForm::TConfigPjblManForm(TControlForm* AControlForm, int AIndex, Q
     static_cast<QBoxLayout*>(pnlMain->layout())->addWidget(tvResult, 1);
 
     // Items come from the code table: the grade's rows are never added or deleted here.
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     const auto open = [this] { return cdsPJBL.Active(); };
     actCopy = AddPageAction(QStringLiteral("复制到..."), QString(), &TConfigPjblManForm::actCopyExecute,

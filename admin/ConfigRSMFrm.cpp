@@ -63,8 +63,7 @@ TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlSchool; // a grade of the county
     pnlData->hide();
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     teqa::addLookup(cdsSysZS, "XXDMLook", "XXDM", &cdsMbXX, "XXDM", "XXMC", 60);
     auto* status = new QWidget(tabMain);

@@ -68,8 +68,7 @@ TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidg
     TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlClass; // a grade under a school
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     auto* boxes = new QWidget(pnlData);
     auto* boxesLayout = new QHBoxLayout(boxes);

@@ -65,8 +65,7 @@ TConfigYdManForm::TConfigYdManForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlClass; // a grade under a school
     pnlData->hide();
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     pgcMain->setTabText(0, QStringLiteral("非转学审批设置"));
     tabZX = AddSheet(pgcMain, "tabZX", QStringLiteral("转学审批设置"));

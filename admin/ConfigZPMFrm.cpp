@@ -46,8 +46,7 @@ TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidg
     TakesHandOver(CfgData);
     UsesIndex = true;
     DataLevels = nlClass;
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     auto* status = new QWidget(pnlData);
     auto* statusLayout = new QHBoxLayout(status);

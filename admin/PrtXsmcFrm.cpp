@@ -1,6 +1,7 @@
 #include "admin/PrtXsmcFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
@@ -69,7 +70,7 @@ TPrintXsmcConfigForm::TPrintXsmcConfigForm(QWidget* Owner, int Kind, const QStri
     ckbKB->setObjectName(QStringLiteral("ckbKB"));
     static_cast<QHBoxLayout*>(ButtonRow()->layout())->addWidget(ckbKB);
     // The grades open with none ticked: one grade is printed at a time.
-    cdsNJ.AfterOpen = [](TClientDataSet& d) { SetFieldForAll(d, QStringLiteral("SELECT"), QStringLiteral("0")); };
+    cdsNJ.AfterOpen = [](TClientDataSet& d) { TickAll(d, false); };
 
     const auto reload = [this] {
         UiSeams::Guard([this] {
@@ -134,7 +135,7 @@ void TPrintXsmcConfigForm::actOkExecute()
         throw AppError(QStringLiteral("只能选择一个年级进行打印!"));
     QString njm;
     for (cdsNJ.First(); !cdsNJ.Eof(); cdsNJ.Next())
-        if (FieldText(cdsNJ, "SELECT") == QLatin1String("1")) {
+        if (Ticked(cdsNJ)) {
             njm = FieldText(cdsNJ, "NJM");
             break;
         }

@@ -59,8 +59,7 @@ TRightClassManForm::TRightClassManForm(TControlForm* AControlForm, int AIndex, Q
     dsUserBJ.SetDataSet(&cdsUserBJ);
     dbgResult = teqa::newListGrid("dbgResult", kFunctionClasses.Columns, &dsUserBJ);
     pnlMain->layout()->addWidget(dbgResult);
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     lblInfo->hide();
     EnableWhen({actInsert, actDelete}, [] { return false; }); // the rows are the user's functions
 

@@ -2,6 +2,7 @@
 
 #include "admin/RightGrants.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -42,11 +43,6 @@ const QString kSet = QStringLiteral("设置");
 QString Text(TClientDataSet& ds, const char* field)
 {
     return FieldText(ds, field);
-}
-
-bool Ticked(TClientDataSet& ds)
-{
-    return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
 }
 
 // An editable grid whose only editable column is the tick.
@@ -93,8 +89,7 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
         lblInfo->setText(QString::fromUtf8(K.Info));
     else
         lblInfo->clear();
-    for (QPushButton* b : {bbtnClose, bbtnInsert, bbtnDelete, bbtnCancel})
-        b->hide();
+    HideBaseActions({actClose, actInsert, actDelete, actCancel});
 
     const auto user = [this] { return CurNode.Level == 4; };
     const auto filled = [this] { return teqa::hasRows(Grid()); };

@@ -2,6 +2,7 @@
 
 #include "admin/RightGrants.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -105,7 +106,7 @@ void TRightSchoolManForm::actInsertExecute()
         != QDialog::Accepted)
         return;
     for (cdsXX.First(); !cdsXX.Eof(); cdsXX.Next()) {
-        if (cdsXX.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1
+        if (!Ticked(cdsXX)
             || cdsUserXX.Locate(QStringLiteral("XXDM"), FieldText(cdsXX, "XXDM")))
             continue;
         cdsUserXX.Append();

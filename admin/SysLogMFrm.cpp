@@ -46,9 +46,7 @@ TSysLogManForm::TSysLogManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     // The log is only read and deleted.
-    // A button shows as its action does: hiding the button alone leaves it on the panel.
-    for (QAction* a : {actInsert, actCancel, actSave})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actCancel, actSave}, TBaseKey::Off);
     EnableWhen({actInsert, actCancel, actSave}, [] { return false; });
     auto* caption = new QLabel(QStringLiteral("当前日志总数："), pnlFunc);
     lblCount = new QLabel(QStringLiteral("0"), pnlFunc);

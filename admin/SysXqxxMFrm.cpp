@@ -6,6 +6,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -116,18 +117,12 @@ void TSysXqxxManForm::LoadRolloverStates(const QString& XN, const QString& XQ)
     actOK->setText(QStringLiteral("升级到%1学年%2学期").arg(NextXN, NextXQ));
     cdsSJInfo.SetData(CallXqxx(xq::Schools));
     dbgHint->setEnabled(false);
-    struct Done {
-        TSysXqxxManForm* Page;
-        ~Done()
-        {
-            ProgressForm->ProgressHide();
-            Page->cdsSJInfo.MergeChangeLog();
-            Page->dbgHint->setEnabled(true);
-            Page->cdsSJInfo.First();
-            Page->UpdateActions();
-        }
-    } done{this};
-    ProgressForm->ProgressStart(cdsSJInfo.RecordCount(), false);
+    TProgressRun run(cdsSJInfo.RecordCount(), false, [this] {
+        cdsSJInfo.MergeChangeLog();
+        dbgHint->setEnabled(true);
+        cdsSJInfo.First();
+        UpdateActions();
+    });
     for (cdsSJInfo.First(); !cdsSJInfo.Eof(); cdsSJInfo.Next()) {
         ProgressForm->ProgressStep(cdsSJInfo.RecNo(), QStringLiteral("正在获取%1的升级信息...").arg(FieldText(cdsSJInfo, "XXMC")));
         TClientDataSet state;

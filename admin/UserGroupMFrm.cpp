@@ -3,6 +3,7 @@
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupSortFrm.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -93,8 +94,7 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
     UsesIndex = true;
     DataLevels = nlSchool | nlClass | nlStudent; // the school, a first-level and a second-level group
     pnlData->hide();
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     const auto open = [this] { return cdsGroup.Active(); };
     const auto filled = [this, open] { return open() && !cdsGroup.IsEmpty(); };
     EnableWhen(actInsert, [this] { return MayAdd(); });
@@ -257,7 +257,7 @@ void TUserGroupManForm::actDefaultExecute()
         != QDialog::Accepted)
         return;
     for (cdsDefault.First(); !cdsDefault.Eof(); cdsDefault.Next()) {
-        if (cdsDefault.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+        if (Ticked(cdsDefault))
             ExecGroup(gie::InsertDefault, NewGuidString(), FieldText(cdsDefault, "GROUP_NM"),
                       cdsDefault.FieldByName(QStringLiteral("GROUP_ORDER"))->AsInteger(), ParentId(), QString(),
                       FieldText(cdsDefault, "BZ"));
@@ -293,7 +293,7 @@ void TUserGroupManForm::actUserExecute()
         for (cdsAddUser.First(); !cdsAddUser.Eof(); cdsAddUser.Next()) {
             ProgressForm->ProgressStep(++step, QStringLiteral("正在增减用户信息(%1)").arg(FieldText(cdsAddUser, "USER_FULL_NM")));
             const QString user = FieldText(cdsAddUser, "USER_ID");
-            const bool ticked = cdsAddUser.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
+            const bool ticked = Ticked(cdsAddUser);
             if (ticked && !memberIds.contains(user))
                 ExecGroup(gie::AddMember, group, name, 0, QString(), user, QString());
             else if (!ticked)

@@ -3,6 +3,7 @@
 #include "admin/UserGroupMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/FormMessages.h"
@@ -67,11 +68,6 @@ const teqa::PageDesc kSchoolUsers = {
 
 const QString kBasic = QStringLiteral("基本组");
 
-bool Ticked(const TClientDataSet& ds)
-{
-    return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1;
-}
-
 } // namespace
 
 // ---- TUserManBaseForm
@@ -82,8 +78,7 @@ TUserManBaseForm::TUserManBaseForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlSchool; // any level: ApplyNode decides what a node shows
     pnlData->hide();
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     pgcMain->setTabText(0, QStringLiteral("用户信息"));
     tabAll = AddSheet(pgcMain, "tabAll", QStringLiteral("所有用户"));
     connect(pgcMain, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -318,13 +313,13 @@ void TUserManBaseForm::actGroupCountExecute()
 
 void TUserManBaseForm::actAllExecute()
 {
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("1"));
+    TickAll(cdsUser, true);
     cdsUser.MergeChangeLog(); // ticks are marks, not changes to save
 }
 
 void TUserManBaseForm::actNotAllExecute()
 {
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsUser, false);
     cdsUser.MergeChangeLog();
 }
 

@@ -51,8 +51,7 @@ TUserXsManForm::TUserXsManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->hide();
     // Accounts change through the dialogs only.
     dbgResult->SetReadOnly(true);
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose, bbtnInsert})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose, actInsert});
     EnableWhen(actInsert, [] { return false; });
     const auto filled = [this] { return teqa::hasRows(cdsUserXS); };
     EnableWhen(actDelete, filled);

@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "courses/CjGzBaseFrm.h"
@@ -102,8 +103,7 @@ TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     EnableWhen(actInsert, [] { return false; });
     EnableWhen(actDelete, [] { return false; });
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnClose})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actClose});
     actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QStringLiteral("修改部分模块的学分类型"), [this] { ChangeCreditType(); },
                             [this] { return !ProgressShown() && ModuleMode && teqa::hasRows(cdsCJGzMod); });
     actReturn = AddReturnAction();
@@ -217,21 +217,12 @@ void TCjBkManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TCjBkManForm::SaveRows(TClientDataSet& ARows, const QString& AProgress, const std::function<void()>& ASend)
 {
     TDBGridEh* grid = ModuleMode ? static_cast<TDBGridEh*>(dbgResult2) : dbgResult;
-    struct Restore {
-        TCjBkManForm* Page;
-        TClientDataSet& Rows;
-        TDBGridEh* Grid;
-        TBookmark Mark;
-        ~Restore()
-        {
-            Page->SetGridEnabled(Grid, true);
-            ProgressForm->ProgressHide();
-            Page->RehookDataSet(&Rows, false);
-            if (Rows.BookmarkValid(Mark))
-                Rows.GotoBookmark(Mark);
-        }
-    } restore{this, ARows, grid, ARows.GetBookmark()};
-    ProgressForm->ProgressStart(ARows.RecordCount(), false);
+    TProgressRun run(ARows.RecordCount(), false, [this, &ARows, grid, mark = ARows.GetBookmark()] {
+        SetGridEnabled(grid, true);
+        RehookDataSet(&ARows, false);
+        if (ARows.BookmarkValid(mark))
+            ARows.GotoBookmark(mark);
+    });
     UnhookDataSet(&ARows);
     SetGridEnabled(grid, false);
     for (ARows.First(); !ARows.Eof(); ARows.Next()) {

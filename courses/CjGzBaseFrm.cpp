@@ -5,6 +5,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "courses/InitCjGzEditFrm.h"
 #include "exchange/XsInfoFrm.h"
@@ -65,8 +66,7 @@ TCjGzBaseForm::TCjGzBaseForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     EnterMovesToNextRow(dbgResult);
     // Rows come from the class's students only.
     EnableWhen(actInsert, [] { return false; });
-    bbtnInsert->hide();
-    bbtnClose->hide();
+    HideBaseActions({actInsert, actClose});
 }
 
 bool TCjGzBaseForm::Idle() const
@@ -194,19 +194,13 @@ void TCjGzBaseForm::AppendRecords(TClientDataSet& ATarget, int AOp, const QStrin
 
 void TCjGzBaseForm::LoadData(const TNaviNode*)
 {
-    struct Restore {
-        TCjGzBaseForm* Page;
-        bool Done = false;
-        ~Restore()
-        {
-            ProgressForm->ProgressHide();
-            if (!Done)
-                Page->RehookDataSet(&Page->Rows, true);
-        }
-    } restore{this};
+    bool done = false;
+    TProgressRun run(3, false, [this, &done] {
+        if (!done)
+            RehookDataSet(&Rows, true);
+    });
     for (TClientDataSet* ds : {&GradeRows, &StudyRows, &CreditRows})
         ds->Close();
-    ProgressForm->ProgressStart(3, false);
     const QString loading = QStringLiteral("正在获取%1学生成绩信息..").arg(CurNode.Level3Name);
     ProgressForm->ProgressStep(1, loading);
     StudentRows.SetData(OpenModuleData(ElectiveMode ? gz::TeachingStudents : gz::ClassStudents));
@@ -268,7 +262,7 @@ void TCjGzBaseForm::LoadData(const TNaviNode*)
         SetPickList(dbgResult, QLatin1String(f), texts);
     }
     Rows.First();
-    restore.Done = true;
+    done = true;
     RehookDataSet(&Rows, true);
 }
 
@@ -301,19 +295,12 @@ void TCjGzBaseForm::DataSetAfterInsert(TClientDataSet& DataSet)
 
 void TCjGzBaseForm::SendChangedRows(bool ASkipReviewed, const std::function<void()>& ASend)
 {
-    struct Restore {
-        TCjGzBaseForm* Page;
-        TBookmark Mark;
-        ~Restore()
-        {
-            Page->SetGridEnabled(Page->dbgResult, true);
-            ProgressForm->ProgressHide();
-            Page->RehookDataSet(&Page->Rows, false);
-            if (Page->Rows.BookmarkValid(Mark))
-                Page->Rows.GotoBookmark(Mark);
-        }
-    } restore{this, Rows.GetBookmark()};
-    ProgressForm->ProgressStart(Rows.RecordCount(), false);
+    TProgressRun run(Rows.RecordCount(), false, [this, mark = Rows.GetBookmark()] {
+        SetGridEnabled(dbgResult, true);
+        RehookDataSet(&Rows, false);
+        if (Rows.BookmarkValid(mark))
+            Rows.GotoBookmark(mark);
+    });
     UnhookDataSet(&Rows);
     SetGridEnabled(dbgResult, false);
     for (Rows.First(); !Rows.Eof(); Rows.Next()) {
@@ -332,10 +319,7 @@ void TCjGzBaseForm::DeleteOrphanRecords(const QString& AKeepCredits)
         for (int k = 0; k < 3; ++k)
             carried[k].insert(Rows.TextAt(row, Rows.FieldByName(QLatin1String(ids[k]))->Index()));
     TClientDataSet* const loaded[] = {&GradeRows, &StudyRows, &CreditRows};
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(3, false);
+    TProgressRun run(3, false);
     for (int k = 0; k < 3; ++k) {
         ProgressForm->ProgressStep(k + 1, QStringLiteral("正在检查学生成绩..."));
         TClientDataSet& ds = *loaded[k];

@@ -45,8 +45,7 @@ TCjHkListForm::TCjHkListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     // Nothing is changed here.
     for (QAction* a : {actInsert, actDelete})
         EnableWhen(a, [] { return false; });
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actSave, actCancel, actClose});
     actQueryXK = AddPageAction(QStringLiteral("按学科查询"), QString(), [this] {
         if (AskSave())
             SetQueryMode(false);

@@ -4,6 +4,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/MBDM.h"
@@ -187,7 +188,7 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     // Rows come from the class lists only.
     EnableWhen(actInsert, [] { return false; });
-    bbtnInsert->hide();
+    HideBaseActions({actInsert});
     const auto idle = [] { return !ProgressShown(); };
     actXK = AddPageAction(QStringLiteral("按课程录入"), QStringLiteral("按课程录入成绩"), [this] {
         if (AskSave())
@@ -562,22 +563,12 @@ void TCjManXcForm::SaveCourseGrades()
     TDBGridEh* grid = ModeGrid();
     const TBookmark mark = ds.GetBookmark();
     bool complete = false;
-    struct Restore {
-        TCjManXcForm* Page;
-        TClientDataSet& Ds;
-        TDBGridEh* Grid;
-        const TBookmark& Mark;
-        const bool& Complete;
-        ~Restore()
-        {
-            Page->SetGridEnabled(Grid, true);
-            ProgressForm->ProgressHide();
-            Page->RehookDataSet(&Ds, false);
-            if (Complete && Ds.BookmarkValid(Mark))
-                Ds.GotoBookmark(Mark);
-        }
-    } restore{this, ds, grid, mark, complete};
-    ProgressForm->ProgressStart(ds.RecordCount(), false);
+    TProgressRun run(ds.RecordCount(), false, [this, &ds, grid, &mark, &complete] {
+        SetGridEnabled(grid, true);
+        RehookDataSet(&ds, false);
+        if (complete && ds.BookmarkValid(mark))
+            ds.GotoBookmark(mark);
+    });
     UnhookDataSet(&ds);
     SetGridEnabled(grid, false);
     const bool byCourse = EntryMode == emCourse;
@@ -606,10 +597,7 @@ void TCjManXcForm::RemoveOrphanGrades()
         carried.insert(FieldText(ds, "ID"));
     }
     {
-        struct Hide {
-            ~Hide() { ProgressForm->ProgressHide(); }
-        } hide;
-        ProgressForm->ProgressStart(ServerGrades.RecordCount(), false);
+        TProgressRun run(ServerGrades.RecordCount(), false);
         for (ServerGrades.First(); !ServerGrades.Eof(); ServerGrades.Next()) {
             ProgressForm->ProgressStep(ServerGrades.RecNo(), QStringLiteral("正在检查学生%1成绩...").arg(FieldText(ServerGrades, "XH")));
             const QString id = FieldText(ServerGrades, "ID");
@@ -721,16 +709,10 @@ void TCjManXcForm::CheckGradeTypes()
 void TCjManXcForm::SaveSubItemGrades()
 {
     TClientDataSet& ds = cdsXsCJ3;
-    struct Restore {
-        TCjManXcForm* Page;
-        ~Restore()
-        {
-            Page->SetGridEnabled(Page->dbgResult3, true);
-            ProgressForm->ProgressHide();
-            Page->RehookDataSet(&Page->cdsXsCJ3, false);
-        }
-    } restore{this};
-    ProgressForm->ProgressStart(ds.RecordCount(), false);
+    TProgressRun run(ds.RecordCount(), false, [this] {
+        SetGridEnabled(dbgResult3, true);
+        RehookDataSet(&cdsXsCJ3, false);
+    });
     UnhookDataSet(&ds);
     SetGridEnabled(dbgResult3, false);
     const QString order = cdsKSKC.Lookup(QStringLiteral("XKM"), CurNode.Level3Code, QStringLiteral("XKPXH")).toString();
@@ -754,10 +736,7 @@ void TCjManXcForm::SaveSubItemGrades()
 
 void TCjManXcForm::RemoveDuplicateSubItems()
 {
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(cdsXsCJ3.RecordCount(), false);
+    TProgressRun run(cdsXsCJ3.RecordCount(), false);
     UnhookDataSet(&cdsXsCJ3);
     for (cdsXsCJ3.First(); !cdsXsCJ3.Eof(); cdsXsCJ3.Next()) {
         ProgressForm->ProgressStep(cdsXsCJ3.RecNo(), QStringLiteral("正在检查 学生%1成绩...").arg(FieldText(cdsXsCJ3, "XM")));

@@ -97,7 +97,7 @@ const teqa::SelectorDesc kCreditReviewSelector = {
 TCjShManForm::TCjShManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TCjGzBaseForm(AControlForm, AIndex, ASheet, &kReview)
 {
-    bbtnDelete->hide();
+    HideBaseActions({actDelete});
     EnableWhen(actDelete, [] { return false; });
     for (int i = 0; i < dbgResult->ColumnCount(); ++i) {
         TColumnEh* c = dbgResult->Column(i);

@@ -1,8 +1,10 @@
 #include "courses/KcData.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/SystemFlags.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Courses.h"
 
@@ -29,13 +31,10 @@ void CopyToTickedClasses(TClientDataSet& classes, const QString& question, const
 {
     if (UiSeams::MessageDlg(question, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(classes.RecordCount(), false);
+    TProgressRun run(classes.RecordCount(), false);
     for (classes.First(); !classes.Eof(); classes.Next()) {
         ProgressForm->ProgressStep(classes.RecNo(), step(FieldText(classes, "BJMC")));
-        if (classes.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+        if (Ticked(classes))
             copy();
     }
     ProgressForm->ProgressHide();
@@ -64,7 +63,7 @@ void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataS
     for (rows.First(); !rows.Eof(); rows.Next()) {
         for (schools.First(); !schools.Eof(); schools.Next()) {
             Progress2Form->ProgressStep(rows.RecNo(), schools.RecNo(), step(FieldText(schools, "XXMC")));
-            if (schools.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+            if (Ticked(schools))
                 copy();
         }
     }

@@ -1,6 +1,7 @@
 #include "courses/KcKkMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -81,8 +82,7 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     // Every change is the server's at once: nothing is left to save or cancel.
     for (QAction* a : {actSave, actCancel})
         EnableWhen(a, [] { return false; });
-    for (QPushButton* b : {bbtnSave, bbtnCancel})
-        b->hide();
+    HideBaseActions({actSave, actCancel});
     const auto open = [this] { return cdsKK.Active(); };
     const auto filled = [this, open] { return open() && !cdsKK.IsEmpty() && !IsModified(); };
     EnableWhen(actInsert, open);
@@ -140,7 +140,7 @@ void TKcKkManForm::OpenListed(bool ATickedOnly, bool AAskFirst)
     } reload{this};
     for (cdsMK.First(); !cdsMK.Eof(); cdsMK.Next()) {
         const QString xkm = FieldText(cdsMK, "XKM"), mkm = FieldText(cdsMK, "MKM");
-        if ((ATickedOnly && cdsMK.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if ((ATickedOnly && !Ticked(cdsMK))
             || cdsKK.Locate(QStringLiteral("XKM;MKM"), QVariantList{xkm, mkm}))
             continue;
         if (AAskFirst)

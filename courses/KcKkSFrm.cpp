@@ -1,6 +1,7 @@
 #include "courses/KcKkSFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
@@ -39,8 +40,6 @@ void ModuleColumns(TDBGridEhVorendEx* grid, TDataSource* source)
     grid->SetDataSource(source);
     grid->Loaded();
 }
-
-bool Ticked(const TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
 } // namespace
 
@@ -94,10 +93,10 @@ TKcKkSForm::TKcKkSForm(TClientDataSet* AResult, const QString& ASchool, const QS
     grids->addLayout(middle, 0, 2);
     const auto allOrNone = [this](TClientDataSet* ds, const char* all, const char* none) {
         auto* row = new QHBoxLayout;
-        for (const auto& [name, value] : {std::pair{all, "1"}, {none, "0"}}) {
-            QPushButton* b = Button(Body(), name, QLatin1String(value) == QLatin1String("1") ? QStringLiteral("全选") : QStringLiteral("全不选"));
-            connect(b, &QPushButton::clicked, this, [ds, v = QLatin1String(value)] {
-                UiSeams::Guard([ds, v] { SetFieldForAll(*ds, QStringLiteral("SELECT"), v); });
+        for (const auto& [name, ticked] : {std::pair{all, true}, {none, false}}) {
+            QPushButton* b = Button(Body(), name, ticked ? QStringLiteral("全选") : QStringLiteral("全不选"));
+            connect(b, &QPushButton::clicked, this, [ds, tick = ticked] {
+                UiSeams::Guard([ds, tick] { TickAll(*ds, tick); });
             });
             row->addWidget(b);
         }
@@ -161,7 +160,7 @@ void TKcKkSForm::FillCourses()
 void TKcKkSForm::CourseClicked(const QString& AXkm)
 {
     cdsUser.SetData(Call(kk::CourseModules, AXkm));
-    SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsUser, false);
     dbgUser->SetDataSource(&dsUser);
     UpdateButtons();
 }

@@ -2,11 +2,13 @@
 
 #include "core/CcClientDataSet.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "courses/ShowErrorFrm.h"
 #include "protocol/Modules.h"
@@ -32,8 +34,6 @@ namespace xk = protocol::open_xs_xkc_xk;
 namespace xku = protocol::open_xs_xkc_xk_update;
 
 const QString kChooseModule = QStringLiteral("请先选择模块");
-
-bool Ticked(const TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
 TDBGridEhVorendEx* StudentGrid(const char* name, TDataSource* source, QWidget* parent)
 {
@@ -90,8 +90,7 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     // Every move is the server's at once: nothing is left to save or cancel.
     for (QAction* a : {actSave, actCancel, actClose})
         EnableWhen(a, [] { return false; });
-    for (QPushButton* b : {bbtnSave, bbtnCancel, bbtnClose})
-        b->hide();
+    HideBaseActions({actSave, actCancel, actClose});
     actInsert->setText(QStringLiteral("选课->"));
     actDelete->setText(QStringLiteral("<-取消选课"));
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择班级。"));
@@ -124,12 +123,12 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         grid = StudentGrid(gridName, source, pnlMain);
         box->addWidget(grid, 1);
         auto* ticks = new QHBoxLayout;
-        for (const auto& [text, value] : {std::pair{"全选", "1"}, {"全不选", "0"}}) {
+        for (const auto& [text, all] : {std::pair{"全选", true}, {"全不选", false}}) {
             auto* b = new QPushButton(U(text), pnlMain);
-            connect(b, &QPushButton::clicked, this, [ds, v = QLatin1String(value)] {
-                UiSeams::Guard([ds, v] {
+            connect(b, &QPushButton::clicked, this, [ds, tick = all] {
+                UiSeams::Guard([ds, tick] {
                     if (teqa::hasRows(*ds))
-                        SetFieldForAll(*ds, QStringLiteral("SELECT"), v);
+                        TickAll(*ds, tick);
                 });
             });
             ticks->addWidget(b);
@@ -278,19 +277,13 @@ void TKcXxkManForm::actInsertExecute()
 {
     RequireSelection(cdsXxkSrc2, QStringLiteral("请先选中左边学生！"));
     // However the loop ends, what moved so far stays moved and the lists show it.
-    struct Finish {
-        TKcXxkManForm* Page;
-        ~Finish()
-        {
-            Page->cdsXxkSrc2.First();
-            Page->cdsXxkDst2.Last();
-            ProgressForm->ProgressHide();
-            Page->ShowCounts();
-            Page->UpdateActions();
-        }
-    } finish{this};
+    TProgressRun run(cdsXxkSrc2.RecordCount(), false, [this] {
+        cdsXxkSrc2.First();
+        cdsXxkDst2.Last();
+        ShowCounts();
+        UpdateActions();
+    });
     teqa::WaitCursor busy;
-    ProgressForm->ProgressStart(cdsXxkSrc2.RecordCount(), false);
     cdsXxkSrc2.First();
     while (!cdsXxkSrc2.Eof()) {
         if (!Ticked(cdsXxkSrc2)) {
@@ -310,17 +303,11 @@ void TKcXxkManForm::actDeleteExecute()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    struct Finish {
-        TKcXxkManForm* Page;
-        ~Finish()
-        {
-            ProgressForm->ProgressHide();
-            Page->ShowCounts();
-            Page->UpdateActions();
-        }
-    } finish{this};
+    TProgressRun run(cdsXxkDst2.RecordCount(), false, [this] {
+        ShowCounts();
+        UpdateActions();
+    });
     teqa::WaitCursor busy;
-    ProgressForm->ProgressStart(cdsXxkDst2.RecordCount(), false);
     cdsXxkDst2.First();
     while (!cdsXxkDst2.Eof()) {
         if (!Ticked(cdsXxkDst2)) {

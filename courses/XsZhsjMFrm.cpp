@@ -1,6 +1,7 @@
 #include "courses/XsZhsjMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -242,7 +243,7 @@ void TXsZhsjManForm::actCopyToExecute()
     }
     copies.CreateDataSet();
     for (cdsStudent.First(); !cdsStudent.Eof(); cdsStudent.Next()) {
-        if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(cdsStudent))
             continue;
         copies.Append();
         CopyRecordFields(ds, copies);

@@ -1,6 +1,7 @@
 #include "courses/XsZhsjRdMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -558,8 +559,8 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
     const auto guard = [](auto f) { return [f] { UiSeams::Guard(f); }; };
     connect(rbPY, &QRadioButton::clicked, this, guard([this] { rbPYClick(); }));
     connect(rbDJ, &QRadioButton::clicked, this, guard([this] { rbDJClick(); }));
-    connect(all, &QPushButton::clicked, this, guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1")); }));
-    connect(none, &QPushButton::clicked, this, guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("0")); }));
+    connect(all, &QPushButton::clicked, this, guard([this] { TickAll(cdsStudent, true); }));
+    connect(none, &QPushButton::clicked, this, guard([this] { TickAll(cdsStudent, false); }));
     connect(btnDJLX, &QPushButton::clicked, this, guard([this] { SelectLevelType(); }));
     connect(btnInit, &QPushButton::clicked, this, guard([this] { Initialise(); }));
     rbPY->setChecked(true);
@@ -608,7 +609,7 @@ void TInitEdit2Form::Initialise()
         return;
     const QString stored = value == QStringLiteral("空") ? QString() : value;
     for (cdsStudent.First(); !cdsStudent.Eof(); cdsStudent.Next()) {
-        if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1
+        if (!Ticked(cdsStudent)
             || !m_target->Locate(QStringLiteral("XH"), FieldText(cdsStudent, "XH")) || FieldText(*m_target, "SFSH") == kYes)
             continue;
         m_target->Edit();

@@ -6,6 +6,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "evaluation/PjResultInfoFrm.h"
@@ -160,8 +161,7 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto never = [] { return false; };
     EnableWhen(actInsert, never);
     EnableWhen(actDelete, never);
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen(actCancel, [this] { return cdsDisplay.Active() && IsModified(); });
 
     const auto rows = [this] { return teqa::hasRows(cdsDisplay); };
@@ -286,10 +286,7 @@ TClientDataSet* TPjManBaseForm::SetData(const ResultSet& ASet)
 
 void TPjManBaseForm::LoadNode()
 {
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(m_form.ProgressMax, false);
+    TProgressRun run(m_form.ProgressMax, false);
     m_columnSets.clear();
     const QString className = CurNode.Level2Name;
     int step = 0;

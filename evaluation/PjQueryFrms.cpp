@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "evaluation/PjResultInfoFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -118,18 +119,11 @@ template <class Body>
 void LoadUnderProgress(TDBGridEh* grid, TClientDataSet& shown, int max, Body body)
 {
     grid->setEnabled(false);
-    struct Restore {
-        TDBGridEh* Grid;
-        TClientDataSet& Shown;
-        ~Restore()
-        {
-            ProgressForm->ProgressHide();
-            if (Shown.Active())
-                Shown.First();
-            Grid->setEnabled(true);
-        }
-    } restore{grid, shown};
-    ProgressForm->ProgressStart(max, true);
+    TProgressRun run(max, true, [grid, &shown] {
+        if (shown.Active())
+            shown.First();
+        grid->setEnabled(true);
+    });
     body();
 }
 

@@ -4,6 +4,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -80,10 +81,7 @@ TPjResultInfoForm::~TPjResultInfoForm() = default;
 
 void TPjResultInfoForm::LoadData()
 {
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(30, false);
+    TProgressRun run(30, false);
     const QString step = QStringLiteral("正在获取评价统计信息...");
     const auto call = [&](int op, const QString& bjbh, const QString& bjmc, int students) {
         return teqa::openProc(result::Proc, op, {SchoolCode, GradeCode, SysInfo.XN, SysInfo.XQ, bjbh, bjmc, students, ItemCode});

@@ -1,11 +1,13 @@
 #include "evaluation/PjTncsFrms.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "evaluation/PjUtils.h"
 #include "exchange/SelectMoreFrm.h"
@@ -176,10 +178,7 @@ void TPjTncsManForm::ReadItem()
 void TPjTncsManForm::LoadNode()
 {
     ReadItem();
-    struct Hide {
-        ~Hide() { ProgressForm->ProgressHide(); }
-    } hide;
-    ProgressForm->ProgressStart(kTncs.ProgressMax, false);
+    TProgressRun run(kTncs.ProgressMax, false);
     const QString className = CurNode.Level2Name;
     const auto values = [&](const QString& field = QString()) {
         return QVariantList{CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
@@ -374,7 +373,7 @@ void TPjTncsManForm::actInsertExecute()
     UnhookDataSet(&cdsDisplay);
     const QString gradeName = GradeText(CurNode.GradeCode);
     for (cdsChoices.First(); !cdsChoices.Eof(); cdsChoices.Next()) {
-        if (cdsChoices.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(cdsChoices))
             continue;
         cdsDisplay.Append();
         for (const char* f : {"XH", "XM", "BNBH"})
@@ -461,10 +460,7 @@ void TPjTncsManForm::actConfigExecute()
     Check(protocol::IsSchoolUser(SysInfo.UserType), QStringLiteral("您没有权限设置规定选测项目，只有管理员级以上用户才能操作!"), nullptr);
     TClientDataSet choices, tested;
     {
-        struct Hide {
-            ~Hide() { ProgressForm->ProgressHide(); }
-        } hide;
-        ProgressForm->ProgressStart(3, false);
+        TProgressRun run(3, false);
         const QVariantList values{CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.GradeCode, QString(),
                                   QString(),          QString(),  QString(),  QString(),         QString()};
         ProgressForm->ProgressStep(1, QStringLiteral("正在获取%1的%2信息...").arg(CurNode.Level1Name, QStringLiteral("规定选测项目")));

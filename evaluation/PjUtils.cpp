@@ -5,6 +5,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEh.h"
@@ -54,12 +55,6 @@ QStringList Derivable(char domain)
     return levels;
 }
 
-// Hides the progress window when the loop ends, also by an error.
-struct ProgressRun {
-    explicit ProgressRun(int max) { ProgressForm->ProgressStart(max, false); }
-    ~ProgressRun() { ProgressForm->ProgressHide(); }
-};
-
 void CallCheck(TClientDataSet& ds, char domain, const QString& itemCode, int op, TClientDataSet* result,
                const QString& itemKind = QString())
 {
@@ -85,7 +80,7 @@ void Validate(TClientDataSet& ds, char domain, const QString& itemCode)
     const protocol::EvaluationItem* item = protocol::FindEvaluationItem(itemCode);
     if (!item)
         throw AppError(QStringLiteral("评价项目%1不存在").arg(itemCode));
-    ProgressRun progress(ds.RecordCount() + 1);
+    TProgressRun progress(ds.RecordCount() + 1);
     ds.First();
     while (!ds.Eof()) {
         const QString name = FieldText(ds, "XM");
@@ -109,7 +104,7 @@ void Validate(TClientDataSet& ds, char domain, const QString& itemCode)
 // The sports-and-health rows: the level of the kind or item as typed, then the server's check.
 void ValidateYdjk(TClientDataSet& ds, const QString& itemCode, const QString& itemKind)
 {
-    ProgressRun progress(ds.RecordCount() + 1);
+    TProgressRun progress(ds.RecordCount() + 1);
     ds.First();
     while (!ds.Eof()) {
         const QString name = FieldText(ds, "XM");
@@ -125,7 +120,7 @@ void ValidateYdjk(TClientDataSet& ds, const QString& itemCode, const QString& it
 void Derive(TClientDataSet& ds, TClientDataSet& result, char domain, const QString& itemCode, const QString& itemKind = QString())
 {
     const QStringList allowed = Derivable(domain);
-    ProgressRun progress(ds.RecordCount() + 1);
+    TProgressRun progress(ds.RecordCount() + 1);
     ds.First();
     while (!ds.Eof()) {
         ProgressForm->ProgressStep(ds.RecNo(), QStringLiteral("正在设置等第(%1)...").arg(FieldText(ds, "XM")));

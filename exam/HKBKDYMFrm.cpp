@@ -58,8 +58,7 @@ THKBKMdBaseForm::THKBKMdBaseForm(TControlForm* AControlForm, int AIndex, QWidget
     dbgResult->SetReadOnly(true);
     dbgResult->SetShowRecNo(true);
     lblInfo->setWordWrap(true);
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
 }
 

@@ -33,8 +33,7 @@ THKBKHDManForm::THKBKHDManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     dsHkSJYD.SetDataSet(&cdsHkSJYD);
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto shown = [this](TClientDataSet& ds) { return ds.Active() && !ExamSchoolCode.isEmpty(); };
     actBMJK = AddPageAction(QStringLiteral("报名人数统计"), QStringLiteral("显示报名简况表"), std::function<void()>([this] { ShowList(false); }),

@@ -38,8 +38,7 @@ THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidg
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     dbgResult->SetShowRecNo(true);
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto open = [this] { return cdsSC.Active(); };
     actKCBP = AddPageAction(QStringLiteral("考场编排"), QString(), &THKBKScBqManForm::actKCBPExecute,

@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "exam/HKBmUtils.h"
 #include "exam/SelectTsKsFrm.h"
@@ -60,9 +61,7 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto open = [this] { return cdsHkBmmd.Active(); };
     const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
     const auto senior3 = [this] { return CurNode.Level2Code == QLatin1String("33"); };
-    // The buttons follow their actions: hidden there.
-    for (QAction* a : {actInsert, actDelete, actCancel, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
     EnableWhen(actSave, [this, open] { return open() && IsModified() && InPeriod; });
     actTSXSBM = AddPageAction(QStringLiteral("特殊学生报名"), QString(), &THKBmHdManForm::actTSXSBMExecute, [=, this] {
@@ -140,18 +139,11 @@ void THKBmHdManForm::LoadCheckData(TClientDataSet& AStored, TClientDataSet& AGri
 void THKBmHdManForm::FillCheckGrid(TClientDataSet& AStored, TClientDataSet& AGrid, bool ASpecial)
 {
     // The rows are filled, not entered: no check runs on them, and the stored cursor stays ours.
-    struct TRestore {
-        TClientDataSet& Grid;
-        std::function<void(TClientDataSet&)> BeforePost;
-        ~TRestore()
-        {
-            Grid.BeforePost = BeforePost;
-            Grid.EnableControls();
-            ProgressForm->ProgressHide();
-        }
-    } restore{AGrid, std::exchange(AGrid.BeforePost, nullptr)};
     AGrid.DisableControls();
-    ProgressForm->ProgressStart(AStored.RecordCount(), true);
+    TProgressRun run(AStored.RecordCount(), true, [&AGrid, beforePost = std::exchange(AGrid.BeforePost, nullptr)] {
+        AGrid.BeforePost = beforePost;
+        AGrid.EnableControls();
+    });
     const int count = m_fields.size() / 2;
     const auto put = [&AGrid](const QString& field, bool on) { AGrid.FieldByName(field)->SetAsString(on ? kYes : kNo); };
     for (AStored.First(); !AStored.Eof(); AStored.Next()) {
@@ -241,18 +233,11 @@ void THKBmHdManForm::actDCKSMDExecute()
     sheet.MergeCells(3, 4, 7, 7, kSheetNote, note);
     sheet.SetColumnText(2);
     const int count = cdsHkBmmd.RecordCount();
-    struct THide {
-        TClientDataSet& Grid;
-        int RecNo;
-        ~THide()
-        {
-            ProgressForm->ProgressHide();
-            Grid.SetRecNo(RecNo);
-            Grid.EnableControls();
-        }
-    } hide{cdsHkBmmd, cdsHkBmmd.RecNo()};
     cdsHkBmmd.DisableControls();
-    ProgressForm->ProgressStart(count, true);
+    TProgressRun run(count, true, [this, recNo = cdsHkBmmd.RecNo()] {
+        cdsHkBmmd.SetRecNo(recNo);
+        cdsHkBmmd.EnableControls();
+    });
     int n = 0;
     for (cdsHkBmmd.First(); !cdsHkBmmd.Eof(); cdsHkBmmd.Next()) {
         ++n;

@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "exam/HKStepFrm.h"
@@ -60,8 +61,7 @@ THKCjTqManForm::THKCjTqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     layout->addStretch(1);
     pnlMain->layout()->addWidget(row);
     static_cast<QBoxLayout*>(pnlMain->layout())->addStretch(1);
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     // A second run never starts during one, nor a run of no grade.
     actTQ = AddPageAction(QStringLiteral("提取成绩"), QString(), &THKCjTqManForm::actTQExecute,
@@ -124,8 +124,7 @@ void THKCjTqManForm::actTQExecute()
     } end{*this};
     TClientDataSet schools;
     schools.SetData(OpenCounty(tq::Schools, {}, {}, {}, EntryYear));
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(schools.RecordCount(), true);
+    TProgressRun run(schools.RecordCount(), true);
     int candidates = 0;
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在同步(%1)...").arg(FieldText(schools, "XXMC"))))

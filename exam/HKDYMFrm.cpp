@@ -5,6 +5,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "exam/PrintHkztConfigFrm.h"
 #include "exchange/PrintData.h"
 #include "exchange/PrintXxkConfigFrm.h"
@@ -64,7 +65,7 @@ THKDYManForm::THKDYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     lblInfo->setWordWrap(true);
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave});
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto printable = [this] { return teqa::hasRows(cdsHkSCXX) && CurNode.Level == 2 && !ExamSchoolCode.isEmpty(); };
     actDYZKZ = AddPageAction(QStringLiteral("打印准考证"), QString(), &THKDYManForm::actDYZKZExecute, printable);
@@ -111,8 +112,7 @@ bool THKDYManForm::BuildRoomLabels(TClientDataSet& ALabels, TClientDataSet& APai
     Check(rooms.IsEmpty(), QStringLiteral("没有试场信息"), nullptr);
     MakeDataSet(ALabels, {{"XXMC", 60}, {"XKSM", 500}, {"SCBH", 10}, {"QSH", 12}, {"JSH", 12}, {"SC", 60}, {"KHLB", 800}});
     MakeDataSet(APairs, {{"SCBH", 10}, {"KH", 12}, {"SCXH", 2}, {"XM", 30}, {"KH2", 12}, {"XM2", 30}, {"SCXH2", 2}});
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(rooms.RecordCount(), true);
+    TProgressRun run(rooms.RecordCount(), true);
     TClientDataSet seats;
     for (rooms.First(); !rooms.Eof(); rooms.Next()) {
         const QString scbh = FieldText(rooms, "SCBH");

@@ -67,9 +67,7 @@ THKHDSBManForm::THKHDSBManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     teqa::addLookup(cdsHKZrxxB, "HKZRLXLook", "HKZRLXM", &cdsMbHKZRLX, "HKZRLXM", "HKZRLXSM", 20);
     teqa::addLookup(cdsHKZrxxB, "HKZRYYLook", "HKZRYYM", &cdsMbHKZRYY, "HKZRYYM", "HKZRYYSM", 20);
 
-    // The buttons follow their actions: hidden there.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto usable = [this] { return Shown() && Shown()->Active() && !ExamSchoolCode.isEmpty(); };
     actPrint = AddPageAction(QStringLiteral("打印报名简况表"), QString(), std::function<void()>([this] {

@@ -1,6 +1,7 @@
 #include "exam/HKKJBGMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/forms/UiSeams.h"
@@ -88,7 +89,7 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     lblInfo->setWordWrap(true);
     lblInfo->setParent(tabMain);
     column->insertWidget(0, lblInfo);
-    HideBaseButtons({bbtnDelete, bbtnCancel, bbtnSave, bbtnClose});
+    HideBaseActions({actDelete, actCancel, actSave, actClose});
     for (QAction* a : {actDelete, actCancel, actSave})
         EnableWhen(a, [] { return false; });
     const auto lists = [this] { return ListsEnabled(); };
@@ -199,7 +200,7 @@ void THKKJBGManForm::actInsertExecute()
     TClientDataSet& shown = *list.Data;
     UnhookDataSet(&shown);
     for (list.Pick->First(); !list.Pick->Eof(); list.Pick->Next()) {
-        if (list.Pick->FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(*list.Pick))
             continue;
         shown.Append();
         for (int i = 0; i < shown.FieldCount(); ++i) {

@@ -90,7 +90,7 @@ THKKmXzManForm::THKKmXzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         box->setEnabled(false);
 
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学校。"));
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel, bbtnClose});
+    HideBaseActions({actInsert, actDelete, actCancel, actClose});
     for (QAction* a : {actInsert, actDelete, actCancel})
         EnableWhen(a, [] { return false; });
     EnableWhen(actSave, [this] {

@@ -6,6 +6,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "protocol/Exam.h"
@@ -108,8 +109,7 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
                 columns.push_back({f.Name});
         teqa::buildDescribedColumns(*ADesc, columns, dbgResult);
     }
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto idle = [this] { return !Running; };
     const auto listed = [this] { return !Running && ListOpen(); };
@@ -349,8 +349,7 @@ void THKSBBaseManForm::ReportSchools()
 {
     TClientDataSet schools;
     schools.SetData(OpenLocal(sb::Schools));
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(schools.RecordCount(), true);
+    TProgressRun run(schools.RecordCount(), true);
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在导出(%1)...").arg(FieldText(schools, "XXMC"))))
             throw SilentAbort();

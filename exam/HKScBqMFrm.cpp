@@ -52,8 +52,7 @@ THKScBqManForm::THKScBqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     dbgResult->SetShowRecNo(true);
     lblInfo->setWordWrap(true);
     // Rooms are the server's: nothing is entered or saved here.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
     actKCBP = AddPageAction(QStringLiteral("考场编排"), QStringLiteral("为所选科目编排全县各考点的试场"), &THKScBqManForm::actKCBPExecute,

@@ -123,9 +123,7 @@ THKSjYdBaseForm::THKSjYdBaseForm(TControlForm* AControlForm, int AIndex, QWidget
     // Quantities are entered in the panel, where the subject's rule applies.
     dbgResult->SetReadOnly(true);
     lblInfo->setText(QString());
-    // The buttons follow their actions: hidden there.
-    for (QAction* a : {actInsert, actDelete, actCancel, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
 }
 

@@ -24,8 +24,6 @@ std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, 
     return ABefore;
 }
 
-TProgressHideGuard::~TProgressHideGuard() { ProgressForm->ProgressHide(); }
-
 THKStepForm::THKStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                          const std::array<int, 5>& ALevels, bool AUsesPeriod)
     : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), m_levels(ALevels), m_usesPeriod(AUsesPeriod)
@@ -91,18 +89,6 @@ void THKStepForm::ReturnToSelector()
 void THKStepForm::AddButton(QAction* AAction)
 {
     pnlFunc->layout()->addWidget(ActionButton(AAction, pnlFunc));
-}
-
-void THKStepForm::HideBaseButtons(std::initializer_list<QPushButton*> AButtons)
-{
-    const std::pair<QAction*, QPushButton*> pairs[] = {
-        {actInsert, bbtnInsert}, {actDelete, bbtnDelete}, {actCancel, bbtnCancel}, {actSave, bbtnSave}, {actClose, bbtnClose}};
-    for (QPushButton* button : AButtons) {
-        for (const auto& [action, shown] : pairs)
-            if (shown == button)
-                QObject::disconnect(action, nullptr, button, nullptr);
-        button->hide();
-    }
 }
 
 void THKStepForm::PrintGrid(TDBGridEh* AGrid, const QString& ATitle, const QString& AUnit)

@@ -20,11 +20,6 @@ class TDBGridEh;
 // page's own fields.
 std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, const std::vector<teqa::FieldDesc>& AAfter);
 
-// Hides the shared progress window however the exam page's run that showed it ends.
-struct TProgressHideGuard {
-    ~TProgressHideGuard();
-};
-
 class THKStepForm : public TManBase3Form {
     Q_OBJECT
 public:
@@ -52,8 +47,6 @@ public:
     void ReturnToSelector();
     // A button for a page action on the button panel.
     void AddButton(QAction* AAction);
-    // Base buttons taken off the panel; their actions stay on the keyboard (Ctrl+D, Ctrl+S).
-    void HideBaseButtons(std::initializer_list<QPushButton*> AButtons);
     // "打印": the grid as it stands (its shown columns, its rows) through the report's grid print,
     // titled ATitle, with AUnit and the session's date over the table; to the preview, from which
     // it goes to the printer or a PDF.

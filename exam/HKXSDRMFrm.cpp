@@ -4,6 +4,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Exam.h"
 #include "shell/PageDesc.h"
@@ -77,7 +78,7 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     dbgResult->SetShowRecNo(true);
     dbgResult->SetReadOnly(true);
     // Only the keyboard deletes and saves: the candidates come from the records.
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave});
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
     actDelete->setToolTip(QStringLiteral("只能删除空号且有转入或转出标志的考生信息"));
     EnableWhen(actInsert, [] { return false; });
     const auto editable = [this] { return InPeriod && cdsHkBmxx.Active(); };
@@ -93,7 +94,7 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             ReturnToSelector();
     });
     AddButton(actReturn);
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
 }
 
 QByteArray THKXSDRManForm::OpenCandidates(int AOp, const QString& AKey)
@@ -126,8 +127,7 @@ void THKXSDRManForm::LoadNode()
 
 void THKXSDRManForm::UpdateRegistration()
 {
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(2, true);
+    TProgressRun run(2, true);
     const struct {
         const char* Hint;
         int Op;
@@ -145,8 +145,7 @@ void THKXSDRManForm::LoadCandidates()
     TClientDataSet count;
     count.SetData(OpenCandidates(ks::Count));
     const int pages = count.RecordCount() / ks::kPageSize + 1;
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(pages, true);
+    TProgressRun run(pages, true);
     QString last;
     for (int i = 0; i < pages; ++i) {
         if (ProgressForm->ProgressStep(i, QStringLiteral("正在获取考生报名信息"))) {

@@ -1,6 +1,7 @@
 #include "exam/HkBkAddKdFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -27,8 +28,6 @@ namespace sc = protocol::open_hk_bksc;
 namespace {
 
 const char* const kSeated = "该学科已编排了试场，不能再对考点设置进行修改.\r\n如果修改必须先清空试场信息!";
-
-bool Ticked(TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("select"))->AsInteger() == 1; }
 
 } // namespace
 

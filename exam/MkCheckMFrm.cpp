@@ -89,7 +89,7 @@ TMkCheckManForm::TMkCheckManForm(TControlForm* AControlForm, int AIndex, QWidget
     layout->addWidget(group);
     connect(rabZF, &QRadioButton::toggled, this, [this] { UiSeams::Guard([this] { ModeChanged(); }); });
 
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel});
+    HideBaseActions({actInsert, actDelete, actCancel});
     EnableWhen({actInsert, actDelete}, [] { return false; });
     const auto rows = [this] { return teqa::hasRows(cdsCheck); };
     EnableWhen(actSave, [this, rows] { return rows() && IsModified(); });

@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "exam/MkScores.h"
 #include "protocol/ExamExempt.h"
@@ -60,7 +61,7 @@ TMkCjDrManForm::TMkCjDrManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     actInsert->setText(QStringLiteral("导入(A)"));
     actInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     bbtnInsert->setText(QStringLiteral("导入(A)"));
-    HideBaseButtons({bbtnDelete, bbtnCancel});
+    HideBaseActions({actDelete, actCancel});
     EnableWhen({actDelete, actCancel}, [] { return false; });
     EnableWhen(actInsert, [this] { return !CurNode.Level2Code.isEmpty() && cdsDF.Active(); });
     EnableWhen(actSave, [this] { return cdsDF.Active() && IsModified(); });
@@ -76,8 +77,7 @@ void TMkCjDrManForm::CloseStepData()
 void TMkCjDrManForm::LoadSubject()
 {
     const auto open = [this](int op) { return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code}); };
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(3, true);
+    TProgressRun run(3, true);
     if (ProgressForm->ProgressStep(1, QStringLiteral("正在获取成绩信息")))
         throw SilentAbort();
     cdsDF.SetData(open(jd::ImportRows));
@@ -101,8 +101,7 @@ void TMkCjDrManForm::ImportFile(const QString& AFileName)
 {
     const TExcelSheet sheet = ReadExcelSheet(AFileName, 0);
     const int last = sheet.RowCount();
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(std::max(1, last - 1), true);
+    TProgressRun run(std::max(1, last - 1), true);
     const QString examSchool = ExamSchoolCode;
     for (int r = 2; r <= last; ++r) {
         const QString kh = sheet.Cell(r, 1).trimmed();

@@ -160,8 +160,8 @@ TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
     for (QLineEdit* e : {cedtQSKH, cedtKSS, cedtKH, cedtSC})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
 
-    HideBaseButtons({bbtnInsert, bbtnDelete, bbtnCancel});
-    actClose->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel});
+    HideBaseActions({actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
     const auto filled = [this] { return teqa::hasRows(cdsMkDf); };
     EnableWhen(actSave, [this, filled] { return filled() && IsModified(); });

@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/ExamExempt.h"
@@ -72,7 +73,7 @@ TMkHdManForm::TMkHdManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actInsert->setText(QStringLiteral("求比例"));
     actInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     bbtnInsert->setText(QStringLiteral("求比例(B)"));
-    HideBaseButtons({bbtnDelete, bbtnClose});
+    HideBaseActions({actDelete, actClose});
     const auto school = [this] { return !CurNode.Level1Code.isEmpty() && !CurNode.Level2Code.isEmpty(); };
     EnableWhen(actInsert, school);
     EnableWhen({actDelete, actSave, actCancel}, [] { return false; });
@@ -159,10 +160,9 @@ void TMkHdManForm::SaveBands()
 
 void TMkHdManForm::actInsertExecute()
 {
-    TProgressHideGuard hide;
+    TProgressRun run(101, true);
     if (cdsFsbl.Active())
         cdsFsbl.Close();
-    ProgressForm->ProgressStart(101, true);
     TClientDataSet row;
     for (int n = 0; n <= 100; ++n) {
         if (ProgressForm->ProgressStep(n, QStringLiteral("正在求 (%1) 的例...").arg(n)))
@@ -186,8 +186,7 @@ void TMkHdManForm::actInsertExecute()
 void TMkHdManForm::actHdExecute()
 {
     CheckCutOffs();
-    TProgressHideGuard hide;
-    ProgressForm->ProgressStart(2, true);
+    TProgressRun run(2, true);
     SaveBands();
     if (ProgressForm->ProgressStep(1, QStringLiteral("正在处理，请稍等...")))
         throw SilentAbort();

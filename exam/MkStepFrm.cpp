@@ -12,7 +12,7 @@ TMkStepForm::TMkStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet
         if (!AsksOnReturn() || AskSave())
             ReturnToSelector();
     });
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
 }
 
 void TMkStepForm::PageActivated(const void* AParam, int APrevPage)

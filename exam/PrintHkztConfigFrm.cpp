@@ -1,6 +1,7 @@
 #include "exam/PrintHkztConfigFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -110,10 +111,10 @@ TPrintHkztConfigForm::TPrintHkztConfigForm(const THkztContext& AContext, QWidget
     actOk->setText(QStringLiteral("预览并打印"));
     bbtnOk->setText(actOk->text());
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
-    connect(actAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    connect(actNotAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    connect(actAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, true); });
+    connect(actNotAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, false); });
     connect(cobSC, &QComboBox::activated, this, [this] { UiSeams::Guard([this] { cobSCSelect(); }); });
-    cdsStudent.AfterOpen = [](TClientDataSet& d) { SetFieldForAll(d, QStringLiteral("SELECT"), QStringLiteral("1")); };
+    cdsStudent.AfterOpen = [](TClientDataSet& d) { TickAll(d, true); };
     for (auto signal : {&TProgressSignals::Shown, &TProgressSignals::Hidden})
         connect(&ProgressSignals(), signal, this, [this] { UpdateActions(); });
     UpdateActions();

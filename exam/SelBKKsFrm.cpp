@@ -1,6 +1,7 @@
 #include "exam/SelBKKsFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "exam/HKBKUtils.h"
@@ -43,7 +44,7 @@ int SelectMakeupCandidates(const QString& ASchoolCode, const QString& AExamSchoo
     TClientDataSet rows;
     rows.SetData(hkbk::Open(bk::Proc, bk::Empty, {ASchoolCode, AExamSchoolCode, ASubjectCode, QString()}));
     for (AList.First(); !AList.Eof(); AList.Next()) {
-        if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1 || FieldText(AList, "KH").isEmpty())
+        if (!Ticked(AList) || FieldText(AList, "KH").isEmpty())
             continue;
         rows.Append();
         SetFieldValues(rows, {QStringLiteral("xh"), QStringLiteral("kh"), QStringLiteral("xkm"), QStringLiteral("xn"), QStringLiteral("xq"),

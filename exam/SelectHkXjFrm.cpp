@@ -1,6 +1,7 @@
 #include "exam/SelectHkXjFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Exam.h"
@@ -51,7 +52,7 @@ int SelectHkXj(const QString& AExamSchoolCode, const QString& AEntryYear, const 
         return result;
     QStringList numbers;
     for (APick.First(); !APick.Eof(); APick.Next())
-        if (APick.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+        if (Ticked(APick))
             numbers << QLatin1Char('\'') + FieldText(APick, "KH") + QLatin1Char('\'');
     if (!numbers.isEmpty())
         teqa::execProc(kj::Proc, kj::Change, values(numbers.join(QLatin1Char(',')), QStringLiteral("是")));

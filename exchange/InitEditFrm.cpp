@@ -1,6 +1,7 @@
 #include "exchange/InitEditFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "core/StdGlbal.h"
@@ -94,9 +95,9 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
     bbtnCancel->setText(QStringLiteral("关闭"));
 
     connect(btnSelect, &QPushButton::clicked, this,
-            [this] { UiSeams::Guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1")); }); });
+            [this] { UiSeams::Guard([this] { TickAll(cdsStudent, true); }); });
     connect(btnUnSelect, &QPushButton::clicked, this,
-            [this] { UiSeams::Guard([this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("0")); }); });
+            [this] { UiSeams::Guard([this] { TickAll(cdsStudent, false); }); });
     connect(btnInit, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actInitExecute(); }); });
     connect(btnMan, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actManExecute(); }); });
     UpdateActions();
@@ -195,7 +196,7 @@ void TInitEditForm::actInitExecute()
         != QMessageBox::Yes)
         return;
     for (cdsStudent.First(); !cdsStudent.Eof(); cdsStudent.Next()) {
-        if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(cdsStudent))
             continue;
         // A student the target lacks is passed over.
         if (!m_target->Locate(QStringLiteral("XH"), FieldText(cdsStudent, "XH")))

@@ -1,6 +1,7 @@
 #include "exchange/PrintCjdConfigFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Print.h"
@@ -377,7 +378,7 @@ QString TPrintCjdConfigForm::ChosenSchoolYear(const QString& NJM)
     QString xh;
     TClientDataSet& sel = *SelectionDataSet;
     for (sel.First(); !sel.Eof(); sel.Next()) {
-        if (sel.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1) {
+        if (Ticked(sel)) {
             xh = sel.FieldByName(QStringLiteral("XH"))->AsString();
             break;
         }

@@ -1,6 +1,7 @@
 #include "exchange/PrintConfigBaseFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Exchange.h"
@@ -210,7 +211,7 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     connect(pgcConfig, &QTabWidget::currentChanged, this, [this] { pgcConfigChange(); });
     // Every page selection opens with all its students marked.
     for (TClientDataSet* ds : {&cdsZX, &cdsLX, &cdsBY})
-        ds->AfterOpen = [](TClientDataSet& d) { SetFieldForAll(d, QStringLiteral("SELECT"), QStringLiteral("1")); };
+        ds->AfterOpen = [](TClientDataSet& d) { TickAll(d, true); };
     for (TDataSource* s : {&dsZX, &dsLX, &dsBY})
         s->OnStateChange = [this](TDataSource&) { UpdateActions(); };
     SelectionDataSet = &cdsZX;
@@ -292,7 +293,7 @@ QString TPrintConfigBaseForm::FirstSelectedGrade()
     const TBookmark mark = ds->GetBookmark();
     QString grade;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        if (ds->FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1) {
+        if (Ticked(*ds)) {
             grade = ds->FieldByName(QStringLiteral("NJM"))->AsString();
             break;
         }
@@ -450,13 +451,13 @@ void TPrintConfigBaseForm::RunQuery()
 void TPrintConfigBaseForm::actAllExecute()
 {
     if (SelectionDataSet && SelectionDataSet->Active())
-        SetFieldForAll(*SelectionDataSet, QStringLiteral("SELECT"), QStringLiteral("1"));
+        TickAll(*SelectionDataSet, true);
 }
 
 void TPrintConfigBaseForm::actNotAllExecute()
 {
     if (SelectionDataSet && SelectionDataSet->Active())
-        SetFieldForAll(*SelectionDataSet, QStringLiteral("SELECT"), QStringLiteral("0"));
+        TickAll(*SelectionDataSet, false);
 }
 
 void TPrintConfigBaseForm::actOkExecute()

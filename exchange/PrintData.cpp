@@ -3,6 +3,7 @@
 #include "protocol/Print.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -59,7 +60,6 @@ QVariantList Head(int op) { return {op, SysInfo.UserType, SysInfo.UserId, SysInf
 // The grades a stage's documents cover: six for primary school, else three.
 int StageGrades(const QString& stage) { return stage == QLatin1String("1") ? 6 : 3; }
 
-bool Marked(TClientDataSet& ds) { return ds.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1; }
 
 using TLocalDataSets = std::vector<std::unique_ptr<TClientDataSet>>;
 
@@ -100,7 +100,7 @@ public:
         m_sel.First();
         m_progress.Start(m_sel.RecordCount() + 1, true);
         while (!m_sel.Eof()) {
-            const bool marked = Marked(m_sel);
+            const bool marked = Ticked(m_sel);
             if ((marked || !stepMarkedOnly) &&
                 m_progress.Step(m_sel.RecNo(), hintFormat.arg(FieldText(m_sel, nameField))))
                 throw SilentAbort();
@@ -121,7 +121,7 @@ public:
         };
         QList<Row> marked;
         for (m_sel.First(); !m_sel.Eof(); m_sel.Next())
-            if (Marked(m_sel))
+            if (Ticked(m_sel))
                 marked.append({m_sel.RecNo(), FieldText(m_sel, "XH"), FieldText(m_sel, nameField)});
         m_progress.Start(m_sel.RecordCount() + 1, true);
         auto step = [&](const Row& r) {
@@ -707,7 +707,7 @@ void PrintCjd(TClientDataSet& Students, int Kind, const QString& Vocational, con
     auto cover = MakeDataSets(1);
     cover[0]->CopyDataSet(Students);
     for (cover[0]->First(); !cover[0]->Eof();) {
-        if (Marked(*cover[0]))
+        if (Ticked(*cover[0]))
             cover[0]->Next();
         else
             cover[0]->Delete();

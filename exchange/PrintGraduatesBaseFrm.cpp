@@ -1,6 +1,7 @@
 #include "exchange/PrintGraduatesBaseFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -94,17 +95,17 @@ TPrintGraduatesBaseForm::TPrintGraduatesBaseForm(QWidget* Owner, int Kind, const
 
     Guarded(actAll, [this] {
         if (cdsSelection.Active())
-            SetFieldForAll(cdsSelection, QStringLiteral("SELECT"), QStringLiteral("1"));
+            TickAll(cdsSelection, true);
     });
     Guarded(actNotAll, [this] {
         if (cdsSelection.Active())
-            SetFieldForAll(cdsSelection, QStringLiteral("SELECT"), QStringLiteral("0"));
+            TickAll(cdsSelection, false);
     });
     Guarded(actSelectXX, [this] { actSelectXXExecute(); });
     Guarded(actOk, [this] { actOkExecute(); });
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
     // Every list opens with all its rows ticked.
-    cdsSelection.AfterOpen = [](TClientDataSet& d) { SetFieldForAll(d, QStringLiteral("SELECT"), QStringLiteral("1")); };
+    cdsSelection.AfterOpen = [](TClientDataSet& d) { TickAll(d, true); };
     dsSelection.OnStateChange = [this](TDataSource&) { UpdateActions(); };
 }
 

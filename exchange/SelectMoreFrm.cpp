@@ -1,6 +1,7 @@
 #include "exchange/SelectMoreFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/WaitCursor.h"
 #include "core/forms/UiSeams.h"
 
@@ -67,9 +68,9 @@ void TSelectMoreForm::actOkUpdate()
     btnInvert->setEnabled(on);
 }
 
-void TSelectMoreForm::actSelectAllExecute() { SetFieldForAll(*m_dataSet, QStringLiteral("SELECT"), QStringLiteral("1")); }
+void TSelectMoreForm::actSelectAllExecute() { TickAll(*m_dataSet, true); }
 
-void TSelectMoreForm::actNotSelectExecute() { SetFieldForAll(*m_dataSet, QStringLiteral("SELECT"), QStringLiteral("0")); }
+void TSelectMoreForm::actNotSelectExecute() { TickAll(*m_dataSet, false); }
 
 void TSelectMoreForm::actInvertExecute()
 {
@@ -109,7 +110,7 @@ int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption,
     form.btnInvert->setVisible(AInvert);
     if (Marking == 0 || Marking == 1) {
         teqa::WaitCursor busy;
-        SetFieldForAll(*DataSet, QStringLiteral("SELECT"), QString::number(Marking));
+        TickAll(*DataSet, Marking == 1);
     }
     TDBGridEhVorendEx* grid = form.dbgResult;
     for (int i = 0; i < DataSet->FieldCount(); ++i) {

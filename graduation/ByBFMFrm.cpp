@@ -71,10 +71,8 @@ TByBFManForm::TByBFManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pnlData->hide();
     dbgResult->SetReadOnly(true);
     dbgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave}) {
-        a->setVisible(false);
-        EnableWhen(a, [] { return false; });
-    }
+    HideBaseActions({actInsert, actDelete, actCancel, actSave}, TBaseKey::Off);
+    EnableWhen({actInsert, actDelete, actCancel, actSave}, [] { return false; });
     actReturn = AddReturnAction();
     actPrint = AddPageAction(QStringLiteral("打印证书"), QString(), &TByBFManForm::actPrintExecute, [this] { return teqa::hasRows(cdsXsBYBF); });
     actSearch = AddPageAction(QStringLiteral("查找学生"), QStringLiteral("查找要补发证书学生"), &TByBFManForm::actSearchExecute,

@@ -4,6 +4,7 @@
 #include "core/MBDM.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "graduation/ByGridUi.h"
 #include "graduation/ByExceptionFrm.h"
@@ -187,15 +188,7 @@ QString TBYGZManForm::NodePanelCaption() const
 void TBYGZManForm::LoadClassStudents()
 {
     cdsXFInfo.Close();
-    struct HideProgress {
-        ~HideProgress()
-        {
-            if (ProgressForm)
-                ProgressForm->ProgressHide();
-        }
-    } hide;
-    if (ProgressForm)
-        ProgressForm->ProgressStart(15, false);
+    TProgressRun run(15, false);
     if (ProgressForm)
         ProgressForm->ProgressStep(1, QStringLiteral("正在获取学生毕业信息..."));
     TClientDataSet scratch;

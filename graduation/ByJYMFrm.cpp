@@ -97,10 +97,8 @@ TByJYManForm::TByJYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     tabQuery->layout()->addWidget(dbgQuery);
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
     // Nothing is inserted, deleted or saved here: the conversion is one call of its own.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave}) {
-        a->setVisible(false);
-        EnableWhen(a, [] { return false; });
-    }
+    HideBaseActions({actInsert, actDelete, actCancel, actSave}, TBaseKey::Off);
+    EnableWhen({actInsert, actDelete, actCancel, actSave}, [] { return false; });
     actReturn = AddReturnAction();
     actBy = AddPageAction(QStringLiteral("毕业处理"), QStringLiteral("将结业学生转成毕业"), &TByJYManForm::actByExecute,
                           [this] { return !OnQuery() && teqa::hasRows(cdsXsJY); });

@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "exchange/InitEditFrm.h"
 #include "graduation/ByGridUi.h"
@@ -62,8 +63,7 @@ TByQXManForm::TByQXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
     pnlData->hide();
-    // Through its action: the button follows the action's visibility on every change.
-    actDelete->setVisible(false);
+    HideBaseActions({actDelete}, TBaseKey::Off);
     cdsMbBYQX.SetName(QStringLiteral("cdsMbBYQX"));
     actInsert->setText(QStringLiteral("批量设置"));
     actInsert->setToolTip(QStringLiteral("批量设置毕业去向"));
@@ -153,24 +153,15 @@ void TByQXManForm::SaveData()
     if (cdsXsBYQX.State() == dsEdit || cdsXsBYQX.State() == dsInsert)
         cdsXsBYQX.Post();
     const TBookmark mark = cdsXsBYQX.GetBookmark();
-    struct Restore {
-        TClientDataSet& ds;
-        const TBookmark& mark;
-        ~Restore()
-        {
-            if (ds.BookmarkValid(mark))
-                ds.GotoBookmark(mark);
-            ds.EnableControls();
-            if (ProgressForm)
-                ProgressForm->ProgressHide();
-        }
-    } restore{cdsXsBYQX, mark};
+    TProgressRun run(cdsXsBYQX.RecordCount(), false, [this, &mark] {
+        if (cdsXsBYQX.BookmarkValid(mark))
+            cdsXsBYQX.GotoBookmark(mark);
+        cdsXsBYQX.EnableControls();
+    });
     cdsXsBYQX.DisableControls();
     for (cdsXsBYQX.First(); !cdsXsBYQX.Eof(); cdsXsBYQX.Next())
         Check(FieldText(cdsXsBYQX, "BYQXSM").isEmpty(),
               QStringLiteral("学生%1的毕业去向不能为空!").arg(FieldText(cdsXsBYQX, "XM")), dbgResult);
-    if (ProgressForm)
-        ProgressForm->ProgressStart(cdsXsBYQX.RecordCount(), false);
     // Only the changed rows cost a call.
     for (cdsXsBYQX.First(); !cdsXsBYQX.Eof(); cdsXsBYQX.Next()) {
         if (ProgressForm)

@@ -96,8 +96,7 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     ReloadScope = rsEveryNode;
     // The grid is the page: the student panel of the base stays hidden.
     pnlData->hide();
-    // Through its action: the button follows the action's visibility on every change.
-    actDelete->setVisible(false);
+    HideBaseActions({actDelete}, TBaseKey::Off);
     actInsert->setText(QStringLiteral("初始化"));
     const auto idle = [] { return !ProgressShown(); };
     const auto rows = [this, idle] { return idle() && teqa::hasRows(cdsXSBY); };

@@ -1,6 +1,7 @@
 #include "graduation/ZsFBMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/NaviNode.h"
 #include "core/StdGlbal.h"
@@ -45,13 +46,12 @@ TZsFBManForm::TZsFBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actDelete->setText(QStringLiteral("<-不分班"));
     EnableWhen(actInsert, [this, grids] { return teqa::hasRows(cdsWFB) && cdsYFB.Active() && grids(); });
     EnableWhen(actDelete, [this, grids] { return teqa::hasRows(cdsYFB) && cdsWFB.Active() && grids(); });
-    const auto tick = [](TClientDataSet& ds, const char* v) { SetFieldForAll(ds, QStringLiteral("SELECT"), QLatin1String(v)); };
     const auto left = [this, grids] { return teqa::hasRows(cdsWFB) && grids(); };
     const auto right = [this, grids] { return teqa::hasRows(cdsYFB) && grids(); };
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this, tick] { tick(cdsWFB, "1"); }, left);
-    actNotSelectAll = AddPageAction(QStringLiteral("全不选"), QString(), [this, tick] { tick(cdsWFB, "0"); }, left);
-    actAllBJ = AddPageAction(QStringLiteral("全选"), QString(), [this, tick] { tick(cdsYFB, "1"); }, right);
-    actNoAllBJ = AddPageAction(QStringLiteral("全不选"), QString(), [this, tick] { tick(cdsYFB, "0"); }, right);
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsWFB, true); }, left);
+    actNotSelectAll = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsWFB, false); }, left);
+    actAllBJ = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsYFB, true); }, right);
+    actNoAllBJ = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsYFB, false); }, right);
 
     auto* body = new QWidget(pnlMain);
     auto* columns = new QHBoxLayout(body);

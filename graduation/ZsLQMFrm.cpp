@@ -1,6 +1,7 @@
 #include "graduation/ZsLQMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/NaviNode.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
@@ -76,16 +77,15 @@ TZsLQManForm::TZsLQManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actImport = AddPageAction(QStringLiteral("新生导入"), QStringLiteral("从Excel中导入当前县新生名单"), &TZsLQManForm::actImportExecute, lists);
     actSearch = AddPageAction(QStringLiteral("查找毕业生"), QStringLiteral("在所有毕业生中查找新生"), &TZsLQManForm::actSearchExecute, lists);
     actWJSLQ = AddPageAction(QStringLiteral("往届生录取"), QString(), &TZsLQManForm::actWJSLQExecute, lists);
-    const auto tickAll = [](TClientDataSet& ds, const char* value) { SetFieldForAll(ds, QStringLiteral("SELECT"), QLatin1String(value)); };
     const auto graduates = [this, both] { return teqa::hasRows(cdsWLQ) && both(); };
     const auto pending = [this, both] { return teqa::hasRows(cdsBXQ) && both(); };
     const auto refused = [this] { return teqa::hasRows(cdsSHNO); };
-    actSelectAllBY = AddPageAction(QStringLiteral("全选"), QString(), [this, tickAll] { tickAll(cdsWLQ, "1"); }, graduates);
-    actNoSelectAllBY = AddPageAction(QStringLiteral("全不选"), QString(), [this, tickAll] { tickAll(cdsWLQ, "0"); }, graduates);
-    actSelectAllXS = AddPageAction(QStringLiteral("全选"), QString(), [this, tickAll] { tickAll(cdsBXQ, "1"); }, pending);
-    actNoSelectAllXS = AddPageAction(QStringLiteral("全不选"), QString(), [this, tickAll] { tickAll(cdsBXQ, "0"); }, pending);
-    actSelectSHNO = AddPageAction(QStringLiteral("全选"), QString(), [this, tickAll] { tickAll(cdsSHNO, "1"); }, refused);
-    actNoSelectSHNO = AddPageAction(QStringLiteral("全不选"), QString(), [this, tickAll] { tickAll(cdsSHNO, "0"); }, refused);
+    actSelectAllBY = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsWLQ, true); }, graduates);
+    actNoSelectAllBY = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsWLQ, false); }, graduates);
+    actSelectAllXS = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsBXQ, true); }, pending);
+    actNoSelectAllXS = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsBXQ, false); }, pending);
+    actSelectSHNO = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsSHNO, true); }, refused);
+    actNoSelectSHNO = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsSHNO, false); }, refused);
     actDelSHNO = AddPageAction(QStringLiteral("删除选中"), QString(), &TZsLQManForm::actDelSHNOExecute, refused);
 
     auto* body = new QWidget(pnlMain);

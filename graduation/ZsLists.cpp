@@ -1,6 +1,7 @@
 #include "graduation/ZsLists.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -56,7 +57,7 @@ void PrepareRows(TClientDataSet& ADataSet, const char* AName)
 void LoadRows(TClientDataSet& ADataSet, const QByteArray& APacket)
 {
     ADataSet.SetData(APacket);
-    SetFieldForAll(ADataSet, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(ADataSet, false);
     ADataSet.MergeChangeLog();
     ADataSet.First();
 }
@@ -194,7 +195,7 @@ void ForTicked(TClientDataSet& ADataSet, const std::function<bool(int)>& AEach)
     int row = 0;
     for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) {
         ++row;
-        if (ADataSet.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1 && !AEach(row))
+        if (Ticked(ADataSet) && !AEach(row))
             return;
     }
 }

@@ -1,6 +1,7 @@
 #include "graduation/ZsRKMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
 #include "core/NaviNode.h"
@@ -36,8 +37,7 @@ TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     for (const char* f : {"XH", "XM", "XJFH", "BNBH", "SFZ", "BJMC", "BJBh", "XNBH", "NJSM", "SXSM", "HKLBSM", "HKBZ"})
         cdsImport.FieldDefs().Add(QLatin1String(f), ftString, 60);
     cdsImport.CreateDataSet();
-    for (QAction* a : {actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto rows = [this] { return teqa::hasRows(cdsXsZsRK) && dbgResult->isEnabled(); };
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsRKManForm::actReturnExecute,
@@ -46,10 +46,10 @@ TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actInsert->setToolTip(QStringLiteral("为所有已分班新生注册学籍并加入到新生库中"));
     EnableWhen(actInsert, rows);
     actXSMDHD = AddPageAction(QStringLiteral("新生名单核对"), QString(), &TZsRKManForm::actXSMDHDExecute, rows);
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { SetFieldForAll(cdsXsZsRK, QStringLiteral("SELECT"), QStringLiteral("1")); },
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsXsZsRK, true); },
                                  rows);
     actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(),
-                                    [this] { SetFieldForAll(cdsXsZsRK, QStringLiteral("SELECT"), QStringLiteral("0")); }, rows);
+                                    [this] { TickAll(cdsXsZsRK, false); }, rows);
     lblInfo->setText(QStringLiteral("提示: 点击\"入库\"将为已分班的学生注册学籍，如果是外地生将从外地服务器迁移档案。"));
     for (QAction* a : {actXSMDHD, actSelectAll, actSelectAllNot, actReturn})
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));

@@ -1,6 +1,7 @@
 #include "graduation/ZsShBysMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/NaviNode.h"
 #include "core/StdGlbal.h"
@@ -26,8 +27,7 @@ namespace sh = protocol::open_xs_byxx_zs_sh;
 
 TZsShBysBaseForm::TZsShBysBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     pgcMain = new QTabWidget(pnlMain);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
     pnlMain->layout()->addWidget(pgcMain);
@@ -104,7 +104,6 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
     TakesHandOver(ZSData);
     const auto firstTab = [this] { return pgcMain->currentIndex() == 0 && teqa::hasRows(ShownList()) && Grids[0]->isEnabled(); };
     const auto forbidden = [this] { return pgcMain->currentIndex() == 3 && teqa::hasRows(ShownList()) && Grids[3]->isEnabled(); };
-    const auto tick = [this](const char* v) { SetFieldForAll(ShownList(), QStringLiteral("SELECT"), QLatin1String(v)); };
     actInsert->setVisible(true);
     actInsert->setText(QStringLiteral("允许外招"));
     actInsert->setToolTip(QStringLiteral("允许其它县区招生"));
@@ -112,14 +111,14 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
     actCancelOut = AddPageAction(QStringLiteral("取消外招"), QStringLiteral("取消本次录取，但不禁止其他外县录取"), &TZsShBysManForm::actCancelOutExecute,
                                  firstTab);
     actJZ = AddPageAction(QStringLiteral("禁止外招"), QStringLiteral("禁止所有外地县录取"), &TZsShBysManForm::actJZExecute, firstTab);
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [tick] { tick("1"); }, firstTab);
-    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [tick] { tick("0"); }, firstTab);
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, firstTab);
+    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, firstTab);
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShBysBaseForm::actReturnExecute,
                               [this] { return Grids[0]->isEnabled(); });
     actCancelJZ = AddPageAction(QStringLiteral("取消禁止外招"), QStringLiteral("取消禁止外招，允许学生可被外县区录取"), &TZsShBysManForm::actCancelJZExecute,
                                 forbidden);
-    actSelectAllJZ = AddPageAction(QStringLiteral("全选"), QString(), [tick] { tick("1"); }, forbidden);
-    actSelectAllNotJZ = AddPageAction(QStringLiteral("全不选"), QString(), [tick] { tick("0"); }, forbidden);
+    actSelectAllJZ = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, forbidden);
+    actSelectAllNotJZ = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, forbidden);
     lblInfo->setText(QStringLiteral("提示: 点击\"允许外招\" ,则选中的这些学生允许其它县区来招生"));
     for (QAction* a : {actCancelOut, actJZ, actSelectAll, actSelectAllNot, actReturn})
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));

@@ -1,6 +1,7 @@
 #include "graduation/ZsShLqMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/ProcCall.h"
 #include "core/NaviNode.h"
 #include "core/StdGlbal.h"
@@ -53,8 +54,7 @@ TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsTjSX.SetName(QStringLiteral("cdsTjSX"));
     if (TClientDataSet* counties = ZsLists::CodeTable("KVSX"))
         teqa::addLookup(cdsTjSX, "BYSXLook", "SXM", counties, "SXM", "SXSM2", 60)->SetDisplayLabel(QStringLiteral("毕业省县"));
-    for (QAction* a : {actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto on = [this](std::initializer_list<TList> lists) {
         return [this, lists = std::vector<TList>(lists)] {
@@ -70,9 +70,8 @@ TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actDelete, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
     actCancel2 = AddPageAction(QStringLiteral("取消入库"), QStringLiteral("对已入库的新生取消入库"), &TZsShLqManForm::actCancelEntryExecute,
                                on({LocalYSH}));
-    const auto tick = [this](const char* v) { SetFieldForAll(ShownList(), QStringLiteral("SELECT"), QLatin1String(v)); };
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [tick] { tick("1"); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
-    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [tick] { tick("0"); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
+    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShLqManForm::actReturnExecute, [this] {
         return std::all_of(Grids.begin(), Grids.end() - 1, [](TDBGridEhVorendEx* g) { return g->isEnabled(); });
     });

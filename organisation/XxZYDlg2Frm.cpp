@@ -1,6 +1,7 @@
 #include "organisation/XxZYDlg2Frm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -51,7 +52,7 @@ void TXxZYDlg2Form::LoadMajors()
     for (const char* hidden : {"PY", "CANM", "ZYKLM", "GUID_ID", "BS", "LRR", "LRRQ", "LRRID"})
         if (TField* f = cdsMbZY.FindField(QLatin1String(hidden)))
             f->SetVisible(false);
-    SetFieldForAll(cdsMbZY, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsMbZY, false);
     cdsMbZY.MergeChangeLog();
     cdsMbZY.First();
     UpdateActions();
@@ -129,7 +130,7 @@ void TXxZYDlg2Form::actOkExecute()
     const TBookmark at = cdsMbZY.GetBookmark();
     for (cdsMbZY.First(); !cdsMbZY.Eof(); cdsMbZY.Next()) {
         const QString zym = cdsMbZY.FieldByName(QStringLiteral("ZYM"))->AsString();
-        if (cdsMbZY.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1 && !taught.contains(zym)) {
+        if (Ticked(cdsMbZY) && !taught.contains(zym)) {
             AppendSchoolMajor();
             taught << zym;
         }

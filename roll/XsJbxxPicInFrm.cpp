@@ -1,6 +1,7 @@
 #include "roll/XsJbxxPicInFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -155,8 +156,8 @@ TXsJbxxPicInForm::TXsJbxxPicInForm(QWidget* AParent) : TDialogForm(AParent)
     };
     connect(actImportOk, &QAction::triggered, this, guarded(&TXsJbxxPicInForm::bbtnOkClick));
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
-    connect(actSelectAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    connect(actSelectNo, &QAction::triggered, this, [this] { SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    connect(actSelectAll, &QAction::triggered, this, [this] { TickAll(cdsBJ, true); });
+    connect(actSelectNo, &QAction::triggered, this, [this] { TickAll(cdsBJ, false); });
     connect(cobXX, &QComboBox::activated, this, guarded(&TXsJbxxPicInForm::cobXXSelect));
     connect(sbtnPath, &QToolButton::clicked, this, [this] {
         UiSeams::Guard([this] {
@@ -194,7 +195,7 @@ void TXsJbxxPicInForm::cobXXSelect()
     // Another school's classes replace the list: lookups and counts use only the school chosen last.
     cdsBJ.SetData(OpenPhotoProc(91, QString(), m_school));
     cdsBJ.First();
-    SetFieldForAll(cdsBJ, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(cdsBJ, false);
 }
 
 QFileInfoList TXsJbxxPicInForm::PhotoFiles() const
@@ -230,7 +231,7 @@ QStringList TXsJbxxPicInForm::ChosenClasses()
         return chosen;
     const TBookmark mark = SaveBookmark(cdsBJ);
     for (cdsBJ.First(); !cdsBJ.Eof(); cdsBJ.Next()) {
-        if (cdsBJ.FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1)
+        if (Ticked(cdsBJ))
             chosen << FieldText(cdsBJ, "BJBH").trimmed();
     }
     RestoreBookmark(cdsBJ, mark);

@@ -1,6 +1,7 @@
 #include "roll/XsJbxxPicOutFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
@@ -111,8 +112,8 @@ TXsJbxxPicOutForm::TXsJbxxPicOutForm(QWidget* AParent) : TDialogForm(AParent)
     };
     connect(actExport, &QAction::triggered, this, guarded(&TXsJbxxPicOutForm::actExportExecute));
     connect(actClose, &QAction::triggered, this, &QDialog::reject);
-    connect(actAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1")); });
-    connect(actNoAll, &QAction::triggered, this, [this] { SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("0")); });
+    connect(actAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, true); });
+    connect(actNoAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, false); });
     connect(cobXX, &QComboBox::activated, this, guarded(&TXsJbxxPicOutForm::cobXXSelect));
     connect(cobBJ, &QComboBox::activated, this, guarded(&TXsJbxxPicOutForm::cobBJSelect));
     UpdateActions();
@@ -162,7 +163,7 @@ void TXsJbxxPicOutForm::cobBJSelect()
     m_lastClass = text;
     cdsStudent.SetData(OpenPhotoProc(83, QString(), cobXX->currentData().toString(), cobBJ->currentData().toString()));
     lblCount->setText(QString::number(cdsStudent.RecordCount()));
-    SetFieldForAll(cdsStudent, QStringLiteral("SELECT"), QStringLiteral("1"));
+    TickAll(cdsStudent, true);
     UpdateActions();
 }
 
@@ -227,7 +228,7 @@ void TXsJbxxPicOutForm::actExportExecute()
     });
     int count = 0;
     for (; !cdsStudent.Eof(); cdsStudent.Next()) {
-        if (cdsStudent.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(cdsStudent))
             continue;
         if (ProgressForm
             && ProgressForm->ProgressStep(cdsStudent.RecNo(), U("正在导出学生%1的照片...").arg(FieldText(cdsStudent, "XM").trimmed())))

@@ -32,8 +32,7 @@ TManBase3Form::TManBase3Form(TControlForm* AControlForm, int AIndex, QWidget* AS
         BuildDescribedPanel(pnlData, 0, dbgResult);
     if (ADesc && ADesc->SingleRecord) {
         dbgResult->hide();
-        bbtnInsert->hide();
-        bbtnDelete->hide();
+        HideBaseActions({actInsert, actDelete});
         EnableWhen({actInsert, actDelete}, [] { return false; });
     }
 }

@@ -297,10 +297,29 @@ QAction* TManBaseNormalForm::AddReturnAction()
             SwitchPage();
         });
     });
-    // Hidden through its action: the button follows the action's visibility on every change.
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
     pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
     return action;
+}
+
+void TManBaseNormalForm::HideBaseActions(std::initializer_list<QAction*> AActions, TBaseKey AKey)
+{
+    const std::pair<QAction*, QPushButton*> buttons[] = {
+        {actInsert, bbtnInsert}, {actDelete, bbtnDelete}, {actCancel, bbtnCancel}, {actSave, bbtnSave}, {actClose, bbtnClose}};
+    for (QAction* action : AActions) {
+        if (AKey == TBaseKey::Off) {
+            // A hidden action is never enabled, and its button follows it.
+            action->setVisible(false);
+            continue;
+        }
+        for (const auto& [base, button] : buttons)
+            if (base == action) {
+                // The button no longer follows its action: every change of the action (a progress
+                // window disables it) would show it again.
+                QObject::disconnect(action, nullptr, button, nullptr);
+                button->hide();
+            }
+    }
 }
 
 QTabWidget* TManBaseNormalForm::AddPageControl()

@@ -136,6 +136,14 @@ public:
     virtual void actDeleteExecute();
     virtual void actCancelExecute();
     virtual void actSaveExecute();
+    // How a base action whose button the page hides answers its shortcut.
+    enum class TBaseKey {
+        Kept, // the action stays: Ctrl+S still saves while its rule allows
+        Off,  // the page has no such action: the key does nothing
+    };
+    // Takes the buttons of base actions (insert, delete, cancel, save, close) off the panel for
+    // good: neither a rule's change nor a progress window shows them again.
+    void HideBaseActions(std::initializer_list<QAction*> AActions, TBaseKey AKey = TBaseKey::Kept);
 
     // ---- TDockForm / TNormalForm
     void AfterOpen() override;

@@ -8,6 +8,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/dataset/DataSource.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -295,7 +296,7 @@ void TMsgDForm::actSearchExecute()
     const QString filter = cedtSTitle->text().trimmed();
     const QString pattern = filter.isEmpty() ? QStringLiteral("%") : QStringLiteral("%") + filter + QStringLiteral("%");
     list->SetData(CallOaMsg(pgcMsg->currentIndex(), QString(), pattern, memText->toPlainText(), QString(), QString(), xn, xq));
-    SetFieldForAll(*list, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(*list, false);
     list->MergeChangeLog();
     list->First();
     if (TDBGridEh* grid = Grids[pgcMsg->currentIndex()])
@@ -415,7 +416,7 @@ void TMsgDForm::actDelAllExecute()
     } finish{list, this};
     list->First();
     while (!list->Eof()) {
-        if (list->FieldByName(QStringLiteral("SELECT"))->AsInteger() == 1) {
+        if (Ticked(*list)) {
             DeleteCurrentOnServer(*list);
             list->Delete(); // the cursor moves to the row that follows
         } else {
@@ -429,7 +430,7 @@ void TMsgDForm::SetAllSelected(bool Selected)
     TClientDataSet* list = CurrentList();
     if (!list || !list->Active())
         return;
-    SetFieldForAll(*list, QStringLiteral("SELECT"), Selected ? QStringLiteral("1") : QStringLiteral("0"));
+    TickAll(*list, Selected);
     list->MergeChangeLog();
 }
 

@@ -3,6 +3,7 @@
 #include "protocol/Shell.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "shell/PickTree.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -197,7 +198,7 @@ void TSelectUserAllForm::LoadUsers(int Op, const QString& P4, const QString& P5)
     cdsUser.FieldByName(QStringLiteral("ID"))->SetVisible(false);
     TickOnly(dbgUser);
     if (!cdsUser.IsEmpty()) {
-        SetFieldForAll(cdsUser, QStringLiteral("SELECT"), QStringLiteral("0"));
+        TickAll(cdsUser, false);
         cdsUser.MergeChangeLog();
     }
     cdsUser.First();

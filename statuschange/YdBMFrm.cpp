@@ -145,7 +145,7 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     }
 
     // The inherited close button gives way to "返回".
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
     bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     bbtnReport->setToolTip(U(Kind.PrintHint));

@@ -9,6 +9,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/forms/ProgressRun.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -94,8 +95,7 @@ TYdBjtzManForm::TYdBjtzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     teqa::addLookup(*cdsXsXX, "XBLOOK", "XBM", cdsXB.get(), "XBM", "XBSM");
     cdsXsXX->FieldByName(QStringLiteral("XBLOOK"))->SetDisplayLabel(U("性别"));
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave}, TBaseKey::Off);
     lblInfo->clear();
 
     const auto lists = [this] { return teqa::hasRows(*cdsXxSRC) && teqa::hasRows(*cdsXxDST) && CurNode.Level == 2; };
@@ -252,7 +252,7 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     cdsXX->SetData(OpenYdData(13, AFromSchoolCode, fromCode, QString()));
     TClientDataSet& students = *cdsXX;
     // Both lists show what the server holds afterwards, also when a student failed.
-    const TYdMoveRun run(students.RecordCount(), [this] {
+    const TProgressRun run(students.RecordCount(), false, [this] {
         LoadData();
         UpdateActions();
     });

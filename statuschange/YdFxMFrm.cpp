@@ -64,8 +64,7 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsFX->SetName(QStringLiteral("cdsXsFX"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
     teqa::addLookup(*cdsXsFX, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
-    for (QPushButton* b : {bbtnInsert, bbtnDelete, bbtnCancel, bbtnSave})
-        b->hide();
+    HideBaseActions({actInsert, actDelete, actCancel, actSave});
 
     auto* top = new QWidget(pnlMain);
     top->setObjectName(QStringLiteral("pnlXX"));

@@ -1,12 +1,14 @@
 #include "statuschange/YdHbMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/forms/ProgressRun.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -85,8 +87,7 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsHB->FieldByName(QStringLiteral("NewBJBH"))->SetTag(9);
     // Nothing is edited here: the inherited editing actions are hidden with their buttons.
     // "返回" leaves the page in place of the close button.
-    for (QAction* a : {actInsert, actDelete, actCancel, actSave, actClose})
-        a->setVisible(false);
+    HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     lblInfo->clear();
 
     const auto source = [this] { return CurNode.Level == 2 && teqa::hasRows(*cdsXsSrc); };
@@ -97,10 +98,10 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actGetIn = AddPageAction("<-换进", "将其他班学生换进本班来", &TYdHBManForm::actGetInExecute,
                              [this, target] { return target() && cdsXsSrc->Active(); });
     actImport = AddPageAction("导入", "", &TYdHBManForm::actImportExecute, source);
-    actSrcAll = AddPageAction("全选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("1")); }, source);
-    actSrcNoAll = AddPageAction("全不选", "", [this] { SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0")); }, source);
-    actDstAll = AddPageAction("全选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("1")); }, target);
-    actDstNoAll = AddPageAction("全不选", "", [this] { SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0")); }, target);
+    actSrcAll = AddPageAction("全选", "", [this] { TickAll(*cdsXsSrc, true); }, source);
+    actSrcNoAll = AddPageAction("全不选", "", [this] { TickAll(*cdsXsSrc, false); }, source);
+    actDstAll = AddPageAction("全选", "", [this] { TickAll(*cdsXsDst, true); }, target);
+    actDstNoAll = AddPageAction("全不选", "", [this] { TickAll(*cdsXsDst, false); }, target);
 
     Lists = std::make_unique<TYdTwoLists>(pnlMain, TYdTwoListsText{"本班名称:", "lblYBJ", "班级名称:", "cobBJ", "人数:"});
     lblYBJ = Lists->SourceName;
@@ -204,7 +205,7 @@ void TYdHBManForm::LoadClassList()
 void TYdHBManForm::LoadData()
 {
     cdsXsSrc->SetData(OpenYdData(27, GetLevel2Code()));
-    SetFieldForAll(*cdsXsSrc, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(*cdsXsSrc, false);
     cdsXsSrc->First();
     UpdateSourceCount();
     cobBJSelect();
@@ -216,7 +217,7 @@ void TYdHBManForm::cobBJSelect()
     if (code.isEmpty())
         return;
     cdsXsDst->SetData(OpenYdData(27, code));
-    SetFieldForAll(*cdsXsDst, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(*cdsXsDst, false);
     cdsXsDst->First();
     UpdateTargetCount();
     UpdateActions();
@@ -245,14 +246,14 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
                                const QString& ANewClassName)
 {
     // Both lists show what the server holds afterwards, also when a student failed.
-    const TYdMoveRun run(AList.RecordCount(), [this] {
+    const TProgressRun run(AList.RecordCount(), false, [this] {
         LoadData();
         UpdateActions();
     });
     int row = 0;
     for (AList.First(); !AList.Eof(); AList.Next()) {
         ++row;
-        if (AList.FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1)
+        if (!Ticked(AList))
             continue;
         run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(FieldText(AList, "XM")));
         teqa::execProc(protocol::open_xs_yd_zx_insert_hb::Proc, protocol::open_xs_yd_zx_insert_hb::Move,

@@ -88,8 +88,7 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         if (!Kind.OtherIncrease)
             teqa::addLookup(*ds, "YSXMLOOK", "YSXM", cdsMbSx.get(), "SXM", "SXSM");
     }
-    for (QPushButton* b : {bbtnCancel, bbtnSave})
-        b->hide();
+    HideBaseActions({actCancel, actSave});
 
     pgcMain = AddPageControl();
     QWidget* pending = AddSheet(pgcMain, "tabMain", U(Kind.PendingCaption));

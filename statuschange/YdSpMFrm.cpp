@@ -2,6 +2,7 @@
 
 #include "core/CcClientDataSet.h"
 #include "core/DataUtils.h"
+#include "core/TickColumn.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -121,8 +122,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actInsert->setToolTip(QStringLiteral("通过审批(Ctrl+ A)"));
     actDelete->setText(QStringLiteral("不同意"));
     actDelete->setToolTip(QStringLiteral("不同意(Ctrl + D)"));
-    bbtnSave->hide();
-    bbtnCancel->hide();
+    HideBaseActions({actSave, actCancel});
     lblInfo->setText(QString());
     pnlData->hide();
     dbgResult->hide();
@@ -357,7 +357,7 @@ void TYdSpManForm::ClearSelection()
     TClientDataSet* ds = CurrentData();
     if (!ds || !ds->FindField(QStringLiteral("SELECT")))
         return;
-    SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("0"));
+    TickAll(*ds, false);
     ds->First();
     ds->MergeChangeLog();
 }
@@ -535,7 +535,7 @@ void TYdSpManForm::RunDecisions(bool AAgree)
     ds->First();
     while (!ds->Eof()) {
         ++position;
-        if (ds->FieldByName(QStringLiteral("SELECT"))->AsInteger() != 1) {
+        if (!Ticked(*ds)) {
             ds->Next();
             continue;
         }
@@ -568,13 +568,13 @@ void TYdSpManForm::actDeleteExecute() { RunDecisions(false); }
 void TYdSpManForm::actSelAllExecute()
 {
     if (TClientDataSet* ds = CurrentData())
-        SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("1"));
+        TickAll(*ds, true);
 }
 
 void TYdSpManForm::actSelNoExecute()
 {
     if (TClientDataSet* ds = CurrentData())
-        SetFieldForAll(*ds, QStringLiteral("SELECT"), QStringLiteral("0"));
+        TickAll(*ds, false);
 }
 
 // ---- The tools around the lists

@@ -85,21 +85,3 @@ void TYdTwoLists::Spread() const
     Splitter->setSizes({left, total - left});
 }
 
-TYdMoveRun::TYdMoveRun(int ACount, std::function<void()> AReload) : m_reload(std::move(AReload))
-{
-    if (ProgressForm)
-        ProgressForm->ProgressStart(ACount, false);
-}
-
-TYdMoveRun::~TYdMoveRun()
-{
-    if (ProgressForm)
-        ProgressForm->ProgressHide();
-    UiSeams::Guard(m_reload);
-}
-
-void TYdMoveRun::Step(int ARow, const QString& AText) const
-{
-    if (ProgressForm)
-        ProgressForm->ProgressStep(ARow, AText);
-}

@@ -44,18 +44,3 @@ struct TYdTwoLists {
     void Spread() const;
 };
 
-// A run of moves, one server call per student, under the progress window: it shows ACount steps;
-// when the run ends, also through a failed call, it is hidden and AReload shows the lists as the
-// server holds them (an error of the reload is reported, not thrown over the call's).
-class TYdMoveRun {
-public:
-    TYdMoveRun(int ACount, std::function<void()> AReload);
-    ~TYdMoveRun();
-    TYdMoveRun(const TYdMoveRun&) = delete;
-    TYdMoveRun& operator=(const TYdMoveRun&) = delete;
-
-    void Step(int ARow, const QString& AText) const;
-
-private:
-    std::function<void()> m_reload;
-};

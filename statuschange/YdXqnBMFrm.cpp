@@ -231,8 +231,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     state->setObjectName(QStringLiteral("bbtnXZ"));
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
-    // Hidden through its action: its button follows the action's visibility whenever it changes.
-    actClose->setVisible(false);
+    HideBaseActions({actClose}, TBaseKey::Off);
     actRefresh = AddPageAction("刷新", "", nullptr, [] { return false; });
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));

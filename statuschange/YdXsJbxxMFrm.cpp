@@ -97,12 +97,7 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     cdsBj.SetName(QStringLiteral("cdsBj"));
     WorkData.SetName(QStringLiteral("WorkData"));
     // Only the page's own buttons: the inherited close, insert, delete and cancel do nothing here.
-    for (QAction* a : {actClose, actInsert, actDelete, actCancel}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    for (QPushButton* b : {bbtnClose, bbtnInsert, bbtnDelete, bbtnCancel})
-        b->hide();
+    HideBaseActions({actClose, actInsert, actDelete, actCancel}, TBaseKey::Off);
 
     ScrollBox = new QScrollArea(pnlMain);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));

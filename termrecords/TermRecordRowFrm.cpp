@@ -57,7 +57,7 @@ TTermRecordRowForm::TTermRecordRowForm(TControlForm* AControlForm, int AIndex, Q
     TermCommentImport = true;
     FilterStudent = false;
     // The working row always exists once a student is chosen: nothing to insert, no list to show.
-    actInsert->setVisible(false);
+    HideBaseActions({actInsert}, TBaseKey::Off);
     dbgResult->hide();
     actReturn = AddReturnAction();
     EnableWhen(actDelete, [this] { return !QuerySheetShown() && teqa::hasRows(StoredRecord) && CurNode.Level == 3; });

@@ -76,7 +76,7 @@ TXsSZManForm::TXsSZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     // The rows come from the items or the students only.
     EnableWhen(actInsert, [] { return false; });
-    actInsert->setVisible(false);
+    HideBaseActions({actInsert}, TBaseKey::Off);
     UsesIndex = true;
     actDelete->setText(QStringLiteral("全部删除(D)"));
     actDelete->setToolTip(QStringLiteral("删除当前全部记录(Ctrl+D)"));

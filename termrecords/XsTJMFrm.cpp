@@ -201,8 +201,7 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     sex->SetDataField(QStringLiteral("XBCalc"));
     sex->setGeometry(teqa::cellRect(0, 2));
 
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     const auto atStudent = [this] { return CurNode.Level == 3; };
 
     actMouth = AddPageAction(QStringLiteral("..."), QStringLiteral("设置牙齿"), &TXsTJManForm::actMouthExecute,

@@ -5,6 +5,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/office/ExcelFiles.h"
@@ -304,15 +305,7 @@ void TXsTZDCForm::actOkExecute()
     if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         file += QStringLiteral(".xlsx");
     const QStringList titles = TemplateTitles();
-    struct Hide {
-        ~Hide()
-        {
-            if (ProgressForm)
-                ProgressForm->ProgressHide();
-        }
-    } hide;
-    if (ProgressForm)
-        ProgressForm->ProgressStart(Data.cdsXsStsz.RecordCount(), true);
+    TProgressRun run(Data.cdsXsStsz.RecordCount(), true);
     const bool done = Data.Write(file, titles, [](int n) {
         return ProgressForm && ProgressForm->ProgressStep(n, QStringLiteral("正在导出第%1条数据").arg(n));
     });

@@ -223,8 +223,7 @@ TXsTZManForm::TXsTZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cobXQ->hide();
     // The entry sheet holds one record, which comes into being by saving and is not deleted here.
     dbgResult->hide();
-    actInsert->setVisible(false);
-    actDelete->setVisible(false);
+    HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
 
     BuildItemPanels();

@@ -631,6 +631,57 @@ TEST_F(ManageForms, TheCloseButtonStaysHiddenBehindReturn)
     EXPECT_FALSE(page->bbtnClose->isVisibleTo(page));
 }
 
+// A base action whose button a page hides: the button stays hidden while the actions go off and on
+// again with a progress window, and the key still works where the page keeps the action (Kept)
+// and does nothing where the page has none (Off).
+constexpr auto kKept = TManBaseNormalForm::TBaseKey::Kept;
+constexpr auto kOff = TManBaseNormalForm::TBaseKey::Off;
+
+struct THiddenCase {
+    const char* Name;
+    QAction* TNormalForm::*Action;
+    QPushButton* TManBaseNormalForm::*Button;
+    TManBaseNormalForm::TBaseKey Key;
+    Qt::Key Shortcut;
+    bool Modified; // a row inserted first, so that the action's rule allows it
+    bool KeyWorks;
+};
+
+class ManageHiddenActions : public ManageForms, public testing::WithParamInterface<THiddenCase> {};
+
+TEST_P(ManageHiddenActions, TheButtonStaysHiddenAndTheKeyFollowsTheChoice)
+{
+    const THiddenCase& c = GetParam();
+    TNotesPage* page = OpenNotes();
+    page->HideBaseActions({page->*c.Action}, c.Key);
+    ChooseNode(ClassNode());
+    if (c.Modified)
+        page->actInsert->trigger();
+    CreateProgressForms();
+    ProgressForm->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // the actions go off ...
+    ProgressForm->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // ... and on again
+    FreeProgressForms();
+    QPushButton* const buttons[] = {page->bbtnInsert, page->bbtnDelete, page->bbtnCancel, page->bbtnSave, page->bbtnClose};
+    for (QPushButton* b : buttons)
+        EXPECT_EQ(b->isVisibleTo(page), b != page->*c.Button) << b->text().toStdString();
+
+    int fired = 0;
+    QObject::connect(page->*c.Action, &QAction::triggered, page, [&fired] { ++fired; });
+    ShortCut(c.Shortcut);
+    EXPECT_EQ(fired, c.KeyWorks ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManageHiddenActions,
+    testing::Values(THiddenCase{"InsertKept", &TNormalForm::actInsert, &TManBaseNormalForm::bbtnInsert, kKept, Qt::Key_I, false, true},
+                    THiddenCase{"InsertOff", &TNormalForm::actInsert, &TManBaseNormalForm::bbtnInsert, kOff, Qt::Key_I, false, false},
+                    THiddenCase{"CancelKept", &TNormalForm::actCancel, &TManBaseNormalForm::bbtnCancel, kKept, Qt::Key_F, true, true},
+                    THiddenCase{"SaveOff", &TNormalForm::actSave, &TManBaseNormalForm::bbtnSave, kOff, Qt::Key_S, true, false},
+                    THiddenCase{"CloseOff", &TNormalForm::actClose, &TManBaseNormalForm::bbtnClose, kOff, Qt::Key_Q, false, false}),
+    [](const testing::TestParamInfo<THiddenCase>& info) { return std::string(info.param.Name); });
+
 // However long the hint and however narrow the page, the hint line shows all its text beside the
 // buttons, on more lines when needed, and leaves the page as wide as it was.
 TEST_F(ManageForms, TheHintLineWrapsBesideTheButtonsInsteadOfBeingCut)

@@ -3,7 +3,9 @@
 #include "core/forms/FormMessages.h"
 #include "core/forms/tests/FormsFixture.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
+#include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -146,6 +148,36 @@ TEST_F(FormsTest, OtherWindowsTakeNoInputWhileAProgressWindowShows)
     ProgressForm->ProgressHide();
     EXPECT_TRUE(page.isEnabled());
     EXPECT_FALSE(alreadyDisabled.isEnabled()); // left as it was
+    FreeProgressForms();
+}
+
+// A run's window hides however the run ends, before the run's clean-up, which thus finds the page
+// idle; a clean-up that fails is reported, not thrown out of the run's end.
+TEST_F(FormsTest, AProgressRunHidesOnEveryPathBeforeItsCleanUp)
+{
+    CreateProgressForms();
+    bool shownAtCleanUp = true;
+    const auto failingRun = [&] {
+        TProgressRun run(10, true, [&] { shownAtCleanUp = ProgressForm->isVisible(); });
+        EXPECT_FALSE(run.Step(1, QStringLiteral("正在读取")));
+        EXPECT_TRUE(ProgressForm->isVisible());
+        throw AppError(QStringLiteral("读取失败"));
+    };
+    EXPECT_THROW(failingRun(), AppError);
+    EXPECT_FALSE(ProgressForm->isVisible());
+    EXPECT_FALSE(shownAtCleanUp);
+
+    UiSeams::InstallCentralHandler();
+    SysInfo.UserId = QStringLiteral("U1"); // signed in: failures are shown
+    messages.clear();
+    {
+        TProgressRun run(1, false, [] { throw AppError(QStringLiteral("恢复失败")); });
+        run.Step(1, QStringLiteral("x"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ProgressForm->isVisible());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("恢复失败")});
+    CcUi::SetExceptionHook({});
     FreeProgressForms();
 }
 
