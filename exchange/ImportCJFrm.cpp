@@ -13,6 +13,7 @@
 #include "protocol/UserKind.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -161,8 +163,7 @@ void TImportCJForm::LoadCourseData()
 {
     const auto open = [this](int op) {
         return teqa::openProc(cj::Proc, op,
-                              {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(), GradeCode,
-                               QString()});
+                              {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(), GradeCode});
     };
     cdsCourseList.SetData(open(cj::ImportCourses));
     cdsSubItems.SetData(open(cj::ImportSubItems));
@@ -382,9 +383,10 @@ void TImportCJForm::BuildSearchCondition(int Row, QString& Cond)
 void TImportCJForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_stu_import"),
-                                                        {4, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, GradeCode, Cond},
-                                                        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeStudents}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", -1}, {"grade", GradeCode}, {"condition", Cond}}));
 }
 
 bool TImportCJForm::ClassTicked(const QString& Bjbh) const { return Ticked(lstClass).contains(Bjbh); }
@@ -412,15 +414,14 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     if (cjlxm != QLatin1String("0"))
         Value = QStringLiteral("0");
     Target.SetData(teqa::openProc(cj::Proc, cj::StoredRows,
-                                  {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode, QString()}));
+                                  {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode}));
     // The first stored row stays; any further one goes.
     Target.First();
     while (Target.RecordCount() > 1) {
         Target.Last();
         teqa::execProc(save::Proc, save::Delete,
-                       {FieldText(Target, "ID"), SysInfo.XN, SysInfo.XQ, QString(), ExamTypeCode, QString(), QString(), QString(), QString(),
-                        GradeCode, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, QString(), QString(),
-                        QString(), QString(), QString(), QString(), QString(), QString(), NewGuidString()});
+                       save::Values{{"ID", FieldText(Target, "ID")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ},
+                                    {"KSLXM", ExamTypeCode}, {"NJM", GradeCode}});
         Target.Delete();
     }
     if (Target.IsEmpty()) {
@@ -446,12 +447,11 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
         SetField(Target, "ZHPJ", Value);
     }
     Target.Post();
+    // The row's columns go under their own names; a row not stored yet has no ID.
     const QString id = FieldText(Target, "ID");
-    QVariantList values;
-    for (const char* name : save::Proc.Values)
-        values << FieldText(Target, name);
-    values[0] = id.isEmpty() ? QStringLiteral("-1") : id;
-    teqa::execProc(save::Proc, save::Store, values);
+    teqa::execProc(save::Proc, save::Store,
+                   save::Values([&Target](const char* name) { return QVariant(FieldText(Target, name)); })
+                       .Set("ID", id.isEmpty() ? QStringLiteral("-1") : id));
     Imported = true;
 }
 
@@ -524,7 +524,7 @@ void TImportCJ2Form::LoadCourseData()
 {
     cdsCourseList.SetData(teqa::openProc(cj::Proc, cj::GradeCourses,
                                          {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(),
-                                          GradeCode, QString()}));
+                                          GradeCode}));
 }
 
 void TImportCJ2Form::CheckParams()
@@ -563,9 +563,10 @@ void TImportCJ2Form::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && FieldText(*cdsClass, "XXDM") == School)
         return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}));
 }
 
 bool TImportCJ2Form::FindCourse(const QString& Xkm, const QString&) { return cdsCourseList.Locate(QStringLiteral("XKM"), Xkm); }

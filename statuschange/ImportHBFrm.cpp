@@ -8,10 +8,12 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/StatusChange.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 TImportHBForm::TImportHBForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
@@ -48,9 +50,10 @@ bool TImportHBForm::IsRequiredField(const QString&) { return true; }
 void TImportHBForm::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School) return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}));
 }
 
 void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
