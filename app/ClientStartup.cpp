@@ -21,6 +21,7 @@
 #include "shell/SubNodeSelectFrm.h"
 #include "core/RememberToken.h"
 #include "localdb/AdoDm.h"
+#include "protocol/Exchange.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,8 +110,12 @@ void WireOfficeUi()
             throw AppError(QStringLiteral("没有连接服务器"));
         MBDataModule->GetSystemFile(serverPath, fileName, localFile);
     };
+    // The documents ask only for a status change's values: the call is held to that declaration.
     ui.OpenServerProc = [](const QString& procName, const QVariantList& params) {
-        return RemoteServerDataModule->OpenServerProc(procName, params, SysInfo.AppId, QString());
+        const protocol::Procedure& values = protocol::pub_open_print_yd::Proc;
+        if (procName != QLatin1String(values.Name))
+            throw AppError(QStringLiteral("服务器上没有过程：%1").arg(procName));
+        return RemoteServerDataModule->OpenServerProc(values, params, SysInfo.AppId, QString());
     };
     ui.SessionValues = [] { return QStringList{SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN}; };
     ui.CodeToText = [](const QString& code, const QString& keyField, const QString& value, const QString& textField) {

@@ -18,6 +18,8 @@
 #include "exchange/ImportTargets.h"
 #include "exchange/ImportXsFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Roll.h"
+#include "protocol/Values.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,7 +54,8 @@ bool OpenWizard(const TImportTarget& target, const QStringList& args)
     if (table == QLatin1String("XS_JBXX")) {
         const QString grade = Argument(args, QStringLiteral("--grade"));
         TClientDataSet rules;
-        rules.SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 34, {QString(), school}));
+        namespace jbxx = protocol::open_xs_jbxx;
+        rules.SetData(teqa::openProc(jbxx::Proc, jbxx::RequiredFields, protocol::Values<jbxx::Proc>{{"school", school}}));
         return ShowImportXsForm(QString(), caption, table, QStringLiteral("xs3.xls"), &data, school, schoolName, grade, QString(),
                                 Argument(args, QStringLiteral("--class-type")), QString(), QStringLiteral("否"), QStringLiteral("否"),
                                 &rules);

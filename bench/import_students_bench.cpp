@@ -17,6 +17,8 @@
 #include "bench/BenchMain.h"
 #include "bench/InTurn.h"
 #include "bench/WireServer.h"
+#include "protocol/Roll.h"
+#include "protocol/Values.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +96,8 @@ public:
     {
         TClientDataSet students, rules;
         MakeImportTargetDataSet(*FindImportTarget(QStringLiteral("XS_JBXX")), students);
-        rules.SetData(teqa::openProc(QStringLiteral("open_xs_jbxx"), 34, {QString(), kSchool}));
+        namespace jbxx = protocol::open_xs_jbxx;
+        rules.SetData(teqa::openProc(jbxx::Proc, jbxx::RequiredFields, protocol::Values<jbxx::Proc>{{"school", kSchool}}));
         BenchXsForm form(nullptr, QString(), U("学生"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), &students,
                          kSchool, QStringLiteral("11"), QString(), U("否"), U("否"), &rules);
         form.LoadClassList();

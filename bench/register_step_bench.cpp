@@ -16,6 +16,7 @@
 #include "roll/RollPages.h"
 #include "roll/XsJbxxMFrm.h"
 #include "server/core/Store.h"
+#include "protocol/Roll.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -128,15 +129,15 @@ int PagePass(Register& r)
 // photo decoded.
 int FloorPass(Register& r)
 {
-    const QString proc = QStringLiteral("open_xs_jbxx");
+    namespace jbxx = protocol::open_xs_jbxx;
     int decoded = 0;
     for (const TNaviNode& s : r.students) {
         const QVariantList params{s.Level3Code, s.Level1Code, s.Level2Code, s.GradeCode, s.ClassKindCode,
                                   SysInfo.XN, SysInfo.XQ, QString(), QString(), QString(), QString(), QString()};
         TClientDataSet record;
-        record.SetData(teqa::openProc(proc, 1, params));
+        record.SetData(teqa::openProc(jbxx::Proc, jbxx::Record, params));
         TClientDataSet photo;
-        photo.SetData(teqa::openProc(proc, 21, params));
+        photo.SetData(teqa::openProc(jbxx::Proc, jbxx::Photo, params));
         QImage picture;
         picture.loadFromData(photo.FieldByName(QStringLiteral("ZP"))->AsBytes(), "JPG");
         decoded += picture.isNull() ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
+#include "protocol/Core.h"
 
 #include "core/CcClientDataSet.h"
 #include "core/DataUtils.h"
@@ -85,7 +86,7 @@ TMBDataModule::~TMBDataModule()
 
 // ---- helpers
 
-QByteArray TMBDataModule::OpenProc(const QString& Proc, const QVariantList& Params)
+QByteArray TMBDataModule::OpenProc(const protocol::Procedure& Proc, const QVariantList& Params)
 {
     TRemoteServerDataModule* server = m_server ? m_server : RemoteServerDataModule;
     if (!server)
@@ -198,7 +199,7 @@ void TMBDataModule::LoadCodeTableList()
     if (!SysInfo.SameServer)
         InvalidateEditableTables();
     TClientDataSet server;
-    server.SetData(OpenProc(QStringLiteral("pub_open_sys_mb"), Params(2)));
+    server.SetData(OpenProc(protocol::pub_open_sys_mb::Proc, Params(protocol::pub_open_sys_mb::List)));
     MergeCodeTableList(server);
     SaveCodeTableList();
 }
@@ -260,7 +261,7 @@ void TMBDataModule::MarkCodeTableCurrent(const QString& Code)
 
 void TMBDataModule::FetchCodeTable(const QString& MBSQL, const QString& FileName)
 {
-    const QByteArray packet = OpenProc(QStringLiteral("pub_open_execsql"), Params(1, MBSQL));
+    const QByteArray packet = OpenProc(protocol::pub_open_execsql::Proc, Params(protocol::pub_open_execsql::Run, MBSQL));
     TClientDataSet check;
     check.SetData(packet); // a packet that does not parse never reaches the cache
     SavePacket(packet, FileName);
@@ -399,7 +400,7 @@ void TMBDataModule::LookupField(TClientDataSet* DataSet, const QString& KeyField
 void TMBDataModule::RefreshCodeTable(const QString& Code, bool CloseSource)
 {
     TClientDataSet answer;
-    answer.SetData(OpenProc(QStringLiteral("pub_open_sys_mb"), Params(1, Code)));
+    answer.SetData(OpenProc(protocol::pub_open_sys_mb::Proc, Params(protocol::pub_open_sys_mb::Version, Code)));
     answer.First();
     const int version = answer.IsEmpty() ? -1 : answer.Fields(0)->AsInteger();
     LoadCodeTableList();
@@ -556,7 +557,7 @@ void TMBDataModule::LoadSysFileList()
     if (!SysInfo.SameServer)
         cdsSysFile.EmptyDataSet();
     TClientDataSet server;
-    server.SetData(OpenProc(QStringLiteral("pub_open_sys_file"), Params(1, QVariant(), false)));
+    server.SetData(OpenProc(protocol::pub_open_sys_file::Proc, Params(protocol::pub_open_sys_file::List, QVariant(), false)));
     MergeVersionList(server, cdsSysFile, QStringLiteral("LFileName"));
     SaveSysFileList();
 }
@@ -608,7 +609,7 @@ void TMBDataModule::LoadQueryFileList()
     if (!SysInfo.SameServer)
         cdsLQueryFile.EmptyDataSet();
     TClientDataSet server;
-    server.SetData(OpenProc(QStringLiteral("pub_open_sys_query"), Params(1)));
+    server.SetData(OpenProc(protocol::pub_open_sys_query::Proc, Params(protocol::pub_open_sys_query::List)));
     MergeVersionList(server, cdsLQueryFile, QStringLiteral("QUERY_FILE"));
     SaveQueryFileList();
 }
@@ -620,7 +621,7 @@ void TMBDataModule::SaveQueryFileList()
 
 void TMBDataModule::FetchQueryDefinition(const QString& Name, const QString& FileName)
 {
-    const QByteArray packet = OpenProc(QStringLiteral("pub_open_sys_query"), Params(2, Name));
+    const QByteArray packet = OpenProc(protocol::pub_open_sys_query::Proc, Params(protocol::pub_open_sys_query::Catalogue, Name));
     TClientDataSet check;
     check.SetData(packet);
     SavePacket(packet, FileName);

@@ -8,6 +8,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/MBDataIntf.h"
+#include "protocol/Procedure.h"
 
 #include <QList>
 #include <QString>
@@ -75,7 +76,7 @@ public:
     QString QueryFolder() const { return m_queryDir; }
 
 private:
-    QByteArray OpenProc(const QString& Proc, const QVariantList& Params);
+    QByteArray OpenProc(const protocol::Procedure& Proc, const QVariantList& Params);
     QVariantList Params(int Op, const QVariant& Last = QVariant(), bool WithLast = true) const;
 
     void LoadCodeTableList();

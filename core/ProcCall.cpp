@@ -28,8 +28,14 @@ void checkParams(const protocol::Procedure& proc, const QVariantList& params)
 
 QByteArray openWhole(const protocol::Procedure& proc, const QVariantList& params, const QString& address)
 {
-    checkParams(proc, params);
-    return Server().OpenServerProc(NameOf(proc), params, SysInfo.AppId, address);
+    return Server().OpenServerProc(proc, params, SysInfo.AppId, address);
+}
+
+QStringList execWhole(const protocol::Procedure& proc, const QVariantList& params, const QString& address)
+{
+    QStringList result;
+    Server().ExecServerProc(proc, params, SysInfo.AppId, address, result);
+    return result;
 }
 
 QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVariantList& rest)
@@ -43,14 +49,12 @@ QVariantList sessionParams(const protocol::Procedure& proc, int op, const QVaria
 
 QByteArray openProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address)
 {
-    return Server().OpenServerProc(NameOf(proc), sessionParams(proc, op, rest), SysInfo.AppId, address);
+    return openWhole(proc, sessionParams(proc, op, rest), address);
 }
 
 QStringList execProc(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& address)
 {
-    QStringList result;
-    Server().ExecServerProc(NameOf(proc), sessionParams(proc, op, rest), SysInfo.AppId, address, result);
-    return result;
+    return execWhole(proc, sessionParams(proc, op, rest), address);
 }
 
 QVariantList sessionParams(int op, const QVariantList& rest)
@@ -58,18 +62,6 @@ QVariantList sessionParams(int op, const QVariantList& rest)
     QVariantList params{op, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM};
     params.append(rest);
     return params;
-}
-
-QByteArray openProc(const QString& proc, int op, const QVariantList& rest, const QString& address)
-{
-    return Server().OpenServerProc(proc, sessionParams(op, rest), SysInfo.AppId, address);
-}
-
-QStringList execProc(const QString& proc, int op, const QVariantList& rest, const QString& address)
-{
-    QStringList result;
-    Server().ExecServerProc(proc, sessionParams(op, rest), SysInfo.AppId, address, result);
-    return result;
 }
 
 } // namespace teqa

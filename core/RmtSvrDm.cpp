@@ -1,6 +1,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/OpenFunction.h"
 #include "core/ProcCall.h"
+#include "protocol/Core.h"
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
 
@@ -878,6 +879,20 @@ void TRemoteServerDataModule::ExecServerProc(const QString& ProcName, const QVar
         Result = *answer;
 }
 
+QByteArray TRemoteServerDataModule::OpenServerProc(const protocol::Procedure& Proc, const QVariantList& Params,
+                                                   const QString& AppId, const QString& Address)
+{
+    teqa::checkParams(Proc, Params);
+    return OpenServerProc(QLatin1String(Proc.Name), Params, AppId, Address);
+}
+
+void TRemoteServerDataModule::ExecServerProc(const protocol::Procedure& Proc, const QVariantList& Params,
+                                             const QString& AppId, const QString& Address, QStringList& Result)
+{
+    teqa::checkParams(Proc, Params);
+    ExecServerProc(QLatin1String(Proc.Name), Params, AppId, Address, Result);
+}
+
 void TRemoteServerDataModule::SaveDelta(TClientDataSet& DataSet,
                                         const std::function<QByteArray(const QByteArray& delta)>& send)
 {
@@ -997,7 +1012,7 @@ QByteArray TRemoteServerDataModule::OpenQueryPage(const QString& Address, const 
                                                   const QString& Columns, const QString& KeyField,
                                                   const QString& AppId, int PageNo, int Reserved, int PageSize)
 {
-    return OpenServerProc(QStringLiteral("pub_open_query_page"),
+    return OpenServerProc(protocol::pub_open_query_page::Proc,
                           {Table, Columns, KeyField, PageSize, PageNo, Reserved, Where}, AppId, Address);
 }
 
@@ -1009,7 +1024,7 @@ int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString&
     if (RecordCount)
         *RecordCount = 0;
     TClientDataSet data;
-    data.SetData(OpenServerProc(QStringLiteral("pub_open_query_page_count"), {Table, Where}, AppId, Address));
+    data.SetData(OpenServerProc(protocol::pub_open_query_page_count::Proc, {Table, Where}, AppId, Address));
     if (!data.Active() || data.IsEmpty() || data.FieldCount() == 0)
         return 0;
     data.First();
@@ -1021,10 +1036,12 @@ int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString&
     return int((count + PageSize - 1) / PageSize);
 }
 
+namespace sysConfig = protocol::pub_return_sys_config;
+
 QString TRemoteServerDataModule::GetSysConfig(const QString& Key, const QString& Default)
 {
     QStringList result;
-    ExecServerProc(QStringLiteral("pub_return_sys_config"), teqa::sessionParams(1, {Key}),
+    ExecServerProc(sysConfig::Proc, teqa::sessionParams(sysConfig::Proc, sysConfig::Value, {Key}),
                    SysInfo.AppId, QString(), result);
     const QString value = result.value(0);
     return value.isEmpty() ? Default : value;
@@ -1035,8 +1052,8 @@ QStringList TRemoteServerDataModule::GetSysConfigs(const QStringList& Keys)
     QStringList values;
     for (const QString& key : Keys) {
         QStringList result;
-        ExecServerProc(QStringLiteral("pub_return_sys_config"),
-                       teqa::sessionParams(1, {key}), SysInfo.AppId, QString(), result);
+        ExecServerProc(sysConfig::Proc, teqa::sessionParams(sysConfig::Proc, sysConfig::Value, {key}), SysInfo.AppId,
+                       QString(), result);
         values.append(result.value(0));
     }
     return values;
@@ -1046,22 +1063,22 @@ void TRemoteServerDataModule::SaveSysConfigs(const QStringList& Keys, const QStr
 {
     for (qsizetype i = 0; i < Keys.size(); ++i) {
         QStringList ignored;
-        ExecServerProc(QStringLiteral("pub_save_sys_Config"), {Keys.at(i), Values.value(i)}, SysInfo.AppId,
+        ExecServerProc(protocol::pub_save_sys_Config::Proc, {Keys.at(i), Values.value(i)}, SysInfo.AppId,
                        QString(), ignored);
     }
 }
 
 QByteArray TRemoteServerDataModule::OpenSchoolConfig(const QString& Key, const QString& Value2, const QString& Value3)
 {
-    return OpenServerProc(QStringLiteral("pub_open_sys_config_school"),
-                          teqa::sessionParams(0, {Value2, Value3, Key}), SysInfo.AppId,
+    namespace school = protocol::pub_open_sys_config_school;
+    return OpenServerProc(school::Proc, teqa::sessionParams(school::Proc, school::Value, {Value2, Value3, Key}), SysInfo.AppId,
                           QString());
 }
 
 TSchoolInfoResult TRemoteServerDataModule::OpenSchoolInfo(const QString& SchoolCode)
 {
     TClientDataSet ds;
-    ds.SetData(OpenServerProc(QStringLiteral("pub_open_xx_xx"), {SchoolCode}, SysInfo.AppId, QString()));
+    ds.SetData(OpenServerProc(protocol::pub_open_xx_xx::Proc, {SchoolCode}, SysInfo.AppId, QString()));
     TSchoolInfoResult r;
     r.YJNZM = ds.FieldByName(QStringLiteral("YJNZM"))->AsString();
     r.XXLXM = ds.FieldByName(QStringLiteral("XXLXM"))->AsString();
@@ -1088,7 +1105,7 @@ void TRemoteServerDataModule::CheckMaxStudents(const QString& Value1, const QStr
                                                int Count, int& MaxCount, QString& Message)
 {
     QStringList result;
-    ExecServerProc(QStringLiteral("pub_return_max_stu"), {Value1, Value2, SysInfo.XN, SysInfo.XQ, ClassCode, Count},
+    ExecServerProc(protocol::pub_return_max_stu::Proc, {Value1, Value2, SysInfo.XN, SysInfo.XQ, ClassCode, Count},
                    SysInfo.AppId, QString(), result);
     MaxCount = ToIntOrZero(result.value(0));
     Message = result.value(1);
@@ -1099,13 +1116,13 @@ void TRemoteServerDataModule::CheckRemoteSxm(const QString& SXM, const QString& 
 {
     // The server refuses with an exception when it does not serve that county for that term.
     QStringList ignored;
-    ExecServerProc(QStringLiteral("pub_return_check_sxm"), {SXM, AppId, XN, XQ}, AppId, Address, ignored);
+    ExecServerProc(protocol::pub_return_check_sxm::Proc, {SXM, AppId, XN, XQ}, AppId, Address, ignored);
 }
 
 int TRemoteServerDataModule::GetSfzCount(const QString& StudentNo, const QString& IdNumber, QString& Text)
 {
     QStringList result;
-    ExecServerProc(QStringLiteral("pub_return_sfz_count"), {StudentNo, IdNumber}, SysInfo.AppId, QString(), result);
+    ExecServerProc(protocol::pub_return_sfz_count::Proc, {StudentNo, IdNumber}, SysInfo.AppId, QString(), result);
     Text = result.value(0);
     return ToIntOrZero(result.value(1));
 }

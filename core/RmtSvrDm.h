@@ -11,6 +11,7 @@
 #include "core/CcRegIni.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remoting/RemoteChannel.h"
+#include "protocol/Procedure.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -277,6 +278,11 @@ public:
                               const QString& Address);
     // Result gets the answer's strings; an answer without an array leaves it as it was.
     void ExecServerProc(const QString& ProcName, const QVariantList& Params, const QString& AppId,
+                        const QString& Address, QStringList& Result);
+    // The same for a declared procedure (protocol/), its whole array held to the declared count.
+    QByteArray OpenServerProc(const protocol::Procedure& Proc, const QVariantList& Params, const QString& AppId,
+                              const QString& Address);
+    void ExecServerProc(const protocol::Procedure& Proc, const QVariantList& Params, const QString& AppId,
                         const QString& Address, QStringList& Result);
     // Sends the change log of DataSet to TableName. Nothing happens when there is none. Rows the
     // answer marks applied leave the log; each rejected row goes through ReconcileError, and when

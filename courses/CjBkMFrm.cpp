@@ -20,6 +20,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QLabel>
@@ -245,8 +246,11 @@ void TCjBkManForm::SaveData()
             TClientDataSet& r = cdsCjXcMod;
             Check(Text(r, "FS").isEmpty() && Text(r, "ZHPJ").isEmpty(), QStringLiteral("分数不能为空！"), nullptr);
             teqa::execProc(bks::Proc, bks::Course,
-                           {Text(r, "ID"), -1, -1, -1, SysInfo.UserName, SysInfo.ServerDate, QString(), Text(r, "CJLXM"), Text(r, "FS"),
-                            Text(r, "ZHPJ"), Text(r, "BZ"), QString(), QString(), QStringLiteral("-1"), QStringLiteral("-1"), QString()});
+                           protocol::Values<bks::Proc>{{"ID", Text(r, "ID")}, {"IDXX", -1}, {"IDXF", -1}, {"XF", -1},
+                                                       {"XGR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate},
+                                                       {"CJLXM", Text(r, "CJLXM")}, {"FS", Text(r, "FS")}, {"ZHPJ", Text(r, "ZHPJ")},
+                                                       {"BZ", Text(r, "BZ")}, {"XXKS", QStringLiteral("-1")},
+                                                       {"QQKS", QStringLiteral("-1")}});
         });
     } else {
         SaveRows(cdsCJGzMod, QStringLiteral("正在保存%1模块信息..."), [&] {
@@ -262,9 +266,12 @@ void TCjBkManForm::SaveData()
                 Check(!protocol::IsPlainScore(fs.trimmed()), QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"), nullptr);
             }
             teqa::execProc(bks::Proc, bks::Module,
-                           {ModuleRowId(r, "IDCJ"), ModuleRowId(r, "IDXX"), ModuleRowId(r, "IDXF"), Text(r, "XF"), SysInfo.UserName,
-                            SysInfo.ServerDate, xflxm, Text(r, "CJLXM"), fs, QString(), Text(r, "BZ"), Text(r, "XXTD"), Text(r, "ZYQK"),
-                            Text(r, "XXKS"), Text(r, "QQKS"), Text(r, "QQQK")});
+                           protocol::Values<bks::Proc>{{"ID", ModuleRowId(r, "IDCJ")}, {"IDXX", ModuleRowId(r, "IDXX")},
+                                                       {"IDXF", ModuleRowId(r, "IDXF")}, {"XF", Text(r, "XF")},
+                                                       {"XGR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate}, {"XFLXM", xflxm},
+                                                       {"CJLXM", Text(r, "CJLXM")}, {"FS", fs}, {"BZ", Text(r, "BZ")},
+                                                       {"XXTD", Text(r, "XXTD")}, {"ZYQK", Text(r, "ZYQK")}, {"XXKS", Text(r, "XXKS")},
+                                                       {"QQKS", Text(r, "QQKS")}, {"QQQK", Text(r, "QQQK")}});
         });
     }
     // What was sent counts as saved; the page is not read again.

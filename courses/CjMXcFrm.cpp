@@ -76,8 +76,7 @@ const teqa::PageDesc kGradeEntry = {
     .Columns = {{"XKSM"}, {"FS"}, {"QTPJ"}, {"ZHPJ"}, {"CJLXLook"}, {"KSXH"}, {"BZ"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     // The page loads its rows itself (LoadData); this is the by-student load.
     .Open = {&cj::Proc,
-             {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Student, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Grade,
-              Arg::Empty}},
+             {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Student, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Grade}},
     // Set by the page from its exam type and entry mode.
     .IndexLevels = {-1, -1, -1, -1, -1},
     .Info = "提示: 录入前请先设置好班级课程，录入分项成绩前须设置好成绩分项.",
@@ -244,7 +243,7 @@ QByteArray TCjManXcForm::OpenGrades(int AOp, const QString& ACourse)
 {
     return teqa::openProc(cj::Proc, AOp,
                           {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, CurNode.Level3Code,
-                           XSCJData.ExamTypeCode, ACourse, QString(), CurNode.GradeCode, CurNode.ClassKindCode});
+                           XSCJData.ExamTypeCode, ACourse, QString(), CurNode.GradeCode});
 }
 
 void TCjManXcForm::PageActivated(const void* AParam, int APrevPage)
@@ -534,27 +533,18 @@ TCjManXcForm::TGradeValues TCjManXcForm::WholeCourseValues(TClientDataSet& ARow)
 void TCjManXcForm::StoreGrade(const TGradeValues& v)
 {
     teqa::execProc(cjsave::Proc, cjsave::Store,
-                   {v.Id.isEmpty() ? QStringLiteral("-1") : v.Id, SysInfo.XN, SysInfo.XQ, v.Xh, XSCJData.ExamTypeCode, v.Xkm, v.Xksm,
-                    v.Fxm, v.Fxsm, CurNode.GradeCode, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate,
-                    v.Xkpxh, v.Cjlxm, v.Fs, v.Qtpj, v.Zhpj, v.Ksxh, v.Bz, CurNode.Level1Name, NewGuid()});
+                   cjsave::Values{{"ID", v.Id.isEmpty() ? QStringLiteral("-1") : v.Id}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ},
+                                  {"XH", v.Xh}, {"KSLXM", XSCJData.ExamTypeCode}, {"XKM", v.Xkm}, {"XKSM", v.Xksm},
+                                  {"FXM", v.Fxm}, {"FXSM", v.Fxsm}, {"NJM", CurNode.GradeCode}, {"XKPXH", v.Xkpxh},
+                                  {"CJLXM", v.Cjlxm}, {"FS", v.Fs}, {"QTPJ", v.Qtpj}, {"ZHPJ", v.Zhpj}, {"KSXH", v.Ksxh},
+                                  {"BZ", v.Bz}});
 }
 
 void TCjManXcForm::DeleteGrade(const QString& AId)
 {
-    QVariantList values(cjsave::Proc.Values.size());
-    values[0] = AId;
-    values[1] = SysInfo.XN;
-    values[2] = SysInfo.XQ;
-    values[4] = XSCJData.ExamTypeCode;
-    values[9] = CurNode.GradeCode;
-    values[10] = values[12] = SysInfo.UserName;
-    values[11] = values[13] = SysInfo.ServerDate;
-    values[21] = CurNode.Level1Name;
-    values[22] = NewGuid();
-    for (QVariant& v : values)
-        if (!v.isValid())
-            v = QString();
-    teqa::execProc(cjsave::Proc, cjsave::Delete, values);
+    teqa::execProc(cjsave::Proc, cjsave::Delete,
+                   cjsave::Values{{"ID", AId}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"KSLXM", XSCJData.ExamTypeCode},
+                                  {"NJM", CurNode.GradeCode}});
 }
 
 void TCjManXcForm::SaveCourseGrades()

@@ -10,6 +10,7 @@
 #include "protocol/Modules.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -217,9 +219,10 @@ void TImportMKForm::BuildSearchCondition(int Row, QString& Cond)
 void TImportMKForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_stu_import"),
-                                                        {ByClass ? 4 : 5, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, GradeCode, Cond},
-                                                        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", ByClass ? lookup::GradeStudents : lookup::ModuleStudents},
+                                   {"id", UserId}, {"kind", UserType}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                   {"school", ScopeSchool}, {"function", -1}, {"grade", GradeCode}, {"condition", Cond}}));
 }
 
 void TImportMKForm::CheckData()

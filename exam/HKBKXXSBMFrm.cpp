@@ -64,7 +64,7 @@ QByteArray THKBKXXSBManForm::OpenMakeupUpper(int AOp, const QString& ASchool)
 {
     RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
-    return RemoteServerDataModule->OpenServerProc(MakeupProc, {AOp, SysInfo.UserType, SysInfo.UserId, SXM2, ASchool, CurNode.Level1Code},
+    return RemoteServerDataModule->OpenServerProc(*MakeupProc, {AOp, SysInfo.UserType, SysInfo.UserId, SXM2, ASchool, CurNode.Level1Code},
                                                   UpperAppId, SysInfo.HkUpperIP);
 }
 

@@ -11,7 +11,7 @@ class THKBKXXSBManForm : public THKSBBaseManForm {
 public:
     THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    QString MakeupProc; // "open_hk_bk_sb" (city) or "open_hk_bk_sb_d" (province)
+    const protocol::Procedure* MakeupProc = nullptr; // the city's or the province's
     QString SXM2;
 
     void AfterOpen() override;

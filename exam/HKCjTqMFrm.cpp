@@ -102,7 +102,7 @@ QByteArray THKCjTqManForm::OpenProvince(int AOp, const QString& ALower, const QS
 {
     RemoteServerDataModule->NoteRemoteCounty(ProvinceAddress, QLatin1String(kProvinceRegion), QStringLiteral("省级服务器"));
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kExtractionFunction);
-    return RemoteServerDataModule->OpenServerProc(QLatin1String(jb::Proc.Name), {AOp, QString(), ALower, AUpper, ASchool, TableName},
+    return RemoteServerDataModule->OpenServerProc(jb::Proc, {AOp, QString(), ALower, AUpper, ASchool, TableName},
                                                   QLatin1String(protocol::upper::kProvinceAppId), ProvinceAddress);
 }
 

@@ -148,7 +148,7 @@ void THKSBBaseManForm::AfterOpen()
     const THkUpperTarget target = HkUpperTarget();
     SysInfo.HkUpperIP = target.Address;
     UpperAppId = target.AppId;
-    UpperProcName = target.ReportProc;
+    UpperProc = target.ReportProc;
     UpperRegion = target.Region;
     SysInfo.HkUpperSxm = GetRegionCode2();
     UsesIndex = true;
@@ -253,7 +253,7 @@ QByteArray THKSBBaseManForm::OpenUpper(int AOp, const QStringList& ATexts)
     // The upper server takes the county's ticket for this function, signed for its region.
     RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
-    return RemoteServerDataModule->OpenServerProc(UpperProcName, params, UpperAppId, SysInfo.HkUpperIP);
+    return RemoteServerDataModule->OpenServerProc(*UpperProc, params, UpperAppId, SysInfo.HkUpperIP);
 }
 
 void THKSBBaseManForm::SaveUpper(TClientDataSet& AUpper)
@@ -325,7 +325,7 @@ void THKSBBaseManForm::actTestConnExecute()
         RemoteServerDataModule->NoteRemoteCounty(address, UpperRegion, QStringLiteral("上级服务器"));
         TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
         QStringList answer;
-        RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::upper::OpenExecSql::Proc.Name),
+        RemoteServerDataModule->ExecServerProc(protocol::upper::OpenExecSql::Proc,
                                                {QLatin1String(protocol::upper::OpenExecSql::kPing)}, UpperAppId, address, answer);
     } catch (const AppError& e) {
         throw AppError(QStringLiteral("上级服务器IP[%1]%2").arg(address, e.message()));

@@ -10,6 +10,7 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "protocol/Procedure.h"
 
 #include <QHash>
 
@@ -39,7 +40,7 @@ public:
     TClientDataSet cdsCKSB; // the reported rows and a school's detail
     TDataSource dsCKSB;
     QString UpperAppId;
-    QString UpperProcName;
+    const protocol::Procedure* UpperProc = nullptr;
     QString UpperRegion; // the region whose ticket the upper server takes: the city's, or the province's
     int UpperFunction = 920000; // the function the upper server's tickets name
     // The school year and term the reported rows are stamped with (ND, PC); empty: the session's.

@@ -5,6 +5,8 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "protocol/Core.h"
+#include "protocol/ExamNodes.h"
+#include "protocol/ExamUpper.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -160,23 +162,7 @@ bool HkDateInPeriod(const QString& Start, const QString& End, const QString& Dat
     return Start <= today && today <= End;
 }
 
-QString GradeEntryYear(const QString& SchoolYear, const QString& Njm)
-{
-    bool number = false;
-    const int first = SchoolYear.left(4).toInt(&number);
-    if (!number)
-        return QString();
-    int year = 0;
-    if (Njm == QLatin1String("31"))
-        year = first;
-    else if (Njm == QLatin1String("32"))
-        year = first - 1;
-    else if (Njm == QLatin1String("33"))
-        year = first - 2;
-    else
-        return QString();
-    return QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'));
-}
+QString GradeEntryYear(const QString& SchoolYear, const QString& Njm) { return protocol::hknode::EntryYear(SchoolYear, Njm); }
 
 QString GradeEntryYear(const QString& Njm) { return GradeEntryYear(SysInfo.XN, Njm); }
 
@@ -193,19 +179,15 @@ QString HkDisplayKey(const QString& Xkm, const QString& Zxzhlb)
 
 THkGradeSubject GradeSubjectNode(const QString& Code)
 {
-    const QString key = Code.mid(2, 3);
-    if (key == QLatin1String(kHkHumanities))
-        return {Code.left(2), QLatin1String(kHkComposite), QStringLiteral("1")};
-    if (key == QLatin1String(kHkSciences))
-        return {Code.left(2), QLatin1String(kHkComposite), QStringLiteral("2")};
-    return {Code.left(2), key, QLatin1String(kHkOrdinary)};
+    const protocol::hknode::GradeSubject s = protocol::hknode::GradeSubjectOf(Code);
+    return {s.Njm, s.Xkm, s.Category};
 }
 
 THkUpperTarget HkUpperTarget()
 {
     if (SysInfo.SXM == QLatin1String(kHkProvinceRegion))
-        return {GetProvinceServerAddress(), QStringLiteral("7"), QStringLiteral("open_hk_sb_d"), QStringLiteral("open_hk_bk_sb_d"),
-                QStringLiteral("_S"), QStringLiteral("470000")};
-    return {GetUpperServerAddress(), QStringLiteral("6"), QStringLiteral("open_hk_sb"), QStringLiteral("open_hk_bk_sb"),
-            QStringLiteral("_D"), SysInfo.SXM.left(4) + QStringLiteral("00")};
+        return {GetProvinceServerAddress(), QLatin1String(protocol::upper::kProvinceAppId), &protocol::upper::open_hk_sb_d::Proc,
+                &protocol::upper::open_hk_bk_sb_d::Proc, QStringLiteral("_S"), QStringLiteral("470000")};
+    return {GetUpperServerAddress(), QLatin1String(protocol::upper::kCityAppId), &protocol::upper::open_hk_sb::Proc,
+            &protocol::upper::open_hk_bk_sb::Proc, QStringLiteral("_D"), SysInfo.SXM.left(4) + QStringLiteral("00")};
 }

@@ -4,6 +4,9 @@
 // servers, the grade's entry year, the subjects with the two categories of 自选综合 and their
 // display keys, the registration states and the index levels the exam pages ask for. Every
 // routine that fails raises an AppError with the system's message and changes nothing else.
+#include "protocol/ExamNodes.h"
+#include "protocol/Procedure.h"
+
 #include <QString>
 
 #include <array>
@@ -73,11 +76,11 @@ inline constexpr std::array<THkSubject, 12> kHkSubjects{{{"014", "思想政治"}
                                                           {"101", "信息技术"},
                                                           {"103", "通用技术"},
                                                           {"999", "自选综合"}}};
-inline constexpr const char* kHkComposite = "999";
-inline constexpr const char* kHkHumanities = "997"; // 人文与社会领域, ZXZHLB "1"
-inline constexpr const char* kHkSciences = "998";   // 科学领域, ZXZHLB "2"
+inline constexpr const char* kHkComposite = protocol::hknode::kComposite;
+inline constexpr const char* kHkHumanities = protocol::hknode::kHumanities; // 人文与社会领域, ZXZHLB "1"
+inline constexpr const char* kHkSciences = protocol::hknode::kSciences;     // 科学领域, ZXZHLB "2"
 // ZXZHLB of a subject row that is not 自选综合.
-inline constexpr const char* kHkOrdinary = "*";
+inline constexpr const char* kHkOrdinary = protocol::hknode::kOrdinary;
 
 // The key a subject row shows and counts under: 999 as 997 for category "1", 998 for "2".
 QString HkDisplayKey(const QString& Xkm, const QString& Zxzhlb);
@@ -106,8 +109,8 @@ inline constexpr std::array<int, 5> kHkCountyMakeupLevels{129, 242, 0, 0, 0}; //
 struct THkUpperTarget {
     QString Address;
     QString AppId;        // "6" city level, "7" the province
-    QString ReportProc;   // the registration's report
-    QString MakeupProc;   // the make-up exam's report
+    const protocol::Procedure* ReportProc = nullptr; // the registration's report
+    const protocol::Procedure* MakeupProc = nullptr; // the make-up exam's report
     QString TableSuffix;  // of the upper server's tables
     QString Region;       // whose tickets it takes: the province's, or the county's city's
 };

@@ -100,7 +100,7 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 QByteArray THKXSDRManForm::OpenCandidates(int AOp, const QString& AKey)
 {
     return teqa::openProc(ks::Proc, AOp,
-                          {CurNode.Level1Code, ExamSchoolCode, EntryYear, CurNode.Level2Code, AKey, SysInfo.UserName, SysInfo.ServerDate});
+                          {CurNode.Level1Code, ExamSchoolCode, EntryYear, CurNode.Level2Code, AKey});
 }
 
 void THKXSDRManForm::CloseStepData()
@@ -136,7 +136,7 @@ void THKXSDRManForm::UpdateRegistration()
         if (ProgressForm->ProgressStep(i, QString::fromUtf8(steps[i].Hint)))
             return;
         teqa::execProc(ks::Proc, steps[i].Op,
-                       {CurNode.Level1Code, ExamSchoolCode, EntryYear, CurNode.Level2Code, QString(), SysInfo.UserName, SysInfo.ServerDate});
+                       {CurNode.Level1Code, ExamSchoolCode, EntryYear, CurNode.Level2Code, QString()});
     }
 }
 

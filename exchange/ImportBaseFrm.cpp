@@ -17,6 +17,8 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/office/OfficeDocs.h"
+#include "protocol/Core.h"
+#include "protocol/StudentImport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +42,7 @@
 #include <array>
 #include <tuple>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -718,18 +721,18 @@ void TImportBaseForm::CheckKeyColumn(int Col)
 void TImportBaseForm::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School) return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"),
-        {11, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, QString(), QString()}, SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::SchoolClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId}}));
 }
 
 TClientDataSet& TImportBaseForm::GetSchoolSource(const QString& UserType)
 {
     if (!cdsSchoolRight->Active())
-        cdsSchoolRight->SetData(RemoteServerDataModule->OpenServerProc(
-            QStringLiteral("pub_open_stu_import"),
-            {21, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, SchoolInfo.XXDM, NavId, QString(), QString()}, SysInfo.AppId,
-            QString()));
+        cdsSchoolRight->SetData(teqa::openWhole(lookup::Proc,
+                        lookup::Values{{"operation", lookup::ImportSchools}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                       {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", SchoolInfo.XXDM},
+                                       {"function", NavId}}));
     return *cdsSchoolRight;
 }
 
@@ -757,9 +760,10 @@ void TImportBaseForm::GetScopeSchool(QString& Code) { Code = SchoolCode; }
 void TImportBaseForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool,
                                    const QString& Cond, TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {1, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, NavId, QString(), Cond},
-        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::FindStudents}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", NavId}, {"condition", Cond}}));
 }
 
 void TImportBaseForm::ResetResults()
@@ -800,7 +804,8 @@ void TImportBaseForm::ImportRows()
 void TImportBaseForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
 {
     if (!Target.Active())
-        Target.SetData(teqa::openProc(QStringLiteral("pub_open_execsql"), 1, {QStringLiteral("SELECT TOP 0  * FROM %1").arg(TableName)}));
+        Target.SetData(teqa::openProc(protocol::pub_open_execsql::Proc, protocol::pub_open_execsql::Run,
+                                      {QStringLiteral("SELECT TOP 0  * FROM %1").arg(TableName)}));
     if (!Target.IsEmpty()) Target.EmptyDataSet();
     Target.Append();
     for (int c = 0; c < Excel().ColCount(); ++c) {

@@ -13,6 +13,7 @@
 #include "protocol/UserKind.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -164,8 +166,7 @@ void TImportCJForm::LoadCourseData()
 {
     const auto open = [this](int op) {
         return teqa::openProc(cj::Proc, op,
-                              {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(), GradeCode,
-                               QString()});
+                              {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(), GradeCode});
     };
     cdsCourseList.SetData(open(cj::ImportCourses));
     cdsSubItems.SetData(open(cj::ImportSubItems));
@@ -389,9 +390,10 @@ void TImportCJForm::FindStudents(const QString& UserId, const QString& UserType,
         Data.SetData(*ahead);
         return;
     }
-    Data.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_stu_import"),
-                                                        {4, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, GradeCode, Cond},
-                                                        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeStudents}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", -1}, {"grade", GradeCode}, {"condition", Cond}}));
 }
 
 void TImportCJForm::ImportRows()
@@ -472,11 +474,10 @@ void TImportCJForm::ReadAhead()
     try {
         for (qsizetype first = 0; first < conditions.size(); first += kChunk) {
             const QStringList chunk = conditions.mid(first, kChunk);
-            answers.SetData(RemoteServerDataModule->OpenServerProc(
-                QStringLiteral("pub_open_stu_import"),
-                {6, SysInfo.UserId, SysInfo.UserType, SysInfo.XN, SysInfo.XQ, scope, -1, GradeCode,
-                 QString(u'[' + chunk.join(u',') + u']')},
-                SysInfo.AppId, QString()));
+            answers.SetData(teqa::openWhole(
+                lookup::Proc, lookup::Values{{"operation", lookup::GradeStudentsOfRows}, {"id", SysInfo.UserId}, {"kind", SysInfo.UserType},
+                                             {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", scope}, {"function", -1},
+                                             {"grade", GradeCode}, {"condition", QString(u'[' + chunk.join(u',') + u']')}}));
             for (answers.First(); !answers.Eof(); answers.Next()) {
                 const int row = answers.FieldByName(QStringLiteral("ROW"))->AsInteger();
                 if (row < 0 || row >= chunk.size())
@@ -517,7 +518,7 @@ void TImportCJForm::ReadStoredAhead(const QStringList& Students)
                 answers.SetData(teqa::openProc(cj::Proc, cj::StoredRowsOfStudents,
                                                {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(),
                                                 QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact)), ExamTypeCode, xkm,
-                                                fxm, GradeCode, QString()}));
+                                                fxm, GradeCode}));
                 for (answers.First(); !answers.Eof(); answers.Next())
                     StoredAhead.insert(FieldText(answers, "XH") + u'\n' + xkm + u'\n' + fxm,
                                        answers.FieldByName(QStringLiteral("ANSWER"))->AsBytes());
@@ -558,7 +559,7 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     } else {
         SavePending(); // the rows read must hold what this run queued
         Target.SetData(teqa::openProc(cj::Proc, cj::StoredRows,
-                                      {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode, QString()}));
+                                      {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode}));
     }
     // The first stored row stays; any further one goes (after the grades queued before it).
     Target.First();
@@ -567,9 +568,8 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     while (Target.RecordCount() > 1) {
         Target.Last();
         teqa::execProc(save::Proc, save::Delete,
-                       {FieldText(Target, "ID"), SysInfo.XN, SysInfo.XQ, QString(), ExamTypeCode, QString(), QString(), QString(), QString(),
-                        GradeCode, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, QString(), QString(),
-                        QString(), QString(), QString(), QString(), QString(), QString(), NewGuidString()});
+                       save::Values{{"ID", FieldText(Target, "ID")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ},
+                                    {"KSLXM", ExamTypeCode}, {"NJM", GradeCode}});
         Target.Delete();
     }
     if (Target.IsEmpty()) {
@@ -595,12 +595,11 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
         SetField(Target, "ZHPJ", Value);
     }
     Target.Post();
+    // The row's columns go under their own names; a row not stored yet has no ID.
     const QString id = FieldText(Target, "ID");
-    QVariantList values;
-    for (const char* name : save::Proc.Values)
-        values << FieldText(Target, name);
-    values[0] = id.isEmpty() ? QStringLiteral("-1") : id;
-    PendingStores << values;
+    PendingStores << save::Values([&Target](const char* name) { return QVariant(FieldText(Target, name)); })
+                         .Set("ID", id.isEmpty() ? QStringLiteral("-1") : id)
+                         .List();
     ++Queued;
 }
 
@@ -678,7 +677,7 @@ void TImportCJ2Form::LoadCourseData()
 {
     cdsCourseList.SetData(teqa::openProc(cj::Proc, cj::GradeCourses,
                                          {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(),
-                                          GradeCode, QString()}));
+                                          GradeCode}));
 }
 
 void TImportCJ2Form::CheckParams()
@@ -717,9 +716,10 @@ void TImportCJ2Form::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && FieldText(*cdsClass, "XXDM") == School)
         return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}));
 }
 
 bool TImportCJ2Form::FindCourse(const QString& Xkm, const QString&) { return cdsCourseList.Locate(QStringLiteral("XKM"), Xkm); }

@@ -9,6 +9,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "core/ProcCall.h"
+#include "protocol/StudentImport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 
 #include <tuple>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -275,9 +278,10 @@ void TImportCheckForm::GetScopeSchool(QString& Code) { Code = cobXX->currentData
 void TImportCheckForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool,
                                     const QString& Cond, TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {3, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, QString(), Cond},
-        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::CheckNames}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", -1}, {"condition", Cond}}));
 }
 
 bool ShowImportCheck(const QString& ImeName, const QString& Caption, const QString& TableName,

@@ -4,6 +4,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/TermRecords.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -100,7 +101,9 @@ void TImportPYKQForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, c
     const bool comments = TableName.compare(QLatin1String("XS_PY"), Qt::CaseInsensitive) == 0;
     QVariantList rest{text("XXDM"), text("BJBH"), SysInfo.XN, SysInfo.XQ, text("XH"), text("NJM")};
     if (comments) rest << QString() << QString();
-    SaveIntoRecord(Target, Student, teqa::openProc(comments ? QStringLiteral("open_xs_py") : QStringLiteral("open_xs_kq"), 1, rest),
+    SaveIntoRecord(Target, Student,
+                   comments ? teqa::openProc(protocol::open_xs_py::Proc, protocol::open_xs_py::OfTerm, rest)
+                            : teqa::openProc(protocol::open_xs_kq::Proc, protocol::open_xs_kq::OfTerm, rest),
                    ClassName, Name, Row);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Fitness.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
@@ -18,15 +19,13 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
 
 namespace tj = protocol::open_xs_tzjk;
 namespace tjEdit = protocol::open_xs_tzjk_edit;
-
-// "pub_open_stu_import": the row's keys as values the server binds.
-constexpr int kFindByKeys = 2;
 
 QString StudentText(TClientDataSet& Student, const char* field) { return FieldText(Student, field); }
 
@@ -102,9 +101,10 @@ void TImportTJForm::BuildSearchCondition(int Row, QString& Cond)
 void TImportTJForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"),
-        {kFindByKeys, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, NavId, QString(), Cond}, SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::FindByKeys}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", NavId}, {"condition", Cond}}));
 }
 
 void TImportTJForm::GetTitleList(int& Count, QString& List)

@@ -14,6 +14,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "protocol/Fitness.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -248,18 +250,20 @@ void TImportTZForm::BuildSearchCondition(int Row, QString& Cond)
 void TImportTZForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(QStringLiteral("pub_open_stu_import"),
-                                                        {4, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, NavId, GradeCode, Cond},
-                                                        SysInfo.AppId, QString()));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeStudents}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", NavId}, {"grade", GradeCode}, {"condition", Cond}}));
 }
 
 void TImportTZForm::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School)
         return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}));
 }
 
 bool TImportTZForm::Applies(const QString& AField, const QString& ASex)

@@ -309,7 +309,7 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
         params << text(*c);
     try {
         QStringList answer;
-        RemoteServerDataModule->ExecServerProc(QLatin1String(decl.Name), params, SysInfo.AppId, QString(), answer);
+        RemoteServerDataModule->ExecServerProc(decl, params, SysInfo.AppId, QString(), answer);
     } catch (const AppError& e) {
         // A refused student is listed with the server's message; the user decides whether to go on.
         AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);

@@ -144,7 +144,7 @@ void TMoveStuForm::ReadBatchSize()
 
 QByteArray TMoveStuForm::Open(int Op, const QString& Address, const QString& Table, const QString& Key, const QString& LastKey)
 {
-    return RemoteServerDataModule->OpenServerProc(QLatin1String(mv::Proc.Name),
+    return RemoteServerDataModule->OpenServerProc(mv::Proc,
                                                   teqa::sessionParams(mv::Proc, Op, {SourceSxm, TargetSxm, StudentNo, Table, Key, LastKey, BatchSize}),
                                                   QStringLiteral("2"), Address);
 }

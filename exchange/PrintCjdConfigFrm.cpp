@@ -11,6 +11,7 @@
 #include "core/widgets/CcMaskEdit.h"
 #include "platform/dataset/AppError.h"
 #include "shell/SelectDateFrm.h"
+#include "protocol/Values.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -423,10 +424,16 @@ void TPrintCjdConfigForm::actOkExecute()
     if (!(SysInfo.IsSchoolUser && current))
         return;
     const TCjdSettings& s = settings;
-    teqa::execProc(protocol::pub_open_print_cjd_save::Proc, protocol::pub_open_print_cjd_save::Save,
-                   {PageSchoolCode(), SelectionDataSet->FieldByName(QStringLiteral("BJBH"))->AsString(), SysInfo.XN,
-                    SysInfo.XQ, s.XZXM, s.JWZR, s.XQZTS, s.FJSRQ, s.FJERQ, s.BDSRQ, s.BDERQ, s.SKRQ, s.BKRQ, s.BZRM,
-                    s.ZF, s.DGF, s.DBF, s.ZSF, s.XF, QString::number(sedtSZ->value()), QString::number(sedtCJ->value())});
+    namespace save = protocol::pub_open_print_cjd_save;
+    teqa::execProc(save::Proc, save::Save,
+                   protocol::Values<save::Proc>{{"school", PageSchoolCode()},
+                                                {"class", SelectionDataSet->FieldByName(QStringLiteral("BJBH"))->AsString()},
+                                                {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"XZXM", s.XZXM}, {"JWZR", s.JWZR},
+                                                {"XQZTS", s.XQZTS}, {"FJSRQ", s.FJSRQ}, {"FJERQ", s.FJERQ}, {"BDSRQ", s.BDSRQ},
+                                                {"BDERQ", s.BDERQ}, {"SKRQ", s.SKRQ}, {"BKRQ", s.BKRQ}, {"BZRM", s.BZRM},
+                                                {"ZF", s.ZF}, {"DGF", s.DGF}, {"DBF", s.DBF}, {"ZSF", s.ZSF}, {"XF", s.XF},
+                                                {"evaluations", QString::number(sedtSZ->value())},
+                                                {"subjects", QString::number(sedtCJ->value())}});
 }
 
 void ShowPrintCjdConfig(int Kind, const QString& Title, const QString& SchoolCode, const QString& Stage,

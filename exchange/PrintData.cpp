@@ -198,7 +198,7 @@ void GetPrintTemplate(int Kind, const QStringList& Values, bool& DesignAllowed, 
     for (int i = 0; i < 11; ++i)
         params << Values.value(i);
     QStringList answer;
-    Server().ExecServerProc(QLatin1String(protocol::pub_open_print_template::Proc.Name), params, SysInfo.AppId, QString(), answer);
+    Server().ExecServerProc(protocol::pub_open_print_template::Proc, params, SysInfo.AppId, QString(), answer);
     TemplateName = answer.value(0);
     // The name becomes part of a local path: a separator or ".." would leave the cache.
     if (!IsBareName(TemplateName))

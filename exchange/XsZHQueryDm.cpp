@@ -5,6 +5,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "platform/dataset/AppError.h"
+#include "protocol/Exchange.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ QByteArray OpenXsZh(int Op, const QString& XH, const QStringList& Tail, const QS
     QVariantList rest{XH};
     for (const QString& t : Tail)
         rest << t;
-    return RemoteServerDataModule->OpenServerProc(QStringLiteral("open_xs_zh"), teqa::sessionParams(Op, rest),
+    namespace zh = protocol::open_xs_zh;
+    return RemoteServerDataModule->OpenServerProc(zh::Proc, teqa::sessionParams(zh::Proc, Op, rest),
                                                   AppId.isEmpty() ? SysInfo.AppId : AppId, Address);
 }
 

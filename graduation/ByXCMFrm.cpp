@@ -18,6 +18,7 @@
 #include "protocol/Graduation.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QLayout>
@@ -256,9 +257,12 @@ void TByXCManForm::SaveData()
         } hide;
         if (!xh.isEmpty())
             teqa::execProc(ins::Proc, ins::Register,
-                           {GetLevel1Code(), xh, xm, SysInfo.XN, SysInfo.XQ, state, date, SysInfo.ServerDate, SysInfo.UserName,
-                            number, remark, Stage(), GetLevel1Name(), GetLevel2Name(), CurNode.Level2Code, CurNode.GradeCode,
-                            m_runStart, offset});
+                           protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", xm}, {"year", SysInfo.XN},
+                                                       {"term", SysInfo.XQ}, {"XSZTM", state}, {"BYRQ", date},
+                                                       {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", number},
+                                                       {"BZ", remark}, {"stage", Stage()}, {"schoolName", GetLevel1Name()},
+                                                       {"className", GetLevel2Name()}, {"class", CurNode.Level2Code},
+                                                       {"grade", CurNode.GradeCode}, {"start", m_runStart}, {"offset", offset}});
     }
     // What the server stored, its stamps and numbers included.
     LoadClassStudents();
@@ -286,9 +290,12 @@ void TByXCManForm::actRestoreExecute()
     }
     if (!xh.isEmpty())
         teqa::execProc(ins::Proc, ins::Restore,
-                       {GetLevel1Code(), xh, blank, SysInfo.XN, SysInfo.XQ, blank, blank, SysInfo.ServerDate, SysInfo.UserName,
-                        blank, blank, Stage(), GetLevel1Name(), GetLevel2Name(), CurNode.Level2Code, CurNode.GradeCode,
-                        QString(), blank});
+                       protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", blank}, {"year", SysInfo.XN},
+                                                   {"term", SysInfo.XQ}, {"XSZTM", blank}, {"BYRQ", blank},
+                                                   {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", blank},
+                                                   {"BZ", blank}, {"stage", Stage()}, {"schoolName", GetLevel1Name()},
+                                                   {"className", GetLevel2Name()}, {"class", CurNode.Level2Code},
+                                                   {"grade", CurNode.GradeCode}, {"offset", blank}});
     LoadClassStudents();
     UpdateActions();
     UiSeams::MessageDlg(QStringLiteral("已成功取消%1的学生毕业状态并恢复到在校生。").arg(GetLevel2Name()), CcUi::mtInformation,

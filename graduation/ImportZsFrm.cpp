@@ -9,6 +9,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEh.h"
 #include "protocol/Graduation.h"
+#include "core/ProcCall.h"
+#include "protocol/StudentImport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 namespace {
@@ -71,26 +74,29 @@ void TImportZsForm::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School)
         return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {13, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, SourceAddress));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GraduatedClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}, SourceAddress));
 }
 
 TClientDataSet& TImportZsForm::GetSchoolSource(const QString& UserType)
 {
     if (!cdsSchoolRight->Active())
-        cdsSchoolRight->SetData(RemoteServerDataModule->OpenServerProc(
-            QStringLiteral("pub_open_stu_import"), {22, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, QString(), NavId, GradeCode, QString()},
-            SysInfo.AppId, SourceAddress));
+        cdsSchoolRight->SetData(teqa::openWhole(lookup::Proc,
+                        lookup::Values{{"operation", lookup::GraduateSchools}, {"id", SysInfo.UserId},
+                                       {"kind", UserType}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                       {"function", NavId}, {"grade", GradeCode}}, SourceAddress));
     return *cdsSchoolRight;
 }
 
 void TImportZsForm::FindStudents(const QString& UserId, const QString& UserType, const QString& ScopeSchool, const QString& Cond,
                                  TClientDataSet& Data)
 {
-    Data.SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {2, UserId, UserType, SysInfo.XN, SysInfo.XQ, ScopeSchool, -1, GradeCode, Cond}, SysInfo.AppId,
-        SourceAddress));
+    Data.SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::FindByKeys}, {"id", UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", ScopeSchool},
+                                   {"function", -1}, {"grade", GradeCode}, {"condition", Cond}}, SourceAddress));
 }
 
 void TImportZsForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)

@@ -11,6 +11,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
 #include "shell/ControlFrm.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -156,8 +157,10 @@ void TZsFBManForm::ShowPositions()
 QByteArray TZsFBManForm::Open(int AOp, const QString& AXh, const QString& AClass, const QString& AClassName, int AId) const
 {
     return teqa::openProc(fb::Proc, AOp,
-                          {AXh, SysInfo.SXM, GetLevel1Code(), GetLevel1Name(), AClass, AClassName, GetLevel2Code(), QString(), SysInfo.XN,
-                           SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, QString(), AId});
+                          protocol::Values<fb::Proc>{{"XH", AXh}, {"loginCounty", SysInfo.SXM}, {"school", GetLevel1Code()},
+                                                     {"schoolName", GetLevel1Name()}, {"class", AClass}, {"className", AClassName},
+                                                     {"grade", GetLevel2Code()}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}, {"ID", AId}});
 }
 
 void TZsFBManForm::CloseForHandOver()

@@ -13,6 +13,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
+#include "protocol/Values.h"
 
 #include <QTabWidget>
 #include <QWidget>
@@ -146,21 +147,32 @@ void TRun::Show() const
 
 QByteArray OpenZsLq(int AOp, const TZsLqCall& c, const QString& AAddress)
 {
-    return teqa::openProc(protocol::open_xs_byxx_zs_lq::Proc, AOp,
-                          {c.Xh, c.Xm, SysInfo.SXM, c.School, c.SchoolName, c.Grade, c.SourceCounty, c.SourceSchool,
-                           c.Local ? QStringLiteral("是") : QStringLiteral("否"), SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate,
-                           c.Condition, c.State, c.Initial, c.Count, c.Id},
+    namespace lq = protocol::open_xs_byxx_zs_lq;
+    return teqa::openProc(lq::Proc, AOp,
+                          protocol::Values<lq::Proc>{{"XH", c.Xh}, {"XM", c.Xm}, {"loginCounty", SysInfo.SXM}, {"school", c.School},
+                                                     {"schoolName", c.SchoolName}, {"grade", c.Grade},
+                                                     {"sourceCounty", c.SourceCounty}, {"sourceSchool", c.SourceSchool},
+                                                     {"local", c.Local ? QStringLiteral("是") : QStringLiteral("否")},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}, {"condition", c.Condition}, {"ZSSPM", c.State},
+                                                     {"initial", c.Initial}, {"count", c.Count}, {"ID", c.Id}},
                           AAddress);
 }
 
 void SaveAdmittedRecord(const TClientDataSet& r, const QString& ASchool, const QString& ASchoolName, const QString& AGrade, bool AIsLocal)
 {
     const auto f = [&r](const char* name) { return FieldText(r, name); };
-    teqa::openProc(protocol::open_xs_byxx_zs_lq_save::Proc, protocol::open_xs_byxx_zs_lq_save::Save,
-                   {f("XH"), f("XDM"), f("XN"), SysInfo.XN, SysInfo.SXM, ASchool, ASchoolName, AGrade, SysInfo.UserName, SysInfo.ServerDate,
-                    f("XSZTM"), f("BYRQ"), f("JYRQ"), f("BYZSH"), f("BYXXMC"), f("BYBJMC"), SysInfo.UserName, SysInfo.ServerDate,
-                    SysInfo.UserName, SysInfo.ServerDate, f("ZSSPM"), f("BZ"), f("SXM"), f("GUID_ID"), f("XM"), f("XBM"), f("SFZ"), f("HKSXM"),
-                    f("XZSM"), f("JTDZ"), AIsLocal ? QStringLiteral("是") : QStringLiteral("否")});
+    namespace save = protocol::open_xs_byxx_zs_lq_save;
+    teqa::openProc(save::Proc, save::Save,
+                   protocol::Values<save::Proc>{
+                       {"XH", f("XH")}, {"XDM", f("XDM")}, {"XN", f("XN")}, {"year", SysInfo.XN}, {"loginCounty", SysInfo.SXM},
+                       {"school", ASchool}, {"schoolName", ASchoolName}, {"grade", AGrade}, {"name", SysInfo.UserName},
+                       {"date", SysInfo.ServerDate}, {"XSZTM", f("XSZTM")}, {"BYRQ", f("BYRQ")}, {"JYRQ", f("JYRQ")},
+                       {"BYZSH", f("BYZSH")}, {"BYXXMC", f("BYXXMC")}, {"BYBJMC", f("BYBJMC")}, {"recorder", SysInfo.UserName},
+                       {"recordedOn", SysInfo.ServerDate}, {"changer", SysInfo.UserName}, {"changedOn", SysInfo.ServerDate},
+                       {"ZSSPM", f("ZSSPM")}, {"BZ", f("BZ")}, {"SXM", f("SXM")}, {"GUID_ID", f("GUID_ID")}, {"XM", f("XM")},
+                       {"XBM", f("XBM")}, {"SFZ", f("SFZ")}, {"HKSXM", f("HKSXM")}, {"XZSM", f("XZSM")}, {"JTDZ", f("JTDZ")},
+                       {"local", AIsLocal ? QStringLiteral("是") : QStringLiteral("否")}});
 }
 
 void AdmitFromOtherCounty(TZsLqCall ACall, const QString& ASourceAddress, TClientDataSet& ARecord, bool AIsLocal)

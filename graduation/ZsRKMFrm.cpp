@@ -14,6 +14,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
 #include "shell/ControlFrm.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QDialog>
@@ -77,10 +78,14 @@ QByteArray TZsRKManForm::Open(int AOp, const QString& AAddress, int ACount) cons
 {
     const bool row = teqa::hasRows(cdsXsZsRK) && AOp != rk::Students && AOp != rk::Check;
     return teqa::openProc(rk::Proc, AOp,
-                          {row ? FieldText(cdsXsZsRK, "XH") : QString(), row ? FieldText(cdsXsZsRK, "XM") : QString(), SysInfo.SXM,
-                           GetLevel1Code(), GetLevel1Name(), GetLevel2Code(), GetLevel2Name(), CurNode.GradeCode, CurNode.ClassKindCode,
-                           QString(), SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, ACount,
-                           row ? cdsXsZsRK.FieldByName(QStringLiteral("ID"))->AsInteger() : 0},
+                          protocol::Values<rk::Proc>{{"XH", row ? FieldText(cdsXsZsRK, "XH") : QString()},
+                                                     {"XM", row ? FieldText(cdsXsZsRK, "XM") : QString()},
+                                                     {"loginCounty", SysInfo.SXM}, {"school", GetLevel1Code()},
+                                                     {"schoolName", GetLevel1Name()}, {"class", GetLevel2Code()},
+                                                     {"className", GetLevel2Name()}, {"grade", CurNode.GradeCode},
+                                                     {"classKind", CurNode.ClassKindCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}, {"count", ACount},
+                                                     {"ID", row ? cdsXsZsRK.FieldByName(QStringLiteral("ID"))->AsInteger() : 0}},
                           AAddress);
 }
 

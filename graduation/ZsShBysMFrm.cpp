@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
 #include "shell/ControlFrm.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QDialog>
@@ -68,9 +69,12 @@ QByteArray TZsShBysBaseForm::Open(int AOp, TClientDataSet* ARow, const QString& 
 {
     const bool byGraduatesSchool = AOp >= sh::NotAdmitted && AOp <= sh::StudyElsewhere;
     return teqa::openProc(sh::Proc, AOp,
-                          {ARow ? FieldText(*ARow, "XH") : QString(), QString(), QString(), ARow ? FieldText(*ARow, "LQXXMC") : QString(),
-                           QString(), byGraduatesSchool ? GetLevel1Code() : QString(), ZSData.StageKind, SysInfo.SXM, SysInfo.XN, SysInfo.XQ,
-                           SysInfo.UserName, SysInfo.ServerDate, AReason, 0},
+                          protocol::Values<sh::Proc>{{"XH", ARow ? FieldText(*ARow, "XH") : QString()},
+                                                     {"schoolName", ARow ? FieldText(*ARow, "LQXXMC") : QString()},
+                                                     {"graduatesSchool", byGraduatesSchool ? GetLevel1Code() : QString()},
+                                                     {"stage", ZSData.StageKind}, {"SXM", SysInfo.SXM}, {"year", SysInfo.XN},
+                                                     {"term", SysInfo.XQ}, {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                                                     {"reason", AReason}, {"ID", 0}},
                           AAddress);
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/Graduation.h"
 #include "shell/ControlFrm.h"
 #include "shell/ShowRecordFrm.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -164,10 +165,12 @@ QByteArray TZsShLqManForm::Open(int AOp, TClientDataSet* ARow, const QString& AR
 {
     const QString grade = QString::number(ZSData.StageKind.toInt() + 1) + QStringLiteral("1");
     return teqa::openProc(sh::Proc, AOp,
-                          {ARow ? FieldText(*ARow, "XH") : QString(), SysInfo.SXM, GetLevel1Code(), GetLevel1Name(), grade, QString(),
-                           ZSData.StageKind, ARow ? FieldText(*ARow, "SXM") : QString(), SysInfo.XN, SysInfo.XQ, SysInfo.UserName,
-                           SysInfo.ServerDate, AReason,
-                           ARow && AOp != sh::CancelEntry ? ARow->FieldByName(QStringLiteral("ID"))->AsInteger() : 0},
+                          protocol::Values<sh::Proc>{{"XH", ARow ? FieldText(*ARow, "XH") : QString()}, {"loginCounty", SysInfo.SXM},
+                                                     {"school", GetLevel1Code()}, {"schoolName", GetLevel1Name()}, {"grade", grade},
+                                                     {"stage", ZSData.StageKind}, {"SXM", ARow ? FieldText(*ARow, "SXM") : QString()},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}, {"reason", AReason},
+                                                     {"ID", ARow && AOp != sh::CancelEntry ? ARow->FieldByName(QStringLiteral("ID"))->AsInteger() : 0}},
                           AAddress);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "protocol/Kindergarten.h"
 
 #include <QAction>
 #include <QColor>
@@ -63,14 +64,16 @@ void TYeBJInitForm::SaveSetupClass(const QString& ABjbh)
     const QString sfbyb = v("SFBYB") == QStringLiteral("是") || v("SFBYB").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                               ? QStringLiteral("是")
                               : QStringLiteral("否");
-    teqa::openProc(QStringLiteral("open_ye_bj_insertedit"), 11,
-                   {v("XXDM"), v("YENJM"), SysInfo.XN, SysInfo.XQ, ABjbh, v("BJMC"), v("BZRM"), sfbyb, QString(), SysInfo.UserName,
-                    SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    namespace edit = protocol::open_ye_bj_insertedit;
+    teqa::openProc(edit::Proc, edit::Setup,
+                   edit::Values{{"XXDM", v("XXDM")}, {"YENJM", v("YENJM")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"BJBH", ABjbh},
+                                {"BJMC", v("BJMC")}, {"BZRM", v("BZRM")}, {"SFBYB", sfbyb},
+                                {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
 }
 
 void TYeBJInitForm::UndoClassSetup(const QString& AXxdm)
 {
-    teqa::openProc(QStringLiteral("open_ye_bj"), 12, {AXxdm, QString(), QString(), SysInfo.XN, SysInfo.XQ});
+    teqa::openProc(protocol::open_ye_bj::Proc, protocol::open_ye_bj::UndoSetup, {AXxdm, QString(), QString(), SysInfo.XN, SysInfo.XQ});
 }
 
 void TYeBJInitForm::SaveClassSetup()

@@ -70,7 +70,7 @@ bool TYeBjManForm::SchoolUser() const
 
 QByteArray TYeBjManForm::OpenKindergartenClasses(int AOp, const QString& AClass, const QString& AGrade)
 {
-    return teqa::openProc(QStringLiteral("open_ye_bj"), AOp, {CurNode.Level1Code, AClass, AGrade, SysInfo.XN, SysInfo.XQ});
+    return teqa::openProc(protocol::open_ye_bj::Proc, AOp, {CurNode.Level1Code, AClass, AGrade, SysInfo.XN, SysInfo.XQ});
 }
 
 QString TYeBjManForm::NewKindergartenClassNumber(const QString& AGrade)
@@ -134,9 +134,11 @@ void TYeBjManForm::SaveData()
     const auto v = [this](const char* f) { return cdsYeBJ.FieldByName(QLatin1String(f))->AsString(); };
     try {
         const QString bjbh = inserting ? NewKindergartenClassNumber(v("YENJM")) : v("BJBH");
-        teqa::openProc(QStringLiteral("open_ye_bj_insertedit"), inserting ? 1 : 2,
-                       {v("XXDM"), v("YENJM"), SysInfo.XN, SysInfo.XQ, bjbh, v("BJMC"), v("BZRM"), v("SFBYB"), v("BZ"),
-                        SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, v("GUID_ID")});
+        namespace edit = protocol::open_ye_bj_insertedit;
+        teqa::openProc(edit::Proc, inserting ? edit::Insert : edit::Edit,
+                       edit::Values{{"XXDM", v("XXDM")}, {"YENJM", v("YENJM")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ},
+                                    {"BJBH", bjbh}, {"BJMC", v("BJMC")}, {"BZRM", v("BZRM")}, {"SFBYB", v("SFBYB")},
+                                    {"BZ", v("BZ")}, {"GUID_ID", v("GUID_ID")}});
         LoadData(&CurNode);
         cdsYeBJ.Locate(QStringLiteral("BJBH"), bjbh);
     } catch (...) {

@@ -19,6 +19,7 @@
 #include "shell/PageDesc.h"
 #include "shell/SelectHkszdFrm.h"
 #include "shell/SelectXzFrm.h"
+#include "protocol/Kindergarten.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,7 +125,7 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
 QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString& AValue)
 {
-    return teqa::openProc(QStringLiteral("open_ye_jbxx"), AOp,
+    return teqa::openProc(protocol::open_ye_jbxx::Proc, AOp,
                           {AXH, CurNode.Level1Code, CurNode.Level2Code, CurNode.GradeCode, SysInfo.XN, SysInfo.XQ, AValue, QString()});
 }
 

@@ -11,6 +11,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
+#include "protocol/Kindergarten.h"
 
 #include <QAction>
 #include <QLabel>
@@ -272,7 +273,7 @@ bool TYeXxManForm::IsModified()
 
 void TYeXxManForm::LoadData(const TNaviNode* ANode)
 {
-    cdsYeXX.SetData(teqa::openProc(QStringLiteral("open_ye_xx"), 1, {ANode->Level1Code}));
+    cdsYeXX.SetData(teqa::openProc(protocol::open_ye_xx::Proc, protocol::open_ye_xx::Record, {ANode->Level1Code}));
     teqa::applyFieldDesc(kRecord, cdsYeXX);
     SetDataSource(EditSource);
     LoadFundingItems(cdsYeXX.IsEmpty() ? QString() : cdsYeXX.FieldByName(QStringLiteral("XMJF"))->AsString());

@@ -16,6 +16,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
+#include "protocol/Organisation.h"
 
 #include <QAction>
 #include <QDialog>
@@ -129,7 +130,7 @@ void TXxBjManForm::AfterOpen()
 
 QByteArray TXxBjManForm::OpenClasses(int AOp, const QString& AP8)
 {
-    return teqa::openProc(QStringLiteral("open_xx_bj"), AOp,
+    return teqa::openProc(protocol::open_xx_bj::Proc, AOp,
                           {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, AP8, QString(), SysInfo.UserName});
 }
 
@@ -361,14 +362,12 @@ void TXxBjManForm::SaveData()
         cdsXxBJ.Post();
     const QString bjbh = FieldText(cdsXxBJ, "BJBH");
     try {
-        QVariantList values;
-        for (const char* field : {"XXDM", "NJM"})
-            values << FieldText(cdsXxBJ, field);
-        values << SysInfo.XN << SysInfo.XQ;
-        for (const char* field : {"BJBH", "BJMC", "BJLXM", "ZYM", "SFZYB", "BZRM", "XZ", "SFFSB", "FSBLXM", "BZ"})
-            values << FieldText(cdsXxBJ, field);
-        values << SysInfo.UserName << SysInfo.ServerDate << SysInfo.UserName << SysInfo.ServerDate << FieldText(cdsXxBJ, "GUID_ID");
-        teqa::openProc(QStringLiteral("open_xx_bj_insertedit"), inserting ? 1 : 2, values);
+        // The class's fields go under their own names, in the session's term.
+        namespace save = protocol::open_xx_bj_insertedit;
+        teqa::openProc(save::Proc, inserting ? save::Insert : save::Edit,
+                       save::Values([this](const char* field) { return QVariant(FieldText(cdsXxBJ, field)); })
+                           .Set("XN", SysInfo.XN)
+                           .Set("XQ", SysInfo.XQ));
     } catch (...) {
         // What the server refused is not kept: the list shows the server's classes again.
         LoadData(&CurNode);

@@ -7,6 +7,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "protocol/Organisation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -86,7 +87,7 @@ TXxJYJManForm::TXxJYJManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
 void TXxJYJManForm::AfterOpen()
 {
     TManBase3Form::AfterOpen();
-    cdsXianzb.SetData(teqa::openProc(QStringLiteral("open_sys_xianzb"), 1, {SysInfo.AppId}));
+    cdsXianzb.SetData(teqa::openProc(protocol::open_sys_xianzb::Proc, protocol::open_sys_xianzb::Record, {SysInfo.AppId}));
     teqa::applyFieldDesc(kBureau, cdsXianzb);
     SetDataSource(EditSource);
     UpdatePanelState();

@@ -179,7 +179,7 @@ void TXxNjManForm::SaveData()
 void TXxNjManForm::actDeleteExecute()
 {
     // The server says first whether the grade may go (classes or students refuse it).
-    teqa::openProc(QStringLiteral("open_xx_nj"), 2,
+    teqa::openProc(protocol::open_xx_nj::Proc, protocol::open_xx_nj::CheckRemoval,
                    {CurNode.Level1Code, cdsXxNJ.FieldByName(QStringLiteral("NJM"))->AsString(), CurrentSchoolYear(), CurrentTerm()});
     if (UiSeams::MessageDlg(QStringLiteral("警告：删除前请确认该记录没有被其它表引用，\r\n或将来不再使用，删除后数据不可恢复。\r\n确实要删除此记录吗?"),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)

@@ -14,6 +14,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "core/SystemFlags.h"
+#include "protocol/Organisation.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -72,6 +73,8 @@ const teqa::PageDesc kSchoolCodes = {
     .Info = "提示: 学校增加成功后将自动为该学校创建一个管理员帐号，帐号名是学校代码，口令与学校代码相同。",
 };
 
+namespace xx = protocol::open_xx_xx;
+
 } // namespace
 
 TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -107,7 +110,7 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 void TXxXXCodeManForm::OpenSchoolCodes()
 {
-    cdsXxXxCode.SetData(teqa::openProc(QStringLiteral("open_xx_xx"), 1, {QString(), QString(), QString()}));
+    cdsXxXxCode.SetData(teqa::openProc(xx::Proc, xx::SchoolCodes, {QString(), QString(), QString()}));
     teqa::applyFieldDesc(kSchoolCodes, cdsXxXxCode);
     SetDataSource(EditSource);
 }
@@ -195,7 +198,7 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
         for (const ClassType& c : kClassTypes) {
             TField* f = DataSet.FieldByName(QLatin1String(c.Field));
             if (f->AsString() == kNo && f->OldValue().toString() == kYes)
-                teqa::openProc(QStringLiteral("open_xx_xx"), 21,
+                teqa::openProc(xx::Proc, xx::CheckFlagRemoval,
                                {DataSet.FieldByName(QStringLiteral("XXDM"))->AsString(), QString(), QLatin1String(c.Field)});
         }
     }
@@ -231,8 +234,8 @@ void TXxXXCodeManForm::SaveSchoolCode(int AOp)
     for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
         values << v(f);
     // The new administrator signs in with the school code as name and password.
-    values << (AOp == 1 ? PasswordDigest(xxdm, xxdm) : QString()) << SysInfo.UserName << SysInfo.ServerDate;
-    teqa::execProc(QStringLiteral("open_xx_xx_insertedit"), AOp, values);
+    values << (AOp == 1 ? PasswordDigest(xxdm, xxdm) : QString());
+    teqa::execProc(protocol::open_xx_xx_insertedit::Proc, AOp, values);
 }
 
 void TXxXXCodeManForm::SaveData()
@@ -275,7 +278,7 @@ void TXxXXCodeManForm::actDeleteExecute()
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    teqa::openProc(QStringLiteral("open_xx_xx"), 11, {cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString(), QString(), QString()});
+    teqa::openProc(xx::Proc, xx::Remove, {cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString(), QString(), QString()});
     UnhookDataSet(&cdsXxXxCode);
     cdsXxXxCode.Delete();
     RehookDataSet(&cdsXxXxCode, true);

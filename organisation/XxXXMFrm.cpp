@@ -11,6 +11,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
+#include "protocol/Organisation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -149,7 +150,7 @@ void TXxXXManForm::SetupRegionSources()
 
 void TXxXXManForm::LoadData(const TNaviNode* ANode)
 {
-    cdsXxXx.SetData(teqa::openProc(QStringLiteral("open_xx_xx"), 2, {ANode->Level1Code, QString(), QString()}));
+    cdsXxXx.SetData(teqa::openProc(protocol::open_xx_xx::Proc, protocol::open_xx_xx::SchoolRecord, {ANode->Level1Code, QString(), QString()}));
     teqa::applyFieldDesc(kSchool, cdsXxXx);
     SetDataSource(EditSource);
     // The key-school levels a school of its type can hold.

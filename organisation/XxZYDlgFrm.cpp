@@ -5,6 +5,7 @@
 #include "core/forms/UiSeams.h"
 #include "organisation/XxZYDlg2Frm.h"
 #include "platform/grid/DBGridEh.h"
+#include "protocol/Organisation.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@
 
 QByteArray OpenMajorProc(int AOp, const QString& ASchoolCode, const QString& AZym)
 {
-    return teqa::openProc(QStringLiteral("open_xx_bj"), AOp,
+    return teqa::openProc(protocol::open_xx_bj::Proc, AOp,
                           {ASchoolCode, QString(), SysInfo.XN, SysInfo.XQ, QString(), AZym, SysInfo.UserName});
 }
 

@@ -4,11 +4,11 @@
 
 namespace protocol {
 
-// The county's settings: op 1 one setting's value ("" when not set), op 2 every setting (both
-// values empty).
+// The county's settings: op 1 one setting's value ("" when not set), op 2 every setting (the key
+// empty).
 namespace pub_return_sys_config {
 enum Op { Value = 1, All = 2 };
-inline constexpr Procedure Proc{"pub_return_sys_config", {"key", "empty"}, {Value, All}};
+inline constexpr Procedure Proc{"pub_return_sys_config", {"key"}, {Value, All}};
 } // namespace pub_return_sys_config
 
 // A setting written (the bureau administrator's only).

@@ -16,8 +16,7 @@ enum Op {
     NumberErrors = 5, // students whose auxiliary number cannot serve as exam number
 };
 inline constexpr int kPageSize = 100;
-inline constexpr Procedure Proc{"open_hk_ks_jbxx",
-                                {"school", "examSchool", "entryYear", "grade", "key", "userName", "date"},
+inline constexpr Procedure Proc{"open_hk_ks_jbxx", {"school", "examSchool", "entryYear", "grade", "key"},
                                 {Update, Import, Count, Page, NumberErrors}};
 } // namespace open_hk_ks_jbxx
 

@@ -2,11 +2,12 @@
 // The grade entry's procedures: the grade rows, class lists and course lists of the entry page and
 // the import ("open_xs_cj"), and the store or delete of one grade row ("open_xs_cj_save").
 #include "protocol/Procedure.h"
+#include "protocol/Values.h"
 
 namespace protocol {
 
 // school, year and term; the class and the index node's code (a student or a course) of the entry
-// page; the exam type; the course and sub-item; the grade and the class kind.
+// page; the exam type; the course and sub-item; the grade.
 namespace open_xs_cj {
 enum Op {
     StudentGrades = 1, // the student's whole-course grades of the class's courses
@@ -25,7 +26,7 @@ enum Op {
     StoredRowsOfStudents = 25, // 24 for many students: node a JSON array of their numbers
 };
 inline constexpr Procedure Proc{"open_xs_cj",
-                                {"school", "year", "term", "class", "node", "exam", "course", "item", "grade", "classkind"},
+                                {"school", "year", "term", "class", "node", "exam", "course", "item", "grade"},
                                 {StudentGrades, ClassCourses, ClassStudents, HasSubItems, CourseGrades, SubItems,
                                  SubItemGrades, CoursesOfClass, DeleteAll, ImportCourses, ImportSubItems, GradeCourses,
                                  StoredRows, StoredRowsOfStudents}};
@@ -33,14 +34,15 @@ inline constexpr Procedure Proc{"open_xs_cj",
 
 // One grade row by its columns; ID -1 (or empty) for a row not stored yet. Delete sends the ID
 // with the exam type, year and term and leaves the row's values empty. StoreMany sends, in ID's
-// place, a JSON array of rows, each an array of Store's values in their order.
+// place, a JSON array of rows, each an array of Store's values in their order. The server stamps
+// who entered or changed the row and when, the school's name and the row's GUID itself.
 namespace open_xs_cj_save {
 enum Op { Store = 1, Delete = 2, StoreMany = 3 };
 inline constexpr Procedure Proc{"open_xs_cj_save",
-                                {"ID", "XN", "XQ", "XH", "KSLXM", "XKM", "XKSM", "FXM", "FXSM", "NJM", "LRR", "LRRQ",
-                                 "XGR", "XGRQ", "XKPXH", "CJLXM", "FS", "QTPJ", "ZHPJ", "KSXH", "BZ", "LRXXMC",
-                                 "GUID_ID"},
+                                {"ID", "XN", "XQ", "XH", "KSLXM", "XKM", "XKSM", "FXM", "FXSM", "NJM", "XKPXH", "CJLXM",
+                                 "FS", "QTPJ", "ZHPJ", "KSXH", "BZ"},
                                 {Store, Delete, StoreMany}};
+using Values = protocol::Values<Proc>;
 } // namespace open_xs_cj_save
 
 } // namespace protocol

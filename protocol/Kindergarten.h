@@ -1,6 +1,7 @@
 #pragma once
 // The kindergarten's procedures: its record, its classes and its children.
 #include "protocol/Procedure.h"
+#include "protocol/Values.h"
 
 namespace protocol {
 
@@ -22,13 +23,14 @@ inline constexpr Procedure Proc{"open_ye_bj", {"school", "class", "grade", "year
                                 {List, CheckRemoval, Remove, NewClassNumber, SetupRows, UndoSetup}};
 } // namespace open_ye_bj
 
-// A class of the current term, new, changed, or carried over from last term by the set-up.
+// A class of the current term, new, changed, or carried over from last term by the set-up. The
+// server stamps who entered or changed it and when.
 namespace open_ye_bj_insertedit {
 enum Op { Insert = 1, Edit = 2, Setup = 11 };
 inline constexpr Procedure Proc{"open_ye_bj_insertedit",
-                                {"XXDM", "YENJM", "XN", "XQ", "BJBH", "BJMC", "BZRM", "SFBYB", "BZ", "LRR", "LRRQ", "XGR",
-                                 "XGRQ", "GUID_ID"},
+                                {"XXDM", "YENJM", "XN", "XQ", "BJBH", "BJMC", "BZRM", "SFBYB", "BZ", "GUID_ID"},
                                 {Insert, Edit, Setup}};
+using Values = protocol::Values<Proc>;
 } // namespace open_ye_bj_insertedit
 
 namespace open_ye_jbxx {

@@ -1,6 +1,7 @@
 #pragma once
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
+#include "protocol/Values.h"
 
 namespace protocol {
 
@@ -19,12 +20,13 @@ enum Op {
 inline constexpr Procedure Proc{"open_xx_xx", {"school", "schoolkind", "field"}, {SchoolCodes, SchoolRecord, Remove, CheckFlagRemoval}};
 } // namespace open_xx_xx
 
-// A school's code record, new (with its administrator's password digest) or changed.
+// A school's code record, new (with its administrator's password digest) or changed. The server
+// stamps who entered or changed it and when.
 namespace open_xx_xx_insertedit {
 enum Op { Insert = 1, Edit = 2 };
 inline constexpr Procedure Proc{"open_xx_xx_insertedit",
                                 {"XXDM", "XXLXM", "XXMC", "PXH", "QTDM", "SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB",
-                                 "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB", "password", "user", "date"},
+                                 "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB", "password"},
                                 {Insert, Edit}};
 } // namespace open_xx_xx_insertedit
 
@@ -47,13 +49,14 @@ inline constexpr Procedure Proc{"open_xx_bj", {"school", "grade", "year", "term"
                                 {List, Remove, SchoolMajors, RemoveSchoolMajor, AllMajors, RemoveMajor, SchoolMajorRows}};
 } // namespace open_xx_bj
 
-// A class of the current term, new or changed.
+// A class of the current term, new or changed. The server stamps who entered or changed it and when.
 namespace open_xx_bj_insertedit {
 enum Op { Insert = 1, Edit = 2 };
 inline constexpr Procedure Proc{"open_xx_bj_insertedit",
                                 {"XXDM", "NJM", "XN", "XQ", "BJBH", "BJMC", "BJLXM", "ZYM", "SFZYB", "BZRM", "XZ", "SFFSB",
-                                 "FSBLXM", "BZ", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID"},
+                                 "FSBLXM", "BZ", "GUID_ID"},
                                 {Insert, Edit}};
+using Values = protocol::Values<Proc>;
 } // namespace open_xx_bj_insertedit
 
 } // namespace protocol

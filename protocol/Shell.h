@@ -90,6 +90,12 @@ enum Op { Save = 0 };
 inline constexpr Procedure Proc{"pub_save_password", {"user", "oldDigest", "newDigest", "password"}, {Save}};
 } // namespace pub_save_password
 
+// The caller's function tree, with no standard head: his id, kind and county must be the session's
+// and "app" the record server's application.
+namespace login_open_main_node {
+inline constexpr Procedure Proc{"login_open_main_node", {"id", "kind", "app", "county"}, {0}, true};
+} // namespace login_open_main_node
+
 // The session's own account, one tab per op.
 namespace login_info {
 enum Op { Account = 1, Groups = 2, ClassRights = 3, GradeEntryRights = 4, Schools = 5 };

@@ -43,7 +43,7 @@ namespace {
 // A declared procedure on the server the query reads (its application id and address).
 QByteArray OpenOn(const protocol::Procedure& proc, int op, const QVariantList& rest, const QString& appId, const QString& address)
 {
-    return RemoteServerDataModule->OpenServerProc(QLatin1String(proc.Name), teqa::sessionParams(proc, op, rest), appId, address);
+    return RemoteServerDataModule->OpenServerProc(proc, teqa::sessionParams(proc, op, rest), appId, address);
 }
 
 const char* const kSimpleFields[4] = {"XXMC", "SFZ", "XM", "XJFH"};

@@ -61,7 +61,7 @@ TProvinceSfzCount CountSfzInProvince(const QString& ASfz, QStringList* ASkip)
             QString address;
             MBDataModule->RemoteBureauAddress(code, address);
             QStringList answer;
-            RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::pub_return_sfz_count::Proc.Name),
+            RemoteServerDataModule->ExecServerProc(protocol::pub_return_sfz_count::Proc,
                                                    {QString(), ASfz}, SysInfo.AppId,
                                                    address, answer);
             if (answer.size() < 2)

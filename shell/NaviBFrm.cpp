@@ -10,6 +10,8 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/ProcCall.h"
+#include "protocol/Shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,9 +260,7 @@ TNaviBaseForm::~TNaviBaseForm()
 void TNaviBaseForm::FormCreate()
 {
     TClientDataSet& rows = NaviDataModule->cdsMainNode;
-    rows.SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("login_open_main_node"), {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM, 1},
-        SysInfo.AppId, QString()));
+    rows.SetData(teqa::openWhole(protocol::login_open_main_node::Proc, {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM}));
     BuildFunctionTree();
     ImeIndex = 0;
     OpenedNodeId = 0;

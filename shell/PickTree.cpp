@@ -111,7 +111,7 @@ QByteArray CallQueryTreeProc(const QString& Address, const QString& AppId, int O
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
     const protocol::Procedure& tree = protocol::pub_open_query_tree::Proc;
-    return RemoteServerDataModule->OpenServerProc(QLatin1String(tree.Name), teqa::sessionParams(tree, Op, {Code1, Code2, QString()}),
+    return RemoteServerDataModule->OpenServerProc(tree, teqa::sessionParams(tree, Op, {Code1, Code2, QString()}),
                                                   AppId.isEmpty() ? SysInfo.AppId : AppId, Address);
 }
 

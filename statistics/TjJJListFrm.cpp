@@ -10,6 +10,7 @@
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/Statistics.h"
 #include "shell/ControlFrm.h"
 #include "statistics/TjInfoFrm.h"
 #include "statistics/TjLayouts.h"
@@ -148,6 +149,8 @@ QString TTjJJListForm::ReportCaption() const
     return QStringLiteral("%1%2(%3)").arg(SysInfo.UnitName, m_data.ReportName, NextSchoolYear(m_data.SchoolYear) + QStringLiteral("学年初"));
 }
 
+namespace kvj = protocol::open_tj_kvj;
+
 QVariantList TTjJJListForm::RowParams(const QString& Code, int Position) const
 {
     return {m_data.ReportNo, Code, Position, m_data.SchoolYear, SysInfo.XN, SysInfo.XQ, m_data.GradeCode,
@@ -162,7 +165,7 @@ void TTjJJListForm::Build()
         return;
     }
     TClientDataSet answer;
-    answer.SetData(teqa::openProc(QStringLiteral("open_tj_kvj"), m_data.Latest ? 1 : 3, RowParams(QString(), 0)));
+    answer.SetData(teqa::openProc(kvj::Proc, m_data.Latest ? kvj::CountNow : kvj::FromBackup, RowParams(QString(), 0)));
     ds.DisableControls();
     try {
         ds.Close();
@@ -195,7 +198,7 @@ void TTjJJListForm::BuildRows()
         UpdateActions();
     };
     try {
-        cdsIndex.SetData(teqa::openProc(QStringLiteral("open_tj_index"), 1, {m_data.ReportNo}));
+        cdsIndex.SetData(teqa::openProc(protocol::open_tj_index::Proc, protocol::open_tj_index::Schools, {m_data.ReportNo}));
         ds.Close();
         ds.CreateDataSet();
         ProgressForm->ProgressStart(cdsIndex.RecordCount() + 1, true);
@@ -207,7 +210,7 @@ void TTjJJListForm::BuildRows()
             const QString name = cdsIndex.Fields(1)->AsString();
             if (ProgressForm->ProgressStep(position - 1, QStringLiteral("正在生成报表(%1)...").arg(name)))
                 break;
-            row.SetData(teqa::openProc(QStringLiteral("open_tj_kvj"), 1, RowParams(cdsIndex.Fields(0)->AsString(), position)));
+            row.SetData(teqa::openProc(kvj::Proc, kvj::CountNow, RowParams(cdsIndex.Fields(0)->AsString(), position)));
             ds.Append();
             CopyRow(row, ds, hideZero);
             ds.Post();

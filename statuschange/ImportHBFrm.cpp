@@ -8,10 +8,13 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/StatusChange.h"
+#include "protocol/StudentImport.h"
+#include "protocol/Values.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
+namespace lookup = protocol::pub_open_stu_import;
 using namespace ImportItems;
 
 TImportHBForm::TImportHBForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
@@ -48,9 +51,10 @@ bool TImportHBForm::IsRequiredField(const QString&) { return true; }
 void TImportHBForm::LoadClasses(const QString& School, const QString& UserType)
 {
     if (cdsClass->Active() && !cdsClass->IsEmpty() && cdsClass->FieldByName(QStringLiteral("XXDM"))->AsString() == School) return;
-    cdsClass->SetData(RemoteServerDataModule->OpenServerProc(
-        QStringLiteral("pub_open_stu_import"), {12, SysInfo.UserId, UserType, SysInfo.XN, SysInfo.XQ, School, NavId, GradeCode, QString()},
-        SysInfo.AppId, QString()));
+    cdsClass->SetData(teqa::openWhole(lookup::Proc,
+                    lookup::Values{{"operation", lookup::GradeClasses}, {"id", SysInfo.UserId}, {"kind", UserType},
+                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", School}, {"function", NavId},
+                                   {"grade", GradeCode}}));
 }
 
 void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
@@ -74,10 +78,14 @@ void TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& 
     const auto text = [&Student](const char* f) { return Student.FieldByName(QLatin1String(f))->AsString(); };
     if (text("BJBH") == NewClassCode) return;
     const QVariant name = cdsClass->Active() ? cdsClass->Lookup(QStringLiteral("BJBH"), NewClassCode, QStringLiteral("BJMC")) : QVariant();
-    teqa::execProc(protocol::open_xs_yd_zx_insert_hb::Proc, protocol::open_xs_yd_zx_insert_hb::Move,
-                   {SchoolCode, SchoolName, text("XM"), text("XH"), SysInfo.XN, SysInfo.XQ, GradeCode, SysInfo.ServerDate, SysInfo.ServerDate,
-                    SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, SchoolCode, text("BJBH"), text("BJMC"), NewClassCode,
-                    name.isValid() ? name.toString() : QString(), NewGuidString()});
+    namespace hb = protocol::open_xs_yd_zx_insert_hb;
+    teqa::execProc(hb::Proc, hb::Move,
+                   protocol::Values<hb::Proc>{{"school", SchoolCode}, {"schoolname", SchoolName}, {"XM", text("XM")}, {"XH", text("XH")},
+                                              {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"NJM", GradeCode}, {"YDRQ", SysInfo.ServerDate},
+                                              {"LRRQ", SysInfo.ServerDate}, {"LRR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate},
+                                              {"XGR", SysInfo.UserName}, {"XXDM", SchoolCode}, {"YBJBH", text("BJBH")},
+                                              {"YBJ", text("BJMC")}, {"XBJBH", NewClassCode},
+                                              {"XBJ", name.isValid() ? name.toString() : QString()}, {"GUID_ID", NewGuidString()}});
     Moved = true;
 }
 

@@ -19,6 +19,7 @@
 #include "statuschange/YdZrDlg2Frm.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QEvent>
@@ -203,10 +204,13 @@ void TYdFxManForm::actFXExecute()
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    teqa::execProc(protocol::open_xs_yd_fx_insert::Proc, protocol::open_xs_yd_fx_insert::Register,
-                   {GetLevel1Code(), GetLevel1Name(), xm, xh, SysInfo.XN, SysInfo.XQ, FieldText(sus, "NJM"), date, SysInfo.ServerDate,
-                    SysInfo.UserName, QString(), QString(), GetLevel1Code(), code, name, remark, FieldText(sus, "GUID_ID"),
-                    QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
+    namespace fx = protocol::open_xs_yd_fx_insert;
+    teqa::execProc(fx::Proc, fx::Register,
+                   protocol::Values<fx::Proc>{{"school", GetLevel1Code()}, {"schoolname", GetLevel1Name()}, {"XM", xm}, {"XH", xh},
+                                              {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"NJM", FieldText(sus, "NJM")}, {"YDRQ", date},
+                                              {"LRRQ", SysInfo.ServerDate}, {"LRR", SysInfo.UserName}, {"XXXDM", GetLevel1Code()},
+                                              {"XBJBH", code}, {"XBJ", name}, {"BZ", remark}, {"suspension", FieldText(sus, "GUID_ID")},
+                                              {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}});
     LoadData();
     if (cdsXsFX->Locate(QStringLiteral("XH"), xh)) {
         UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),

@@ -18,6 +18,7 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -256,10 +257,15 @@ void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCo
         if (!Ticked(AList))
             continue;
         run.Step(row, QStringLiteral("正在进行%1同学的换班操作!").arg(FieldText(AList, "XM")));
-        teqa::execProc(protocol::open_xs_yd_zx_insert_hb::Proc, protocol::open_xs_yd_zx_insert_hb::Move,
-                       {GetLevel1Code(), GetLevel1Name(), FieldText(AList, "XM"), FieldText(AList, "XH"), SysInfo.XN, SysInfo.XQ, CurNode.GradeCode,
-                        SysInfo.ServerDate, SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName, GetLevel1Code(),
-                        AOldClassCode, AOldClassName, ANewClassCode, ANewClassName, NewGuidString()});
+        namespace hb = protocol::open_xs_yd_zx_insert_hb;
+        teqa::execProc(hb::Proc, hb::Move,
+                       protocol::Values<hb::Proc>{{"school", GetLevel1Code()}, {"schoolname", GetLevel1Name()},
+                                                  {"XM", FieldText(AList, "XM")}, {"XH", FieldText(AList, "XH")}, {"XN", SysInfo.XN},
+                                                  {"XQ", SysInfo.XQ}, {"NJM", CurNode.GradeCode}, {"YDRQ", SysInfo.ServerDate},
+                                                  {"LRRQ", SysInfo.ServerDate}, {"LRR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate},
+                                                  {"XGR", SysInfo.UserName}, {"XXDM", GetLevel1Code()}, {"YBJBH", AOldClassCode},
+                                                  {"YBJ", AOldClassName}, {"XBJBH", ANewClassCode}, {"XBJ", ANewClassName},
+                                                  {"GUID_ID", NewGuidString()}});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
+#include "protocol/Core.h"
 #include "protocol/UserKind.h"
 
 #include <QEvent>
@@ -112,7 +113,7 @@ QToolButton* TYdSelectForm::KindPicture(const QString& ACaption) const
 void TYdSelectForm::LoadKindSwitches()
 {
     TClientDataSet settings;
-    settings.SetData(teqa::openProc(QStringLiteral("pub_return_sys_config"), 2, {QString(), QString()}));
+    settings.SetData(teqa::openProc(protocol::pub_return_sys_config::Proc, protocol::pub_return_sys_config::All, {QString()}));
     TField* name = settings.FindField(QStringLiteral("CONFIGNAME"));
     TField* value = settings.FindField(QStringLiteral("CONFIGVALUE"));
     if (!name || !value)

@@ -607,7 +607,7 @@ QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, c
 void TYdXqnBaseManForm::CheckTransferable(TClientDataSet& DataSet, const QString& AAddress)
 {
     QStringList answer;
-    RemoteServerDataModule->ExecServerProc(QLatin1String(protocol::open_xs_yd_check_ydjs::Proc.Name),
+    RemoteServerDataModule->ExecServerProc(protocol::open_xs_yd_check_ydjs::Proc,
                                            {FieldText(DataSet, "XH"), FieldText(DataSet, "XM"), SysInfo.XN, SysInfo.XQ}, SysInfo.AppId, AAddress,
                                            answer);
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 using teqa::EditKind;
 using teqa::ffHidden;
@@ -76,10 +77,13 @@ void TYdZcSwManForm::InsertRegistration(TClientDataSet& DataSet)
 {
     auto row = [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name))->AsString(); };
     teqa::execProc(*Kind.InsertProc, Kind.InsertOp,
-                   {GetLevel1Code(), GetLevel1Name(), GetLevel3Name(), row("XH"), row("XN"), row("XQ"), row("NJM"),
-                    row("YDRQ"), SysInfo.ServerDate, SysInfo.UserName, SysInfo.ServerDate, SysInfo.UserName,
-                    SysInfo.SXM, GetLevel1Code(), GetLevel2Code(), row("YBJ"), row("XSXM"), row("XXXDM"),
-                    row("XBJBH"), row("XBJ"), row("ZXYY"), row("BZ"), row("GUID_ID")});
+                   protocol::Values<protocol::open_xs_yd_zx_insert_sw_zc::Proc>{
+                       {"school", GetLevel1Code()}, {"schoolname", GetLevel1Name()}, {"XM", GetLevel3Name()}, {"XH", row("XH")},
+                       {"XN", row("XN")}, {"XQ", row("XQ")}, {"NJM", row("NJM")}, {"YDRQ", row("YDRQ")},
+                       {"LRRQ", SysInfo.ServerDate}, {"LRR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate},
+                       {"XGR", SysInfo.UserName}, {"YSXM", SysInfo.SXM}, {"YXXDM", GetLevel1Code()}, {"YBJBH", GetLevel2Code()},
+                       {"YBJ", row("YBJ")}, {"XSXM", row("XSXM")}, {"XXXDM", row("XXXDM")}, {"XBJBH", row("XBJBH")},
+                       {"XBJ", row("XBJ")}, {"ZXYY", row("ZXYY")}, {"BZ", row("BZ")}, {"GUID_ID", row("GUID_ID")}});
 }
 
 QString TYdZcSwManForm::PrintExtra(const TYdPrintItem&, bool ABlank) const

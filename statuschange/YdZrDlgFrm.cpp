@@ -150,7 +150,7 @@ QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QStr
     params[3] = P3;
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));
-    return RemoteServerDataModule->OpenServerProc(QLatin1String(protocol::open_xs_yd::Proc.Name), params, SysInfo.AppId, ServerAddress);
+    return RemoteServerDataModule->OpenServerProc(protocol::open_xs_yd::Proc, params, SysInfo.AppId, ServerAddress);
 }
 
 QString TYdZrDialogForm::BuildSchoolFilter() const

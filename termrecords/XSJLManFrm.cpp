@@ -8,6 +8,7 @@
 #include "shell/PageDesc.h"
 #include "shell/DescribedPages.h"
 #include "protocol/TermRecords.h"
+#include "protocol/Core.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -92,7 +93,7 @@ TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 void TXSJLManForm::actSelectExecute()
 {
-    const QByteArray packet = teqa::openProc(QStringLiteral("pub_open_mb_data"), 1,
+    const QByteArray packet = teqa::openProc(protocol::pub_open_mb_data::Proc, protocol::pub_open_mb_data::Rows,
                                              {GetLevel1Code(), CurrentSchoolYear(), CurrentTerm(),
                                               QStringLiteral("MB_JLNR"), QString(), QString(), QString(), QString()});
     QString text;

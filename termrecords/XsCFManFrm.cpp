@@ -96,7 +96,7 @@ TXsCFManForm::TXsCFManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 void TXsCFManForm::LoadNode()
 {
-    StudentList.SetData(teqa::openProc(QStringLiteral("open_xs_cf"), 11,
+    StudentList.SetData(teqa::openProc(protocol::open_xs_cf::Proc, protocol::open_xs_cf::Students,
                                        {GetLevel1Code(), GetLevel2Code(), QString(), QString(), CurNode.GradeCode}));
     ReloadData();
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/TermRecords.h"
+#include "protocol/Core.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectCodeFrm.h"
@@ -59,7 +60,7 @@ TXsRZQKManForm::TXsRZQKManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 void TXsRZQKManForm::actZWExecute()
 {
     const QString school = GetLevel1Code();
-    const QByteArray packet = teqa::openProc(QStringLiteral("pub_open_mb_data"), 1,
+    const QByteArray packet = teqa::openProc(protocol::pub_open_mb_data::Proc, protocol::pub_open_mb_data::Rows,
                                              {school, CurrentSchoolYear(), CurrentTerm(), QStringLiteral("MB_XSZW"),
                                               QString(), QString(), QString(), QString()});
     QString text;

@@ -1,8 +1,7 @@
 // Every described page's open procedure is declared, and the server has it, answers the
 // operations the page calls and reads as many values as the page sends, by the declared names.
-// (The declarations themselves are held against the server in server_tests.)
+// (Every registered procedure is held against its declaration in server_tests.)
 #include "app/Areas.h"
-#include "protocol/Declarations.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/procedures/Procedures.h"
 #include "server/tests/contract_check.h"
@@ -18,14 +17,6 @@
 namespace procedure_contract_tests {
 
 namespace {
-
-bool Listed(const protocol::Procedure* decl)
-{
-    for (const protocol::Procedure* listed : protocol::kDeclarations)
-        if (listed == decl)
-            return true;
-    return false;
-}
 
 const server::ProcedureRegistry& Registry()
 {
@@ -54,9 +45,10 @@ TEST(ProcedureContract, EveryDescribedPageSendsWhatItsProcedureReads)
             found << caller + QStringLiteral(": opens no declared procedure");
             continue;
         }
-        // Listed, so that the server's own contract test holds the declaration too.
-        if (!Listed(decl))
-            found << QStringLiteral("%1: %2 is not in protocol/Declarations.h").arg(caller, QLatin1String(decl->Name));
+        // Registered from this very declaration, so that the server's own contract test holds it too.
+        const server::ProcedureDef* def = Registry().Find(QLatin1String(decl->Name));
+        if (def && def->Decl != decl)
+            found << QStringLiteral("%1: the server registers %2 from another declaration").arg(caller, QLatin1String(decl->Name));
         found << contract::Disagreements(Registry(), *decl, page.Ops, caller);
         if (open.Args.size() != decl->Values.size())
             found << QStringLiteral("%1: sends %2 values, %3 declares %4")

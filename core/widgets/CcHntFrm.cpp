@@ -10,6 +10,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "protocol/Core.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -208,12 +209,14 @@ void THintForm::lblHelpClick()
 
 namespace {
 
-void ExecMbData(const QVariantList& params)
+namespace mbData = protocol::pub_open_mb_data;
+
+void ExecMbData(int op, const QVariantList& values)
 {
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
     QStringList result;
-    RemoteServerDataModule->ExecServerProc(QStringLiteral("pub_open_mb_data"), params, SysInfo.AppId, QString(),
+    RemoteServerDataModule->ExecServerProc(mbData::Proc, teqa::sessionParams(mbData::Proc, op, values), SysInfo.AppId, QString(),
                                            result);
 }
 
@@ -235,8 +238,7 @@ void THintForm::lblAddClick()
         return;
     const QString table = TableCode();
     const QString pinyin = PinyinInitials(text, 6);
-    ExecMbData(teqa::sessionParams(11, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code,
-                                         text, pinyin, QString()}));
+    ExecMbData(mbData::Add, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code, text, pinyin, QString()});
     dataSet->Append();
     dataSet->Fields(0)->SetAsString(code);
     dataSet->Fields(1)->SetAsString(text);
@@ -259,8 +261,7 @@ void THintForm::lblDelClick()
         != QMessageBox::Yes)
         return;
     const QString table = TableCode();
-    ExecMbData(teqa::sessionParams(12, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code,
-                                         text, QString(), QString()}));
+    ExecMbData(mbData::Delete, {SchoolInfo.XXDM, SysInfo.XN, SysInfo.XQ, QStringLiteral("MB_") + table, code, text, QString(), QString()});
     dataSet->Delete();
     dataSet->MergeChangeLog();
     RefreshTable(table);

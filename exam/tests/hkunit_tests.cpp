@@ -12,6 +12,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/LinkSelectFrm.h"
+#include "testdata/ExamNodeCases.h"
 
 #include <QLabel>
 #include <QTest>
@@ -49,27 +50,17 @@ TEST(HkRules, PeriodsCompareTheZeroPaddedDateWithBothEndsInside)
 
 TEST(HkRules, EntryYearsDashesAndSubjectNodes)
 {
-    const struct {
-        const char* Xn;
-        const char* Njm;
-        const char* Entry;
-    } years[] = {{"2008/2009", "32", "07"}, {"2000/2001", "33", "98"}, {"2024/2025", "31", "24"},
-                 {"2024/2025", "33", "22"}, {"2024/2025", "21", ""},   {"", "31", ""}};
-    for (const auto& y : years)
-        EXPECT_EQ(GradeEntryYear(QLatin1String(y.Xn), QLatin1String(y.Njm)), QLatin1String(y.Entry)) << y.Xn << " " << y.Njm;
+    // The server reads the same table (server/tests/exam_rooms_tests.cpp).
+    for (const testdata::EntryYearCase& y : testdata::kEntryYearCases)
+        EXPECT_EQ(GradeEntryYear(QLatin1String(y.SchoolYear), QLatin1String(y.Njm)), QLatin1String(y.Entry))
+            << y.SchoolYear << " " << y.Njm;
 
     EXPECT_EQ(TextAfterDash(QStringLiteral("A-B-C")), QStringLiteral("B-C"));
     EXPECT_EQ(TextAfterDash(QStringLiteral("ABC")), QStringLiteral("ABC"));
 
-    const struct {
-        const char* Node;
-        const char* Njm;
-        const char* Xkm;
-        const char* Zxzhlb;
-    } nodes[] = {{"32041", "32", "041", "*"}, {"33997", "33", "999", "1"}, {"33998", "33", "999", "2"}, {"33999", "33", "999", "*"}};
-    for (const auto& n : nodes) {
+    for (const testdata::SubjectNodeCase& n : testdata::kSubjectNodeCases) {
         const THkGradeSubject s = GradeSubjectNode(QLatin1String(n.Node));
-        EXPECT_EQ(s.Njm + s.Xkm + s.Zxzhlb, QLatin1String(n.Njm) + QLatin1String(n.Xkm) + QLatin1String(n.Zxzhlb)) << n.Node;
+        EXPECT_EQ(s.Njm + s.Xkm + s.Zxzhlb, QLatin1String(n.Njm) + QLatin1String(n.Xkm) + QLatin1String(n.Category)) << n.Node;
         // The display key turns the node back into its code.
         EXPECT_EQ(s.Njm + HkDisplayKey(s.Xkm, s.Zxzhlb), QLatin1String(n.Node));
     }
@@ -168,10 +159,10 @@ TEST_F(HkUnit, UpperServersFromTheCountyListWhichStaysUnfiltered)
     SysInfo.ServerIP = QStringLiteral("localhost");
     EXPECT_EQ(GetUpperServerAddress(), QStringLiteral("localhost"));
     const THkUpperTarget city = HkUpperTarget();
-    EXPECT_EQ(city.AppId + city.ReportProc + city.TableSuffix, QStringLiteral("6open_hk_sb_D"));
+    EXPECT_EQ(city.AppId + QLatin1String(city.ReportProc->Name) + city.TableSuffix, QStringLiteral("6open_hk_sb_D"));
     SysInfo.SXM = QLatin1String(kHkProvinceRegion);
     const THkUpperTarget province = HkUpperTarget();
-    EXPECT_EQ(province.Address + province.AppId + province.MakeupProc + province.TableSuffix, QStringLiteral("10.0.0.77open_hk_bk_sb_d_S"));
+    EXPECT_EQ(province.Address + province.AppId + QLatin1String(province.MakeupProc->Name) + province.TableSuffix, QStringLiteral("10.0.0.77open_hk_bk_sb_d_S"));
     EXPECT_EQ(Failure([] { GetRegionCode2(); }), U(kHkCountyWrong));
     EXPECT_FALSE(counties.Filtered());
     EXPECT_EQ(counties.RecordCount(), withRows);

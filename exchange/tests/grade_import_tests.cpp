@@ -11,6 +11,9 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "server/procedures/ProcSupport.h"
+#include "protocol/Roll.h"
+#include "protocol/Values.h"
+#include "protocol/TermRecords.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,7 +41,8 @@ protected:
     QList<QPair<QString, QString>> Students(const QString& bjbh)
     {
         TClientDataSet roster;
-        roster.SetData(teqa::openProc("open_xs_jbxx", 71, {QString(), kSchool, bjbh}));
+        roster.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::Roster,
+                                      protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}, {"class", bjbh}}));
         QList<QPair<QString, QString>> out;
         for (roster.First(); !roster.Eof(); roster.Next())
             out << qMakePair(FieldText(roster, "XM"), FieldText(roster, "XH"));

@@ -18,6 +18,9 @@
 #include "platform/grid/DBGridEhExportFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridUi.h"
+#include "protocol/Roll.h"
+#include "protocol/Values.h"
+#include "protocol/TermRecords.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,7 +56,8 @@ protected:
     QList<QPair<QString, QString>> Students()
     {
         TClientDataSet roster;
-        roster.SetData(teqa::openProc("open_xs_jbxx", 71, {QString(), kSchool, kClass}));
+        roster.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::Roster,
+                                      protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}, {"class", kClass}}));
         QList<QPair<QString, QString>> out;
         for (roster.First(); !roster.Eof(); roster.Next())
             out << qMakePair(roster.FieldByName("XM")->AsString(), roster.FieldByName("XH")->AsString());
@@ -67,7 +71,7 @@ protected:
     int AwardsOf(const QString& xh)
     {
         TClientDataSet rows;
-        rows.SetData(teqa::openProc("open_xs_jl", 1, {kSchool, kClass, kYear, kTerm, QString()}));
+        rows.SetData(teqa::openProc(protocol::open_xs_jl::Proc, protocol::open_xs_jl::Entry, {kSchool, kClass, kYear, kTerm, QString()}));
         int n = 0;
         for (rows.First(); !rows.Eof(); rows.Next()) n += rows.FieldByName("XH")->AsString() == xh;
         return n;
@@ -297,7 +301,8 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
 {
     TClientDataSet students, rules;
     MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
-    rules.SetData(teqa::openProc("open_xs_jbxx", 34, {QString(), kSchool}));
+    rules.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::RequiredFields,
+                                   protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}}));
     TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
     form.LoadClassList();
     form.ckbSfzOnly->setChecked(true); // waives only the province-wide check: every row is still checked
@@ -356,7 +361,8 @@ protected:
     {
         ImportWizard::SetUp();
         MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
-        rules.SetData(teqa::openProc("open_xs_jbxx", 34, {QString(), kSchool}));
+        rules.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::RequiredFields,
+                                   protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}}));
         form = std::make_unique<TestXsForm>(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
         form->LoadClassList();
         form->cedtCount->setText("10");
@@ -518,7 +524,7 @@ TEST_F(ImportWizard, ACommentImportUpdatesTheStudentsRecordOfTheTermInPlace)
     UiSeams::SetFileDialogHook({});
     const auto record = [&](const QString& xh) {
         TClientDataSet r;
-        r.SetData(teqa::openProc("open_xs_py", 1, {kSchool, kClass, kYear, kTerm, xh, "11", "", ""}));
+        r.SetData(teqa::openProc(protocol::open_xs_py::Proc, protocol::open_xs_py::OfTerm, {kSchool, kClass, kYear, kTerm, xh, "11", "", ""}));
         return std::make_tuple(r.RecordCount(), r.IsEmpty() ? QString() : r.FieldByName("QMPY")->AsString(),
                                r.IsEmpty() ? QString() : r.FieldByName("GUID_ID")->AsString());
     };

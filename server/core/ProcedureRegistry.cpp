@@ -222,6 +222,7 @@ ProcedureDef Procedure(const protocol::Procedure& decl, const QString& requiredR
                                  decl.FreeLayout ? ParamLayout::Free : ParamLayout::Standard, where);
     for (const char* value : decl.Values)
         def.Params << QLatin1String(value);
+    def.Decl = &decl;
     return def;
 }
 

@@ -113,6 +113,7 @@ struct ProcedureDef {
     QList<OpDef> Ops = {};
     bool CallableFromOtherCounty = false;
     QString File = {}; // the source file that registered it
+    const protocol::Procedure* Decl = nullptr; // what the client was told, when made from a declaration
 
     const OpDef* FindOp(int op) const;
 

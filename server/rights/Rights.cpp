@@ -11,6 +11,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/Shell.h"
 
 #include <optional>
 #include <QDateTime>
@@ -593,14 +594,14 @@ void RegisterRightsTables()
     RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
 }
 
-// "login_open_main_node" [user id, user kind, application id, county code, 1]: the caller's tree.
+// "login_open_main_node": the caller's tree.
 ProcResult OpenMainNode(const ProcCall& call)
 {
     const SessionContext& s = call.Session;
-    if (call.Text(0) != s.UserId || call.Text(1) != s.UserKind || call.Text(3) != s.SXM)
+    if (call.Text("id") != s.UserId || call.Text("kind") != s.UserKind || call.Text("county") != s.SXM)
         throw AppError(QStringLiteral("调用过程%1的用户身份与当前登录用户不符，操作被拒绝").arg(call.Name));
-    if (call.Text(2) != QLatin1String(kAppId))
-        throw AppError(QStringLiteral("本服务器不提供应用程序%1的功能").arg(call.Text(2)));
+    if (call.Text("app") != QLatin1String(kAppId))
+        throw AppError(QStringLiteral("本服务器不提供应用程序%1的功能").arg(call.Text("app")));
     return ProcResult::FromPacket(MainNodePacket(call.Db, s));
 }
 
@@ -1078,13 +1079,13 @@ void CheckCall(const ProcCall& call, const ProcedureDef& def)
 
 void AddRightsProcedures(ProcedureRegistry& registry)
 {
-    registry.Add(Procedure(QStringLiteral("login_open_main_node"), QLatin1String(kRightLogin), ParamLayout::Free).Open(0, OpenMainNode));
+    registry.Add(Procedure(protocol::login_open_main_node::Proc, QLatin1String(kRightLogin)).Open(0, OpenMainNode));
 }
 
 void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver)
 {
     EnsureFunctionCatalogue(db);
-    if (!registry.Find(QStringLiteral("login_open_main_node")))
+    if (!registry.Find(QLatin1String(protocol::login_open_main_node::Proc.Name)))
         AddRightsProcedures(registry);
     RegisterRightsTables();
     registry.SetGate([](const ProcCall& call, const ProcedureDef& def) { CheckCall(call, def); });

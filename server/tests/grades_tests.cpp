@@ -38,24 +38,19 @@ protected:
                                    "WHERE k.XXDM = ? AND k.XKM = ? AND k.XN = ? AND k.XQ = ?"),
                     {S2, kEnglish, kYear, kTerm});
     }
-    // The 27 values of a store: the ID (-1 new), the row's key and its scores.
+    // A store: the ID (-1 new), the row's key and its scores.
     QVariantList StoreParams(const SessionContext& s, const QString& xh, const QString& xkm, const QString& fs,
                        const QString& exam = QStringLiteral("10"), qint64 id = -1, const QString& sentName = QStringLiteral("数学"))
     {
         return Std(s, save::Store,
-                   {id, kYear, kTerm, xh, exam, xkm, sentName, QStringLiteral("*"), sentName,
-                    Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}), QString(),
-                    QString(), QString(), QString(), 99, QStringLiteral("0"), fs, QString(), fs, QString(), QString(),
-                    QStringLiteral("某校"), NewGuid()});
+                   save::Values{{"ID", id}, {"XN", kYear}, {"XQ", kTerm}, {"XH", xh}, {"KSLXM", exam}, {"XKM", xkm},
+                                {"XKSM", sentName}, {"FXM", QStringLiteral("*")}, {"FXSM", sentName},
+                                {"NJM", Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh})}, {"XKPXH", 99},
+                                {"CJLXM", QStringLiteral("0")}, {"FS", fs}, {"ZHPJ", fs}});
     }
     QVariantList DeleteParams(const SessionContext& s, qint64 id, const QString& exam = QStringLiteral("10"))
     {
-        QVariantList v(23);
-        v[0] = id;
-        v[1] = kYear;
-        v[2] = kTerm;
-        v[4] = exam;
-        return Std(s, save::Delete, v);
+        return Std(s, save::Delete, save::Values{{"ID", id}, {"XN", kYear}, {"XQ", kTerm}, {"KSLXM", exam}});
     }
     QVariantList OpenParams(const SessionContext& s, int op, const QString& xxdm, const QString& bjbh, const QString& node,
                       const QString& course = QString(), const QString& exam = QStringLiteral("10"))
@@ -408,7 +403,7 @@ TEST_F(GradesTest, AnImportsRowsAskedTogetherAreAnsweredAsEachAlone)
     Exec(admin, kSave, StoreParams(admin, xh, kMaths, QStringLiteral("88")));
     const QString other = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?"), {S2});
     const auto stored = [&](int op, const QString& node) {
-        return Std(admin, op, {S1, kYear, kTerm, QString(), node, QStringLiteral("10"), kMaths, QStringLiteral("*"), grade, QString()});
+        return Std(admin, op, {S1, kYear, kTerm, QString(), node, QStringLiteral("10"), kMaths, QStringLiteral("*"), grade});
     };
     const Answer read = ProcsTest::Open(admin, kCj, stored(cj::StoredRowsOfStudents, QStringLiteral("[\"%1\",\"%2\",\"X0\"]").arg(xh, other)));
     ASSERT_EQ(read.Count(), 1);

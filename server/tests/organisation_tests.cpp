@@ -10,6 +10,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
 #include "server/rights/Rights.h"
+#include "protocol/Organisation.h"
 
 #include <QCryptographicHash>
 
@@ -69,8 +70,6 @@ protected:
         for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
             v.append(flags.contains(QLatin1String(f)) ? kYes : kNo);
         v.append(op == 1 ? LoginDigest(xxdm, xxdm) : QString());
-        v.append(s.FullName);
-        v.append(QStringLiteral("2024-09-01"));
         return Std(s, op, v);
     }
 };
@@ -215,9 +214,10 @@ TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
     const QString xn = QStringLiteral("2024/2025");
     const QString xq = QStringLiteral("上");
     const auto save = [&](int op, const QString& bjbh, const QString& name) {
-        return Std(Admin(), op, {S1, QStringLiteral("11"), xn, xq, bjbh, name, QStringLiteral("01"), QString(), kNo, QString(),
-                                 QStringLiteral("6"), kNo, QString(), QString(), Admin().FullName, QString(), Admin().FullName,
-                                 QString(), QString()});
+        return Std(Admin(), op,
+                   protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", xn}, {"XQ", xq},
+                                                           {"BJBH", bjbh}, {"BJMC", name}, {"BJLXM", QStringLiteral("01")},
+                                                           {"SFZYB", kNo}, {"XZ", QStringLiteral("6")}, {"SFFSB", kNo}});
     };
     const QString taken = QLatin1String(demo::kHeadTeacherClass);
     EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_bj_insertedit"), save(1, taken, QStringLiteral("重号班"))).isEmpty());

@@ -7,6 +7,7 @@
 #include "server/procedures/Procedures.h"
 #include "testdata/DemoCounty.h"
 #include "server/rights/Rights.h"
+#include "protocol/Grades.h"
 #include "protocol/UserKind.h"
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -325,9 +326,10 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
                 << op;
         const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString();
         const auto store = [&](const QString& fs) {
-            return QVariantList{1, primary.UserKind, primary.UserId, primary.SXM, -1, year, term, xh, "10", "020", QString(), "*", QString(),
-                                "11", QString(), QString(), QString(), QString(), 1, "0", fs, QString(), fs, QString(), QString(), QString(),
-                                QString()};
+            namespace save = protocol::open_xs_cj_save;
+            return QVariantList{int(save::Store), primary.UserKind, primary.UserId, primary.SXM}
+                   + save::Values{{"ID", -1}, {"XN", year}, {"XQ", term}, {"XH", xh}, {"KSLXM", "10"}, {"XKM", "020"},
+                                  {"FXM", "*"}, {"NJM", "11"}, {"XKPXH", 1}, {"CJLXM", "0"}, {"FS", fs}, {"ZHPJ", fs}}.List();
         };
         try {
             registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("150")));

@@ -16,6 +16,7 @@
 #include "statistics/TjJJListFrm.h"
 #include "statistics/TjJJSelectFrm.h"
 #include "statistics/TjLayouts.h"
+#include "protocol/Statistics.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -272,7 +273,7 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
         ASSERT_NE(layout, nullptr) << number.toStdString();
         layouts.insert(layout->Name);
         TClientDataSet answer;
-        answer.SetData(teqa::openProc(QStringLiteral("open_tj_kvj"), 1,
+        answer.SetData(teqa::openProc(protocol::open_tj_kvj::Proc, protocol::open_tj_kvj::CountNow,
                                       {number, QString(), 0, QString(), kYear, kTerm, QString(), QStringLiteral("2023/2024"), QStringLiteral("否")}));
         TClientDataSet* shown = List()->KVJ(layout->Name);
         EXPECT_EQ(answer.FieldCount(), shown->FieldCount()) << number.toStdString();

@@ -2,6 +2,7 @@
 // report pages show and hands them the rows to send, already stamped with the county's exam
 // region code (HKSXM) and, for the rooms, the report year and term (ND, PC).
 #include "protocol/Exam.h"
+#include "protocol/ExamNodes.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/procedures/exam/ExamRooms.h"
 
@@ -54,10 +55,8 @@ QString EntryYear(const ProcCall& call)
 
 QPair<QString, QString> Subject(const ProcCall& call)
 {
-    const QString shown = call.Text("subject").trimmed();
-    const QPair<QString, QString> s = shown == QLatin1String("997")   ? QPair{QStringLiteral("999"), QStringLiteral("1")}
-                                      : shown == QLatin1String("998") ? QPair{QStringLiteral("999"), QStringLiteral("2")}
-                                                                     : QPair{shown, QStringLiteral("*")};
+    const protocol::hknode::GradeSubject subject = protocol::hknode::SubjectOf(call.Text("subject").trimmed());
+    const QPair<QString, QString> s{subject.Xkm, subject.Category};
     RequireSubject(s.first, s.second);
     return s;
 }

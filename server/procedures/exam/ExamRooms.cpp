@@ -5,6 +5,7 @@
 #include "server/procedures/exam/ExamRooms.h"
 
 #include "protocol/Exam.h"
+#include "protocol/ExamNodes.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -179,12 +180,9 @@ struct SubjectNode {
 
 SubjectNode ParseNode(Store& db, const QString& node)
 {
-    SubjectNode s;
-    s.Njm = node.left(2);
+    const protocol::hknode::GradeSubject parsed = protocol::hknode::GradeSubjectOf(node);
+    SubjectNode s{parsed.Njm, parsed.Xkm, parsed.Category, EntryYear(SchoolYear(db), parsed.Njm)};
     const QString shown = node.mid(2, 3);
-    s.Xkm = shown == QLatin1String("997") || shown == QLatin1String("998") ? QStringLiteral("999") : shown;
-    s.Category = shown == QLatin1String("997") ? QStringLiteral("1") : shown == QLatin1String("998") ? QStringLiteral("2") : QStringLiteral("*");
-    s.Entry = EntryYear(SchoolYear(db), s.Njm);
     bool known = s.Category != QLatin1String("*");
     for (const char* x : records::kExamSubjects)
         known = known || (shown == QLatin1String(x) && shown != QLatin1String("999"));

@@ -8,6 +8,7 @@
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/ExamNodes.h"
 
 #include <QRegularExpression>
 
@@ -172,14 +173,7 @@ void CheckExamSetting(Store& db, const QString& key, const QString& value)
     }
 }
 
-QString EntryYear(const QString& schoolYear, const QString& njm)
-{
-    static const QStringList grades{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33")};
-    const int back = int(grades.indexOf(njm));
-    if (back < 0 || schoolYear.size() < 4)
-        return QString();
-    return QStringLiteral("%1").arg((schoolYear.left(4).toInt() - back) % 100, 2, 10, QLatin1Char('0'));
-}
+QString EntryYear(const QString& schoolYear, const QString& njm) { return protocol::hknode::EntryYear(schoolYear, njm); }
 
 void ComputeSummaryRow(Store& db, const QString& hkxxdm, const QString& njm, const QString& xkm, const QString& zxzhlb,
                        const QString& entryYear, const QString& xn, const QString& xq)

@@ -15,6 +15,7 @@
 #include "server/procedures/roll/Roll.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/StudentImport.h"
 #include "server/conditions/ConditionParser.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -77,24 +78,21 @@ namespace {
 
 using namespace imports;
 
-const QString kProc = QStringLiteral("pub_open_stu_import");
+namespace lookup = protocol::pub_open_stu_import;
 
-// Positions of the free layout.
-enum Pos { pOp, pUserId, pUserKind, pYear, pTerm, pSchool, pNav, pSpare, pCondition };
-
-// The name-list check runs for no function ([6] is -1): it writes nothing and reads the register's
+// The name-list check runs for no function ("function" is -1): it writes nothing and reads the register's
 // fields, so it runs under the register's right.
 constexpr int kCheckNav = -1;
 
-// Identity from the session: the request's user id and kind must be the session's. [6] names the
+// Identity from the session: the request's user id and kind must be the session's. "function" names the
 // function the wizard runs for: the caller must hold it and its page must import (the name-list
 // check: the register).
 void CheckCaller(const ProcCall& call)
 {
-    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+    if (call.Text("id") != call.Session.UserId || call.Text("kind") != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
     bool ok = false;
-    int nav = call.Text(pNav).toInt(&ok);
+    int nav = call.Text("function").toInt(&ok);
     if (ok && nav == kCheckNav)
         nav = roll::kNode;
     else if (!ImportNodes().contains(nav))
@@ -106,7 +104,7 @@ void CheckCaller(const ProcCall& call)
 // The right whose class limit applies to the call.
 QString CallRight(const ProcCall& call)
 {
-    const int nav = call.Text(pNav).toInt();
+    const int nav = call.Text("function").toInt();
     return nav == kCheckNav ? roll::Right() : rights::Nodes({nav});
 }
 
@@ -216,22 +214,22 @@ QString CheckSelect()
                           "LEFT JOIN MB_SX hk ON hk.SXM = S.HKSXM LEFT JOIN MB_HKLB hklb ON hklb.HKLBM = S.HKLBM");
 }
 
-// op 1: the students of the caller's schools (of [5] when given) that match the row's keys.
-// op 3, the name-list check: the same search within the school the check chose ([5]), with the
+// op 1: the students of the caller's schools (of "school" when given) that match the row's keys.
+// op 3, the name-list check: the same search within the school the check chose ("school"), with the
 // texts it compares.
 ProcResult FindStudents(const ProcCall& call, bool check = false)
 {
     CheckCaller(call);
-    if (check && call.Text(pSchool).trimmed().isEmpty())
+    if (check && call.Text("school").trimmed().isEmpty())
         throw AppError(QStringLiteral("请选择要检查的学校!"));
-    const QString text = call.Text(pCondition);
+    const QString text = call.Text("condition");
     if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
     RequireKeyCondition(text);
     const SqlCondition condition = ParseCondition(
         text, KeyColumns(), call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
 
     QStringList schools = rights::SchoolScope(call.Db, call.Session);
-    const QString school = call.Text(pSchool).trimmed();
+    const QString school = call.Text("school").trimmed();
     if (!school.isEmpty()) schools = schools.contains(school) ? QStringList{school} : QStringList();
     const QString select = check ? CheckSelect() : StudentSelect();
     if (schools.isEmpty()) return ProcResult::FromPacket(call.Db.QueryPacket(select + QStringLiteral(" WHERE 1 = 0")));
@@ -257,7 +255,7 @@ ProcResult FindStudents(const ProcCall& call, bool check = false)
 constexpr int kGradeEntryNode = 1302;
 constexpr int kFitnessNode = 23;
 
-// The key columns equal to the values of [8], a JSON object of key column and value: the keys are
+// The key columns equal to the values of "condition", a JSON object of key column and value: the keys are
 // read as names of the key columns and every value is bound, so no text of the sheet becomes part
 // of the statement.
 QJsonObject KeyObject(const QJsonValue& value)
@@ -269,7 +267,7 @@ QJsonObject KeyObject(const QJsonValue& value)
 
 QJsonObject KeyObject(const ProcCall& call)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(call.Text("condition").toUtf8());
     return KeyObject(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
 }
 
@@ -290,11 +288,11 @@ void AddKeyValues(const QJsonObject& keys, QStringList& where, QVariantList& bin
     }
 }
 
-// The caller's schools, or of them the one [5] names.
+// The caller's schools, or of them the one "school" names.
 void AddSchoolScope(const ProcCall& call, QStringList& where, QVariantList& binds)
 {
     QStringList schools = rights::SchoolScope(call.Db, call.Session);
-    const QString school = call.Text(pSchool).trimmed();
+    const QString school = call.Text("school").trimmed();
     if (!school.isEmpty())
         schools = schools.contains(school) ? QStringList{school} : QStringList();
     where << QStringLiteral("S.XXDM IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(schools.size())));
@@ -309,7 +307,7 @@ ProcResult StudentsWhere(const ProcCall& call, const QStringList& where, const Q
 }
 
 // op 2: op 1 with the row's keys as op 4 takes them: the students of the caller's schools (of
-// [5] when given), for a class-limited caller of his classes, whose key columns equal [8]'s values.
+// "school" when given), for a class-limited caller of his classes, whose key columns equal the values of "condition".
 ProcResult FindStudentsByKeys(const ProcCall& call)
 {
     CheckCaller(call);
@@ -326,38 +324,38 @@ ProcResult FindStudentsByKeys(const ProcCall& call)
 }
 
 // The admission's list import looks graduates up on their county's server, for "网上招生" of a
-// school of this county or, through a ticket, of another: [6] is -1 and [7] the new grade.
+// school of this county or, through a ticket, of another: "function" is -1 and "grade" the new grade.
 constexpr int kAdmissionNode = 37;
 
 bool IsGraduateLookup(const ProcCall& call)
 {
-    const int op = call.Int(pOp);
-    return (op == 2 || op == 13 || op == 22) && call.Text(pNav).trimmed() == QLatin1String("-1")
-           && !graduation::admission::LowerStage(call.Text(pSpare).trimmed()).isEmpty();
+    const int op = call.Int("operation");
+    return (op == lookup::FindByKeys || op == lookup::GraduatedClasses || op == lookup::GraduateSchools) && call.Text("function").trimmed() == QLatin1String("-1")
+           && !graduation::admission::LowerStage(call.Text("grade").trimmed()).isEmpty();
 }
 
 void RequireGraduateLookup(const ProcCall& call)
 {
-    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+    if (call.Text("id") != call.Session.UserId || call.Text("kind") != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
     if (!call.Session.Delegated() && !rights::HoldsAnyFunction(call.Db, call.Session, {kAdmissionNode}))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
 }
 
 // The keys the wizard turns from names into codes: op 22 the county's schools of the stage below
-// the grade, op 13 the graduating classes of last school year of school [5].
+// the grade, op 13 the graduating classes of last school year of school "school".
 ProcResult GraduateKeys(const ProcCall& call)
 {
     RequireGraduateLookup(call);
-    const QString stage = graduation::admission::LowerStage(call.Text(pSpare).trimmed());
-    if (call.Int(pOp) == 22)
+    const QString stage = graduation::admission::LowerStage(call.Text("grade").trimmed());
+    if (call.Int("operation") == lookup::GraduateSchools)
         return ProcResult::FromPacket(call.Db.QueryPacket(
             QStringLiteral("SELECT XXDM, XXMC FROM %1 WHERE JYJSXM = ? AND %2 = '是' ORDER BY XXDM")
                 .arg(QLatin1String(core::kSchoolTable), stage == QLatin1String("1") ? QStringLiteral("SFXXB") : QStringLiteral("SFCZB")),
             {Setting(call.Db, QLatin1String(core::kCfgCounty))}));
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND SFBYB = '是' ORDER BY BJBH"),
-        {call.Text(pSchool).trimmed(), graduation::DestinationYear(call.Db)}));
+        {call.Text("school").trimmed(), graduation::DestinationYear(call.Db)}));
 }
 
 // op 2 of the admission: this county's graduates of last school year in the stage below the
@@ -366,13 +364,13 @@ ProcResult GraduateKeys(const ProcCall& call)
 ProcResult FindGraduates(const ProcCall& call)
 {
     RequireGraduateLookup(call);
-    const QString text = call.Text(pCondition);
+    const QString text = call.Text("condition");
     if (text.trimmed().isEmpty()) throw AppError(QStringLiteral("查找字段信息不全!"));
     RequireKeyCondition(text);
     const SqlCondition condition = ParseCondition(
         text, KeyColumns(), call.Db.Engine() == DbEngine::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite);
     const SqlCondition scope{QStringLiteral("S.XSZT = '98' AND b.XSZTM = '98' AND b.XDM = ? AND b.XN = ? AND COALESCE(b.SFJZ, '否') <> '是'"),
-                             {graduation::admission::LowerStage(call.Text(pSpare).trimmed()), graduation::DestinationYear(call.Db)}};
+                             {graduation::admission::LowerStage(call.Text("grade").trimmed()), graduation::DestinationYear(call.Db)}};
     const SqlCondition where = AndScope(scope, condition);
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT S.XM, S.BJMC, S.NJM, S.XH, S.SFZ, S.XXDM, S.BJBH, S.XBM, COALESCE(b.SFLQ, '否') AS SFLQ, b.ZSSPM "
@@ -381,16 +379,16 @@ ProcResult FindGraduates(const ProcCall& call)
         where.Binds));
 }
 
-// op 4: the students of an import of the caller's schools (of [5] when given) in the grade of
-// [7] whose key columns equal the values of [8]. op 5, the module import's by teaching class:
-// [8] also names the module ("XKM", "MKM"), and only students registered for it in the current
+// op 4: the students of an import of the caller's schools (of "school" when given) in the grade of
+// "grade" whose key columns equal the values of "condition". op 5, the module import's by teaching class:
+// "condition" also names the module ("XKM", "MKM"), and only students registered for it in the current
 // term are found.
 void RequireGradeImportCaller(const ProcCall& call)
 {
-    if (call.Text(pUserId) != call.Session.UserId || call.Text(pUserKind) != call.Session.UserKind)
+    if (call.Text("id") != call.Session.UserId || call.Text("kind") != call.Session.UserKind)
         throw AppError(QStringLiteral("调用参数中的用户与当前登录用户不符"));
-    // The import's function when [6] names one of them, else either.
-    const int nav = call.Text(pNav).toInt();
+    // The import's function when "function" names one of them, else either.
+    const int nav = call.Text("function").toInt();
     const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
     if (!rights::HoldsAnyFunction(call.Db, call.Session, functions))
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
@@ -408,7 +406,7 @@ ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective)
         binds << Setting(call.Db, QLatin1String(core::kCfgSchoolYear)) << Setting(call.Db, QLatin1String(core::kCfgTerm)) << xkm << mkm;
     }
     AddKeyValues(keys, where, binds);
-    const QString grade = call.Text(pSpare).trimmed();
+    const QString grade = call.Text("grade").trimmed();
     if (!grade.isEmpty()) {
         where << QStringLiteral("S.NJM = ?");
         binds << grade;
@@ -423,14 +421,14 @@ ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
     return GradeStudents(call, KeyObject(call), elective);
 }
 
-// op 6: op 4 for many rows of a sheet in one call, [8] a JSON array of op 4's key objects. The
-// answer has a row per key object op 4 would answer (ROW its place in the array, ANSWER op 4's
+// op 6: op 4 for many rows of a sheet in one call, "condition" a JSON array of op 4's key objects.
+// The answer has a row per key object op 4 would answer (ROW its place in the array, ANSWER op 4's
 // packet) and none for one op 4 refuses, which the wizard then asks for alone to show why.
 ProcResult FindGradeStudentsOfRows(const ProcCall& call)
 {
     constexpr int kMaxRows = 1000;
     RequireGradeImportCaller(call);
-    const QJsonDocument doc = QJsonDocument::fromJson(call.Text(pCondition).toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(call.Text("condition").toUtf8());
     if (!doc.isArray() || doc.array().size() > kMaxRows)
         throw AppError(QStringLiteral("查找条件不正确：一次最多查找%1行").arg(kMaxRows));
     const QJsonArray rows = doc.array();
@@ -446,17 +444,17 @@ ProcResult FindGradeStudentsOfRows(const ProcCall& call)
                                          {ColumnType::Integer, ColumnType::Blob}, answers));
 }
 
-// op 11: the classes of a school of the caller's, this term; op 12: those of one grade ([7]).
+// op 11: the classes of a school of the caller's, this term; op 12: those of one grade ("grade").
 ProcResult SchoolClasses(const ProcCall& call)
 {
     CheckCaller(call);
-    const QString school = call.Text(pSchool).trimmed();
+    const QString school = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, school);
     QVariantList binds{school, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)), Setting(call.Db, QLatin1String(core::kCfgTerm))};
     QString grade;
-    if (call.Int(pOp) == 12) {
+    if (call.Int("operation") == lookup::GradeClasses) {
         grade = QStringLiteral(" AND NJM = ?");
-        binds.append(call.Text(pSpare).trimmed());
+        binds.append(call.Text("grade").trimmed());
     }
     return ProcResult::FromPacket(call.Db.QueryPacket(
         QStringLiteral("SELECT BJBH, BJMC, XXDM, BJLXM FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ?%1 ORDER BY BJBH").arg(grade), binds));
@@ -490,24 +488,24 @@ void AddImportProcedures(ProcedureRegistry& registry)
         // The practice records lock while their credit is reviewed.
         rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope, modules::PracticeRecordCheck(table));
     }
-    // The layout is free ([1] user id, [2] kind), so the operation is read from [0] here.
-    registry.Add(Procedure(kProc, QLatin1String(rights::kRightLogin), ParamLayout::Free).Open(0, [](const ProcCall& call) {
+    // No standard head: the operation is one of the values.
+    registry.Add(Procedure(lookup::Proc, QLatin1String(rights::kRightLogin)).Open(0, [](const ProcCall& call) {
         if (IsGraduateLookup(call))
-            return call.Int(pOp) == 2 ? FindGraduates(call) : GraduateKeys(call);
+            return call.Int("operation") == lookup::FindByKeys ? FindGraduates(call) : GraduateKeys(call);
         // Another county's users look up graduates only.
         if (call.Session.Delegated())
             throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
-        switch (call.Int(pOp)) {
-        case 1: return FindStudents(call);
-        case 2: return FindStudentsByKeys(call);
-        case 3: return FindStudents(call, true);
-        case 4: return FindGradeStudents(call);
-        case 5: return FindGradeStudents(call, true);
-        case 6: return FindGradeStudentsOfRows(call);
-        case 11:
-        case 12: return SchoolClasses(call);
-        case 21: return ImportSchools(call);
-        default: throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text(pOp)));
+        switch (call.Int("operation")) {
+        case lookup::FindStudents: return FindStudents(call);
+        case lookup::FindByKeys: return FindStudentsByKeys(call);
+        case lookup::CheckNames: return FindStudents(call, true);
+        case lookup::GradeStudents: return FindGradeStudents(call);
+        case lookup::ModuleStudents: return FindGradeStudents(call, true);
+        case lookup::GradeStudentsOfRows: return FindGradeStudentsOfRows(call);
+        case lookup::SchoolClasses:
+        case lookup::GradeClasses: return SchoolClasses(call);
+        case lookup::ImportSchools: return ImportSchools(call);
+        default: throw AppError(QStringLiteral("过程%1不支持操作%2").arg(call.Name, call.Text("operation")));
         }
     }).FromOtherCounty({0}, {kAdmissionNode}));
 }
