@@ -1,4 +1,5 @@
 #include "admin/ConfigZPMFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
@@ -157,7 +158,7 @@ void TConfigZPManForm::SaveData()
             cdsSave.FieldByName(QStringLiteral("BS"))->SetAsString(FieldText(cdsShowZP, "BS").isEmpty() ? QStringLiteral("1") : FieldText(cdsShowZP, "BS"));
             cdsSave.FieldByName(QStringLiteral("ISSEND"))->SetAsString(FieldText(cdsShowZP, "ISSEND").isEmpty() ? QStringLiteral("1")
                                                                                                              : FieldText(cdsShowZP, "ISSEND"));
-            cdsSave.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            cdsSave.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(NewGuidString());
         }
         for (const char* f : {"SCHOOL_ADM", "SCHOOL_USER"})
             cdsSave.FieldByName(QLatin1String(f))->SetAsString(FieldText(cdsShowZP, f));

@@ -1,4 +1,5 @@
 #include "courses/CjGzBaseFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
@@ -154,7 +155,7 @@ QVariantMap TCjGzBaseForm::RowValues(TClientDataSet& ARow) const
             {QStringLiteral("XGR"), SysInfo.UserName},
             {QStringLiteral("XGRQ"), SysInfo.ServerDate},
             {QStringLiteral("XXMC"), CurNode.Level1Name},
-            {QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}};
+            {QStringLiteral("GUID_ID"), NewGuidString()}};
 }
 
 void TCjGzBaseForm::NodeChanged(const TNaviNode*, int AParam)
@@ -224,7 +225,7 @@ void TCjGzBaseForm::LoadData(const TNaviNode*)
             {"CJLXM", QStringLiteral("0")}, {"XKM", Xkm},       {"XKSM", Xksm},          {"FXM", Mkm},
             {"FXSM", CurNode.Level2Name},    {"XFLXM", Xflxm},   {"XF", credits},         {"XF_MAX", credits},
             {"SFSH", QStringLiteral("否")},  {"IDCJ", "0"},      {"IDXX", "0"},           {"IDXF", "0"},
-            {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}};
+            {"GUID_ID", NewGuidString()}};
         for (const auto& [f, v] : defaults)
             if (Rows.FindField(QLatin1String(f)))
                 Set(Rows, f, v);

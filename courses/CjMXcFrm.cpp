@@ -122,8 +122,6 @@ void CaptionXcColumns(TDBGridEh* grid)
     grid->ColumnsChanged();
 }
 
-QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
 void PutText(TClientDataSet& ds, const char* field, const QString& value) { ds.FieldByName(QLatin1String(field))->SetAsString(value); }
 
 // The index tree's kinds of levels 0 to 2 for an exam type, and of level 3 by course.
@@ -412,7 +410,7 @@ void TCjManXcForm::BuildRows(TClientDataSet& AGrid, TClientDataSet& AList, const
         PutText(AGrid, "CJLXM", QStringLiteral("0"));
         PutText(AGrid, "BS", QStringLiteral("1"));
         PutText(AGrid, "ISSEND", QStringLiteral("1"));
-        PutText(AGrid, "GUID_ID", NewGuid());
+        PutText(AGrid, "GUID_ID", NewGuidString());
         CopyStoredGrade(AGrid);
         AGrid.Post();
     }

@@ -1,4 +1,5 @@
 #include "courses/KcFxMFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
@@ -199,7 +200,7 @@ void TKcFxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     set("XQ", SysInfo.XQ);
     set("SFJYJ", protocol::FlagText(Bureau()));
     if (DataSet.FieldByName(QStringLiteral("GUID_ID"))->AsString().isEmpty())
-        set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        set("GUID_ID", NewGuidString());
 }
 
 void TKcFxManForm::actDeleteExecute()

@@ -153,7 +153,7 @@ void TKcJxbManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     set("XN", SysInfo.XN);
     set("XQ", SysInfo.XQ);
     if (FieldText(DataSet, "GUID_ID").isEmpty())
-        set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        set("GUID_ID", NewGuidString());
     // The pending class is the only row the user works on until it is saved or cancelled.
     SetGridEnabled(dbgResult, false);
 }

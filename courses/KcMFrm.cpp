@@ -213,7 +213,7 @@ void TKcManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     set("XQ", SysInfo.XQ);
     set("SFJYJ", protocol::FlagText(Bureau()));
     if (DataSet.FieldByName(QStringLiteral("GUID_ID"))->AsString().isEmpty())
-        set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        set("GUID_ID", NewGuidString());
 }
 
 void TKcManForm::actDeleteExecute()

@@ -1,4 +1,5 @@
 #include "courses/XsZhsjMFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/TickColumn.h"
@@ -250,7 +251,7 @@ void TXsZhsjManForm::actCopyToExecute()
         SetFieldValues(copies, {QStringLiteral("XH"), QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("LRXXMC"), QStringLiteral("GUID_ID"),
                                 QStringLiteral("BS")},
                        {FieldText(cdsStudent, "XH"), SysInfo.UserName, SysInfo.ServerDate, CurNode.Level1Name,
-                        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("1")});
+                        NewGuidString(), QStringLiteral("1")});
         copies.Post();
     }
     RemoteServerDataModule->SaveClientData(TableName, copies, SysInfo.AppId, true, QString());

@@ -1,4 +1,5 @@
 #include "courses/XsZhsjRdMFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/TickColumn.h"
@@ -443,7 +444,7 @@ void TXsZhsjRdManForm::SaveData()
             Set(StoredCredits, "SXM", SysInfo.SXM);
             Set(StoredCredits, "ISSEND", QStringLiteral("0"));
             Set(StoredCredits, "LRXXMC", CurNode.Level1Name);
-            Set(StoredCredits, "GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            Set(StoredCredits, "GUID_ID", NewGuidString());
             cdsZhsjXF.Edit();
             Set(cdsZhsjXF, "RDUser", SysInfo.UserName);
             Set(cdsZhsjXF, "RDRQ", SysInfo.ServerDate);

@@ -1,4 +1,5 @@
 #include "evaluation/PjTncsFrms.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/TickColumn.h"
@@ -573,7 +574,7 @@ void TPjTncsConfigForm::RadioClicked(const QString& AItem, const QString& AGrade
         m_choices.Edit();
     } else {
         m_choices.Append();
-        m_choices.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        m_choices.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(NewGuidString());
     }
     m_choices.FieldByName(QStringLiteral("XXDM"))->SetAsString(m_school);
     m_choices.FieldByName(QStringLiteral("XN"))->SetAsString(SysInfo.XN);

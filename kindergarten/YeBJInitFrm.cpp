@@ -1,4 +1,5 @@
 #include "kindergarten/YeBJInitFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/CheckMultiRecord.h"
 #include "core/MBDM.h"
@@ -68,7 +69,7 @@ void TYeBJInitForm::SaveSetupClass(const QString& ABjbh)
     teqa::openProc(edit::Proc, edit::Setup,
                    edit::Values{{"XXDM", v("XXDM")}, {"YENJM", v("YENJM")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"BJBH", ABjbh},
                                 {"BJMC", v("BJMC")}, {"BZRM", v("BZRM")}, {"SFBYB", sfbyb},
-                                {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+                                {"GUID_ID", NewGuidString()}});
 }
 
 void TYeBJInitForm::UndoClassSetup(const QString& AXxdm)

@@ -1,4 +1,5 @@
 #include "kindergarten/YeBjMFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -113,7 +114,7 @@ void TYeBjManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     set("XXDM", CurNode.Level1Code);
     set("XN", SysInfo.XN);
     set("XQ", SysInfo.XQ);
-    set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    set("GUID_ID", NewGuidString());
     SetGridEnabled(dbgResult, false);
     UpdatePanelState();
 }

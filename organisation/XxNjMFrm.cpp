@@ -117,7 +117,7 @@ void TXxNjManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     DataSet.FieldByName(QStringLiteral("XXDM"))->SetAsString(CurNode.Level1Code);
     DataSet.FieldByName(QStringLiteral("XN"))->SetAsString(CurrentSchoolYear());
     DataSet.FieldByName(QStringLiteral("XQ"))->SetAsString(CurrentTerm());
-    DataSet.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    DataSet.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(NewGuidString());
     SetGridEnabled(dbgResult, false);
     if (Stages.size() == 1) {
         DataSet.FieldByName(QStringLiteral("XDM"))->SetAsString(Stages.first());

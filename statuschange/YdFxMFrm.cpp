@@ -210,7 +210,7 @@ void TYdFxManForm::actFXExecute()
                                               {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"NJM", FieldText(sus, "NJM")}, {"YDRQ", date},
                                               {"LRRQ", SysInfo.ServerDate}, {"LRR", SysInfo.UserName}, {"XXXDM", GetLevel1Code()},
                                               {"XBJBH", code}, {"XBJ", name}, {"BZ", remark}, {"suspension", FieldText(sus, "GUID_ID")},
-                                              {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}});
+                                              {"GUID_ID", NewGuidString()}});
     LoadData();
     if (cdsXsFX->Locate(QStringLiteral("XH"), xh)) {
         UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要经过上级部门审核才能正式完成!").arg(YdData.KindName.isEmpty() ? QStringLiteral("复学") : YdData.KindName),

@@ -283,7 +283,7 @@ void TYdQTZJManForm::OpenEntry(bool AModify)
         if (!Kind.OtherIncrease)
             YdData.OrigCountyCode = FieldText(row, "YSXM");
     } else {
-        YdData.RecordGuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        YdData.RecordGuid = NewGuidString();
         YdData.Reason.clear();
         YdData.OrigClassName.clear();
         YdData.NewClassName.clear();

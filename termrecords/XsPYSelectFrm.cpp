@@ -1,4 +1,5 @@
 #include "termrecords/XsPYSelectFrm.h"
+#include "core/StdUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/MBDM.h"
@@ -331,7 +332,7 @@ void TXsPYEditForm::actInsertExecute()
         if (TField* f = cdsPYDetail.FindField(QLatin1String(field)))
             f->SetAsString(value);
     };
-    set("GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    set("GUID_ID", NewGuidString());
     set("BS", QStringLiteral("1"));
     set("ISSEND", QStringLiteral("1"));
     set("LRR", SysInfo.UserName);

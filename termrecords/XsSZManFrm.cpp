@@ -347,7 +347,7 @@ void TXsSZManForm::WriteRows(TClientDataSet& ARows)
             Set(StoredResults, "LRRQ", SysInfo.ServerDate);
             Set(StoredResults, "BS", QStringLiteral("1"));
             Set(StoredResults, "ISSEND", QStringLiteral("1"));
-            Set(StoredResults, "GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            Set(StoredResults, "GUID_ID", NewGuidString());
             Set(StoredResults, "SXM", SysInfo.SXM);
             Set(StoredResults, "LRXXMC", GetLevel1Name());
             Set(StoredResults, "XH", byStudent ? GetLevel3Code() : FieldText(ARows, "XH"));

@@ -1,6 +1,7 @@
 // Groups, memberships and grants written by the server itself: the fixed group trees, and the
 // demo county's accounts placed in them.
 #include "server/rights/RightsInternal.h"
+#include "server/core/Guid.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/Schema.h"
@@ -18,10 +19,6 @@ namespace {
 
 const QString kEnteredBy = QStringLiteral("系统");
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QVariant Today(Store& db)
 {

@@ -4,6 +4,7 @@
 // a school's settings to the others only for bureau accounts, and checks every change set again
 // (AdminConfigChecks.cpp), whatever the page checked first.
 #include "server/procedures/admin/AdminConfig.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/roll/Roll.h"
@@ -61,10 +62,6 @@ namespace {
 
 using T = ColumnType;
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString SchoolYear(Store& db)
 {

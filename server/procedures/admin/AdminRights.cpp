@@ -4,6 +4,7 @@
 // ("open_sys_right_school"). The pages save their grant rows as change sets, which the rights
 // model checks row by row; what is written here (copies, initialisations) holds to the same rules.
 #include "server/procedures/admin/Admin.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 
@@ -30,10 +31,6 @@ namespace rg = protocol::open_sys_right_grade;
 namespace rs = protocol::open_sys_right_school;
 using T = ColumnType;
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString Ids(const QList<int>& ids)
 {

@@ -30,8 +30,6 @@ inline constexpr const char* kSchoolCourses = "MB_XK";
 inline constexpr const char* kClassCourses = "XX_BJKC";
 inline constexpr const char* kSubItems = "XX_KC_FX";
 
-// A new row key as the pages make one.
-QString NewGuid();
 // The school year before "2024/2025".
 QString YearBefore(const QString& xn);
 // The terms a demo grade has rows of: this one, then the one before with the grade it was then

@@ -6,6 +6,7 @@
 // class, or the first sub-item of a course, while the bureau sets up that stage
 // (SF_KC_SAME_*). Copying to schools is the bureau's. Each writing op is one transaction.
 #include "server/procedures/courses/Courses.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
@@ -523,10 +524,6 @@ void CheckSubItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
 
 namespace courses {
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString YearBefore(const QString& xn)
 {

@@ -8,6 +8,7 @@
 // server stamps the row and fills what it knows itself: the course's name and place among the
 // class's courses, the school's name and the row's GUID. Every write is logged.
 #include "server/procedures/courses/Grades.h"
+#include "server/core/Guid.h"
 
 #include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
@@ -263,7 +264,7 @@ ProcResult StoreGrade(const ProcCall& call)
 
     QList<ChangeLogEntry> log;
     if (!stored) {
-        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString guid = NewGuid();
         QVariantList binds{xh, student.Xxdm, kslxm, xn, xq, njm, xkm, xksm, fxm, fxsm, order};
         for (const QString& v : values)
             binds << v;

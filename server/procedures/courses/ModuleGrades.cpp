@@ -8,6 +8,7 @@
 // for it, a complete study record). The reads answer only the module's records, so that a page
 // deleting what its grid no longer carries never reaches another module's.
 #include "server/procedures/courses/Modules.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/courses/Courses.h"
@@ -259,7 +260,7 @@ qint64 Write(const ProcCall& call, const Kind& k, const std::optional<Stored>& s
     QVariantMap row{{QStringLiteral("XH"), p.Xh}, {QStringLiteral("XN"), xn}, {QStringLiteral("XQ"), xq}, {QStringLiteral("NJM"), p.Njm},
                     {QStringLiteral("XKM"), m.Xkm}, {QStringLiteral("SXM"), call.Session.SXM}, {QStringLiteral("LRR"), call.Session.FullName},
                     {QStringLiteral("LRRQ"), today}, {QStringLiteral("BS"), QStringLiteral("1")}, {QStringLiteral("ISSEND"), QStringLiteral("1")},
-                    {QStringLiteral("GUID_ID"), courses::NewGuid()}, {QStringLiteral("LRXXMC"), p.School}};
+                    {QStringLiteral("GUID_ID"), NewGuid()}, {QStringLiteral("LRXXMC"), p.School}};
     if (&k == &kGrade) {
         row.insert(QStringLiteral("KSLXM"), QLatin1String(kModuleExam));
         row.insert(QStringLiteral("XXDM"), p.Xxdm);

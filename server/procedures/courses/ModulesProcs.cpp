@@ -6,6 +6,7 @@
 // (a school user is refused whichever way he writes), a province module keeps its course type and
 // credits, and nothing a student's grade or study record stands on is deleted.
 #include "server/procedures/courses/Modules.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
@@ -26,7 +27,6 @@ namespace {
 
 using namespace modules;
 using courses::LogRow;
-using courses::NewGuid;
 using courses::YearBefore;
 namespace mk = protocol::open_xx_kc_mk;
 namespace kk = protocol::open_xx_bjkc_mk;

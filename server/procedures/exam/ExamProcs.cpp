@@ -9,6 +9,7 @@
 #include "protocol/Exam.h"
 #include "protocol/ExamRules.h"
 #include "server/procedures/exam/Exam.h"
+#include "server/core/Guid.h"
 #include "server/procedures/exam/ExamMakeup.h"
 
 #include "server/conditions/ConditionParser.h"
@@ -50,10 +51,6 @@ ProcResult Done()
     return ProcResult::FromStrings({});
 }
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString SchoolYear(Store& db)
 {

@@ -3,6 +3,7 @@
 // or renumbers the grade's subjects (op 13) and writes the rooms in one transaction. The client
 // never saves room rows: a stop half way can leave no subject half arranged.
 #include "server/procedures/exam/ExamRooms.h"
+#include "server/core/Guid.h"
 
 #include "protocol/Exam.h"
 #include "protocol/ExamNodes.h"
@@ -285,7 +286,7 @@ struct Writer {
 QString RoomGuid(const Writer& w, Store& db, const QString& njm, const QString& xkm, const QString& category, const QString& scbh)
 {
     if (w.Session)
-        return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        return NewGuid();
     return DemoGuid(QStringLiteral("HKSC:%1:%2:%3:%4:%5:%6").arg(SchoolYear(db), Term(db), njm, xkm, category, scbh));
 }
 

@@ -6,6 +6,7 @@
 // running it again. A caller from the other county comes with a delegation ticket: each op checks
 // that his county is the one the row names, and a school user acts only for his own school.
 #include "server/procedures/graduation/Admission.h"
+#include "server/core/Guid.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Graduation.h"
@@ -284,7 +285,7 @@ void AdmitOther(const ProcCall& call)
                        {{QStringLiteral("SFLQ"), r.Admitted, Yes()}, {QStringLiteral("ZSSPM"), r.State, state}});
         return;
     }
-    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString guid = NewGuid();
     db.ExecCount(QStringLiteral("INSERT INTO XS_BYXX (XH, XN, XDM, XSZTM, SFLQ, BYSXM, LQXXDM, LQXXMC, LQNJM, LQXN, LQSXM, LQR, LQRQ, ZSSPM, "
                                 "SFRK, SYXM, SXM, GUID_ID, BS, ISSEND, LRR, LRRQ) "
                                 "VALUES (?, ?, ?, '98', '是', ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?, '0', '0', ?, ?)"),

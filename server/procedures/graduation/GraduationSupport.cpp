@@ -1,6 +1,7 @@
 // The graduating class of a call, the senior-high counts and criteria, and the writes of a
 // registration and of a restore.
 #include "server/procedures/graduation/GraduationProcs.h"
+#include "server/core/Guid.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -22,10 +23,6 @@ const ColumnType kText = ColumnType::Text;
 const QString kPracticeType = QStringLiteral("6");
 const QString kFailedLevel = QStringLiteral("E");
 
-QString NewGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 // Each subject's grade letter and registration state on a candidate row.
 QStringList ExamColumns()

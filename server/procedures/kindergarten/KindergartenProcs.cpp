@@ -1,6 +1,7 @@
 // The kindergarten's procedures: its record, its classes with the carrying over of last year's
 // classes, its children, and what the server refuses in their change sets.
 #include "server/procedures/kindergarten/Kindergarten.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/Kindergarten.h"
@@ -259,7 +260,7 @@ ProcResult SaveClass(const ProcCall& call)
     }
     QString guid = call.Text("GUID_ID").trimmed();
     if (guid.size() != 36 || QUuid(guid).isNull())
-        guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        guid = NewGuid();
     db.Exec(QStringLiteral("INSERT INTO YE_BJ (GUID_ID, XXDM, YENJM, BJBH, BJMC, BZRM, XN, XQ, SFBYB, SFBY, BZ, BS, LRR, LRRQ) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, '1', ?, ?)"),
             {guid, xxdm, yenjm, bjbh, bjmc, call.Text("BZRM").trimmed(), xn, xq, sfbyb, call.Text("BZ").trimmed(), call.Session.FullName,

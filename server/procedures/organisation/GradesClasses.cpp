@@ -1,6 +1,7 @@
 // A school's grades ("open_xx_nj"), classes ("open_xx_bj", "open_xx_bj_insertedit") and majors
 // (the major operations of "open_xx_bj"), and what the server refuses in their change sets.
 #include "server/procedures/organisation/Organisation.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
@@ -148,7 +149,7 @@ ProcResult SaveClass(const ProcCall& call)
                                                             : QStringLiteral("班级编号%1已被其它班级使用，请刷新后重试").arg(bjbh));
         QString guid = call.Text("GUID_ID").trimmed();
         if (QUuid(guid).isNull() || guid.size() != 36)
-            guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            guid = NewGuid();
         QVariantList row{guid, xxdm, bjbh, njm, xn, xq, call.Session.FullName, Today(db)};
         row += values;
         db.Exec(QStringLiteral("INSERT INTO XX_BJ (GUID_ID, XXDM, BJBH, NJM, XN, XQ, LRR, LRRQ, BJMC, BJLXM, ZYM, ZYSM, SFZYB, "

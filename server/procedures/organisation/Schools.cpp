@@ -1,6 +1,7 @@
 // The bureau's record ("open_sys_xianzb"), the county's schools ("open_xx_xx",
 // "open_xx_xx_insertedit") and what the server refuses in the change sets of their pages.
 #include "server/procedures/organisation/Organisation.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/ClassKinds.h"
@@ -293,7 +294,7 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
                         QStringLiteral("QTDM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("GUID_ID"),
                         QStringLiteral("LRR"), QStringLiteral("LRRQ")};
     QVariantList values{xxdm, type, name, call.Text("PXH").trimmed(), call.Text("QTDM").trimmed(), call.Session.SXM, call.Session.SXM,
-                        QUuid::createUuid().toString(QUuid::WithoutBraces), call.Session.FullName,
+                        NewGuid(), call.Session.FullName,
                         db.ToDb(ColumnType::Date, QDate::currentDate())};
     for (int i = 0; i < InsertEditFlags().size(); ++i) {
         columns.append(InsertEditFlags()[i]);
@@ -305,7 +306,7 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Schools(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
             values);
 
-    const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString userId = NewGuid();
     db.Exec(QStringLiteral("INSERT INTO %1 (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, USER_PWD_HASH, SFCSMM) "
                            "VALUES (?, ?, ?, '3', ?, ?, ?, ?, ?)")
                 .arg(users),

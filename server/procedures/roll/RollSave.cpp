@@ -3,6 +3,7 @@
 // the register's change sets, and the deletion of a student with everything recorded about him
 // (op 11).
 #include "server/procedures/roll/IdCardNumber.h"
+#include "server/core/Guid.h"
 #include "server/procedures/roll/Roll.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -556,7 +557,7 @@ ProcResult ImportStudent(const ProcCall& call)
     row.insert(QStringLiteral("XSZT"), QStringLiteral("01"));
     row.insert(QStringLiteral("SFZR"), QStringLiteral("否"));
     row.insert(QStringLiteral("JYJSXM"), s.SXM);
-    row.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    row.insert(QStringLiteral("GUID_ID"), NewGuid());
     row.insert(QStringLiteral("BS"), QStringLiteral("1"));
     row.insert(QStringLiteral("ISSEND"), QStringLiteral("1"));
     if (row.contains(QStringLiteral("CSRQ"))) {

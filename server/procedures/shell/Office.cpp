@@ -5,6 +5,7 @@
 #include "protocol/Passwords.h"
 #include "protocol/Shell.h"
 #include "server/procedures/ProcShared.h"
+#include "server/core/Guid.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/shell/Shell.h"
 
@@ -379,7 +380,7 @@ void Reply(const ProcCall& call)
     const QString name = ReceiverName(call.Db, h.SenderId);
     if (name.isEmpty())
         throw AppError(QStringLiteral("发信人已不存在或已停用，无法回复"));
-    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString guid = NewGuid();
     InsertMessage(call, guid, title, text);
     AddReceiver(call.Db, guid, h.SenderId, name);
     call.Db.Exec(QStringLiteral("UPDATE %1 SET SFREPLY = ? WHERE MSG_GUID = ? AND USER_ID = ?").arg(kMsgUserTable),
@@ -761,13 +762,13 @@ void SeedNews(Store& db)
                attached ? QString::fromUtf8(i.FileName) : QString(),
                attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Ext) : QString(),
                attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Guid)
-                        : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                        : NewGuid());
     }
     // Earlier issues of the weekly bulletin fill three pages of the bureau's list.
     for (int n = 42; n >= 1; --n)
         insert(2, QStringLiteral("学籍工作简报（第%1期）").arg(n), QStringLiteral("示范县教育局"),
                QStringLiteral("本期简报汇总各校学籍变动、注册和数据核对情况。"), QString(), QString(),
-               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+               NewGuid());
 }
 
 void SeedMessages(Store& db)
@@ -782,7 +783,7 @@ void SeedMessages(Store& db)
                                  {sender});
         if (who.isEmpty())
             return;
-        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString guid = NewGuid();
         InsertRow(db, kMsgTable, {"MSG_GUID", "TITLE", "CONTENT", "SENDER_ID", "Sender", "SENDER_XXMC", "SendTime", "XN", "XQ", "SFSYS", "SFDEL", "SEND_IP"},
                   {guid, title, text, sender, who[0][0], UnitName(db, who[0][1].toString()),
                    db.ToDb(ColumnType::DateTime, now.addSecs(-60 * (minutes += 37))), xn, xq, system ? Yes() : No(), No(),

@@ -8,6 +8,7 @@
 //
 // "open_xs_yd": the values of protocol/StatusChange.h.
 #include "server/procedures/statuschange/StatusChange.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/StatusChange.h"
@@ -580,7 +581,7 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
         record.insert(QStringLiteral("BJBH"), bjbh);
         record.insert(QStringLiteral("BJMC"), cls.Bjmc);
         record.insert(QStringLiteral("XJFH"), xjfh.isEmpty() ? QVariant() : QVariant(xjfh));
-        record.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        record.insert(QStringLiteral("GUID_ID"), NewGuid());
         record.insert(QStringLiteral("LRR"), s.FullName);
         record.insert(QStringLiteral("LRRQ"), db.ToDb(ColumnType::Date, today));
     }
@@ -618,7 +619,7 @@ QString CompleteIncrease(Store& db, const SessionContext& s, const QString& guid
     if (!photo.isEmpty() && !photo[0][0].isNull()) {
         db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_ZP WHERE XH = ?"), {xh});
         db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_ZP (XH, ZP, BS, NJM, LRR, LRRQ, GUID_ID) VALUES (?, ?, '1', ?, ?, ?, ?)"),
-                     {xh, photo[0][0], cls.Njm, s.FullName, db.ToDb(ColumnType::Date, today), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
+                     {xh, photo[0][0], cls.Njm, s.FullName, db.ToDb(ColumnType::Date, today), NewGuid()});
     }
     db.ExecCount(QStringLiteral("UPDATE %1 SET XJFH2 = ? WHERE GUID_ID = ?").arg(QLatin1String(kind.Table)),
                  {xjfh.isEmpty() ? QVariant() : QVariant(xjfh), guid});

@@ -3,6 +3,7 @@
 // the same transaction. Identity, the school year and term, the student's school, grade and class
 // come from the session and the student's record, never from the request.
 #include "server/procedures/statuschange/StatusChange.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/StatusChange.h"
@@ -84,7 +85,7 @@ QStringList Register(const ProcCall& call, const Kind& kind, const Own& own)
     Store& db = call.Db;
     QString guid = call.Text("GUID_ID").trimmed();
     if (guid.isEmpty())
-        guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        guid = NewGuid();
     if (guid.size() > 36)
         throw AppError(QStringLiteral("登记的标识不正确"));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).isNull())

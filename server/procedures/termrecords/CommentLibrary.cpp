@@ -3,6 +3,7 @@
 // "1") are its own to change. Also the comment grades: scoring type "18" and the setting
 // "XS_PY_JFLXM" that lets a school grade its comments by another type.
 #include "server/procedures/termrecords/TermRecords.h"
+#include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
 
@@ -93,7 +94,7 @@ ProcResult AddSentence(const ProcCall& call)
                               : kLocal;
     QString guid = call.Text("GUID_ID").trimmed();
     if (guid.size() != 36)
-        guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        guid = NewGuid();
     const QString type = call.Text("PYLXM").trimmed(), category = call.Text("PYLBM").trimmed(), grade = call.Text("PYDJ").trimmed();
     Transaction tx(call.Db);
     call.Db.Exec(QStringLiteral("INSERT INTO %1 (PYLXM, PYLBM, PYDJ, PY, IsLocal, XXDM, LRR, LRRQ, GUID_ID, BS, ISSEND) "

@@ -6,6 +6,7 @@
 // (XH, XN) whatever ID the client sends, so a retried store never adds a second record; it is
 // stamped from the session and logged. The server computes the scores and the growth rating.
 #include "server/procedures/termrecords/Fitness.h"
+#include "server/core/Guid.h"
 #include "server/procedures/termrecords/TermRecords.h"
 
 #include "protocol/Fitness.h"
@@ -166,7 +167,7 @@ void Upsert(const ProcCall& call, const QString& table, const Student& s, const 
         row.insert(QStringLiteral("LRRQ"), today);
         row.insert(QStringLiteral("BS"), QStringLiteral("1"));
         row.insert(QStringLiteral("ISSEND"), QStringLiteral("0"));
-        row.insert(QStringLiteral("GUID_ID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        row.insert(QStringLiteral("GUID_ID"), NewGuid());
         row.insert(QStringLiteral("LRXXMC"), SchoolName(db, s.School));
         QStringList marks;
         for (int i = 0; i < row.size(); ++i) marks << QStringLiteral("?");
