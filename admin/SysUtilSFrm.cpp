@@ -29,23 +29,22 @@ const teqa::SessionRule kAdministrator = [] {
 
 const int kNone = teqa::kNoPage;
 
+// The name list is checked against the school's roll in a dialog; the selector stays.
+const auto kImportCheck = teqa::sets<TImportTarget>([](TImportTarget& t) {
+    ShowImportCheck(QString(), QStringLiteral("学生名单校验"), QStringLiteral("xs_jbxx"), QStringLiteral("xsimport3.xls"), &t.cdsImport);
+    return false;
+});
+
 } // namespace
 
 const teqa::SelectorDesc kUtilitiesSelector = {
     .Title = "系统实用工具",
-    .Links = {{"lblMDDR", "名单导入校验", "将Excel学生名单与本校学籍逐项比对，列出不一致的学生。", kNone, "", false, {},
-               teqa::sets<TImportTarget>([](TImportTarget& t) {
-                   ShowImportCheck(QString(), QStringLiteral("学生名单校验"), QStringLiteral("xs_jbxx"), QStringLiteral("xsimport3.xls"),
-                                   &t.cdsImport);
-                   return false;
-               })},
-              {"lblSFZ", "身份证统计和校验", "统计本校学生身份证号的录入情况，检查重复和错误的身份证号。", kNone, "", false, {},
-               RollDialog("ShowXsJbxxSFZForm")},
-              {"lblXJFH", "学籍辅号统计和校验", "统计和检查本校学生的学籍辅号。", kNone, "", false, {}, RollDialog("ShowXsJbxxXJFHForm")},
-              {"lblPhotoImport", "照片导入", "从文件夹批量导入本校学生照片。", kNone, "", false, {}, RollDialog("ShowXsJbxxPicInForm")},
-              {"lblPhotoOut", "照片导出", "将本校学生照片导出到文件夹。", kNone, "", false, {}, RollDialog("ShowXsJbxxPicOutForm")},
-              {"lblBack", "学校当前学期数据备份", "将学校当前学期的全部数据备份到本地数据库，可以不连接服务器查看。", kNone, "", false, {},
-               teqa::runs([] { ShowSysCopyManForm(); }), kAdministrator},
+    .Links = {{"lblMDDR", "名单导入校验", "将Excel学生名单与本校学籍逐项比对，列出不一致的学生。", kNone, "", kImportCheck},
+              {"lblSFZ", "身份证统计和校验", "统计本校学生身份证号的录入情况，检查重复和错误的身份证号。", kNone, "", RollDialog("ShowXsJbxxSFZForm")},
+              {"lblXJFH", "学籍辅号统计和校验", "统计和检查本校学生的学籍辅号。", kNone, "", RollDialog("ShowXsJbxxXJFHForm")},
+              {"lblPhotoImport", "照片导入", "从文件夹批量导入本校学生照片。", kNone, "", RollDialog("ShowXsJbxxPicInForm")},
+              {"lblPhotoOut", "照片导出", "将本校学生照片导出到文件夹。", kNone, "", RollDialog("ShowXsJbxxPicOutForm")},
+              {"lblBack", "学校当前学期数据备份", "将学校当前学期的全部数据备份到本地数据库，可以不连接服务器查看。", kNone, "", teqa::runs(ShowSysCopyManForm), {}, kAdministrator},
               {"lblSJLR", "数据录入进度查看", "", kNone, "", true},
               {"lblCJLR", "成绩录入进度查看", "", kNone, "", true},
               {"lblWXJD", "在外县区就读的本地学生", "", kNone, "", true},

@@ -30,7 +30,7 @@ void registerCoursesPages(PageRegistry& registry)
     registry.registerPage<TKcKkManForm, TManBase3Form>();
     registry.registerPage<TKcJxbManForm, TManBase3Form>();
     registry.registerPage<TKcXxkManForm, TManBaseNormalForm>();
-    registry.registerSelector<TXsZhsjSelectForm>(QStringLiteral("TXsZhsjSelectForm"), kPracticeSelector);
+    registry.registerSelector(QStringLiteral("TXsZhsjSelectForm"), kPracticeSelector);
     registry.registerPage<TXsYjxxxManForm, TManBase4Form>();
     registry.registerPage<TXsShsjManForm, TManBase4Form>();
     registry.registerPage<TXsSqfwManForm, TManBase4Form>();

@@ -1,9 +1,6 @@
 #include "courses/XsZhsjSFrm.h"
 
 #include "core/StdGlbal.h"
-#include "core/widgets/StdCtrlUtils.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -26,105 +23,58 @@ const Kind kKinds[] = {
      "次学分，三年至少要求获得2个学分。"},
 };
 
-TZHSJData KindData(int AKindNo, const QString& ACaption)
+// The kind a caption names ("研究性学习" tested first, then "社会实践", then "社区服务"); KindNo 0
+// when it names none.
+TZHSJData PracticeKindOf(const QString& ACaption)
 {
     TZHSJData d;
+    d.Caption = ACaption;
     for (const Kind& k : kKinds)
-        if (k.No == AKindNo) {
+        if (ACaption.contains(QString::fromUtf8(k.Name))) {
             d.KindName = QString::fromUtf8(k.Name);
             d.KindNo = k.No;
             d.KindCode = QString::number(k.No);
+            break;
         }
-    d.Caption = ACaption;
     return d;
 }
 
-// A wrapped label under the page's last link.
-QLabel* ConditionsLabel(QWidget* page, const char* name, int x, int y)
+// The texts are written for research learning: the other kinds' functions show their own word,
+// and their own credit's conditions in place of research learning's.
+QString InKindOf(const QString& AText, const QString& AFunction)
 {
-    QLabel* label = NewPlacedLabel(page, name, QString(), x, y, false);
-    label->setWordWrap(true);
-    label->setFixedWidth(520);
-    return label;
+    if (AText == QString::fromUtf8(kKinds[0].Conditions)) {
+        const int kind = PracticeKindOf(AFunction).KindNo; // the kinds stand in the order of their numbers
+        return kind == 0 ? QString() : QString::fromUtf8(kKinds[kind - 1].Conditions);
+    }
+    for (const char* other : {"社区服务", "社会实践"})
+        if (AFunction.contains(QString::fromUtf8(other)))
+            return QString(AText).replace(QString::fromUtf8(kResearch), QString::fromUtf8(other), Qt::CaseInsensitive);
+    return AText;
 }
 
-} // namespace
-
-TZHSJData PracticeKindOf(const QString& ACaption)
-{
-    for (const Kind& k : kKinds)
-        if (ACaption.contains(QString::fromUtf8(k.Name)))
-            return KindData(k.No, ACaption);
-    return {};
-}
-
-QString PracticeConditions(int AKindNo)
-{
-    for (const Kind& k : kKinds)
-        if (k.No == AKindNo)
-            return QString::fromUtf8(k.Conditions);
-    return QString();
-}
-
-namespace {
-
-// A link's caption as the function shows it: in the kind's own word.
-QString ShownCaption(const TZHSJData& d, const teqa::SelectorLink& l)
-{
-    const QString caption = QString::fromUtf8(l.Caption);
-    return d.KindNo == 0 ? caption : QString(caption).replace(QString::fromUtf8(kResearch), d.KindName, Qt::CaseInsensitive);
-}
-
-teqa::BeforeOpenStep ReviewOf(int AKindNo)
-{
-    return teqa::sets<TZHSJData>([AKindNo](TZHSJData& d, const teqa::SelectorLink& l) { d = KindData(AKindNo, QString::fromUtf8(l.Caption)); });
-}
+// The page's record names the kind its link names; the credits' page shows the year in its caption.
+const auto kEntry = teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) { d = PracticeKindOf(QString::fromUtf8(l.Caption)); });
+const auto kCredits = teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) {
+    d = PracticeKindOf(QString::fromUtf8(l.Caption));
+    d.Caption = SysInfo.XN + QStringLiteral("学年") + d.Caption;
+});
 
 } // namespace
 
 const teqa::SelectorDesc kPracticeSelector = {
     .Title = "研究性学习登记",
-    .Links = {{"lblDJ", "研究性学习登记", "登记学生当前学期的研究性学习情况。", 1, "", false, {},
-               teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) { d.Caption = ShownCaption(d, l); })},
-              {"lblRD", "研究性学习学分认定", "", 2, "", false, {}, teqa::sets<TZHSJData>([](TZHSJData& d, const teqa::SelectorLink& l) {
-                   d.Caption = SysInfo.XN + QStringLiteral("学年") + ShownCaption(d, l);
-               })}},
+    .Links = {{"lblDJ", "研究性学习登记", "登记学生当前学期的研究性学习情况。", 1, "", kEntry},
+              {"lblRD", "研究性学习学分认定", kKinds[0].Conditions, 2, "", kCredits}},
     .Datum = teqa::newDatum<TZHSJData>,
+    .Wording = InKindOf,
 };
 
 // Each link's explanation holds its kind's conditions.
 const teqa::SelectorDesc kPracticeReviewSelector = {
     .Title = "综合实践活动学分审核",
-    .Links = {{"lblYJXXX", "研究性学习学分审核", kKinds[0].Conditions, 1, "", false, {}, ReviewOf(1)},
-              {"lblSQFW", "社区服务学分审核", kKinds[2].Conditions, 1, "", false, {}, ReviewOf(3)},
-              {"lblSHSJ", "社会实践学分审核", kKinds[1].Conditions, 1, "", false, {}, ReviewOf(2)}},
+    .Links = {{"lblYJXXX", "研究性学习学分审核", kKinds[0].Conditions, 1, "", kEntry},
+              {"lblSQFW", "社区服务学分审核", kKinds[2].Conditions, 1, "", kEntry},
+              {"lblSHSJ", "社会实践学分审核", kKinds[1].Conditions, 1, "", kEntry}},
     .Datum = teqa::newDatum<TZHSJData>,
 };
-
-TXsZhsjSelectForm::TXsZhsjSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TLinkSelectForm(ADesc, AControlForm, AIndex, ASheet)
-{
-    QLabel* rd = Link("lblRD");
-    lblXFRD = ConditionsLabel(this, "lblXFRD", rd->x() + 10, rd->y() + 20);
-    // The conditions take a few lines: the closing link goes below them.
-    Link("lblClose")->move(rd->x(), rd->y() + 130);
-}
-
-void TXsZhsjSelectForm::AfterOpen()
-{
-    TLinkSelectForm::AfterOpen();
-    // The labels are written for research learning; the other kinds' functions show their own word.
-    const QString caption = NodeCaption;
-    for (const char* other : {"社区服务", "社会实践"}) {
-        if (!caption.contains(QString::fromUtf8(other)))
-            continue;
-        for (QLabel* label : findChildren<QLabel*>())
-            label->setText(label->text().replace(QString::fromUtf8(kResearch), QString::fromUtf8(other), Qt::CaseInsensitive));
-        setWindowTitle(windowTitle().replace(QString::fromUtf8(kResearch), QString::fromUtf8(other)));
-        break;
-    }
-    TZHSJData& kind = *static_cast<TZHSJData*>(Datum().Value.get());
-    kind = PracticeKindOf(caption);
-    lblXFRD->setText(PracticeConditions(kind.KindNo));
-    lblXFRD->adjustSize();
-}

@@ -106,7 +106,17 @@ void TLinkSelectForm::AfterOpen()
 {
     TNormalForm::AfterOpen();
     UsesIndex = false;
-    SetPanelCaption(*m_desc.Caption ? U(m_desc.Title) : NodeCaption);
+    // The function, and so its words, is known only now.
+    if (m_desc.Wording) {
+        setWindowTitle(Shown(m_desc.Title));
+        findChild<QLabel*>(QStringLiteral("lblTitle"))->setText(Shown(m_desc.Title));
+        for (std::size_t i = 0; i < m_placed.size(); ++i) {
+            m_placed[i].Link->setText(Shown(m_links[i].second->Caption));
+            m_placed[i].Explain->setText(Shown(m_links[i].second->Explanation));
+        }
+        PlaceLinks();
+    }
+    SetPanelCaption(*m_desc.Caption ? Shown(m_desc.Title) : NodeCaption);
     // The rules read the signed-in user, known only now.
     for (const auto& [link, desc] : m_links) {
         if (desc->ShownWhen)
@@ -129,10 +139,21 @@ void TLinkSelectForm::PageActivated(const void*, int)
     ShowReadOnlyState(ControlPanel);
 }
 
+QString TLinkSelectForm::Shown(const char* AText) const
+{
+    return m_desc.Wording ? m_desc.Wording(U(AText), NodeCaption) : U(AText);
+}
+
 void TLinkSelectForm::OpenLink(const teqa::SelectorLink& ALink)
 {
+    // The steps read the link as the user saw it.
+    const QByteArray caption = Shown(ALink.Caption).toUtf8();
+    const QByteArray explanation = Shown(ALink.Explanation).toUtf8();
+    teqa::SelectorLink shown = ALink;
+    shown.Caption = caption.constData();
+    shown.Explanation = explanation.constData();
     for (const teqa::BeforeOpenStep* step : {&m_desc.BeforeOpen, &ALink.BeforeOpen})
-        if (*step && !(*step)(m_datum, ALink))
+        if (*step && !(*step)(m_datum, shown))
             return;
     if (ALink.TargetPage == teqa::kNoPage)
         return;

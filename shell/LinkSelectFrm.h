@@ -6,6 +6,8 @@
 // CONTRIBUTING.md shows one. Texts are UTF-8.
 #include "shell/NormalFrm.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -78,15 +80,30 @@ inline constexpr int kNoPage = -1;
 using SessionRule = std::function<bool()>;
 
 struct SelectorLink {
+    SelectorLink(const char* AName, const char* ACaption, const char* AExplanation, int ATargetPage, const char* AGroup = "",
+                 bool ADisabled = false, SessionRule AEnabledWhen = {}, BeforeOpenStep ABeforeOpen = {}, SessionRule AShownWhen = {})
+        : Name(AName), Caption(ACaption), Explanation(AExplanation), TargetPage(ATargetPage), Group(AGroup), Disabled(ADisabled),
+          EnabledWhen(std::move(AEnabledWhen)), BeforeOpen(std::move(ABeforeOpen)), ShownWhen(std::move(AShownWhen))
+    {
+    }
+    // Most links run a step on a click, and some are offered by a rule: the step comes first. The
+    // step is a BeforeOpenStep (teqa::sets, teqa::runs); a bare lambda would also read as Disabled.
+    SelectorLink(const char* AName, const char* ACaption, const char* AExplanation, int ATargetPage, const char* AGroup,
+                 BeforeOpenStep ABeforeOpen, SessionRule AEnabledWhen = {}, SessionRule AShownWhen = {})
+        : SelectorLink(AName, ACaption, AExplanation, ATargetPage, AGroup, false, std::move(AEnabledWhen), std::move(ABeforeOpen),
+                       std::move(AShownWhen))
+    {
+    }
+
     const char* Name;        // the link label's name ("lblJL"); its explanation is Name + "Explain"
     const char* Caption;
     const char* Explanation;
     int TargetPage;          // the function's page the link switches to; kNoPage: none
-    const char* Group = "";  // a grey bold caption over the links that share it; empty: none
-    bool Disabled = false;   // shown greyed, does nothing
-    SessionRule EnabledWhen = {}; // empty: enabled; off, the link and its explanation are greyed
-    BeforeOpenStep BeforeOpen = {};
-    SessionRule ShownWhen = {};   // empty: shown; off, the link is hidden
+    const char* Group;       // a grey bold caption over the links that share it; empty: none
+    bool Disabled;           // shown greyed, does nothing
+    SessionRule EnabledWhen; // empty: enabled; off, the link and its explanation are greyed
+    BeforeOpenStep BeforeOpen;
+    SessionRule ShownWhen;   // empty: shown; off, the link is hidden
 };
 
 struct SelectorDesc {
@@ -98,6 +115,9 @@ struct SelectorDesc {
     BeforeOpenStep BeforeOpen = {};     // run for every link before the link's own
     bool GreyOff = false;               // a link that is off shows grey, not in the links' blue
     const char* Note = "";              // a line under the closing link
+    // For a selector that serves several functions: a text of the page (the title, a link's
+    // caption or explanation) as the function of that caption shows it; none: as written.
+    QString (*Wording)(const QString& AText, const QString& AFunction) = nullptr;
 };
 
 } // namespace teqa
@@ -134,6 +154,8 @@ protected:
 private:
     // The links one under the other, each explanation wrapped at the page's width.
     void PlaceLinks();
+    // The text as this page's function shows it.
+    QString Shown(const char* AText) const;
 
     struct TPlacedLink {
         QLabel* Group; // the grey caption over the link, nullptr when it starts no group

@@ -76,10 +76,10 @@ TEST_F(PracticePages, EachKindsSelectorNamesItsKindAndHandsItOn)
 {
     SignIn(server::demo::kSchool3User);
     OpenFunction({"TXsZhsjSelectForm", "TXsSqfwManForm", "TXsZhsjRdManForm"}, QStringLiteral("社区服务"), 202);
-    auto* selector = Page<TXsZhsjSelectForm>(0);
+    auto* selector = Page<TLinkSelectForm>(0);
     EXPECT_EQ(selector->Link("lblDJ")->text(), QStringLiteral("社区服务登记"));
     EXPECT_EQ(selector->Link("lblRD")->text(), QStringLiteral("社区服务学分认定"));
-    EXPECT_TRUE(selector->lblXFRD->text().startsWith(QStringLiteral("社区服务学分认定条件")));
+    EXPECT_TRUE(selector->findChild<QLabel*>(QStringLiteral("lblRDExplain"))->text().startsWith(QStringLiteral("社区服务学分认定条件")));
     QTest::mouseClick(selector->Link("lblRD"), Qt::LeftButton);
     auto* page = Page<TXsZhsjRdManForm>(2);
     EXPECT_EQ(page->ZHSJData.KindNo, 3);
