@@ -163,23 +163,16 @@ void TSysXqxxManForm::actOKExecute()
     CheckAllUpgradable();
     CallXqxx(xq::Prepare);
     {
-        struct Done {
-            TSysXqxxManForm* Page;
-            ~Done()
-            {
-                Progress2Form->ProgressHide();
-                Page->dbgHint->setEnabled(true);
-                Page->UpdateActions();
-            }
-        } done{this};
-        Progress2Form->SetBarCaptions(QStringLiteral("学校"), QStringLiteral("进度"));
-        Progress2Form->ProgressStart(cdsSJInfo.RecordCount() + 5, false);
-        Progress2Form->SetMax2(kSteps);
+        TProgressRun run(cdsSJInfo.RecordCount() + 5, TProgressRun::TwoBars{kSteps, QStringLiteral("学校"), QStringLiteral("进度")}, false,
+                         [this] {
+                             dbgHint->setEnabled(true);
+                             UpdateActions();
+                         });
         dbgHint->setEnabled(false);
         for (cdsSJInfo.First(); !cdsSJInfo.Eof(); cdsSJInfo.Next())
             for (int step = 1; step <= kSteps; ++step)
                 RunRolloverStep(step);
-        Progress2Form->ProgressStep(cdsSJInfo.RecordCount(), 5, QStringLiteral("正在保存升级信息..."));
+        run.Step(cdsSJInfo.RecordCount(), 5, QStringLiteral("正在保存升级信息..."));
         CallXqxx(xq::Save);
     }
     UiSeams::MessageDlg(QStringLiteral("欢迎您进入新学期，系统已成功升级到%1学年%2学期！\r\n\r\n点击确定后系统将重新启动，为保证系统正常运行，请在重新登录后\r\n"

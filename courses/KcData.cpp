@@ -46,28 +46,19 @@ void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataS
 {
     if (UiSeams::MessageDlg(question, CcUi::mtWarning, QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    struct Restore {
-        TManBaseNormalForm& Page;
-        TDBGridEh* Grid;
-        TClientDataSet& Rows;
-        ~Restore()
-        {
-            Rows.First();
-            Page.SetGridEnabled(Grid, true);
-            Progress2Form->ProgressHide();
-        }
-    } restore{page, grid, rows};
-    Progress2Form->ProgressStart(rows.RecordCount(), false);
-    Progress2Form->SetMax2(schools.RecordCount());
+    // The message hides the window; the grid comes back under it once it is answered.
+    TProgressRun run(rows.RecordCount(), TProgressRun::TwoBars{schools.RecordCount()}, false, [&] {
+        rows.First();
+        page.SetGridEnabled(grid, true);
+    });
     page.SetGridEnabled(grid, false);
     for (rows.First(); !rows.Eof(); rows.Next()) {
         for (schools.First(); !schools.Eof(); schools.Next()) {
-            Progress2Form->ProgressStep(rows.RecNo(), schools.RecNo(), step(FieldText(schools, "XXMC")));
+            run.Step(rows.RecNo(), schools.RecNo(), step(FieldText(schools, "XXMC")));
             if (Ticked(schools))
                 copy();
         }
     }
-    Progress2Form->ProgressHide();
     UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }
 

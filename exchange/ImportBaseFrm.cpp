@@ -11,6 +11,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -618,17 +619,12 @@ void TImportBaseForm::actSaveExecute()
     Excel().OnSkipRow = [this](int row) { return IsRowSkipped(row); };
     m_running = true;
     actSaveUpdate();
-    struct CleanUp {
-        TImportBaseForm* f;
-        ~CleanUp()
-        {
-            if (ProgressForm) ProgressForm->ProgressHide();
-            f->Run.reset();
-            f->m_running = false;
-            f->actSaveUpdate();
-        }
-    } cleanUp{this};
-    Run->ProgressStart(100, true);
+    // The run's steps start the window again for each stage; it hides however the run ends.
+    TProgressRun progress(100, true, [this] {
+        Run.reset();
+        m_running = false;
+        actSaveUpdate();
+    });
     Run->Step(40, QStringLiteral("正在获取Excel文件信息..."));
     Run->Step(80, QStringLiteral("正在初始化..."));
     BuildFieldList();

@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "exchange/PrintBymcConfigFrm.h"
 #include "exchange/PrintByzsConfigFrm.h"
@@ -25,6 +26,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <optional>
 
 namespace {
 
@@ -225,13 +228,12 @@ void TByXCManForm::SaveData()
     // The changed rows go in one call, which the server applies whole or not at all. A number of
     // the initialisation's run goes as its offset: the server gives it from the start itself.
     QStringList xh, xm, state, date, number, remark, offset;
+    // The window shows from the first row read to the server's answer.
+    std::optional<TProgressRun> progress(std::in_place, cdsXSBY.RecordCount());
     {
         ControlsOff disabled(cdsXSBY);
-        if (ProgressForm)
-            ProgressForm->ProgressStart(cdsXSBY.RecordCount(), false);
         for (cdsXSBY.First(); !cdsXSBY.Eof(); cdsXSBY.Next()) {
-            if (ProgressForm)
-                ProgressForm->ProgressStep(cdsXSBY.RecNo(), QStringLiteral("正在处理学生%1的毕业信息...").arg(FieldText(cdsXSBY, "XM")));
+            progress->Step(cdsXSBY.RecNo(), QStringLiteral("正在处理学生%1的毕业信息...").arg(FieldText(cdsXSBY, "XM")));
             if (cdsXSBY.UpdateStatus() == usUnmodified)
                 continue;
             const QString student = FieldText(cdsXSBY, "XH");
@@ -247,23 +249,10 @@ void TByXCManForm::SaveData()
             offset << (fromRun ? QString::number(*run) : QString());
         }
     }
-    {
-        struct HideProgress {
-            ~HideProgress()
-            {
-                if (ProgressForm)
-                    ProgressForm->ProgressHide();
-            }
-        } hide;
-        if (!xh.isEmpty())
-            teqa::execProc(ins::Proc, ins::Register,
-                           protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", xm}, {"year", SysInfo.XN},
-                                                       {"term", SysInfo.XQ}, {"XSZTM", state}, {"BYRQ", date},
-                                                       {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", number},
-                                                       {"BZ", remark}, {"stage", Stage()}, {"schoolName", GetLevel1Name()},
-                                                       {"className", GetLevel2Name()}, {"class", CurNode.Level2Code},
-                                                       {"grade", CurNode.GradeCode}, {"start", m_runStart}, {"offset", offset}});
-    }
+    if (!xh.isEmpty())
+        teqa::execProc(ins::Proc, ins::Register,
+                       protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", xm}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"XSZTM", state}, {"BYRQ", date}, {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", number}, {"BZ", remark}, {"stage", Stage()}, {"schoolName", GetLevel1Name()}, {"className", GetLevel2Name()}, {"class", CurNode.Level2Code}, {"grade", CurNode.GradeCode}, {"start", m_runStart}, {"offset", offset}});
+    progress.reset();
     // What the server stored, its stamps and numbers included.
     LoadClassStudents();
     ShowBrowseState(&cdsXSBY);

@@ -167,6 +167,24 @@ TEST_F(FormsTest, AProgressRunHidesOnEveryPathBeforeItsCleanUp)
     EXPECT_FALSE(ProgressForm->isVisible());
     EXPECT_FALSE(shownAtCleanUp);
 
+    // A loop within a loop runs on the two-bar window, which goes the same way.
+    shownAtCleanUp = true;
+    const auto failingTwoBarRun = [&] {
+        TProgressRun run(4, TProgressRun::TwoBars{3, QStringLiteral("学校"), QStringLiteral("进度")}, false,
+                         [&] { shownAtCleanUp = Progress2Form->isVisible(); });
+        EXPECT_FALSE(run.Step(2, 3, QStringLiteral("正在升级")));
+        EXPECT_TRUE(Progress2Form->isVisible());
+        EXPECT_FALSE(ProgressForm->isVisible());
+        EXPECT_EQ(Progress2Form->ProgressBar->maximum(), 4);
+        EXPECT_EQ(Progress2Form->ProgressBar2->maximum(), 3);
+        EXPECT_EQ(Progress2Form->ProgressBar2->value(), 3);
+        EXPECT_EQ(Progress2Form->lblbar1->text(), QStringLiteral("学校"));
+        throw AppError(QStringLiteral("升级失败"));
+    };
+    EXPECT_THROW(failingTwoBarRun(), AppError);
+    EXPECT_FALSE(Progress2Form->isVisible());
+    EXPECT_FALSE(shownAtCleanUp);
+
     UiSeams::InstallCentralHandler();
     SysInfo.UserId = QStringLiteral("U1"); // signed in: failures are shown
     messages.clear();
