@@ -7,6 +7,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ShowRecordFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -318,7 +319,9 @@ void TConfigCommonForm::ShowTownships()
 {
     namespace xz = protocol::open_mb_xz;
     TClientDataSet cdsXZ;
-    cdsXZ.SetData(teqa::openWhole(xz::Proc, {xz::ViewTownships, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, QString(), QString()}));
+    cdsXZ.SetData(teqa::openWhole(xz::Proc, protocol::Values<xz::Proc>{
+                                                {"operation", xz::ViewTownships}, {"id", SysInfo.UserId},
+                                                {"kind", SysInfo.UserType}, {"county", SysInfo.SXM}}));
     cdsXZ.FieldByName(QStringLiteral("XZM"))->SetDisplayLabel(QStringLiteral("乡镇/街道码"));
     cdsXZ.FieldByName(QStringLiteral("XZSM"))->SetDisplayLabel(QStringLiteral("乡镇/街道说明"));
     ShowRecords(nullptr, &cdsXZ, QStringLiteral("本县区乡镇/街道代码查看"), QStringLiteral("关闭"));
@@ -328,7 +331,9 @@ void TConfigCommonForm::ShowCommunities()
 {
     namespace xz = protocol::open_mb_xz;
     TClientDataSet cdsHKSZD;
-    cdsHKSZD.SetData(teqa::openWhole(xz::Proc, {xz::ViewCommunities, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, QString(), QString()}));
+    cdsHKSZD.SetData(teqa::openWhole(xz::Proc, protocol::Values<xz::Proc>{
+                                                   {"operation", xz::ViewCommunities}, {"id", SysInfo.UserId},
+                                                   {"kind", SysInfo.UserType}, {"county", SysInfo.SXM}}));
     const struct {
         const char* Field;
         const char* Label;

@@ -191,7 +191,7 @@ TConfigPjblManForm::~TConfigPjblManForm() = default;
 
 QVariantList TConfigPjblManForm::Values() const
 {
-    return {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate};
+    return {CurNode.Level1Code, CurNode.Level2Code};
 }
 
 void TConfigPjblManForm::CloseForHandOver()

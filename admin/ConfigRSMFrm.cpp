@@ -88,7 +88,7 @@ TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 QVariantList TConfigRSManForm::Values() const
 {
-    return {CurNode.Level1Code, SysInfo.XN, SysInfo.UserName, SysInfo.ServerDate};
+    return {CurNode.Level1Code, SysInfo.XN};
 }
 
 void TConfigRSManForm::PageActivated(const void* AParam, int APrevPage)

@@ -79,7 +79,7 @@ QString TConfigSZManForm::NodePanelCaption() const
 
 void TConfigSZManForm::LoadData(const TNaviNode* ANode)
 {
-    cdsXsSZItem.SetData(teqa::openProc(sz::Proc, sz::Items, {ANode->Level1Code, ANode->Level1Code, SysInfo.UserName, SysInfo.ServerDate}));
+    cdsXsSZItem.SetData(teqa::openProc(sz::Proc, sz::Items, {ANode->Level1Code, ANode->Level1Code}));
     teqa::applyFieldDesc(kItems, cdsXsSZItem);
     SetDataSource(DescribedSource());
     SetGridEnabled(dbgResult, true);
@@ -142,7 +142,7 @@ void TConfigSZManForm::DoShortCut(int AKey)
 void TConfigSZManForm::actCopyExecute()
 {
     const QString from = CurNode.Level1Code, fromName = CurNode.Level1Name;
-    cdsPJNJ.SetData(teqa::openProc(sz::Proc, sz::Targets, {from, from, SysInfo.UserName, SysInfo.ServerDate}));
+    cdsPJNJ.SetData(teqa::openProc(sz::Proc, sz::Targets, {from, from}));
     QString toName, to;
     if (SelectOne(&cdsPJNJ, QStringLiteral("选择要复制的目标年级"), QStringLiteral("选择评价项目复制目标年级"), false, toName, to,
                   QStringLiteral("NJSM"), QStringLiteral("NJM"))
@@ -152,6 +152,6 @@ void TConfigSZManForm::actCopyExecute()
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    teqa::execProc(sz::Proc, sz::Copy, {from, to, SysInfo.UserName, SysInfo.ServerDate});
+    teqa::execProc(sz::Proc, sz::Copy, {from, to});
     UiSeams::MessageDlg(QStringLiteral("复制成功！"), CcUi::mtInformation, QMessageBox::Ok);
 }

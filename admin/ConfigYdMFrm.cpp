@@ -8,6 +8,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Admin.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -141,7 +142,7 @@ void TConfigYdManForm::LoadNode()
     (Transfers() ? cdsSysYdSP_FZX : cdsSysYdSP_ZX).Close();
     TClientDataSet& ds = Transfers() ? cdsSysYdSP_ZX : cdsSysYdSP_FZX;
     ds.SetData(teqa::openProc(yd::Proc, Transfers() ? yd::Transfers : yd::Kinds,
-                              {CurNode.Level1Code, CurNode.Level2Code, SysInfo.UserName, SysInfo.ServerDate, QString(), QString()}));
+                              protocol::Values<yd::Proc>{{"school", CurNode.Level1Code}, {"grade", CurNode.Level2Code}}));
     if (!Transfers())
         teqa::applyFieldDesc(kLevels, ds);
     SetDataSource(Transfers() ? &dsSysYdSP_ZX : DescribedSource());
@@ -171,6 +172,6 @@ void TConfigYdManForm::actCopyExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(yd::Proc, Transfers() ? yd::CopyTransfers : yd::CopyKinds,
-                   {CurNode.Level1Code, CurNode.Level2Code, SysInfo.UserName, SysInfo.ServerDate, QString(), QString()});
+                   protocol::Values<yd::Proc>{{"school", CurNode.Level1Code}, {"grade", CurNode.Level2Code}});
     UiSeams::MessageDlg(QStringLiteral("操作成功!"), CcUi::mtInformation, QMessageBox::Ok);
 }

@@ -8,6 +8,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 
@@ -118,7 +119,9 @@ void TMbXzManForm::ShowLevel(bool ASub)
 QByteArray TMbXzManForm::Call(int AOp, const QString& ACode, const QString& ASubCode)
 {
     // This procedure takes the user's id before his kind.
-    return teqa::openWhole(xz::Proc, {AOp, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, ACode, ASubCode});
+    return teqa::openWhole(xz::Proc, protocol::Values<xz::Proc>{{"operation", AOp}, {"id", SysInfo.UserId},
+                                                                {"kind", SysInfo.UserType}, {"county", SysInfo.SXM},
+                                                                {"township", ACode}, {"community", ASubCode}});
 }
 
 void TMbXzManForm::CloseForHandOver()

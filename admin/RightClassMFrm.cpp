@@ -8,6 +8,7 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 
@@ -112,8 +113,9 @@ void TRightClassManForm::NodeChanged(const TNaviNode*, int AParam)
 QByteArray TRightClassManForm::CallRightClass(int AOp, int AFunction)
 {
     return teqa::openProc(rc::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, SysInfo.AppId, AFunction,
-                           SysInfo.UserName, SysInfo.ServerDate});
+                          protocol::Values<rc::Proc>{{"school", CurNode.Level1Code}, {"user", CurNode.Level4Code},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"app", SysInfo.AppId},
+                                                     {"function", AFunction}});
 }
 
 QString TRightClassManForm::TeacherName() const
@@ -209,8 +211,9 @@ void TRightClassManForm::actCopyExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(rc::Proc, rc::CopyToAll,
-                   {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, SysInfo.AppId,
-                    cdsUserBJ.FieldByName(QStringLiteral("CPN_ID"))->AsInteger(), SysInfo.UserName, SysInfo.ServerDate});
+                   protocol::Values<rc::Proc>{{"school", CurNode.Level1Code}, {"user", CurNode.Level4Code}, {"year", SysInfo.XN},
+                                              {"term", SysInfo.XQ}, {"app", SysInfo.AppId},
+                                              {"function", cdsUserBJ.FieldByName(QStringLiteral("CPN_ID"))->AsInteger()}});
     LoadFunctionClasses();
 }
 
@@ -221,7 +224,8 @@ void TRightClassManForm::actBZRExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(rc::Proc, rc::HeadTeacher,
-                   {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, SysInfo.AppId, 0, SysInfo.UserName, SysInfo.ServerDate});
+                   protocol::Values<rc::Proc>{{"school", CurNode.Level1Code}, {"user", CurNode.Level4Code}, {"year", SysInfo.XN},
+                                              {"term", SysInfo.XQ}, {"app", SysInfo.AppId}, {"function", 0}});
     LoadFunctionClasses();
     UiSeams::MessageDlg(QStringLiteral("操作成功！"), CcUi::mtInformation);
 }

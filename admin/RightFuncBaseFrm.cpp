@@ -8,6 +8,7 @@
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/PickTree.h"
 
@@ -251,7 +252,7 @@ void TRightFuncBaseForm::AfterOpen()
 QByteArray TRightFuncBaseForm::CallRightFunc(int AOp, const QString& A, const QString& B)
 {
     return teqa::openProc(rf::Proc, AOp,
-                          {SchoolValue(), UserData.AppId, A, B, SysInfo.UserName, SysInfo.ServerDate, UserData.IsSchool ? 1 : 0});
+                          protocol::Values<rf::Proc>{{"school", SchoolValue()}, {"app", UserData.AppId}, {"a", A}, {"b", B}});
 }
 
 void TRightFuncBaseForm::LoadTree(TPickTree* ATree, int AOp, const QString& A)

@@ -11,6 +11,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "exchange/ExchangeUi.h"
 #include "shell/PageDesc.h"
@@ -106,7 +107,8 @@ void TSysXqxxManForm::PageActivated(const void*, int)
 QByteArray TSysXqxxManForm::CallXqxx(int AOp, const QString& ASchool)
 {
     return teqa::openProc(xq::Proc, AOp,
-                          {cedtCurrXN->text(), cedtCurrXQ->text(), NextXN, NextXQ, ASchool, SysInfo.UserName, SysInfo.ServerDate});
+                          protocol::Values<xq::Proc>{{"year", cedtCurrXN->text()}, {"term", cedtCurrXQ->text()},
+                                                     {"nextYear", NextXN}, {"nextTerm", NextXQ}, {"school", ASchool}});
 }
 
 void TSysXqxxManForm::LoadRolloverStates(const QString& XN, const QString& XQ)

@@ -11,6 +11,7 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 
@@ -148,15 +149,15 @@ bool TUserGroupManForm::MayAdd() const
 
 QByteArray TUserGroupManForm::OpenGroup(int AOp, const QString& AParent, const QString& AGroup)
 {
-    return teqa::openProc(grp::Proc, AOp, {School(), QString(), AParent, AGroup});
+    return teqa::openProc(grp::Proc, AOp, {School(), AParent, AGroup});
 }
 
 void TUserGroupManForm::ExecGroup(int AOp, const QString& AGroup, const QString& AName, int AOrder, const QString& AParent,
                                   const QString& AUser, const QString& ARemark)
 {
     teqa::execProc(gie::Proc, AOp,
-                   {School(), AGroup, AName, AOrder, AParent, AUser, ARemark, SysInfo.UserName, SysInfo.ServerDate,
-                    SysInfo.UserName, SysInfo.ServerDate});
+                   protocol::Values<gie::Proc>{{"school", School()}, {"group", AGroup}, {"name", AName}, {"order", AOrder},
+                                               {"parent", AParent}, {"user", AUser}, {"remark", ARemark}});
 }
 
 void TUserGroupManForm::LoadData(const TNaviNode* ANode)

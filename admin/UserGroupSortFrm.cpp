@@ -59,7 +59,7 @@ TUserGroupSortForm::TUserGroupSortForm(QWidget* parent) : TDialogForm(parent)
 void TUserGroupSortForm::Load(const QString& AParentId, const QString& ASchool)
 {
     namespace grp = protocol::open_sys_group;
-    cdsGroup.SetData(teqa::openProc(grp::Proc, grp::ForOrder, {ASchool, QString(), AParentId, QString()}));
+    cdsGroup.SetData(teqa::openProc(grp::Proc, grp::ForOrder, {ASchool, AParentId, QString()}));
     lstGroup->clear();
     for (cdsGroup.First(); !cdsGroup.Eof(); cdsGroup.Next())
         lstGroup->addItem(cdsGroup.FieldByName(QStringLiteral("GROUP_NM"))->AsString());

@@ -13,6 +13,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
@@ -207,8 +208,8 @@ void TUserManBaseForm::AddToGroup(int AOp, const QString& ASchool, const QString
                                   const QString& AUser)
 {
     teqa::execProc(gie::Proc, AOp,
-                   {ASchool, AGroup, AGroupName, 0, QString(), AUser, QString(), SysInfo.UserName, SysInfo.ServerDate,
-                    SysInfo.UserName, SysInfo.ServerDate});
+                   protocol::Values<gie::Proc>{{"school", ASchool}, {"group", AGroup}, {"name", AGroupName}, {"order", 0},
+                                               {"user", AUser}});
 }
 
 void TUserManBaseForm::CellClicked(const QModelIndex& AIndex)

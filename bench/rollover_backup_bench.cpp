@@ -58,8 +58,7 @@ struct County : bench::DemoCounty {
     }
     QVariantList Params(int op, const QString& school = QString()) const
     {
-        return {op, session.UserKind, session.UserId, session.SXM, kFrom, kFromTerm, kFrom, kToTerm, school, QStringLiteral("jyjadmin"),
-                QStringLiteral("2024-12-15")};
+        return {op, session.UserKind, session.UserId, session.SXM, kFrom, kFromTerm, kFrom, kToTerm, school};
     }
 };
 

@@ -2,6 +2,7 @@
 #include "core/OpenFunction.h"
 #include "core/ProcCall.h"
 #include "protocol/Core.h"
+#include "protocol/Values.h"
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
 
@@ -1013,7 +1014,9 @@ QByteArray TRemoteServerDataModule::OpenQueryPage(const QString& Address, const 
                                                   const QString& AppId, int PageNo, int Reserved, int PageSize)
 {
     return OpenServerProc(protocol::pub_open_query_page::Proc,
-                          {Table, Columns, KeyField, PageSize, PageNo, Reserved, Where}, AppId, Address);
+                          protocol::Values<protocol::pub_open_query_page::Proc>{
+                              {"view", Table}, {"columns", Columns}, {"key", KeyField}, {"pageSize", PageSize}, {"page", PageNo},
+                              {"reserved", Reserved}, {"condition", Where}}, AppId, Address);
 }
 
 int TRemoteServerDataModule::QueryPageCount(const QString& Table, const QString& Where, const QString& AppId,
@@ -1105,7 +1108,9 @@ void TRemoteServerDataModule::CheckMaxStudents(const QString& Value1, const QStr
                                                int Count, int& MaxCount, QString& Message)
 {
     QStringList result;
-    ExecServerProc(protocol::pub_return_max_stu::Proc, {Value1, Value2, SysInfo.XN, SysInfo.XQ, ClassCode, Count},
+    ExecServerProc(protocol::pub_return_max_stu::Proc, protocol::Values<protocol::pub_return_max_stu::Proc>{
+                                                           {"school", Value1}, {"grade", Value2}, {"year", SysInfo.XN},
+                                                           {"term", SysInfo.XQ}, {"class", ClassCode}, {"adding", Count}},
                    SysInfo.AppId, QString(), result);
     MaxCount = ToIntOrZero(result.value(0));
     Message = result.value(1);

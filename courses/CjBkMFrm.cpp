@@ -132,8 +132,10 @@ QByteArray TCjBkManForm::OpenMakeUps(int AOp, const QString& AFxm, const QString
 {
     const bool first = SysInfo.XQ == QStringLiteral("上");
     return teqa::openProc(bk::Proc, AOp,
-                          {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, first ? PreviousSchoolYear(SysInfo.XN) : SysInfo.XN,
-                           first ? QStringLiteral("下") : QStringLiteral("上"), CurNode.Level3Code, AFxm, AXkm});
+                          protocol::Values<bk::Proc>{{"school", CurNode.Level1Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"lastYear", first ? PreviousSchoolYear(SysInfo.XN) : SysInfo.XN},
+                                                     {"lastTerm", first ? QStringLiteral("下") : QStringLiteral("上")},
+                                                     {"XH", CurNode.Level3Code}, {"FXM", AFxm}, {"XKM", AXkm}});
 }
 
 void TCjBkManForm::SetGridMode(bool AModules)

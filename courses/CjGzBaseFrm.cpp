@@ -11,6 +11,7 @@
 #include "courses/InitCjGzEditFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/GridEnter.h"
 #include "shell/IndexHints.h"
@@ -125,8 +126,11 @@ void TCjGzBaseForm::ParseModuleNode()
 QByteArray TCjGzBaseForm::OpenModuleData(int AOp, const QString& AXh, const QString& AXn, const QString& AXq)
 {
     return teqa::openProc(gz::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level3Code, QString(), AXn.isEmpty() ? SysInfo.XN : AXn,
-                           AXq.isEmpty() ? SysInfo.XQ : AXq, AXh, XSCJData.ExamTypeCode, Xkm, Mkm, CurNode.Level3Code});
+                          protocol::Values<gz::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level3Code},
+                                                     {"year", AXn.isEmpty() ? SysInfo.XN : AXn},
+                                                     {"term", AXq.isEmpty() ? SysInfo.XQ : AXq}, {"XH", AXh},
+                                                     {"exam", XSCJData.ExamTypeCode}, {"XKM", Xkm}, {"MKM", Mkm},
+                                                     {"node", CurNode.Level3Code}});
 }
 
 void TCjGzBaseForm::SaveModuleRecord(int AOp, const QVariantMap& AValues)

@@ -17,6 +17,7 @@
 #include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/DescribedPages.h"
 #include "shell/GridEnter.h"
@@ -240,8 +241,10 @@ bool TCjManXcForm::NodeHasChildren() const { return ControlPanel && ControlPanel
 QByteArray TCjManXcForm::OpenGrades(int AOp, const QString& ACourse)
 {
     return teqa::openProc(cj::Proc, AOp,
-                          {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, CurNode.Level3Code,
-                           XSCJData.ExamTypeCode, ACourse, QString(), CurNode.GradeCode});
+                          protocol::Values<cj::Proc>{{"school", CurNode.Level1Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"class", CurNode.Level2Code}, {"node", CurNode.Level3Code},
+                                                     {"exam", XSCJData.ExamTypeCode}, {"course", ACourse},
+                                                     {"grade", CurNode.GradeCode}});
 }
 
 void TCjManXcForm::PageActivated(const void* AParam, int APrevPage)

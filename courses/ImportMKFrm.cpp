@@ -11,6 +11,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/StudentImport.h"
+#include "protocol/Values.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -117,8 +118,9 @@ TImportMKForm::TImportMKForm(QWidget* AOwner, const QString& ImeName, const QStr
 void TImportMKForm::LoadModuleClasses()
 {
     ModuleClasses.SetData(teqa::openProc(gz::Proc, ByClass ? gz::ImportClasses : gz::ImportTeaching,
-                                         {SchoolCode, QString(), GradeCode, SysInfo.XN, SysInfo.XQ, QString(), ExamTypeCode, Xkm, Mkm,
-                                          QString()}));
+                                         protocol::Values<gz::Proc>{
+                                             {"school", SchoolCode}, {"grade", GradeCode}, {"year", SysInfo.XN},
+                                             {"term", SysInfo.XQ}, {"exam", ExamTypeCode}, {"XKM", Xkm}, {"MKM", Mkm}}));
     cdsClass->Close();
     cdsClass->FieldDefs().Clear();
     cdsClass->FieldDefs().Add(QStringLiteral("BJBH"), ftString, 36);
@@ -243,8 +245,11 @@ void TImportMKForm::CheckData()
 void TImportMKForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
 {
     const QString xh = FieldText(Student, "XH");
-    StudentRecords.SetData(teqa::openProc(gz::Proc, gz::StudentRecords, {SchoolCode, QString(), GradeCode, SysInfo.XN, SysInfo.XQ, xh,
-                                                                         ExamTypeCode, Xkm, Mkm, QString()}));
+    StudentRecords.SetData(teqa::openProc(gz::Proc, gz::StudentRecords, protocol::Values<gz::Proc>{
+                                                                            {"school", SchoolCode}, {"grade", GradeCode},
+                                                                            {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                                            {"XH", xh}, {"exam", ExamTypeCode}, {"XKM", Xkm},
+                                                                            {"MKM", Mkm}}));
     cdsMkCJ.EmptyDataSet();
     for (StudentRecords.First(); !StudentRecords.Eof(); StudentRecords.Next()) {
         cdsMkCJ.Append();

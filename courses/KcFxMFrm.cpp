@@ -11,6 +11,7 @@
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Courses.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/DescribedPages.h"
 #include "shell/IndexHints.h"
@@ -114,8 +115,10 @@ bool TKcFxManForm::Bureau() const { return protocol::IsBureau(SysInfo.UserType);
 QByteArray TKcFxManForm::OpenSubItems(int AOp, const QString& AFxm, const QString& ASchool)
 {
     return teqa::openProc(fx::Proc, AOp,
-                          {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, CurNode.Level3Code, CurNode.Level4Code,
-                           SysInfo.UserName, SysInfo.ServerDate, AFxm, ASchool});
+                          protocol::Values<fx::Proc>{{"school", CurNode.Level1Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"grade", CurNode.Level2Code}, {"classKind", CurNode.Level3Code},
+                                                     {"course", CurNode.Level4Code}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}, {"value1", AFxm}, {"value2", ASchool}});
 }
 
 QString TKcFxManForm::NodePanelCaption() const

@@ -9,6 +9,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/DescribedPages.h"
 #include "shell/IndexHints.h"
@@ -86,8 +87,10 @@ TKcJxbManForm::TKcJxbManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
 QByteArray TKcJxbManForm::OpenClasses(int AOp, const QString& AValue1, const QString& AValue2)
 {
     return teqa::openProc(jxb::Proc, AOp,
-                          {CurNode.Level1Code, AValue1, AValue2, CurNode.Level2Code, Xkm, Mkm, SysInfo.XN, SysInfo.XQ, SysInfo.UserName,
-                           SysInfo.ServerDate});
+                          protocol::Values<jxb::Proc>{{"school", CurNode.Level1Code}, {"value1", AValue1}, {"value2", AValue2},
+                                                      {"grade", CurNode.Level2Code}, {"XKM", Xkm}, {"MKM", Mkm},
+                                                      {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"name", SysInfo.UserName},
+                                                      {"date", SysInfo.ServerDate}});
 }
 
 QString TKcJxbManForm::NodePanelCaption() const

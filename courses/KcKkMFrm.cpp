@@ -13,6 +13,7 @@
 #include "courses/KcKkSFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/DescribedPages.h"
 #include "shell/IndexHints.h"
@@ -100,8 +101,11 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QByteArray TKcKkManForm::OpenModules(int AOp, const QString& AXkm, const QString& AMkm, const QString& AValue1, const QString& AValue2)
 {
     return teqa::openProc(kk::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, CurNode.GradeCode, CurNode.ClassKindCode, AXkm, AMkm,
-                           AValue1, AValue2, SysInfo.UserName, SysInfo.ServerDate});
+                          protocol::Values<kk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode},
+                                                     {"classKind", CurNode.ClassKindCode}, {"XKM", AXkm}, {"MKM", AMkm},
+                                                     {"value1", AValue1}, {"value2", AValue2}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}});
 }
 
 QString TKcKkManForm::NodePanelCaption() const

@@ -7,6 +7,7 @@
 #include "core/WaitCursor.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -135,8 +136,9 @@ TKcKkSForm::~TKcKkSForm()
 QByteArray TKcKkSForm::Call(int AOp, const QString& AXkm, const QString& AMkm) const
 {
     return teqa::openProc(kk::Proc, AOp,
-                          {m_school, m_class, SysInfo.XN, SysInfo.XQ, m_grade, QString(), AXkm, AMkm, QString(), QString(), SysInfo.UserName,
-                           SysInfo.ServerDate});
+                          protocol::Values<kk::Proc>{{"school", m_school}, {"class", m_class}, {"year", SysInfo.XN},
+                                                     {"term", SysInfo.XQ}, {"grade", m_grade}, {"XKM", AXkm}, {"MKM", AMkm},
+                                                     {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}});
 }
 
 void TKcKkSForm::UpdateButtons()

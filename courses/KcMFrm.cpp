@@ -12,6 +12,7 @@
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Courses.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectCodeFrm.h"
@@ -132,12 +133,14 @@ bool TKcManForm::GeneralHigh() const { return IsGeneralHighClass(CurNode.GradeCo
 
 QByteArray TKcManForm::OpenCourses(int AOp, const QString& AXkm, const QStringList& AValues, int ANumber)
 {
-    QVariantList values{CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ,
-                        CurNode.GradeCode, CurNode.ClassKindCode, SysInfo.UserName, SysInfo.ServerDate, AXkm};
-    for (int i = 0; i < 5; ++i)
-        values.append(AValues.value(i));
-    values.append(ANumber);
-    return teqa::openProc(bjkc::Proc, AOp, values);
+    return teqa::openProc(bjkc::Proc, AOp,
+                          protocol::Values<bjkc::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                                       {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode},
+                                                       {"classKind", CurNode.ClassKindCode}, {"name", SysInfo.UserName},
+                                                       {"date", SysInfo.ServerDate}, {"XKM", AXkm}, {"value1", AValues.value(0)},
+                                                       {"value2", AValues.value(1)}, {"value3", AValues.value(2)},
+                                                       {"value4", AValues.value(3)}, {"value5", AValues.value(4)},
+                                                       {"number", ANumber}});
 }
 
 std::array<int, 5> TKcManForm::IndexLevelsFor() const

@@ -8,6 +8,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectCodeFrm.h"
@@ -83,7 +84,9 @@ TKcMkManForm::TKcMkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QByteArray TKcMkManForm::OpenModules(int AOp, const QString& AMkm, const QString& AMksm)
 {
     return teqa::openProc(mk::Proc, AOp,
-                          {CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, SysInfo.UserName, SysInfo.ServerDate, CurNode.Level2Code, AMkm, AMksm});
+                          protocol::Values<mk::Proc>{{"school", CurNode.Level1Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                                                     {"course", CurNode.Level2Code}, {"module", AMkm}, {"moduleName", AMksm}});
 }
 
 QString TKcMkManForm::NodePanelCaption() const

@@ -12,6 +12,7 @@
 #include "core/forms/UiSeams.h"
 #include "courses/ShowErrorFrm.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
@@ -191,7 +192,9 @@ void TKcXxkManForm::AfterOpen()
 QByteArray TKcXxkManForm::OpenStudents(int AOp, const QString& AXh)
 {
     return teqa::openProc(xk::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level4Code, SysInfo.XN, SysInfo.XQ, Part, Xkm, Mkm, AXh, CurNode.Level3Code});
+                          protocol::Values<xk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level4Code},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"part", Part}, {"XKM", Xkm},
+                                                     {"MKM", Mkm}, {"XH", AXh}, {"jxb", CurNode.Level3Code}});
 }
 
 void TKcXxkManForm::CloseForHandOver()
@@ -270,7 +273,9 @@ void TKcXxkManForm::MoveStudent(TClientDataSet& AFrom, TClientDataSet& ATo)
 
 void TKcXxkManForm::Update(int AOp, const QString& AXh)
 {
-    teqa::execProc(xku::Proc, AOp, {AXh, SysInfo.XN, SysInfo.XQ, CurNode.Level3Code, CurNode.Level3Name, SysInfo.UserName, SysInfo.ServerDate, QString()});
+    teqa::execProc(xku::Proc, AOp, protocol::Values<xku::Proc>{{"XH", AXh}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                               {"jxb", CurNode.Level3Code}, {"jxbName", CurNode.Level3Name},
+                                                               {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}});
 }
 
 void TKcXxkManForm::actInsertExecute()

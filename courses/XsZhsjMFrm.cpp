@@ -11,6 +11,7 @@
 #include "exchange/SelectMoreFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 
@@ -185,7 +186,9 @@ TXsZhsjManForm::TXsZhsjManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
 QByteArray TXsZhsjManForm::OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm)
 {
-    return teqa::openProc(zhsj::Proc, AOp, {CurNode.Level1Code, CurNode.Level2Code, ASchoolYear, ATerm, CurNode.GradeCode, QString()});
+    return teqa::openProc(zhsj::Proc, AOp, protocol::Values<zhsj::Proc>{
+                                               {"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                               {"year", ASchoolYear}, {"term", ATerm}, {"grade", CurNode.GradeCode}});
 }
 
 void TXsZhsjManForm::OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString& ATerm)

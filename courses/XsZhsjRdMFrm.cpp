@@ -11,6 +11,7 @@
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
@@ -148,7 +149,10 @@ int TXsZhsjRdManForm::MaxCredits() const
 
 QByteArray TXsZhsjRdManForm::OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm, const QString& AXh)
 {
-    return teqa::openProc(zhsj::Proc, AOp, {CurNode.Level1Code, CurNode.Level2Code, ASchoolYear, ATerm, CurNode.GradeCode, AXh});
+    return teqa::openProc(zhsj::Proc, AOp, protocol::Values<zhsj::Proc>{
+                                               {"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                               {"year", ASchoolYear}, {"term", ATerm}, {"grade", CurNode.GradeCode},
+                                               {"XH", AXh}});
 }
 
 void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)

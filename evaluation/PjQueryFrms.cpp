@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridExport.h"
 #include "protocol/Evaluation.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
@@ -413,8 +414,10 @@ void TPjQueryListForm::LoadData()
         shown.CreateDataSet();
     shown.EmptyDataSet();
     const auto call = [&](int op, const QString& xh) {
-        return teqa::openProc(query::Proc, op, {SysInfo.XN, SysInfo.XQ, CurNode.Level1Code, QString(), CurNode.Level2Code,
-                                                CurNode.Level2Name, xh, 0, QString()});
+        return teqa::openProc(query::Proc, op, protocol::Values<query::Proc>{
+                                                   {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"school", CurNode.Level1Code},
+                                                   {"class", CurNode.Level2Code}, {"className", CurNode.Level2Name}, {"XH", xh},
+                                                   {"students", 0}});
     };
     LoadUnderProgress(dbgResult, shown, 0, [&] {
         cdsStudents.SetData(call(query::Students, QString()));
@@ -529,7 +532,9 @@ void TPjTjListForm::LoadData()
     const QString grade = CurNode.Level2Code;
     const auto call = [&](int op, const QString& bjbh, const QString& bjmc, int students, const QString& item) {
         return teqa::openProc(query::Proc, op,
-                              {SysInfo.XN, SysInfo.XQ, CurNode.Level1Code, grade, bjbh, bjmc, QString(), students, item});
+                              protocol::Values<query::Proc>{{"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                            {"school", CurNode.Level1Code}, {"grade", grade}, {"class", bjbh},
+                                                            {"className", bjmc}, {"students", students}, {"item", item}});
     };
     bool complete = false;
     LoadUnderProgress(dbgResult, shown, 0, [&] {

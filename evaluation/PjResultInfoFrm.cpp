@@ -9,6 +9,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Evaluation.h"
+#include "protocol/Values.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,7 +85,10 @@ void TPjResultInfoForm::LoadData()
     TProgressRun run(30, false);
     const QString step = QStringLiteral("正在获取评价统计信息...");
     const auto call = [&](int op, const QString& bjbh, const QString& bjmc, int students) {
-        return teqa::openProc(result::Proc, op, {SchoolCode, GradeCode, SysInfo.XN, SysInfo.XQ, bjbh, bjmc, students, ItemCode});
+        return teqa::openProc(result::Proc, op, protocol::Values<result::Proc>{
+                                                    {"school", SchoolCode}, {"grade", GradeCode}, {"year", SysInfo.XN},
+                                                    {"term", SysInfo.XQ}, {"class", bjbh}, {"className", bjmc},
+                                                    {"students", students}, {"item", ItemCode}});
     };
     ProgressForm->ProgressStep(1, step);
     TClientDataSet maxima;

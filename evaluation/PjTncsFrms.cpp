@@ -16,6 +16,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Evaluation.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/ControlFrm.h"
 #include "shell/IndexHints.h"
 #include "shell/ShowRecordFrm.h"
@@ -271,8 +272,10 @@ void TPjTncsManForm::LoadStandards()
         return;
     m_standardsKey.clear();
     cdsStandards.SetData(teqa::openProc(ydjk::Proc, ydjk::Standards,
-                                        {CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
-                                         QString(), m_item, QString(), m_sex, QString()}));
+                                        protocol::Values<ydjk::Proc>{
+                                            {"school", CurNode.Level1Code}, {"year", CurrentSchoolYear()},
+                                            {"term", CurrentTerm()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
+                                            {"TNCSM", m_item}, {"XBM", m_sex}}));
     m_standardsKey = key;
 }
 
@@ -339,8 +342,10 @@ void TPjTncsManForm::SaveData()
 void TPjTncsManForm::actInsertExecute()
 {
     cdsChoices.SetData(teqa::openProc(ydjk::Proc, ydjk::ThirdClassChoices,
-                                      {CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
-                                       QString(), m_item, QString(), m_sex, QString()}));
+                                      protocol::Values<ydjk::Proc>{
+                                          {"school", CurNode.Level1Code}, {"year", CurrentSchoolYear()}, {"term", CurrentTerm()},
+                                          {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code}, {"TNCSM", m_item},
+                                          {"XBM", m_sex}}));
     QSet<QString> shown;
     for (cdsDisplay.First(); !cdsDisplay.Eof(); cdsDisplay.Next())
         shown.insert(FieldText(cdsDisplay, "XH"));
@@ -408,8 +413,10 @@ void TPjTncsManForm::actImportExecute()
     const QString item = CurNode.Level3Name;
     Check(m_healthField.isEmpty(), QStringLiteral("在体质健康标准中找不到与%1相对应的测试项目！").arg(item), dbgResult);
     cdsImport.SetData(teqa::openProc(ydjk::Proc, ydjk::HealthRecords,
-                                     {CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
-                                      QString(), m_item, QString(), m_sex, m_healthField}));
+                                     protocol::Values<ydjk::Proc>{
+                                         {"school", CurNode.Level1Code}, {"year", CurrentSchoolYear()}, {"term", CurrentTerm()},
+                                         {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code}, {"TNCSM", m_item},
+                                         {"XBM", m_sex}, {"BZ_FIELD", m_healthField}}));
     PjUtils::SetFieldInAllRows(cdsImport, QStringLiteral("BZName"), item);
     cdsImport.MergeChangeLog();
     Check(cdsImport.IsEmpty(),
@@ -462,8 +469,8 @@ void TPjTncsManForm::actConfigExecute()
     TClientDataSet choices, tested;
     {
         TProgressRun run(3, false);
-        const QVariantList values{CurNode.Level1Code, SysInfo.XN, SysInfo.XQ, CurNode.GradeCode, QString(),
-                                  QString(),          QString(),  QString(),  QString(),         QString()};
+        const protocol::Values<ydjk::Proc> values{
+            {"school", CurNode.Level1Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode}};
         ProgressForm->ProgressStep(1, QStringLiteral("正在获取%1的%2信息...").arg(CurNode.Level1Name, QStringLiteral("规定选测项目")));
         choices.SetData(teqa::openProc(ydjk::Proc, ydjk::Choices, values));
         ProgressForm->ProgressStep(2, QStringLiteral("正在获取%1的%2信息...").arg(CurNode.Level1Name, QStringLiteral("已有的测试项目")));
@@ -631,7 +638,8 @@ void TPjTncsConfigForm::DeleteGroup(const QString& ASex)
     if (ShowTncsDelete(m_school, grade, ASex, count) != QDialog::Accepted)
         return;
     teqa::execProc(ydjk::Proc, ydjk::DeleteGroupResults,
-                   {m_school, SysInfo.XN, SysInfo.XQ, grade, QString(), QString(), QString(), QString(), ASex, QString()});
+                   protocol::Values<ydjk::Proc>{{"school", m_school}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                {"grade", grade}, {"XBM", ASex}});
     Changed = true;
     m_closing = true;
     done(QDialog::Accepted);
@@ -655,8 +663,9 @@ TPjTncsDelForm::TPjTncsDelForm(const QString& ASchoolCode, const QString& AGrade
     resize(760, 420);
     cdsResults.SetName(QStringLiteral("cdsResults"));
     cdsResults.SetData(teqa::openProc(ydjk::Proc, ydjk::GroupResults,
-                                      {ASchoolCode, SysInfo.XN, SysInfo.XQ, AGradeCode, QString(), QString(), QString(), QString(),
-                                       ASexCode, QString()}));
+                                      protocol::Values<ydjk::Proc>{
+                                          {"school", ASchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                          {"grade", AGradeCode}, {"XBM", ASexCode}}));
     dbgResult = teqa::newListGrid("dbgResult",
                                   {{"XM", "姓名"}, {"XBSM", "性别"}, {"BJMC", "班级"}, {"TNCSSM", "测试项目"}, {"DF", "项目得分"},
                                    {"CJ", "成绩"}, {"JFDJSM", "等级分"}, {"XN", "学年"}, {"XQ", "学期"}, {"SFSH", "是否审核"},

@@ -9,6 +9,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "protocol/Values.h"
 
 namespace PjUtils {
 
@@ -224,7 +225,10 @@ void CheckEvaluationLimits(TClientDataSet& dataSet, const QString& schoolCode, c
         dataSet.Next();
     }
     namespace limit = protocol::open_pj_limit_check;
-    teqa::execProc(limit::Proc, limit::Check, {schoolCode, gradeCode, SysInfo.XN, SysInfo.XQ, classCode, itemCode, a, e});
+    teqa::execProc(limit::Proc, limit::Check, protocol::Values<limit::Proc>{
+                                                  {"school", schoolCode}, {"grade", gradeCode}, {"year", SysInfo.XN},
+                                                  {"term", SysInfo.XQ}, {"class", classCode}, {"item", itemCode}, {"countA", a},
+                                                  {"countE", e}});
 }
 
 QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode, bool deriving, const QString& itemKind)

@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "protocol/Evaluation.h"
+#include "protocol/Values.h"
 
 #include <QHash>
 
@@ -168,8 +169,9 @@ void TPjTncsZhManForm::DisplayBuilt()
     // Each test class's score with its item's name, "78(1000米跑)", and the sum of the three.
     TClientDataSet scores;
     scores.SetData(teqa::openProc(ydjk::Proc, ydjk::ItemScores,
-                                  {CurNode.Level1Code, CurrentSchoolYear(), CurrentTerm(), CurNode.GradeCode, CurNode.Level2Code,
-                                   QString(), QString(), QStringLiteral("2"), QString(), QString()}));
+                                  protocol::Values<ydjk::Proc>{{"school", CurNode.Level1Code}, {"year", CurrentSchoolYear()},
+                                                               {"term", CurrentTerm()}, {"grade", CurNode.GradeCode},
+                                                               {"class", CurNode.Level2Code}, {"YDJKM", QStringLiteral("2")}}));
     QHash<QString, QPair<QString, QString>> of; // XH + test class: (score, item)
     for (scores.First(); !scores.Eof(); scores.Next())
         of.insert(FieldText(scores, "XH") + FieldText(scores, "CSLXM"), {FieldText(scores, "DF"), FieldText(scores, "TNCSSM")});

@@ -12,6 +12,7 @@
 #include "exam/HKUnit.h"
 #include "protocol/Exam.h"
 #include "protocol/ExamUpper.h"
+#include "protocol/Values.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -102,7 +103,9 @@ QByteArray THKCjTqManForm::OpenProvince(int AOp, const QString& ALower, const QS
 {
     RemoteServerDataModule->NoteRemoteCounty(ProvinceAddress, QLatin1String(kProvinceRegion), QStringLiteral("省级服务器"));
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kExtractionFunction);
-    return RemoteServerDataModule->OpenServerProc(jb::Proc, {AOp, QString(), ALower, AUpper, ASchool, TableName},
+    return RemoteServerDataModule->OpenServerProc(jb::Proc, protocol::Values<jb::Proc>{
+                                                                {"operation", AOp}, {"lower", ALower}, {"upper", AUpper},
+                                                                {"examSchool", ASchool}, {"table", TableName}},
                                                   QLatin1String(protocol::upper::kProvinceAppId), ProvinceAddress);
 }
 

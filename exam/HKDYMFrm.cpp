@@ -10,6 +10,7 @@
 #include "exchange/PrintData.h"
 #include "exchange/PrintXxkConfigFrm.h"
 #include "protocol/Exam.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -85,8 +86,11 @@ void THKDYManForm::AfterOpen()
 QByteArray THKDYManForm::OpenDy(int AOp, const QString& ARoom)
 {
     return teqa::openProc(dy::Proc, AOp,
-                          {SysInfo.XN, SysInfo.XQ, GradeCode, SubjectCode, SubjectCategory, EntryYear, ExamSchoolCode,
-                           HkDisplayKey(SubjectCode, SubjectCategory), ARoom, QString()});
+                          protocol::Values<dy::Proc>{{"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", GradeCode},
+                                                     {"subject", SubjectCode}, {"category", SubjectCategory},
+                                                     {"entryYear", EntryYear}, {"examSchool", ExamSchoolCode},
+                                                     {"shownSubject", HkDisplayKey(SubjectCode, SubjectCategory)},
+                                                     {"room", ARoom}});
 }
 
 void THKDYManForm::LoadNode()

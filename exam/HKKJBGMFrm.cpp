@@ -8,6 +8,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "exam/SelectHkXjFrm.h"
 #include "protocol/Exam.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -144,8 +145,10 @@ bool THKKJBGManForm::ListsEnabled() const
 QByteArray THKKJBGManForm::OpenList(int AOp, const QString& AKey, const QString& ATable)
 {
     return teqa::openProc(kj::Proc, AOp,
-                          {CurNode.Level1Code, ExamSchoolCode, EntryYear, AKey, ATable, QStringLiteral("否"), CurNode.Level1Name,
-                           CurNode.Level2Code});
+                          protocol::Values<kj::Proc>{{"school", CurNode.Level1Code}, {"examSchool", ExamSchoolCode},
+                                                     {"entryYear", EntryYear}, {"key", AKey}, {"table", ATable},
+                                                     {"origin", QStringLiteral("否")}, {"schoolName", CurNode.Level1Name},
+                                                     {"grade", CurNode.Level2Code}});
 }
 
 void THKKJBGManForm::SetListMode(int AMode)
@@ -225,8 +228,10 @@ void THKKJBGManForm::actYCExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(kj::Proc, kj::Change,
-                   {CurNode.Level1Code, ExamSchoolCode, EntryYear, FieldText(shown, "KH"), TableName, QStringLiteral("否"),
-                    CurNode.Level1Name, CurNode.Level2Code});
+                   protocol::Values<kj::Proc>{{"school", CurNode.Level1Code}, {"examSchool", ExamSchoolCode},
+                                              {"entryYear", EntryYear}, {"key", FieldText(shown, "KH")}, {"table", TableName},
+                                              {"origin", QStringLiteral("否")}, {"schoolName", CurNode.Level1Name},
+                                              {"grade", CurNode.Level2Code}});
     UnhookDataSet(&shown);
     shown.Delete();
     RehookDataSet(&shown, true);

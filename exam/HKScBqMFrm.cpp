@@ -6,6 +6,7 @@
 #include "core/forms/UiSeams.h"
 #include "exam/HKSjYdBaseFrm.h"
 #include "protocol/Exam.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -81,7 +82,8 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
-    cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, {QString(), QString(), QString(), QString(), QString(), QString()}));
+    cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, protocol::Values<zk::Proc>{
+                                                              }));
     UpdateActions();
 }
 

@@ -10,6 +10,7 @@
 #include "exam/MkScores.h"
 #include "protocol/ExamExempt.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/AppError.h"
@@ -300,8 +301,11 @@ void TMkDfBaseManForm::EnterModeChanged(bool AToRow)
 
 QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber)
 {
-    return teqa::openWhole(df::Proc, {AOp, SubjectCode, SubjectCategory, ANumber, cedtKSS->text().trimmed().toInt(), cedtSC->text().trimmed(),
-                                      CurNode.Level1Code, TableName});
+    return teqa::openWhole(df::Proc, protocol::Values<df::Proc>{{"operation", AOp}, {"subject", SubjectCode},
+                                                                {"category", SubjectCategory}, {"number", ANumber},
+                                                                {"count", cedtKSS->text().trimmed().toInt()},
+                                                                {"room", cedtSC->text().trimmed()},
+                                                                {"school", CurNode.Level1Code}, {"table", TableName}});
 }
 
 void TMkDfBaseManForm::ActTQExecute()

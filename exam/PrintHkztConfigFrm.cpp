@@ -9,6 +9,7 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/PrintData.h"
 #include "protocol/Print.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
@@ -123,8 +124,10 @@ TPrintHkztConfigForm::TPrintHkztConfigForm(const THkztContext& AContext, QWidget
 QByteArray TPrintHkztConfigForm::OpenRooms(int AOp, const QString& ARoom)
 {
     return teqa::openProc(hk::Proc, AOp,
-                          {Context.SchoolCode, SysInfo.XN, SysInfo.XQ, Context.GradeCode, Context.SubjectCode, Context.SubjectCategory,
-                           Context.EntryYear, Context.ExamSchoolCode, ARoom, QString()});
+                          protocol::Values<hk::Proc>{{"school", Context.SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"grade", Context.GradeCode}, {"subject", Context.SubjectCode},
+                                                     {"category", Context.SubjectCategory}, {"entryYear", Context.EntryYear},
+                                                     {"examSchool", Context.ExamSchoolCode}, {"room", ARoom}});
 }
 
 void TPrintHkztConfigForm::UpdateActions()

@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "protocol/ExamExempt.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,7 +47,8 @@ TXkChoice SplitSubjectKey(const QString& AName, const QString& AKey)
 int SelectXk(TXkChoice& AChoice)
 {
     TSelectXKDlgForm form;
-    form.LoadSubjects(teqa::openWhole(df::Proc, {int(df::Subjects), QString(), QString(), QString(), -1, QString(), QString(), QString()}));
+    form.LoadSubjects(teqa::openWhole(df::Proc, protocol::Values<df::Proc>{
+                                                    {"operation", int(df::Subjects)}, {"count", -1}}));
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted)
         AChoice = SplitSubjectKey(form.cobXK->currentText(), form.cobXK->currentData().toString());

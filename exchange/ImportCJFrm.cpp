@@ -14,6 +14,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/StudentImport.h"
+#include "protocol/Values.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -166,7 +167,8 @@ void TImportCJForm::LoadCourseData()
 {
     const auto open = [this](int op) {
         return teqa::openProc(cj::Proc, op,
-                              {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(), GradeCode});
+                              protocol::Values<cj::Proc>{{"school", SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                         {"exam", ExamTypeCode}, {"grade", GradeCode}});
     };
     cdsCourseList.SetData(open(cj::ImportCourses));
     cdsSubItems.SetData(open(cj::ImportSubItems));
@@ -516,9 +518,11 @@ void TImportCJForm::ReadStoredAhead(const QStringList& Students)
                 for (const QString& xh : Students.mid(first, kChunk))
                     numbers.append(xh);
                 answers.SetData(teqa::openProc(cj::Proc, cj::StoredRowsOfStudents,
-                                               {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(),
-                                                QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact)), ExamTypeCode, xkm,
-                                                fxm, GradeCode}));
+                                               protocol::Values<cj::Proc>{
+                                                   {"school", SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                   {"node", QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact))},
+                                                   {"exam", ExamTypeCode}, {"course", xkm}, {"item", fxm},
+                                                   {"grade", GradeCode}}));
                 for (answers.First(); !answers.Eof(); answers.Next())
                     StoredAhead.insert(FieldText(answers, "XH") + u'\n' + xkm + u'\n' + fxm,
                                        answers.FieldByName(QStringLiteral("ANSWER"))->AsBytes());
@@ -559,7 +563,9 @@ void TImportCJForm::StoreCell(TClientDataSet& Target, TClientDataSet& Student, c
     } else {
         SavePending(); // the rows read must hold what this run queued
         Target.SetData(teqa::openProc(cj::Proc, cj::StoredRows,
-                                      {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), xh, ExamTypeCode, Xkm, fxm, GradeCode}));
+                                      protocol::Values<cj::Proc>{
+                                          {"school", SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"node", xh},
+                                          {"exam", ExamTypeCode}, {"course", Xkm}, {"item", fxm}, {"grade", GradeCode}}));
     }
     // The first stored row stays; any further one goes (after the grades queued before it).
     Target.First();
@@ -676,8 +682,9 @@ TImportCJ2Form::TImportCJ2Form(QWidget* AOwner, const QString& ImeName, const QS
 void TImportCJ2Form::LoadCourseData()
 {
     cdsCourseList.SetData(teqa::openProc(cj::Proc, cj::GradeCourses,
-                                         {SchoolCode, SysInfo.XN, SysInfo.XQ, QString(), QString(), ExamTypeCode, QString(), QString(),
-                                          GradeCode}));
+                                         protocol::Values<cj::Proc>{
+                                             {"school", SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                             {"exam", ExamTypeCode}, {"grade", GradeCode}}));
 }
 
 void TImportCJ2Form::CheckParams()

@@ -11,6 +11,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Fitness.h"
 #include "protocol/StudentImport.h"
+#include "protocol/Values.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
@@ -144,8 +145,11 @@ void TImportTJForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, con
     const QString no = QStringLiteral("否");
     SaveIntoRecord(Target, Student,
                    teqa::openProc(tj::Proc, tj::Record,
-                                  {StudentText(Student, "XXDM"), StudentText(Student, "BJBH"), SysInfo.XN, SysInfo.XQ,
-                                   StudentText(Student, "XH"), StudentText(Student, "NJM"), no, no, no, no}),
+                                  protocol::Values<tj::Proc>{{"school", StudentText(Student, "XXDM")},
+                                                             {"class", StudentText(Student, "BJBH")}, {"year", SysInfo.XN},
+                                                             {"term", SysInfo.XQ}, {"student", StudentText(Student, "XH")},
+                                                             {"grade", StudentText(Student, "NJM")}, {"rate", no}, {"height", no},
+                                                             {"weight", no}, {"lung", no}}),
                    ClassName, Name, Row);
 }
 

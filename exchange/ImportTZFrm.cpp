@@ -15,6 +15,7 @@
 #include "platform/dataset/DataSource.h"
 #include "protocol/Fitness.h"
 #include "protocol/StudentImport.h"
+#include "protocol/Values.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -283,9 +284,12 @@ void TImportTZForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, con
         return;
     }
     Target.SetData(teqa::openProc(stsz::Proc, stsz::Record,
-                                  {SchoolCode, FieldText(Student, "BJBH"), SysInfo.XN, SysInfo.XQ, FieldText(Student, "XH"),
-                                   FieldText(Student, "NJM"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否"),
-                                   QString(), QString()}));
+                                  protocol::Values<stsz::Proc>{{"school", SchoolCode}, {"class", FieldText(Student, "BJBH")},
+                                                               {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                               {"student", FieldText(Student, "XH")},
+                                                               {"grade", FieldText(Student, "NJM")},
+                                                               {"name", QStringLiteral("否")}, {"date", QStringLiteral("否")},
+                                                               {"height", QStringLiteral("否")}}));
     if (Target.IsEmpty()) {
         Target.Append();
         FillRowDefaults(Target, Student);

@@ -7,6 +7,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Roll.h"
+#include "protocol/Values.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -98,8 +99,9 @@ bool TImportXsForm::IsStudentFieldRequired(const QString& Field)
 void TImportXsForm::LoadClassList()
 {
     cdsClass->SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::ImportClasses,
-                                     {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
-                                      QString(), QString(), QString(), QString(), QString()}));
+                                     protocol::Values<protocol::open_xs_jbxx::Proc>{
+                                         {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassTypeCode},
+                                         {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
 }
 
 void TImportXsForm::CheckParams()
@@ -260,8 +262,9 @@ void TImportXsForm::ImportRows()
     ResetResults();
     CodeTexts.clear();
     StudentPacket->SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::EmptyRecord,
-                                          {QString(), SchoolCode, QString(), GradeCode, ClassTypeCode, SysInfo.XN, SysInfo.XQ,
-                                           QString(), QString(), QString(), QString(), QString()}));
+                                          protocol::Values<protocol::open_xs_jbxx::Proc>{
+                                              {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassTypeCode},
+                                              {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
     Run->ProgressStart(Excel().RowCount(), true);
     for (int r = 0; r < Excel().RowCount(); ++r) {
         if (IsRowSkipped(r)) continue;

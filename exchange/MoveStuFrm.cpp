@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,7 +146,11 @@ void TMoveStuForm::ReadBatchSize()
 QByteArray TMoveStuForm::Open(int Op, const QString& Address, const QString& Table, const QString& Key, const QString& LastKey)
 {
     return RemoteServerDataModule->OpenServerProc(mv::Proc,
-                                                  teqa::sessionParams(mv::Proc, Op, {SourceSxm, TargetSxm, StudentNo, Table, Key, LastKey, BatchSize}),
+                                                  teqa::sessionParams(mv::Proc, Op, protocol::Values<mv::Proc>{
+                                                                                        {"from", SourceSxm}, {"to", TargetSxm},
+                                                                                        {"XH", StudentNo}, {"table", Table},
+                                                                                        {"key", Key}, {"lastkey", LastKey},
+                                                                                        {"batch", BatchSize}}),
                                                   QStringLiteral("2"), Address);
 }
 

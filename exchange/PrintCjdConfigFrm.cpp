@@ -238,8 +238,9 @@ void TPrintCjdConfigForm::OpenPrintCjd(int Operation, const QString& XH, const Q
                                        const QString& ASchoolCode, TClientDataSet& Data)
 {
     Data.SetData(teqa::openProc(protocol::pub_open_print_cjd::Proc, Operation,
-                                {XH, QString(), NJM, AClassCode, SysInfo.ServerDate, ASchoolCode, QString(), QString(),
-                                 XN, XQ, Vocational}));
+                                protocol::Values<protocol::pub_open_print_cjd::Proc>{
+                                    {"student", XH}, {"grade", NJM}, {"class", AClassCode}, {"date", SysInfo.ServerDate},
+                                    {"school", ASchoolCode}, {"year", XN}, {"term", XQ}, {"vocational", Vocational}}));
 }
 
 void TPrintCjdConfigForm::LoadSchoolSettings(const QString& XN, const QString& XQ, TCjdSettings& s)

@@ -5,6 +5,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Exchange.h"
+#include "protocol/Values.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
@@ -239,8 +240,11 @@ void TPrintConfigBaseForm::OpenPrintSelect(int Operation, const QString& ASchool
                                            TClientDataSet& Data)
 {
     Data.SetData(teqa::openProc(protocol::pub_open_print_select::Proc, Operation,
-                                {ASchoolCode, AClassCode, SysInfo.XN, SysInfo.XQ, Stage, Vocational,
-                                 QString::fromLatin1(ReportNames[PrintKind]), NavId, Condition}));
+                                protocol::Values<protocol::pub_open_print_select::Proc>{
+                                    {"school", ASchoolCode}, {"class", AClassCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                    {"stage", Stage}, {"vocational", Vocational},
+                                    {"report", QString::fromLatin1(ReportNames[PrintKind])}, {"node", NavId},
+                                    {"key", Condition}}));
     LabelPrintPicks(Data, &Data == &cdsXX);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Exchange.h"
+#include "protocol/Values.h"
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
@@ -142,8 +143,10 @@ void TPrintGraduatesBaseForm::OpenPrintSelect(int Operation, const QString& Scho
                                               TClientDataSet& Data, const QString& Term)
 {
     Data.SetData(teqa::openProc(protocol::pub_open_print_select::Proc, Operation,
-                                {School, ClassCode, Year, Term, AStage, Vocational,
-                                 QString::fromLatin1(ReportNames[PrintKind]), NavId, Key}));
+                                protocol::Values<protocol::pub_open_print_select::Proc>{
+                                    {"school", School}, {"class", ClassCode}, {"year", Year}, {"term", Term}, {"stage", AStage},
+                                    {"vocational", Vocational}, {"report", QString::fromLatin1(ReportNames[PrintKind])},
+                                    {"node", NavId}, {"key", Key}}));
     LabelPrintPicks(Data, &Data == &cdsXX);
 }
 

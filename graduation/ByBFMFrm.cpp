@@ -7,6 +7,7 @@
 #include "graduation/BySearchFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 
@@ -104,8 +105,8 @@ void TByBFManForm::actSearchExecute()
     if (ShowBySearchForm(ImeName, GetLevel1Name(), year, name) != QDialog::Accepted)
         return;
     cdsXsBYBF.SetData(teqa::openProc(bf::Proc, bf::Search,
-                                     {GetLevel1Code(), SchoolYearEndingIn(year), name, QString(), QString(), QString(), QString(),
-                                      QString(), QString(), QString()}));
+                                     protocol::Values<bf::Proc>{{"school", GetLevel1Code()}, {"year", SchoolYearEndingIn(year)},
+                                                                {"XM", name}}));
     teqa::applyFieldDesc(kReissue, cdsXsBYBF);
     if (EditSource)
         SetDataSource(EditSource);

@@ -12,6 +12,7 @@
 #include "graduation/ByGridUi.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
@@ -98,8 +99,11 @@ QString TByQXManForm::NodePanelCaption() const
 QByteArray TByQXManForm::OpenByqx(int AOp, const QStringList& ARow) const
 {
     return teqa::openProc(qx::Proc, AOp,
-                          {GetLevel1Code(), GraduationYear(), CurrentTerm(), CurNode.Level2Code, Stage(), ARow.value(0), ARow.value(1),
-                           ARow.value(2), ARow.value(3), SysInfo.UserName, SysInfo.ServerDate});
+                          protocol::Values<qx::Proc>{{"school", GetLevel1Code()}, {"year", GraduationYear()},
+                                                     {"term", CurrentTerm()}, {"class", CurNode.Level2Code}, {"stage", Stage()},
+                                                     {"XH", ARow.value(0)}, {"BYQXSM", ARow.value(1)}, {"LQXXMC", ARow.value(2)},
+                                                     {"BZ", ARow.value(3)}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}});
 }
 
 void TByQXManForm::LoadData(const TNaviNode*) { ShowClassRows(*this, cdsXsBYQX, kDestinations, OpenByqx(qx::Graduates)); }

@@ -139,7 +139,9 @@ QString TByXCManForm::NodePanelCaption() const
 
 QByteArray TByXCManForm::OpenByxx(int AOp, const QString& AXh) const
 {
-    return teqa::openProc(byxx::Proc, AOp, {GetLevel1Code(), SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, Stage(), AXh});
+    return teqa::openProc(byxx::Proc, AOp, protocol::Values<byxx::Proc>{
+                                               {"school", GetLevel1Code()}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                               {"class", CurNode.Level2Code}, {"stage", Stage()}, {"XH", AXh}});
 }
 
 void TByXCManForm::LoadData(const TNaviNode*) { LoadClassStudents(); }
@@ -203,7 +205,9 @@ void TByXCManForm::SaveData()
         return;
     if (cdsXSBY.State() == dsEdit || cdsXSBY.State() == dsInsert)
         cdsXSBY.Post();
-    teqa::openProc(byxx::Proc, byxx::BeforeSave, {GetLevel1Code(), SysInfo.XN, SysInfo.XQ, CurNode.Level2Code, Stage(), QString()});
+    teqa::openProc(byxx::Proc, byxx::BeforeSave, protocol::Values<byxx::Proc>{
+                                                     {"school", GetLevel1Code()}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                     {"class", CurNode.Level2Code}, {"stage", Stage()}});
     const QString empty = QStringLiteral("学生%1的'%2'信息不能为空");
     {
         const TBookmark mark = cdsXSBY.GetBookmark();

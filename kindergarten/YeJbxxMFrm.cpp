@@ -20,6 +20,7 @@
 #include "shell/SelectHkszdFrm.h"
 #include "shell/SelectXzFrm.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +127,9 @@ TYeJbxxManForm::TYeJbxxManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 QByteArray TYeJbxxManForm::OpenYeJbxx(int AOp, const QString& AXH, const QString& AValue)
 {
     return teqa::openProc(protocol::open_ye_jbxx::Proc, AOp,
-                          {AXH, CurNode.Level1Code, CurNode.Level2Code, CurNode.GradeCode, SysInfo.XN, SysInfo.XQ, AValue, QString()});
+                          protocol::Values<protocol::open_ye_jbxx::Proc>{
+                              {"student", AXH}, {"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                              {"grade", CurNode.GradeCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"value", AValue}});
 }
 
 QByteArray TYeJbxxManForm::OpenRecord(int AOp, const QString& AValue) { return OpenYeJbxx(AOp, CurNode.Level3Code, AValue); }

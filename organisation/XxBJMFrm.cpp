@@ -17,6 +17,7 @@
 #include "shell/PageDesc.h"
 #include "shell/SelectUserOneFrm.h"
 #include "protocol/Organisation.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QDialog>
@@ -131,7 +132,9 @@ void TXxBjManForm::AfterOpen()
 QByteArray TXxBjManForm::OpenClasses(int AOp, const QString& AP8)
 {
     return teqa::openProc(protocol::open_xx_bj::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level2Code, SysInfo.XN, SysInfo.XQ, AP8, QString(), SysInfo.UserName});
+                          protocol::Values<protocol::open_xx_bj::Proc>{
+                              {"school", CurNode.Level1Code}, {"grade", CurNode.Level2Code}, {"year", SysInfo.XN},
+                              {"term", SysInfo.XQ}, {"class", AP8}, {"user", SysInfo.UserName}});
 }
 
 // ---- Numbering

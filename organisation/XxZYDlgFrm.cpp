@@ -6,6 +6,7 @@
 #include "organisation/XxZYDlg2Frm.h"
 #include "platform/grid/DBGridEh.h"
 #include "protocol/Organisation.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,7 +16,9 @@
 QByteArray OpenMajorProc(int AOp, const QString& ASchoolCode, const QString& AZym)
 {
     return teqa::openProc(protocol::open_xx_bj::Proc, AOp,
-                          {ASchoolCode, QString(), SysInfo.XN, SysInfo.XQ, QString(), AZym, SysInfo.UserName});
+                          protocol::Values<protocol::open_xx_bj::Proc>{
+                              {"school", ASchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"major", AZym},
+                              {"user", SysInfo.UserName}});
 }
 
 TXxZYDlgForm::TXxZYDlgForm(const QString& ASchoolCode, QWidget* parent) : TDialogForm(parent), m_school(ASchoolCode)

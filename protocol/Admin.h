@@ -6,7 +6,6 @@
 
 namespace protocol {
 
-// "empty" is a position the client always sends empty.
 namespace open_sys_group {
 enum Op {
     Children = 1,      // the child groups of the parent ("-1": the first level)
@@ -21,7 +20,7 @@ enum Op {
     Defaults = 21,     // the usual sub-groups proposed for a school's parent group
     BureauDefaults = 22,
 };
-inline constexpr Procedure Proc{"open_sys_group", {"school", "empty", "parent", "group"},
+inline constexpr Procedure Proc{"open_sys_group", {"school", "parent", "group"},
                                 {Children, Remove, ForOrder, SchoolUsers, Members, BureauAdmins, BureauUsers,
                                  BureauOthers, GroupUsers, Defaults, BureauDefaults}};
 } // namespace open_sys_group
@@ -37,7 +36,7 @@ enum Op {
     AddExamMember = 8,   // the bureau: a user into a group under 中考组
 };
 inline constexpr Procedure Proc{"open_sys_group_insertedit",
-                                {"school", "group", "name", "order", "parent", "user", "remark", "LRR", "LRRQ", "XGR", "XGRQ"},
+                                {"school", "group", "name", "order", "parent", "user", "remark"},
                                 {Insert, Edit, InsertDefault, AddMember, RemoveMember, AddSchoolMember, AddExamMember}};
 } // namespace open_sys_group_insertedit
 
@@ -106,7 +105,7 @@ enum Op {
     CopySources = 31,  // the users whose grants may be copied to the target
     Copy = 32,         // copies one user's grants to the target
 };
-inline constexpr Procedure Proc{"open_sys_right_func", {"school", "app", "a", "b", "username", "date", "isschool"},
+inline constexpr Procedure Proc{"open_sys_right_func", {"school", "app", "a", "b"},
                                 {Grantable, Granted, ViaGroups, Rows, AdminGranted, AdminRows, CopySources, Copy}};
 } // namespace open_sys_right_func
 
@@ -120,7 +119,7 @@ enum Op {
     HeadTeacher = 22, // every function: the classes the user leads
 };
 inline constexpr Procedure Proc{"open_sys_right_class",
-                                {"school", "user", "year", "term", "app", "function", "username", "date"},
+                                {"school", "user", "year", "term", "app", "function"},
                                 {Functions, Grants, Classes, Rows, CopyToAll, HeadTeacher}};
 } // namespace open_sys_right_class
 
@@ -187,7 +186,7 @@ enum Op {
     CopyKinds = 11,     // the school's grade's change kinds to the same grade of every other school
     CopyTransfers = 12, // ... its transfer kinds
 };
-inline constexpr Procedure Proc{"open_sys_yd_sp_fzxzx", {"school", "grade", "username", "date", "empty1", "empty2"},
+inline constexpr Procedure Proc{"open_sys_yd_sp_fzxzx", {"school", "grade"},
                                 {Kinds, Transfers, CopyKinds, CopyTransfers}};
 } // namespace open_sys_yd_sp_fzxzx
 
@@ -198,7 +197,7 @@ enum Op {
     Stored = 3,       // the school's grade's rows
     Copy = 11,        // to the same grade of the county's other general senior schools
 };
-inline constexpr Procedure Proc{"open_sys_pj_bl", {"school", "grade", "year", "term", "username", "date"},
+inline constexpr Procedure Proc{"open_sys_pj_bl", {"school", "grade"},
                                 {Counts, CountyShares, Stored, Copy}};
 } // namespace open_sys_pj_bl
 
@@ -209,7 +208,7 @@ enum Op {
     Pupils = 3,       // XXDM and XSRS: the grade's pupils in each school now
     BeforeSave = 11,  // sent just before the change set; answers nothing
 };
-inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year", "username", "date"},
+inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year"},
                                 {Schools, CountyLimits, Pupils, BeforeSave}};
 } // namespace open_xs_jbxx_config_zs
 
@@ -241,7 +240,7 @@ enum Op {
     Targets = 2, // the grades a grade's items may be copied to
     Copy = 11,   // the target's items replaced by copies of the source's
 };
-inline constexpr Procedure Proc{"open_xs_sz_item", {"value1", "value2", "username", "date"}, {Items, Targets, Copy}};
+inline constexpr Procedure Proc{"open_xs_sz_item", {"value1", "value2"}, {Items, Targets, Copy}};
 } // namespace open_xs_sz_item
 // The code-table editors (845). "text" of op 2 is the table's MBSQL as op 1 listed it: a lookup
 // key among the listed tables, never run as sent.
@@ -286,7 +285,7 @@ enum Op {
     LastStep = 21, // ops 11..21: one step of one school
     Save = 31,    // every step of every school done: the new term is the current one
 };
-inline constexpr Procedure Proc{"open_sys_xqxx", {"year", "term", "nextYear", "nextTerm", "school", "username", "date"},
+inline constexpr Procedure Proc{"open_sys_xqxx", {"year", "term", "nextYear", "nextTerm", "school"},
                                 {Schools, State, Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, Save}};
 } // namespace open_sys_xqxx
 

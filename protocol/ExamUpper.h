@@ -2,8 +2,8 @@
 // The upper exam server's procedures (teqa-server --exam-upper): what a county reports to the city
 // (application id "6", tables ending "_D") or to the province ("7", tables ending "_S"), and the
 // province's results of the grade extraction. A county reaches them only with a delegation ticket
-// of its own server; they are not the county server's, so they stand apart from the declarations
-// the county is held to (kUpperDeclarations below is held against the upper registry).
+// of its own server; they are not the county server's: the upper server's registry is held to
+// them as the county's is to its own.
 #include "protocol/Procedure.h"
 
 namespace protocol::upper {
@@ -66,8 +66,5 @@ namespace OpenJbxxTb {
 enum Op { Results = 24, MaxSerial = 25 };
 inline constexpr Procedure Proc{"OpenJbxxTb", {"operation", "unused", "lower", "upper", "examSchool", "table"}, {0}, true};
 } // namespace OpenJbxxTb
-
-inline constexpr const Procedure* kUpperDeclarations[] = {&open_hk_sb::Proc,        &open_hk_sb_d::Proc, &open_hk_bk_sb::Proc,
-                                                           &open_hk_bk_sb_d::Proc,    &OpenExecSql::Proc,  &OpenJbxxTb::Proc};
 
 } // namespace protocol::upper

@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "protocol/Roll.h"
+#include "protocol/Values.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -17,8 +18,10 @@ QByteArray OpenPhotoProc(int AOp, const QString& AXH, const QString& AXXDM, cons
                          const QStringList& ALookup)
 {
     return teqa::openProc(protocol::open_xs_jbxx::Proc, AOp,
-                          {AXH, AXXDM, ABJBH, ANJM, QString(), SysInfo.XN, SysInfo.XQ, ALookup.value(0), ALookup.value(1),
-                           ALookup.value(2), ALookup.value(3), QString()});
+                          protocol::Values<protocol::open_xs_jbxx::Proc>{
+                              {"student", AXH}, {"school", AXXDM}, {"class", ABJBH}, {"grade", ANJM}, {"year", SysInfo.XN},
+                              {"term", SysInfo.XQ}, {"SFZ", ALookup.value(0)}, {"XJFH", ALookup.value(1)},
+                              {"BNBH", ALookup.value(2)}, {"XM", ALookup.value(3)}});
 }
 
 TPhotoKeep PhotoKeep(TClientDataSet* AStored)

@@ -8,6 +8,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Roll.h"
+#include "protocol/Values.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
@@ -316,8 +317,10 @@ QByteArray TXsJbxxManForm::OpenJbxx(int AOp, const QString& AXH, const QString& 
                                     const QString& AValueC, const QString& ABJBH)
 {
     return teqa::openProc(protocol::open_xs_jbxx::Proc, AOp,
-                          {AXH, CurNode.Level1Code, ABJBH, CurNode.GradeCode, CurNode.ClassKindCode, SysInfo.XN,
-                           SysInfo.XQ, AValueA, AValueB, QString(), QString(), AValueC});
+                          protocol::Values<protocol::open_xs_jbxx::Proc>{
+                              {"student", AXH}, {"school", CurNode.Level1Code}, {"class", ABJBH}, {"grade", CurNode.GradeCode},
+                              {"classType", CurNode.ClassKindCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"SFZ", AValueA},
+                              {"XJFH", AValueB}, {"XNBH", AValueC}});
 }
 
 QByteArray TXsJbxxManForm::OpenRecord(int AOp, const QString& AValue)

@@ -5,6 +5,7 @@
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "protocol/Roll.h"
+#include "protocol/Values.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -376,8 +377,9 @@ void TXsJbxxModForm::ListModifiableFields()
 void TXsJbxxModForm::LoadClasses()
 {
     cdsClass.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::SheetClasses,
-                                    {QString(), SchoolCode, QString(), GradeCode, ClassType, SysInfo.XN, SysInfo.XQ, QString(),
-                                     QString(), QString(), QString(), QString()}));
+                                    protocol::Values<protocol::open_xs_jbxx::Proc>{
+                                        {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassType},
+                                        {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
     dbgClass->setRowCount(cdsClass.RecordCount());
     int r = 0;
     for (cdsClass.First(); !cdsClass.Eof(); cdsClass.Next(), ++r) {
@@ -447,8 +449,9 @@ void TXsJbxxModForm::GoStep3()
             if (ProgressForm->ProgressStep(i + 1, U("正在获取学生数据(%1)...").arg(names[i])))
                 throw SilentAbort();
             const QByteArray packet = teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::SheetStudents,
-                                                     {QString(), SchoolCode, classes[i], GradeCode, ClassType, SysInfo.XN, SysInfo.XQ,
-                                                      QString(), QString(), QString(), QString(), QString()});
+                                                     protocol::Values<protocol::open_xs_jbxx::Proc>{
+                                                         {"school", SchoolCode}, {"class", classes[i]}, {"grade", GradeCode},
+                                                         {"classType", ClassType}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}});
             if (Students.Active())
                 Students.AppendData(packet);
             else

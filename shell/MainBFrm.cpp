@@ -22,6 +22,7 @@
 #include "core/forms/LoginBFrm.h"
 #include "core/WaitCursor.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -505,7 +506,9 @@ QByteArray TMainBaseForm::OpenSysNews(int Op, const QString& Data, int Page)
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));
     return teqa::openProc(protocol::login_open_sys_news::Proc, Op,
-                          {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, Page});
+                          protocol::Values<protocol::login_open_sys_news::Proc>{
+                              {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"unit", Data}, {"user", SysInfo.UserName},
+                              {"school", SchoolInfo.XXDM}, {"page", Page}});
 }
 
 void TMainBaseForm::RefreshMessageCount()

@@ -1,6 +1,7 @@
 #include "shell/MsgDFrm.h"
 #include "core/ProcCall.h"
 #include "protocol/Shell.h"
+#include "protocol/Values.h"
 
 #include "shell/MsgReplyFrm.h"
 
@@ -32,7 +33,9 @@ namespace {
 QByteArray OpenSysNewsCounts()
 {
     return teqa::openProc(protocol::login_open_sys_news::Proc, protocol::login_open_sys_news::Unread,
-                          {SysInfo.XN, SysInfo.XQ, QString(), SysInfo.UserName, SchoolInfo.XXDM, -1});
+                          protocol::Values<protocol::login_open_sys_news::Proc>{
+                              {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"user", SysInfo.UserName}, {"school", SchoolInfo.XXDM},
+                              {"page", -1}});
 }
 
 // Runs a handler of a button under the central exception handler.
@@ -88,8 +91,10 @@ QByteArray CallOaMsg(int Op, const QString& Guid, const QString& Title, const QS
                      const QString& ReceiverId, const QString& XN, const QString& XQ)
 {
     return teqa::openProc(protocol::open_oa_msg::Proc, Op,
-                          {SchoolInfo.XXDM, Guid, GetLocalIP(), Title, Text, SysInfo.UserName, SchoolInfo.XXMC,
-                           ReceiverName, ReceiverId, XN, XQ});
+                          protocol::Values<protocol::open_oa_msg::Proc>{
+                              {"school", SchoolInfo.XXDM}, {"guid", Guid}, {"ip", GetLocalIP()}, {"title", Title}, {"text", Text},
+                              {"sender", SysInfo.UserName}, {"senderSchool", SchoolInfo.XXMC}, {"receiverName", ReceiverName},
+                              {"receiverId", ReceiverId}, {"year", XN}, {"term", XQ}});
 }
 
 // ---------------------------------------------------------------- TMsgDForm

@@ -1,6 +1,7 @@
 #include "shell/NewsFrm.h"
 #include "core/ProcCall.h"
 #include "protocol/Shell.h"
+#include "protocol/Values.h"
 
 #include "shell/NewsShowFrm.h"
 
@@ -298,7 +299,9 @@ QString TNewsForm::DocsFolder() { return ClientFolder(SysInfo.AppId) + QStringLi
 QByteArray TNewsForm::OpenSysNews(int Op, const QString& Data, int PageNo)
 {
     return teqa::openProc(protocol::login_open_sys_news::Proc, Op,
-                          {SysInfo.XN, SysInfo.XQ, Data, SysInfo.UserName, SchoolInfo.XXDM, PageNo});
+                          protocol::Values<protocol::login_open_sys_news::Proc>{
+                              {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"unit", Data}, {"user", SysInfo.UserName},
+                              {"school", SchoolInfo.XXDM}, {"page", PageNo}});
 }
 
 bool TNewsForm::LoadBoard()

@@ -3,6 +3,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/ProcCall.h"
 #include "protocol/Core.h"
+#include "protocol/Values.h"
 
 #include "core/widgets/CcEdit.h"
 #include "shell/CodeAddFrm.h"
@@ -145,7 +146,9 @@ void TSelectCodeForm::ExecMbData(int Op, const QString& Code, const QString& Tex
     if (RemoteServerDataModule == nullptr)
         throw AppError(QStringLiteral("服务器数据模块不存在"));
     teqa::execProc(protocol::pub_open_mb_data::Proc, Op,
-                   {m_options.SchoolCode, SysInfo.XN, SysInfo.XQ, m_options.TableName, Code, Text, Py, ShortName});
+                   protocol::Values<protocol::pub_open_mb_data::Proc>{
+                       {"school", m_options.SchoolCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                       {"table", m_options.TableName}, {"code", Code}, {"text", Text}, {"pinyin", Py}, {"shortName", ShortName}});
 }
 
 void TSelectCodeForm::actAddExecute()

@@ -24,6 +24,7 @@
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -211,7 +212,9 @@ void TYdBaseManForm::OpenRecords(int AOpPending, int AOpCompleted)
     const QString year = completed ? cobXN->currentText() : CurrentSchoolYear();
     const QString term = completed ? cobXQ->currentText() : CurrentTerm();
     ds->SetData(teqa::openProc(protocol::open_xs_yd::Proc, op,
-                               {GetLevel1Code(), CurNode.GradeCode, GetLevel2Code(), GetLevel2Name(), year, term, QString()}));
+                               protocol::Values<protocol::open_xs_yd::Proc>{
+                                   {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", GetLevel2Code()},
+                                   {"classname", GetLevel2Name()}, {"year", year}, {"term", term}}));
     teqa::applyFieldDesc(Kind.Page, *ds);
     if (completed) {
         // The completed changes always show both numbers, the auxiliary one as it was before.

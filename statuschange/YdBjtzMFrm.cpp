@@ -18,6 +18,7 @@
 #include "statuschange/YdListUtils.h"
 #include "statuschange/YdTwoLists.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,7 +158,9 @@ void TYdBjtzManForm::AfterOpen()
 QByteArray TYdBjtzManForm::OpenYdData(int AOp, const QString& ASchoolCode, const QString& AClassCode, const QString& AClassName) const
 {
     return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
-                          {ASchoolCode, CurNode.Level2Code, AClassCode, AClassName, SysInfo.XN, SysInfo.XQ, QString()});
+                          protocol::Values<protocol::open_xs_yd::Proc>{
+                              {"school", ASchoolCode}, {"grade", CurNode.Level2Code}, {"class", AClassCode},
+                              {"classname", AClassName}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}});
 }
 
 QString TYdBjtzManForm::ChosenSchoolCode() const { return Lists->PickedCode(); }
@@ -260,8 +263,11 @@ void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& AT
     for (students.First(); !students.Eof(); students.Next()) {
         run.Step(++row, QStringLiteral("正在转移学生数据(%1)!").arg(FieldText(students, "XM")));
         teqa::execProc(protocol::open_xs_yd_bjtz_insert::Proc, protocol::open_xs_yd_bjtz_insert::Move,
-                       {FieldText(students, "XH"), AFromSchoolCode, fromCode, fromName, AToSchoolCode, toCode, toName, SysInfo.XN, SysInfo.XQ,
-                        grade, SysInfo.UserName, SysInfo.ServerDate, NewGuidString()});
+                       protocol::Values<protocol::open_xs_yd_bjtz_insert::Proc>{
+                           {"XH", FieldText(students, "XH")}, {"YXXDM", AFromSchoolCode}, {"YBJBH", fromCode}, {"YBJ", fromName},
+                           {"XXXDM", AToSchoolCode}, {"XBJBH", toCode}, {"XBJ", toName}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ},
+                           {"NJM", grade}, {"user", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                           {"GUID_ID", NewGuidString()}});
     }
 }
 

@@ -147,7 +147,9 @@ void TYdFxManForm::CloseLists()
 QByteArray TYdFxManForm::OpenFxRecords(int AOp, const QString& ASchoolYear, const QString& AGradeCode, const QString& ATerm) const
 {
     return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
-                          {GetLevel1Code(), AGradeCode, CurNode.Level2Code, CurNode.Level2Name, ASchoolYear, ATerm, QString()});
+                          protocol::Values<protocol::open_xs_yd::Proc>{
+                              {"school", GetLevel1Code()}, {"grade", AGradeCode}, {"class", CurNode.Level2Code},
+                              {"classname", CurNode.Level2Name}, {"year", ASchoolYear}, {"term", ATerm}});
 }
 
 void TYdFxManForm::LoadData()
@@ -232,8 +234,11 @@ void TYdFxManForm::actNoFxExecute()
         != QMessageBox::Yes)
         return;
     teqa::execProc(protocol::open_xs_yd_fx_delete::Proc, protocol::open_xs_yd_fx_delete::Withdraw,
-                   {FieldText(row, "XXXDM"), GetLevel1Name(), FieldText(row, "XBJ"), FieldText(row, "XM"), FieldText(row, "XH"), FieldText(row, "XN"),
-                    FieldText(row, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(row, "SPLXM"), FieldText(row, "GUID_ID")});
+                   protocol::Values<protocol::open_xs_yd_fx_delete::Proc>{
+                       {"school", FieldText(row, "XXXDM")}, {"schoolname", GetLevel1Name()}, {"YBJ", FieldText(row, "XBJ")},
+                       {"XM", FieldText(row, "XM")}, {"XH", FieldText(row, "XH")}, {"XN", FieldText(row, "XN")},
+                       {"XQ", FieldText(row, "XQ")}, {"date", SysInfo.ServerDate}, {"user", SysInfo.UserName},
+                       {"SPLXM", FieldText(row, "SPLXM")}, {"GUID_ID", FieldText(row, "GUID_ID")}});
     LoadData();
 }
 

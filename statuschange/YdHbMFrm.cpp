@@ -160,7 +160,9 @@ void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
 QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
 {
     return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
-                          {GetLevel1Code(), CurNode.GradeCode, AClassCode, GetLevel2Name(), SysInfo.XN, SysInfo.XQ, QString()});
+                          protocol::Values<protocol::open_xs_yd::Proc>{
+                              {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", AClassCode},
+                              {"classname", GetLevel2Name()}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}});
 }
 
 QString TYdHBManForm::ChosenClassCode() const { return Lists->PickedCode(); }

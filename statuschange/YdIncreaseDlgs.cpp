@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -191,7 +192,9 @@ void TYdQtzjSearchForm::actSearchExecute()
     CheckAndRaise(text.isEmpty(), QStringLiteral("%1不能为空").arg(byNumber ? QStringLiteral("学籍主号") : QStringLiteral("姓名")),
                   byNumber ? cedtSFZ : cedtXM);
     cdsXS->SetData(teqa::openProc(protocol::open_xs_yd::Proc, byNumber ? 111 : 112,
-                                  {SchoolCode, GradeCode, QString(), QString(), SysInfo.XN, SysInfo.XQ, text}));
+                                  protocol::Values<protocol::open_xs_yd::Proc>{
+                                      {"school", SchoolCode}, {"grade", GradeCode}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                      {"extra", text}}));
     UpdateActions();
 }
 

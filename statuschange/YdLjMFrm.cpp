@@ -77,8 +77,9 @@ TYdLjManForm::TYdLjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 void TYdLjManForm::OpenClassList()
 {
     cdsBJ.SetData(teqa::openProc(protocol::open_xs_yd::Proc, m_classOp,
-                                 {GetLevel1Code(), CurNode.GradeCode, GetLevel2Code(), GetLevel2Name(), SysInfo.XN,
-                                  SysInfo.XQ, QString()}));
+                                 protocol::Values<protocol::open_xs_yd::Proc>{
+                                     {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", GetLevel2Code()},
+                                     {"classname", GetLevel2Name()}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
 }
 
 void TYdLjManForm::DataSetAfterInsert(TClientDataSet& DataSet)

@@ -22,6 +22,7 @@
 #include "statuschange/YdSpStateFrm.h"
 #include "statuschange/YdSpViewFrm.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -241,7 +242,10 @@ void TYdQTZJManForm::LoadData()
             findChild<QLabel*>(QStringLiteral("lblXH"))->setText(caption);
     }
     ActiveList().SetData(teqa::openProc(protocol::open_xs_yd::Proc, pendingPage ? Kind.PendingOp : Kind.CompletedOp,
-                                        {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
+                                        protocol::Values<protocol::open_xs_yd::Proc>{
+                                            {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode},
+                                            {"class", CurNode.Level2Code}, {"classname", CurNode.Level2Name}, {"year", year},
+                                            {"term", term}}));
     SetDataSource(pendingPage ? dsPending.get() : dsQuery.get());
 }
 

@@ -25,6 +25,7 @@
 #include "core/SystemFlags.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -402,9 +403,12 @@ void TYdSpManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 void TYdSpManForm::PostLocalDecision(int ADecision, TClientDataSet& ARow, const QString& AOpinion)
 {
     teqa::execProc(protocol::open_xs_yd_sp_tmp_upate_local::Proc, ADecision,
-                   {FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"), FieldText(ARow, "YSXM"),
-                    FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName, SysInfo.ServerDate,
-                    AOpinion});
+                   protocol::Values<protocol::open_xs_yd_sp_tmp_upate_local::Proc>{
+                       {"GUID_ID", FieldText(ARow, "GUID_ID")}, {"YDM", FieldText(ARow, "YDM")},
+                       {"SPLXM", FieldText(ARow, "SPLXM")}, {"YSXM", FieldText(ARow, "YSXM")},
+                       {"YXXDM", FieldText(ARow, "YXXDM")}, {"XSXM", FieldText(ARow, "XSXM")},
+                       {"XXXDM", FieldText(ARow, "XXXDM")}, {"user", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                       {"opinion", AOpinion}});
 }
 
 bool TYdSpManForm::IsCrossCounty(TClientDataSet& ARow)
@@ -426,9 +430,12 @@ QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARo
     const QString ysxm = FieldText(ARow, "YSXM");
     const QString other = ysxm != SysInfo.SXM ? ysxm : FieldText(ARow, "XSXM");
     return teqa::execProc(protocol::open_xs_yd_sp_tmp_upate_outxian::Proc, ADecision,
-                          {other, FieldText(ARow, "XN"), FieldText(ARow, "XQ"), FieldText(ARow, "GUID_ID"), FieldText(ARow, "YDM"), FieldText(ARow, "SPLXM"),
-                           ysxm, FieldText(ARow, "YXXDM"), FieldText(ARow, "XSXM"), FieldText(ARow, "XXXDM"), SysInfo.UserName,
-                           SysInfo.ServerDate, AOpinion},
+                          protocol::Values<protocol::open_xs_yd_sp_tmp_upate_outxian::Proc>{
+                              {"servercounty", other}, {"XN", FieldText(ARow, "XN")}, {"XQ", FieldText(ARow, "XQ")},
+                              {"GUID_ID", FieldText(ARow, "GUID_ID")}, {"YDM", FieldText(ARow, "YDM")},
+                              {"SPLXM", FieldText(ARow, "SPLXM")}, {"YSXM", ysxm}, {"YXXDM", FieldText(ARow, "YXXDM")},
+                              {"XSXM", FieldText(ARow, "XSXM")}, {"XXXDM", FieldText(ARow, "XXXDM")}, {"user", SysInfo.UserName},
+                              {"date", SysInfo.ServerDate}, {"opinion", AOpinion}},
                           OtherCountyAddress(ARow))
         .value(0);
 }
@@ -436,8 +443,10 @@ QString TYdSpManForm::PostOtherCountyDecision(int ADecision, TClientDataSet& ARo
 void TYdSpManForm::MarkArchiveMoved(TClientDataSet& ARow, const QString& AAddress)
 {
     teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::ByApproval,
-                   {SchoolInfo.XXMC, SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, FieldText(ARow, "SPLXM"),
-                    FieldText(ARow, "GUID_ID")},
+                   protocol::Values<protocol::open_xs_yd_zx_update_sn_move::Proc>{
+                       {"unitname", SchoolInfo.XXMC}, {"user", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                       {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"SPLXM", FieldText(ARow, "SPLXM")},
+                       {"GUID_ID", FieldText(ARow, "GUID_ID")}},
                    AAddress);
 }
 

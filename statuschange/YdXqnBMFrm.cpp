@@ -29,6 +29,7 @@
 #include "statuschange/YdSpViewFrm.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -351,7 +352,9 @@ void TYdXqnBaseManForm::OpenRecords()
     const QString year = page == pgQuery ? cobXN->currentText() : SysInfo.XN;
     const QString term = page == pgMain || page == pgSH ? SysInfo.XQ : QString();
     ds.SetData(teqa::openProc(protocol::open_xs_yd::Proc, op,
-                              {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, year, term, QString()}));
+                              protocol::Values<protocol::open_xs_yd::Proc>{
+                                  {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
+                                  {"classname", CurNode.Level2Name}, {"year", year}, {"term", term}}));
     if (page == pgMain) {
         // The record number the grade's setting chooses.
         for (const char* name : {"SFZ", "XJFH", "BNBH"})
@@ -511,9 +514,12 @@ void TYdXqnBaseManForm::DeleteTransfer(TClientDataSet& DataSet, const QString& A
     const QString ownText = !Province ? FieldText(DataSet, "YBJ") : Sending ? GetLevel1Name() + GetLevel2Name() : FieldText(DataSet, "XBJ");
     namespace zx = protocol::open_xs_yd_zx_delete;
     teqa::execProc(zx::Proc, Province ? (Sending ? zx::ProvinceOut : zx::ProvinceIn) : (Sending ? zx::CountyOut : zx::CountyIn),
-                   {FieldText(DataSet, Sending ? "YXXDM" : "XXXDM"), GetLevel1Name(), ownText, FieldText(DataSet, "XM"), FieldText(DataSet, "XH"),
-                    FieldText(DataSet, "XN"), FieldText(DataSet, "XQ"), SysInfo.ServerDate, SysInfo.UserName, FieldText(DataSet, "SPLXM"),
-                    FieldText(DataSet, "GUID_ID")},
+                   protocol::Values<zx::Proc>{{"school", FieldText(DataSet, Sending ? "YXXDM" : "XXXDM")},
+                                              {"schoolname", GetLevel1Name()}, {"YBJ", ownText}, {"XM", FieldText(DataSet, "XM")},
+                                              {"XH", FieldText(DataSet, "XH")}, {"XN", FieldText(DataSet, "XN")},
+                                              {"XQ", FieldText(DataSet, "XQ")}, {"date", SysInfo.ServerDate},
+                                              {"user", SysInfo.UserName}, {"SPLXM", FieldText(DataSet, "SPLXM")},
+                                              {"GUID_ID", FieldText(DataSet, "GUID_ID")}},
                    AAddress);
 }
 
@@ -546,8 +552,9 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
         } else {
             TClientDataSet school;
             school.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::SchoolName,
-                                          {FieldText(DataSet, Sending ? "XXXDM" : "YXXDM"), Sending ? CurNode.GradeCode : QString(), QString(),
-                                           QString(), QString(), QString(), QString()},
+                                          protocol::Values<protocol::open_xs_yd::Proc>{
+                                              {"school", FieldText(DataSet, Sending ? "XXXDM" : "YXXDM")},
+                                              {"grade", Sending ? CurNode.GradeCode : QString()}},
                                           other));
             const QString otherName = FieldText(school, "XXMC");
             const QVariantList v = values(Sending ? GetLevel1Name() : otherName, Sending ? otherName : GetLevel1Name());
@@ -600,7 +607,9 @@ QString TYdXqnBaseManForm::SideState(bool ARegisters, const QString& AAddress, c
 {
     TClientDataSet levels;
     levels.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::Levels,
-                                  {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AType}, AAddress));
+                                  protocol::Values<protocol::open_xs_yd::Proc>{
+                                      {"school", ASchool}, {"grade", AGrade}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                      {"extra", AType}}, AAddress));
     return QString(QLatin1Char(ARegisters ? '3' : '1')) + FieldText(levels, "SPLXM");
 }
 
@@ -616,7 +625,9 @@ QVariantList TYdXqnBaseManForm::StudentRecord(const QString& AAddress, const QSt
 {
     TClientDataSet record;
     record.SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::StudentRecord,
-                                  {ASchool, AGrade, QString(), QString(), SysInfo.XN, SysInfo.XQ, AXh}, AAddress));
+                                  protocol::Values<protocol::open_xs_yd::Proc>{
+                                      {"school", ASchool}, {"grade", AGrade}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                      {"extra", AXh}}, AAddress));
     QVariantList values;
     for (const char* name : {"MZM",  "XBM",  "ZZMMM", "HKLBM", "CYM",   "CSRQ",   "JTDZ",     "JTDH",       "JHRSJ",  "JTYM",   "PY",   "BNBH",
                              "SFZS", "HKSXM", "JYJSXM", "HKBZ", "JHR",   "SFZ",    "XJFH",     "XSZT",       "TJM",    "SFXQJY", "YBYXX", "SXZF",
@@ -680,7 +691,9 @@ void TYdXqnBaseManForm::CompleteTransfer(TClientDataSet& DataSet, const QString&
         throw AppError(QStringLiteral("数据迁移未完成！"));
     // The sending side closes first: once it has, its archive went whole, so a completion stopped
     // between the two closes resumes without moving anything again.
-    const QVariantList values{GetLevel1Name(), SysInfo.UserName, SysInfo.ServerDate, SysInfo.XN, SysInfo.XQ, kComplete, FieldText(DataSet, "GUID_ID")};
+    const protocol::Values<protocol::open_xs_yd_zx_update_sn_move::Proc> values{
+        {"unitname", GetLevel1Name()}, {"user", SysInfo.UserName}, {"date", SysInfo.ServerDate}, {"XN", SysInfo.XN},
+        {"XQ", SysInfo.XQ}, {"SPLXM", kComplete}, {"GUID_ID", FieldText(DataSet, "GUID_ID")}};
     teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::BySchool, values, Sending ? QString() : AOtherAddress);
     teqa::execProc(protocol::open_xs_yd_zx_update_sn_move::Proc, protocol::open_xs_yd_zx_update_sn_move::BySchool, values, Sending ? AOtherAddress : QString());
 }

@@ -25,6 +25,7 @@
 #include "statuschange/YdIncreaseDlgs.h"
 #include "core/SystemFlags.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -319,7 +320,9 @@ void TYdXsJbxxManForm::ApplyEntryMode()
 QByteArray TYdXsJbxxManForm::OpenYdData(int AOp, const QString& AValue) const
 {
     return teqa::openProc(protocol::open_xs_yd::Proc, AOp,
-                          {YdData.SchoolCode, GradeCode, ClassCode, QString(), SysInfo.XN, SysInfo.XQ, AValue});
+                          protocol::Values<protocol::open_xs_yd::Proc>{
+                              {"school", YdData.SchoolCode}, {"grade", GradeCode}, {"class", ClassCode}, {"year", SysInfo.XN},
+                              {"term", SysInfo.XQ}, {"extra", AValue}});
 }
 
 void TYdXsJbxxManForm::OpenStudentRecord()

@@ -11,6 +11,7 @@
 #include "shell/ControlFrm.h"
 #include "shell/SelectOneFrm.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,7 +66,9 @@ void TYdZcSnManForm::actInsertExecute()
 void TYdZcSnManForm::actSelSXExecute()
 {
     cdsPick->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::Counties,
-                                    {QString(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
+                                    protocol::Values<protocol::open_xs_yd::Proc>{
+                                        {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
+                                        {"classname", CurNode.Level2Name}}));
     ShowColumns(*cdsPick, {{"SXM", "省县码"}, {"SXSM2", "省县说明"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;
     if (SelectOne(cdsPick.get(), QStringLiteral("选择转往县区"), QStringLiteral("请选择学生要转往的省内教育局，选中后按确定或双击返回。"), false,
@@ -87,8 +90,10 @@ void TYdZcSnManForm::actSelXXExecute()
     TClientDataSet& ds = List(pgMain);
     Check(FieldText(ds, "XSXM").isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
     cdsPick->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::CountySchools,
-                                    {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, SysInfo.XN, SysInfo.XQ,
-                                     FieldText(ds, "XSXM")},
+                                    protocol::Values<protocol::open_xs_yd::Proc>{
+                                        {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
+                                        {"classname", CurNode.Level2Name}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                        {"extra", FieldText(ds, "XSXM")}},
                                     OtherAddress(ds)));
     ShowColumns(*cdsPick, {{"XXDM", "学校编号"}, {"XXMC", "学校名称"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
     QString text, key;

@@ -13,6 +13,7 @@
 #include "shell/SelectOneFrm.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QMenu>
@@ -47,7 +48,9 @@ void TYdZcXqnManForm::actInsertExecute()
 void TYdZcXqnManForm::actSelectXXExecute()
 {
     cdsMbXX->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::TargetSchools,
-                                    {GetLevel1Code(), CurNode.GradeCode, CurNode.Level2Code, CurNode.Level2Name, QString(), QString(), QString()}));
+                                    protocol::Values<protocol::open_xs_yd::Proc>{
+                                        {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
+                                        {"classname", CurNode.Level2Name}}));
     QString text, key;
     if (SelectOne(cdsMbXX.get(), QStringLiteral("选择要转往的学校"), QStringLiteral("请选择学生要转往的学校，选中后点确定或双击返回。"), false, text,
                   key, QStringLiteral("XXMC"), QStringLiteral("XXDM"))

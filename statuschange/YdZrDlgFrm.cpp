@@ -13,6 +13,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectOneFrm.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -146,7 +147,10 @@ QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QStr
 {
     // Position 3 is the county the call is about (the chosen one for the searches); the server
     // answers its own rows within the caller's rights whatever it names.
-    QVariantList params = teqa::sessionParams(protocol::open_xs_yd::Proc, Op, {P4, P5, QString(), QString(), SysInfo.XN, SysInfo.XQ, P6});
+    QVariantList params = teqa::sessionParams(protocol::open_xs_yd::Proc, Op, protocol::Values<protocol::open_xs_yd::Proc>{
+                                                                                  {"school", P4}, {"grade", P5},
+                                                                                  {"year", SysInfo.XN}, {"term", SysInfo.XQ},
+                                                                                  {"extra", P6}});
     params[3] = P3;
     if (!RemoteServerDataModule)
         throw AppError(QStringLiteral("没有连接服务器"));

@@ -15,6 +15,7 @@
 #include "statuschange/YdZrDlgFrm.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QMenu>
@@ -79,7 +80,9 @@ void TYdZrXqnManForm::actInsertExecute()
 void TYdZrXqnManForm::OpenClasses(const QString& AGradeCode)
 {
     cdsBJ->SetData(teqa::openProc(protocol::open_xs_yd::Proc, protocol::open_xs_yd::ResumptionClasses,
-                                  {GetLevel1Code(), AGradeCode, QString(), QString(), SysInfo.XN, SysInfo.XQ, QString()}));
+                                  protocol::Values<protocol::open_xs_yd::Proc>{
+                                      {"school", GetLevel1Code()}, {"grade", AGradeCode}, {"year", SysInfo.XN},
+                                      {"term", SysInfo.XQ}}));
     QString grade;
     if (MBDataModule)
         MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), grade, QStringLiteral("NJSM"), AGradeCode);

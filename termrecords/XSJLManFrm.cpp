@@ -9,6 +9,7 @@
 #include "shell/DescribedPages.h"
 #include "protocol/TermRecords.h"
 #include "protocol/Core.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -94,8 +95,9 @@ TXSJLManForm::TXSJLManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 void TXSJLManForm::actSelectExecute()
 {
     const QByteArray packet = teqa::openProc(protocol::pub_open_mb_data::Proc, protocol::pub_open_mb_data::Rows,
-                                             {GetLevel1Code(), CurrentSchoolYear(), CurrentTerm(),
-                                              QStringLiteral("MB_JLNR"), QString(), QString(), QString(), QString()});
+                                             protocol::Values<protocol::pub_open_mb_data::Proc>{
+                                                 {"school", GetLevel1Code()}, {"year", CurrentSchoolYear()},
+                                                 {"term", CurrentTerm()}, {"table", QStringLiteral("MB_JLNR")}});
     QString text;
     QString code;
     if (SelectCode(packet, nullptr, QStringLiteral("MB_JLNR"), text, code, true, true, false, GetLevel1Code(),

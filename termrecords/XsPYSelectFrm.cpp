@@ -11,6 +11,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/TermRecords.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 #include "termrecords/XsPYFontBar.h"
 
@@ -143,8 +144,9 @@ void TXsPYSelectForm::FillTree()
     cdsPYDetail.SetFiltered(false);
     if (!cdsPYDetail.Active() || !cdsPYDetail.Locate(field, code)) {
         const QByteArray packet = teqa::openProc(py::Proc, ByType ? py::ByType : py::ByCategory,
-                                                 {QString(), QString(), QString(), QString(), QString(), QString(),
-                                                  ByType ? code : QString(), ByType ? QString() : code});
+                                                 protocol::Values<py::Proc>{
+                                                     {"type", ByType ? code : QString()},
+                                                     {"category", ByType ? QString() : code}});
         if (cdsPYDetail.Active())
             cdsPYDetail.AppendData(packet);
         else
@@ -318,7 +320,8 @@ void TXsPYEditForm::tvDirectoryChange()
         return;
     const QString code = NodeCode();
     cdsPYDetail.SetData(teqa::openProc(detail::Proc, ByType ? detail::ByType : detail::ByCategory,
-                                       {-1, QString(), code, code, QString(), QString(), SysInfo.UserName, QString(), QString()}));
+                                       protocol::Values<detail::Proc>{
+                                           {"ID", -1}, {"PYLXM", code}, {"PYLBM", code}, {"name", SysInfo.UserName}}));
 }
 
 void TXsPYEditForm::actInsertExecute()
@@ -351,9 +354,13 @@ void TXsPYEditForm::actSaveExecute()
     const bool added = cdsPYDetail.State() == dsInsert || FieldText(cdsPYDetail, "ID").isEmpty();
     const QString guid = FieldText(cdsPYDetail, "GUID_ID");
     teqa::openProc(detail::Proc, added ? detail::Add : detail::Change,
-                   {added ? -1 : FieldText(cdsPYDetail, "ID").toInt(), FieldText(cdsPYDetail, "PY"), FieldText(cdsPYDetail, "PYLXM"),
-                    FieldText(cdsPYDetail, "PYLBM"), FieldText(cdsPYDetail, "PYDJ"), FieldText(cdsPYDetail, "IsLocal"),
-                    SysInfo.UserName, QString(), guid});
+                   protocol::Values<detail::Proc>{{"ID", added ? -1 : FieldText(cdsPYDetail, "ID").toInt()},
+                                                  {"PY", FieldText(cdsPYDetail, "PY")},
+                                                  {"PYLXM", FieldText(cdsPYDetail, "PYLXM")},
+                                                  {"PYLBM", FieldText(cdsPYDetail, "PYLBM")},
+                                                  {"PYDJ", FieldText(cdsPYDetail, "PYDJ")},
+                                                  {"IsLocal", FieldText(cdsPYDetail, "IsLocal")}, {"name", SysInfo.UserName},
+                                                  {"GUID_ID", guid}});
     if (cdsPYDetail.State() == dsEdit || cdsPYDetail.State() == dsInsert)
         cdsPYDetail.Post();
     cdsPYDetail.MergeChangeLog();
@@ -371,8 +378,8 @@ void TXsPYEditForm::actDelExecute()
                != QMessageBox::Yes)
         return;
     teqa::openProc(detail::Proc, detail::Delete,
-                   {FieldText(cdsPYDetail, "ID").toInt(), QString(), QString(), QString(), QString(),
-                    FieldText(cdsPYDetail, "IsLocal"), SysInfo.UserName, QString(), QString()});
+                   protocol::Values<detail::Proc>{{"ID", FieldText(cdsPYDetail, "ID").toInt()},
+                                                  {"IsLocal", FieldText(cdsPYDetail, "IsLocal")}, {"name", SysInfo.UserName}});
     cdsPYDetail.Delete();
     cdsPYDetail.MergeChangeLog();
     LibraryChanged = true;

@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/TermRecords.h"
 #include "protocol/Core.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectCodeFrm.h"
@@ -61,8 +62,9 @@ void TXsRZQKManForm::actZWExecute()
 {
     const QString school = GetLevel1Code();
     const QByteArray packet = teqa::openProc(protocol::pub_open_mb_data::Proc, protocol::pub_open_mb_data::Rows,
-                                             {school, CurrentSchoolYear(), CurrentTerm(), QStringLiteral("MB_XSZW"),
-                                              QString(), QString(), QString(), QString()});
+                                             protocol::Values<protocol::pub_open_mb_data::Proc>{
+                                                 {"school", school}, {"year", CurrentSchoolYear()}, {"term", CurrentTerm()},
+                                                 {"table", QStringLiteral("MB_XSZW")}});
     QString text;
     QString code;
     if (SelectCode(packet, nullptr, QStringLiteral("MB_XSZW"), text, code, true, true, true, school, ImeName,

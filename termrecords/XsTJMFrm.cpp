@@ -17,6 +17,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Fitness.h"
 #include "protocol/HealthRules.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/ManBase2Frm.h"
 #include "shell/NaviDm.h"
@@ -268,8 +269,9 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QByteArray TXsTJManForm::OpenTzjk(int AOp, const QString& ASchoolYear, const QString& AStudent)
 {
     return teqa::openProc(tj::Proc, AOp,
-                          {GetLevel1Code(), GetLevel2Code(), ASchoolYear, CurrentTerm(), AStudent, CurNode.GradeCode, QString(),
-                           QString(), QString(), QString()});
+                          protocol::Values<tj::Proc>{{"school", GetLevel1Code()}, {"class", GetLevel2Code()},
+                                                     {"year", ASchoolYear}, {"term", CurrentTerm()}, {"student", AStudent},
+                                                     {"grade", CurNode.GradeCode}});
 }
 
 void TXsTJManForm::OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString&)

@@ -11,6 +11,7 @@
 #include "platform/office/ExcelFiles.h"
 #include "platform/office/OfficeDocs.h"
 #include "protocol/Fitness.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QDate>
@@ -115,8 +116,10 @@ QList<TPrjRow> TXsTZDCDataModule::ItemRows(TClientDataSet& AConfig)
 
 void TXsTZDCDataModule::Load(int AOp, const QString& ASchool, const QString& AGrade, const QString& AClass)
 {
-    cdsXsStsz.SetData(teqa::openWhole(dc::Proc, {AOp, SysInfo.UserTypeNo, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, SysInfo.XN,
-                                                 QString(), QString(), ASchool, AGrade, AClass}));
+    cdsXsStsz.SetData(teqa::openWhole(dc::Proc, protocol::Values<dc::Proc>{
+                                                    {"op", AOp}, {"kindNo", SysInfo.UserTypeNo}, {"user", SysInfo.UserId},
+                                                    {"kind", SysInfo.UserType}, {"county", SysInfo.SXM}, {"year", SysInfo.XN},
+                                                    {"school", ASchool}, {"grade", AGrade}, {"class", AClass}}));
 }
 
 void TXsTZDCDataModule::WriteRow(TXlsxSheet& ASheet, int ARow)

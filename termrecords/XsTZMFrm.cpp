@@ -22,6 +22,7 @@
 #include "protocol/Fitness.h"
 #include "protocol/HealthRules.h"
 #include "protocol/UserKind.h"
+#include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/NaviDm.h"
 #include "shell/PageDesc.h"
@@ -337,8 +338,10 @@ void TXsTZManForm::AfterOpen()
 QByteArray TXsTZManForm::OpenStsz(int AOp, const QString& ASchoolYear)
 {
     return teqa::openProc(stsz::Proc, AOp,
-                          {CurNode.Level1Code, CurNode.Level2Code, ASchoolYear, CurrentTerm(), CurNode.Level3Code, CurNode.GradeCode,
-                           SysInfo.UserName, SysInfo.ServerDate, QString(), QString(), QString()});
+                          protocol::Values<stsz::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                                       {"year", ASchoolYear}, {"term", CurrentTerm()},
+                                                       {"student", CurNode.Level3Code}, {"grade", CurNode.GradeCode},
+                                                       {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}});
 }
 
 void TXsTZManForm::OpenRecords(int APageNo, const QString& ASchoolYear, QByteArray& AData, const QString&)

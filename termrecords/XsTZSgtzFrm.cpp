@@ -7,6 +7,7 @@
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "protocol/Fitness.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 #include "termrecords/ClassSteps.h"
 
@@ -107,8 +108,10 @@ QByteArray TXsTzSgtzForm::GetRemoteData(int AOp, const QString& AStudent, const 
                                         const QString& AWeight, const QString& ALung)
 {
     return teqa::openProc(stsz::Proc, AOp,
-                          {m_school, m_class, SysInfo.XN, ATerm, AStudent, m_grade, SysInfo.UserName, SysInfo.ServerDate, AHeight,
-                           AWeight, ALung});
+                          protocol::Values<stsz::Proc>{{"school", m_school}, {"class", m_class}, {"year", SysInfo.XN},
+                                                       {"term", ATerm}, {"student", AStudent}, {"grade", m_grade},
+                                                       {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate},
+                                                       {"height", AHeight}, {"weight", AWeight}, {"lung", ALung}});
 }
 
 void TXsTzSgtzForm::LoadStudent()

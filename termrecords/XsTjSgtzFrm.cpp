@@ -6,6 +6,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Fitness.h"
+#include "protocol/Values.h"
 #include "shell/PageDesc.h"
 #include "termrecords/ClassSteps.h"
 
@@ -77,8 +78,10 @@ TXsTjSgtzForm::TXsTjSgtzForm(const QString& ASchool, const QString& AClass, cons
 QByteArray TXsTjSgtzForm::OpenTzjk(int AOp, const QString& AStudent, const QStringList& AFlags)
 {
     return teqa::openProc(tj::Proc, AOp,
-                          {m_school, m_class, SysInfo.XN, SysInfo.XQ, AStudent, m_grade, AFlags.value(0), AFlags.value(1),
-                           AFlags.value(2), AFlags.value(3)});
+                          protocol::Values<tj::Proc>{{"school", m_school}, {"class", m_class}, {"year", SysInfo.XN},
+                                                     {"term", SysInfo.XQ}, {"student", AStudent}, {"grade", m_grade},
+                                                     {"rate", AFlags.value(0)}, {"height", AFlags.value(1)},
+                                                     {"weight", AFlags.value(2)}, {"lung", AFlags.value(3)}});
 }
 
 void TXsTjSgtzForm::LoadStudent()

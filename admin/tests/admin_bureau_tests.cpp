@@ -13,6 +13,7 @@
 #include "core/StdUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Admin.h"
+#include "protocol/Values.h"
 #include "server/rights/Rights.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/SelectUserAllFrm.h"
@@ -169,8 +170,9 @@ TEST_F(BureauAccounts, SchoolGroupsTakeExistingAccounts)
 {
     const QString group = NewGuidString();
     teqa::execProc(protocol::open_sys_group_insertedit::Proc, protocol::open_sys_group_insertedit::Insert,
-                   {kBureau, group, QStringLiteral("城区学校"), 1, Group({QStringLiteral("学校组")}), QString(), QString(), QString(),
-                    QString(), QString(), QString()});
+                   protocol::Values<protocol::open_sys_group_insertedit::Proc>{
+                       {"school", kBureau}, {"group", group}, {"name", QStringLiteral("城区学校")}, {"order", 1},
+                       {"parent", Group({QStringLiteral("学校组")})}});
     Open("lblUser");
     auto* page = Page<TUserJYJManForm>(2);
     TNaviNode node = Node({QStringLiteral("学校组")});

@@ -14,6 +14,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
 #include "protocol/Evaluation.h"
+#include "protocol/Values.h"
 
 #include <QAbstractItemModelTester>
 #include <QProgressBar>
@@ -120,7 +121,9 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
     TClientDataSet rows;
     rows.SetData(teqa::openProc(protocol::open_pj_query::Proc, protocol::open_pj_query::StudentLevels,
-                                {kYear, kTerm, kSenior, QString(), kSecond, QString(), xh, 0, QString()}));
+                                protocol::Values<protocol::open_pj_query::Proc>{
+                                    {"year", kYear}, {"term", kTerm}, {"school", kSenior}, {"class", kSecond}, {"XH", xh},
+                                    {"students", 0}}));
     int shown = 0;
     bool other = false;
     for (rows.First(); !rows.Eof(); rows.Next()) {

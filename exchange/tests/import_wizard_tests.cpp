@@ -524,7 +524,12 @@ TEST_F(ImportWizard, ACommentImportUpdatesTheStudentsRecordOfTheTermInPlace)
     UiSeams::SetFileDialogHook({});
     const auto record = [&](const QString& xh) {
         TClientDataSet r;
-        r.SetData(teqa::openProc(protocol::open_xs_py::Proc, protocol::open_xs_py::OfTerm, {kSchool, kClass, kYear, kTerm, xh, "11", "", ""}));
+        r.SetData(teqa::openProc(protocol::open_xs_py::Proc, protocol::open_xs_py::OfTerm, protocol::Values<protocol::open_xs_py::Proc>{
+                                                                                               {"school", kSchool},
+                                                                                               {"class", kClass}, {"year", kYear},
+                                                                                               {"term", kTerm}, {"student", xh},
+                                                                                               {"grade", "11"}, {"type", ""},
+                                                                                               {"category", ""}}));
         return std::make_tuple(r.RecordCount(), r.IsEmpty() ? QString() : r.FieldByName("QMPY")->AsString(),
                                r.IsEmpty() ? QString() : r.FieldByName("GUID_ID")->AsString());
     };

@@ -44,15 +44,15 @@ protected:
     QString UserId(const QString& login) { return Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {login}); }
     QString Group(const QString& xxdm, const QStringList& path) { return rights::GroupId(Db(), xxdm, path); }
 
-    // "open_sys_right_func": school, app, a, b, user name, date, school page flag.
+    // "open_sys_right_func": school, app, a, b.
     static QVariantList FuncValues(const QString& xxdm, const QString& a, const QString& b = QString())
     {
-        return {xxdm, kApp, a, b, QString(), QString(), xxdm == kBureau ? 0 : 1};
+        return {xxdm, kApp, a, b};
     }
-    // "open_sys_right_class": school, user, year, term, app, function, user name, date.
+    // "open_sys_right_class": school, user, year, term, app, function.
     static QVariantList ClassValues(const QString& xxdm, const QString& user, int function = 0)
     {
-        return {xxdm, user, U(demo::kSchoolYear), U(demo::kTerm), kApp, function, QString(), QString()};
+        return {xxdm, user, U(demo::kSchoolYear), U(demo::kTerm), kApp, function};
     }
     // "open_sys_right_cj"/"_mk": school, year, term, teacher, course, class, source class, source course, user name, date.
     static QVariantList GradeValues(const QString& xxdm, const QString& teacher, const QString& course = QString(),

@@ -30,7 +30,7 @@ struct Term {
 // [year, term, next year, next term, school, user name, date] of the page.
 QVariantList Values(const Term& from, const Term& to, const QString& school = QString())
 {
-    return {from.Xn, from.Xq, to.Xn, to.Xq, school, QStringLiteral("jyjadmin"), QStringLiteral("2024-09-01")};
+    return {from.Xn, from.Xq, to.Xn, to.Xq, school};
 }
 
 QVariantList Std(const SessionContext& s, int op, const QVariantList& values)

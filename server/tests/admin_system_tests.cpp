@@ -199,7 +199,7 @@ TEST_F(AdminSystemTest, AdministrativeChangesAreLoggedWithTheirRecord)
         {"a new group", admin,
          [&] {
              Exec(admin, QStringLiteral("open_sys_group_insertedit"),
-                  Std(admin, 1, {s1, groupId, QStringLiteral("语文组"), 1, office, QString(), QString(), QString(), QString(), QString(), QString()}));
+                  Std(admin, 1, {s1, groupId, QStringLiteral("语文组"), 1, office, QString(), QString()}));
          },
          QStringLiteral("增加用户组"), QStringLiteral("语文组")},
         {"a grant of the group", admin,

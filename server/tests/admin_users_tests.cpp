@@ -58,7 +58,7 @@ protected:
     static QVariantList GroupValues(const QString& xxdm, const QString& group, const QString& name, const QString& parent,
                                     const QString& user = QString())
     {
-        return {xxdm, group, name, 1, parent, user, QString(), QString(), QString(), QString(), QString()};
+        return {xxdm, group, name, 1, parent, user, QString()};
     }
     // "open_sys_userinfo_insertedit" of an account, with its new password's digest (none for an
     // empty password).
@@ -106,10 +106,10 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
         QVariantList Values;
         QString Message;
     } cases[] = {
-        {"a school user", Session(QLatin1String(demo::kSchool1User)), kGroup, grp::Children, {S1, QString(), QStringLiteral("-1"), QString()},
+        {"a school user", Session(QLatin1String(demo::kSchool1User)), kGroup, grp::Children, {S1, QStringLiteral("-1"), QString()},
          U(rights::kNoFunctionRight)},
-        {"another school's groups", admin, kGroup, grp::Children, {S2, QString(), QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
-        {"the bureau's groups", admin, kGroup, grp::Children, {kBureau, QString(), QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
+        {"another school's groups", admin, kGroup, grp::Children, {S2, QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
+        {"the bureau's groups", admin, kGroup, grp::Children, {kBureau, QStringLiteral("-1"), QString()}, U(rights::kOtherSchool)},
         {"a sub-group under 学生组", admin, kGroupEdit, gie::Insert, GroupValues(S1, NewGuid(), QStringLiteral("一班"), students),
          QStringLiteral("不能在\"学生组\"下增加子组")},
         {"a first-level group", admin, kGroupEdit, gie::Insert, GroupValues(S1, NewGuid(), QStringLiteral("新组"), QStringLiteral("-1")),
@@ -118,8 +118,8 @@ TEST_F(AdminUsersTest, RefusesWhatNoPageMayDo)
          QStringLiteral("组名不能为空")},
         {"a member of a first-level group", admin, kGroupEdit, gie::AddMember, GroupValues(S1, office, QString(), QString(), teacher),
          QStringLiteral("用户只能加到最末一级组中")},
-        {"deleting a fixed group", admin, kGroup, grp::Remove, {S1, QString(), QString(), staff}, QStringLiteral("该组是系统缺省组，不能删除！")},
-        {"deleting a group with members", admin, kGroup, grp::Remove, {S1, QString(), QString(), academic},
+        {"deleting a fixed group", admin, kGroup, grp::Remove, {S1, QString(), staff}, QStringLiteral("该组是系统缺省组，不能删除！")},
+        {"deleting a group with members", admin, kGroup, grp::Remove, {S1, QString(), academic},
          U(adm::kGroupNotEmpty)},
         {"a new user outside 基本组", admin, kUserEdit, uie::Insert, UserValues(S1, NewGuid(), QStringLiteral("newone"), password, academic),
          QStringLiteral("只能在基本组的最末一级组增加新用户。")},
@@ -276,12 +276,12 @@ TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)
     const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
     const QString subjectGroup = NewGuid();
     Exec(admin, kGroupEdit, Std(admin, gie::Insert, GroupValues(S1, subjectGroup, QStringLiteral("语文教研组"), staff)));
-    const Answer children = Open(admin, kGroup, Std(admin, grp::Children, {S1, QString(), staff, QString()}));
+    const Answer children = Open(admin, kGroup, Std(admin, grp::Children, {S1, staff, QString()}));
     ASSERT_EQ(children.Count(), 1);
     EXPECT_EQ(children.Value(0, QStringLiteral("GROUP_NM")).toString(), QStringLiteral("语文教研组"));
     EXPECT_EQ(children.Value(0, QStringLiteral("CanDel")).toString(), QStringLiteral("1"));
     // The usual sub-groups leave out the one that exists.
-    const Answer usual = Open(admin, kGroup, Std(admin, grp::Defaults, {S1, QString(), staff, QString()}));
+    const Answer usual = Open(admin, kGroup, Std(admin, grp::Defaults, {S1, staff, QString()}));
     EXPECT_EQ(usual.Count(), 3);
 
     const QString id = NewUser(QStringLiteral("Wang.Li"), subjectGroup);
@@ -305,13 +305,13 @@ TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)
     EXPECT_EQ(groups.Value(0, QStringLiteral("GROUP_NM_FATHER")).toString(), QStringLiteral("教职工组"));
 
     // A group with a member stays; without him it goes, and the account goes with its grants.
-    EXPECT_EQ(Refusal(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), QString(), subjectGroup})), U(adm::kGroupNotEmpty));
+    EXPECT_EQ(Refusal(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), subjectGroup})), U(adm::kGroupNotEmpty));
     rights::GrantFunctions(Db(), id, true, {20});
     Open(admin, kUser, Std(admin, ui::Remove, {S1, id, QString()}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_ID = ?"), {id}), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ?"), {id}), 0);
     EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_RIGHT_FUNC' AND CZLX = 'D'")), 0);
-    Open(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), QString(), subjectGroup}));
+    Open(admin, kGroup, Std(admin, grp::Remove, {S1, QString(), subjectGroup}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP WHERE GROUP_ID = ?"), {subjectGroup}), 0);
     for (const char* op : {"I", "U", "D"})
         EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_USER' AND JLZJ = ? AND CZLX = ?"), {id, QLatin1String(op)}), 0)
@@ -380,16 +380,16 @@ TEST_F(AdminUsersTest, NoAnswerHoldsADigestOrAHash)
         QVariantList Values;
         int AtLeast;
     } calls[] = {
-        {admin, kGroup, grp::Children, {S1, QString(), QStringLiteral("-1"), QString()}, 3},
-        {admin, kGroup, grp::ForOrder, {S1, QString(), office, QString()}, 2},
-        {admin, kGroup, grp::SchoolUsers, {S1, QString(), QString(), staff}, 10},
-        {admin, kGroup, grp::Members, {S1, QString(), QString(), staff}, 10},
-        {admin, kGroup, grp::Defaults, {S1, QString(), office, QString()}, 2},
-        {bureau, kGroup, grp::BureauAdmins, {kBureau, QString(), QString(), QString()}, 2},
-        {bureau, kGroup, grp::BureauUsers, {kBureau, QString(), QString(), QString()}, 2},
-        {bureau, kGroup, grp::BureauOthers, {kBureau, QString(), QString(), QString()}, 1},
-        {bureau, kGroup, grp::GroupUsers, {kBureau, QString(), QString(), exam}, 2},
-        {bureau, kGroup, grp::BureauDefaults, {kBureau, QString(), schools, QString()}, 4},
+        {admin, kGroup, grp::Children, {S1, QStringLiteral("-1"), QString()}, 3},
+        {admin, kGroup, grp::ForOrder, {S1, office, QString()}, 2},
+        {admin, kGroup, grp::SchoolUsers, {S1, QString(), staff}, 10},
+        {admin, kGroup, grp::Members, {S1, QString(), staff}, 10},
+        {admin, kGroup, grp::Defaults, {S1, office, QString()}, 2},
+        {bureau, kGroup, grp::BureauAdmins, {kBureau, QString(), QString()}, 2},
+        {bureau, kGroup, grp::BureauUsers, {kBureau, QString(), QString()}, 2},
+        {bureau, kGroup, grp::BureauOthers, {kBureau, QString(), QString()}, 1},
+        {bureau, kGroup, grp::GroupUsers, {kBureau, QString(), exam}, 2},
+        {bureau, kGroup, grp::BureauDefaults, {kBureau, schools, QString()}, 4},
         {admin, kUser, ui::Members, {S1, QString(), staff}, 10},
         {admin, kUser, ui::SchoolUsers, {S1, QString(), QString()}, 10},
         {admin, kUser, ui::Teachers, {S1, QString(), QString()}, 8},

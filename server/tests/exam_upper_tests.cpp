@@ -6,6 +6,7 @@
 #include "protocol/ExamUpper.h"
 #include "server/host/DelegationTicket.h"
 #include "server/host/ServerRuntime.h"
+#include "server/procedures/exam/Exam.h"
 #include "server/tests/ServerConnection.h"
 #include "server/tests/contract_check.h"
 
@@ -171,9 +172,11 @@ ServerRuntime* ExamUpper::s_upper = nullptr;
 
 TEST_F(ExamUpper, ProceduresAreTheDeclaredOnesAndThePingRunsNothing)
 {
-    for (const protocol::Procedure* decl : up::kUpperDeclarations) {
-        std::vector<int> ops(decl->Ops.begin(), decl->Ops.end());
-        EXPECT_EQ(contract::Disagreements(s_upper->registry(), *decl, ops, QStringLiteral("upper")), QStringList());
+    // What the upper server registers, each against the declaration it was made from.
+    for (const QString& name : s_upper->registry().Names()) {
+        const protocol::Procedure* decl = s_upper->registry().Find(name)->Decl;
+        ASSERT_NE(decl, nullptr) << name.toStdString() << ": registered without a declaration in protocol/";
+        EXPECT_EQ(contract::Disagreements(s_upper->registry(), *decl, std::vector<int>(decl->Ops), QStringLiteral("upper")), QStringList());
     }
     // The county's own server keeps its side of the reports under the city's name.
     EXPECT_EQ(contract::Disagreements(s_county->registry(), protocol::open_hk_sb::Proc, {protocol::open_hk_sb::Window}, QStringLiteral("county")),
@@ -193,9 +196,9 @@ TEST_F(ExamUpper, ProceduresAreTheDeclaredOnesAndThePingRunsNothing)
 // database it was made from.
 TEST_F(ExamUpper, OnlyTheUpperProceduresAreServed)
 {
-    QStringList declared;
-    for (const protocol::Procedure* decl : up::kUpperDeclarations)
-        declared << QLatin1String(decl->Name);
+    ProcedureRegistry own;
+    procs::AddExamUpperProcedures(own);
+    const QStringList declared = own.Names();
     const QStringList served = s_upper->registry().Names();
     for (const QString& name : declared)
         EXPECT_TRUE(served.contains(name)) << name.toStdString();

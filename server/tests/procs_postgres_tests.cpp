@@ -133,7 +133,7 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
         return Decode(registry.Call(db, bureau, name, QVariantList{op, bureau.UserKind, bureau.UserId, bureau.SXM} + values).Data);
     };
     db.Exec(QStringLiteral("DELETE FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '12'"), {school1});
-    EXPECT_EQ(settings(QStringLiteral("open_sys_yd_sp_fzxzx"), 1, {school1, "12", "", "", "", ""}).Count(),
+    EXPECT_EQ(settings(QStringLiteral("open_sys_yd_sp_fzxzx"), 1, {school1, "12"}).Count(),
               db.Scalar(QStringLiteral("SELECT COUNT(DISTINCT YDM) FROM SYS_YD_SP_FZX")).toInt());
     db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '12'"), {school1});
     const Answer fields = settings(QStringLiteral("open_xs_jbxx_config_addedit"), 2, {school1, "12", "", ""});

@@ -130,9 +130,9 @@ TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndReq
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString s3 = QLatin1String(demo::kSchool3);
-    EXPECT_EQ(Open(bureau, kShares, Std(bureau, 2, {s3, "31", "", "", "", ""})).Value(0, QStringLiteral("A_MAX_ALL")).toString(),
+    EXPECT_EQ(Open(bureau, kShares, Std(bureau, 2, {s3, "31"})).Value(0, QStringLiteral("A_MAX_ALL")).toString(),
               QStringLiteral("20"));
-    const Answer counts = Open(bureau, kShares, Std(bureau, 1, {s3, "31", "", "", "", ""}));
+    const Answer counts = Open(bureau, kShares, Std(bureau, 1, {s3, "31"}));
     EXPECT_EQ(counts.Value(0, QStringLiteral("STU_COUNT")).toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '31' AND XSZT = '01'"), {s3}));
 
     // The page's save: every stored row of the school's grade goes, a row per item comes.
@@ -175,21 +175,21 @@ TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndReq
     EXPECT_EQ(save(QLatin1String(demo::kSchool2), QStringLiteral("1110"), "30", "5"), QStringLiteral("只有普通高中的年级才能设置评价比例"));
 
     // The copy reaches the other general senior school, for the bureau only.
-    Exec(bureau, kShares, Std(bureau, 11, {s3, "31", "", "", "", ""}));
+    Exec(bureau, kShares, Std(bureau, 11, {s3, "31"}));
     EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {QLatin1String(demo::kSchool7)}),
               QStringLiteral("100"));
     const SessionContext school = Session(QLatin1String(demo::kSchool3Admin));
-    EXPECT_FALSE(Refusal(school, kShares, Std(school, 11, {s3, "31", "", "", "", ""})).isEmpty());
+    EXPECT_FALSE(Refusal(school, kShares, Std(school, 11, {s3, "31"})).isEmpty());
 }
 
 TEST_F(SettingsConfig, PupilLimitsStayWithinTheCountysAndALimitOfNoneReachesTheRegister)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString xn = QString::fromUtf8(demo::kSchoolYear);
-    const Answer county = Open(bureau, kLimits, Std(bureau, 2, {"11", xn, "", ""}));
+    const Answer county = Open(bureau, kLimits, Std(bureau, 2, {"11", xn}));
     EXPECT_EQ(county.Value(0, QStringLiteral("MaxStu")).toInt(), 300);
     // Every school of the grade has its row once the page opens it.
-    const Answer schools = Open(bureau, kLimits, Std(bureau, 1, {"11", xn, "", ""}));
+    const Answer schools = Open(bureau, kLimits, Std(bureau, 1, {"11", xn}));
     ASSERT_EQ(schools.Count(), 2);
     // A third school's 60 stands beside the two the page changes.
     Db().Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS (GUID_ID, XXDM, NJM, XN, MaxStu) VALUES ('third', ?, '11', ?, 60)"),
@@ -234,7 +234,7 @@ TEST_F(SettingsConfig, PupilLimitsStayWithinTheCountysAndALimitOfNoneReachesTheR
                   .value(0),
               QStringLiteral("0"));
     const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
-    EXPECT_FALSE(Refusal(school, kLimits, Std(school, 1, {"11", xn, "", ""})).isEmpty());
+    EXPECT_FALSE(Refusal(school, kLimits, Std(school, 1, {"11", xn})).isEmpty());
 }
 
 TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedByTheRegister)
@@ -297,26 +297,26 @@ TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
-    const Answer kinds = Open(bureau, kLevels, Std(bureau, 1, {s1, "11", "", "", "", ""}));
+    const Answer kinds = Open(bureau, kLevels, Std(bureau, 1, {s1, "11"}));
     EXPECT_EQ(kinds.Count(), Count(QStringLiteral("SELECT COUNT(DISTINCT YDM) FROM SYS_YD_SP_FZX")));
-    EXPECT_GT(Open(bureau, kLevels, Std(bureau, 2, {s1, "11", "", "", "", ""})).Count(), 0);
+    EXPECT_GT(Open(bureau, kLevels, Std(bureau, 2, {s1, "11"})).Count(), 0);
 
     Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFJYJ = '否', SFZXXX = '是' WHERE XXDM = ? AND NJM = '11'"), {s1});
     Db().Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFDSJYJ = '是' WHERE XXDM = ? AND NJM = '11'"), {s5});
-    Exec(bureau, kLevels, Std(bureau, 11, {s1, "11", "", "", "", ""}));
+    Exec(bureau, kLevels, Std(bureau, 11, {s1, "11"}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND (SFJYJ <> '否' OR SFZXXX <> '是')"), {s5}), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND SFDSJYJ = '是'"), {s5}), kinds.Count())
         << "the city's level stays";
     for (const char* account : {demo::kSchool1Admin, demo::kCentralSchoolAdmin}) {
         const SessionContext s = Session(QLatin1String(account));
-        EXPECT_FALSE(Refusal(s, kLevels, Std(s, 12, {s1, "11", "", "", "", ""})).isEmpty()) << account;
+        EXPECT_FALSE(Refusal(s, kLevels, Std(s, 12, {s1, "11"})).isEmpty()) << account;
     }
 
     // The target's items are replaced by copies of the source's.
-    Exec(bureau, kItems, Std(bureau, 11, {"11", "21", "", ""}));
+    Exec(bureau, kItems, Std(bureau, 11, {"11", "21"}));
     EXPECT_EQ(Db().Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '21' ORDER BY ID")),
               Db().Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '11' ORDER BY ID")));
-    const Answer targets = Open(bureau, kItems, Std(bureau, 2, {"11", "11", "", ""}));
+    const Answer targets = Open(bureau, kItems, Std(bureau, 2, {"11", "11"}));
     EXPECT_EQ(targets.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM MB_NJ")) - 1);
 }
 

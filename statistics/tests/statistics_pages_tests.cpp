@@ -17,6 +17,7 @@
 #include "statistics/TjJJSelectFrm.h"
 #include "statistics/TjLayouts.h"
 #include "protocol/Statistics.h"
+#include "protocol/Values.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -274,7 +275,9 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
         layouts.insert(layout->Name);
         TClientDataSet answer;
         answer.SetData(teqa::openProc(protocol::open_tj_kvj::Proc, protocol::open_tj_kvj::CountNow,
-                                      {number, QString(), 0, QString(), kYear, kTerm, QString(), QStringLiteral("2023/2024"), QStringLiteral("否")}));
+                                      protocol::Values<protocol::open_tj_kvj::Proc>{
+                                          {"report", number}, {"position", 0}, {"currentYear", kYear}, {"currentTerm", kTerm},
+                                          {"previousYear", QStringLiteral("2023/2024")}, {"shortNames", QStringLiteral("否")}}));
         TClientDataSet* shown = List()->KVJ(layout->Name);
         EXPECT_EQ(answer.FieldCount(), shown->FieldCount()) << number.toStdString();
         for (int i = 0; i < answer.FieldCount(); ++i)
