@@ -152,7 +152,6 @@ void TMbXzManForm::NodeChanged(const TNaviNode*, int AParam)
     UpdatePanelState();
     SetLoadedNode(&CurNode);
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TMbXzManForm::UpdatePanelState()
@@ -240,7 +239,6 @@ void TMbXzManForm::actDeleteExecute()
     if (ControlPanel)
         ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMbXzManForm::SaveData()

@@ -168,7 +168,6 @@ void TCjBkManForm::NodeChanged(const TNaviNode*, int AParam)
     SetLoadedNode(&CurNode);
     UpdatePanelState();
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TCjBkManForm::LoadData(const TNaviNode*)
@@ -278,7 +277,6 @@ void TCjBkManForm::SaveData()
     UnhookDataSet(ds);
     RehookDataSet(ds, true);
     ShowBrowseState(ds);
-    UpdateActions();
 }
 
 void TCjBkManForm::ChangeCreditType()
@@ -298,5 +296,4 @@ void TCjBkManForm::ChangeCreditType()
     r.Edit();
     r.FieldByName(QStringLiteral("XFLXM"))->SetAsString(choice.Code);
     r.Post();
-    UpdateActions();
 }

@@ -149,7 +149,6 @@ void TKcFxManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsFX);
-    UpdateActions();
 }
 
 void TKcFxManForm::LoadNode()
@@ -185,7 +184,6 @@ void TKcFxManForm::actInsertExecute()
     cdsFX.FieldByName(QStringLiteral("FXM"))->SetAsString(code);
     cdsFX.FieldByName(QStringLiteral("FXSM"))->SetAsString(text);
     Edit("cdbePJFS")->setFocus();
-    UpdateActions();
 }
 
 void TKcFxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -223,7 +221,6 @@ void TKcFxManForm::actDeleteExecute()
     cdsFX.Delete();
     RehookDataSet(&cdsFX, true);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcFxManForm::actInitExecute()
@@ -245,7 +242,6 @@ void TKcFxManForm::actInitExecute()
         cdsFX.Post();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcFxManForm::actJYJCopyExecute()

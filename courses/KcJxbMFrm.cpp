@@ -175,7 +175,6 @@ void TKcJxbManForm::actInsertExecute()
     set("NJM", CurNode.Level2Code);
     UpdatePanelState();
     Edit("cdbeJXBMC")->setFocus();
-    UpdateActions();
 }
 
 void TKcJxbManForm::SaveData()
@@ -188,7 +187,6 @@ void TKcJxbManForm::SaveData()
         LoadNode();
     UpdatePanelState();
     SetGridEnabled(dbgResult, true);
-    UpdateActions();
 }
 
 void TKcJxbManForm::actCancelExecute()
@@ -207,7 +205,6 @@ void TKcJxbManForm::actDeleteExecute()
     OpenClasses(jxb::Remove, FieldText(cdsJXB, "GUID_ID"));
     LoadNode();
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcJxbManForm::actCopyExecute()
@@ -225,5 +222,4 @@ void TKcJxbManForm::actCopyExecute()
         != QDialog::Accepted)
         return;
     ShowClasses(OpenClasses(module ? jxb::CopyModule : jxb::CopyGrade));
-    UpdateActions();
 }

@@ -156,7 +156,6 @@ void TKcKkManForm::actInsertExecute()
         != QDialog::Accepted)
         return;
     OpenListed(false, false);
-    UpdateActions();
 }
 
 void TKcKkManForm::actDeleteExecute()
@@ -171,7 +170,6 @@ void TKcKkManForm::actDeleteExecute()
     UnhookDataSet(&cdsKK);
     cdsKK.Delete();
     RehookDataSet(&cdsKK, true);
-    UpdateActions();
 }
 
 void TKcKkManForm::actAddRKJSExecute()
@@ -221,5 +219,4 @@ void TKcKkManForm::actCopy2Execute()
     if (ShowSelectMore(&cdsMK, 1, QStringLiteral("从上学年复制"), hint, QStringLiteral("请先选择模块")) != QDialog::Accepted)
         return;
     OpenListed(true, true);
-    UpdateActions();
 }

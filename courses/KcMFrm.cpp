@@ -198,7 +198,6 @@ void TKcManForm::actInsertExecute()
     if (general)
         set("JFLXM", QStringLiteral("01"));
     Edit("cdbePJFS")->setFocus();
-    UpdateActions();
 }
 
 void TKcManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -243,7 +242,6 @@ void TKcManForm::actDeleteExecute()
     cdsKC.Delete();
     RehookDataSet(&cdsKC, true);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcManForm::actCopyExecute()
@@ -310,7 +308,6 @@ void TKcManForm::actInitExecute()
         cdsKC.Post();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcManForm::actAddRkjsExecute()

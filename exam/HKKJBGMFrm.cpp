@@ -185,7 +185,6 @@ void THKKJBGManForm::ShowList(int AMode)
         list.Data->SetData(OpenList(AMode == lmOut ? kj::TransfersOut : AMode == lmIn ? kj::TransfersIn : kj::EmptyNumbers));
     SetListMode(AMode);
     ShowDataSetState(list.Data);
-    UpdateActions();
 }
 
 void THKKJBGManForm::actInsertExecute()
@@ -214,7 +213,6 @@ void THKKJBGManForm::actInsertExecute()
     }
     RehookDataSet(&shown, true);
     ShowDataSetState(&shown);
-    UpdateActions();
 }
 
 void THKKJBGManForm::actYCExecute()
@@ -231,5 +229,4 @@ void THKKJBGManForm::actYCExecute()
     shown.Delete();
     RehookDataSet(&shown, true);
     ShowDataSetState(&shown);
-    UpdateActions();
 }

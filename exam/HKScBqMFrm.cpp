@@ -82,7 +82,6 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
     cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, {QString(), QString(), QString(), QString(), QString(), QString()}));
-    UpdateActions();
 }
 
 bool THKScBqManForm::SubjectNodeSelected() const { return CurNode.Level == 1 && CurNode.Level1Code.size() == 5; }
@@ -113,7 +112,6 @@ void THKScBqManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsHkSCXX);
-    UpdateActions();
 }
 
 void THKScBqManForm::DataSetCalcFields(TClientDataSet& DataSet)
@@ -128,7 +126,6 @@ void THKScBqManForm::actKCBPExecute()
     teqa::execProc(zk::Proc, zk::Arrange, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场编排成功"), CcUi::mtInformation, QMessageBox::Yes);
-    UpdateActions();
 }
 
 void THKScBqManForm::actKCTZExecute()
@@ -136,5 +133,4 @@ void THKScBqManForm::actKCTZExecute()
     teqa::execProc(zk::Proc, zk::Renumber, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场调整完成！"), CcUi::mtInformation, QMessageBox::Yes);
-    UpdateActions();
 }

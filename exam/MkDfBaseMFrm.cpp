@@ -232,7 +232,6 @@ void TMkDfBaseManForm::PageActivated(const void* AParam, int APrevPage)
     (ReadEnterMode() == QLatin1String("1") ? rabROW : rabGRID)->setChecked(true);
     SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::CloseStepData()
@@ -342,7 +341,6 @@ void TMkDfBaseManForm::ActTQExecute()
     cdsMkDf.First();
     ScoreModeChanged();
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
@@ -467,7 +465,6 @@ void TMkDfBaseManForm::actDeleteAllExecute()
     }
     cdsMkDf.MergeChangeLog();
     cdsMkDf.First();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::actReturnExecute()

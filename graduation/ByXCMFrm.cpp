@@ -184,7 +184,6 @@ void TByXCManForm::actInsertExecute()
         cdsXSBY.Post();
     }
     cdsXSBY.First();
-    UpdateActions();
 }
 
 QString TByXCManForm::InitQuestion() const

@@ -379,7 +379,6 @@ void TXxBjManForm::SaveData()
     cdsXxBJ.Locate(QStringLiteral("BJBH"), bjbh);
     UpdatePanelState();
     ShowBrowseState(&cdsXxBJ);
-    UpdateActions();
 }
 
 void TXxBjManForm::actDeleteExecute()
@@ -397,7 +396,6 @@ void TXxBjManForm::actDeleteExecute()
     RehookDataSet(&cdsXxBJ, true);
     cdsBJBH.removeAll(bjbh);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXxBjManForm::actCancelExecute()

@@ -751,7 +751,6 @@ void TXsJbxxManForm::actDeleteExecute()
         actShowPhotoExecute();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXsJbxxManForm::AddActionRules()

@@ -413,7 +413,6 @@ void TXsTJManForm::SaveData()
     ReloadData();
     ShowBrowseState(&cdsXsTJ);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXsTJManForm::actMouthExecute()
