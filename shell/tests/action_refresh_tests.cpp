@@ -60,37 +60,36 @@ struct TTriggerCase {
     const char* Name;
     std::function<void(TRefreshPage&)> Arrange;
     std::function<bool(TRefreshPage&)> Rule;
-    // On the function's second page (not shown); the first page is at hand for a switch.
-    std::function<void(TRefreshPage& page, TRefreshPage& first)> Act;
+    // On the second of the function's three pages, not shown before the act.
+    std::function<void(TRefreshPage& page)> Act;
 };
 
 const TNaviNode kClassNode = ClassNode();
 
 const TTriggerCase kTriggerCases[] = {
     {"HandConnectedHandler", {}, [](TRefreshPage& p) { return p.Marked; },
-     [](TRefreshPage& p, TRefreshPage&) { p.actHand->trigger(); }},
+     [](TRefreshPage& p) { p.actHand->trigger(); }},
     {"PageActionHandler", {}, [](TRefreshPage& p) { return p.Marked; },
-     [](TRefreshPage& p, TRefreshPage&) { p.actPage->trigger(); }},
+     [](TRefreshPage& p) { p.actPage->trigger(); }},
     {"NodeChange", {}, [](TRefreshPage& p) { return p.CurNode.Level == 2; },
-     [](TRefreshPage& p, TRefreshPage&) { p.Dispatch(WM_INDEX_NODE, reinterpret_cast<qintptr>(&kClassNode), 0); }},
-    {"PageSwitch", {}, [](TRefreshPage& p) { return p.Activations > 0; },
-     [](TRefreshPage&, TRefreshPage& first) {
-         first.TargetPage = 1;
-         first.SwitchPage();
-     }},
+     [](TRefreshPage& p) { p.Dispatch(WM_INDEX_NODE, reinterpret_cast<qintptr>(&kClassNode), 0); }},
+    // From a page other than the selector, so that no hand-over runs.
+    {"PageSwitch", [](TRefreshPage& p) { p.ControlPanel->Dispatch(WM_SWITCH_PAGE, 2, 0); },
+     [](TRefreshPage& p) { return p.Activations > 0; },
+     [](TRefreshPage& p) { p.ControlPanel->Dispatch(WM_SWITCH_PAGE, 1, 0); }},
     {"DataSetOpened", {}, [](TRefreshPage& p) { return p.cdsData.Active(); },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.CreateDataSet(); }},
+     [](TRefreshPage& p) { p.cdsData.CreateDataSet(); }},
     {"DataSetClosed", [](TRefreshPage& p) { p.AddRows(1); }, [](TRefreshPage& p) { return !p.cdsData.Active(); },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.Close(); }},
+     [](TRefreshPage& p) { p.cdsData.Close(); }},
     {"DataSetEdited", [](TRefreshPage& p) { p.AddRows(1); }, [](TRefreshPage& p) { return p.cdsData.State() == dsEdit; },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.Edit(); }},
+     [](TRefreshPage& p) { p.cdsData.Edit(); }},
     {"DataSetPosted", [](TRefreshPage& p) { p.AddRows(1); p.cdsData.Edit(); },
      [](TRefreshPage& p) { return p.cdsData.State() == dsBrowse; },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.Post(); }},
+     [](TRefreshPage& p) { p.cdsData.Post(); }},
     {"DataSetScrolled", [](TRefreshPage& p) { p.AddRows(2); }, [](TRefreshPage& p) { return p.cdsData.RecNo() == 2; },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.Next(); }},
+     [](TRefreshPage& p) { p.cdsData.Next(); }},
     {"ChangesApplied", [](TRefreshPage& p) { p.AddRows(1); }, [](TRefreshPage& p) { return p.cdsData.ChangeCount() == 0; },
-     [](TRefreshPage& p, TRefreshPage&) { p.cdsData.MergeChangeLog(); }},
+     [](TRefreshPage& p) { p.cdsData.MergeChangeLog(); }},
 };
 
 class ActionRefresh : public ManageTest, public testing::WithParamInterface<TTriggerCase> {
@@ -105,16 +104,15 @@ protected:
 TEST_P(ActionRefresh, TheRuleIsReadAgainRightAfterThePoint)
 {
     const TTriggerCase& c = GetParam();
-    OpenFunction({QStringLiteral("TRefreshPage"), QStringLiteral("TRefreshPage")});
-    TRefreshPage* first = Page<TRefreshPage>(0);
+    OpenFunction({QStringLiteral("TRefreshPage"), QStringLiteral("TRefreshPage"), QStringLiteral("TRefreshPage")});
     TRefreshPage* page = Page<TRefreshPage>(1);
-    ASSERT_TRUE(first && page);
+    ASSERT_TRUE(page);
     if (c.Arrange)
         c.Arrange(*page);
     page->Rule = c.Rule;
     page->UpdateActions();
     ASSERT_FALSE(page->actProbe->isEnabled());
-    c.Act(*page, *first);
+    c.Act(*page);
     EXPECT_TRUE(page->actProbe->isEnabled());
 }
 
