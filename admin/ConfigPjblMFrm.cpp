@@ -326,7 +326,6 @@ void TConfigPjblManForm::SaveData()
     cdsPJBL.EnableControls();
     tvResult->setEnabled(true);
     ShowBrowseState(&cdsPJBL);
-    UpdateActions();
 }
 
 void TConfigPjblManForm::CancelData()
@@ -358,7 +357,6 @@ void TConfigPjblManForm::actAllSetExecute()
     if (!e.isEmpty())
         SetFieldForAll(cdsPJBL, QStringLiteral("E_MAX"), e);
     ReopenTree();
-    UpdateActions();
 }
 
 void TConfigPjblManForm::actClearAllExecute()
@@ -369,7 +367,6 @@ void TConfigPjblManForm::actClearAllExecute()
     SetFieldForAll(cdsPJBL, QStringLiteral("A_MAX"), QString());
     SetFieldForAll(cdsPJBL, QStringLiteral("E_MAX"), QString());
     ReopenTree();
-    UpdateActions();
 }
 
 // ---- The batch dialog

@@ -247,7 +247,6 @@ void TConfigRSManForm::SetColumn(int AValue)
         cdsSysZS.Post();
     }
     cdsSysZS.SetRecNo(position);
-    UpdateActions();
 }
 
 void TConfigRSManForm::actInit0Execute()

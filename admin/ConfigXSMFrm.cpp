@@ -235,7 +235,6 @@ void TConfigXsManForm::SaveData()
     }
     LoadNode();
     ShowBrowseState(&cdsXsJbxxEdit);
-    UpdateActions();
 }
 
 void TConfigXsManForm::CancelData()
@@ -248,7 +247,6 @@ void TConfigXsManForm::CancelData()
 void TConfigXsManForm::SetEditedColumn(const QString& AValue)
 {
     SetFieldForAll(cdsXsJbxxEdit, EditedColumn(), AValue);
-    UpdateActions();
 }
 
 void TConfigXsManForm::actAllExecute() { SetEditedColumn(kAllowed); }

@@ -158,7 +158,6 @@ void TConfigYdManForm::SetLevel(const QString& AValue)
 {
     SetFieldForAll(*EditDataSet(), CentralNext ? QStringLiteral("SFZXXX") : QStringLiteral("SFJYJ"), AValue);
     CentralNext = !CentralNext;
-    UpdateActions();
 }
 
 void TConfigYdManForm::actSetAllExecute() { SetLevel(QStringLiteral("是")); }

@@ -125,13 +125,11 @@ void TConfigZPManForm::UpdatePanelState()
 void TConfigZPManForm::actAllExecute()
 {
     SetFieldForAll(cdsShowZP, EditedColumn(), QStringLiteral("1"));
-    UpdateActions();
 }
 
 void TConfigZPManForm::actNotAllExecute()
 {
     SetFieldForAll(cdsShowZP, EditedColumn(), QStringLiteral("0"));
-    UpdateActions();
 }
 
 void TConfigZPManForm::SaveData()
@@ -171,5 +169,4 @@ void TConfigZPManForm::SaveData()
     UnhookDataSet(&cdsShowZP);
     RehookDataSet(&cdsShowZP, true);
     ShowBrowseState(&cdsShowZP);
-    UpdateActions();
 }

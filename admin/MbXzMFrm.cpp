@@ -155,7 +155,6 @@ void TMbXzManForm::NodeChanged(const TNaviNode*, int AParam)
     UpdatePanelState();
     SetLoadedNode(&CurNode);
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TMbXzManForm::UpdatePanelState()
@@ -243,7 +242,6 @@ void TMbXzManForm::actDeleteExecute()
     if (ControlPanel)
         ControlPanel->RefreshIndexNode(CurNode, CurNode.Level, 1);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMbXzManForm::SaveData()

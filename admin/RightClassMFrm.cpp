@@ -107,7 +107,6 @@ void TRightClassManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsUserBJ);
-    UpdateActions();
 }
 
 QByteArray TRightClassManForm::CallRightClass(int AOp, int AFunction)

@@ -266,7 +266,6 @@ void TRightFuncBaseForm::actAddExecute()
 {
     FuncTree::Grant(tvAppFunc->currentItem(), tvUserFunc);
     Modified = true;
-    UpdateActions();
 }
 
 void TRightFuncBaseForm::actDelExecute()
@@ -274,7 +273,6 @@ void TRightFuncBaseForm::actDelExecute()
     FuncTree::Revoke(tvUserFunc->currentItem());
     tvUserFunc->setFocus();
     Modified = true;
-    UpdateActions();
 }
 
 void TRightFuncBaseForm::SaveData()
@@ -284,14 +282,12 @@ void TRightFuncBaseForm::SaveData()
     FuncTree::ApplyDelta(rows, FuncTree::Ids(tvUserFunc), UserData.AppId, [this](TClientDataSet& r) { FillNewRow(r); });
     RemoteServerDataModule->SaveClientData(TableName, rows, SysInfo.AppId, true, QString());
     Modified = false;
-    UpdateActions();
 }
 
 // The trees load again with the next node.
 void TRightFuncBaseForm::CancelData()
 {
     Modified = false;
-    UpdateActions();
 }
 
 bool TRightFuncBaseForm::IsModified() { return Modified; }

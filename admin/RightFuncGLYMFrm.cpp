@@ -38,5 +38,4 @@ void TRightFuncGLYManForm::PageActivated(const void* AParam, int APrevPage)
     LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);
     LoadTree(tvUserFunc, rf::AdminGranted, QString());
     Modified = false;
-    UpdateActions();
 }

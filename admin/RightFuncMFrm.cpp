@@ -158,7 +158,6 @@ void TRightFuncManForm::ShowTargetRights()
     SetPanelCaption(!UserData.IsSchool || level <= 0 ? UserData.Caption : UserData.Caption + u'(' + CurNode.Level1Name + u')');
     SetLoadedNode(&CurNode);
     Modified = false;
-    UpdateActions();
 }
 
 void TRightFuncManForm::actCopyExecute()

@@ -153,7 +153,6 @@ void TRightGradeBaseForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&Grid());
-    UpdateActions();
 }
 
 void TRightGradeBaseForm::LoadTeacherRights()
@@ -248,7 +247,6 @@ void TRightGradeBaseForm::SetViewMode(int AMode)
     SetDataSource(AMode == 0 ? &dsByClass : &dsByCourse);
     if (CurNode.Level == 4)
         LoadTeacherRights();
-    UpdateActions();
 }
 
 void TRightGradeBaseForm::LimitToggled()
@@ -327,7 +325,6 @@ void TRightGradeBaseForm::actInsertExecute()
     SetSummary(names, chosen);
     grid.MergeChangeLog();
     RemoteServerDataModule->SaveClientData(TableName, cdsRows, SysInfo.AppId, true, QString());
-    UpdateActions();
 }
 
 // The current row's grants copied to the rows ticked, on the server.
@@ -456,5 +453,4 @@ void TRightGradeBaseForm::CancelData()
         grid.Post();
     }
     grid.First();
-    UpdateActions();
 }

@@ -91,7 +91,6 @@ void TRightSchoolManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsUserXX);
-    UpdateActions();
 }
 
 // Ticked schools the user does not manage yet join the list; the save writes them.
@@ -114,7 +113,6 @@ void TRightSchoolManForm::actInsertExecute()
             cdsUserXX.FieldByName(QLatin1String(f))->SetAsString(FieldText(cdsXX, f));
         cdsUserXX.Post();
     }
-    UpdateActions();
 }
 
 void TRightSchoolManForm::SaveData()
@@ -134,5 +132,4 @@ void TRightSchoolManForm::SaveData()
     RemoteServerDataModule->SaveClientData(TableName, cdsRows, SysInfo.AppId, true, QString());
     LoadSchools();
     ShowBrowseState(&cdsUserXX);
-    UpdateActions();
 }

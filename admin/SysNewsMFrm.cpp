@@ -203,7 +203,6 @@ void TSysNewsManForm::actCheckExecute()
         cdsSysNews.SetFiltered(false);
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TSysNewsManForm::actInsertExecute()

@@ -65,7 +65,6 @@ void TUserGroupJYJManForm::ApplyNode()
     UpdatePanelState();
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsGroup);
-    UpdateActions();
 }
 
 bool TUserGroupJYJManForm::MayAdd() const

@@ -108,7 +108,6 @@ void TUserXsManForm::actInitExecute()
                                   QString(), QString(), QString(), QString(), QString(), QString(), QString()}));
     ShowUserInit(cdsXS, CurNode.Level1Code, CurNode.Level2Code, UserData.IsStudent);
     LoadNode();
-    UpdateActions();
 }
 
 void TUserXsManForm::actModifExecute()
@@ -136,7 +135,6 @@ void TUserXsManForm::actDeleteExecute()
     teqa::openProc(Proc(), web::Remove, Values(FieldText(cdsUserXS, "USER_ID"), QString(), name, QString(), QString()));
     cdsUserXS.Delete();
     cdsUserXS.MergeChangeLog();
-    UpdateActions();
 }
 
 // A refused account is passed over: the others go, and the reloaded list shows what stayed.

@@ -170,7 +170,6 @@ void TCjBkManForm::NodeChanged(const TNaviNode*, int AParam)
     SetLoadedNode(&CurNode);
     UpdatePanelState();
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TCjBkManForm::LoadData(const TNaviNode*)
@@ -280,7 +279,6 @@ void TCjBkManForm::SaveData()
     UnhookDataSet(ds);
     RehookDataSet(ds, true);
     ShowBrowseState(ds);
-    UpdateActions();
 }
 
 void TCjBkManForm::ChangeCreditType()
@@ -300,5 +298,4 @@ void TCjBkManForm::ChangeCreditType()
     r.Edit();
     r.FieldByName(QStringLiteral("XFLXM"))->SetAsString(choice.Code);
     r.Post();
-    UpdateActions();
 }

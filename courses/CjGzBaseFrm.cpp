@@ -102,7 +102,6 @@ void TCjGzBaseForm::SetEntryMode(bool AElective)
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TCjGzBaseForm::ParseModuleNode()
@@ -185,7 +184,6 @@ void TCjGzBaseForm::NodeChanged(const TNaviNode*, int AParam)
     SetLoadedNode(&CurNode);
     UpdatePanelState();
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TCjGzBaseForm::AppendRecords(TClientDataSet& ATarget, int AOp, const QString& AXh, const QString& AXn, const QString& AXq)
@@ -381,5 +379,4 @@ void TCjGzBaseForm::ChangeCreditType(const QString& ACaptionSuffix)
         Set(Rows, "XFLXM", choice.Code);
         Rows.Post();
     }
-    UpdateActions();
 }

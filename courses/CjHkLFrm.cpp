@@ -76,7 +76,6 @@ void TCjHkListForm::SetQueryMode(bool AByStudent)
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
     SetPanelCaption(kCaption);
-    UpdateActions();
 }
 
 void TCjHkListForm::PageActivated(const void*, int APrevPage)
@@ -103,7 +102,6 @@ void TCjHkListForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TCjHkListForm::LoadData(const TNaviNode*)

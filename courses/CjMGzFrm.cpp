@@ -240,7 +240,6 @@ void TCjManGzForm::SaveData()
     LoadData(&CurNode);
     Rows.Locate(QStringLiteral("XH"), current);
     ShowBrowseState(&Rows);
-    UpdateActions();
 }
 
 void TCjManGzForm::actDeleteExecute()
@@ -259,7 +258,6 @@ void TCjManGzForm::actDeleteExecute()
     Rows.FieldByName(QStringLiteral("CJLXM"))->SetAsString(QStringLiteral("0"));
     Rows.FieldByName(QStringLiteral("XF"))->SetAsString(FieldText(Rows, "XF_MAX"));
     Rows.Post();
-    UpdateActions();
 }
 
 void TCjManGzForm::actDelAllExecute()
@@ -315,7 +313,6 @@ void TCjManGzForm::actInitExecute()
     if (Rows.State() == dsEdit)
         Rows.Post();
     Rows.First();
-    UpdateActions();
 }
 
 void TCjManGzForm::actImportExecute()

@@ -303,7 +303,6 @@ void TCjManXcForm::SetEntryMode(int AMode)
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TCjManXcForm::NodeChanged(const TNaviNode*, int AParam)
@@ -330,7 +329,6 @@ void TCjManXcForm::NodeChanged(const TNaviNode*, int AParam)
     SetLoadedNode(&CurNode);
     UpdatePanelState();
     ShowDataSetState(EditDataSet());
-    UpdateActions();
 }
 
 void TCjManXcForm::UpdatePanelState()
@@ -490,14 +488,12 @@ void TCjManXcForm::actDeleteExecute()
             ds->FieldByName(FieldText(cdsFX, "FXM"))->Clear();
         PutText(*ds, "CJLXSM", GradeTypeName(QStringLiteral("0")));
         ds->Post();
-        UpdateActions();
         return;
     }
     for (const char* name : {"FS", "QTPJ", "ZHPJ", "LRR", "LRRQ", "XGR", "XGRQ"})
         ds->FieldByName(QLatin1String(name))->Clear();
     PutText(*ds, "CJLXM", QStringLiteral("0"));
     ds->Post();
-    UpdateActions();
 }
 
 void TCjManXcForm::SaveData()
@@ -521,7 +517,6 @@ void TCjManXcForm::SaveData()
     }
     SetPickLists();
     ShowBrowseState(EditDataSet());
-    UpdateActions();
 }
 
 TCjManXcForm::TGradeValues TCjManXcForm::WholeCourseValues(TClientDataSet& ARow)
@@ -896,7 +891,6 @@ void TCjManXcForm::actInitExecute()
     TInitEditForm form(ds, items);
     RunInitEdit(form, QStringLiteral("成绩批量设置"), &cdsMbXS);
     ds->First();
-    UpdateActions();
 }
 
 // ---- Import

@@ -282,5 +282,4 @@ void TCjShManForm::SaveData()
     UnhookDataSet(&Rows);
     RehookDataSet(&Rows, true);
     ShowBrowseState(&Rows);
-    UpdateActions();
 }

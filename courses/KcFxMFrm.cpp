@@ -152,7 +152,6 @@ void TKcFxManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsFX);
-    UpdateActions();
 }
 
 void TKcFxManForm::LoadNode()
@@ -188,7 +187,6 @@ void TKcFxManForm::actInsertExecute()
     cdsFX.FieldByName(QStringLiteral("FXM"))->SetAsString(code);
     cdsFX.FieldByName(QStringLiteral("FXSM"))->SetAsString(text);
     Edit("cdbePJFS")->setFocus();
-    UpdateActions();
 }
 
 void TKcFxManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -226,7 +224,6 @@ void TKcFxManForm::actDeleteExecute()
     cdsFX.Delete();
     RehookDataSet(&cdsFX, true);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcFxManForm::actInitExecute()
@@ -248,7 +245,6 @@ void TKcFxManForm::actInitExecute()
         cdsFX.Post();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcFxManForm::actJYJCopyExecute()

@@ -178,7 +178,6 @@ void TKcJxbManForm::actInsertExecute()
     set("NJM", CurNode.Level2Code);
     UpdatePanelState();
     Edit("cdbeJXBMC")->setFocus();
-    UpdateActions();
 }
 
 void TKcJxbManForm::SaveData()
@@ -191,7 +190,6 @@ void TKcJxbManForm::SaveData()
         LoadNode();
     UpdatePanelState();
     SetGridEnabled(dbgResult, true);
-    UpdateActions();
 }
 
 void TKcJxbManForm::actCancelExecute()
@@ -210,7 +208,6 @@ void TKcJxbManForm::actDeleteExecute()
     OpenClasses(jxb::Remove, FieldText(cdsJXB, "GUID_ID"));
     LoadNode();
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcJxbManForm::actCopyExecute()
@@ -228,5 +225,4 @@ void TKcJxbManForm::actCopyExecute()
         != QDialog::Accepted)
         return;
     ShowClasses(OpenClasses(module ? jxb::CopyModule : jxb::CopyGrade));
-    UpdateActions();
 }

@@ -160,7 +160,6 @@ void TKcKkManForm::actInsertExecute()
         != QDialog::Accepted)
         return;
     OpenListed(false, false);
-    UpdateActions();
 }
 
 void TKcKkManForm::actDeleteExecute()
@@ -175,7 +174,6 @@ void TKcKkManForm::actDeleteExecute()
     UnhookDataSet(&cdsKK);
     cdsKK.Delete();
     RehookDataSet(&cdsKK, true);
-    UpdateActions();
 }
 
 void TKcKkManForm::actAddRKJSExecute()
@@ -225,5 +223,4 @@ void TKcKkManForm::actCopy2Execute()
     if (ShowSelectMore(&cdsMK, 1, QStringLiteral("从上学年复制"), hint, QStringLiteral("请先选择模块")) != QDialog::Accepted)
         return;
     OpenListed(true, true);
-    UpdateActions();
 }

@@ -201,7 +201,6 @@ void TKcManForm::actInsertExecute()
     if (general)
         set("JFLXM", QStringLiteral("01"));
     Edit("cdbePJFS")->setFocus();
-    UpdateActions();
 }
 
 void TKcManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -246,7 +245,6 @@ void TKcManForm::actDeleteExecute()
     cdsKC.Delete();
     RehookDataSet(&cdsKC, true);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcManForm::actCopyExecute()
@@ -313,7 +311,6 @@ void TKcManForm::actInitExecute()
         cdsKC.Post();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TKcManForm::actAddRkjsExecute()

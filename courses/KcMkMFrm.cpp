@@ -152,7 +152,6 @@ void TKcMkManForm::actInsertExecute()
     set("MKSM", text);
     UpdatePanelState();
     Edit("cdbeKCLX")->setFocus();
-    UpdateActions();
 }
 
 void TKcMkManForm::actDeleteExecute()

@@ -227,7 +227,6 @@ void TKcXxkManForm::ApplyNode()
     HintNoElectiveModules(CurNode.Level, CurNode.Level1Name, ShowModuleHint);
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsXxkDst2);
-    UpdateActions();
 }
 
 void TKcXxkManForm::Load()

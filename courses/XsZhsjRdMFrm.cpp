@@ -371,7 +371,6 @@ void TXsZhsjRdManForm::actPJExecute()
 {
     ShowInitEdit2(ZHSJData.KindName + QStringLiteral("评价初始化"), &cdsZhsjXF, &ClassStudents);
     cdsZhsjXF.First();
-    UpdateActions();
 }
 
 void TXsZhsjRdManForm::actXSInfoExecute()
@@ -466,7 +465,6 @@ void TXsZhsjRdManForm::SaveData()
         RemoteServerDataModule->SaveClientData(TableName, StoredCredits, SysInfo.AppId, true, QString());
     cdsZhsjXF.MergeChangeLog();
     ShowBrowseState(&cdsZhsjXF);
-    UpdateActions();
 }
 
 // ---- The review form
@@ -483,7 +481,6 @@ TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidg
     const auto all = [this](const QString& value) {
         return [this, value] {
             SetFieldForAll(cdsZhsjXF, QStringLiteral("SFSH"), value);
-            UpdateActions();
         };
     };
     lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));

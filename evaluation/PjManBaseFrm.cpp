@@ -478,7 +478,6 @@ void TPjManBaseForm::RunSave(const std::function<void()>& ASave)
     }
     restore(true);
     ShowBrowseState(&cdsDisplay);
-    UpdateActions();
 }
 
 QString TPjManBaseForm::BatchLabel() const { return PjData.Title + QStringLiteral("等第"); }
@@ -505,7 +504,6 @@ void TPjManBaseForm::actInitExecute()
     // The last row the dialog set is posted like any other edit.
     if (cdsDisplay.State() == dsEdit)
         cdsDisplay.Post();
-    UpdateActions();
 }
 
 void TPjManBaseForm::actZdscExecute()

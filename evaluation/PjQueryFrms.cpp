@@ -520,7 +520,6 @@ void TPjTjListForm::actSelectItemExecute()
     if (CurNode.Level == 2)
         LoadData();
     ShowDataSetState(&Shown());
-    UpdateActions();
 }
 
 void TPjTjListForm::LoadData()

@@ -394,7 +394,6 @@ void TPjTncsManForm::actInsertExecute()
     // A student added counts as unchanged until his result is entered.
     RehookDataSet(&cdsDisplay, true);
     ShowDataSetState(&cdsDisplay);
-    UpdateActions();
 }
 
 void TPjTncsManForm::actDeleteExecute()
@@ -405,7 +404,6 @@ void TPjTncsManForm::actDeleteExecute()
         cdsEvaluations.Delete();
     // Removed from the display without a question; the stored row goes with the next save.
     cdsDisplay.Delete();
-    UpdateActions();
 }
 
 void TPjTncsManForm::actImportExecute()

@@ -81,7 +81,6 @@ void THKBKMdBaseForm::PageActivated(const void* AParam, int APrevPage)
         return;
     THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
-    UpdateActions();
 }
 
 bool THKBKMdBaseForm::HasSeats() const
@@ -125,7 +124,6 @@ void THKBKMdBaseForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsMd);
-    UpdateActions();
 }
 
 void THKBKMdBaseForm::BuildRoomLabels(TClientDataSet& ALabels, TClientDataSet& APairs)

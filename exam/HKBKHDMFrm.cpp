@@ -54,7 +54,6 @@ void THKBKHDManForm::ShowList(bool AOrders)
 {
     m_orders = AOrders;
     dbgResult->SetDataSource(AOrders ? &dsHkSJYD : EditSource);
-    UpdateActions();
 }
 
 void THKBKHDManForm::NodeChanged(const TNaviNode*, int AParam)

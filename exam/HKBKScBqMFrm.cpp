@@ -63,7 +63,6 @@ void THKBKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
     GetHkMakeupTerm(MakeupYear, MakeupTerm);
-    UpdateActions();
 }
 
 bool THKBKScBqManForm::SubjectSelected() const { return CurNode.Level == 1 && !CurNode.Level1Code.isEmpty(); }
@@ -106,7 +105,6 @@ void THKBKScBqManForm::NodeChanged(const TNaviNode*, int AParam)
         cdsSC.Close();
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsSC);
-    UpdateActions();
 }
 
 void THKBKScBqManForm::actKCBPExecute()
@@ -115,7 +113,6 @@ void THKBKScBqManForm::actKCBPExecute()
     OpenRooms(sc::Arrange);
     UiSeams::MessageDlg(QStringLiteral("试场编排成功"), CcUi::mtInformation, QMessageBox::Yes);
     LoadRooms();
-    UpdateActions();
 }
 
 void THKBKScBqManForm::actSZKDExecute()
@@ -129,5 +126,4 @@ void THKBKScBqManForm::actQKKCExecute()
         return;
     OpenRooms(sc::Clear);
     LoadRooms();
-    UpdateActions();
 }

@@ -45,7 +45,6 @@ void THKBKSjXManForm::PageActivated(const void* AParam, int APrevPage)
         return;
     THKSjYdXManForm::PageActivated(AParam, APrevPage);
     InPeriod = InHkMakeupRegistrationPeriod();
-    UpdateActions();
 }
 
 void THKBKSjXManForm::SetOrderEditing()

@@ -78,7 +78,6 @@ void THKBkDJManForm::PageActivated(const void* AParam, int APrevPage)
     THKStepForm::PageActivated(AParam, APrevPage);
     GetHkMakeupTerm(MakeupYear, MakeupTerm);
     InPeriod = InHkMakeupRegistrationPeriod();
-    UpdateActions();
 }
 
 // The panel only shows the current registration.
@@ -136,7 +135,6 @@ void THKBkDJManForm::actImportExecute()
         return;
     LoadStudents();
     LoadRegistrations();
-    UpdateActions();
 }
 
 void THKBkDJManForm::actInsertExecute()
@@ -155,7 +153,6 @@ void THKBkDJManForm::actInsertExecute()
     cdsFzkxx.Post();
     cdsFzkxx.MergeChangeLog();
     ShowDataSetState(&cdsFzkxx);
-    UpdateActions();
 }
 
 void THKBkDJManForm::actDeleteExecute()
@@ -167,5 +164,4 @@ void THKBkDJManForm::actDeleteExecute()
     cdsFzkxx.Delete();
     cdsFzkxx.MergeChangeLog();
     ShowDataSetState(&cdsFzkxx);
-    UpdateActions();
 }

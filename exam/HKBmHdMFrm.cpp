@@ -192,7 +192,6 @@ void THKBmHdManForm::SaveData()
         RemoteServerDataModule->SaveClientData(QStringLiteral("HK_KS_JBXX"), cdsStored, SysInfo.AppId, true, QString());
     cdsHkBmmd.MergeChangeLog();
     ShowBrowseState(&cdsHkBmmd);
-    UpdateActions();
 }
 
 void THKBmHdManForm::UpdatePanelState()
@@ -205,7 +204,6 @@ void THKBmHdManForm::actTSXSBMExecute()
     LoadCheckData(cdsTSStored, cdsHkTSBmmd, 0, true);
     if (SelectTsKs(cdsTSStored, cdsHkTSBmmd, cdsSubjects) == QDialog::Accepted && !cdsTSStored.IsEmpty())
         LoadCheckData(cdsStored, cdsHkBmmd, 3, false);
-    UpdateActions();
 }
 
 void THKBmHdManForm::actDCKSMDExecute()

@@ -146,7 +146,6 @@ void THKDjQkManForm::actInsertExecute()
     // The term and the stamps are the base's; the server stamps its own on the save.
     FillNewRow();
     UpdatePanelState();
-    UpdateActions();
 }
 
 void THKDjQkManForm::DataSetBeforePost(TClientDataSet& DataSet)
@@ -170,7 +169,6 @@ void THKDjQkManForm::SaveData()
 {
     THKStepForm::SaveData();
     EndEntering();
-    UpdateActions();
 }
 
 void THKDjQkManForm::CancelData()
@@ -184,7 +182,6 @@ void THKDjQkManForm::actCancelExecute()
     Snapshot.clear();
     THKStepForm::actCancelExecute();
     EndEntering();
-    UpdateActions();
 }
 
 void THKDjQkManForm::actDeleteExecute()

@@ -143,7 +143,6 @@ void THKHDSBManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(Shown());
-    UpdateActions();
 }
 
 void THKHDSBManForm::LoadSummary()
@@ -218,7 +217,6 @@ void THKHDSBManForm::actBMJKExecute()
         LoadSummary();
     }
     ShowTable(cdsHkBMJK);
-    UpdateActions();
 }
 
 void THKHDSBManForm::actSBExecute()

@@ -188,7 +188,6 @@ void THKKJBGManForm::ShowList(int AMode)
         list.Data->SetData(OpenList(AMode == lmOut ? kj::TransfersOut : AMode == lmIn ? kj::TransfersIn : kj::EmptyNumbers));
     SetListMode(AMode);
     ShowDataSetState(list.Data);
-    UpdateActions();
 }
 
 void THKKJBGManForm::actInsertExecute()
@@ -217,7 +216,6 @@ void THKKJBGManForm::actInsertExecute()
     }
     RehookDataSet(&shown, true);
     ShowDataSetState(&shown);
-    UpdateActions();
 }
 
 void THKKJBGManForm::actYCExecute()
@@ -236,5 +234,4 @@ void THKKJBGManForm::actYCExecute()
     shown.Delete();
     RehookDataSet(&shown, true);
     ShowDataSetState(&shown);
-    UpdateActions();
 }

@@ -161,7 +161,6 @@ void THKSBBaseManForm::PageActivated(const void* AParam, int APrevPage)
         return;
     THKStepForm::PageActivated(AParam, APrevPage);
     cdsBMXX.Close();
-    UpdateActions();
 }
 
 void THKSBBaseManForm::CaptionView(TClientDataSet& AView, const QHash<QString, QString>& AOwn)
@@ -233,7 +232,6 @@ void THKSBBaseManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsBMXX);
-    UpdateActions();
 }
 
 QByteArray THKSBBaseManForm::OpenLocal(int AOp, const QStringList& ATexts)

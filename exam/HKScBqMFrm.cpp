@@ -84,7 +84,6 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
     cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, protocol::Values<zk::Proc>{
                                                               }));
-    UpdateActions();
 }
 
 bool THKScBqManForm::SubjectNodeSelected() const { return CurNode.Level == 1 && CurNode.Level1Code.size() == 5; }
@@ -115,7 +114,6 @@ void THKScBqManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsHkSCXX);
-    UpdateActions();
 }
 
 void THKScBqManForm::DataSetCalcFields(TClientDataSet& DataSet)
@@ -130,7 +128,6 @@ void THKScBqManForm::actKCBPExecute()
     teqa::execProc(zk::Proc, zk::Arrange, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场编排成功"), CcUi::mtInformation, QMessageBox::Yes);
-    UpdateActions();
 }
 
 void THKScBqManForm::actKCTZExecute()
@@ -138,5 +135,4 @@ void THKScBqManForm::actKCTZExecute()
     teqa::execProc(zk::Proc, zk::Renumber, Values());
     LoadRooms();
     UiSeams::MessageDlg(QStringLiteral("试场调整完成！"), CcUi::mtInformation, QMessageBox::Yes);
-    UpdateActions();
 }

@@ -77,7 +77,6 @@ void THKSjYdXManForm::PageActivated(const void* AParam, int APrevPage)
     cdsYDSJS.SetData(OpenOrders(m_totalsOp, QString()));
     LoadOrders(m_rowsOp, QString());
     UpdatePanelState();
-    UpdateActions();
 }
 
 void THKSjYdXManForm::DataSetCalcFields(TClientDataSet& DataSet)

@@ -129,7 +129,6 @@ void TMkCheckManForm::TakeAgreeing()
         cdsCheck.Post();
     }
     cdsCheck.SetRecNo(at);
-    UpdateActions();
 }
 
 bool TMkCheckManForm::TotalMode() const { return rabZF->isChecked(); }
@@ -226,7 +225,6 @@ void TMkCheckManForm::TakeEntry(int AEntry)
     cdsCheck.Next();
     if (cdsCheck.RecNo() == before && (cdsCheck.State() == dsEdit))
         cdsCheck.Post();
-    UpdateActions();
 }
 
 void TMkCheckManForm::DataSetAfterInsert(TClientDataSet& DataSet)
@@ -323,5 +321,4 @@ void TMkCheckManForm::SaveData()
     reload(cdsFirst, jd::FirstRows, jd::FirstTotals, total);
     cdsCheck.MergeChangeLog();
     cdsCheck.First();
-    UpdateActions();
 }

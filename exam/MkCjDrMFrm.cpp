@@ -142,7 +142,6 @@ void TMkCjDrManForm::ImportFile(const QString& AFileName)
         if (ProgressForm->ProgressStep(r - 1, QStringLiteral("已导入(%1/%2)条记录...").arg(r - 1).arg(last - 1)))
             throw SilentAbort();
     }
-    UpdateActions();
 }
 
 void TMkCjDrManForm::SaveData()
@@ -151,5 +150,4 @@ void TMkCjDrManForm::SaveData()
         cdsDF.Post();
     RemoteServerDataModule->SaveClientData(TableName, cdsDF, SysInfo.AppId, true, QString());
     ShowBrowseState(&cdsDF);
-    UpdateActions();
 }

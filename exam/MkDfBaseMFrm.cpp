@@ -233,7 +233,6 @@ void TMkDfBaseManForm::PageActivated(const void* AParam, int APrevPage)
     (ReadEnterMode() == QLatin1String("1") ? rabROW : rabGRID)->setChecked(true);
     SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::CloseStepData()
@@ -346,7 +345,6 @@ void TMkDfBaseManForm::ActTQExecute()
     cdsMkDf.First();
     ScoreModeChanged();
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
@@ -471,7 +469,6 @@ void TMkDfBaseManForm::actDeleteAllExecute()
     }
     cdsMkDf.MergeChangeLog();
     cdsMkDf.First();
-    UpdateActions();
 }
 
 void TMkDfBaseManForm::actReturnExecute()

@@ -111,7 +111,6 @@ void TByBFManForm::actSearchExecute()
     if (EditSource)
         SetDataSource(EditSource);
     ShowDataSetState(&cdsXsBYBF);
-    UpdateActions();
 }
 
 void TByBFManForm::actPrintExecute()

@@ -255,7 +255,6 @@ void TBYGZManForm::actSpecExecute()
     cdsXSBY.FieldByName(QStringLiteral("XSZTM"))->SetAsString(state);
     cdsXSBY.FieldByName(QStringLiteral("BZ"))->SetAsString(reason);
     cdsXSBY.Post();
-    UpdateActions();
 }
 
 void TBYGZManForm::actInfoExecute()

@@ -190,7 +190,6 @@ void TByJYManForm::actByExecute()
     // The converted list is read again with him the next time it is shown.
     cdsXsBY.Close();
     ShowDataSetState(&cdsXsJY);
-    UpdateActions();
 }
 
 void TByJYManForm::actPrintExecute()

@@ -137,7 +137,6 @@ void TByQXManForm::actBYQXExecute()
     cdsXsBYQX.Edit();
     cdsXsBYQX.FieldByName(QStringLiteral("BYQXSM"))->SetAsString(text);
     cdsXsBYQX.Post();
-    UpdateActions();
 }
 
 void TByQXManForm::actInsertExecute()
@@ -147,7 +146,6 @@ void TByQXManForm::actInsertExecute()
                      {QStringLiteral("SUBSTRING(XD,%1,1)='1'").arg(Stage()), QString()},
                      {QStringLiteral("毕业去向说明"), QStringLiteral("录取学校")}, {QStringLiteral("0"), QStringLiteral("0")}))
         cdsXsBYQX.First();
-    UpdateActions();
 }
 
 void TByQXManForm::SaveData()

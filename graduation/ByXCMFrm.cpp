@@ -189,7 +189,6 @@ void TByXCManForm::actInsertExecute()
         cdsXSBY.Post();
     }
     cdsXSBY.First();
-    UpdateActions();
 }
 
 QString TByXCManForm::InitQuestion() const

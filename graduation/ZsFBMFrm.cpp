@@ -201,7 +201,6 @@ void TZsFBManForm::NodeChanged(const TNaviNode*, int AParam)
             loaded = true;
         });
         if (!loaded) {
-            UpdateActions();
             return;
         }
         SetPanelCaption(QStringLiteral("%1(%2)").arg(kFbCaption, GetLevel1Name()));
@@ -213,7 +212,6 @@ void TZsFBManForm::NodeChanged(const TNaviNode*, int AParam)
         lblYFBCount->setText(QStringLiteral("0"));
     }
     SetLoadedNode(&CurNode);
-    UpdateActions();
 }
 
 void TZsFBManForm::cobBJSelect()

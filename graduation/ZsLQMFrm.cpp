@@ -245,7 +245,6 @@ void TZsLQManForm::PageActivated(const void* AParam, int APrevPage)
         return;
     ShowQuota();
     pgcZSChange();
-    UpdateActions();
 }
 
 void TZsLQManForm::CloseForHandOver()
@@ -487,7 +486,6 @@ void TZsLQManForm::ShowSearch(const QString& ACaption, bool ACurrentYear)
         pgcLQ->setCurrentIndex(admitted ? 1 : 0);
     }
     ShowCounts();
-    UpdateActions();
 }
 
 void TZsLQManForm::actSearchExecute() { ShowSearch(QStringLiteral("查找毕业生"), true); }

@@ -103,7 +103,6 @@ void TZsRKManForm::PageActivated(const void* AParam, int APrevPage)
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 2);
     SetPanelCaption(kCaption);
-    UpdateActions();
 }
 
 void TZsRKManForm::NodeChanged(const TNaviNode*, int AParam)
@@ -119,7 +118,6 @@ void TZsRKManForm::NodeChanged(const TNaviNode*, int AParam)
     }
     SetLoadedNode(&CurNode);
     ShowDataSetState(&cdsXsZsRK);
-    UpdateActions();
 }
 
 int TZsRKManForm::CountToEnter()

@@ -149,7 +149,6 @@ void TYeBjManForm::SaveData()
     SetGridEnabled(dbgResult, true);
     UpdatePanelState();
     ShowBrowseState(&cdsYeBJ);
-    UpdateActions();
 }
 
 void TYeBjManForm::actDeleteExecute()

@@ -260,6 +260,5 @@ void TYeJbxxManForm::actDeleteExecute()
     teqa::applyFieldDesc(kChild, cdsYeJBXX);
     RefreshStudentNode(xh, xm, true);
     UpdatePanelState();
-    UpdateActions();
 }
 

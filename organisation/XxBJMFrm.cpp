@@ -382,7 +382,6 @@ void TXxBjManForm::SaveData()
     cdsXxBJ.Locate(QStringLiteral("BJBH"), bjbh);
     UpdatePanelState();
     ShowBrowseState(&cdsXxBJ);
-    UpdateActions();
 }
 
 void TXxBjManForm::actDeleteExecute()
@@ -400,7 +399,6 @@ void TXxBjManForm::actDeleteExecute()
     RehookDataSet(&cdsXxBJ, true);
     cdsBJBH.removeAll(bjbh);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXxBjManForm::actCancelExecute()

@@ -173,7 +173,6 @@ void TXxNjManForm::SaveData()
         RemoteServerDataModule->SaveClientData(TableName, cdsXxNJ, SysInfo.AppId, false, QString());
     ShowBrowseState(&cdsXxNJ);
     SetGridEnabled(dbgResult, true);
-    UpdateActions();
 }
 
 void TXxNjManForm::actDeleteExecute()

@@ -257,7 +257,6 @@ void TXxXXCodeManForm::SaveData()
     if (MBDataModule)
         MBDataModule->RefreshCodeTable(QStringLiteral("XX"), true);
     ShowBrowseState(&cdsXxXxCode);
-    UpdateActions();
 }
 
 void TXxXXCodeManForm::actCancelExecute()

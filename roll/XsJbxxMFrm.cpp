@@ -754,7 +754,6 @@ void TXsJbxxManForm::actDeleteExecute()
         actShowPhotoExecute();
     }
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXsJbxxManForm::AddActionRules()

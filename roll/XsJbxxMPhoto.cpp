@@ -55,7 +55,6 @@ void TXsJbxxManForm::actScanExecute()
     if (!cdsXsZP.Active())
         actShowPhotoExecute();
     StorePhoto(cdsXsZP, CurNode.Level3Code, CurNode.GradeCode, picture);
-    UpdateActions();
 }
 
 void TXsJbxxManForm::actDelZPExecute()
@@ -65,14 +64,12 @@ void TXsJbxxManForm::actDelZPExecute()
         return;
     OpenJbxx(22, CurNode.Level3Code, QString(), QString(), QString(), CurNode.Level2Code);
     cdsXsZP.Close();
-    UpdateActions();
 }
 
 void TXsJbxxManForm::actPicInExecute()
 {
     ShowXsJbxxPicInForm(CurNode.Level1Code, CurNode.Level1Name, &GradeRights, &PhotoRights);
     actShowPhotoExecute();
-    UpdateActions();
 }
 
 void TXsJbxxManForm::actPicOutExecute() { ShowXsJbxxPicOutForm(CurNode.Level1Code, CurNode.Level1Name, CurNode.Level2Name); }

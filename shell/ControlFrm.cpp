@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -121,7 +122,10 @@ void TControlForm::CreatePages(const QStringList& classNames, int High)
     pgcControl->setCurrentIndex(0);
     if (TNormalForm* page = PageForm(0)) {
         page->PageActivating(nullptr);
+        const QPointer<TNormalForm> shown(page);
         page->PageActivated(nullptr, -1);
+        if (shown)
+            shown->UpdateActions();
     }
 }
 
@@ -306,7 +310,11 @@ void TControlForm::Dispatch(int message, qintptr wParam, qintptr lParam)
         pgcControl->setCurrentIndex(target);
         const void* param = reinterpret_cast<const void*>(lParam);
         page->PageActivating(param);
+        const QPointer<TNormalForm> shown(page);
         page->PageActivated(param, previous);
+        // The page's actions as the switch left them, whatever its activation did.
+        if (shown)
+            shown->UpdateActions();
         SendToMainWindow(WM_SHOW_INDEX, page->UsesIndex ? 1 : 0, 0);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;

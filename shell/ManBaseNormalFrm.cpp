@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,7 +55,10 @@ struct TManBaseNormalForm::TDescribed {
 };
 
 // Keeps the actions' enabled states in step with the edited dataset, and forgets EditSource when
-// the source is freed before the form (derived forms own theirs as members).
+// the source is freed before the form (derived forms own theirs as members). After an open, a
+// close, a load or an apply, a scroll and a change of state the rules are read at once, so the
+// code that moved the data finds the actions right; a value typed into a field (possibly in the
+// middle of a post) is followed from the event loop.
 class TManBaseNormalForm::TEditLink : public TDataLink {
 public:
     explicit TEditLink(TManBaseNormalForm* form) : m_form(form) {}
@@ -66,14 +70,28 @@ protected:
             m_form->EditSource = nullptr;
             return;
         }
-        m_form->RequestUpdateActions();
+        Refresh();
     }
-    void DataSetChanged() override { m_form->RequestUpdateActions(); }
-    void StateChanged() override { m_form->RequestUpdateActions(); }
+    void DataSetChanged() override { Refresh(); }
+    void DataSetScrolled() override { Refresh(); }
+    void StateChanged() override { Refresh(); }
     void RecordChanged(TField*) override { m_form->RequestUpdateActions(); }
 
 private:
+    void Refresh()
+    {
+        // A dataset going away (a member of a form being destroyed), or a rule that moved the data
+        // while the rules were read: later, from the event loop.
+        if (!DataSet() || m_refreshing) {
+            m_form->RequestUpdateActions();
+            return;
+        }
+        m_refreshing = true;
+        const auto done = qScopeGuard([this] { m_refreshing = false; });
+        m_form->UpdateActions();
+    }
     TManBaseNormalForm* m_form;
+    bool m_refreshing = false;
 };
 
 namespace {
@@ -614,13 +632,19 @@ bool TManBaseNormalForm::AskSave()
         if (!error.isEmpty())
             UiSeams::MessageDlg(error, CcUi::mtError);
     }
+    // Saved or given up: the actions follow what is left, whoever asked.
+    UpdateActions();
     return answer == TSaveAnswer::GoOn;
 }
 
 bool TManBaseNormalForm::AskSaveEx(const QString& ACaption, QString& AError)
 {
     AError.clear();
-    return !IsModified() || AskToSave(ACaption, AError) == TSaveAnswer::GoOn;
+    if (!IsModified())
+        return true;
+    const bool goOn = AskToSave(ACaption, AError) == TSaveAnswer::GoOn;
+    UpdateActions();
+    return goOn;
 }
 
 bool TManBaseNormalForm::AskSaveOnNodeChange(bool AWithSave)

@@ -54,6 +54,17 @@ protected:
     }
 };
 
+// After an action's handler ran, its page reads its rules again at once, so whoever triggered the
+// action finds the others as the handler left them. Connected after the page's own handler, once.
+void RefreshAfterTrigger(TNormalForm* page, QAction* action)
+{
+    static const char* const kFollowed = "teqaRefreshesPage";
+    if (action->property(kFollowed).toBool())
+        return;
+    action->setProperty(kFollowed, true);
+    QObject::connect(action, &QAction::triggered, page, [page] { page->UpdateActions(); });
+}
+
 } // namespace
 
 TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -90,8 +101,10 @@ QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHin
     auto* action = new QAction(ACaption, this);
     action->setToolTip(AHint);
     addAction(action);
-    if (AHandler)
+    if (AHandler) {
         connect(action, &QAction::triggered, this, [handler = std::move(AHandler)] { UiSeams::Guard(handler); });
+        RefreshAfterTrigger(this, action);
+    }
     EnableWhen(action, std::move(AEnabledWhen));
     return action;
 }
@@ -146,6 +159,11 @@ bool TNormalForm::ProgressShown() { return ProgressWindowShown(); }
 void TNormalForm::Constructed()
 {
     m_constructed = true;
+    // The page connected its handlers while it was built: the refresh follows them.
+    for (QAction* action : actions())
+        RefreshAfterTrigger(this, action);
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        RefreshAfterTrigger(this, action);
     UpdateActions();
 }
 
@@ -287,6 +305,7 @@ void TNormalForm::Dispatch(int message, qintptr wParam, qintptr lParam)
         const auto* node = reinterpret_cast<const TNaviNode*>(wParam);
         SetCurNode(node);
         NodeChanged(node, int(lParam));
+        UpdateActions();
         return;
     }
     TDockForm::Dispatch(message, wParam, lParam);

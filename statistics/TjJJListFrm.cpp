@@ -139,7 +139,6 @@ void TTjJJListForm::PageActivated(const void* AParam, int)
     SetDataSource(m_shown->Source.get());
     Build();
     ShowDataSetState(Shown());
-    UpdateActions();
 }
 
 QString TTjJJListForm::ReportCaption() const

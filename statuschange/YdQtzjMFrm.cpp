@@ -187,7 +187,6 @@ void TYdQTZJManForm::PageActivated(const void* AParam, int APrevPage)
     if (APrevPage == 16) {
         LoadData();
         SetPanelCaption(NodePanelCaption());
-        UpdateActions();
         return;
     }
     if (APrevPage != 0)

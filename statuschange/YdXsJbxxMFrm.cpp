@@ -294,7 +294,6 @@ void TYdXsJbxxManForm::PageActivated(const void* AParam, int APrevPage)
         cedtXBJ->setText(QStringLiteral("请先选择要编入的班级"));
     }
     ApplyPlaceEntryModes();
-    UpdateActions();
 }
 
 void TYdXsJbxxManForm::ApplyEntryMode()
@@ -410,7 +409,6 @@ void TYdXsJbxxManForm::actSelBjExecute()
     cedtYSXM->setReadOnly(YdData.IsOtherIncrease);
     OpenStudentRecord();
     ApplyClassFilters();
-    UpdateActions();
 }
 
 QString TYdXsJbxxManForm::SourceCountyCode() const
@@ -583,7 +581,6 @@ void TYdXsJbxxManForm::actRestoreExecute()
     const QString sfz = FieldText(cdsXsJBXX, "SFZ");
     if (!sfz.isEmpty() && CheckIdCardNo(FieldText(cdsXsJBXX, "GATQM"), sfz, FieldText(cdsXsJBXX, "XM"), code, message))
         SetControlsReadOnly({Edit("cdbeSFZ")}, true);
-    UpdateActions();
 }
 
 void TYdXsJbxxManForm::actReturnExecute()

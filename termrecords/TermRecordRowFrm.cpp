@@ -126,7 +126,6 @@ void TTermRecordRowForm::SaveData()
     RemoteServerDataModule->SaveClientData(TableName, StoredRecord, SysInfo.AppId, true, QString());
     row->MergeChangeLog();
     ShowBrowseState(row);
-    UpdateActions();
 }
 
 void TTermRecordRowForm::actDeleteExecute()
@@ -138,7 +137,6 @@ void TTermRecordRowForm::actDeleteExecute()
     ReloadData();
     UpdatePanelState();
     ShowBrowseState(DescribedData());
-    UpdateActions();
 }
 
 QString TTermRecordRowForm::CaptionText() const { return QString::fromUtf8(Desc()->Caption); }

@@ -140,7 +140,6 @@ void TXsSZManForm::SetEditMode(TEditMode AMode)
     SetPanelCaption(kSzCaption);
     if (ControlPanel)
         ControlPanel->RebuildIndex(nullptr, 0);
-    UpdateActions();
 }
 
 QVariantList TXsSZManForm::SzValues() const
@@ -168,7 +167,6 @@ void TXsSZManForm::ApplyNode()
     UpdatePanelState();
     SetLoadedNode(&CurNode);
     ShowDataSetState(&ds);
-    UpdateActions();
 }
 
 void TXsSZManForm::LoadByStudent()
@@ -389,7 +387,6 @@ void TXsSZManForm::SaveData()
     RehookDataSet(&rows, saved);
     rows.SetRecNo(at);
     ShowBrowseState(&rows);
-    UpdateActions();
 }
 
 void TXsSZManForm::actDeleteExecute()

@@ -415,7 +415,6 @@ void TXsTJManForm::SaveData()
     ReloadData();
     ShowBrowseState(&cdsXsTJ);
     UpdatePanelState();
-    UpdateActions();
 }
 
 void TXsTJManForm::actMouthExecute()

@@ -507,7 +507,6 @@ void TXsTZManForm::SaveData()
     StoreFitnessRecord(cdsXsTZ, CurNode.Level1Code, CurNode.Level3Code, CurNode.GradeCode);
     ReloadData();
     ShowBrowseState(&cdsXsTZ);
-    UpdateActions();
 }
 
 void TXsTZManForm::actTeacherExecute(const char* AField)
