@@ -82,8 +82,7 @@ void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
     THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
-    cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, protocol::Values<zk::Proc>{
-                                                              }));
+    cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, protocol::Values<zk::Proc>{}));
 }
 
 bool THKScBqManForm::SubjectNodeSelected() const { return CurNode.Level == 1 && CurNode.Level1Code.size() == 5; }
