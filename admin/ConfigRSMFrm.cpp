@@ -91,15 +91,13 @@ QVariantList TConfigRSManForm::Values() const
     return {CurNode.Level1Code, SysInfo.XN};
 }
 
-void TConfigRSManForm::PageActivated(const void* AParam, int APrevPage)
+void TConfigRSManForm::DatumTaken()
 {
-    if (APrevPage != 0)
-        return;
     if (!cdsMbXX.Active())
         MBDataModule->LoadCodeTable(cdsMbXX, QStringLiteral("XX"));
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    lblCount->setText(QStringLiteral("请先选择年级"));
 }
+
+void TConfigRSManForm::HandedOver() { lblCount->setText(QStringLiteral("请先选择年级")); }
 
 QString TConfigRSManForm::NodePanelCaption() const
 {

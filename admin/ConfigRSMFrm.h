@@ -27,7 +27,6 @@ public:
     // The column the next initialisation of a senior grade sets: the vocational one first.
     bool VocationalNext = true;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     QString CaptionFor() const override { return CfgData.Caption; }
     void SaveData() override;
     void actInit0Execute();
@@ -37,6 +36,8 @@ public:
     static bool IsSeniorGrade(const QString& ANjm) { return !ANjm.isEmpty() && ANjm.at(0) > QLatin1Char('2'); }
 
 protected:
+    void DatumTaken() override;
+    void HandedOver() override;
     void LoadNode() override;
     QString NodePanelCaption() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;

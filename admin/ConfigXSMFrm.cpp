@@ -120,14 +120,9 @@ QString TConfigXsManForm::EditedColumn() const
     return CfgData.IsBureau ? QStringLiteral("SCHOOL_ADM") : QStringLiteral("SCHOOL_USER");
 }
 
-void TConfigXsManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    cdsXsJbxxAddDel.Close();
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    ApplyMode();
-}
+void TConfigXsManForm::DatumTaken() { cdsXsJbxxAddDel.Close(); }
+
+void TConfigXsManForm::HandedOver() { ApplyMode(); }
 
 QString TConfigXsManForm::NodePanelCaption() const
 {

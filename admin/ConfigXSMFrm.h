@@ -27,7 +27,6 @@ public:
     QAction* actNotAll = nullptr;
     QAction* actCopy = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     QString CaptionFor() const override { return CfgData.Caption; }
     bool IsModified() override;
     void SaveData() override;
@@ -38,6 +37,8 @@ public:
     void actCopyExecute();
 
 protected:
+    void DatumTaken() override;
+    void HandedOver() override;
     void LoadNode() override;
     QString NodePanelCaption() const override;
 

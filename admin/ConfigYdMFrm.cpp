@@ -119,15 +119,11 @@ TConfigYdManForm::TConfigYdManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 bool TConfigYdManForm::Transfers() const { return pgcMain->currentIndex() == 1; }
 
-void TConfigYdManForm::PageActivated(const void* AParam, int APrevPage)
+void TConfigYdManForm::DatumTaken()
 {
-    if (APrevPage != 0)
-        return;
     cdsSysYdSP_ZX.Close();
     if (!cdsMbZXLX.Active())
         MBDataModule->LoadCodeTable(cdsMbZXLX, QStringLiteral("ZXLX"));
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    SetPanelCaption(NodePanelCaption());
 }
 
 QString TConfigYdManForm::NodePanelCaption() const

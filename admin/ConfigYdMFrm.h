@@ -28,13 +28,14 @@ public:
     // The level column the next "全选"/"全不选" sets: the central school's first.
     bool CentralNext = true;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override;
     void actSetAllExecute();
     void actSelNoExecute();
     void actCopyExecute();
 
 protected:
+    void DatumTaken() override;
+    QString CaptionFor() const override { return NodePanelCaption(); }
     void LoadNode() override;
     QString NodePanelCaption() const override;
 

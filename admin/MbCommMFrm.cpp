@@ -55,11 +55,8 @@ TMbCommManForm::TMbCommManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
 QString TMbCommManForm::TableNameText() const { return FieldText(cdsTables, "NAME"); }
 
-void TMbCommManForm::PageActivated(const void* AParam, int APrevPage)
+void TMbCommManForm::HandedOver()
 {
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
     cdsTables.BeforeScroll = nullptr;
     cdsTables.AfterScroll = nullptr;
     cdsRows.Close();

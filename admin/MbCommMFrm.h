@@ -19,11 +19,13 @@ public:
     TDBGridEhVorendEx* dbgTables = nullptr;
     TDBGridEhVorendEx* dbgRows = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void SaveData() override;
     void actDeleteExecute() override;
+
+protected:
+    void HandedOver() override;
 
 private:
     QString TableNameText() const;

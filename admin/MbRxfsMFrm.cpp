@@ -68,14 +68,9 @@ QString TMbRxfsManForm::Field(const char* ASuffix) const
     return QLatin1String(m_table.Code) + QLatin1String(ASuffix);
 }
 
-void TMbRxfsManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
-    SetPanelCaption(QString::fromUtf8(m_table.Caption));
-    LoadList();
-}
+QString TMbRxfsManForm::CaptionFor() const { return QString::fromUtf8(m_table.Caption); }
+
+void TMbRxfsManForm::HandedOver() { LoadList(); }
 
 void TMbRxfsManForm::LoadList()
 {

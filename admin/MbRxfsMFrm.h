@@ -23,7 +23,6 @@ public:
 
     TClientDataSet& cdsMb;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
@@ -33,6 +32,8 @@ public:
     void LoadList();
 
 protected:
+    QString CaptionFor() const override;
+    void HandedOver() override;
     TMbRxfsManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                    const TMbStageTable& ATable);
 

@@ -32,9 +32,12 @@ int TRightFuncGLYManForm::RowsOp() const
 void TRightFuncGLYManForm::PageActivated(const void* AParam, int APrevPage)
 {
     // Only a link of the hub opens the page afresh.
-    if (APrevPage != 0 || !AParam)
-        return;
-    TRightFuncBaseForm::PageActivated(AParam, APrevPage);
+    if (AParam)
+        TRightFuncBaseForm::PageActivated(AParam, APrevPage);
+}
+
+void TRightFuncGLYManForm::HandedOver()
+{
     LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);
     LoadTree(tvUserFunc, rf::AdminGranted, QString());
     Modified = false;

@@ -12,6 +12,7 @@ public:
     QString CaptionFor() const override { return UserData.Caption; }
 
 protected:
+    void HandedOver() override;
     QString SchoolValue() const override;
     bool MayGrant() const override { return true; }
     int RowsOp() const override;

@@ -52,10 +52,7 @@ QString TUserGroupJYJManForm::School() const
 }
 
 // The description's levels and caption, not the school editor's caption.
-void TUserGroupJYJManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    TManBase3Form::PageActivated(AParam, APrevPage);
-}
+QString TUserGroupJYJManForm::CaptionFor() const { return TManBase3Form::CaptionFor(); }
 
 // Every level lists groups: the first level at the root, a group's sub-groups below it.
 void TUserGroupJYJManForm::ApplyNode()

@@ -11,12 +11,13 @@ public:
     TClientDataSet cdsGroupUser; // the members of one group, shown
     QAction* actShowUsers = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
     void actDeleteExecute() override;
     void actShowUsersExecute();
 
 protected:
+    // The bureau's groups keep the function's caption.
+    QString CaptionFor() const override;
     QString School() const override;
     int FirstLevel() const override { return 0; }
     int LastLevel() const override { return 1; }

@@ -112,12 +112,7 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
     actReturn = AddReturnAction();
 }
 
-void TUserGroupManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage == 0)
-        SetPanelCaption(NodeCaption + QStringLiteral("-用户组管理"));
-}
+QString TUserGroupManForm::CaptionFor() const { return NodeCaption + QStringLiteral("-用户组管理"); }
 
 QString TUserGroupManForm::ParentId() const
 {

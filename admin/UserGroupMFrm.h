@@ -42,7 +42,6 @@ public:
     QAction* actUser = nullptr;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void actInsertExecute() override;
     void actDeleteExecute() override;
     void actUpdateExecute();
@@ -51,6 +50,7 @@ public:
     void actUserExecute();
 
 protected:
+    QString CaptionFor() const override;
     // The bureau's editor: its description, its school code and its tree's levels.
     TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc);
 

@@ -138,11 +138,8 @@ bool TUserManBaseForm::OnGroupTab() const
     return pgcMain->currentIndex() == 0;
 }
 
-void TUserManBaseForm::PageActivated(const void* AParam, int APrevPage)
+void TUserManBaseForm::HandedOver()
 {
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
     ChangeIndex(pgcMain->currentIndex());
     SetPanelCaption(ListCaption());
 }

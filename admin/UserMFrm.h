@@ -42,7 +42,6 @@ public:
     void ChangeIndex(int ATab);
     bool OnGroupTab() const;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
     void actUpdateExecute();
     void actDelUserExecute();
@@ -54,6 +53,7 @@ public:
     virtual void actAddUserExecute() = 0;
 
 protected:
+    void HandedOver() override;
     // The school of the calls ("999990" for the bureau's tree).
     virtual QString School() const = 0;
     virtual std::array<int, 5> TabLevels(int ATab) const = 0;

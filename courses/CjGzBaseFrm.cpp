@@ -54,6 +54,7 @@ QString ModuleRowId(TClientDataSet& ARow, const char* AField)
 TCjGzBaseForm::TCjGzBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
     : TManBase3Form(AControlForm, AIndex, ASheet, ADesc), Rows(*DescribedData())
 {
+    TakesHandOver(XSCJData);
     UsesIndex = true;
     pnlData->hide();
     // The rows are built here, not loaded: their fields are the description's.
@@ -89,19 +90,26 @@ QStringList TCjGzBaseForm::StudyFields() const
 void TCjGzBaseForm::SetEntryMode(bool AElective)
 {
     ElectiveMode = AElective;
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = AElective ? 328 : 330;
-    IndexLevels.NaviLevel4 = AElective ? 424 : 425;
-    IndexLevels.NaviLevel5 = 0;
-    SetGridColumnVisible(dbgResult, QStringLiteral("BJMC"), AElective);
+    RestartIndex(IndexLevelsFor());
+    UpdateActions();
+}
+
+void TCjGzBaseForm::DatumTaken()
+{
+    ShowRequiredHint = ShowElectiveHint = ShowNoStudentHint = true;
+    ElectiveMode = false;
+}
+
+std::array<int, 5> TCjGzBaseForm::IndexLevelsFor() const
+{
+    return {108, 208, ElectiveMode ? 328 : 330, ElectiveMode ? 424 : 425, 0};
+}
+
+void TCjGzBaseForm::CloseForHandOver()
+{
+    SetGridColumnVisible(dbgResult, QStringLiteral("BJMC"), ElectiveMode);
     SetDataSource(DescribedSource());
     Rows.Close();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    UpdatePanelState();
 }
 
 void TCjGzBaseForm::ParseModuleNode()

@@ -69,6 +69,12 @@ public:
     void ChangeCreditType(const QString& ACaptionSuffix);
 
 protected:
+    // Entered from the selector the page starts by administrative class, the hints shown again.
+    void DatumTaken() override;
+    // Modules by administrative class, or by teaching class in the elective mode.
+    std::array<int, 5> IndexLevelsFor() const override;
+    void CloseForHandOver() override;
+    void IndexRebuilt() override { UpdatePanelState(); }
     // The captions of the panel on a class node and elsewhere.
     virtual QString ClassCaption() const = 0;
     virtual QString IdleCaption() const = 0;

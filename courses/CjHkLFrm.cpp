@@ -78,12 +78,7 @@ void TCjHkListForm::SetQueryMode(bool AByStudent)
     SetPanelCaption(kCaption);
 }
 
-void TCjHkListForm::PageActivated(const void*, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    SetQueryMode(false);
-}
+void TCjHkListForm::DatumTaken() { SetQueryMode(false); }
 
 void TCjHkListForm::NodeChanged(const TNaviNode*, int AParam)
 {

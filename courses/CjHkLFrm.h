@@ -23,9 +23,12 @@ public:
     QAction* actQueryXS = nullptr;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void LoadData(const TNaviNode* ANode) override;
 
     void SetQueryMode(bool AByStudent);
+
+protected:
+    // Entered from the selector the page starts on the entry list.
+    void DatumTaken() override;
 };

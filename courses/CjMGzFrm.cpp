@@ -160,17 +160,6 @@ QStringList TCjManGzForm::GradeFields() const
             QStringLiteral("XGR"), QStringLiteral("XGRQ")};
 }
 
-void TCjManGzForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        XSCJData = *static_cast<const TXSCJData*>(AParam);
-    ShowRequiredHint = ShowElectiveHint = ShowNoStudentHint = true;
-    SetEntryMode(false);
-    SetPanelCaption(QStringLiteral("成绩录入"));
-}
-
 void TCjManGzForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     Check(FieldText(DataSet, "SFSH") == QStringLiteral("是"), QStringLiteral("该条记录已审核通过，不能修改"), nullptr);

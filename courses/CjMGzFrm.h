@@ -16,7 +16,6 @@ public:
     TClientDataSet cdsImport; // the import's columns
     TClientDataSet GradeInfo; // the class's grade code and name
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void SaveData() override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void ShowDataSetState(TClientDataSet* DataSet) override;
@@ -29,6 +28,7 @@ public:
     bool CheckModuleRows();
 
 protected:
+    QString CaptionFor() const override { return QStringLiteral("成绩录入"); }
     QString ClassCaption() const override;
     QString IdleCaption() const override;
     QStringList CreditFields() const override;

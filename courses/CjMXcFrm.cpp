@@ -147,6 +147,7 @@ TreeLevels LevelsOf(const QString& exam, const QString& stage)
 TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kGradeEntry), cdsXsCJ(*DescribedData())
 {
+    TakesHandOver(XSCJData);
     UsesIndex = true;
     pnlData->hide();
     MakeGradeFields(cdsXsCJ, CodeTable(QStringLiteral("CJLX")));
@@ -247,23 +248,29 @@ QByteArray TCjManXcForm::OpenGrades(int AOp, const QString& ACourse)
                                                      {"grade", CurNode.GradeCode}});
 }
 
-void TCjManXcForm::PageActivated(const void* AParam, int APrevPage)
+void TCjManXcForm::DatumTaken()
 {
-    if (APrevPage != 0)
-        return;
-    cdsKSKC.Close();
-    cdsMbXS.Close();
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (AParam)
-        XSCJData = *static_cast<const TXSCJData*>(AParam);
     TermExam = XSCJData.ExamTypeCode == QLatin1String("10") || XSCJData.ExamTypeCode == QLatin1String("23");
     ApplyColumnRules();
     ShowClassHint = ShowStudentHint = ShowCourseHint = true;
     // Every activation starts by course.
-    SetEntryMode(emCourse);
-    SetPanelCaption(XSCJData.ExamTypeName + QStringLiteral("成绩录入"));
+    EntryMode = emCourse;
 }
+
+std::array<int, 5> TCjManXcForm::IndexLevelsFor() const
+{
+    const TreeLevels levels = LevelsOf(XSCJData.ExamTypeCode, XSCJData.StageCode);
+    return {levels.Level0, levels.Level1, levels.Level2, EntryMode == emStudent ? 401 : levels.Courses, 0};
+}
+
+void TCjManXcForm::CloseForHandOver()
+{
+    cdsKSKC.Close();
+    cdsMbXS.Close();
+    ShowGrid(EntryMode);
+}
+
+QString TCjManXcForm::CaptionFor() const { return XSCJData.ExamTypeName + QStringLiteral("成绩录入"); }
 
 void TCjManXcForm::ApplyColumnRules()
 {
@@ -289,20 +296,8 @@ void TCjManXcForm::ShowGrid(int AMode)
 void TCjManXcForm::SetEntryMode(int AMode)
 {
     EntryMode = AMode;
-    cdsKSKC.Close();
-    cdsMbXS.Close();
-    ShowGrid(AMode);
-    const TreeLevels levels = LevelsOf(XSCJData.ExamTypeCode, XSCJData.StageCode);
-    IndexLevels.NaviLevel1 = levels.Level0;
-    IndexLevels.NaviLevel2 = levels.Level1;
-    IndexLevels.NaviLevel3 = levels.Level2;
-    IndexLevels.NaviLevel4 = AMode == emStudent ? 401 : levels.Courses;
-    IndexLevels.NaviLevel5 = 0;
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    UpdatePanelState();
+    RestartIndex(IndexLevelsFor());
+    UpdateActions();
 }
 
 void TCjManXcForm::NodeChanged(const TNaviNode*, int AParam)

@@ -51,7 +51,6 @@ public:
     QAction* actInit = nullptr;
     QAction* actImport = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void SaveData() override;
     void UpdatePanelState() override;
@@ -78,6 +77,14 @@ public:
 
     // "open_xs_cj" for the node's class; ACourse for the ops of one course.
     QByteArray OpenGrades(int AOp, const QString& ACourse = QString());
+
+protected:
+    // Entered from the selector the page starts by course, with the exam's columns and index.
+    void DatumTaken() override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    void CloseForHandOver() override;
+    void IndexRebuilt() override { UpdatePanelState(); }
+    QString CaptionFor() const override;
 
 private:
     void ShowGrid(int AMode);

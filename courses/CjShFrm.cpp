@@ -146,17 +146,11 @@ TCjShManForm::TCjShManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 }
 
-void TCjShManForm::PageActivated(const void* AParam, int APrevPage)
+void TCjShManForm::DatumTaken()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        XSCJData = *static_cast<const TXSCJData*>(AParam);
+    TCjGzBaseForm::DatumTaken();
     XSCJData.ExamTypeCode = QStringLiteral("24");
-    ShowRequiredHint = ShowElectiveHint = ShowNoStudentHint = true;
-    SetEntryMode(false);
     StudyRecordRequired = teqa::systemFlag(protocol::SystemSetting::StudyRecordRequired);
-    SetPanelCaption(XSCJData.PageCaption);
     lblHint->setText(kChooseClass);
 }
 

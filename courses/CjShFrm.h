@@ -29,12 +29,13 @@ public:
     QAction* actSelect = nullptr;
     QAction* actUnSelect = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void SaveData() override;
     // The credits the current row's student gained in the course.
     void ShowGainedCredits();
 
 protected:
+    void DatumTaken() override;
+    QString CaptionFor() const override { return XSCJData.PageCaption; }
     QString ClassCaption() const override;
     QString IdleCaption() const override;
     void ClassArriving() override;

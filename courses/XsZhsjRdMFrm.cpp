@@ -54,6 +54,7 @@ int DetailPageOf(int AKindNo) { return AKindNo == 1 ? 13 : AKindNo == 2 ? 15 : 1
 TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase4Form(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZHSJData);
     DataLevels = nlClass;
     FilterStudent = false;
     TableName = QStringLiteral("XS_ZHSJ_XF");
@@ -155,14 +156,8 @@ QByteArray TXsZhsjRdManForm::OpenPractice(int AOp, const QString& ASchoolYear, c
                                                {"XH", AXh}});
 }
 
-void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
+void TXsZhsjRdManForm::CloseForHandOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    if (AParam)
-        ZHSJData = *static_cast<const TZHSJData*>(AParam);
-    SetCurNode(nullptr);
-    SetLoadedNode(nullptr);
     for (TClientDataSet* ds : {&cdsZhsjXF, &cdsXNQuery, &cdsQuery, &cdsDetail})
         ds->Close();
     // The detail shows the kind's own columns of the student's records.
@@ -183,11 +178,6 @@ void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
     teqa::buildColumns(dbgDetail, detail);
     dbgDetail->SetDataSource(&dsDetail);
     dbgDetail->Loaded();
-    IndexLevels.NaviLevel1 = 108;
-    IndexLevels.NaviLevel2 = 208;
-    IndexLevels.NaviLevel3 = 308;
-    IndexLevels.NaviLevel4 = 0;
-    IndexLevels.NaviLevel5 = 0;
     MenuXF->clear();
     for (int v = 0; v <= MaxCredits(); ++v)
         MenuXF->addAction(QStringLiteral(" %1 分").arg(v), this, [this, v] {
@@ -198,11 +188,6 @@ void TXsZhsjRdManForm::PageActivated(const void* AParam, int APrevPage)
                     SetAllCredits(v);
             });
         });
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 0);
-    pgcMain->setCurrentIndex(0);
-    pgcMainChange();
-    SetPanelCaption(ZHSJData.Caption);
 }
 
 QString TXsZhsjRdManForm::NodePanelCaption() const

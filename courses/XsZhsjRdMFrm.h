@@ -46,7 +46,6 @@ public:
     QAction* actInit = nullptr;
     QAction* actPJ = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ReloadData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
@@ -67,6 +66,10 @@ public:
     QByteArray OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm, const QString& AXh = QString());
 
 protected:
+    // Entered from the selector: the kind's detail columns and credits; the entry sheet shown.
+    std::array<int, 5> IndexLevelsFor() const override { return {108, 208, 308, 0, 0}; }
+    QString CaptionFor() const override { return ZHSJData.Caption; }
+    void CloseForHandOver() override;
     void ApplyNode() override;
     QString NodePanelCaption() const override;
     // The review form stamps where the recognition form locks.

@@ -225,12 +225,10 @@ void TPjManBaseForm::AfterOpen()
     }
 }
 
-void TPjManBaseForm::PageActivated(const void* AParam, int APrevPage)
+void TPjManBaseForm::DatumTaken() { cdsDisplay.Close(); }
+
+void TPjManBaseForm::HandedOver()
 {
-    if (APrevPage != 0)
-        return;
-    cdsDisplay.Close();
-    TManBase3Form::PageActivated(AParam, APrevPage);
     // The level column offers the item's levels (the parts of the project too).
     if (m_form.Domain == '2') {
         SetPickList(dbgResult, QStringLiteral("JFDJSM"), protocol::YdjkLevels(QLatin1String(m_form.ItemKind)));

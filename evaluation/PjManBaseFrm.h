@@ -137,7 +137,6 @@ public:
     const PjForms::FormDesc& Form() const { return m_form; }
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     QString CaptionFor() const override { return PjData.Title; }
     void SaveData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
@@ -150,6 +149,9 @@ public:
     void actXsInfoExecute();
 
 protected:
+    void DatumTaken() override;
+    // The columns of the item handed over: its levels, their title, the detail's columns.
+    void HandedOver() override;
     void LoadNode() override;
     void ApplyNode() override;
     QString NodePanelCaption() const override;

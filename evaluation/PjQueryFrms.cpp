@@ -303,11 +303,8 @@ TPjListBaseForm::TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget
     actReturn->setText(QStringLiteral("返回"));
 }
 
-void TPjListBaseForm::PageActivated(const void* AParam, int APrevPage)
+void TPjListBaseForm::HandedOver()
 {
-    if (APrevPage != 0)
-        return;
-    HandOver(AParam);
     m_caption = PjData.Title;
     ShowList();
     Shown().Close();

@@ -84,7 +84,6 @@ class TPjListBaseForm : public TQueryListBaseForm {
 public:
     TPjData PjData;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     std::array<int, 5> IndexLevelsFor() const override { return {108, 208, m_level3, 0, 0}; }
     QString CaptionFor() const override { return PjData.Title; }
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
@@ -94,6 +93,8 @@ public:
 
 protected:
     TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3);
+    // The list's columns and its closed rows for the item handed over.
+    void HandedOver() override;
     // The list the page shows for its TPjData.
     virtual TClientDataSet& Shown() = 0;
     // The columns of the list, set on entering.

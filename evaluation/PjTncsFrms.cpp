@@ -125,16 +125,24 @@ TPjTncsManForm::TPjTncsManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 }
 
-void TPjTncsManForm::PageActivated(const void* AParam, int APrevPage)
+void TPjTncsManForm::DatumTaken()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        PjData = *static_cast<const TPjData*>(AParam);
-    IndexLevels.NaviLevel4 = 419 + PjData.TestClass.toInt();
     cdsStudents.Close();
     ShowClassHint = ShowGradeHint = true;
-    TPjManBaseForm::PageActivated(AParam, APrevPage);
+    TPjManBaseForm::DatumTaken();
+}
+
+std::array<int, 5> TPjTncsManForm::IndexLevelsFor() const
+{
+    // The students of the test class handed over.
+    std::array<int, 5> levels = TPjManBaseForm::IndexLevelsFor();
+    levels[3] = 419 + PjData.TestClass.toInt();
+    return levels;
+}
+
+void TPjTncsManForm::HandedOver()
+{
+    TPjManBaseForm::HandedOver();
     PjUtils::SetColumnTitle(*dbgResult, QStringLiteral("CJ"), QStringLiteral("成绩"));
 }
 

@@ -46,7 +46,6 @@ public:
     // The score and grade of a result from the item's standards of the node's grade and sex.
     void LookupFitnessScore(const QString& AValue, QString& AScore, QString& AGrade);
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void SaveData() override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void actInsertExecute() override;
@@ -55,6 +54,9 @@ public:
     void actConfigExecute();
 
 protected:
+    void DatumTaken() override;
+    std::array<int, 5> IndexLevelsFor() const override;
+    void HandedOver() override;
     void LoadNode() override;
     void ApplyNode() override;
     QString NodePanelCaption() const override;

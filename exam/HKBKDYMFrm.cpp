@@ -75,11 +75,8 @@ void THKBKMdBaseForm::AddLabelActions()
     AddButton(actDYZT);
 }
 
-void THKBKMdBaseForm::PageActivated(const void* AParam, int APrevPage)
+void THKBKMdBaseForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
 }
 

@@ -15,7 +15,6 @@ public:
 
     TClientDataSet& cdsMd; // XXMC, KH, XM, SFZ, KD, SCBH, ZWH, XKSM; in room and seat order
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
     // The room labels (XXMC, XKSM, SCBH, QSH, JSH, SC, KHLB, a row a room) and their seats two a row
@@ -27,6 +26,7 @@ public:
     void actDYZTExecute();
 
 protected:
+    void HandedOver() override;
     // The node of a make-up subject, its code and its name.
     virtual bool SubjectSelected() const = 0;
     virtual QString SubjectCode() const = 0;

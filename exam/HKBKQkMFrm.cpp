@@ -36,11 +36,9 @@ THKBkQkManForm::THKBkQkManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
 }
 
-void THKBkQkManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBkQkManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKDjQkManForm::PageActivated(AParam, APrevPage);
+    THKDjQkManForm::HandedOver();
     GetHkMakeupTerm(MakeupYear, MakeupTerm);
 }
 

@@ -11,9 +11,9 @@ public:
 
     QString MakeupYear, MakeupTerm;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
 
 protected:
+    void HandedOver() override;
     void TakeSubject() override;
     QByteArray OpenAbsences(int AOp) override;
     void FillNewRow() override;

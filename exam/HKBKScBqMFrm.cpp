@@ -55,11 +55,8 @@ THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidg
         AddButton(a);
 }
 
-void THKBKScBqManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBKScBqManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
     GetHkMakeupTerm(MakeupYear, MakeupTerm);

@@ -20,12 +20,14 @@ public:
     QAction* actSZKD = nullptr;
     QAction* actQKKC = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void actKCBPExecute();
     void actSZKDExecute();
     void actQKKCExecute();
     void LoadRooms();
+
+protected:
+    void HandedOver() override;
 
 private:
     bool SubjectSelected() const;

@@ -39,11 +39,9 @@ THKBKSjXManForm::THKBKSjXManForm(TControlForm* AControlForm, int AIndex, QWidget
     EnableWhen(actSave, [this] { return cdsHkSjyd.Active() && IsModified() && InPeriod; });
 }
 
-void THKBKSjXManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBKSjXManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKSjYdXManForm::PageActivated(AParam, APrevPage);
+    THKSjYdXManForm::HandedOver();
     InPeriod = InHkMakeupRegistrationPeriod();
 }
 

@@ -9,12 +9,12 @@ class THKBKSjXManForm : public THKSjYdXManForm {
 public:
     THKBKSjXManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void SetOrderEditing() override;
     // Outside the period nothing typed can be saved: leaving does not ask.
     bool AskSave() override;
 
 protected:
+    void HandedOver() override;
     QByteArray OpenOrders(int AOp, const QString& ASchool) override;
     int CountsOp() const override;
 };

@@ -47,11 +47,9 @@ void THKBKXXSBManForm::AfterOpen()
     TableName = m_upperTable + target.TableSuffix;
 }
 
-void THKBKXXSBManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBKXXSBManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKSBBaseManForm::PageActivated(AParam, APrevPage);
+    THKSBBaseManForm::HandedOver();
     SXM2 = GetRegionCode2();
     GetHkMakeupTerm(StampYear, StampTerm);
 }

@@ -15,7 +15,6 @@ public:
     QString SXM2;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) override;
     void ReportSchool(const QString& AExamSchoolCode) override;
     void ShowSchoolDetail() override;
@@ -23,6 +22,7 @@ public:
     QByteArray OpenMakeupUpper(int AOp, const QString& ASchool = QString());
 
 protected:
+    void HandedOver() override;
     // The make-up orders' report is this page over its own list and upper table (AUpperTable
     // without its "_D"/"_S").
     THKBKXXSBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc, const QString& AUpperTable);

@@ -71,11 +71,8 @@ THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     AddButton(AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); })));
 }
 
-void THKBkDJManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBkDJManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKStepForm::PageActivated(AParam, APrevPage);
     GetHkMakeupTerm(MakeupYear, MakeupTerm);
     InPeriod = InHkMakeupRegistrationPeriod();
 }

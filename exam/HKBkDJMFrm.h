@@ -23,7 +23,6 @@ public:
     QAction* actImport = nullptr;
     QString MakeupYear, MakeupTerm;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetCalcFields(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
     void actInsertExecute() override;
@@ -31,6 +30,7 @@ public:
     void actImportExecute();
 
 protected:
+    void HandedOver() override;
     void LoadNode() override;
     void CloseStepData() override;
 

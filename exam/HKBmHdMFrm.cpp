@@ -86,15 +86,13 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     AddButton(actReturn);
 }
 
-void THKBmHdManForm::PageActivated(const void* AParam, int APrevPage)
+void THKBmHdManForm::DatumTaken()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
     TableName = QStringLiteral("HK_KS_JBXX");
     SetDataSource(&dsHkBmmd);
-    THKStepForm::PageActivated(AParam, APrevPage);
-    hkbm::HideAllColumns(*dbgResult);
 }
+
+void THKBmHdManForm::HandedOver() { hkbm::HideAllColumns(*dbgResult); }
 
 void THKBmHdManForm::CloseStepData() { cdsHkBmmd.Close(); }
 

@@ -36,7 +36,6 @@ public:
     void LoadCheckData(TClientDataSet& AStored, TClientDataSet& AGrid, int AState, bool ASpecial);
     void FillCheckGrid(TClientDataSet& AStored, TClientDataSet& AGrid, bool ASpecial);
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void SaveData() override;
     void UpdatePanelState() override;
@@ -46,6 +45,8 @@ public:
     void actDRHKMDExecute();
 
 protected:
+    void DatumTaken() override;
+    void HandedOver() override;
     void CloseStepData() override;
     void LoadNode() override;
 

@@ -120,16 +120,13 @@ QByteArray THKKmXzManForm::OpenChoices(int AOp, const QString& AKey, const QStri
     return teqa::openProc(xk::Proc, AOp, {CurNode.Level1Code, ExamSchoolCode, AKey, AExtra});
 }
 
-void THKKmXzManForm::PageActivated(const void* AParam, int APrevPage)
+void THKKmXzManForm::DatumTaken()
 {
-    if (APrevPage == 0 && PageIndex != 0) {
-        for (QCheckBox* box : Boxes) {
-            box->setChecked(false);
-            box->setEnabled(false);
-        }
-        lblNotice->clear();
+    for (QCheckBox* box : Boxes) {
+        box->setChecked(false);
+        box->setEnabled(false);
     }
-    THKStepForm::PageActivated(AParam, APrevPage);
+    lblNotice->clear();
 }
 
 void THKKmXzManForm::CloseStepData()

@@ -37,7 +37,6 @@ public:
     QAction* actReturn = nullptr;
     bool StoredBefore = false; // the school had chosen before this load
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override {}
     void actSaveExecute() override;
 
@@ -51,6 +50,7 @@ public:
     void UpsertChoice(int ASlot, const QString& ACategory);
 
 protected:
+    void DatumTaken() override;
     void LoadNode() override;
     void CloseStepData() override;
 

@@ -155,11 +155,8 @@ void THKSBBaseManForm::AfterOpen()
     THKStepForm::AfterOpen();
 }
 
-void THKSBBaseManForm::PageActivated(const void* AParam, int APrevPage)
+void THKSBBaseManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKStepForm::PageActivated(AParam, APrevPage);
     cdsBMXX.Close();
 }
 

@@ -55,7 +55,6 @@ public:
     QAction* actReturn = nullptr;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
     // The county's own call: [op, kind, id, county, "", S1..S6].
@@ -87,6 +86,7 @@ public:
     void ReportSchools();
 
 protected:
+    void HandedOver() override;
     // The list of a level-1 node (the member's local call).
     virtual QByteArray LoadList() = 0;
     // The member's view of the reported rows and its caption.

@@ -75,11 +75,8 @@ void THKScBqManForm::AfterOpen()
     THKStepForm::AfterOpen();
 }
 
-void THKScBqManForm::PageActivated(const void* AParam, int APrevPage)
+void THKScBqManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    THKStepForm::PageActivated(AParam, APrevPage);
     SXM2 = GetRegionCode2();
     Check(SXM2.isEmpty(), QStringLiteral("省县码为空，请联系软件开发商!"), nullptr);
     cdsHkXX.SetData(teqa::openProc(zk::Proc, zk::Schools, protocol::Values<zk::Proc>{}));

@@ -28,11 +28,13 @@ public:
     void ParseSubjectNode();
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     void DataSetCalcFields(TClientDataSet& DataSet) override;
     void actKCBPExecute();
     void actKCTZExecute();
+
+protected:
+    void HandedOver() override;
 
 private:
     // "open_hk_sc_zkxx" with the selected node's values.

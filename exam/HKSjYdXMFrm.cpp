@@ -65,15 +65,8 @@ THKSjYdXManForm::THKSjYdXManForm(TControlForm* AControlForm, int AIndex, QWidget
     actReturn = AddReturnAction();
 }
 
-void THKSjYdXManForm::PageActivated(const void* AParam, int APrevPage)
+void THKSjYdXManForm::HandedOver()
 {
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    // No index tree: the county's rows load at once.
-    if (AParam)
-        BMData = *static_cast<const THKBMData*>(AParam);
-    cdsHkSjyd.Close();
-    SetPanelCaption(BMData.StepCaption.isEmpty() ? NodeCaption : BMData.StepCaption);
     cdsYDSJS.SetData(OpenOrders(m_totalsOp, QString()));
     LoadOrders(m_rowsOp, QString());
     UpdatePanelState();

@@ -13,10 +13,13 @@ public:
     TClientDataSet cdsYDSJS; // op 21: the schools' totals by grade code + display key
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetCalcFields(TClientDataSet& DataSet) override;
 
 protected:
+    // No index tree: the county's rows load at once, once the step's caption shows.
+    std::array<int, 5> IndexLevelsFor() const override { return {}; }
+    void DatumTaken() override { cdsHkSjyd.Close(); }
+    void HandedOver() override;
     // The make-up exam's county reserve is this page over its own description and procedure:
     // ATotalsOp and ARowsOp are the ops of the schools' totals and of the county's rows.
     THKSjYdXManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc, int ATotalsOp, int ARowsOp);

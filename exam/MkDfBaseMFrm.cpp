@@ -92,6 +92,7 @@ QLineEdit* DigitsEdit(QWidget* parent, const char* name, int width)
 TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const char* ATableName)
     : THKStepForm(AControlForm, AIndex, ASheet, &kEntry, kMkSchoolLevels, false), cdsMkDf(*DescribedData())
 {
+    TakesHandOver<TMKData, THKBMData>(MKData);
     m_entryTable = QLatin1String(ATableName);
     TableName = m_entryTable;
     DataLevels = nlSchool;
@@ -217,22 +218,15 @@ void TMkDfBaseManForm::AfterOpen()
     TableName = m_entryTable;
 }
 
-void TMkDfBaseManForm::PageActivated(const void* AParam, int APrevPage)
+void TMkDfBaseManForm::IndexRebuilt()
 {
-    TableName = m_entryTable;
-    THKStepForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    if (AParam)
-        MKData = *static_cast<const TMKData*>(static_cast<const THKBMData*>(AParam));
     SubjectCode = MKData.SubjectCode;
     SubjectCategory = MKData.SubjectCategory;
     SubjectName = MKData.SubjectName;
     MaxTotal = 100;
     lblKskm->setText(SubjectName);
     (ReadEnterMode() == QLatin1String("1") ? rabROW : rabGRID)->setChecked(true);
-    SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
-    UpdatePanelState();
+    THKStepForm::IndexRebuilt();
 }
 
 void TMkDfBaseManForm::CloseStepData()

@@ -46,7 +46,6 @@ public:
     bool EnterToNextRow() const;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void DataSetBeforeEdit(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void SaveData() override;
@@ -59,6 +58,9 @@ public:
     static void WriteEnterMode(const QString& AMode);
 
 protected:
+    // The subject chosen on the selector and the Enter-key mode of the settings; then the panel.
+    void IndexRebuilt() override;
+    QString CaptionFor() const override { return NodeCaption + QStringLiteral("-") + MKData.StepCaption; }
     void CloseStepData() override;
     void LoadNode() override;
     void UpdatePanelState() override;

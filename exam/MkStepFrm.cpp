@@ -6,6 +6,7 @@
 TMkStepForm::TMkStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc)
     : THKStepForm(AControlForm, AIndex, ASheet, ADesc, kMkSubjectLevels, false)
 {
+    TakesHandOver<TMKData, THKBMData>(MKData);
     DataLevels = nlClass; // the grade-subject nodes
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择科目。"));
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
@@ -13,16 +14,6 @@ TMkStepForm::TMkStepForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet
             ReturnToSelector();
     });
     HideBaseActions({actClose}, TBaseKey::Off);
-}
-
-void TMkStepForm::PageActivated(const void* AParam, int APrevPage)
-{
-    THKStepForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
-    if (AParam)
-        MKData = *static_cast<const TMKData*>(static_cast<const THKBMData*>(AParam));
-    SetPanelCaption(NodeCaption + QStringLiteral("-") + MKData.StepCaption);
 }
 
 void TMkStepForm::LoadNode()

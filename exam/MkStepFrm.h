@@ -14,9 +14,8 @@ public:
     TMKData MKData;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
-
 protected:
+    QString CaptionFor() const override { return NodeCaption + QStringLiteral("-") + MKData.StepCaption; }
     // A grade-subject node: the subject taken and the caption with the subject's name; then the
     // step's own load.
     void LoadNode() override;

@@ -158,24 +158,21 @@ TBYGZManForm::TBYGZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     static_cast<QBoxLayout*>(tabMain->layout())->insertWidget(0, lblCon);
 }
 
-void TBYGZManForm::PageActivated(const void* AParam, int APrevPage)
+void TBYGZManForm::DatumTaken()
 {
-    if (APrevPage == 0) {
-        TClientDataSet criteria;
-        criteria.SetData(OpenByxx(byxx::Criteria));
-        Criteria = {IntOf(criteria, "XF_BX"), IntOf(criteria, "XF_XXIAB"), IntOf(criteria, "XF_XXII"),
-                    IntOf(criteria, "PJBJG"),  IntOf(criteria, "HKBJG"),    IntOf(criteria, "HKQKS")};
-        lblCon->setText(QStringLiteral("高中毕业条件:")
-                        + QStringLiteral("必修学分(综合实践学分大于23，计23)不能低于%1，选修IA、IB总和不能低于%2，选修II不能低于%3，"
-                                         "素质评价不合格数不能大于%4，会考不及格门数不能大于%5，会考缺考门数不能大于%6。")
-                              .arg(Criteria.XF_BX)
-                              .arg(Criteria.XF_XXIAB)
-                              .arg(Criteria.XF_XXII)
-                              .arg(Criteria.PJBJG)
-                              .arg(Criteria.HKBJG)
-                              .arg(Criteria.HKQKS));
-    }
-    TByXCManForm::PageActivated(AParam, APrevPage);
+    TClientDataSet criteria;
+    criteria.SetData(OpenByxx(byxx::Criteria));
+    Criteria = {IntOf(criteria, "XF_BX"), IntOf(criteria, "XF_XXIAB"), IntOf(criteria, "XF_XXII"),
+                IntOf(criteria, "PJBJG"),  IntOf(criteria, "HKBJG"),    IntOf(criteria, "HKQKS")};
+    lblCon->setText(QStringLiteral("高中毕业条件:")
+                    + QStringLiteral("必修学分(综合实践学分大于23，计23)不能低于%1，选修IA、IB总和不能低于%2，选修II不能低于%3，"
+                                     "素质评价不合格数不能大于%4，会考不及格门数不能大于%5，会考缺考门数不能大于%6。")
+                          .arg(Criteria.XF_BX)
+                          .arg(Criteria.XF_XXIAB)
+                          .arg(Criteria.XF_XXII)
+                          .arg(Criteria.PJBJG)
+                          .arg(Criteria.HKBJG)
+                          .arg(Criteria.HKQKS));
 }
 
 QString TBYGZManForm::NodePanelCaption() const

@@ -32,7 +32,6 @@ public:
     TClientDataSet cdsMbNJ, cdsMbXFLX; // the credit list's grade and credit-type texts
 
     void LoadClassStudents() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void actSpecExecute();
     // The detail of the count in the current column for the current student.
     void actInfoExecute();
@@ -40,6 +39,8 @@ public:
     QString InfoCaption, InfoText;
 
 protected:
+    // The graduation criteria of the senior school, read on each entry from the selector.
+    void DatumTaken() override;
     QString NodePanelCaption() const override;
     QString InitQuestion() const override;
     QString InitialState() const override;

@@ -81,6 +81,7 @@ const teqa::PageDesc kConverted = {
 TByJYManForm::TByJYManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TManBase3Form(AControlForm, AIndex, ASheet, &kCompleted), cdsXsJY(*DescribedData())
 {
+    TakesHandOver(ByData);
     UsesIndex = true;
     DataLevels = nlSchool;
     ReloadScope = rsSchool;
@@ -110,18 +111,15 @@ TByJYManForm::TByJYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 bool TByJYManForm::OnQuery() const { return pgcMain->currentWidget() == tabQuery; }
 
-void TByJYManForm::PageActivated(const void* AParam, int APrevPage)
+void TByJYManForm::CloseForHandOver()
 {
-    if (APrevPage == 0 && AParam) {
-        ByData = *static_cast<const TBYData*>(AParam);
-        cdsXsJY.Close();
-        cdsXsBY.Close();
-        // The cohort's graduation year: 2008/2009 completed in 2009.
-        m_caption = QStringLiteral("学生结业转毕业处理(%1届)").arg(ByData.SchoolYear.mid(5, 4));
-        pgcMain->setCurrentWidget(tabMain);
-        SetDataSource(&dsXsJY);
-    }
-    TManBase3Form::PageActivated(AParam, APrevPage);
+    cdsXsJY.Close();
+    cdsXsBY.Close();
+    // The cohort's graduation year: 2008/2009 completed in 2009.
+    m_caption = QStringLiteral("学生结业转毕业处理(%1届)").arg(ByData.SchoolYear.mid(5, 4));
+    pgcMain->setCurrentWidget(tabMain);
+    SetDataSource(&dsXsJY);
+    TManBase3Form::CloseForHandOver();
 }
 
 void TByJYManForm::UpdatePanelState() {}

@@ -32,11 +32,12 @@ public:
     void pgcMainChange();
     void actByExecute();
     void actPrintExecute();
-    void PageActivated(const void* AParam, int APrevPage) override;
     void UpdatePanelState() override;
     void LoadData(const TNaviNode* ANode) override;
 
 protected:
+    // Entered from the selector: both lists closed, the cohort's caption, the first tab.
+    void CloseForHandOver() override;
     void NodeArriving() override;
     QString NodePanelCaption() const override;
 

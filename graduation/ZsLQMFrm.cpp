@@ -238,11 +238,8 @@ void TZsLQManForm::ShowQuota()
     lblMaxStu->setText(QuotaText(ZSData.GradeCode, FieldText(cdsQuota, "MaxStu"), FieldText(cdsQuota, "MaxZG")));
 }
 
-void TZsLQManForm::PageActivated(const void* AParam, int APrevPage)
+void TZsLQManForm::HandedOver()
 {
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
     ShowQuota();
     pgcZSChange();
 }

@@ -51,12 +51,14 @@ public:
 
     void AfterOpen() override;
     bool IsModified() override { return false; }
-    void PageActivated(const void* AParam, int APrevPage) override;
     std::array<int, 5> IndexLevelsFor() const override;
     QString CaptionFor() const override;
     void CloseForHandOver() override;
     void IndexRebuilt() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
+
+protected:
+    void HandedOver() override;
 
 private:
     bool SourceSchoolChosen() const;

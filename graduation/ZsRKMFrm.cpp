@@ -31,6 +31,7 @@ const QString kYes = QStringLiteral("是");
 
 TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
 {
+    TakesHandOver(ZSData);
     setWindowTitle(kCaption);
     cdsXsZsRK.AddField(QStringLiteral("RKRESULT"), ftString, 60, fkInternalCalc)->SetDisplayLabel(QStringLiteral("操作结果"));
     ZsLists::PrepareRows(cdsXsZsRK, "cdsXsZsRK");
@@ -89,21 +90,7 @@ QByteArray TZsRKManForm::Open(int AOp, const QString& AAddress, int ACount) cons
                           AAddress);
 }
 
-void TZsRKManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        ZSData = *static_cast<const TZSData*>(AParam);
-    SetDataSource(&dsXsZsRK);
-    IndexLevels.NaviLevel1 = 105;
-    IndexLevels.NaviLevel2 = 205;
-    IndexLevels.NaviLevel3 = 303;
-    IndexLevels.NaviLevel4 = 0;
-    if (ControlPanel)
-        ControlPanel->RebuildIndex(nullptr, 2);
-    SetPanelCaption(kCaption);
-}
+QString TZsRKManForm::CaptionFor() const { return kCaption; }
 
 void TZsRKManForm::NodeChanged(const TNaviNode*, int AParam)
 {

@@ -29,8 +29,13 @@ public:
 
     void AfterOpen() override;
     bool IsModified() override { return false; }
-    void PageActivated(const void* AParam, int APrevPage) override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
+
+protected:
+    // Entered from the selector: the admitting schools' classes; the rows stay until a class is chosen.
+    std::array<int, 5> IndexLevelsFor() const override { return {105, 205, 303, 0, -1}; }
+    QString CaptionFor() const override;
+    void CloseForHandOver() override { SetDataSource(&dsXsZsRK); }
 
 private:
     QByteArray Open(int AOp, const QString& AAddress = {}, int ACount = 0) const;

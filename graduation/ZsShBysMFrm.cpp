@@ -146,11 +146,8 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
             true, foot);
 }
 
-void TZsShBysManForm::PageActivated(const void* AParam, int APrevPage)
+void TZsShBysManForm::HandedOver()
 {
-    TZsShBysBaseForm::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0 || PageIndex == 0)
-        return;
     CloseLists();
     SetCurNode(nullptr);
     {

@@ -59,8 +59,10 @@ public:
     void actCancelOutExecute();
     void actJZExecute();
     void actCancelJZExecute();
-    void PageActivated(const void* AParam, int APrevPage) override;
     QString CaptionFor() const override;
+
+protected:
+    void HandedOver() override;
 
 private:
     // Refuses (AForbid false) or forbids the ticked admissions, each with its reason.

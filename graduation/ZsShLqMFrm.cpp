@@ -174,12 +174,7 @@ QByteArray TZsShLqManForm::Open(int AOp, TClientDataSet* ARow, const QString& AR
                           AAddress);
 }
 
-void TZsShLqManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    TManBaseNormalForm::PageActivated(AParam, APrevPage);
-    if (APrevPage == 0 && PageIndex != 0)
-        pgcMainChange();
-}
+void TZsShLqManForm::HandedOver() { pgcMainChange(); }
 
 std::array<int, 5> TZsShLqManForm::IndexLevelsFor() const
 {

@@ -277,11 +277,8 @@ void TXxBjManForm::LoadData(const TNaviNode* ANode)
     }
 }
 
-void TXxBjManForm::PageActivated(const void* AParam, int APrevPage)
+void TXxBjManForm::HandedOver()
 {
-    TManBase3Form::PageActivated(AParam, APrevPage);
-    if (APrevPage != 0)
-        return;
     ShowStrips(QString());
     SetGridEnabled(dbgResult, true);
     UpdatePanelState();

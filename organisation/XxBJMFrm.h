@@ -30,7 +30,6 @@ public:
     bool MajorShown = false;
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void LoadData(const TNaviNode* ANode) override;
     void SaveData() override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
@@ -54,6 +53,7 @@ public:
     static QString DefaultSchoolingLength(const QString& AStage, const QString& AYjnzm);
 
 protected:
+    void HandedOver() override;
     void NodeArriving() override;
 
 private:

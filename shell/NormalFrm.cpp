@@ -251,25 +251,32 @@ void TNormalForm::PageActivated(const void* AParam, int APrevPage)
 
 void TNormalForm::HandOver(const void* AParam)
 {
-    if (AParam && m_takeHandOver)
-        m_takeHandOver(AParam);
+    if (AParam)
+        for (const auto& take : m_takeHandOver)
+            take(AParam);
+    DatumTaken();
     const std::array<int, 5> levels = IndexLevelsFor();
-    if (std::any_of(levels.begin(), levels.end(), [](int kind) { return kind != 0; })) {
-        CloseForHandOver();
-        SetCurNode(nullptr);
-        SetLoadedNode(nullptr);
-        int* indexLevels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
-                              &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
-        for (int i = 0; i < 5; ++i)
-            if (levels[i] >= 0)
-                *indexLevels[i] = levels[i];
-        if (ControlPanel)
-            ControlPanel->RebuildIndex(nullptr, 0);
-        IndexRebuilt();
-    }
+    if (std::any_of(levels.begin(), levels.end(), [](int kind) { return kind != 0; }))
+        RestartIndex(levels);
     if (const QString caption = CaptionFor(); !caption.isEmpty())
         SetPanelCaption(caption);
     UpdateActions();
+    HandedOver();
+}
+
+void TNormalForm::RestartIndex(const std::array<int, 5>& ALevels)
+{
+    CloseForHandOver();
+    SetCurNode(nullptr);
+    SetLoadedNode(nullptr);
+    int* indexLevels[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3, &IndexLevels.NaviLevel4,
+                          &IndexLevels.NaviLevel5};
+    for (int i = 0; i < 5; ++i)
+        if (ALevels[i] >= 0)
+            *indexLevels[i] = ALevels[i];
+    if (ControlPanel)
+        ControlPanel->RebuildIndex(nullptr, 0);
+    IndexRebuilt();
 }
 
 QString TNormalForm::CurrentSchoolYear() { return SysInfo.XN; }

@@ -117,27 +117,40 @@ public:
     void actHelpExecute();
 
     // ---- The hand-over from the selector page
-    // Copies the selector's datum into the page's record (TakesHandOver). With index levels
-    // (IndexLevelsFor) the page starts afresh: its data closed (CloseForHandOver), no current or
-    // loaded node, the levels set and the index rebuilt (IndexRebuilt). Then the caption
-    // (CaptionFor) and the actions.
+    // Copies the selector's datum into the page's records (TakesHandOver), then the page's own
+    // state that follows it (DatumTaken). With index levels (IndexLevelsFor) the page starts
+    // afresh (RestartIndex). Then the caption (CaptionFor), the actions, and what the page does
+    // once it shows the step (HandedOver).
     void HandOver(const void* AParam);
 
 protected:
-    // The record the page keeps of what its selector hands it.
-    template <class T>
+    // A record the page keeps of what its selector hands it; Handed is the type the selector hands
+    // over when the page keeps a fuller record (a base copies its part, the page the whole). Each
+    // record named is copied, in the order named.
+    template <class T, class Handed = T>
     void TakesHandOver(T& ARecord)
     {
-        m_takeHandOver = [&ARecord](const void* AParam) { ARecord = *static_cast<const T*>(AParam); };
+        m_takeHandOver.push_back(
+            [&ARecord](const void* AParam) { ARecord = *static_cast<const T*>(static_cast<const Handed*>(AParam)); });
     }
-    // The index levels the page shows, read after the datum was copied: a negative kind leaves its
-    // level as it is; all 0 leave the index alone.
+    // After the copy, before the index: the page's state that follows the datum (columns, hints,
+    // the mode it starts in).
+    virtual void DatumTaken() {}
+    // The index levels the page shows, read after DatumTaken: a negative kind leaves its level as
+    // it is; all 0 leave the index alone.
     virtual std::array<int, 5> IndexLevelsFor() const { return {}; }
     // The panel caption; empty leaves it.
     virtual QString CaptionFor() const { return QString(); }
+    // The page's data closed (CloseForHandOver), no current or loaded node, ALevels set and the
+    // index rebuilt (IndexRebuilt after): the hand-over's fresh start, also for a page that
+    // switches the kind of its index.
+    void RestartIndex(const std::array<int, 5>& ALevels);
     // Before the index is rebuilt: the page's data closed, its own state reset.
     virtual void CloseForHandOver() {}
     virtual void IndexRebuilt() {}
+    // The last of the hand-over, the caption shown: reads the step needs once it is shown (a
+    // period, a term), a load of a page without an index.
+    virtual void HandedOver() {}
 
     void FormShow() override;
     void FormClose() override;
@@ -151,5 +164,5 @@ private:
     std::vector<TActionRule> m_rules;
     bool m_constructed = false;
     bool m_updatePending = false;
-    std::function<void(const void*)> m_takeHandOver;
+    std::vector<std::function<void(const void*)>> m_takeHandOver;
 };

@@ -106,6 +106,7 @@ std::vector<EditDesc> Edits(std::initializer_list<EditDesc> AKindEdits, int AMem
 TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const TYdKind* AKind)
     : TManBase4Form(AControlForm, AIndex, ASheet, &AKind->Page), Kind(*AKind)
 {
+    TakesHandOver(YdData);
     setWindowTitle(Title());
     DataLevels = nlSchool | nlClass | nlStudent;
     ReloadScope = rsSchool;
@@ -410,13 +411,8 @@ void TYdBaseManForm::AfterOpen()
     UsesIndex = true;
 }
 
-void TYdBaseManForm::PageActivated(const void* AParam, int APrevPage)
+void TYdBaseManForm::HandedOver()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        YdData = *static_cast<const TXSYDData*>(AParam);
-    TManBase4Form::PageActivated(AParam, APrevPage);
     FillSchoolYearCombo(CurrentSchoolYear(), cobXN);
     FillTermCombo(CurrentTerm(), cobXQ);
 }

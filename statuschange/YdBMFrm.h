@@ -99,7 +99,6 @@ public:
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void AfterOpen() override;
     void pgcMainChanging(bool& AllowChange) override;
 
@@ -111,6 +110,7 @@ public:
     void actHistoryExecute();
 
 protected:
+    void HandedOver() override;
     void NodeArriving() override;
     QString NodePanelCaption() const override;
     // The kind's own edits (opened for a new row).

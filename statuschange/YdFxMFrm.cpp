@@ -58,6 +58,7 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
       dsXsXX(std::make_unique<TDataSource>(cdsXsXX.get())), dsXsFX(std::make_unique<TDataSource>(cdsXsFX.get())),
       dsQuery(std::make_unique<TDataSource>(cdsQuery.get()))
 {
+    TakesHandOver(YdData);
     setWindowTitle(kTitle);
     DataLevels = nlSchool;
     ReloadScope = rsSchool;
@@ -123,19 +124,15 @@ void TYdFxManForm::AfterOpen()
     TManBaseNormalForm::AfterOpen();
 }
 
-void TYdFxManForm::PageActivated(const void* AParam, int APrevPage)
+void TYdFxManForm::IndexRebuilt()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        YdData = *static_cast<const TXSYDData*>(AParam);
-    CloseLists();
-    yd::RestartIndex(*this, {101, 201, 0, 0, 0});
     pgcMain->setCurrentIndex(0);
     pgcMainChange();
-    SetPanelCaption(kTitle);
-    FillSchoolYearCombo(SysInfo.XN, cobXN);
 }
+
+QString TYdFxManForm::CaptionFor() const { return kTitle; }
+
+void TYdFxManForm::HandedOver() { FillSchoolYearCombo(SysInfo.XN, cobXN); }
 
 void TYdFxManForm::CloseLists()
 {

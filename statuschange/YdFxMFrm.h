@@ -47,10 +47,15 @@ public:
     void pgcMainChange();
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
 
 protected:
+    // Entered from the hub: the schools' index from its root, the first sheet, the current year.
+    std::array<int, 5> IndexLevelsFor() const override { return {101, 201, 0, 0, 0}; }
+    void CloseForHandOver() override { CloseLists(); }
+    void IndexRebuilt() override;
+    QString CaptionFor() const override;
+    void HandedOver() override;
     // The status bar counts the list that has the focus: the suspended or the resumed students.
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void LoadNode() override { LoadData(); }

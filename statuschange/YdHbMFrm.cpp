@@ -75,6 +75,7 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
       cdsXsDst(std::make_unique<TClientDataSet>()), cdsBJ(std::make_unique<TClientDataSet>()), cdsXsHB(std::make_unique<TClientDataSet>()),
       dsXsSrc(std::make_unique<TDataSource>(cdsXsSrc.get())), dsXsDst(std::make_unique<TDataSource>(cdsXsDst.get()))
 {
+    TakesHandOver(YdData);
     setWindowTitle(kHbTitle);
     DataLevels = nlClass;
     ReloadScope = rsEveryNode;
@@ -145,17 +146,13 @@ void TYdHBManForm::AfterOpen()
     TManBaseNormalForm::AfterOpen();
 }
 
-void TYdHBManForm::PageActivated(const void* AParam, int APrevPage)
+void TYdHBManForm::CloseForHandOver()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        YdData = *static_cast<const TXSYDData*>(AParam);
     CloseLists();
     SetDataSource(dsXsSrc.get());
-    yd::RestartIndex(*this, {101, 201, 301, 0, 0});
-    SetPanelCaption(kHbTitle);
 }
+
+QString TYdHBManForm::CaptionFor() const { return kHbTitle; }
 
 QByteArray TYdHBManForm::OpenYdData(int AOp, const QString& AClassCode) const
 {

@@ -55,13 +55,16 @@ public:
     void actReturnExecute();
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
     void ShowDataSetState(TClientDataSet* DataSet) override;
     void DataSetCalcFields(TClientDataSet& DataSet) override;
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
 
 protected:
+    // Entered from the hub: the classes' index from its root.
+    std::array<int, 5> IndexLevelsFor() const override { return {101, 201, 301, 0, 0}; }
+    void CloseForHandOver() override;
+    QString CaptionFor() const override;
     void LoadNode() override;
     QString NodePanelCaption() const override;
     void resizeEvent(QResizeEvent* event) override;

@@ -81,7 +81,8 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     setWindowTitle(U(Kind.Title));
     DataLevels = nlSchool;
     ReloadScope = rsSchool;
-    YdData.KindName = Kind.OtherIncrease ? QStringLiteral("学籍增加") : QStringLiteral("省外转入");
+    TakesHandOver(YdData);
+    YdData.KindName = OwnKindName();
     cdsPending->SetName(Kind.OtherIncrease ? QStringLiteral("cdsXsQTZJ") : QStringLiteral("cdsXsZrSXW"));
     cdsQuery->SetName(QStringLiteral("cdsQuery"));
     for (TClientDataSet* ds : {cdsPending.get(), cdsQuery.get()}) {
@@ -184,27 +185,37 @@ void TYdQTZJManForm::AfterOpen()
 
 void TYdQTZJManForm::PageActivated(const void* AParam, int APrevPage)
 {
+    // Back from the record's page: the lists read again.
     if (APrevPage == 16) {
         LoadData();
         SetPanelCaption(NodePanelCaption());
         return;
     }
-    if (APrevPage != 0)
-        return;
-    if (AParam) {
-        const QString kindName = YdData.KindName;
-        YdData = *static_cast<const TXSYDData*>(AParam);
-        if (YdData.KindName.isEmpty())
-            YdData.KindName = kindName;
-    }
-    CloseLists();
-    yd::RestartIndex(*this, {101, 201, 0, 0, 0});
+    TManBaseNormalForm::PageActivated(AParam, APrevPage);
+}
+
+QString TYdQTZJManForm::OwnKindName() const
+{
+    return Kind.OtherIncrease ? QStringLiteral("学籍增加") : QStringLiteral("省外转入");
+}
+
+void TYdQTZJManForm::DatumTaken()
+{
+    // The hub names only the kinds of its own links.
+    if (YdData.KindName.isEmpty())
+        YdData.KindName = OwnKindName();
+}
+
+void TYdQTZJManForm::IndexRebuilt()
+{
     pgcMain->setCurrentIndex(0);
     pgcMainChange();
     UpdatePanelState();
-    SetPanelCaption(U(Kind.Title));
-    FillSchoolYearCombo(SysInfo.XN, cobXN);
 }
+
+QString TYdQTZJManForm::CaptionFor() const { return U(Kind.Title); }
+
+void TYdQTZJManForm::HandedOver() { FillSchoolYearCombo(SysInfo.XN, cobXN); }
 
 void TYdQTZJManForm::CloseLists()
 {

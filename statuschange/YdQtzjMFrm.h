@@ -84,7 +84,15 @@ protected:
     // Opens the entry page for a new registration or the current row.
     void OpenEntry(bool AModify);
     TClientDataSet& ActiveList() const;
+    // Entered from the hub: the schools' index from its root, the first sheet, the current year.
+    void DatumTaken() override;
+    std::array<int, 5> IndexLevelsFor() const override { return {101, 201, 0, 0, 0}; }
+    void CloseForHandOver() override { CloseLists(); }
+    void IndexRebuilt() override;
+    QString CaptionFor() const override;
+    void HandedOver() override;
 
 private:
     void CloseLists();
+    QString OwnKindName() const;
 };

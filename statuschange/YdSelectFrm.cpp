@@ -152,19 +152,6 @@ void TYdSelectForm::AfterOpen()
     SendToMainWindow(WM_FORM_READY);
 }
 
-void yd::RestartIndex(TNormalForm& APage, const std::array<int, 5>& ALevels)
-{
-    APage.SetCurNode(nullptr);
-    APage.SetLoadedNode(nullptr);
-    IndexLevels.NaviLevel1 = ALevels[0];
-    IndexLevels.NaviLevel2 = ALevels[1];
-    IndexLevels.NaviLevel3 = ALevels[2];
-    IndexLevels.NaviLevel4 = ALevels[3];
-    IndexLevels.NaviLevel5 = ALevels[4];
-    if (APage.ControlPanel)
-        APage.ControlPanel->RebuildIndex(nullptr, 0);
-}
-
 void TYdSelectForm::PageActivated(const void*, int)
 {
     SetPanelCaption(NodeCaption);

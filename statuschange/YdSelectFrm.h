@@ -28,12 +28,6 @@ struct TXSYDData {
     int ReturnPage = 0;
 };
 
-namespace yd {
-// A kind's page entered from the hub starts its index again from the root over these level kinds,
-// with no node chosen or loaded.
-void RestartIndex(TNormalForm& APage, const std::array<int, 5>& ALevels);
-} // namespace yd
-
 class TYdSelectForm : public TNormalForm {
     Q_OBJECT
 public:

@@ -134,6 +134,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
       cdsSPLX(NewCodeTableDataSet(QStringLiteral("SPLX"))), cdsLookXX(NewCodeTableDataSet(QStringLiteral("XX"))),
       cdsKVSX(NewCodeTableDataSet(QStringLiteral("KVSX"))), cdsAnswer(std::make_unique<TClientDataSet>())
 {
+    TakesHandOver(YdData);
     setWindowTitle(Caption());
     DataLevels = ASending ? nlSchool | nlClass | nlStudent : nlSchool;
     // The lists between counties are asked for the node's class as well, so another class of the
@@ -323,19 +324,13 @@ void TYdXqnBaseManForm::AfterOpen()
     TManBaseNormalForm::AfterOpen();
 }
 
-void TYdXqnBaseManForm::PageActivated(const void* AParam, int APrevPage)
+void TYdXqnBaseManForm::IndexRebuilt()
 {
-    if (APrevPage != 0)
-        return;
-    if (AParam)
-        YdData = *static_cast<const TXSYDData*>(AParam);
-    CloseLists();
-    yd::RestartIndex(*this, IndexKinds());
     pgcMain->setCurrentIndex(pgMain);
     pgcMainChange();
-    SetPanelCaption(Caption());
-    FillSchoolYearCombo(SysInfo.XN, cobXN);
 }
+
+void TYdXqnBaseManForm::HandedOver() { FillSchoolYearCombo(SysInfo.XN, cobXN); }
 
 void TYdXqnBaseManForm::CloseLists(int AExcept)
 {

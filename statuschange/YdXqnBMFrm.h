@@ -127,7 +127,6 @@ public:
     void AddPrintItems(int AApproval, const char* AApprovalHint, int ACertificate = 0, const char* ACertificateHint = "");
 
     void AfterOpen() override;
-    void PageActivated(const void* AParam, int APrevPage) override;
     void ApplyNode() override;
     void NodeChanged(const TNaviNode* ANode, int AParam) override;
     // The side's own school, class and county; the sending side also the node's student.
@@ -146,6 +145,12 @@ protected:
     // The index levels the form shows: the sending side down to the students, the receiving side
     // the schools.
     std::array<int, 5> IndexKinds() const;
+    // Entered from the hub: the kind's index from its root, the first sheet, the current year.
+    std::array<int, 5> IndexLevelsFor() const override { return IndexKinds(); }
+    void CloseForHandOver() override { CloseLists(); }
+    void IndexRebuilt() override;
+    QString CaptionFor() const override { return Caption(); }
+    void HandedOver() override;
     // Whether the shown node loads data (sending: school and below; receiving: a school).
     bool ShowsData() const { return Sending ? CurNode.Level >= 1 : CurNode.Level == 1; }
     QString NodePanelCaption() const override;

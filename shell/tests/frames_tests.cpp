@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -88,6 +89,36 @@ public:
     {
         Trace << QStringLiteral("node %1 %2").arg(ANode->Level1Name).arg(AParam);
     }
+};
+
+// What a selector hands over: a base's part and the fuller record of the page.
+struct TBaseDatum {
+    QString Caption;
+};
+struct TFullDatum : TBaseDatum {
+    QString Subject;
+};
+
+// A step page that takes its selector's datum, tracing each step of the hand-over.
+class TStepPage : public TNormalForm {
+    Q_OBJECT
+public:
+    TStepPage(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TNormalForm(AControlForm, AIndex, ASheet)
+    {
+        TakesHandOver(Base);
+        TakesHandOver<TFullDatum, TBaseDatum>(Full);
+    }
+    TBaseDatum Base;
+    TFullDatum Full;
+    std::array<int, 5> Levels{};
+
+protected:
+    void DatumTaken() override { Trace << QStringLiteral("datum %1 %2").arg(Base.Caption, Full.Subject); }
+    std::array<int, 5> IndexLevelsFor() const override { return Levels; }
+    QString CaptionFor() const override { return Base.Caption; }
+    void CloseForHandOver() override { Trace << QStringLiteral("close at level %1").arg(CurNode.Level); }
+    void IndexRebuilt() override { Trace << QStringLiteral("rebuilt at level %1").arg(CurNode.Level); }
+    void HandedOver() override { Trace << QStringLiteral("handed %1").arg(ControlPanel->windowTitle()); }
 };
 
 class Frames : public testing::Test {
@@ -308,6 +339,58 @@ TEST_F(Frames, SwitchPageHandsTheParameterAndShowsTheIndexByTheTarget)
     Page(2)->TargetPage = 2; // its own index: shown again
     Page(2)->SwitchPage();
     EXPECT_EQ(Page(2)->PrevPage, 2);
+}
+
+TEST_F(Frames, AStepTakesItsSelectorsDatumInOneHandOver)
+{
+    Pages().registerPage<TStepPage>();
+    Open({QStringLiteral("TTestPage"), QStringLiteral("TStepPage"), QStringLiteral("TTestPage")});
+    auto* step = static_cast<TStepPage*>(panel->PageForm(1));
+    const TBaseTreeNode levelsBefore = IndexLevels;
+    IndexLevels.NaviLevel2 = 777;
+    step->Levels = {108, -1, 308, 0, 0};
+    TNaviNode node;
+    node.Level = 2;
+    step->SetCurNode(&node);
+    step->SetLoadedNode(&node);
+    TFullDatum datum;
+    datum.Caption = QStringLiteral("免考登分");
+    datum.Subject = QStringLiteral("语文");
+    Trace.clear();
+    Page(0)->TargetPage = 1;
+    Page(0)->PageParam = static_cast<const TBaseDatum*>(&datum);
+    Page(0)->SwitchPage();
+    // Copied whole before the page's own steps; the data closed on the old node, the index
+    // rebuilt with none; the caption shown before the last step.
+    EXPECT_EQ(Trace, QStringList({"datum 免考登分 语文", "close at level 2", "WM_REBUILD_INDEX 0", "rebuilt at level -1",
+                                  "handed 免考登分", "WM_SHOW_INDEX 0"}));
+    EXPECT_EQ(step->LoadedNode.Level, -1);
+    EXPECT_EQ(IndexLevels.NaviLevel1, 108);
+    EXPECT_EQ(IndexLevels.NaviLevel2, 777); // a negative kind leaves its level
+    EXPECT_EQ(IndexLevels.NaviLevel3, 308);
+    EXPECT_EQ(IndexLevels.NaviLevel4, 0);
+
+    // Back from another page of the function: nothing is taken, the index stays.
+    datum.Subject = QStringLiteral("数学");
+    const auto show = [&](int from, int to) {
+        TNormalForm* page = panel->PageForm(from);
+        page->TargetPage = to;
+        page->PageParam = static_cast<const TBaseDatum*>(&datum);
+        page->SwitchPage();
+    };
+    show(1, 2);
+    Trace.clear();
+    show(2, 1);
+    EXPECT_EQ(Trace, QStringList({"WM_SHOW_INDEX 0"}));
+    EXPECT_EQ(step->Full.Subject, QStringLiteral("语文"));
+
+    // A step without index levels leaves the index alone.
+    step->Levels = {};
+    show(1, 0);
+    Trace.clear();
+    show(0, 1);
+    EXPECT_EQ(Trace, QStringList({"datum 免考登分 数学", "handed 免考登分", "WM_SHOW_INDEX 0"}));
+    IndexLevels = levelsBefore;
 }
 
 TEST_F(Frames, IndexNodeReachesOnlyTheShownPage)
