@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -85,7 +86,7 @@ TNormalForm::~TNormalForm() = default;
 // ---- Actions
 
 QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHint, std::function<void()> AHandler,
-                                    TEnabledRule AEnabledWhen)
+                                    TEnabledRule AEnabledWhen, const TButtonPlace& APlace)
 {
     auto* action = new QAction(ACaption, this);
     action->setToolTip(AHint);
@@ -93,7 +94,14 @@ QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHin
     if (AHandler)
         connect(action, &QAction::triggered, this, [handler = std::move(AHandler)] { UiSeams::Guard(handler); });
     EnableWhen(action, std::move(AEnabledWhen));
+    if (APlace.FuncPanel || APlace.Row)
+        PlaceButton(action, APlace);
     return action;
+}
+
+QPushButton* TNormalForm::PlaceButton(QAction*, const TButtonPlace&)
+{
+    throw std::logic_error("this page places no buttons of its own");
 }
 
 void TNormalForm::EnableWhen(QAction* AAction, TEnabledRule ARule)
