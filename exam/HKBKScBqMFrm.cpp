@@ -47,9 +47,9 @@ THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidg
     actQKKC = AddPageAction(QStringLiteral("清空考场"), QString(), &THKBKScBqManForm::actQKKCExecute,
                             [this, open] { return open() && !cdsSC.IsEmpty(); }, OnFuncPanel);
     AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
-                                       PrintGrid(dbgResult, QStringLiteral("%1补考试场").arg(CurNode.Level1Name), CountyUnit());
-                                   }),
-                                   [this, open] { return open() && !cdsSC.IsEmpty(); }, OnFuncPanel);
+                      PrintGrid(dbgResult, QStringLiteral("%1补考试场").arg(CurNode.Level1Name), CountyUnit());
+                  }),
+                  [this, open] { return open() && !cdsSC.IsEmpty(); }, OnFuncPanel);
     AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), {}, OnFuncPanel);
 }
 
