@@ -52,13 +52,12 @@ TConfigJJFuncManForm::TConfigJJFuncManForm(TControlForm* AControlForm, int AInde
     const auto listed = [this] { return teqa::hasRows(cdsRep); };
     EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
     EnableWhen(actSave, listed);
-    actAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsRep, true); }, listed);
-    actNone = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsRep, false); }, listed);
+    actAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsRep, true); }, listed, OnFuncPanel);
+    actNone = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsRep, false); }, listed, OnFuncPanel);
     auto* layout = pnlFunc->layout();
     layout->removeWidget(bbtnSave);
     layout->removeWidget(bbtnClose);
-    for (QAction* a : {actAll, actNone, actSave})
-        layout->addWidget(a == actSave ? bbtnSave : ActionButton(a, pnlFunc));
+    layout->addWidget(bbtnSave);
     layout->addWidget(bbtnClose);
 }
 

@@ -179,11 +179,9 @@ TConfigPjblManForm::TConfigPjblManForm(TControlForm* AControlForm, int AIndex, Q
     EnableWhen({actInsert, actDelete}, [] { return false; });
     const auto open = [this] { return cdsPJBL.Active(); };
     actCopy = AddPageAction(QStringLiteral("复制到..."), QString(), &TConfigPjblManForm::actCopyExecute,
-                            [this, open] { return open() && !IsModified(); });
-    actAllSet = AddPageAction(QStringLiteral("批量设置"), QString(), &TConfigPjblManForm::actAllSetExecute, open);
-    actClearAll = AddPageAction(QStringLiteral("清除所有"), QString(), &TConfigPjblManForm::actClearAllExecute, open);
-    for (QAction* a : {actCopy, actAllSet, actClearAll})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                            [this, open] { return open() && !IsModified(); }, OnFuncPanel);
+    actAllSet = AddPageAction(QStringLiteral("批量设置"), QString(), &TConfigPjblManForm::actAllSetExecute, open, OnFuncPanel);
+    actClearAll = AddPageAction(QStringLiteral("清除所有"), QString(), &TConfigPjblManForm::actClearAllExecute, open, OnFuncPanel);
     AddReturnAction();
 }
 

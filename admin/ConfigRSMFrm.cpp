@@ -79,10 +79,10 @@ TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidg
     dbgResult->installEventFilter(this);
 
     const auto filled = [this] { return teqa::hasRows(cdsSysZS); };
-    actInit0 = AddPageAction(QStringLiteral("初始化为 0"), QStringLiteral("0 表示禁止该年级录入或转入"), &TConfigRSManForm::actInit0Execute, filled);
-    actInit1 = AddPageAction(QStringLiteral("初始化为 -1 "), QStringLiteral("-1 表示不限制该年级人数"), &TConfigRSManForm::actInit1Execute, filled);
-    for (QAction* a : {actInit0, actInit1})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actInit0 = AddPageAction(QStringLiteral("初始化为 0"), QStringLiteral("0 表示禁止该年级录入或转入"), &TConfigRSManForm::actInit0Execute,
+                             filled, OnFuncPanel);
+    actInit1 = AddPageAction(QStringLiteral("初始化为 -1 "), QStringLiteral("-1 表示不限制该年级人数"), &TConfigRSManForm::actInit1Execute,
+                             filled, OnFuncPanel);
     AddReturnAction();
 }
 

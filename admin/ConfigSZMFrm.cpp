@@ -67,8 +67,7 @@ TConfigSZManForm::TConfigSZManForm(TControlForm* AControlForm, int AIndex, QWidg
     EnableWhen(actInsert, editable);
     EnableWhen(actDelete, [this, editable] { return editable() && !cdsXsSZItem.IsEmpty(); });
     actCopy = AddPageAction(QStringLiteral("复制到"), QStringLiteral("把当前年级的设置复制到其他年级"), &TConfigSZManForm::actCopyExecute,
-                            [this, editable] { return editable() && !cdsXsSZItem.IsEmpty(); });
-    pnlFunc->layout()->addWidget(ActionButton(actCopy, pnlFunc));
+                            [this, editable] { return editable() && !cdsXsSZItem.IsEmpty(); }, OnFuncPanel);
     AddReturnAction();
 }
 

@@ -100,13 +100,11 @@ TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidg
 
     const auto level2 = [this] { return CurNode.Level == 2; };
     const auto rows = [this, level2] { return level2() && teqa::hasRows(cdsXsJbxxEdit) && dbgResult->isEnabled(); };
-    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigXsManForm::actAllExecute, rows);
-    actNotAll = AddPageAction(QStringLiteral("不全选"), QString(), &TConfigXsManForm::actNotAllExecute, rows);
+    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigXsManForm::actAllExecute, rows, OnFuncPanel);
+    actNotAll = AddPageAction(QStringLiteral("不全选"), QString(), &TConfigXsManForm::actNotAllExecute, rows, OnFuncPanel);
     actCopy = AddPageAction(QStringLiteral("复制"), QStringLiteral("复制当前学校的设置到其他学校"), &TConfigXsManForm::actCopyExecute,
-                            [this, level2] { return CfgData.IsBureau && level2() && !IsModified(); });
+                            [this, level2] { return CfgData.IsBureau && level2() && !IsModified(); }, OnFuncPanel);
     EnableWhen(actCancel, [this] { return IsModified(); });
-    for (QAction* a : {actAll, actNotAll, actCopy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
     AddReturnAction();
 }
 

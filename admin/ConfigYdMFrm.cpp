@@ -87,12 +87,11 @@ TConfigYdManForm::TConfigYdManForm(TControlForm* AControlForm, int AIndex, QWidg
 
     const auto level2 = [this] { return CurNode.Level == 2; };
     const auto filled = [this, level2] { return level2() && EditDataSet() && teqa::hasRows(*EditDataSet()); };
-    actSetAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigYdManForm::actSetAllExecute, filled);
-    actSelNo = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigYdManForm::actSelNoExecute, filled);
+    actSetAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigYdManForm::actSetAllExecute, filled, OnFuncPanel);
+    actSelNo = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigYdManForm::actSelNoExecute, filled, OnFuncPanel);
     actCopy = AddPageAction(QStringLiteral("复制"), QStringLiteral("将当前年级设置复制到其他年级"), &TConfigYdManForm::actCopyExecute,
-                            [this, level2] { return level2() && !IsModified() && !protocol::IsSchool(SysInfo.UserType); });
-    for (QAction* a : {actSetAll, actSelNo, actCopy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                            [this, level2] { return level2() && !IsModified() && !protocol::IsSchool(SysInfo.UserType); },
+                            OnFuncPanel);
     AddReturnAction();
 
     // A tab is left only when its changes are saved or dropped; the other tab then loads.

@@ -58,10 +58,8 @@ TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidg
     auto* panelLayout = pnlData->layout() ? pnlData->layout() : new QHBoxLayout(pnlData);
     panelLayout->addWidget(status);
     const auto rows = [this] { return CurNode.Level == 2 && teqa::hasRows(cdsShowZP); };
-    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigZPManForm::actAllExecute, rows);
-    actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigZPManForm::actNotAllExecute, rows);
-    for (QAction* a : {actAll, actNotAll})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigZPManForm::actAllExecute, rows, OnFuncPanel);
+    actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigZPManForm::actNotAllExecute, rows, OnFuncPanel);
     AddReturnAction();
 }
 

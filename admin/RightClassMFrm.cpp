@@ -67,12 +67,11 @@ TRightClassManForm::TRightClassManForm(TControlForm* AControlForm, int AIndex, Q
     const auto filled = [this] { return teqa::hasRows(cdsUserBJ); };
     actReturn = AddReturnAction();
     actReturn->setText(QStringLiteral("返回(&R)"));
-    actEdit = AddPageAction(QStringLiteral("设置管理班级"), QString(), &TRightClassManForm::actEditExecute, filled);
-    actCopy = AddPageAction(QStringLiteral("复制班级"), QStringLiteral("所有功能管理的班级设置为相同"), &TRightClassManForm::actCopyExecute, filled);
+    actEdit = AddPageAction(QStringLiteral("设置管理班级"), QString(), &TRightClassManForm::actEditExecute, filled, OnFuncPanel);
+    actCopy = AddPageAction(QStringLiteral("复制班级"), QStringLiteral("所有功能管理的班级设置为相同"), &TRightClassManForm::actCopyExecute,
+                            filled, OnFuncPanel);
     actBZR = AddPageAction(QStringLiteral("按班主任设置"), QStringLiteral("把所有功能的班级管理权限设置为班主任所管理的班级"),
-                           &TRightClassManForm::actBZRExecute, filled);
-    for (QAction* a : {actEdit, actCopy, actBZR})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                           &TRightClassManForm::actBZRExecute, filled, OnFuncPanel);
     RightGrants::LinkColumns(dbgResult, {QStringLiteral("BJMC"), QStringLiteral("CopyCalc")}, this, [this](const QString& field) {
         if (teqa::hasRows(cdsUserBJ))
             field == QLatin1String("BJMC") ? actEditExecute() : actCopyExecute();

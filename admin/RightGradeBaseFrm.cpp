@@ -98,12 +98,13 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
     EnableWhen(actDelete, [] { return false; });
     actReturn = AddReturnAction();
     actClass = AddPageAction(QStringLiteral("按班级设置"), QStringLiteral("按照班级设置任教权限"), [this] { SetViewMode(0); },
-                             [this, user] { return ViewMode == 1 && (user() || !ModeActionNeedsUser()); });
+                             [this, user] { return ViewMode == 1 && (user() || !ModeActionNeedsUser()); }, OnFuncPanel);
     actCourse = AddPageAction(QString::fromUtf8(K.CourseAction), QString::fromUtf8(K.CourseHint), [this] { SetViewMode(1); },
-                              [this, user] { return ViewMode == 0 && (user() || !ModeActionNeedsUser()); });
+                              [this, user] { return ViewMode == 0 && (user() || !ModeActionNeedsUser()); }, OnFuncPanel);
     actBZR = AddPageAction(QStringLiteral("按班主任初始化"), QStringLiteral("按班主任方式设置成绩录入，班主任录入一个班所有成绩"),
-                           &TRightGradeBaseForm::actBZRExecute, quiet);
-    actCSH = AddPageAction(QStringLiteral("默认初始化"), QString::fromUtf8(K.CshHint), &TRightGradeBaseForm::actCSHExecute, quiet);
+                           &TRightGradeBaseForm::actBZRExecute, quiet, OnFuncPanel);
+    actCSH = AddPageAction(QStringLiteral("默认初始化"), QString::fromUtf8(K.CshHint), &TRightGradeBaseForm::actCSHExecute,
+                           quiet, OnFuncPanel);
     actCopy = AddPageAction(kCopyCaption, QString(), &TRightGradeBaseForm::actCopyExecute, [this, filled] { return filled() && !IsModified(); });
     ckbBJKC = new QCheckBox(QStringLiteral("限制在班级课程中选择"), pnlFunc);
     ckbBJKC->setObjectName(QStringLiteral("ckbBJKC"));
@@ -112,8 +113,6 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
     connect(ckbBJKC, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { LimitToggled(); }); });
     auto* layout = static_cast<QBoxLayout*>(pnlFunc->layout());
     layout->insertWidget(1, ckbBJKC);
-    for (QAction* a : {actClass, actCourse, actBZR, actCSH})
-        layout->addWidget(ActionButton(a, pnlFunc));
 }
 
 const char* TRightGradeBaseForm::ViewModeGridName() const

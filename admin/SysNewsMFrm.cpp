@@ -88,7 +88,6 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     ckbMe = new QCheckBox(QStringLiteral("我发布的公告"), bar);
     ckbMe->setObjectName(QStringLiteral("ckbMe"));
     const auto listOpen = [this] { return cdsSysNews.Active(); };
-    actSearch = AddPageAction(QStringLiteral("查找"), QString(), &TSysNewsManForm::actSearchExecute, listOpen);
     actCheck = AddPageAction(QStringLiteral("我发布的公告"), QString(), &TSysNewsManForm::actCheckExecute, listOpen);
     connect(ckbMe, &QCheckBox::clicked, actCheck, &QAction::trigger);
     connect(actCheck, &QAction::changed, ckbMe, [this] { ckbMe->setEnabled(actCheck->isEnabled()); });
@@ -96,7 +95,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     barLayout->addWidget(cobXN);
     barLayout->addWidget(new QLabel(QStringLiteral("学期"), bar));
     barLayout->addWidget(cobXQ);
-    barLayout->addWidget(ActionButton(actSearch, bar));
+    actSearch = AddPageAction(QStringLiteral("查找"), QString(), &TSysNewsManForm::actSearchExecute, listOpen, InRow(barLayout));
     barLayout->addWidget(ckbMe);
     barLayout->addStretch(1);
     tabList->layout()->addWidget(bar);

@@ -42,8 +42,7 @@ TUserGroupJYJManForm::TUserGroupJYJManForm(TControlForm* AControlForm, int AInde
     actUser->setVisible(false);
     EnableWhen(actUser, [] { return false; });
     actShowUsers = AddPageAction(QStringLiteral("编辑用户"), QString(), &TUserGroupJYJManForm::actShowUsersExecute,
-                                 [this, filled] { return filled() && CurNode.Level >= 1; });
-    pnlFunc->layout()->addWidget(ActionButton(actShowUsers, pnlFunc));
+                                 [this, filled] { return filled() && CurNode.Level >= 1; }, OnFuncPanel);
 }
 
 QString TUserGroupJYJManForm::School() const

@@ -101,14 +101,13 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
     EnableWhen(actInsert, [this] { return MayAdd(); });
     EnableWhen(actDelete, [this, filled] { return filled() && FieldText(cdsGroup, "CanDel") != QLatin1String("0"); });
     actUpdate = AddPageAction(QStringLiteral("修改(&U)"), QString(), &TUserGroupManForm::actUpdateExecute,
-                              [this, filled] { return filled() && CurNode.Level >= 1; });
+                              [this, filled] { return filled() && CurNode.Level >= 1; }, OnFuncPanel);
     actSort = AddPageAction(QStringLiteral("排序"), QString(), &TUserGroupManForm::actSortExecute,
-                            [this, filled] { return filled() && CurNode.Level >= 2; });
-    actDefault = AddPageAction(QStringLiteral("增加缺省组"), QString(), &TUserGroupManForm::actDefaultExecute, [this] { return MayAdd(); });
+                            [this, filled] { return filled() && CurNode.Level >= 2; }, OnFuncPanel);
+    actDefault = AddPageAction(QStringLiteral("增加缺省组"), QString(), &TUserGroupManForm::actDefaultExecute,
+                               [this] { return MayAdd(); }, OnFuncPanel);
     actUser = AddPageAction(QStringLiteral("组用户增减"), QStringLiteral("维护组中用户信息"), &TUserGroupManForm::actUserExecute,
-                            [this, filled] { return filled() && CurNode.Level >= 3; });
-    for (QAction* a : {actUpdate, actSort, actDefault, actUser})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                            [this, filled] { return filled() && CurNode.Level >= 3; }, OnFuncPanel);
     actReturn = AddReturnAction();
 }
 

@@ -104,16 +104,18 @@ TUserManBaseForm::TUserManBaseForm(TControlForm* AControlForm, int AIndex, QWidg
     actDelete->setText(QStringLiteral("在组中移除用户"));
     EnableWhen(actInsert, [this] { return cdsUser.Active() && MayLeave(); });
     EnableWhen(actDelete, [this] { return Filled() && MayLeave(); });
-    actAddUser = AddPageAction(QStringLiteral("新增用户"), QString(), &TUserManBaseForm::actAddUserExecute, [] { return false; });
-    actUpdate = AddPageAction(QStringLiteral("修改用户"), QString(), &TUserManBaseForm::actUpdateExecute, [this] { return MayEdit(); });
+    actAddUser = AddPageAction(QStringLiteral("新增用户"), QString(), &TUserManBaseForm::actAddUserExecute,
+                               [] { return false; }, OnFuncPanel);
+    actUpdate = AddPageAction(QStringLiteral("修改用户"), QString(), &TUserManBaseForm::actUpdateExecute,
+                              [this] { return MayEdit(); }, OnFuncPanel);
     actDelUser = AddPageAction(QStringLiteral("删除用户"), QStringLiteral("删除用户信息并从组中移除"), &TUserManBaseForm::actDelUserExecute,
-                               [this] { return MayEdit(); });
+                               [this] { return MayEdit(); }, OnFuncPanel);
     actGroupCount = AddPageAction(QStringLiteral("所属组数"), QString(), &TUserManBaseForm::actGroupCountExecute,
-                                  [this] { return Filled() && MayListGroups(); });
-    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TUserManBaseForm::actAllExecute, [this] { return MayEdit(); });
-    actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TUserManBaseForm::actNotAllExecute, [this] { return MayEdit(); });
-    for (QAction* a : {actAddUser, actUpdate, actDelUser, actGroupCount, actAll, actNotAll})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                                  [this] { return Filled() && MayListGroups(); }, OnFuncPanel);
+    actAll = AddPageAction(QStringLiteral("全选"), QString(), &TUserManBaseForm::actAllExecute,
+                           [this] { return MayEdit(); }, OnFuncPanel);
+    actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TUserManBaseForm::actNotAllExecute,
+                              [this] { return MayEdit(); }, OnFuncPanel);
     actReturn = AddReturnAction();
 }
 

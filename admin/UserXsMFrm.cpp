@@ -55,11 +55,10 @@ TUserXsManForm::TUserXsManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actInsert, [] { return false; });
     const auto filled = [this] { return teqa::hasRows(cdsUserXS); };
     EnableWhen(actDelete, filled);
-    actInit = AddPageAction(QStringLiteral("增加用户"), QString(), &TUserXsManForm::actInitExecute, [this] { return cdsUserXS.Active(); });
-    actModif = AddPageAction(QStringLiteral("修改登录信息"), QString(), &TUserXsManForm::actModifExecute, filled);
-    actAllDelete = AddPageAction(QStringLiteral("全部删除(A)"), QString(), &TUserXsManForm::actAllDeleteExecute, filled);
-    for (QAction* a : {actInit, actModif, actAllDelete})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actInit = AddPageAction(QStringLiteral("增加用户"), QString(), &TUserXsManForm::actInitExecute,
+                            [this] { return cdsUserXS.Active(); }, OnFuncPanel);
+    actModif = AddPageAction(QStringLiteral("修改登录信息"), QString(), &TUserXsManForm::actModifExecute, filled, OnFuncPanel);
+    actAllDelete = AddPageAction(QStringLiteral("全部删除(A)"), QString(), &TUserXsManForm::actAllDeleteExecute, filled, OnFuncPanel);
     actReturn = AddReturnAction();
 }
 

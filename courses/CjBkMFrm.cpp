@@ -105,11 +105,9 @@ TCjBkManForm::TCjBkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen(actInsert, [] { return false; });
     EnableWhen(actDelete, [] { return false; });
     HideBaseActions({actInsert, actDelete, actClose});
-    actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QStringLiteral("修改部分模块的学分类型"), [this] { ChangeCreditType(); },
-                            [this] { return !ProgressShown() && ModuleMode && teqa::hasRows(cdsCJGzMod); });
     actReturn = AddReturnAction();
-    for (QAction* a : {actXFLX})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QStringLiteral("修改部分模块的学分类型"), [this] { ChangeCreditType(); },
+                            [this] { return !ProgressShown() && ModuleMode && teqa::hasRows(cdsCJGzMod); }, OnFuncPanel);
 }
 
 void TCjBkManForm::AfterOpen()

@@ -46,17 +46,15 @@ TCjHkListForm::TCjHkListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     for (QAction* a : {actInsert, actDelete})
         EnableWhen(a, [] { return false; });
     HideBaseActions({actInsert, actDelete, actSave, actCancel, actClose});
+    actReturn = AddReturnAction();
     actQueryXK = AddPageAction(QStringLiteral("按学科查询"), QString(), [this] {
         if (AskSave())
             SetQueryMode(false);
-    }, [this] { return ByStudent; });
+    }, [this] { return ByStudent; }, OnFuncPanel);
     actQueryXS = AddPageAction(QStringLiteral("按学生查询"), QString(), [this] {
         if (AskSave())
             SetQueryMode(true);
-    }, [this] { return !ByStudent; });
-    actReturn = AddReturnAction();
-    for (QAction* a : {actQueryXK, actQueryXS})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    }, [this] { return !ByStudent; }, OnFuncPanel);
 }
 
 void TCjHkListForm::SetQueryMode(bool AByStudent)

@@ -100,28 +100,29 @@ TCjManGzForm::TCjManGzForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TCjGzBaseForm(AControlForm, AIndex, ASheet, &kModuleGrades)
 {
     ProtectColumns(dbgResult);
+    actReturn = AddReturnAction();
     actMK = AddPageAction(QStringLiteral("必修模块录入"), QStringLiteral("必修和选修IA模块按班级录入成绩"), [this] {
         if (AskSave())
             SetEntryMode(false);
-    }, [this] { return Idle() && ElectiveMode; });
+    }, [this] { return Idle() && ElectiveMode; }, OnFuncPanel);
     actXX = AddPageAction(QStringLiteral("选修模块录入"), QStringLiteral("按教学班录入学生自由选修的IB、IC、II课程"), [this] {
         if (AskSave())
             SetEntryMode(true);
-    }, [this] { return Idle() && !ElectiveMode; });
+    }, [this] { return Idle() && !ElectiveMode; }, OnFuncPanel);
     const auto settled = [this] { return Listed() && !IsModified(); };
-    actInit = AddPageAction(QStringLiteral("批量设置"), QString(), &TCjManGzForm::actInitExecute, settled);
-    actDelAll = AddPageAction(QStringLiteral("批量删除"), QString(), &TCjManGzForm::actDelAllExecute, settled);
-    actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QString(), [this] { ChangeCreditType(CurNode.Level2Name); }, settled);
+    actInit = AddPageAction(QStringLiteral("批量设置"), QString(), &TCjManGzForm::actInitExecute, settled, OnFuncPanel);
+    actDelAll = AddPageAction(QStringLiteral("批量删除"), QString(), &TCjManGzForm::actDelAllExecute, settled, OnFuncPanel);
+    actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QString(), [this] { ChangeCreditType(CurNode.Level2Name); },
+                            settled, OnFuncPanel);
+    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入成绩"), &TCjManGzForm::actImportExecute,
+                              [this] { return Idle() && Rows.Active() && !IsModified(); }, OnFuncPanel);
     actHistroy = AddPageAction(
         QStringLiteral("查看学生"), QStringLiteral("查看历史数据"),
         [this] {
             ShowXsInfo(12, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"), FieldText(Rows, "XM"),
                        FieldText(Rows, "XH"), QString());
         },
-        [this] { return Listed(); });
-    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入成绩"), &TCjManGzForm::actImportExecute,
-                              [this] { return Idle() && Rows.Active() && !IsModified(); });
-    actReturn = AddReturnAction();
+        [this] { return Listed(); }, OnFuncPanel);
     // The import's columns with their checks: the score 0 to 100, the credits 0 or the module's.
     const std::tuple<const char*, const char*, TFieldType, int, int> columns[] = {
         {"FS", "模块成绩", ftString, 10, ImportItems::ikPercent},   {"XF", "学分", ftInteger, 0, ImportItems::ikZeroOrValue},
@@ -135,8 +136,6 @@ TCjManGzForm::TCjManGzForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         cdsImport.FieldByName(QLatin1String(name))->SetDisplayLabel(QString::fromUtf8(caption));
         cdsImport.FieldByName(QLatin1String(name))->SetTag(kind);
     }
-    for (QAction* a : {actMK, actXX, actInit, actDelAll, actXFLX, actImport, actHistroy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 }
 
 QString TCjManGzForm::ClassCaption() const

@@ -192,14 +192,18 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actXK = AddPageAction(QStringLiteral("按课程录入"), QStringLiteral("按课程录入成绩"), [this] {
         if (AskSave())
             SetEntryMode(emCourse);
-    }, [this, idle] { return idle() && EntryMode == emStudent; });
+    }, [this, idle] { return idle() && EntryMode == emStudent; }, OnFuncPanel);
     actXS = AddPageAction(QStringLiteral("按学生录入"), QStringLiteral("按学生录入成绩"), [this] {
         if (AskSave())
             SetEntryMode(emStudent);
-    }, [this, idle] { return idle() && EntryMode != emStudent; });
-    for (QAction* a : {actXK, actXS})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    }, [this, idle] { return idle() && EntryMode != emStudent; }, OnFuncPanel);
     actReturn = AddReturnAction();
+    const auto listed = [this, idle] { return idle() && EntryMode != emStudent && EditDataSet() && teqa::hasRows(*EditDataSet()); };
+    actDelAll = AddPageAction(QStringLiteral("批量删除"), QString(), &TCjManXcForm::actDelAllExecute, listed, OnFuncPanel);
+    actInit = AddPageAction(QStringLiteral("批量设置"), QString(), &TCjManXcForm::actInitExecute, listed, OnFuncPanel);
+    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入成绩"), &TCjManXcForm::actImportExecute, [this, idle] {
+        return idle() && EditDataSet() && EditDataSet()->Active() && !IsModified();
+    }, OnFuncPanel);
     actHistory = AddPageAction(
         QStringLiteral("查看学生"), QStringLiteral("查看历史数据"),
         [this] {
@@ -211,16 +215,8 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         },
         [this, idle] {
             return idle() && CurNode.Level == 3 && (EntryMode == emStudent || (EditDataSet() && teqa::hasRows(*EditDataSet())));
-        });
-    const auto listed = [this, idle] { return idle() && EntryMode != emStudent && EditDataSet() && teqa::hasRows(*EditDataSet()); };
-    actDelAll = AddPageAction(QStringLiteral("批量删除"), QString(), &TCjManXcForm::actDelAllExecute, listed);
-    actInit = AddPageAction(QStringLiteral("批量设置"), QString(), &TCjManXcForm::actInitExecute, listed);
-    actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入成绩"), &TCjManXcForm::actImportExecute, [this, idle] {
-        return idle() && EditDataSet() && EditDataSet()->Active() && !IsModified();
-    });
-    for (QAction* a : {actDelAll, actInit, actImport})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
-    pnlFunc->layout()->addWidget(ActionButton(actHistory, pnlFunc));
+        },
+        OnFuncPanel);
 }
 
 void TCjManXcForm::AfterOpen()

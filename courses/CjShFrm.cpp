@@ -119,31 +119,29 @@ TCjShManForm::TCjShManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     lblHint->setObjectName(QStringLiteral("lblHint"));
     static_cast<QVBoxLayout*>(tabMain->layout())->insertWidget(0, lblHint);
 
+    actReturn = AddReturnAction();
     actMK = AddPageAction(QStringLiteral("必修模块审核"), QStringLiteral("按模块审核学分"), [this] {
         if (AskSave())
             SetEntryMode(false);
-    }, [this] { return Idle() && ElectiveMode; });
+    }, [this] { return Idle() && ElectiveMode; }, OnFuncPanel);
     actXX = AddPageAction(QStringLiteral("选修模块审核"), QStringLiteral("按教学班审核学生自由选修的IB、IC、II课程"), [this] {
         if (AskSave())
             SetEntryMode(true);
-    }, [this] { return Idle() && !ElectiveMode; });
+    }, [this] { return Idle() && !ElectiveMode; }, OnFuncPanel);
     const auto listed = [this] { return Listed(); };
     actSelect = AddPageAction(QStringLiteral("全选"), QStringLiteral("选择所有学生"),
-                              [this] { SetFieldForAll(Rows, QStringLiteral("SFSH"), QStringLiteral("是")); }, listed);
+                              [this] { SetFieldForAll(Rows, QStringLiteral("SFSH"), QStringLiteral("是")); }, listed, OnFuncPanel);
     actUnSelect = AddPageAction(QStringLiteral("全不选"), QStringLiteral("取消全部选择"),
-                                [this] { SetFieldForAll(Rows, QStringLiteral("SFSH"), QStringLiteral("否")); }, listed);
+                                [this] { SetFieldForAll(Rows, QStringLiteral("SFSH"), QStringLiteral("否")); }, listed, OnFuncPanel);
     actXFLX = AddPageAction(QStringLiteral("修改学分类型"), QStringLiteral("修改学分类型"),
-                            [this] { ChangeCreditType(ElectiveMode ? QString() : CurNode.Level2Name); }, listed);
+                            [this] { ChangeCreditType(ElectiveMode ? QString() : CurNode.Level2Name); }, listed, OnFuncPanel);
     actHistroy = AddPageAction(
         QStringLiteral("查看学生"), QStringLiteral("查看历史数据"),
         [this] {
             ShowXsInfo(12, nullptr, QString(), SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"), FieldText(Rows, "XM"),
                        FieldText(Rows, "XH"), QString());
         },
-        listed);
-    actReturn = AddReturnAction();
-    for (QAction* a : {actMK, actXX, actSelect, actUnSelect, actXFLX, actHistroy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+        listed, OnFuncPanel);
 }
 
 void TCjShManForm::DatumTaken()

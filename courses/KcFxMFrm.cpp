@@ -101,11 +101,8 @@ TKcFxManForm::TKcFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actJYJCopy = AddPageAction(QStringLiteral("复制到学校"), QString(), &TKcFxManForm::actJYJCopyExecute,
                                [this, filled] { return filled() && Bureau(); });
     actInit = AddPageAction(QStringLiteral("从上学年复制"), QString(), &TKcFxManForm::actInitExecute, editable);
-    for (QAction* a : {actJYJCopy, actInit}) {
-        QPushButton* button = ActionButton(a, pnlFunc);
-        button->setObjectName(a == actJYJCopy ? QStringLiteral("btnJyjCopy") : QStringLiteral("btnInit"));
-        pnlFunc->layout()->addWidget(button);
-    }
+    PlaceButton(actJYJCopy, OnFuncPanel)->setObjectName(QStringLiteral("btnJyjCopy"));
+    PlaceButton(actInit, OnFuncPanel)->setObjectName(QStringLiteral("btnInit"));
     actJYJCopy->setVisible(Bureau());
     actReturn = AddReturnAction();
 }

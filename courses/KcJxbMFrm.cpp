@@ -79,8 +79,7 @@ TKcJxbManForm::TKcJxbManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     EnableWhen(actInsert, [this, editable] { return editable() && CurNode.Level == 3; });
     EnableWhen(actDelete, [this, editable] { return editable() && !cdsJXB.IsEmpty() && CurNode.Level >= 2; });
     actCopy = AddPageAction(QStringLiteral("从上学年复制"), QString(), &TKcJxbManForm::actCopyExecute,
-                            [this, editable] { return editable() && CurNode.Level > 1; });
-    pnlFunc->layout()->addWidget(ActionButton(actCopy, pnlFunc));
+                            [this, editable] { return editable() && CurNode.Level > 1; }, OnFuncPanel);
     AddReturnAction();
 }
 

@@ -88,12 +88,11 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     const auto filled = [this, open] { return open() && !cdsKK.IsEmpty() && !IsModified(); };
     EnableWhen(actInsert, open);
     EnableWhen(actDelete, filled);
-    actCopy = AddPageAction(QStringLiteral("复制到.."), QStringLiteral("将当前班级的开设模块复制到其他班级"), &TKcKkManForm::actCopyExecute, filled);
-    actCopy2 = AddPageAction(QStringLiteral("从上学年复制"), QString(), &TKcKkManForm::actCopy2Execute, open);
+    actCopy = AddPageAction(QStringLiteral("复制到.."), QStringLiteral("将当前班级的开设模块复制到其他班级"), &TKcKkManForm::actCopyExecute,
+                            filled, OnFuncPanel);
+    actCopy2 = AddPageAction(QStringLiteral("从上学年复制"), QString(), &TKcKkManForm::actCopy2Execute, open, OnFuncPanel);
     actAddRKJS = AddPageAction(QStringLiteral("设置"), QStringLiteral("请选择任课教师"), &TKcKkManForm::actAddRKJSExecute,
                                [this, open] { return open() && !cdsKK.IsEmpty(); });
-    for (QAction* a : {actCopy, actCopy2})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
     teqa::placeBeside(Edit("cdbeRKJS"), ActionButton(actAddRKJS, pnlData));
     AddReturnAction();
 }

@@ -110,18 +110,15 @@ TKcManForm::TKcManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     const auto filled = [this, editable] { return editable() && !cdsKC.IsEmpty(); };
     EnableWhen(actInsert, editable);
     EnableWhen(actDelete, filled);
-    actCopy = AddPageAction(QStringLiteral("复制到班级"), QStringLiteral("将当前班级的课程复制到其他班级"), &TKcManForm::actCopyExecute, filled);
+    actCopy = AddPageAction(QStringLiteral("复制到班级"), QStringLiteral("将当前班级的课程复制到其他班级"), &TKcManForm::actCopyExecute,
+                            filled, OnFuncPanel);
     actJYJCopy = AddPageAction(QStringLiteral("复制到学校"), QString(), &TKcManForm::actJYJCopyExecute,
                                [this, filled] { return filled() && Bureau(); });
-    actInit = AddPageAction(QStringLiteral("从上学年复制"), QStringLiteral("从上学年复制课程到本学年"), &TKcManForm::actInitExecute, editable);
+    PlaceButton(actJYJCopy, OnFuncPanel)->setObjectName(QStringLiteral("btnJyjCopy"));
+    actInit = AddPageAction(QStringLiteral("从上学年复制"), QStringLiteral("从上学年复制课程到本学年"), &TKcManForm::actInitExecute,
+                            editable, OnFuncPanel);
     actAddRkjs = AddPageAction(QStringLiteral("..."), QStringLiteral("设置任课教师"), &TKcManForm::actAddRkjsExecute,
                                [this, open] { return open() && !cdsKC.IsEmpty(); });
-    for (QAction* a : {actCopy, actJYJCopy, actInit}) {
-        QPushButton* button = ActionButton(a, pnlFunc);
-        if (a == actJYJCopy)
-            button->setObjectName(QStringLiteral("btnJyjCopy"));
-        pnlFunc->layout()->addWidget(button);
-    }
     actJYJCopy->setVisible(Bureau());
     teqa::placeBeside(Edit("cdbeRKJS"), ActionButton(actAddRkjs, pnlData));
     actReturn = AddReturnAction();

@@ -175,12 +175,10 @@ TXsZhsjManForm::TXsZhsjManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
     const auto entry = [this] { return EditDataSet() && EditDataSet()->Active() && !QuerySheetShown() && !IsModified(); };
     actCopyTo = AddPageAction(QStringLiteral("复制到..."), QStringLiteral("把当前学生的记录复制给班里其他学生"), &TXsZhsjManForm::actCopyToExecute,
-                              [this, entry] { return entry() && !EditDataSet()->IsEmpty(); });
-    actImport = AddPageAction(QStringLiteral("导入"), QString(), &TXsZhsjManForm::actImportExecute, entry);
+                              [this, entry] { return entry() && !EditDataSet()->IsEmpty(); }, OnFuncPanel);
+    actImport = AddPageAction(QStringLiteral("导入"), QString(), &TXsZhsjManForm::actImportExecute, entry, OnFuncPanel);
     actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TXsZhsjManForm::actHistroyExecute,
-                               [this] { return CurNode.Level == 3; });
-    for (QAction* a : {actCopyTo, actImport, actHistroy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                               [this] { return CurNode.Level == 3; }, OnFuncPanel);
     AddReturnAction();
 }
 

@@ -116,11 +116,11 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     for (QAction* a : {actInsert, actDelete})
         EnableWhen(a, [] { return false; });
     const auto entry = [this] { return !QuerySheetShown() && teqa::hasRows(cdsZhsjXF); };
-    actXSInfo = AddPageAction(QStringLiteral("查看"), QString(), &TXsZhsjRdManForm::actXSInfoExecute, entry);
-    actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute, entry);
-    actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute, entry);
-    for (QAction* a : {actXSInfo, actInit, actPJ})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actXSInfo = AddPageAction(QStringLiteral("查看"), QString(), &TXsZhsjRdManForm::actXSInfoExecute, entry, OnFuncPanel);
+    actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute,
+                            entry, OnFuncPanel);
+    actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute,
+                          entry, OnFuncPanel);
     MenuXF = new QMenu(this);
     AddReturnAction();
 }
@@ -469,10 +469,8 @@ TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidg
         };
     };
     lblInfo->setText(QStringLiteral("提示：综合实践活动学分每学年认定和审核一次。"));
-    actSelect = AddPageAction(QStringLiteral("全审核"), QStringLiteral("选择所有学生"), all(kYes), open);
-    actUnSelect = AddPageAction(QStringLiteral("全不审核"), QStringLiteral("取消全部选择"), all(kNo), open);
-    for (QAction* a : {actSelect, actUnSelect})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actSelect = AddPageAction(QStringLiteral("全审核"), QStringLiteral("选择所有学生"), all(kYes), open, OnFuncPanel);
+    actUnSelect = AddPageAction(QStringLiteral("全不审核"), QStringLiteral("取消全部选择"), all(kNo), open, OnFuncPanel);
 }
 
 void TXsZhsjShManForm::BeforeRowPost(TClientDataSet& DataSet)

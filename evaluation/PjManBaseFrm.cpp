@@ -166,20 +166,15 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
     const auto rows = [this] { return teqa::hasRows(cdsDisplay); };
     actReturn = AddReturnAction();
-    actInit = AddPageAction(QStringLiteral("批量设置"), QStringLiteral("批量设置"), &TPjManBaseForm::actInitExecute, rows);
-    QList<QAction*> shown{actInit};
-    if (m_form.Derive) {
-        actZdsc = AddPageAction(QString::fromUtf8(m_form.Derive), QString::fromUtf8(m_form.DeriveHint), &TPjManBaseForm::actZdscExecute, rows);
-        shown << actZdsc;
-    }
-    if (m_form.Stats) {
-        actBL = AddPageAction(QString::fromUtf8(m_form.Stats), QString::fromUtf8(m_form.Stats), &TPjManBaseForm::actBLExecute, rows);
-        shown << actBL;
-    }
-    actXsInfo = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生"), &TPjManBaseForm::actXsInfoExecute, rows);
-    shown << actXsInfo;
-    for (QAction* a : shown)
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+    actInit = AddPageAction(QStringLiteral("批量设置"), QStringLiteral("批量设置"), &TPjManBaseForm::actInitExecute, rows, OnFuncPanel);
+    if (m_form.Derive)
+        actZdsc = AddPageAction(QString::fromUtf8(m_form.Derive), QString::fromUtf8(m_form.DeriveHint), &TPjManBaseForm::actZdscExecute,
+                                rows, OnFuncPanel);
+    if (m_form.Stats)
+        actBL = AddPageAction(QString::fromUtf8(m_form.Stats), QString::fromUtf8(m_form.Stats), &TPjManBaseForm::actBLExecute,
+                              rows, OnFuncPanel);
+    actXsInfo = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生"), &TPjManBaseForm::actXsInfoExecute,
+                              rows, OnFuncPanel);
 
     if (m_form.Detail) {
         lblDetail = new QLabel(QString::fromUtf8(m_form.Detail->Title ? m_form.Detail->Title : m_form.Detail->Caption), tabMain);

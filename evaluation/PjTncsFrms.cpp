@@ -118,11 +118,11 @@ TPjTncsManForm::TPjTncsManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actDelete, [=] { return rows() && own(); });
     actInsert->setVisible(true);
     actDelete->setVisible(true);
-    actImport = AddPageAction(QStringLiteral("从体标中导入"), QStringLiteral("从体质健康标准标中导入数据"), &TPjTncsManForm::actImportExecute, rows);
+    actImport = AddPageAction(QStringLiteral("从体标中导入"), QStringLiteral("从体质健康标准标中导入数据"), &TPjTncsManForm::actImportExecute,
+                              rows, OnFuncPanel);
     actConfig = AddPageAction(QStringLiteral("设置选测项目"), QStringLiteral("设置选测项目"), &TPjTncsManForm::actConfigExecute,
-                              [this] { return EditSource && CurNode.Level > 0 && PjData.TestClass == QLatin1String("2"); });
-    for (QAction* a : {actImport, actConfig})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                              [this] { return EditSource && CurNode.Level > 0 && PjData.TestClass == QLatin1String("2"); },
+                              OnFuncPanel);
 }
 
 void TPjTncsManForm::DatumTaken()

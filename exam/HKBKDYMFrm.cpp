@@ -67,12 +67,12 @@ void THKBKMdBaseForm::AddLabelActions()
     // The labels pages write no DBF: they keep the main exam's labels hint, not the export's.
     lblInfo->setText(QStringLiteral("提示:如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据"));
     const auto seated = [this] { return HasSeats(); };
-    QAction* actDYSCBT = AddPageAction(QStringLiteral("打印试场标贴"), QString(), &THKBKMdBaseForm::actDYSCBTExecute, seated);
+    QAction* actDYSCBT = AddPageAction(QStringLiteral("打印试场标贴"), QString(), &THKBKMdBaseForm::actDYSCBTExecute,
+                                       seated, OnFuncPanel);
     actDYSCBT->setObjectName(QStringLiteral("actDYSCBT"));
-    QAction* actDYZT = AddPageAction(QStringLiteral("打印桌贴"), QStringLiteral("打印桌贴"), &THKBKMdBaseForm::actDYZTExecute, seated);
+    QAction* actDYZT = AddPageAction(QStringLiteral("打印桌贴"), QStringLiteral("打印桌贴"), &THKBKMdBaseForm::actDYZTExecute,
+                                     seated, OnFuncPanel);
     actDYZT->setObjectName(QStringLiteral("actDYZT"));
-    AddButton(actDYSCBT);
-    AddButton(actDYZT);
 }
 
 void THKBKMdBaseForm::HandedOver()
@@ -216,11 +216,9 @@ THKBKDCManForm::THKBKDCManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         AddLabelActions();
     } else {
         actDC = AddPageAction(QStringLiteral("导出Excel/DBF"), QStringLiteral("补考名单导出成Excel和DBF"), &THKBKDCManForm::actDCExecute,
-                              [this] { return teqa::hasRows(cdsMd) && SubjectSelected(); });
-        AddButton(actDC);
+                              [this] { return teqa::hasRows(cdsMd) && SubjectSelected(); }, OnFuncPanel);
     }
-    QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
-    AddButton(actReturn);
+    AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), {}, OnFuncPanel);
 }
 
 bool THKBKDCManForm::SubjectSelected() const { return CurNode.Level == 1 && !CurNode.Level1Code.isEmpty(); }
@@ -270,8 +268,7 @@ THKBKDYManForm::THKBKDYManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
     DataLevels = nlClass; // level 2: the school's make-up subjects
     AddLabelActions();
-    QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
-    AddButton(actReturn);
+    AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), {}, OnFuncPanel);
 }
 
 bool THKBKDYManForm::SubjectSelected() const { return CurNode.Level == 2 && !CurNode.Level2Code.isEmpty(); }

@@ -37,17 +37,16 @@ THKBKHDManForm::THKBKHDManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto shown = [this](TClientDataSet& ds) { return ds.Active() && !ExamSchoolCode.isEmpty(); };
     actBMJK = AddPageAction(QStringLiteral("报名人数统计"), QStringLiteral("显示报名简况表"), std::function<void()>([this] { ShowList(false); }),
-                            [this, shown] { return shown(cdsHkBMJK); });
+                            [this, shown] { return shown(cdsHkBMJK); }, OnFuncPanel);
     actSJYD = AddPageAction(QStringLiteral("试卷预定表"), QStringLiteral("显示试卷预定表"), std::function<void()>([this] { ShowList(true); }),
-                            [this, shown] { return shown(cdsHkSJYD); });
+                            [this, shown] { return shown(cdsHkSJYD); }, OnFuncPanel);
     actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
                                        PrintGrid(dbgResult, m_orders ? QStringLiteral("补考试卷预定表") : QStringLiteral("补考报名人数统计表"),
                                                  SchoolUnit());
                                    }),
-                                   [this] { return teqa::hasRows(m_orders ? cdsHkSJYD : cdsHkBMJK); });
-    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
-    for (QAction* a : {actBMJK, actSJYD, actDY, actReturn})
-        AddButton(a);
+                                   [this] { return teqa::hasRows(m_orders ? cdsHkSJYD : cdsHkBMJK); }, OnFuncPanel);
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }),
+                              {}, OnFuncPanel);
 }
 
 void THKBKHDManForm::ShowList(bool AOrders)

@@ -42,17 +42,15 @@ THKBKScBqManForm::THKBKScBqManForm(TControlForm* AControlForm, int AIndex, QWidg
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto open = [this] { return cdsSC.Active(); };
     actKCBP = AddPageAction(QStringLiteral("考场编排"), QString(), &THKBKScBqManForm::actKCBPExecute,
-                            [this, open] { return open() && SubjectSelected(); });
-    actSZKD = AddPageAction(QStringLiteral("设置考点"), QString(), &THKBKScBqManForm::actSZKDExecute, open);
+                            [this, open] { return open() && SubjectSelected(); }, OnFuncPanel);
+    actSZKD = AddPageAction(QStringLiteral("设置考点"), QString(), &THKBKScBqManForm::actSZKDExecute, open, OnFuncPanel);
     actQKKC = AddPageAction(QStringLiteral("清空考场"), QString(), &THKBKScBqManForm::actQKKCExecute,
-                            [this, open] { return open() && !cdsSC.IsEmpty(); });
-    QAction* actDy = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
-                                       PrintGrid(dbgResult, QStringLiteral("%1补考试场").arg(CurNode.Level1Name), CountyUnit());
-                                   }),
-                                   [this, open] { return open() && !cdsSC.IsEmpty(); });
-    QAction* actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
-    for (QAction* a : {actKCBP, actSZKD, actQKKC, actDy, actReturn})
-        AddButton(a);
+                            [this, open] { return open() && !cdsSC.IsEmpty(); }, OnFuncPanel);
+    AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
+                      PrintGrid(dbgResult, QStringLiteral("%1补考试场").arg(CurNode.Level1Name), CountyUnit());
+                  }),
+                  [this, open] { return open() && !cdsSC.IsEmpty(); }, OnFuncPanel);
+    AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), {}, OnFuncPanel);
 }
 
 void THKBKScBqManForm::HandedOver()

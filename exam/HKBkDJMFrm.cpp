@@ -63,12 +63,12 @@ THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     HideBaseActions({actSave, actCancel});
     actInsert->setShortcut(QKeySequence());
     const auto editable = [this] { return cdsFzkxx.Active() && InPeriod; };
-    actImport = AddPageAction(QStringLiteral("E等缺考考生导入"), QStringLiteral("E等及缺考考生导入"), &THKBkDJManForm::actImportExecute, editable);
+    actImport = AddPageAction(QStringLiteral("E等缺考考生导入"), QStringLiteral("E等及缺考考生导入"), &THKBkDJManForm::actImportExecute,
+                              editable, OnFuncPanel);
     EnableWhen(actInsert, editable);
     EnableWhen(actDelete, [this, editable] { return editable() && !cdsFzkxx.IsEmpty(); });
     EnableWhen({actSave, actCancel}, [] { return false; });
-    AddButton(actImport);
-    AddButton(AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); })));
+    AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), {}, OnFuncPanel);
 }
 
 void THKBkDJManForm::HandedOver()

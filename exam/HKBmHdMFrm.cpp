@@ -66,24 +66,20 @@ THKBmHdManForm::THKBmHdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actSave, [this, open] { return open() && IsModified() && InPeriod; });
     actTSXSBM = AddPageAction(QStringLiteral("特殊学生报名"), QString(), &THKBmHdManForm::actTSXSBMExecute, [=, this] {
         return open() && !IsModified() && !senior3() && !m_fields.isEmpty() && known() && InPeriod;
-    });
-    actDCKSMD = AddPageAction(QStringLiteral("导出考生名单"), QString(), &THKBmHdManForm::actDCKSMDExecute,
-                              [=] { return open() && senior3() && known(); });
-    actDRHKMD = AddPageAction(QStringLiteral("导入会考名单"), QString(), &THKBmHdManForm::actDRHKMDExecute,
-                              [=, this] { return open() && senior3() && known() && InPeriod; });
-    AddButton(actTSXSBM);
+    }, OnFuncPanel);
     auto* optional = new QGroupBox(QStringLiteral("自选综合"), pnlFunc);
     optional->setObjectName(QStringLiteral("gbZXZH"));
     auto* row = new QHBoxLayout(optional);
     row->setContentsMargins(4, 0, 4, 0);
-    row->addWidget(ActionButton(actDCKSMD, optional));
-    row->addWidget(ActionButton(actDRHKMD, optional));
+    actDCKSMD = AddPageAction(QStringLiteral("导出考生名单"), QString(), &THKBmHdManForm::actDCKSMDExecute,
+                              [=] { return open() && senior3() && known(); }, InRow(row));
+    actDRHKMD = AddPageAction(QStringLiteral("导入会考名单"), QString(), &THKBmHdManForm::actDRHKMDExecute,
+                              [=, this] { return open() && senior3() && known() && InPeriod; }, InRow(row));
     pnlFunc->layout()->addWidget(optional);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] {
                                   hkbm::HideAllColumns(*dbgResult);
                                   ReturnToSelector();
-                              }));
-    AddButton(actReturn);
+                              }), {}, OnFuncPanel);
 }
 
 void THKBmHdManForm::DatumTaken()

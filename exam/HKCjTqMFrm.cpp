@@ -66,8 +66,7 @@ THKCjTqManForm::THKCjTqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     // A second run never starts during one, nor a run of no grade.
     actTQ = AddPageAction(QStringLiteral("提取成绩"), QString(), &THKCjTqManForm::actTQExecute,
-                          [this] { return !Running && !EntryYear.isEmpty(); });
-    pnlFunc->layout()->addWidget(ActionButton(actTQ, pnlFunc));
+                          [this] { return !Running && !EntryYear.isEmpty(); }, OnFuncPanel);
     connect(cobNj, &QComboBox::currentIndexChanged, this, [this] { cobNjChange(); });
 }
 

@@ -69,11 +69,10 @@ THKDYManForm::THKDYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     HideBaseActions({actInsert, actDelete, actCancel, actSave});
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto printable = [this] { return teqa::hasRows(cdsHkSCXX) && CurNode.Level == 2 && !ExamSchoolCode.isEmpty(); };
-    actDYZKZ = AddPageAction(QStringLiteral("打印准考证"), QString(), &THKDYManForm::actDYZKZExecute, printable);
-    actDYZT = AddPageAction(QStringLiteral("打印桌贴"), QStringLiteral("打印桌贴"), &THKDYManForm::actDYZTExecute, printable);
-    actDYSCBT = AddPageAction(QStringLiteral("打印试场标贴"), QString(), &THKDYManForm::actDYSCBTExecute, printable);
-    for (QAction* a : {actDYZKZ, actDYZT, actDYSCBT})
-        AddButton(a);
+    actDYZKZ = AddPageAction(QStringLiteral("打印准考证"), QString(), &THKDYManForm::actDYZKZExecute, printable, OnFuncPanel);
+    actDYZT = AddPageAction(QStringLiteral("打印桌贴"), QStringLiteral("打印桌贴"), &THKDYManForm::actDYZTExecute,
+                            printable, OnFuncPanel);
+    actDYSCBT = AddPageAction(QStringLiteral("打印试场标贴"), QString(), &THKDYManForm::actDYSCBTExecute, printable, OnFuncPanel);
 }
 
 void THKDYManForm::AfterOpen()

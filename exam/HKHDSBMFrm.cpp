@@ -78,18 +78,18 @@ THKHDSBManForm::THKHDSBManForm(TControlForm* AControlForm, int AIndex, QWidget* 
                                                                                 : QStringLiteral("试卷预定表");
                                  PrintGrid(dbgResult, title, SchoolUnit());
                              }),
-                             [this] { return Shown() && teqa::hasRows(*Shown()); });
-    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
-    actSB = AddPageAction(kReport, QString(), &THKHDSBManForm::actSBExecute, usable);
-    actBMJK = AddPageAction(QStringLiteral("报名简况表"), QStringLiteral("显示报名简况表"), &THKHDSBManForm::actBMJKExecute, usable);
+                             [this] { return Shown() && teqa::hasRows(*Shown()); }, OnFuncPanel);
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }),
+                              {}, OnFuncPanel);
+    actSB = AddPageAction(kReport, QString(), &THKHDSBManForm::actSBExecute, usable, OnFuncPanel);
+    actBMJK = AddPageAction(QStringLiteral("报名简况表"), QStringLiteral("显示报名简况表"), &THKHDSBManForm::actBMJKExecute,
+                            usable, OnFuncPanel);
     actZCXX = AddPageAction(QStringLiteral("本次转出信息"), QStringLiteral("显示本年度转出信息"),
-                            std::function<void()>([this] { ShowLoaded(cdsHKZcxxB, tj::TransfersOut); }), usable);
+                            std::function<void()>([this] { ShowLoaded(cdsHKZcxxB, tj::TransfersOut); }), usable, OnFuncPanel);
     actZRXX = AddPageAction(QStringLiteral("本次转入信息"), QString(),
-                            std::function<void()>([this] { ShowLoaded(cdsHKZrxxB, tj::TransfersIn); }), usable);
+                            std::function<void()>([this] { ShowLoaded(cdsHKZrxxB, tj::TransfersIn); }), usable, OnFuncPanel);
     actSJYD = AddPageAction(QStringLiteral("试卷预定表"), QStringLiteral("显示试卷预定表"),
-                            std::function<void()>([this] { ShowLoaded(cdsHkSJYDB, tj::Orders); }), usable);
-    for (QAction* a : {actPrint, actReturn, actSB, actBMJK, actZCXX, actZRXX, actSJYD})
-        AddButton(a);
+                            std::function<void()>([this] { ShowLoaded(cdsHkSJYDB, tj::Orders); }), usable, OnFuncPanel);
     lblInfo->setText(QString());
 }
 

@@ -100,18 +100,16 @@ THKKJBGManForm::THKKJBGManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         static const char* const titles[] = {"", "空号信息", "本次转出信息", "本次转入信息"};
         PrintGrid(List(ListMode).Grid, QString::fromUtf8(titles[ListMode]),
                   QStringLiteral("%1  年级：%2").arg(SchoolUnit(), CurNode.Level2Name));
-    }, [this] { return EditDataSet() && teqa::hasRows(*EditDataSet()); });
+    }, [this] { return EditDataSet() && teqa::hasRows(*EditDataSet()); }, OnFuncPanel);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
         CloseStepData();
         ReturnToSelector();
-    });
-    actZCXX = AddPageAction(QStringLiteral("本次转出信息"), QString(), [this] { ShowList(lmOut); }, lists);
-    actZRXX = AddPageAction(QStringLiteral("本次转入信息"), QString(), [this] { ShowList(lmIn); }, lists);
-    actKHXX = AddPageAction(QStringLiteral("显示空号信息"), QString(), [this] { ShowList(lmEmpty); }, lists);
+    }, {}, OnFuncPanel);
+    actZCXX = AddPageAction(QStringLiteral("本次转出信息"), QString(), [this] { ShowList(lmOut); }, lists, OnFuncPanel);
+    actZRXX = AddPageAction(QStringLiteral("本次转入信息"), QString(), [this] { ShowList(lmIn); }, lists, OnFuncPanel);
+    actKHXX = AddPageAction(QStringLiteral("显示空号信息"), QString(), [this] { ShowList(lmEmpty); }, lists, OnFuncPanel);
     actYC = AddPageAction(QStringLiteral("移除"), QStringLiteral("移除当前记录"), &THKKJBGManForm::actYCExecute,
-                          [this, adding] { return adding() && EditDataSet() && !EditDataSet()->IsEmpty(); });
-    for (QAction* a : {actPrint, actReturn, actZCXX, actZRXX, actKHXX, actYC})
-        AddButton(a);
+                          [this, adding] { return adding() && EditDataSet() && !EditDataSet()->IsEmpty(); }, OnFuncPanel);
     SetListMode(lmEmpty);
 }
 

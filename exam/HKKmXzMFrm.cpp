@@ -100,8 +100,7 @@ THKKmXzManForm::THKKmXzManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         for (QCheckBox* box : Boxes)
             box->setChecked(false);
         ReturnToSelector();
-    });
-    AddButton(actReturn);
+    }, {}, OnFuncPanel);
 }
 
 QString THKKmXzManForm::SlotSubject(int ASlot) { return QString::fromLatin1(ChoiceSlots[ASlot].Text).left(3); }

@@ -113,8 +113,9 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
     const auto idle = [this] { return !Running; };
     const auto listed = [this] { return !Running && ListOpen(); };
-    actTestConn = AddPageAction(QStringLiteral("测试连接"), QStringLiteral("测试连接上级服务器"), &THKSBBaseManForm::actTestConnExecute, idle);
-    actSB = AddPageAction(QStringLiteral("上报"), QString(), std::function<void()>([this] { Report(); }), idle);
+    actTestConn = AddPageAction(QStringLiteral("测试连接"), QStringLiteral("测试连接上级服务器"), &THKSBBaseManForm::actTestConnExecute,
+                                idle, OnFuncPanel);
+    actSB = AddPageAction(QStringLiteral("上报"), QString(), std::function<void()>([this] { Report(); }), idle, OnFuncPanel);
     actYSB = AddPageAction(QStringLiteral("查看上报情况"), QStringLiteral("查看服务器上已上报的信息"), std::function<void()>([this] {
                                QString caption;
                                cdsCKSB.Close();
@@ -122,15 +123,14 @@ THKSBBaseManForm::THKSBBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
                                CaptionView(cdsCKSB);
                                ShowRecords(&dsCKSB, nullptr, caption, QStringLiteral("关闭"));
                            }),
-                           listed);
-    actCK = AddPageAction(QStringLiteral("查看详细信息"), QString(), &THKSBBaseManForm::actCKExecute, listed);
+                           listed, OnFuncPanel);
+    actCK = AddPageAction(QStringLiteral("查看详细信息"), QString(), &THKSBBaseManForm::actCKExecute, listed, OnFuncPanel);
     actDY = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] {
                               PrintGrid(dbgResult, QStringLiteral("%1(%2)").arg(BMData.StepCaption.trimmed(), CurNode.Level1Name), CountyUnit());
                           }),
-                          listed);
-    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }), idle);
-    for (QAction* a : {actTestConn, actSB, actYSB, actCK, actDY, actReturn})
-        AddButton(a);
+                          listed, OnFuncPanel);
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }),
+                              idle, OnFuncPanel);
     lblInfo->setText(QStringLiteral("提示：双击某条记录可查看该校具体信息"));
     connect(dbgResult, &QAbstractItemView::doubleClicked, this, [this] {
         if (actCK->isVisible() && actCK->isEnabled())

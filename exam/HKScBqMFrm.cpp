@@ -55,15 +55,14 @@ THKScBqManForm::THKScBqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     // Rooms are the server's: nothing is entered or saved here.
     HideBaseActions({actInsert, actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actSave, actCancel}, [] { return false; });
-    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }));
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] { ReturnToSelector(); }),
+                              {}, OnFuncPanel);
     actKCBP = AddPageAction(QStringLiteral("考场编排"), QStringLiteral("为所选科目编排全县各考点的试场"), &THKScBqManForm::actKCBPExecute,
-                            [this] { return cdsHkSCXX.Active() && SubjectNodeSelected(); });
+                            [this] { return cdsHkSCXX.Active() && SubjectNodeSelected(); }, OnFuncPanel);
     actKCTZ = AddPageAction(QStringLiteral("考场调整"), QStringLiteral("按各校考场数最多的科目统一全年级各科目的考场编号"),
                             &THKScBqManForm::actKCTZExecute, [this] {
                                 return teqa::hasRows(cdsHkSCXX) && SubjectNodeSelected() && SubjectCategory == QLatin1String(kHkOrdinary);
-                            });
-    for (QAction* a : {actReturn, actKCBP, actKCTZ})
-        AddButton(a);
+                            }, OnFuncPanel);
 }
 
 void THKScBqManForm::AfterOpen()

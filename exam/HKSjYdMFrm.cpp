@@ -39,16 +39,14 @@ THKSjYdManForm::THKSjYdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto open = [this] { return cdsHkSjyd.Active(); };
     const auto known = [this] { return !ExamSchoolCode.isEmpty(); };
     EnableWhen(actSave, [=, this] { return open() && IsModified() && known() && InPeriod; });
-    actQKSJXX = AddPageAction(QStringLiteral("清空"), QStringLiteral("清空试卷预定信息"), &THKSjYdManForm::actQKSJXXExecute,
-                              [=, this] { return open() && !IsModified() && known() && InPeriod; });
     actPrint = AddPageAction(QStringLiteral("打印"), QString(), std::function<void()>([this] { PrintGrid(dbgResult, PrintTitle(), SchoolUnit()); }),
-                             [=, this] { return teqa::hasRows(cdsHkSjyd) && known(); });
+                             [=, this] { return teqa::hasRows(cdsHkSjyd) && known(); }, OnFuncPanel);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), std::function<void()>([this] {
                                   if (!InPeriod || AskSave())
                                       ReturnToSelector();
-                              }));
-    for (QAction* a : {actPrint, actReturn, actQKSJXX})
-        AddButton(a);
+                              }), {}, OnFuncPanel);
+    actQKSJXX = AddPageAction(QStringLiteral("清空"), QStringLiteral("清空试卷预定信息"), &THKSjYdManForm::actQKSJXXExecute,
+                              [=, this] { return open() && !IsModified() && known() && InPeriod; }, OnFuncPanel);
 }
 
 void THKSjYdManForm::PageActivated(const void* AParam, int APrevPage)

@@ -9,8 +9,6 @@
 #include "platform/grid/PrintDBGridEh.h"
 
 #include <QAction>
-#include <QLayout>
-#include <QPushButton>
 
 std::vector<teqa::FieldDesc> HkRoomFields(std::vector<teqa::FieldDesc> ABefore, const std::vector<teqa::FieldDesc>& AAfter)
 {
@@ -84,11 +82,6 @@ void THKStepForm::ReturnToSelector()
 {
     TargetPage = 0;
     SwitchPage();
-}
-
-void THKStepForm::AddButton(QAction* AAction)
-{
-    pnlFunc->layout()->addWidget(ActionButton(AAction, pnlFunc));
 }
 
 void THKStepForm::PrintGrid(TDBGridEh* AGrid, const QString& ATitle, const QString& AUnit)

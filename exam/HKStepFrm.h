@@ -45,8 +45,6 @@ public:
     void TakeGradeSubject(const QString& ANodeCode);
     // Back to the selector page, without a question.
     void ReturnToSelector();
-    // A button for a page action on the button panel.
-    void AddButton(QAction* AAction);
     // "打印": the grid as it stands (its shown columns, its rows) through the report's grid print,
     // titled ATitle, with AUnit and the session's date over the table; to the preview, from which
     // it goes to the printer or a PDF.

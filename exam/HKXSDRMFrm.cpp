@@ -87,13 +87,11 @@ THKXSDRManForm::THKXSDRManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actCancel, [this, editable] { return editable() && IsModified(); });
     actPrint = AddPageAction(QStringLiteral("打印"), QString(), [this] {
         PrintGrid(dbgResult, QStringLiteral("会考考生报名信息"), QStringLiteral("%1  年级：%2").arg(SchoolUnit(), CurNode.Level2Name));
-    }, [this] { return teqa::hasRows(cdsHkBmxx); });
-    AddButton(actPrint);
+    }, [this] { return teqa::hasRows(cdsHkBmxx); }, OnFuncPanel);
     actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] {
         if (AskSave())
             ReturnToSelector();
-    });
-    AddButton(actReturn);
+    }, {}, OnFuncPanel);
     HideBaseActions({actClose}, TBaseKey::Off);
 }
 

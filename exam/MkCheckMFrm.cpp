@@ -93,14 +93,14 @@ TMkCheckManForm::TMkCheckManForm(TControlForm* AControlForm, int AIndex, QWidget
     EnableWhen({actInsert, actDelete}, [] { return false; });
     const auto rows = [this] { return teqa::hasRows(cdsCheck); };
     EnableWhen(actSave, [this, rows] { return rows() && IsModified(); });
+    PlaceButton(actReturn, OnFuncPanel);
     actXD = AddPageAction(QStringLiteral("校对(D)"), QStringLiteral("校对(Ctrl+D)"), [this] { actXDExecute(); },
-                          [this] { return !CurNode.Level2Code.isEmpty(); });
+                          [this] { return !CurNode.Level2Code.isEmpty(); }, OnFuncPanel);
     actXD->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    actFirst = AddPageAction(QStringLiteral("取第一次"), QString(), [this] { TakeEntry(1); }, rows);
-    actSecond = AddPageAction(QStringLiteral("取第二次"), QString(), [this] { TakeEntry(2); }, rows);
-    actAgreeing = AddPageAction(QStringLiteral("取一致成绩"), QStringLiteral("两次登分一致的考生全部取其成绩"), [this] { TakeAgreeing(); }, rows);
-    for (QAction* a : {actReturn, actXD, actFirst, actSecond, actAgreeing})
-        AddButton(a);
+    actFirst = AddPageAction(QStringLiteral("取第一次"), QString(), [this] { TakeEntry(1); }, rows, OnFuncPanel);
+    actSecond = AddPageAction(QStringLiteral("取第二次"), QString(), [this] { TakeEntry(2); }, rows, OnFuncPanel);
+    actAgreeing = AddPageAction(QStringLiteral("取一致成绩"), QStringLiteral("两次登分一致的考生全部取其成绩"), [this] { TakeAgreeing(); },
+                                rows, OnFuncPanel);
     // The rows whose two entries differ are the ones to look at.
     dbgResult->OnGetCellParams = [this](TDBGridEh& g, int row, int, TCellParamsEh& params) {
         if (!Agree([&](const char* f) { return g.CellValue(row, QLatin1String(f)).toString(); }, TotalMode()))

@@ -65,7 +65,7 @@ TMkCjDrManForm::TMkCjDrManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen({actDelete, actCancel}, [] { return false; });
     EnableWhen(actInsert, [this] { return !CurNode.Level2Code.isEmpty() && cdsDF.Active(); });
     EnableWhen(actSave, [this] { return cdsDF.Active() && IsModified(); });
-    AddButton(actReturn);
+    PlaceButton(actReturn, OnFuncPanel);
 }
 
 void TMkCjDrManForm::CloseStepData()

@@ -174,12 +174,10 @@ TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
             if (e->text().trimmed().isEmpty())
                 return false;
         return true;
-    });
+    }, OnFuncPanel);
     actDeleteAll = AddPageAction(QStringLiteral("全部清空"), QString(), [this] { actDeleteAllExecute(); },
-                                 [this, filled] { return filled() && !IsModified(); });
-    actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] { actReturnExecute(); });
-    for (QAction* a : {ActTQ, actDeleteAll, actReturn})
-        AddButton(a);
+                                 [this, filled] { return filled() && !IsModified(); }, OnFuncPanel);
+    actReturn = AddPageAction(QStringLiteral("返回"), QString(), [this] { actReturnExecute(); }, {}, OnFuncPanel);
     dbgResult->installEventFilter(this);
     dbgResult->viewport()->installEventFilter(this);
     ExtractionModeChanged();

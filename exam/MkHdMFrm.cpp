@@ -77,10 +77,9 @@ TMkHdManForm::TMkHdManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     const auto school = [this] { return !CurNode.Level1Code.isEmpty() && !CurNode.Level2Code.isEmpty(); };
     EnableWhen(actInsert, school);
     EnableWhen({actDelete, actSave, actCancel}, [] { return false; });
-    actHD = AddPageAction(QStringLiteral("划等"), QString(), [this] { actHdExecute(); }, school);
-    actCK = AddPageAction(QStringLiteral("查看划等结果"), QString(), [this] { actCKExecute(); }, school);
-    for (QAction* a : {actHD, actCK, actReturn})
-        AddButton(a);
+    actHD = AddPageAction(QStringLiteral("划等"), QString(), [this] { actHdExecute(); }, school, OnFuncPanel);
+    actCK = AddPageAction(QStringLiteral("查看划等结果"), QString(), [this] { actCKExecute(); }, school, OnFuncPanel);
+    PlaceButton(actReturn, OnFuncPanel);
 }
 
 QByteArray TMkHdManForm::Open(int AOp, int ANumber)

@@ -75,11 +75,10 @@ TByBFManForm::TByBFManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     HideBaseActions({actInsert, actDelete, actCancel, actSave}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete, actCancel, actSave}, [] { return false; });
     actReturn = AddReturnAction();
-    actPrint = AddPageAction(QStringLiteral("打印证书"), QString(), &TByBFManForm::actPrintExecute, [this] { return teqa::hasRows(cdsXsBYBF); });
+    actPrint = AddPageAction(QStringLiteral("打印证书"), QString(), &TByBFManForm::actPrintExecute,
+                             [this] { return teqa::hasRows(cdsXsBYBF); }, OnFuncPanel);
     actSearch = AddPageAction(QStringLiteral("查找学生"), QStringLiteral("查找要补发证书学生"), &TByBFManForm::actSearchExecute,
-                              [this] { return CurNode.Level == 1; });
-    for (QAction* a : {actPrint, actSearch})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                              [this] { return CurNode.Level == 1; }, OnFuncPanel);
 }
 
 void TByBFManForm::UpdatePanelState() {}

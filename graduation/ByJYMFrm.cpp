@@ -102,11 +102,9 @@ TByJYManForm::TByJYManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen({actInsert, actDelete, actCancel, actSave}, [] { return false; });
     actReturn = AddReturnAction();
     actBy = AddPageAction(QStringLiteral("毕业处理"), QStringLiteral("将结业学生转成毕业"), &TByJYManForm::actByExecute,
-                          [this] { return !OnQuery() && teqa::hasRows(cdsXsJY); });
+                          [this] { return !OnQuery() && teqa::hasRows(cdsXsJY); }, OnFuncPanel);
     actPrint = AddPageAction(QStringLiteral("补发证书"), QStringLiteral("补发毕业证书"), &TByJYManForm::actPrintExecute,
-                             [this] { return OnQuery() && teqa::hasRows(cdsXsBY); });
-    for (QAction* a : {actBy, actPrint})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                             [this] { return OnQuery() && teqa::hasRows(cdsXsBY); }, OnFuncPanel);
 }
 
 bool TByJYManForm::OnQuery() const { return pgcMain->currentWidget() == tabQuery; }

@@ -110,12 +110,13 @@ TByXCManForm::TByXCManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actReturn = AddReturnAction();
     actReturn->setText(QStringLiteral("返回(&R)"));
     actRestore = AddPageAction(QStringLiteral("恢复"), QStringLiteral("恢复本班已毕业学生为在校"), &TByXCManForm::actRestoreExecute,
-                               [this, rows] { return rows() && !IsModified() && !FieldText(cdsXSBY, "XSZTM").isEmpty(); });
-    actBYZS = AddPageAction(QStringLiteral("毕业证书打印"), QStringLiteral("打印已毕业学生的毕业证书打印"), &TByXCManForm::actBYZSExecute, rows);
-    actBYMC = AddPageAction(QStringLiteral("毕业名册打印"), QString(), &TByXCManForm::actBYMCExecute, rows);
-    actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史信息"), &TByXCManForm::actHistroyExecute, rows);
-    for (QAction* a : {actRestore, actBYZS, actBYMC, actHistroy})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
+                               [this, rows] { return rows() && !IsModified() && !FieldText(cdsXSBY, "XSZTM").isEmpty(); },
+                               OnFuncPanel);
+    actBYZS = AddPageAction(QStringLiteral("毕业证书打印"), QStringLiteral("打印已毕业学生的毕业证书打印"), &TByXCManForm::actBYZSExecute,
+                            rows, OnFuncPanel);
+    actBYMC = AddPageAction(QStringLiteral("毕业名册打印"), QString(), &TByXCManForm::actBYMCExecute, rows, OnFuncPanel);
+    actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史信息"), &TByXCManForm::actHistroyExecute,
+                               rows, OnFuncPanel);
     PutButtonsBesideGrid(*this, dbgResult);
     EnterMovesToNextRow(dbgResult);
 }

@@ -42,19 +42,15 @@ TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     HideBaseActions({actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto rows = [this] { return teqa::hasRows(cdsXsZsRK) && dbgResult->isEnabled(); };
-    actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsRKManForm::actReturnExecute,
-                              [this] { return dbgResult->isEnabled(); });
     actInsert->setText(QStringLiteral("入库迁移档案"));
     actInsert->setToolTip(QStringLiteral("为所有已分班新生注册学籍并加入到新生库中"));
     EnableWhen(actInsert, rows);
-    actXSMDHD = AddPageAction(QStringLiteral("新生名单核对"), QString(), &TZsRKManForm::actXSMDHDExecute, rows);
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsXsZsRK, true); },
-                                 rows);
-    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(),
-                                    [this] { TickAll(cdsXsZsRK, false); }, rows);
+    actXSMDHD = AddPageAction(QStringLiteral("新生名单核对"), QString(), &TZsRKManForm::actXSMDHDExecute, rows, OnFuncPanel);
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(cdsXsZsRK, true); }, rows, OnFuncPanel);
+    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(cdsXsZsRK, false); }, rows, OnFuncPanel);
+    actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsRKManForm::actReturnExecute,
+                              [this] { return dbgResult->isEnabled(); }, OnFuncPanel);
     lblInfo->setText(QStringLiteral("提示: 点击\"入库\"将为已分班的学生注册学籍，如果是外地生将从外地服务器迁移档案。"));
-    for (QAction* a : {actXSMDHD, actSelectAll, actSelectAllNot, actReturn})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 
     dbgResult = ZsLists::NewGrid("dbgResult", &dsXsZsRK,
                                  {{"XM", "姓名"}, {"XBLook", "性别"}, {"SFRK", "入库"}, {"RKRESULT", "操作结果"}, {"BYXXMC", "毕业学校"},

@@ -113,19 +113,15 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
     actInsert->setToolTip(QStringLiteral("允许其它县区招生"));
     EnableWhen(actInsert, firstTab);
     actCancelOut = AddPageAction(QStringLiteral("取消外招"), QStringLiteral("取消本次录取，但不禁止其他外县录取"), &TZsShBysManForm::actCancelOutExecute,
-                                 firstTab);
-    actJZ = AddPageAction(QStringLiteral("禁止外招"), QStringLiteral("禁止所有外地县录取"), &TZsShBysManForm::actJZExecute, firstTab);
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, firstTab);
-    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, firstTab);
+                                 firstTab, OnFuncPanel);
+    actJZ = AddPageAction(QStringLiteral("禁止外招"), QStringLiteral("禁止所有外地县录取"), &TZsShBysManForm::actJZExecute,
+                          firstTab, OnFuncPanel);
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, firstTab, OnFuncPanel);
+    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); },
+                                    firstTab, OnFuncPanel);
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShBysBaseForm::actReturnExecute,
-                              [this] { return Grids[0]->isEnabled(); });
-    actCancelJZ = AddPageAction(QStringLiteral("取消禁止外招"), QStringLiteral("取消禁止外招，允许学生可被外县区录取"), &TZsShBysManForm::actCancelJZExecute,
-                                forbidden);
-    actSelectAllJZ = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, forbidden);
-    actSelectAllNotJZ = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, forbidden);
+                              [this] { return Grids[0]->isEnabled(); }, OnFuncPanel);
     lblInfo->setText(QStringLiteral("提示: 点击\"允许外招\" ,则选中的这些学生允许其它县区来招生"));
-    for (QAction* a : {actCancelOut, actJZ, actSelectAll, actSelectAllNot, actReturn})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 
     const std::vector<teqa::ColumnDesc> columns = {{"XM", "姓名"},       {"XBLook", "性别"},   {"LQXXMC", "录取学校"}, {"LQSXLook", "录取省县"},
                                                    {"BYXXMC", "毕业学校"}, {"HKSXLOOK", "户籍省县"}, {"XZSM", "户籍镇街"},   {"JTDZ", "家庭地址"},
@@ -138,8 +134,12 @@ TZsShBysManForm::TZsShBysManForm(TControlForm* AControlForm, int AIndex, QWidget
     auto* foot = new QWidget;
     auto* row = new QHBoxLayout(foot);
     row->addStretch(1);
-    for (QAction* a : {actCancelJZ, actSelectAllJZ, actSelectAllNotJZ})
-        row->addWidget(ActionButton(a, foot));
+    actCancelJZ = AddPageAction(QStringLiteral("取消禁止外招"), QStringLiteral("取消禁止外招，允许学生可被外县区录取"), &TZsShBysManForm::actCancelJZExecute,
+                                forbidden, InRow(row));
+    actSelectAllJZ = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); },
+                                   forbidden, InRow(row));
+    actSelectAllNotJZ = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); },
+                                      forbidden, InRow(row));
     AddList("禁止外招学生", "cdsNotAllow", "dbgNotAllow", sh::Forbidden,
             {{"XM", "姓名"}, {"XBLook", "性别"}, {"SPBZ", "禁止外招原因"}, {"BYXXMC", "毕业学校"}, {"HKSXLOOK", "户籍省县"}, {"XZSM", "户籍镇街"},
              {"JTDZ", "家庭地址"}, {"SFZ", "学籍主号"}},
@@ -262,8 +262,7 @@ void TZsShBysManForm::actCancelJZExecute()
 TZsShBys2ManForm::TZsShBys2ManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TZsShBysBaseForm(AControlForm, AIndex, ASheet)
 {
     TakesHandOver(ZSData);
-    auto* ret = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShBysBaseForm::actReturnExecute);
-    pnlFunc->layout()->addWidget(ActionButton(ret, pnlFunc));
+    AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShBysBaseForm::actReturnExecute, {}, OnFuncPanel);
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学校。"));
     const std::vector<teqa::ColumnDesc> place = {{"XM", "姓名"},       {"XBLook", "性别"},   {"BYBJMC", "毕业班级"},   {"LQXXMC", "录取学校"},
                                                  {"LQSXLook", "录取省县"}, {"LQRQ", "录取日期"}, {"SFRK", "入库"},         {"HKSXLOOK", "户籍省县"},

@@ -70,18 +70,16 @@ TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     actDelete->setText(QStringLiteral("审批不通过"));
     EnableWhen(actDelete, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
     actCancel2 = AddPageAction(QStringLiteral("取消入库"), QStringLiteral("对已入库的新生取消入库"), &TZsShLqManForm::actCancelEntryExecute,
-                               on({LocalYSH}));
-    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
-    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); }, on({LocalDSH, LocalYSH, OutDSH, OutYSH}));
+                               on({LocalYSH}), OnFuncPanel);
+    actSelectAll = AddPageAction(QStringLiteral("全选"), QString(), [this] { TickAll(ShownList(), true); },
+                                 on({LocalDSH, LocalYSH, OutDSH, OutYSH}), OnFuncPanel);
+    actSelectAllNot = AddPageAction(QStringLiteral("全不选"), QString(), [this] { TickAll(ShownList(), false); },
+                                    on({LocalDSH, LocalYSH, OutDSH, OutYSH}), OnFuncPanel);
     actReturn = AddPageAction(QStringLiteral("返回"), QStringLiteral("返回前一窗体"), &TZsShLqManForm::actReturnExecute, [this] {
         return std::all_of(Grids.begin(), Grids.end() - 1, [](TDBGridEhVorendEx* g) { return g->isEnabled(); });
-    });
+    }, OnFuncPanel);
     const auto overall = [this] { return Shown() == ALL && teqa::hasRows(Lists[ALL]); };
-    actTjBJ = AddPageAction(QStringLiteral("按新生班级统计"), QString(), &TZsShLqManForm::actTjBJExecute, overall);
-    actTjSX = AddPageAction(QStringLiteral("按毕业省县统计"), QString(), &TZsShLqManForm::actTjSXExecute, overall);
     lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学生。外地生源只有在生源地审批完成后才可以录取审批。"));
-    for (QAction* a : {actCancel2, actSelectAll, actSelectAllNot, actReturn})
-        pnlFunc->layout()->addWidget(ActionButton(a, pnlFunc));
 
     const std::vector<teqa::ColumnDesc> base = {{"XM", "姓名"},     {"XBLook", "性别"},   {"LQBJMC", "新生班级"},   {"BYXXMC", "毕业学校"},
                                                 {"HKSXLOOK", "户籍省县"}, {"XZSM", "户籍镇街"}, {"JTDZ", "家庭地址"}, {"SFZ", "学籍主号"},
@@ -118,8 +116,10 @@ TZsShLqManForm::TZsShLqManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     overallColumn->addWidget(Grids[ALL], 1);
     auto* statistics = new QHBoxLayout;
     statistics->addStretch(1);
-    statistics->addWidget(ActionButton(actTjBJ, overallSheet));
-    statistics->addWidget(ActionButton(actTjSX, overallSheet));
+    actTjBJ = AddPageAction(QStringLiteral("按新生班级统计"), QString(), &TZsShLqManForm::actTjBJExecute,
+                            overall, InRow(statistics, overallSheet));
+    actTjSX = AddPageAction(QStringLiteral("按毕业省县统计"), QString(), &TZsShLqManForm::actTjSXExecute,
+                            overall, InRow(statistics, overallSheet));
     overallColumn->addLayout(statistics);
     ListSheet(pgcMain, "tabAll", "所有已录取新生查看", overallSheet);
     ListSheet(pgcLocal, "tabLocalDSH", "待审批本地生", Grids[LocalDSH]);

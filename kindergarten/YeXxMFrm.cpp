@@ -145,13 +145,11 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     funding->layout()->addWidget(grid);
     dbgJF = grid;
     const auto funds = [this] { return cdsJFXM->Active() && cdsYeXX.Active() && !cdsYeXX.IsEmpty() && CurNode.Level == 1; };
-    actJfAdd = AddPageAction(QStringLiteral("增加经费"), QString(), &TYeXxManForm::actJfAddExecute, funds);
-    actJfDel = AddPageAction(QStringLiteral("删除经费"), QString(), &TYeXxManForm::actJfDelExecute,
-                             [this, funds] { return funds() && !cdsJFXM->IsEmpty(); });
     auto* buttons = new QWidget(funding);
     auto* row = new QHBoxLayout(buttons);
-    row->addWidget(ActionButton(actJfAdd, buttons));
-    row->addWidget(ActionButton(actJfDel, buttons));
+    actJfAdd = AddPageAction(QStringLiteral("增加经费"), QString(), &TYeXxManForm::actJfAddExecute, funds, InRow(row));
+    actJfDel = AddPageAction(QStringLiteral("删除经费"), QString(), &TYeXxManForm::actJfDelExecute,
+                             [this, funds] { return funds() && !cdsJFXM->IsEmpty(); }, InRow(row));
     row->addStretch();
     funding->layout()->addWidget(buttons);
 }

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 // What a description builds: the working dataset, the query sheet's dataset and the code tables
 // of the lookups, with their sources.
@@ -316,8 +317,22 @@ QAction* TManBaseNormalForm::AddReturnAction()
         });
     });
     HideBaseActions({actClose}, TBaseKey::Off);
-    pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
+    PlaceButton(action, OnFuncPanel);
     return action;
+}
+
+QPushButton* TManBaseNormalForm::PlaceButton(QAction* AAction, const TButtonPlace& APlace)
+{
+    QLayout* row = APlace.FuncPanel ? pnlFunc->layout() : APlace.Row;
+    QWidget* parent = APlace.FuncPanel ? pnlFunc : APlace.Parent ? APlace.Parent : row ? row->parentWidget() : nullptr;
+    // A button without a parent would show as a window of its own.
+    if (!row || !parent)
+        throw std::logic_error("a button needs a row on a widget, or its parent given");
+    QPushButton* button = ActionButton(AAction, parent);
+    if (APlace.NoFocus)
+        button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button);
+    return button;
 }
 
 void TManBaseNormalForm::HideBaseActions(std::initializer_list<QAction*> AActions, TBaseKey AKey)

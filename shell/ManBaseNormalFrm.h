@@ -197,6 +197,7 @@ protected:
 
     // A button that shows and triggers an action (text, hint, enabled and visible follow it).
     static QPushButton* ActionButton(QAction* action, QWidget* parent);
+    QPushButton* PlaceButton(QAction* AAction, const TButtonPlace& APlace) override;
     // The variants' page control filling pnlMain, and a sheet of it with a margin-less column.
     QTabWidget* AddPageControl();
     static QWidget* AddSheet(QTabWidget* APages, const char* AName, const QString& ACaption);

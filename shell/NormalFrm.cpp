@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -96,7 +97,7 @@ TNormalForm::~TNormalForm() = default;
 // ---- Actions
 
 QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHint, std::function<void()> AHandler,
-                                    TEnabledRule AEnabledWhen)
+                                    TEnabledRule AEnabledWhen, const TButtonPlace& APlace)
 {
     auto* action = new QAction(ACaption, this);
     action->setToolTip(AHint);
@@ -106,7 +107,14 @@ QAction* TNormalForm::AddPageAction(const QString& ACaption, const QString& AHin
         RefreshAfterTrigger(this, action);
     }
     EnableWhen(action, std::move(AEnabledWhen));
+    if (APlace.FuncPanel || APlace.Row)
+        PlaceButton(action, APlace);
     return action;
+}
+
+QPushButton* TNormalForm::PlaceButton(QAction*, const TButtonPlace&)
+{
+    throw std::logic_error("this page places no buttons of its own");
 }
 
 void TNormalForm::EnableWhen(QAction* AAction, TEnabledRule ARule)

@@ -10,9 +10,22 @@
 #include <vector>
 
 class QAction;
+class QLayout;
 class QLineEdit;
+class QPushButton;
+class QWidget;
 class TCcTab;
 class TClientDataSet;
+
+// Where AddPageAction puts the button of its action: nowhere by default (the page places it itself,
+// or the action has only its key), after the buttons of the page's function panel, or at the end
+// of a row of the page's own. Buttons of one place stand in the order of the calls.
+struct TButtonPlace {
+    QLayout* Row = nullptr;
+    QWidget* Parent = nullptr; // the button's parent while Row is on no widget yet
+    bool FuncPanel = false;
+    bool NoFocus = false; // Tab passes it by, as it passes the base buttons
+};
 
 class TNormalForm : public TDockForm {
     Q_OBJECT
@@ -61,17 +74,21 @@ public:
     using TEnabledRule = std::function<bool()>;
     // An action of the page with a caption and a hint, whose trigger runs AHandler under the
     // central error handler (without a handler the page connects it itself), enabled by
-    // AEnabledWhen.
+    // AEnabledWhen, its button at APlace (a button follows its action's text, hint, enabled and
+    // visible state).
     QAction* AddPageAction(const QString& ACaption, const QString& AHint, std::function<void()> AHandler,
-                           TEnabledRule AEnabledWhen = {});
+                           TEnabledRule AEnabledWhen = {}, const TButtonPlace& APlace = {});
     template <class Owner>
     QAction* AddPageAction(const QString& ACaption, const QString& AHint, void (Owner::*AHandler)(),
-                           TEnabledRule AEnabledWhen = {})
+                           TEnabledRule AEnabledWhen = {}, const TButtonPlace& APlace = {})
     {
         auto* owner = static_cast<Owner*>(this);
         return AddPageAction(ACaption, AHint, std::function<void()>([owner, AHandler] { (owner->*AHandler)(); }),
-                             std::move(AEnabledWhen));
+                             std::move(AEnabledWhen), APlace);
     }
+    static constexpr TButtonPlace OnFuncPanel{.FuncPanel = true};
+    static constexpr TButtonPlace OnFuncPanelNoFocus{.FuncPanel = true, .NoFocus = true};
+    static TButtonPlace InRow(QLayout* ARow, QWidget* AParent = nullptr) { return {.Row = ARow, .Parent = AParent}; }
     // Gives AAction (one the page made itself or a base's) its rule, in place of any it had.
     void EnableWhen(QAction* AAction, TEnabledRule ARule);
     void EnableWhen(std::initializer_list<QAction*> AActions, const TEnabledRule& ARule);
@@ -151,6 +168,9 @@ protected:
     // The last of the hand-over, the caption shown: reads the step needs once it is shown (a
     // period, a term), a load of a page without an index.
     virtual void HandedOver() {}
+    // The button of AAction at APlace, for an action AddPageAction did not place (a base's, or one
+    // with a button on several rows); a page without buttons of its own refuses.
+    virtual QPushButton* PlaceButton(QAction* AAction, const TButtonPlace& APlace);
 
     void FormShow() override;
     void FormClose() override;

@@ -125,21 +125,7 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     EnableWhen(actQuery, [this] { return CurNode.Level >= 1 && !cobXN->currentText().isEmpty(); });
     const auto rows = [this] { return EditDataSet() && EditDataSet()->Active() && !EditDataSet()->IsEmpty(); };
     actSPLX = AddPageAction("...", "查看审核状态", &TYdBaseManForm::actSPLXExecute, [this] { return Allowed(actDelete); });
-    actRefresh = AddPageAction("刷新", "", nullptr);
-    actReturn = AddPageAction("返回", "返回前一窗体", nullptr);
-    connect(actReturn, &QAction::triggered, this, [this] {
-        UiSeams::Guard([this] {
-            if (!AskSave())
-                return;
-            SetCurNode(nullptr);
-            TargetPage = 0;
-            SwitchPage();
-        });
-    });
-    actSPView = AddPageAction("查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute,
-                              [this] { return CurNode.Level > 0; });
-    actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistoryExecute,
-                                [this, rows] { return QuerySheetShown() ? rows() : CurNode.Level == 3; });
+    actRefresh = AddPageAction("刷新", "", nullptr, {}, OnFuncPanelNoFocus);
     if (cdbeSPM) {
         QPushButton* more = ActionButton(actSPLX, pnlData);
         more->setObjectName(QStringLiteral("btnSPLX"));
@@ -169,16 +155,22 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             ppmPrint->popup(bbtnReport->mapToGlobal(QPoint(0, 22)));
         });
     }
-    QLayout* buttons = pnlFunc->layout();
-    for (QAction* a : {actRefresh, actReturn, actSPView, actHistory}) {
-        QPushButton* b = ActionButton(a, pnlFunc);
-        b->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(b);
-        if (a == actRefresh) {
-            bbtnReport->setFocusPolicy(Qt::NoFocus);
-            buttons->addWidget(bbtnReport);
-        }
-    }
+    bbtnReport->setFocusPolicy(Qt::NoFocus);
+    pnlFunc->layout()->addWidget(bbtnReport);
+    actReturn = AddPageAction("返回", "返回前一窗体", nullptr, {}, OnFuncPanelNoFocus);
+    connect(actReturn, &QAction::triggered, this, [this] {
+        UiSeams::Guard([this] {
+            if (!AskSave())
+                return;
+            SetCurNode(nullptr);
+            TargetPage = 0;
+            SwitchPage();
+        });
+    });
+    actSPView = AddPageAction("查看审核设置", "查看本校各项学籍变更的审核设置", &TYdBaseManForm::actSPViewExecute,
+                              [this] { return CurNode.Level > 0; }, OnFuncPanelNoFocus);
+    actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdBaseManForm::actHistoryExecute,
+                                [this, rows] { return QuerySheetShown() ? rows() : CurNode.Level == 3; }, OnFuncPanelNoFocus);
 }
 
 TYdBaseManForm::~TYdBaseManForm() = default;

@@ -92,17 +92,13 @@ TYdFxManForm::TYdFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     AddReturnAction();
     const auto school = [this] { return CurNode.Level == 1 && pgcMain->currentIndex() == 0; };
     actFX = AddPageAction("复学", "提交休学学生的复学申请", &TYdFxManForm::actFXExecute,
-                          [this, school] { return school() && teqa::hasRows(*cdsXsXX); });
+                          [this, school] { return school() && teqa::hasRows(*cdsXsXX); }, OnFuncPanelNoFocus);
     actNoFx = AddPageAction("取消复学", "取消待复学学生的复学申请", &TYdFxManForm::actNoFxExecute,
-                            [this, school] { return school() && teqa::hasRows(*cdsXsFX); });
-    actSPView = AddPageAction("审核设置查看", "", &TYdFxManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
+                            [this, school] { return school() && teqa::hasRows(*cdsXsFX); }, OnFuncPanelNoFocus);
+    actSPView = AddPageAction("审核设置查看", "", &TYdFxManForm::actSPViewExecute,
+                              [this] { return CurNode.Level > 0; }, OnFuncPanelNoFocus);
     actHistory = AddPageAction("查看休学学生", "查看休学学生详细信息", &TYdFxManForm::actHistoryExecute,
-                               [this] { return teqa::hasRows(*cdsXsXX); });
-    for (QAction* a : {actFX, actNoFx, actSPView, actHistory}) {
-        QPushButton* b = ActionButton(a, pnlFunc);
-        b->setFocusPolicy(Qt::NoFocus);
-        pnlFunc->layout()->addWidget(b);
-    }
+                               [this] { return teqa::hasRows(*cdsXsXX); }, OnFuncPanelNoFocus);
     lblInfo->setText(QStringLiteral("提示：复学时请先在上面选中在休学的学生。取消复学时选中下面的待审核学生。"));
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
 }

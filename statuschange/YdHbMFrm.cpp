@@ -113,8 +113,8 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     dbgSrcBJ = NewStudentGrid("dbgSrcBJ", dsXsSrc.get(), Lists->SourcePanel);
     Lists->Source->addWidget(dbgSrcBJ, 1);
     auto* srcFoot = new QHBoxLayout;
-    srcFoot->addWidget(ActionButton(actSrcAll, Lists->SourcePanel));
-    srcFoot->addWidget(ActionButton(actSrcNoAll, Lists->SourcePanel));
+    PlaceButton(actSrcAll, InRow(srcFoot, Lists->SourcePanel));
+    PlaceButton(actSrcNoAll, InRow(srcFoot, Lists->SourcePanel));
     srcFoot->addStretch(1);
     Lists->Source->addLayout(srcFoot);
     Lists->AddButtons({ActionButton(actReturn, Lists->Buttons), ActionButton(actPutOut, Lists->Buttons), ActionButton(actGetIn, Lists->Buttons),
@@ -123,8 +123,8 @@ TYdHBManForm::TYdHBManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     Lists->Target->addWidget(dbgDstBJ, 1);
     auto* dstFoot = new QHBoxLayout;
     dstFoot->addStretch(1);
-    dstFoot->addWidget(ActionButton(actDstNoAll, Lists->TargetPanel));
-    dstFoot->addWidget(ActionButton(actDstAll, Lists->TargetPanel));
+    PlaceButton(actDstNoAll, InRow(dstFoot, Lists->TargetPanel));
+    PlaceButton(actDstAll, InRow(dstFoot, Lists->TargetPanel));
     Lists->Target->addLayout(dstFoot);
 
     connect(cobBJ, qOverload<int>(&QComboBox::activated), this, [this] { UiSeams::Guard([this] { cobBJSelect(); }); });

@@ -143,19 +143,15 @@ TYdQTZJManForm::TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     completed->layout()->addWidget(dbgQuery);
 
     bbtnClose->setEnabled(false);
-    QAction* back = AddPageAction("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute);
+    AddPageAction("返回", "返回前一窗体", &TYdQTZJManForm::actReturnExecute, {}, OnFuncPanelNoFocus);
     actModify = AddPageAction(Kind.ModifyCaption, Kind.OtherIncrease ? "修改增加的学生档案" : "修改转入的学生资料",
                               &TYdQTZJManForm::actModifyExecute, [this, onRow] {
                                   return onRow() && CurNode.Level == 1 && !FieldText(*cdsPending, "SPLXM").contains(QLatin1Char('2'));
-                              });
-    actSPView = AddPageAction("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute, [this] { return CurNode.Level > 0; });
+                              }, OnFuncPanelNoFocus);
+    actSPView = AddPageAction("审核设置查看", "", &TYdQTZJManForm::actSPViewExecute,
+                              [this] { return CurNode.Level > 0; }, OnFuncPanelNoFocus);
     EnableWhen(actInsert, [this] { return cdsPending->Active() && CurNode.Level == 1 && pgcMain->currentIndex() == 0 && !IsModified(); });
     EnableWhen(actDelete, onRow);
-    for (QAction* a : {back, actModify, actSPView}) {
-        QPushButton* b = ActionButton(a, pnlFunc);
-        b->setFocusPolicy(Qt::NoFocus);
-        pnlFunc->layout()->addWidget(b);
-    }
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
 }
 

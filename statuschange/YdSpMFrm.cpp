@@ -137,11 +137,11 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     };
     EnableWhen({actInsert, actDelete}, decides);
     EnableWhen({actSave, actCancel}, [] { return false; });
-    actOrder = AddPageAction("排序", "", &TYdSpManForm::actOrderExecute, rows);
-    actSearch = AddPageAction("查找", "", &TYdSpManForm::actSearchExecute);
-    actDetail = AddPageAction("查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick, rows);
-    actSelAll = AddPageAction("全选", "全部选择", &TYdSpManForm::actSelAllExecute, decides);
-    actSelNo = AddPageAction("全不选", "", &TYdSpManForm::actSelNoExecute, decides);
+    actOrder = AddPageAction("排序", "", &TYdSpManForm::actOrderExecute, rows, OnFuncPanelNoFocus);
+    actSearch = AddPageAction("查找", "", &TYdSpManForm::actSearchExecute, {}, OnFuncPanelNoFocus);
+    actDetail = AddPageAction("查看学生", "学生详细信息", &TYdSpManForm::dbgResultDblClick, rows, OnFuncPanelNoFocus);
+    actSelAll = AddPageAction("全选", "全部选择", &TYdSpManForm::actSelAllExecute, decides, OnFuncPanelNoFocus);
+    actSelNo = AddPageAction("全不选", "", &TYdSpManForm::actSelNoExecute, decides, OnFuncPanelNoFocus);
     actLook = AddPageAction("搜索", "", &TYdSpManForm::actLookExecute, [this] { return CurrentData() != nullptr; });
     actDeleteNO = AddPageAction("删除", "删除审批没通过的记录", &TYdSpManForm::actDeleteNOExecute,
                                 [this, rows] { return rows() && m_page == 5; });
@@ -150,11 +150,6 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         return m_page == 2 && waiting.Active() && !waiting.IsEmpty() && IsCrossCounty(waiting)
                && FieldText(waiting, "SPLXM") == QStringLiteral("33333333");
     });
-    for (QAction* a : {actOrder, actSearch, actDetail, actSelAll, actSelNo}) {
-        QPushButton* b = ActionButton(a, pnlFunc);
-        b->setFocusPolicy(Qt::NoFocus);
-        pnlFunc->layout()->addWidget(b);
-    }
 
     for (int i = 0; i < lsCount; ++i) {
         auto list = std::make_unique<TSpList>();
@@ -195,11 +190,11 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         cedtXM[size_t(page)] = new QLineEdit(panel);
         cedtXM[size_t(page)]->setObjectName(QStringLiteral("cedtXM%1").arg(page));
         row->addWidget(cedtXM[size_t(page)]);
-        row->addWidget(ActionButton(actLook, panel));
+        PlaceButton(actLook, InRow(row));
         if (page == 5)
-            row->addWidget(ActionButton(actDeleteNO, panel));
+            PlaceButton(actDeleteNO, InRow(row));
         if (page == 2)
-            row->addWidget(ActionButton(actContinueMove, panel));
+            PlaceButton(actContinueMove, InRow(row));
         row->addStretch(1);
         sheet->layout()->addWidget(panel);
     };

@@ -174,13 +174,11 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
                                       bar));
             const auto rows = [this] { return teqa::hasRows(List(Page())); };
             actNo = AddPageAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), QString(),
-                                  [this] { actYesExecute(false); }, rows);
+                                  [this] { actYesExecute(false); }, rows, InRow(row));
             actYes = AddPageAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), QString(),
-                                   [this] { actYesExecute(true); }, rows);
-            for (auto [a, agree] : {std::pair{actNo, false}, std::pair{actYes, true}}) {
-                a->setObjectName(agree ? QStringLiteral("actYes") : QStringLiteral("actNo"));
-                row->addWidget(ActionButton(a, bar));
-            }
+                                   [this] { actYesExecute(true); }, rows, InRow(row));
+            actNo->setObjectName(QStringLiteral("actNo"));
+            actYes->setObjectName(QStringLiteral("actYes"));
             column->addWidget(bar);
         } else if (page == pgQuery) {
             actQuery = AddPageAction("查询", "", &TYdXqnBaseManForm::actQueryExecute,
@@ -234,7 +232,7 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
     HideBaseActions({actClose}, TBaseKey::Off);
-    actRefresh = AddPageAction("刷新", "", nullptr, [] { return false; });
+    actRefresh = AddPageAction("刷新", "", nullptr, [] { return false; }, OnFuncPanel);
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     ppmPrint = new QMenu(this);
@@ -243,16 +241,13 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         UpdateActions();
         ppmPrint->popup(bbtnReport->mapToGlobal(QPoint(0, 22)));
     });
-    actReturn = AddPageAction("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute);
+    pnlFunc->layout()->addWidget(bbtnReport);
+    actReturn = AddPageAction("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute, {}, OnFuncPanel);
     actSPView = AddPageAction("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute,
-                              [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); });
+                              [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); }, OnFuncPanel);
     actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistoryExecute,
-                               [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : teqa::hasRows(List(Page())); });
-    QLayout* buttons = pnlFunc->layout();
-    buttons->addWidget(ActionButton(actRefresh, pnlFunc));
-    buttons->addWidget(bbtnReport);
-    for (QAction* a : {actReturn, actSPView, actHistory})
-        buttons->addWidget(ActionButton(a, pnlFunc));
+                               [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : teqa::hasRows(List(Page())); },
+                               OnFuncPanel);
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
 }
 

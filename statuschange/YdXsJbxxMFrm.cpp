@@ -131,8 +131,8 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     plain(cedtYY, "cedtYY", "*增加原因", 2, 1);
 
     auto action = [this](QAction*& a, const char* name, const char* caption, const char* hint, void (TYdXsJbxxManForm::*handler)(),
-                         TEnabledRule rule) {
-        a = AddPageAction(U(caption), U(hint), handler, std::move(rule));
+                         TEnabledRule rule, const TButtonPlace& place = {}) {
+        a = AddPageAction(U(caption), U(hint), handler, std::move(rule), place);
         a->setObjectName(QLatin1String(name));
         return a;
     };
@@ -203,20 +203,15 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
 
     lblInfo->setText(QStringLiteral("提示：请先选择要编入的班级后再登记其他信息。"));
     actSave->setText(QStringLiteral("保存(S)"));
-    QAction* scan = action(actScan, "actScan", "照片录入", "从文件中读入照片", &TYdXsJbxxManForm::actScanExecute, onRecord);
-    QAction* back = action(actReturn, "actReturn", "返回", "", &TYdXsJbxxManForm::actReturnExecute, {});
-    QAction* check = action(actCheckSFZ, "actCheckSFZ", "身份证检查", "验证身份证正确性和唯一性，恢复以前档案",
-                            &TYdXsJbxxManForm::actCheckSFZExecute,
-                            [this, open] { return open() && !Edit("cdbeSFZ")->text().isEmpty() && !Edit("cdbeSFZ")->ReadOnly(); });
-    QAction* restore = action(actRestore, "actRestore", "恢复档案", "", &TYdXsJbxxManForm::actRestoreExecute,
-                              [this, onRecord] { return !YdData.IsModify && onRecord(); });
+    action(actScan, "actScan", "照片录入", "从文件中读入照片", &TYdXsJbxxManForm::actScanExecute, onRecord, OnFuncPanelNoFocus);
+    action(actReturn, "actReturn", "返回", "", &TYdXsJbxxManForm::actReturnExecute, {}, OnFuncPanelNoFocus);
+    action(actCheckSFZ, "actCheckSFZ", "身份证检查", "验证身份证正确性和唯一性，恢复以前档案", &TYdXsJbxxManForm::actCheckSFZExecute,
+           [this, open] { return open() && !Edit("cdbeSFZ")->text().isEmpty() && !Edit("cdbeSFZ")->ReadOnly(); },
+           OnFuncPanelNoFocus);
+    action(actRestore, "actRestore", "恢复档案", "", &TYdXsJbxxManForm::actRestoreExecute,
+           [this, onRecord] { return !YdData.IsModify && onRecord(); }, OnFuncPanelNoFocus);
     // One record: the page neither adds nor deletes rows, nor takes a change back.
     EnableWhen({actInsert, actDelete, actCancel}, [] { return false; });
-    for (QAction* a : {scan, back, check, restore}) {
-        QPushButton* b = ActionButton(a, pnlFunc);
-        b->setFocusPolicy(Qt::NoFocus);
-        pnlFunc->layout()->addWidget(b);
-    }
 }
 
 TYdXsJbxxManForm::~TYdXsJbxxManForm()

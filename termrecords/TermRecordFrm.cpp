@@ -55,13 +55,12 @@ TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget
     actImport = AddPageAction(QStringLiteral("导入"), QString(), &TTermRecordForm::actImportExecute, [this] {
         TClientDataSet* ds = EditDataSet();
         return ds && ds->Active() && !QuerySheetShown() && !IsModified();
-    });
+    }, OnFuncPanel);
     actImport->setObjectName(QStringLiteral("actImport"));
     // Each kind says when it has a student to show (EnableWhen).
-    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TTermRecordForm::actHistoryExecute);
+    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TTermRecordForm::actHistoryExecute,
+                               {}, OnFuncPanel);
     actHistory->setObjectName(QStringLiteral("actHistory"));
-    for (QAction* action : {actImport, actHistory})
-        pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
 }
 
 void TTermRecordForm::actImportExecute()

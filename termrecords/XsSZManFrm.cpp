@@ -82,19 +82,18 @@ TXsSZManForm::TXsSZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     actDelete->setToolTip(QStringLiteral("删除当前全部记录(Ctrl+D)"));
     const auto rows = [this] { return teqa::hasRows(Working()) && !IsModified(); };
     EnableWhen(actDelete, rows);
-    actInit = AddPageAction(QStringLiteral("批量设置评价"), QStringLiteral("批量设置学生多个评价项目"), &TXsSZManForm::actInitExecute, rows);
+    actInit = AddPageAction(QStringLiteral("批量设置评价"), QStringLiteral("批量设置学生多个评价项目"), &TXsSZManForm::actInitExecute,
+                            rows, OnFuncPanel);
     actShow = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史评价"), &TXsSZManForm::actShowExecute, [this] {
         return EditMode == emStudent ? CurNode.Level == 3 : teqa::hasRows(cdsXsSZ2);
-    });
+    }, OnFuncPanel);
     actStudent = AddPageAction(QStringLiteral("按照学生编辑"), QString(), [this] { SetEditMode(emStudent); },
-                               [this] { return EditMode == emItem; });
+                               [this] { return EditMode == emItem; }, OnFuncPanel);
     actItem = AddPageAction(QStringLiteral("按照项目编辑"), QString(), [this] { SetEditMode(emItem); },
-                            [this] { return EditMode == emStudent; });
+                            [this] { return EditMode == emStudent; }, OnFuncPanel);
     int i = 0;
-    for (QAction* action : {actInit, actShow, actStudent, actItem}) {
+    for (QAction* action : {actInit, actShow, actStudent, actItem})
         action->setObjectName(QLatin1String(std::array{"actInit", "actShow", "actStudent", "actItem"}[size_t(i++)]));
-        pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
-    }
 }
 
 void TXsSZManForm::AfterOpen()

@@ -240,7 +240,7 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     const auto calcEnabled = [this] { return !QuerySheetShown() && teqa::hasRows(cdsXsTJ) && !IsModified(); };
     actCalcFy = AddPageAction(QStringLiteral("重新计算发育"), QStringLiteral("计算当前学生或全班学生发育"),
-                              [this] { pmFY->popup(QCursor::pos()); }, calcEnabled);
+                              [this] { pmFY->popup(QCursor::pos()); }, calcEnabled, OnFuncPanel);
     actCalcFy->setObjectName(QStringLiteral("actCalcFy"));
     actFyOne = AddPageAction(QStringLiteral("计算当前学生"), QStringLiteral("计算当前学生发育情况"), &TXsTJManForm::actFyOneExecute,
                              [calcEnabled, atStudent] { return calcEnabled() && atStudent(); });
@@ -253,14 +253,14 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     pmFY->addAction(actFyAll);
     // With nothing unsaved: the wizard stores on the server, and the reload after it would drop it.
     actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入数据"), &TXsTJManForm::actImportExecute,
-                              calcEnabled);
+                              calcEnabled, OnFuncPanel);
     actImport->setObjectName(QStringLiteral("actImport"));
-    actPrint = AddPageAction(QStringLiteral("表格打印"), QStringLiteral("打印健康检查表"), &TXsTJManForm::actPrintExecute, atStudent);
+    actPrint = AddPageAction(QStringLiteral("表格打印"), QStringLiteral("打印健康检查表"), &TXsTJManForm::actPrintExecute,
+                             atStudent, OnFuncPanel);
     actPrint->setObjectName(QStringLiteral("actPrint"));
-    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史数据"), &TXsTJManForm::actHistoryExecute, atStudent);
+    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看学生历史数据"), &TXsTJManForm::actHistoryExecute,
+                               atStudent, OnFuncPanel);
     actHistory->setObjectName(QStringLiteral("actHistory"));
-    for (QAction* action : {actCalcFy, actImport, actPrint, actHistory})
-        pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
     // The button row is full: a hint squeezed beside it would wrap into a tall column.
     lblInfo->hide();
     EnableWhen(actCancel, [this] { return !QuerySheetShown() && IsModified(); });

@@ -242,25 +242,25 @@ TXsTZManForm::TXsTZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     btnSGTZ->setObjectName(QStringLiteral("btnSGTZ"));
     teqa::placeBeside(Edit("cdbeTZ"), btnSGTZ);
 
-    actPrint = AddPageAction(QStringLiteral("表格打印"), QStringLiteral("打印学生体质健康标准登记卡"), &TXsTZManForm::actPrintExecute, student);
-    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TXsTZManForm::actHistoryExecute, student);
-    actConfig = AddPageAction(QStringLiteral("选测项目设置"), QString(), &TXsTZManForm::actConfigExecute,
-                              [this] { return !QuerySheetShown() && CurNode.Level >= 1 && !HasUnsavedChanges(); });
-    actSgbztzCx = AddPageAction(QStringLiteral("身高标准查询"), QStringLiteral("查询身高体重标准"),
-                                [this] { ShowXsTZSgbz(CurNode.Level1Code); });
-    actXmbzCx = AddPageAction(QStringLiteral("项目标准查询"), QStringLiteral("查询各年级项目标准"),
-                              [this] { ShowXsTZCsbz(CurNode.Level1Code); });
     actImport = AddPageAction(QStringLiteral("导入"), QStringLiteral("从Excel中导入数据"), &TXsTZManForm::actImportExecute,
-                              [this, entry] { return entry() && !HasUnsavedChanges(); });
+                              [this, entry] { return entry() && !HasUnsavedChanges(); }, OnFuncPanel);
     actImport->setObjectName(QStringLiteral("actImport"));
     actExport = AddPageAction(QStringLiteral("导出"), QStringLiteral("导出到体卫司软件"), &TXsTZManForm::actExportExecute,
-                              [this] { return CurNode.Level >= 2 && !HasUnsavedChanges(); });
+                              [this] { return CurNode.Level >= 2 && !HasUnsavedChanges(); }, OnFuncPanel);
     actExport->setObjectName(QStringLiteral("actExport"));
+    actPrint = AddPageAction(QStringLiteral("表格打印"), QStringLiteral("打印学生体质健康标准登记卡"), &TXsTZManForm::actPrintExecute,
+                             student, OnFuncPanel);
+    actHistory = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TXsTZManForm::actHistoryExecute,
+                               student, OnFuncPanel);
+    actConfig = AddPageAction(QStringLiteral("选测项目设置"), QString(), &TXsTZManForm::actConfigExecute,
+                              [this] { return !QuerySheetShown() && CurNode.Level >= 1 && !HasUnsavedChanges(); }, OnFuncPanel);
+    actSgbztzCx = AddPageAction(QStringLiteral("身高标准查询"), QStringLiteral("查询身高体重标准"),
+                                [this] { ShowXsTZSgbz(CurNode.Level1Code); }, {}, OnFuncPanel);
+    actXmbzCx = AddPageAction(QStringLiteral("项目标准查询"), QStringLiteral("查询各年级项目标准"),
+                              [this] { ShowXsTZCsbz(CurNode.Level1Code); }, {}, OnFuncPanel);
     actPrint->setObjectName(QStringLiteral("actPrint"));
     actHistory->setObjectName(QStringLiteral("actHistory"));
     actConfig->setObjectName(QStringLiteral("actConfig"));
-    for (QAction* action : {actImport, actExport, actPrint, actHistory, actConfig, actSgbztzCx, actXmbzCx})
-        pnlFunc->layout()->addWidget(ActionButton(action, pnlFunc));
 }
 
 void TXsTZManForm::BuildItemPanels()

@@ -23,9 +23,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QKeySequence>
+#include <QScopeGuard>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace managetest;
@@ -681,6 +684,85 @@ INSTANTIATE_TEST_SUITE_P(
                     THiddenCase{"SaveOff", &TNormalForm::actSave, &TManBaseNormalForm::bbtnSave, kOff, Qt::Key_S, true, false},
                     THiddenCase{"CloseOff", &TNormalForm::actClose, &TManBaseNormalForm::bbtnClose, kOff, Qt::Key_Q, false, false}),
     [](const testing::TestParamInfo<THiddenCase>& info) { return std::string(info.param.Name); });
+
+// Where a page action's button goes: the function panel, a row of the page's own, or a row that
+// is on no widget yet (its buttons must not show as windows of their own).
+enum class TRow { FuncPanel, Own, Loose };
+struct TPlaceCase {
+    const char* Name;
+    TRow Row;
+    bool NoFocus;
+};
+
+class ManagePlacedButtons : public ManageForms, public testing::WithParamInterface<TPlaceCase> {};
+
+TEST_P(ManagePlacedButtons, StandInCallOrderFollowTheirActionAndRunTheHandlerOnce)
+{
+    const TPlaceCase& c = GetParam();
+    TNotesPage* page = OpenNotes();
+    // Room for every button, so that a click lands on it.
+    QWidget* sheet = page->parentWidget();
+    QWidget host;
+    (new QVBoxLayout(&host))->addWidget(page);
+    host.resize(1400, 700);
+    host.show();
+    const auto giveBack = qScopeGuard([page, sheet] { page->setParent(sheet); });
+    auto* panel = new QWidget(page->pnlMain);
+    auto* column = new QVBoxLayout(panel);
+    page->pnlMain->layout()->addWidget(panel);
+    QHBoxLayout* loose = c.Row == TRow::Loose ? new QHBoxLayout : nullptr;
+    TButtonPlace place = c.NoFocus ? TNormalForm::OnFuncPanelNoFocus : TNormalForm::OnFuncPanel;
+    QLayout* row = page->pnlFunc->layout();
+    if (c.Row == TRow::Own)
+        place = TNormalForm::InRow(row = column);
+    else if (c.Row == TRow::Loose)
+        place = TNormalForm::InRow(row = loose, panel);
+    const int before = row->count();
+
+    bool allowed = true;
+    int runs[3] = {};
+    QAction* actions[3];
+    for (int i = 0; i < 3; ++i)
+        actions[i] = page->AddPageAction(QStringLiteral("动作%1").arg(i), QStringLiteral("提示%1").arg(i), [&runs, i] { ++runs[i]; },
+                                         [&allowed] { return allowed; }, place);
+    ASSERT_EQ(row->count(), before + 3);
+    QPushButton* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = qobject_cast<QPushButton*>(row->itemAt(before + i)->widget());
+        ASSERT_NE(buttons[i], nullptr);
+        EXPECT_FALSE(buttons[i]->isWindow());
+        EXPECT_EQ(buttons[i]->text(), actions[i]->text());
+        EXPECT_EQ(buttons[i]->toolTip(), actions[i]->toolTip());
+        EXPECT_EQ(buttons[i]->focusPolicy() == Qt::NoFocus, c.NoFocus);
+    }
+    if (c.Row == TRow::Loose)
+        column->addLayout(loose);
+    QApplication::processEvents();
+
+    page->UpdateActions();
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    allowed = false;
+    page->UpdateActions();
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    allowed = true;
+    page->UpdateActions();
+    actions[1]->setVisible(false);
+    EXPECT_FALSE(buttons[1]->isVisibleTo(page));
+    EXPECT_TRUE(buttons[2]->isVisibleTo(page));
+    actions[2]->setText(QStringLiteral("改名"));
+    EXPECT_EQ(buttons[2]->text(), QStringLiteral("改名"));
+
+    QApplication::processEvents();
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[1] + runs[2], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManagePlacedButtons,
+    testing::Values(TPlaceCase{"FuncPanel", TRow::FuncPanel, false}, TPlaceCase{"FuncPanelNoFocus", TRow::FuncPanel, true},
+                    TPlaceCase{"OwnRow", TRow::Own, false}, TPlaceCase{"LooseRow", TRow::Loose, false}),
+    [](const testing::TestParamInfo<TPlaceCase>& info) { return std::string(info.param.Name); });
 
 // However long the hint and however narrow the page, the hint line shows all its text beside the
 // buttons, on more lines when needed, and leaves the page as wide as it was.
