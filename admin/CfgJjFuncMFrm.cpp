@@ -30,7 +30,7 @@ const teqa::PageDesc kReports = {
                {"FuncBH", "报表编号", ftString, 4, teqa::ffReadOnly},
                {"FuncName", "报表名称", ftString, 40, teqa::ffReadOnly},
                {"LRRQ", "备份日期", ftDateTime, 19, teqa::ffReadOnly}},
-    .Columns = {{"SELECT"}, {"FuncBH"}, {"FuncName"}, {"LRRQ"}},
+    .Columns = {teqa::tickColumn(), {"FuncBH"}, {"FuncName"}, {"LRRQ"}},
     .Info = "",
 };
 

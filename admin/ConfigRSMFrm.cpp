@@ -39,7 +39,9 @@ const teqa::PageDesc kLimits = {
                {"XGRQ", "修改日期", ftDate, 10},
                {"LRR", "录入人", ftString, 30},
                {"LRRQ", "录入日期", ftDate, 10}},
-    .Columns = {{"XXDMLook", "学校"}, {"MaxStu"}, {"MAXZG"}, {"XGR"}, {"XGRQ"}, {"LRR"}, {"LRRQ"}},
+    .Columns = {{"XXDMLook", "学校", -1, teqa::ColumnKind::ReadOnly}, {"MaxStu"}, {"MAXZG"}, {"XGR", "", -1, teqa::ColumnKind::ReadOnly},
+                {"XGRQ", "", -1, teqa::ColumnKind::ReadOnly}, {"LRR", "", -1, teqa::ColumnKind::ReadOnly},
+                {"LRRQ", "", -1, teqa::ColumnKind::ReadOnly}},
     .IndexLevels = {118, 218, 0, 0, 0},
     .Info = "提示:  教育局可以设置每个学校当前学年最大人数，-1表示不限制，0表示暂时禁止录入，学生总人数不得超过市教育局设置的本年级总人数。"
             "学年升级时自动保留设置。",
@@ -115,8 +117,6 @@ void TConfigRSManForm::ShowGradeColumns()
             c->Visible = Senior();
         if (c->FieldName == QLatin1String("MaxStu"))
             c->Title.Caption = Senior() ? QStringLiteral("普高人数") : QStringLiteral("最大人数");
-        if (c->FieldName != QLatin1String("MaxStu") && c->FieldName != QLatin1String("MAXZG"))
-            c->ReadOnly = true;
     }
     dbgResult->ColumnsChanged();
 }

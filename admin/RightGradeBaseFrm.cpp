@@ -282,7 +282,7 @@ void TRightGradeBaseForm::actInsertExecute()
     }
     for (pick.First(); !pick.Eof(); pick.Next()) {
         pick.Edit();
-        pick.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(has.contains(Text(pick, pickKey).toUpper()) ? 1 : 0);
+        SetTicked(pick, has.contains(Text(pick, pickKey).toUpper()));
         pick.Post();
     }
     pick.First();
@@ -336,7 +336,7 @@ void TRightGradeBaseForm::actCopyExecute()
     const QString current = Text(grid, key);
     cdsCopy.Close();
     cdsCopy.FieldDefs().Clear();
-    cdsCopy.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
+    AddTickField(cdsCopy.FieldDefs());
     cdsCopy.FieldDefs().Add(QString::fromLatin1(key), ftString, 20);
     cdsCopy.FieldDefs().Add(QString::fromLatin1(name), ftString, 60);
     cdsCopy.CreateDataSet();
@@ -345,7 +345,7 @@ void TRightGradeBaseForm::actCopyExecute()
         if (Text(grid, key) == current)
             continue;
         cdsCopy.Append();
-        cdsCopy.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+        SetTicked(cdsCopy, false);
         cdsCopy.FieldByName(QString::fromLatin1(key))->SetAsString(Text(grid, key));
         cdsCopy.FieldByName(QString::fromLatin1(name))->SetAsString(Text(grid, name));
         cdsCopy.Post();

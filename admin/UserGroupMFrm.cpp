@@ -274,7 +274,7 @@ void TUserGroupManForm::actUserExecute()
         memberIds << FieldText(members, "USER_ID");
     for (cdsAddUser.First(); !cdsAddUser.Eof(); cdsAddUser.Next()) {
         cdsAddUser.Edit();
-        cdsAddUser.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(memberIds.contains(FieldText(cdsAddUser, "USER_ID")) ? 1 : 0);
+        SetTicked(cdsAddUser, memberIds.contains(FieldText(cdsAddUser, "USER_ID")));
         cdsAddUser.Post();
     }
     cdsAddUser.MergeChangeLog();

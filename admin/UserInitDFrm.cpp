@@ -126,16 +126,12 @@ TUserInitDForm::TUserInitDForm(const QString& ASchool, const QString& AClass, bo
     BodyLayout()->addLayout(steps);
 
     dbgStudent = teqa::newListGrid("dbgStudent",
-                                   {{"BNBH", "班内编号"}, {"XM", "学生姓名"}, {"USER_NM", "登录名"}, {"PASSWD_INIT", "初始化密码"},
-                                    {"INIT_RESULT", "操作结果"}, {"SFZ", "身份证"}, {"XJFH", "学籍辅号"}},
+                                   {{"BNBH", "班内编号"}, {"XM", "学生姓名"}, {"USER_NM", "登录名", -1, teqa::ColumnKind::Editable},
+                                    {"PASSWD_INIT", "初始化密码", -1, teqa::ColumnKind::Editable}, {"INIT_RESULT", "操作结果"},
+                                    {"SFZ", "身份证"}, {"XJFH", "学籍辅号"}},
                                    &dsStudent);
     dbgStudent->setParent(Body());
     // Login names and passwords may be corrected by hand; rows are not added here.
-    dbgStudent->SetReadOnly(false);
-    for (int i = 0; i < dbgStudent->ColumnCount(); ++i) {
-        const QString f = dbgStudent->Column(i)->FieldName;
-        dbgStudent->Column(i)->ReadOnly = f != QLatin1String("USER_NM") && f != QLatin1String("PASSWD_INIT");
-    }
     BodyLayout()->addWidget(dbgStudent, 1);
     bbtnOk->hide();
     bbtnCancel->setText(QStringLiteral("关闭"));

@@ -19,7 +19,7 @@ const teqa::PageDesc kBureauUsers = {
     .DataSet = "cdsUser",
     .TableName = "SYS_USER",
     .Fields = AccountFields(false),
-    .Columns = {{"SELECT"}, {"EditCalc"}, {"ID"}, {"SFUSE"}, {"USER_FULL_NM"}, {"USER_NM"}, {"GroupCount"}, {"USERLXLook"},
+    .Columns = {teqa::tickColumn(), {"EditCalc"}, {"ID"}, {"SFUSE"}, {"USER_FULL_NM"}, {"USER_NM"}, {"GroupCount"}, {"USERLXLook"},
                 {"SJ"}, {"EMAIL"}, {"MSN"}, {"QQ"}, {"USER_REMARK"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .Info = "提示: 教育局组的用户在这里增加；学校组和中考组的用户从已有用户中添加。",
 };

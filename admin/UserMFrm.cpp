@@ -61,7 +61,7 @@ const teqa::PageDesc kSchoolUsers = {
     .DataSet = "cdsUser",
     .TableName = "SYS_USER",
     .Fields = AccountFields(true),
-    .Columns = {{"SELECT"}, {"EditCalc"}, {"ID"}, {"SFUSE"}, {"USER_NM", "用户帐号"}, {"USER_FULL_NM"}, {"GroupCount"},
+    .Columns = {teqa::tickColumn(), {"EditCalc"}, {"ID"}, {"SFUSE"}, {"USER_NM", "用户帐号"}, {"USER_FULL_NM"}, {"GroupCount"},
                 {"XKLook", "主教学科"}, {"NJLook", "主教年级"}, {"USERLXLook"}, {"SFMASTER"}, {"SJ", "手机"}, {"EMAIL"},
                 {"MSN"}, {"QQ"}, {"USER_REMARK"}, {"JSBH"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .Info = "提示: 新用户只能在基本组的最末一级组中增加，然后可以把用户添加到其他组中。",

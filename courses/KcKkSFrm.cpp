@@ -30,13 +30,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-// The tick column editable, the others read-only.
 void ModuleColumns(TDBGridEhVorendEx* grid, TDataSource* source)
 {
-    for (const auto& [field, caption] : {std::pair{"SELECT", "选择"}, {"MKSM", "模块说明"}, {"KCLXSM", "课程类型"}}) {
-        TColumnEh* column = grid->AddColumn(QLatin1String(field), U(caption));
-        column->ReadOnly = QLatin1String(field) != QLatin1String("SELECT");
-    }
+    teqa::buildColumns(grid, {teqa::tickColumn(), {"MKSM", "模块说明"}, {"KCLXSM", "课程类型"}});
     grid->ColumnsChanged();
     grid->SetDataSource(source);
     grid->Loaded();
@@ -47,7 +43,7 @@ void ModuleColumns(TDBGridEhVorendEx* grid, TDataSource* source)
 void EmptyModuleList(TClientDataSet& AResult)
 {
     if (AResult.FieldCount() == 0) {
-        AResult.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+        AddTickField(AResult.FieldDefs());
         for (const auto& [name, size] : {std::pair{"MKM", 3}, {"MKSM", 30}, {"XKM", 3}, {"KCLXSM", 20}})
             AResult.FieldDefs().Add(QLatin1String(name), ftString, size);
         AResult.CreateDataSet();
@@ -173,7 +169,7 @@ void TKcKkSForm::actAddExecute()
         if (!Ticked(cdsUser) || m_result->Locate(QStringLiteral("MKM;XKM"), QVariantList{FieldText(cdsUser, "MKM"), FieldText(cdsUser, "XKM")}))
             continue;
         m_result->Append();
-        m_result->FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+        SetTicked(*m_result, false);
         CopySelectedFields(cdsUser, *m_result, {QStringLiteral("MKM"), QStringLiteral("MKSM"), QStringLiteral("XKM"), QStringLiteral("KCLXSM")});
         m_result->Post();
     }

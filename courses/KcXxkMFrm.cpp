@@ -40,10 +40,7 @@ TDBGridEhVorendEx* StudentGrid(const char* name, TDataSource* source, QWidget* p
 {
     auto* grid = new TDBGridEhVorendEx(parent);
     grid->setObjectName(QLatin1String(name));
-    for (const auto& [field, caption] : {std::pair{"SELECT", "选择"}, {"BNBH", "编号"}, {"XM", "姓名"}, {"XBLook", "性别"}}) {
-        TColumnEh* column = grid->AddColumn(QLatin1String(field), U(caption));
-        column->ReadOnly = QLatin1String(field) != QLatin1String("SELECT");
-    }
+    teqa::buildColumns(grid, {teqa::tickColumn(), {"BNBH", "编号"}, {"XM", "姓名"}, {"XBLook", "性别"}});
     grid->ColumnsChanged();
     grid->SetDataSource(source);
     grid->Loaded();
@@ -169,7 +166,7 @@ void TKcXxkManForm::InvertSelectedTicks(TDBGridEhVorendEx* AGrid)
     for (int row : rows) {
         ds->SetRecNo(row + 1);
         ds->Edit();
-        ds->FieldByName(QStringLiteral("SELECT"))->SetAsInteger(Ticked(*ds) ? 0 : 1);
+        SetTicked(*ds, !Ticked(*ds));
         ds->Post();
     }
     ds->SetRecNo(position);
@@ -265,7 +262,7 @@ void TKcXxkManForm::MoveStudent(TClientDataSet& AFrom, TClientDataSet& ATo)
 {
     ATo.Append();
     CopySelectedFields(AFrom, ATo, {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("BNBH"), QStringLiteral("XBM")});
-    ATo.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+    SetTicked(ATo, false);
     ATo.Post();
     AFrom.Delete();
 }

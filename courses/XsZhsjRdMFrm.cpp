@@ -63,21 +63,18 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
                                      {"SHRQ", 20}, {"SJJL", 20}, {"ISSEND", 1}})
         cdsZhsjXF.FieldDefs().Add(QLatin1String(name), ftString, size);
     cdsZhsjXF.CreateDataSet();
-    teqa::buildColumns(dbgResult, {{"BNBH", "班内编号"},
-                                   {"XM", "姓名"},
+    constexpr auto kFixed = teqa::ColumnKind::ReadOnly;
+    teqa::buildColumns(dbgResult, {{"BNBH", "班内编号", -1, kFixed},
+                                   {"XM", "姓名", -1, kFixed},
                                    {"XF", "学分"},
                                    {"PJ", "本学年总体评价"},
-                                   {"SFSH", "是否审核"},
+                                   {"SFSH", "是否审核", -1, kFixed},
                                    {"BZ", "备注"},
-                                   {"SJJL", "记录数"},
-                                   {"SHUser", "审核人"},
-                                   {"SHRQ", "审核日期"},
-                                   {"RDUser", "认定人"},
-                                   {"RDRQ", "认定日期"}});
-    for (const char* readOnly : {"BNBH", "XM", "SFSH", "SJJL", "SHUser", "SHRQ", "RDUser", "RDRQ"})
-        for (int i = 0; i < dbgResult->ColumnCount(); ++i)
-            if (dbgResult->Column(i)->FieldName == QLatin1String(readOnly))
-                dbgResult->Column(i)->ReadOnly = true;
+                                   {"SJJL", "记录数", -1, kFixed},
+                                   {"SHUser", "审核人", -1, kFixed},
+                                   {"SHRQ", "审核日期", -1, kFixed},
+                                   {"RDUser", "认定人", -1, kFixed},
+                                   {"RDRQ", "认定日期", -1, kFixed}});
     dbgResult->SetDataSource(&dsZhsjXF);
     dbgResult->Loaded();
     teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "所获学分"}, {"PJ", "评价"}, {"SJJL", "记录数"},
@@ -491,12 +488,12 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
     resize(520, 440);
     for (const auto& [name, size] : {std::pair{"XH", 21}, {"XM", 30}, {"BNBH", 10}})
         cdsStudent.FieldDefs().Add(QLatin1String(name), ftString, size);
-    cdsStudent.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+    AddTickField(cdsStudent.FieldDefs());
     cdsStudent.CreateDataSet();
     for (AStudents->First(); !AStudents->Eof(); AStudents->Next()) {
         cdsStudent.Append();
         CopySelectedFields(*AStudents, cdsStudent, {QStringLiteral("XH"), QStringLiteral("XM"), QStringLiteral("BNBH")});
-        cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        SetTicked(cdsStudent, true);
         cdsStudent.Post();
     }
     cdsStudent.MergeChangeLog();
@@ -504,9 +501,7 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
 
     auto* grid = new TDBGridEhVorendEx(Body());
     grid->setObjectName(QStringLiteral("dbgStudent"));
-    teqa::buildColumns(grid, {{"SELECT", "选择"}, {"BNBH", "班内编号"}, {"XM", "姓名"}});
-    for (int i = 1; i < grid->ColumnCount(); ++i)
-        grid->Column(i)->ReadOnly = true;
+    teqa::buildColumns(grid, {teqa::tickColumn(), {"BNBH", "班内编号"}, {"XM", "姓名"}});
     grid->SetDataSource(&dsStudent);
     grid->Loaded();
     rbPY = new QRadioButton(QStringLiteral("评语方式(200字内)"), Body());

@@ -362,7 +362,7 @@ void TPjTncsManForm::actInsertExecute()
     offered.SetData(cdsChoices.Data());
     cdsChoices.Close();
     cdsChoices.FieldDefs().Clear();
-    cdsChoices.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+    AddTickField(cdsChoices.FieldDefs());
     for (int i = 0; i < offered.FieldCount(); ++i)
         cdsChoices.FieldDefs().Add(offered.Fields(i)->FieldName(), offered.Fields(i)->DataType(), offered.Fields(i)->Size());
     cdsChoices.CreateDataSet();
@@ -372,7 +372,7 @@ void TPjTncsManForm::actInsertExecute()
         cdsChoices.Append();
         for (int i = 0; i < offered.FieldCount(); ++i)
             cdsChoices.FieldByName(offered.Fields(i)->FieldName())->SetValue(offered.Fields(i)->Value());
-        cdsChoices.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+        SetTicked(cdsChoices, false);
         cdsChoices.Post();
     }
     cdsChoices.MergeChangeLog();

@@ -22,7 +22,7 @@ int SelectMakeupCandidates(const QString& ASchoolCode, const QString& AExamSchoo
     offered.SetData(hkbk::Open(bk::Proc, bk::Eligible, {ASchoolCode, AExamSchoolCode, ASubjectCode, QString()}));
     AList.Close();
     AList.FieldDefs().Clear();
-    AList.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+    AddTickField(AList.FieldDefs());
     for (const auto& [name, size] : {std::pair{"KH", 12}, {"XM", 30}, {"SFZ", 18}, {"DD", 1}, {"XH", 20}})
         AList.FieldDefs().Add(QLatin1String(name), ftString, size);
     AList.CreateDataSet();
@@ -33,7 +33,7 @@ int SelectMakeupCandidates(const QString& ASchoolCode, const QString& AExamSchoo
         AList.Append();
         for (const char* name : {"KH", "XM", "SFZ", "DD", "XH"})
             AList.FieldByName(QLatin1String(name))->SetAsString(FieldText(offered, name));
-        AList.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        SetTicked(AList, true);
         AList.Post();
     }
     AList.MergeChangeLog();

@@ -24,7 +24,7 @@ int SelectHkXj(const QString& AExamSchoolCode, const QString& AEntryYear, const 
     // The pick list anew: the tick first, then the offered columns.
     APick.Close();
     APick.FieldDefs().Clear();
-    APick.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger, 0);
+    AddTickField(APick.FieldDefs());
     for (int i = 0; i < offered.FieldCount(); ++i) {
         TField* f = offered.Fields(i);
         APick.FieldDefs().Add(f->FieldName(), f->DataType(), f->Size());
@@ -35,7 +35,7 @@ int SelectHkXj(const QString& AExamSchoolCode, const QString& AEntryYear, const 
         APick.Append();
         for (int i = 0; i < offered.FieldCount(); ++i)
             APick.FieldByName(offered.Fields(i)->FieldName())->SetValue(offered.Fields(i)->Value());
-        APick.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+        SetTicked(APick, false);
         APick.Post();
     }
     APick.MergeChangeLog();

@@ -6,6 +6,7 @@
 #include "core/MBDataIntf.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "shell/PageDesc.h"
 #include "shell/SelectCodeFrm.h"
 
 #include "platform/dataset/AppError.h"
@@ -27,7 +28,7 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
     : TDialogForm(parent), dsStudent(&cdsStudent), m_target(Target), m_items(Items)
 {
     resize(640, 460);
-    cdsStudent.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
+    AddTickField(cdsStudent.FieldDefs());
     cdsStudent.FieldDefs().Add(QStringLiteral("XM"), ftString, 30);
     cdsStudent.FieldDefs().Add(QStringLiteral("XH"), ftString, 21);
     cdsStudent.FieldDefs().Add(QStringLiteral("BNBH"), ftString, 10);
@@ -36,14 +37,8 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
     auto* students = new QGroupBox(QStringLiteral("选择需要设置的学生"), Body());
     dbgResult = new TDBGridEhVorendEx(students);
     dbgResult->setObjectName(QStringLiteral("dbgResult"));
-    for (const auto& [field, caption] : QList<QPair<QString, QString>>{{QStringLiteral("SELECT"), QStringLiteral("选择")},
-                                                                        {QStringLiteral("BNBH"), QStringLiteral("班内编号")},
-                                                                        {QStringLiteral("XM"), QStringLiteral("姓名")},
-                                                                        {QStringLiteral("XH"), QStringLiteral("学号")}}) {
-        TColumnEh* c = dbgResult->AddColumn(field, caption);
-        c->ReadOnly = field != QLatin1String("SELECT");
-        c->Visible = field != QLatin1String("XH");
-    }
+    teqa::buildColumns(dbgResult, {teqa::tickColumn(), {"BNBH", "班内编号"}, {"XM", "姓名"}, {"XH", "学号"}});
+    dbgResult->Column(3)->Visible = false;
     dbgResult->ColumnsChanged();
     dbgResult->SetDataSource(&dsStudent);
     dbgResult->Loaded();
@@ -110,7 +105,7 @@ void TInitEditForm::FillStudents(TClientDataSet& Students)
     const TBookmark mark = SaveBookmark(Students);
     for (Students.First(); !Students.Eof(); Students.Next()) {
         cdsStudent.Append();
-        cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        SetTicked(cdsStudent, true);
         for (const char* f : {"XH", "XM", "BNBH"})
             cdsStudent.FieldByName(QLatin1String(f))->SetAsString(FieldText(Students, f));
         cdsStudent.Post();

@@ -3,6 +3,7 @@
 #include "core/DataUtils.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "core/TickColumn.h"
 #include "core/forms/UiSeams.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/PrintData.h"
@@ -129,7 +130,7 @@ void TPrintByzsConfigForm::LoadGivenStudent()
     CheckAndRaise(!cdsStudent.Active() || cdsStudent.IsEmpty(), U("无法获得打印的学生信息，可能学生未毕业！"), cedtBJ);
     for (cdsStudent.First(); !cdsStudent.Eof(); cdsStudent.Next()) {
         cdsStudent.Edit();
-        cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(FieldText(cdsStudent, "XH") == StudentXH ? 1 : 0);
+        SetTicked(cdsStudent, FieldText(cdsStudent, "XH") == StudentXH);
         cdsStudent.Post();
     }
     cdsStudent.Locate(QStringLiteral("XH"), StudentXH);

@@ -314,8 +314,7 @@ void TPrintConfigBaseForm::SelectOnlyStudent()
         return;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ds.Edit();
-        ds.FieldByName(QStringLiteral("SELECT"))
-            ->SetAsInteger(ds.FieldByName(QStringLiteral("XH"))->AsString() == StudentXH ? 1 : 0);
+        SetTicked(ds, ds.FieldByName(QStringLiteral("XH"))->AsString() == StudentXH);
         ds.Post();
     }
     ds.Locate(QStringLiteral("XH"), StudentXH);

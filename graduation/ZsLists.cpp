@@ -39,7 +39,7 @@ void DropBlankRow(TClientDataSet& ADataSet)
 void PrepareRows(TClientDataSet& ADataSet, const char* AName)
 {
     ADataSet.SetName(QLatin1String(AName));
-    ADataSet.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc)->SetDisplayLabel(QStringLiteral("选择"));
+    AddTickField(ADataSet)->SetDisplayLabel(QStringLiteral("选择"));
     struct Lookup {
         const char *Name, *Key, *Code, *CodeField, *TextField, *Label;
     };
@@ -76,15 +76,11 @@ TDBGridEhVorendEx* NewGrid(const char* AName, TDataSource* ASource, const std::v
     grid->setObjectName(QLatin1String(AName));
     std::vector<teqa::ColumnDesc> columns;
     if (ATick)
-        columns.push_back({"SELECT", "选择", 40});
+        columns.push_back(teqa::tickColumn(40));
     columns.insert(columns.end(), AColumns.begin(), AColumns.end());
     teqa::buildColumns(grid, columns);
-    if (ATick) {
-        for (int i = 1; i < grid->ColumnCount(); ++i)
-            grid->Column(i)->ReadOnly = true;
-    } else {
+    if (!ATick)
         grid->SetReadOnly(true);
-    }
     grid->SetFrozenCols(AFrozen);
     grid->SetDataSource(ASource);
     return grid;

@@ -31,16 +31,12 @@ TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
         MBDataModule->LoadCodeTable(cdsMbYENJ, QStringLiteral("YENJ"));
     teqa::addLookup(cdsInit, "YENJMSLook", "YENJMS", &cdsMbYENJ, "YENJM", "YENJSM", 10);
     teqa::addLookup(cdsInit, "YENJMLook", "YENJM", &cdsMbYENJ, "YENJM", "YENJSM", 10);
-    for (const auto& [field, title] : {std::pair{"YENJMSLook", "上学年|年级"}, std::pair{"BJMCS", "上学年|班级名称"},
-                                       std::pair{"BZRMS", "上学年|班主任名"}, std::pair{"YENJMLook", "本学年|年级"},
-                                       std::pair{"BJMC", "本学年|班级名称"}, std::pair{"BZRM", "本学年|班主任名"},
-                                       std::pair{"SFBYB", "本学年|是否毕业班"}}) {
-        TColumnEh* column = grid->AddColumn(QLatin1String(field), QString::fromUtf8(title));
-        if (QByteArray(title).startsWith("上学年")) {
-            column->ReadOnly = true;
-            column->Color = QColor(0xf0, 0xf0, 0xf0);
-        }
-    }
+    constexpr auto kLastYear = teqa::ColumnKind::ReadOnly;
+    teqa::buildColumns(grid, {{"YENJMSLook", "上学年|年级", -1, kLastYear}, {"BJMCS", "上学年|班级名称", -1, kLastYear},
+                              {"BZRMS", "上学年|班主任名", -1, kLastYear}, {"YENJMLook", "本学年|年级"}, {"BJMC", "本学年|班级名称"},
+                              {"BZRM", "本学年|班主任名"}, {"SFBYB", "本学年|是否毕业班"}});
+    for (int i = 0; i < 3; ++i)
+        grid->Column(i)->Color = QColor(0xf0, 0xf0, 0xf0);
     BodyLayout()->addWidget(grid, 1);
     dbgInit = grid;
     BodyLayout()->addWidget(new QLabel(QStringLiteral("提示：请正确设置毕业班信息，学生毕业后不能再编辑。"), Body()));

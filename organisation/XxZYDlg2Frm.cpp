@@ -21,14 +21,12 @@ TXxZYDlg2Form::TXxZYDlg2Form(const QString& ASchoolCode, QWidget* parent) : TDia
     setWindowTitle(QStringLiteral("专业选择"));
     resize(640, 480);
     // The tick column is the client's own: never sent with a new major.
-    cdsMbZY.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    AddTickField(cdsMbZY);
     BodyLayout()->addWidget(new QLabel(QStringLiteral("请从下表选择本校所开设的专业，选中后双击或按确定返回。"), Body()));
     dbgMbZY = new TDBGridEh(Body());
     dbgMbZY->setObjectName(QStringLiteral("dbgMbZY"));
     dbgMbZY->SetDataSource(&dsMbZY);
-    for (const auto& [field, title] : {std::pair{"SELECT", "选择"}, std::pair{"ZYM", "专业码"}, std::pair{"ZYSM", "专业名称"},
-                                       std::pair{"ZYKLLook", "专业科类"}})
-        dbgMbZY->AddColumn(QLatin1String(field), QString::fromUtf8(title))->ReadOnly = QLatin1String(field) != QLatin1String("SELECT");
+    teqa::buildColumns(dbgMbZY, {teqa::tickColumn(), {"ZYM", "专业码"}, {"ZYSM", "专业名称"}, {"ZYKLLook", "专业科类"}});
     BodyLayout()->addWidget(dbgMbZY, 1);
     actInsert = new QAction(QStringLiteral("新专业"), this);
     actDelete = new QAction(QStringLiteral("删除专业"), this);

@@ -14,6 +14,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Roll.h"
 #include "roll/PhotoStore.h"
+#include "shell/PageDesc.h"
 #include "shell/ShowRecordFrm.h"
 
 #include <QAction>
@@ -99,13 +100,10 @@ TXsJbxxPicInForm::TXsJbxxPicInForm(QWidget* AParent) : TDialogForm(AParent)
     grid->addWidget(new QLabel(U("选择要导入照片的班级："), Body()), 3, 0, 1, 3);
 
     cdsBJ.SetName(QStringLiteral("cdsBJ"));
-    cdsBJ.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    AddTickField(cdsBJ);
     dbgBJ = new TDBGridEhVorendEx(Body());
     dbgBJ->setObjectName(QStringLiteral("dbgBJ"));
-    const QList<std::pair<const char*, const char*>> columns{{"SELECT", "选择"},       {"BJMC", "班级名称"}, {"BZRM", "班主任"},
-                                                             {"STU_COUNT", "学生数"}, {"ZP_COUNT", "已有照片数"}};
-    for (const auto& [field, caption] : columns)
-        dbgBJ->AddColumn(QLatin1String(field), U(caption))->ReadOnly = qstrcmp(field, "SELECT") != 0;
+    teqa::buildColumns(dbgBJ, {teqa::tickColumn(), {"BJMC", "班级名称"}, {"BZRM", "班主任"}, {"STU_COUNT", "学生数"}, {"ZP_COUNT", "已有照片数"}});
     dbgBJ->SetDataSource(&dsBJ);
     dbgBJ->Loaded();
     grid->addWidget(dbgBJ, 4, 0, 1, 3);

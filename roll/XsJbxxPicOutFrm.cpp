@@ -9,6 +9,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "roll/PhotoStore.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -79,13 +80,11 @@ TXsJbxxPicOutForm::TXsJbxxPicOutForm(QWidget* AParent) : TDialogForm(AParent)
     grid->addLayout(countRow, 1, 0, 1, 2);
 
     cdsStudent.SetName(QStringLiteral("cdsStudent"));
-    cdsStudent.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    AddTickField(cdsStudent);
     dbgStudent = new TDBGridEhVorendEx(Body());
     dbgStudent->setObjectName(QStringLiteral("dbgStudent"));
-    const QList<std::pair<const char*, const char*>> columns{
-        {"SELECT", "选择"}, {"XM", "姓名"}, {"BNBH", "班内编号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"ZP_COUNT", "照片数"}};
-    for (const auto& [field, caption] : columns)
-        dbgStudent->AddColumn(QLatin1String(field), U(caption))->ReadOnly = qstrcmp(field, "SELECT") != 0;
+    teqa::buildColumns(dbgStudent, {teqa::tickColumn(), {"XM", "姓名"}, {"BNBH", "班内编号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"},
+                                    {"ZP_COUNT", "照片数"}});
     dbgStudent->SetDataSource(&dsStudent);
     dbgStudent->Loaded();
     grid->addWidget(dbgStudent, 2, 0, 1, 2);

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace teqa {
 
 namespace {
@@ -84,6 +86,35 @@ T* Reuse(QWidget* panel, const char* name)
     made->setObjectName(QLatin1String(name));
     made->show();
     return made;
+}
+
+// The grid's own columns so far: its first own column drops the automatic ones.
+int OwnColumns(const TDBGridEh* grid) { return grid->Model()->CustomColumns() ? grid->ColumnCount() : 0; }
+
+bool HasKind(const std::vector<ColumnDesc>& columns, ColumnKind kind)
+{
+    return std::any_of(columns.begin(), columns.end(), [kind](const ColumnDesc& c) { return c.Kind == kind; });
+}
+
+// The grid's columns from first on were made from columns, in order; with closed, a plain column
+// takes no input either.
+void SetColumnKinds(TDBGridEh* grid, int first, const std::vector<ColumnDesc>& columns, bool closed)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnKind kind = columns[i].Kind;
+        if (kind == ColumnKind::ReadOnly || (closed && kind == ColumnKind::Plain))
+            grid->Column(first + int(i))->ReadOnly = true;
+    }
+}
+
+void MakeColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns, bool closed)
+{
+    const int first = OwnColumns(grid);
+    QList<TDBGridEh::TColumnSpec> specs;
+    for (const ColumnDesc& c : columns)
+        specs.append({QLatin1String(c.Field), Utf8(c.Caption), c.Width});
+    grid->AddColumns(specs);
+    SetColumnKinds(grid, first, columns, closed);
 }
 
 } // namespace
@@ -221,6 +252,7 @@ void bindDescribedCodeSources(const PageDesc& desc, QWidget* panel, TCcHintWnd* 
 
 void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& columns, TDBGridEh* grid)
 {
+    const int first = OwnColumns(grid);
     for (const ColumnDesc& c : columns) {
         QString caption = Utf8(c.Caption);
         if (caption.isEmpty())
@@ -228,6 +260,7 @@ void buildDescribedColumns(const PageDesc& desc, const std::vector<ColumnDesc>& 
                 caption = Utf8(f->Label);
         grid->AddColumn(QLatin1String(c.Field), caption, c.Width);
     }
+    SetColumnKinds(grid, first, columns, HasKind(columns, ColumnKind::Tick));
 }
 
 std::vector<FieldDesc> auditFields(std::vector<FieldDesc> fields)
@@ -248,10 +281,7 @@ TField* addLookup(TClientDataSet& dataSet, const char* name, const char* keyFiel
 
 void buildColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns)
 {
-    QList<TDBGridEh::TColumnSpec> specs;
-    for (const ColumnDesc& c : columns)
-        specs.append({QLatin1String(c.Field), Utf8(c.Caption), c.Width});
-    grid->AddColumns(specs);
+    MakeColumns(grid, columns, HasKind(columns, ColumnKind::Tick));
 }
 
 TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& columns, TDataSource* source)
@@ -259,8 +289,10 @@ TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& 
     auto* grid = new TDBGridEhVorendEx;
     grid->setObjectName(QLatin1String(name));
     grid->SetShowRecNo(true);
-    grid->SetReadOnly(true);
-    buildColumns(grid, columns);
+    // A list is read, not typed in: where some column takes input, that column alone does.
+    const bool input = HasKind(columns, ColumnKind::Tick) || HasKind(columns, ColumnKind::Editable);
+    grid->SetReadOnly(!input);
+    MakeColumns(grid, columns, input);
     grid->SetDataSource(source);
     return grid;
 }

@@ -83,11 +83,27 @@ struct SectionDesc {
     int Row;
 };
 
+// Whether the user may change a grid column's cells (a read-only field stays read-only in any case).
+enum class ColumnKind {
+    Plain,    // as the grid allows; read-only in a grid that has a tick column
+    ReadOnly, // never changed in this grid
+    Editable, // changed beside a tick column and in a list (newListGrid) too
+    Tick,     // the list's tick: a check box over the integer field "SELECT" (core/TickColumn.h)
+};
+
 struct ColumnDesc {
     const char* Field;
     const char* Caption = ""; // empty: the field's label
     int Width = -1;
+    ColumnKind Kind = ColumnKind::Plain;
 };
+
+// The tick column of a list the user ticks rows in. Its grid lets the user change only the tick and
+// the columns marked Editable, so that ticking a row never edits the row itself.
+constexpr ColumnDesc tickColumn(int width = -1, const char* caption = "选择")
+{
+    return {"SELECT", caption, width, ColumnKind::Tick};
+}
 
 // The values of an open procedure after the standard head (operation, user kind, user id, county).
 enum class Arg {
@@ -158,9 +174,11 @@ std::vector<FieldDesc> auditFields(std::vector<FieldDesc> fields);
 // keyField, a text of up to size characters.
 TField* addLookup(TClientDataSet& dataSet, const char* name, const char* keyField, TClientDataSet* table,
                   const char* codeField, const char* textField, int size = 100);
-// The columns in order, each under its caption (UTF-8) and width (-1: the grid's own).
+// The columns in order, each under its caption (UTF-8) and width (-1: the grid's own), read-only
+// as their kinds say.
 void buildColumns(TDBGridEh* grid, const std::vector<ColumnDesc>& columns);
-// A read-only list named name over source: row numbers and the columns in order.
+// A read-only list named name over source: row numbers and the columns in order; only its tick
+// column and the columns marked Editable take input.
 TDBGridEhVorendEx* newListGrid(const char* name, const std::vector<ColumnDesc>& columns, TDataSource* source);
 // Open and holding at least one row.
 bool hasRows(const TClientDataSet& dataSet);

@@ -63,7 +63,7 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     resize(980, 520);
     actOk->setText(QStringLiteral("确定并返回"));
 
-    cdsResult.FieldDefs().Add(QStringLiteral("SELECT"), ftInteger);
+    AddTickField(cdsResult.FieldDefs());
     cdsResult.FieldDefs().Add(QStringLiteral("USER_ID"), ftString, 36);
     cdsResult.FieldDefs().Add(QStringLiteral("USER_NM"), ftString, 30);
     cdsResult.FieldDefs().Add(QStringLiteral("USER_FULL_NM"), ftString, 30);
@@ -260,7 +260,7 @@ void TSelectUserAllForm::AddUsers(Rows which)
             if (id.isEmpty() || cdsResult.Locate(QStringLiteral("USER_ID"), id, loCaseInsensitive))
                 continue;
             cdsResult.Append();
-            cdsResult.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+            SetTicked(cdsResult, false);
             for (int i = 0; i < kCopied.size(); ++i)
                 cdsResult.FieldByName(kCopied[i])->SetAsString(cdsUser.TextAt(row, fields[i]));
             cdsResult.Post();
@@ -361,7 +361,7 @@ void TSelectUserAllForm::CommitTo(TClientDataSet& ResultDataSet)
     if (ResultDataSet.RecordCount() == 0) {
         for (int row = 0; row < cdsResult.RowCount(); ++row) {
             ResultDataSet.Append();
-            ResultDataSet.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(0);
+            SetTicked(ResultDataSet, false);
             for (const QString& name : kCopied)
                 ResultDataSet.FieldByName(name)->SetAsString(cdsResult.TextAt(row, cdsResult.FieldByName(name)->Index()));
             ResultDataSet.Post();

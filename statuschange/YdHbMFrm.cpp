@@ -36,10 +36,8 @@ TDBGridEhVorendEx* NewStudentGrid(const char* name, TDataSource* source, QWidget
 {
     auto* grid = new TDBGridEhVorendEx(parent);
     grid->setObjectName(QLatin1String(name));
-    teqa::buildColumns(grid, {{"SELECT", "选择", 40}, {"BNBH", "班内编号", 64}, {"XM", "姓名", 70}, {"XBLook", "性别", 40},
+    teqa::buildColumns(grid, {teqa::tickColumn(40), {"BNBH", "班内编号", 64}, {"XM", "姓名", 70}, {"XBLook", "性别", 40},
                               {"SFZ", "学籍主号", 150}, {"XJFH", "学籍辅号", 140}});
-    for (int i = 1; i < grid->ColumnCount(); ++i)
-        grid->Column(i)->ReadOnly = true; // only the tick is the user's
     grid->SetFrozenCols(1);
     grid->SetDataSource(source);
     return grid;
@@ -62,7 +60,7 @@ void DropBlankRow(TClientDataSet& ds)
 void PrepareList(TClientDataSet& ds, const char* name)
 {
     ds.SetName(QLatin1String(name));
-    ds.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+    AddTickField(ds);
     ds.AddField(QStringLiteral("XBLook"), ftString, 2, fkCalculated)->SetDisplayLabel(U("性别"));
     ds.OnCalcFields = CalcSex;
     ds.AfterInsert = DropBlankRow;

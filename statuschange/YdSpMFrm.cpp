@@ -63,7 +63,7 @@ const char* const kDataNames[] = {"cdsSPXX", "cdsSPCZ", "cdsSPPG", "cdsSPZG", "c
 using TCol = teqa::ColumnDesc;
 // The columns of each kind of list.
 const std::vector<TCol> kDecideColumns = {
-    {"SELECT", "选择"}, {"ID", "序号"}, {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"},
+    teqa::tickColumn(), {"ID", "序号"}, {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"},
     {"BJMC", "所在班级"}, {"HKSXLook", "户籍省县"}, {"YDSM", "变更原因"}, {"SFZ", "学籍主号"},
     {"SPLXLook", "审批状态"}, {"SQRQ", "申请日期"}, {"SQR", "申请人"}, {"BZ", "备注"}, {"XJFH", "原学籍辅号"},
     {"SPBZ", "审批意见"}};
@@ -159,14 +159,14 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         teqa::addLookup(list->Data, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM");
         teqa::addLookup(list->Data, "SPLXLook", "SPLXM", cdsSPLX.get(), "SPLXM", "SPLXSM");
         if (Ticks(i))
-            list->Data.AddField(QStringLiteral("SELECT"), ftInteger, 0, fkInternalCalc);
+            AddTickField(list->Data);
         list->Grid = new TDBGridEhVorendEx;
         list->Grid->setObjectName(QLatin1String(kGridNames[i]));
         list->Grid->SetShowRecNo(true);
-        for (const TCol& c : ColumnsOf(i)) {
-            TColumnEh* column = list->Grid->AddColumn(QLatin1String(c.Field), U(c.Caption), ColumnWidth(c.Field));
-            column->ReadOnly = Ticks(i) ? qstrcmp(c.Field, "SELECT") != 0 : true;
-        }
+        std::vector<TCol> columns = ColumnsOf(i);
+        for (TCol& c : columns)
+            c.Width = ColumnWidth(c.Field);
+        teqa::buildColumns(list->Grid, columns);
         list->Grid->SetFrozenCols(4);
         if (!Ticks(i))
             list->Grid->SetReadOnly(true);

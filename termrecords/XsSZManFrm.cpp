@@ -105,12 +105,11 @@ void TXsSZManForm::AfterOpen()
                        {"XGR", 30}, {"XGRQ", 0}});
     MakeRows(cdsXsSZ2, {{"BNBH", 10}, {"XH", 21}, {"XM", 30}, {"JFDJSM", 10}, {"JFLXM", 2}, {"BZ", 400}, {"BS", 1},
                         {"ISSEND", 1}, {"XGR", 30}, {"XGRQ", 0}});
-    teqa::buildColumns(dbgResult, {{"PJFLSM", "评价项目分类", 90}, {"PJNR", "评价项目", 160}, {"JFDJSM", "评价结果", 80}, {"BZ", "备注", 180}});
-    teqa::buildColumns(dbgResult2, {{"BNBH", "班内编号", 70}, {"XM", "姓名", 90}, {"JFDJSM", "评价结果", 80}, {"BZ", "备注", 180}});
     // The item (or the student) is the row's; only the result and the remark are typed.
-    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2)})
-        for (int column : {0, 1})
-            grid->Column(column)->ReadOnly = true;
+    constexpr auto kFixed = teqa::ColumnKind::ReadOnly;
+    teqa::buildColumns(dbgResult, {{"PJFLSM", "评价项目分类", 90, kFixed}, {"PJNR", "评价项目", 160, kFixed}, {"JFDJSM", "评价结果", 80},
+                                   {"BZ", "备注", 180}});
+    teqa::buildColumns(dbgResult2, {{"BNBH", "班内编号", 70, kFixed}, {"XM", "姓名", 90, kFixed}, {"JFDJSM", "评价结果", 80}, {"BZ", "备注", 180}});
     cdsXsSZ.Close();
     cdsXsSZ2.Close();
     TableName = QStringLiteral("XS_SZ");
