@@ -144,11 +144,6 @@ void TPrintXsmcConfigForm::actOkExecute()
                          ckbKB->isChecked() ? QStringLiteral("是") : QStringLiteral("否"));
 }
 
-void TPrintXsmcConfigForm::UpdateActions()
-{
-    TPrintGraduatesBaseForm::UpdateActions();
-}
-
 void ShowPrintXsmcConfig(int Kind, const QString& Title, const QString& SchoolCode, const QString& Stage,
                          const QString& Vocational, int NavId, const QString& ImeName)
 {

@@ -33,7 +33,6 @@ public:
     void FormShow() override;
     void SchoolChanged() override { LoadGrades(); }
     void actOkExecute() override;
-    void UpdateActions() override;
 };
 
 void ShowPrintXsmcConfig(int Kind, const QString& Title, const QString& SchoolCode, const QString& Stage,

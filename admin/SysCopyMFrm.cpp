@@ -171,7 +171,12 @@ TSysCopyManForm::TSysCopyManForm(QWidget* parent) : TDialogForm(parent), dsError
     cdsError.AddField(QStringLiteral("SucCount"), ftInteger)->SetDisplayLabel(QStringLiteral("已迁移数"));
     cdsError.AddField(QStringLiteral("MoveError"), ftString, 300)->SetDisplayLabel(QStringLiteral("错误信息"));
     cdsError.CreateDataSet();
-    UpdateActions();
+    // Each step needs the ones before it.
+    EnableWhen(actSelectXX, [this] { return cdsXX.Active() && cdsXX.RecordCount() != 1; });
+    EnableWhen(actSelectPath, [this] { return !SchoolCode.isEmpty(); });
+    EnableWhen({actDown, actOk, actStart}, [this] { return !SchoolCode.isEmpty() && !PathName.isEmpty(); });
+    EnableWhen(actClose, {});
+    FollowRules();
 }
 
 TSysCopyManForm::~TSysCopyManForm()
@@ -183,19 +188,6 @@ TSysCopyManForm::~TSysCopyManForm()
 bool TSysCopyManForm::Busy() const
 {
     return ProgressWindowShown();
-}
-
-void TSysCopyManForm::UpdateActions()
-{
-    const bool idle = !Busy();
-    actSelectXX->setEnabled(idle && cdsXX.Active() && cdsXX.RecordCount() != 1);
-    actSelectPath->setEnabled(idle && !SchoolCode.isEmpty());
-    const bool ready = idle && !SchoolCode.isEmpty() && !PathName.isEmpty();
-    actDown->setEnabled(ready);
-    actOk->setEnabled(ready);
-    actStart->setEnabled(ready);
-    actClose->setEnabled(idle);
-    bbtnOk->setEnabled(ready);
 }
 
 QVariantList TSysCopyManForm::Values(const QString& Table, const QString& Key, const QString& LastKey, int Index) const

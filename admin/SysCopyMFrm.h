@@ -85,7 +85,6 @@ protected:
 
 private:
     bool Busy() const;
-    void UpdateActions();
     // The first column of an "exists" answer is "否" when the table is missing there.
     bool TableExists(const QString& Table);
     void CopyTable(const QString& Table, const QString& Key, int& Count, int Index);

@@ -147,12 +147,9 @@ TUserInitDForm::TUserInitDForm(const QString& ASchool, const QString& AClass, bo
     connect(btnSave, &QPushButton::clicked, this, guarded(&TUserInitDForm::actSaveExecute));
     connect(btnPrint, &QPushButton::clicked, this, guarded(&TUserInitDForm::actPrintExecute));
     connect(btnExport, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { dbgStudent->ExportDataSet(); }); });
-}
-
-void TUserInitDForm::UpdateActions()
-{
-    for (QWidget* w : {btnSetLoginName, btnSetPwd, btnSave, btnPrint, btnExport, bbtnCancel})
-        w->setEnabled(!Running());
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSetLoginName, btnSetPwd, btnSave, btnPrint, btnExport, bbtnCancel})
+        EnableWhen(w, {});
+    FollowRules();
 }
 
 void TUserInitDForm::reject()

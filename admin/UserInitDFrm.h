@@ -52,7 +52,6 @@ public:
     void reject() override; // not while a run shows its progress
 
 private:
-    void UpdateActions();
 
     QString m_school, m_class;
     bool m_isStudent;

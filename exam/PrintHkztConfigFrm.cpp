@@ -5,7 +5,6 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "exchange/PrintData.h"
 #include "protocol/Print.h"
@@ -116,9 +115,8 @@ TPrintHkztConfigForm::TPrintHkztConfigForm(const THkztContext& AContext, QWidget
     connect(actNotAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, false); });
     connect(cobSC, &QComboBox::activated, this, [this] { UiSeams::Guard([this] { cobSCSelect(); }); });
     cdsStudent.AfterOpen = [](TClientDataSet& d) { TickAll(d, true); };
-    for (auto signal : {&TProgressSignals::Shown, &TProgressSignals::Hidden})
-        connect(&ProgressSignals(), signal, this, [this] { UpdateActions(); });
-    UpdateActions();
+    EnableWhen({actOk, actAll, actNotAll}, [this] { return teqa::hasRows(cdsStudent); });
+    FollowRules();
 }
 
 QByteArray TPrintHkztConfigForm::OpenRooms(int AOp, const QString& ARoom)
@@ -128,14 +126,6 @@ QByteArray TPrintHkztConfigForm::OpenRooms(int AOp, const QString& ARoom)
                                                      {"grade", Context.GradeCode}, {"subject", Context.SubjectCode},
                                                      {"category", Context.SubjectCategory}, {"entryYear", Context.EntryYear},
                                                      {"examSchool", Context.ExamSchoolCode}, {"room", ARoom}});
-}
-
-void TPrintHkztConfigForm::UpdateActions()
-{
-    const bool rows = teqa::hasRows(cdsStudent);
-    actOk->setEnabled(rows && !ProgressWindowShown());
-    for (QAction* a : {actAll, actNotAll})
-        a->setEnabled(rows);
 }
 
 void TPrintHkztConfigForm::FormShow()

@@ -53,7 +53,6 @@ public:
 
 private:
     QByteArray OpenRooms(int AOp, const QString& ARoom);
-    void UpdateActions();
 };
 
 // The dialog titled ATitle + "打印选择" with the input method AImeName, shown modally.

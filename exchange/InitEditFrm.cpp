@@ -95,7 +95,8 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
             [this] { UiSeams::Guard([this] { TickAll(cdsStudent, false); }); });
     connect(btnInit, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actInitExecute(); }); });
     connect(btnMan, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { actManExecute(); }); });
-    UpdateActions();
+    EnableWhen(btnMan, [this] { return SelectedItem >= 0 && m_items[SelectedItem].AllowMaintain; });
+    FollowRules();
 }
 
 TInitEditForm::~TInitEditForm() = default;
@@ -117,11 +118,6 @@ void TInitEditForm::FillStudents(TClientDataSet& Students)
         Radios[0]->setChecked(true);
         SelectItem(0);
     }
-}
-
-void TInitEditForm::UpdateActions()
-{
-    btnMan->setEnabled(SelectedItem >= 0 && m_items[SelectedItem].AllowMaintain);
 }
 
 TClientDataSet* TInitEditForm::ItemCodes(int i, bool required)

@@ -58,7 +58,6 @@ public:
     void SelectItem(int i);
     void actInitExecute();
     void actManExecute();
-    void UpdateActions();
 
 protected:
     // The values the combo offers for item i: its code table's texts.

@@ -103,6 +103,8 @@ TPrintByzsConfigForm::TPrintByzsConfigForm(QWidget* Owner, int Kind, const QStri
         cdsStudent.Close();
         UpdateActions();
     });
+    EnableWhen(actSelectBJ, [this] { return !ChosenSchool.isEmpty() && cobXN->currentIndex() >= 0; });
+    UpdateActions();
 }
 
 void TPrintByzsConfigForm::FormShow()
@@ -181,13 +183,6 @@ void TPrintByzsConfigForm::actOkExecute()
               SchoolYearRange(), U("下"), AddressParts(), dtpFZRQ->date().toString(QStringLiteral("yyyyMMdd")),
               Vocational, BoolToYesNo(ckbIsJC->isChecked()), BoolToYesNo(ckbZZ->isChecked()),
               BoolToYesNo(ckbTD->isChecked()), BoolToYesNo(ckbKB->isChecked()));
-}
-
-void TPrintByzsConfigForm::UpdateActions()
-{
-    TPrintGraduatesBaseForm::UpdateActions();
-    if (actSelectBJ)
-        actSelectBJ->setEnabled(actAll->isEnabled() && !ChosenSchool.isEmpty() && cobXN->currentIndex() >= 0);
 }
 
 void ShowPrintByzsConfig(int Kind, const QString& Title, const QString& SchoolCode, const QString& Stage,

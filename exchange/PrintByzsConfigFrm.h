@@ -29,7 +29,6 @@ public:
     void SchoolChanged() override;
     void actSelectBJExecute();
     void actOkExecute() override;
-    void UpdateActions() override;
     // The household place's parts as the print takes them: 省, 县, 镇/街, 社区/村, "1" or "0" each.
     QString AddressParts() const;
 

@@ -38,8 +38,6 @@ QString Quoted(const QString& text)
     return t.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-bool ProgressShown() { return ProgressForm && ProgressForm->isVisible(); }
-
 QAction* MakeAction(QObject* owner, const char* name, const char* caption)
 {
     auto* a = new QAction(U(caption), owner);
@@ -216,6 +214,20 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     for (TDataSource* s : {&dsZX, &dsLX, &dsBY})
         s->OnStateChange = [this](TDataSource&) { UpdateActions(); };
     SelectionDataSet = &cdsZX;
+    EnableWhen(actOk, [this] { return SelectionDataSet && SelectionDataSet->Active() && !SelectionDataSet->IsEmpty(); });
+    // The moved and graduated students are looked up by a chosen school (and stage).
+    EnableWhen(actQuery, [this] {
+        const int page = ActivePage();
+        if (page == PageLX)
+            return !cedtXX2->text().isEmpty();
+        if (page == PageBY)
+            return !cedtXX3->text().isEmpty() && cobND->count() > 0 && !cobND->currentText().isEmpty();
+        return false;
+    });
+    EnableWhen(actSelectXX, [this] { return cdsXX.Active() && cdsXX.RecordCount() != 1; });
+    EnableWhen(actSelectBJ, [this] { return !cedtXX->text().isEmpty(); });
+    EnableWhen({actAll, actNotAll, actCancel}, {});
+    FollowRules();
 }
 
 TPrintConfigBaseForm::~TPrintConfigBaseForm()
@@ -501,23 +513,4 @@ void TPrintConfigBaseForm::actSelectBJExecute()
     ClassCode = code;
     cedtBJ->setText(name);
     actQueryExecute();
-}
-
-void TPrintConfigBaseForm::UpdateActions()
-{
-    const bool idle = !ProgressShown();
-    const int page = ActivePage();
-    TClientDataSet* ds = SelectionDataSet;
-    actOk->setEnabled(idle && ds && ds->Active() && !ds->IsEmpty());
-    bbtnOk->setEnabled(actOk->isEnabled());
-    bool query = false;
-    if (page == PageLX)
-        query = !cedtXX2->text().isEmpty();
-    else if (page == PageBY)
-        query = !cedtXX3->text().isEmpty() && cobND->count() > 0 && !cobND->currentText().isEmpty();
-    actQuery->setEnabled(idle && query);
-    actSelectXX->setEnabled(idle && cdsXX.Active() && cdsXX.RecordCount() != 1);
-    actSelectBJ->setEnabled(idle && !cedtXX->text().isEmpty());
-    for (QAction* a : {actAll, actNotAll, actCancel})
-        a->setEnabled(idle);
 }

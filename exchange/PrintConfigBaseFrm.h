@@ -88,7 +88,6 @@ public:
     virtual void actOkExecute();
     void actSelectXXExecute();
     void actSelectBJExecute();
-    void UpdateActions();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -108,6 +108,10 @@ TPrintGraduatesBaseForm::TPrintGraduatesBaseForm(QWidget* Owner, int Kind, const
     // Every list opens with all its rows ticked.
     cdsSelection.AfterOpen = [](TClientDataSet& d) { TickAll(d, true); };
     dsSelection.OnStateChange = [this](TDataSource&) { UpdateActions(); };
+    EnableWhen(actOk, [this] { return cdsSelection.Active() && !cdsSelection.IsEmpty(); });
+    EnableWhen(actSelectXX, [this] { return cdsXX.Active() && cdsXX.RecordCount() != 1; });
+    EnableWhen({actAll, actNotAll, actCancel}, {});
+    FollowRules();
 }
 
 TPrintGraduatesBaseForm::~TPrintGraduatesBaseForm() { dsSelection.OnStateChange = nullptr; }
@@ -182,14 +186,4 @@ void TPrintGraduatesBaseForm::actSelectXXExecute()
         return;
     cedtXX->setText(name);
     SchoolChanged();
-}
-
-void TPrintGraduatesBaseForm::UpdateActions()
-{
-    const bool idle = !(ProgressForm && ProgressForm->isVisible());
-    actOk->setEnabled(idle && cdsSelection.Active() && !cdsSelection.IsEmpty());
-    bbtnOk->setEnabled(actOk->isEnabled());
-    actSelectXX->setEnabled(idle && cdsXX.Active() && cdsXX.RecordCount() != 1);
-    for (QAction* a : {actAll, actNotAll, actCancel})
-        a->setEnabled(idle);
 }

@@ -60,7 +60,6 @@ public:
     virtual void SchoolChanged() {}
     virtual void actOkExecute() = 0;
     void actSelectXXExecute();
-    virtual void UpdateActions();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -89,7 +89,15 @@ TXsInfoForm::TXsInfoForm(int APageCode, TDataSource* AChangeSource, const QStrin
     pgcInfo->setCurrentIndex(PageCodeTab(PageCode));
     connect(pgcInfo, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcInfoChange(); }); });
     connect(ckbXD, &QCheckBox::toggled, this, [this] { UiSeams::Guard([this] { ckbXDClick(); }); });
-    UpdateActions();
+    const auto printable = [this] {
+        TClientDataSet* ds = TabData(pgcInfo->currentIndex());
+        // Another county's student may be read but not printed here.
+        const bool ownServer = ServerAddress.isEmpty() || ServerAddress == SysInfo.ServerIP;
+        return ds && ds->Active() && PageCode != 2 && ownServer;
+    };
+    EnableWhen({actXJK, actJBXX, actCJD, actXXK}, printable);
+    EnableWhen(actYJK, [this, printable] { return printable() && !NJM.startsWith(QLatin1Char('3')); });
+    FollowRules();
 }
 
 TXsInfoForm::~TXsInfoForm()
@@ -175,17 +183,6 @@ void TXsInfoForm::ckbXDClick()
     }
 }
 
-void TXsInfoForm::UpdateActions()
-{
-    TClientDataSet* ds = TabData(pgcInfo->currentIndex());
-    // Another county's student may be read but not printed here.
-    const bool ownServer = ServerAddress.isEmpty() || ServerAddress == SysInfo.ServerIP;
-    const bool enabled = ds && ds->Active() && PageCode != 2 && ownServer;
-    for (QAction* a : {actXJK, actJBXX, actCJD, actXXK})
-        a->setEnabled(enabled);
-    actYJK->setEnabled(enabled && !NJM.startsWith(QLatin1Char('3')));
-}
-
 void TXsInfoForm::PrintDialog(int Kind)
 {
     const QString vocational = IsVocationalHighClass(NJM, BJLXM) ? U("是") : U("否");
@@ -214,6 +211,5 @@ void ShowXsInfo(int PageCode, TDataSource* DataSource, const QString& ChangeCode
     if (PageCode != 2)
         form.ReadHeader();
     form.pgcInfoChange();
-    form.UpdateActions();
     UiSeams::ExecModal(form);
 }

@@ -46,7 +46,6 @@ public:
     void ReadHeader();
     void pgcInfoChange();
     void ckbXDClick();
-    void UpdateActions();
 
 private:
     QByteArray Open(int Op, bool LoginServer);

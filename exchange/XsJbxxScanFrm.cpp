@@ -184,6 +184,8 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
         ShowSize(BZDrag->height(), BZDrag->width());
         UpdateActions();
     });
+    EnableWhen(actSave, [this] { return PhotoChanged; });
+    FollowRules();
     FormCreate();
 }
 
@@ -251,8 +253,6 @@ void TXsJbxxScanForm::ShowSize(int AHeight, int AWidth)
 {
     lblZP->setText(U("高=%1; 宽=%2").arg(AHeight).arg(AWidth));
 }
-
-void TXsJbxxScanForm::UpdateActions() { actSave->setEnabled(PhotoChanged); }
 
 void TXsJbxxScanForm::OpenPicture(const QString& AFileName)
 {

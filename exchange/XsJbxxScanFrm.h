@@ -66,7 +66,6 @@ private:
     void FormCreate();
     void ShowPicture(const QImage& AImage);
     void ShowSize(int AHeight, int AWidth);
-    void UpdateActions();
 
     QImage m_picture;
     QSize m_size; // of the picture as opened: the base of every zoom

@@ -33,6 +33,8 @@ TXxZYDlg2Form::TXxZYDlg2Form(const QString& ASchoolCode, QWidget* parent) : TDia
     actDelete->setToolTip(QStringLiteral("删除没有被使用的专业"));
     AddMajorButtons(*this, dbgMbZY, actInsert, actDelete, [this] { actInsertExecute(); }, [this] { actDeleteExecute(); },
                     [this] { actOkExecute(); });
+    EnableWhen({actDelete, actOk}, [this] { return cdsMbZY.Active() && !cdsMbZY.IsEmpty(); });
+    FollowRules();
 }
 
 QByteArray TXxZYDlg2Form::OpenMajors(int AOp, const QString& AZym)
@@ -54,13 +56,6 @@ void TXxZYDlg2Form::LoadMajors()
     cdsMbZY.MergeChangeLog();
     cdsMbZY.First();
     UpdateActions();
-}
-
-void TXxZYDlg2Form::UpdateActions()
-{
-    const bool rows = cdsMbZY.Active() && !cdsMbZY.IsEmpty();
-    actDelete->setEnabled(rows);
-    actOk->setEnabled(rows);
 }
 
 void TXxZYDlg2Form::actInsertExecute()

@@ -27,7 +27,6 @@ public:
     void actInsertExecute();
     void actDeleteExecute();
     void actOkExecute();
-    void UpdateActions();
 
 private:
     void AppendSchoolMajor();

@@ -36,6 +36,8 @@ TXxZYDlgForm::TXxZYDlgForm(const QString& ASchoolCode, QWidget* parent) : TDialo
     actDelete = new QAction(QStringLiteral("删除"), this);
     AddMajorButtons(*this, dbgXxZY, actInsert, actDelete, [this] { actInsertExecute(); }, [this] { actDeleteExecute(); },
                     [this] { actOkExecute(); });
+    EnableWhen({actDelete, actOk}, [this] { return cdsXxZY.Active() && !cdsXxZY.IsEmpty(); });
+    FollowRules();
 }
 
 void AddMajorButtons(TDialogForm& ADialog, TDBGridEh* AList, QAction* AInsert, QAction* ADelete,
@@ -69,13 +71,6 @@ void TXxZYDlgForm::LoadMajors()
     cdsXxZY.SetData(OpenMajors(11));
     cdsXxZY.First();
     UpdateActions();
-}
-
-void TXxZYDlgForm::UpdateActions()
-{
-    const bool rows = cdsXxZY.Active() && !cdsXxZY.IsEmpty();
-    actDelete->setEnabled(rows);
-    actOk->setEnabled(rows);
 }
 
 void TXxZYDlgForm::actDeleteExecute()

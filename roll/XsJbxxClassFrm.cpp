@@ -132,7 +132,11 @@ TXsJbxxClassForm::TXsJbxxClassForm(TClientDataSet& DataSet, const QString& AStud
     actOk->setVisible(false);
     bbtnOk->setVisible(false);
     ckbAllClick();
-    UpdateActions();
+    const auto any = [this] { return cdsRoster.Active() && !cdsRoster.IsEmpty(); };
+    EnableWhen({actList, actXXK, actJBXX, actXJK, actCJD, actHMC, actField}, any);
+    EnableWhen(btnPrint, any);
+    EnableWhen(actYJK, [this, any] { return any() && !GradeCode.startsWith(QLatin1Char('3')); });
+    FollowRules();
 }
 
 TXsJbxxClassForm::~TXsJbxxClassForm() = default;
@@ -157,15 +161,6 @@ void TXsJbxxClassForm::actHMCExecute()
 {
     PrintClassRoster(23, VocationalFlag, SchoolCode, GradeCode, SysInfo.XN, SysInfo.XQ, ClassCode, ClassName,
                      QStringLiteral("否"));
-}
-
-void TXsJbxxClassForm::UpdateActions()
-{
-    const bool any = cdsRoster.Active() && !cdsRoster.IsEmpty();
-    for (QAction* a : {actList, actXXK, actJBXX, actXJK, actCJD, actHMC, actField})
-        a->setEnabled(any);
-    btnPrint->setEnabled(any);
-    actYJK->setEnabled(any && !GradeCode.startsWith(QLatin1Char('3')));
 }
 
 void ShowXsJbxxClass(TClientDataSet& DataSet, const QString& StudentNo, const QString& SchoolCode,

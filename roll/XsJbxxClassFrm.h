@@ -39,7 +39,6 @@ public:
     static const QStringList& FixedColumns();
     void ckbAllClick();
     void actHMCExecute();
-    void UpdateActions();
 
 private:
     void PrintCard(int Kind, const QString& Title);

@@ -164,18 +164,12 @@ TXsJbxxPicInForm::TXsJbxxPicInForm(QWidget* AParent) : TDialogForm(AParent)
                 SetFolder(folder);
         });
     });
-    UpdateActions();
+    EnableWhen(actImportOk, [this] { return !edtPath->text().isEmpty(); });
+    EnableWhen({actSelectAll, actSelectNo, actCancel}, {});
+    FollowRules();
 }
 
 TXsJbxxPicInForm::~TXsJbxxPicInForm() = default;
-
-void TXsJbxxPicInForm::UpdateActions()
-{
-    const bool busy = ProgressForm && ProgressForm->isVisible();
-    actImportOk->setEnabled(!edtPath->text().isEmpty() && !busy);
-    for (QAction* a : {actSelectAll, actSelectNo, actCancel})
-        a->setEnabled(!busy);
-}
 
 void TXsJbxxPicInForm::LoadSchools(const QString& ASchoolCode, const QString& ASchoolName)
 {

@@ -75,7 +75,6 @@ private:
     bool CanImportPhoto(const QString& AXH, const QString& ANJM, const QString& ABJBH);
     QStringList ChosenClasses();
     void RefreshCounts();
-    void UpdateActions();
 
     QString m_school;
     QString m_lastSchool;

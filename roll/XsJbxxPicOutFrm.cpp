@@ -115,18 +115,12 @@ TXsJbxxPicOutForm::TXsJbxxPicOutForm(QWidget* AParent) : TDialogForm(AParent)
     connect(actNoAll, &QAction::triggered, this, [this] { TickAll(cdsStudent, false); });
     connect(cobXX, &QComboBox::activated, this, guarded(&TXsJbxxPicOutForm::cobXXSelect));
     connect(cobBJ, &QComboBox::activated, this, guarded(&TXsJbxxPicOutForm::cobBJSelect));
-    UpdateActions();
+    EnableWhen(actExport, [this] { return cdsStudent.Active() && !cdsStudent.IsEmpty(); });
+    EnableWhen({actAll, actNoAll, actClose}, {});
+    FollowRules();
 }
 
 TXsJbxxPicOutForm::~TXsJbxxPicOutForm() = default;
-
-void TXsJbxxPicOutForm::UpdateActions()
-{
-    const bool busy = ProgressForm && ProgressForm->isVisible();
-    actExport->setEnabled(cdsStudent.Active() && !cdsStudent.IsEmpty() && !busy);
-    for (QAction* a : {actAll, actNoAll, actClose})
-        a->setEnabled(!busy);
-}
 
 void TXsJbxxPicOutForm::LoadSchools(const QString& ASchoolCode, const QString& ASchoolName)
 {

@@ -48,7 +48,6 @@ public:
     static QString PhotoFilePath(const QString& AFolder, const QString& AName);
 
 private:
-    void UpdateActions();
     QString m_lastSchool = QStringLiteral("-1");
     QString m_lastClass = QStringLiteral("-1");
 };

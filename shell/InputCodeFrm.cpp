@@ -25,19 +25,17 @@ TInputCodeForm::TInputCodeForm(QWidget* parent) : TDialogForm(parent)
     BodyLayout()->addWidget(cedtCodeDM);
     BodyLayout()->addStretch(1);
     connect(actOk, &QAction::triggered, this, [this] { actOkExecute(); });
-    connect(cedtCodeDM, &QLineEdit::textChanged, this, [this] { actOkUpdate(); });
-    actOkUpdate();
-}
-
-void TInputCodeForm::actOkUpdate()
-{
-    const QString text = cedtCodeDM->text();
-    actOk->setEnabled(!text.isEmpty() && (CodeLength == 0 || text.size() == CodeLength));
+    connect(cedtCodeDM, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    EnableWhen(actOk, [this] {
+        const QString text = cedtCodeDM->text();
+        return !text.isEmpty() && (CodeLength == 0 || text.size() == CodeLength);
+    });
+    FollowRules();
 }
 
 void TInputCodeForm::actOkExecute()
 {
-    actOkUpdate();
+    UpdateActions();
     if (actOk->isEnabled())
         accept();
 }
@@ -55,7 +53,7 @@ int InputCode(const QString& Hint, const QString& EditLabel, const QString& ImeN
     form.cedtCodeDM->setText(InitialText);
     if (!ImeName.isEmpty())
         form.SetFormIme(ImeName);
-    form.actOkUpdate();
+    form.UpdateActions();
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted)
         Code = form.cedtCodeDM->text();

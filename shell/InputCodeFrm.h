@@ -15,7 +15,6 @@ public:
     int CodeLength = 0; // 0: any length
 
     void actOkExecute();
-    void actOkUpdate();
 };
 
 // On OK Code := the typed text; on Cancel it keeps its value. Length counts characters.

@@ -239,6 +239,12 @@ TMsgDForm::TMsgDForm(QWidget* parent) : TDialogForm(parent)
     Connect(btnDel, [this]() { actDelExecute(); });
     Connect(btnDetail, [this]() { actDetailExecute(); });
     Connect(btnStatus, [this]() { actStatusExecute(); });
+    for (QWidget* b : std::initializer_list<QWidget*>{btnSelectAll, btnSelectNone, btnDelAll, btnDel, btnDetail, btnStatus})
+        EnableWhen(b, [this] {
+            TClientDataSet* list = CurrentList();
+            return list && list->Active() && !list->IsEmpty();
+        });
+    FollowRules();
 }
 
 TMsgDForm::~TMsgDForm()
@@ -277,6 +283,9 @@ void TMsgDForm::pgcMsgChange()
         actSearchExecute();
     else
         cedtTitle->setFocus(); // a new message starts with its title
+    // The sent messages show who read them; the others show the message.
+    btnDetail->setVisible(page == pgSend);
+    btnStatus->setVisible(page != pgSend);
     UpdateActions();
 }
 
@@ -437,19 +446,6 @@ void TMsgDForm::SetAllSelected(bool Selected)
         return;
     TickAll(*list, Selected);
     list->MergeChangeLog();
-}
-
-void TMsgDForm::UpdateActions()
-{
-    TClientDataSet* list = CurrentList();
-    const bool rows = list && list->Active() && !list->IsEmpty();
-    const int page = pgcMsg->currentIndex();
-    for (QPushButton* b : {btnSelectAll, btnSelectNone, btnDelAll, btnDel})
-        b->setEnabled(rows);
-    btnDetail->setVisible(page == pgSend);
-    btnDetail->setEnabled(rows);
-    btnStatus->setVisible(page != pgSend);
-    btnStatus->setEnabled(rows);
 }
 
 int ShowMsgForm(int Kind, const QString& ImeName)

@@ -100,7 +100,6 @@ public:
     void actDelExecute();
     void actDelAllExecute();
     void SetAllSelected(bool Selected);
-    void UpdateActions();
 
 private:
     void DeleteCurrentOnServer(TClientDataSet& List);

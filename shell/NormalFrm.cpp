@@ -23,38 +23,6 @@
 
 namespace {
 
-// Stands in for the idle-time update of the actions: after the user's input anywhere on a page
-// or in a dialog it opened, that page brings its actions up to date.
-class TInputWatch : public QObject {
-public:
-    static void Install()
-    {
-        static TInputWatch* watch = nullptr;
-        if (!watch && qApp) {
-            watch = new TInputWatch;
-            qApp->installEventFilter(watch);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyRelease:
-        case QEvent::FocusIn:
-            break;
-        default: return false;
-        }
-        for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget())
-            if (auto* page = qobject_cast<TNormalForm*>(w)) {
-                page->RequestUpdateActions();
-                break;
-            }
-        return false;
-    }
-};
-
 // After an action's handler ran, its page reads its rules again at once, so whoever triggered the
 // action finds the others as the handler left them. Connected after the page's own handler, once.
 void RefreshAfterTrigger(TNormalForm* page, QAction* action)
@@ -69,7 +37,7 @@ void RefreshAfterTrigger(TNormalForm* page, QAction* action)
 } // namespace
 
 TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
-    : TDockForm(AControlForm, ASheet), PageIndex(AIndex), ControlPanel(AControlForm)
+    : TDockForm(AControlForm, ASheet), TActionRules(this), PageIndex(AIndex), ControlPanel(AControlForm)
 {
     CopyNaviNode(CurNode, nullptr);
     CopyNaviNode(LoadedNode, nullptr);
@@ -87,9 +55,6 @@ TNormalForm::TNormalForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet
     actDelete = makeAction(QStringLiteral("删除"), QStringLiteral("删除当前记录"));
     actCancel = makeAction(QStringLiteral("取消"), QStringLiteral("取消上一步操作"));
     connect(actClose, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actCloseExecute(); }); });
-    connect(&ProgressSignals(), &TProgressSignals::Shown, this, &TNormalForm::RequestUpdateActions);
-    connect(&ProgressSignals(), &TProgressSignals::Hidden, this, &TNormalForm::RequestUpdateActions);
-    TInputWatch::Install();
 }
 
 TNormalForm::~TNormalForm() = default;
@@ -117,62 +82,14 @@ QPushButton* TNormalForm::PlaceButton(QAction*, const TButtonPlace&)
     throw std::logic_error("this page places no buttons of its own");
 }
 
-void TNormalForm::EnableWhen(QAction* AAction, TEnabledRule ARule)
-{
-    for (TActionRule& r : m_rules)
-        if (r.Action == AAction) {
-            r.Rule = std::move(ARule);
-            return;
-        }
-    m_rules.push_back({AAction, std::move(ARule)});
-}
-
-void TNormalForm::EnableWhen(std::initializer_list<QAction*> AActions, const TEnabledRule& ARule)
-{
-    for (QAction* action : AActions)
-        EnableWhen(action, ARule);
-}
-
-bool TNormalForm::Allowed(const QAction* AAction) const
-{
-    for (const TActionRule& r : m_rules)
-        if (r.Action == AAction)
-            return !r.Rule || r.Rule();
-    return AAction && AAction->isEnabled();
-}
-
-void TNormalForm::UpdateActions()
-{
-    if (!m_constructed)
-        return;
-    const bool idle = !ProgressShown();
-    for (const TActionRule& r : m_rules)
-        r.Action->setEnabled(idle && (!r.Rule || r.Rule()));
-}
-
-void TNormalForm::RequestUpdateActions()
-{
-    // Later, never while a derived form is half destroyed; one update for a burst of changes.
-    if (m_updatePending || !m_constructed)
-        return;
-    m_updatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updatePending = false;
-        UpdateActions();
-    });
-}
-
-bool TNormalForm::ProgressShown() { return ProgressWindowShown(); }
-
 void TNormalForm::Constructed()
 {
-    m_constructed = true;
     // The page connected its handlers while it was built: the refresh follows them.
     for (QAction* action : actions())
         RefreshAfterTrigger(this, action);
     for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         RefreshAfterTrigger(this, action);
-    UpdateActions();
+    FollowRules();
 }
 
 int TNormalForm::UnsavedRows(TClientDataSet* DataSet, int Pending) { return DataSet->ChangeCount() + Pending; }

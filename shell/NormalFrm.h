@@ -2,6 +2,7 @@
 // TNormalForm: the base of every page of the control panel. It knows its place in the panel, the
 // index node last received (CurNode) and the one whose data it shows (LoadedNode), switches to
 // other pages of its function, and shows its data state in the panel's status bar.
+#include "core/forms/ActionRules.h"
 #include "shell/DockFrm.h"
 
 #include <array>
@@ -27,7 +28,7 @@ struct TButtonPlace {
     bool NoFocus = false; // Tab passes it by, as it passes the base buttons
 };
 
-class TNormalForm : public TDockForm {
+class TNormalForm : public TDockForm, public TActionRules {
     Q_OBJECT
 public:
     // The one constructor of every page class.
@@ -69,9 +70,7 @@ public:
     // Ctrl+D, Ctrl+F, Ctrl+I, Ctrl+Q, Ctrl+S with the key's character code.
     virtual void DoShortCut(int AKey) {}
 
-    // ---- Actions
-    // When an action may be used; an empty rule: whenever no progress window is shown.
-    using TEnabledRule = std::function<bool()>;
+    // ---- Actions (the rule list: EnableWhen, Allowed, UpdateActions, RequestUpdateActions)
     // An action of the page with a caption and a hint, whose trigger runs AHandler under the
     // central error handler (without a handler the page connects it itself), enabled by
     // AEnabledWhen, its button at APlace (a button follows its action's text, hint, enabled and
@@ -89,18 +88,6 @@ public:
     static constexpr TButtonPlace OnFuncPanel{.FuncPanel = true};
     static constexpr TButtonPlace OnFuncPanelNoFocus{.FuncPanel = true, .NoFocus = true};
     static TButtonPlace InRow(QLayout* ARow, QWidget* AParent = nullptr) { return {.Row = ARow, .Parent = AParent}; }
-    // Gives AAction (one the page made itself or a base's) its rule, in place of any it had.
-    void EnableWhen(QAction* AAction, TEnabledRule ARule);
-    void EnableWhen(std::initializer_list<QAction*> AActions, const TEnabledRule& ARule);
-    // AAction's rule as it stands, without the progress window: for a rule that follows another
-    // action's.
-    bool Allowed(const QAction* AAction) const;
-    // Every action with a rule enabled when its rule holds and no progress window is shown.
-    // Nothing before Constructed.
-    void UpdateActions();
-    // The same from the event loop, once for a burst of changes.
-    void RequestUpdateActions();
-    static bool ProgressShown();
     // Called by the page registry once the page is fully built: from here on its actions follow
     // their rules (after the user's input on the page, a progress window showing or hiding, and
     // whenever the page asks).
@@ -177,12 +164,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct TActionRule {
-        QAction* Action;
-        TEnabledRule Rule;
-    };
-    std::vector<TActionRule> m_rules;
-    bool m_constructed = false;
-    bool m_updatePending = false;
     std::vector<std::function<void(const void*)>> m_takeHandOver;
 };

@@ -50,9 +50,10 @@ TSelectHkszdForm::TSelectHkszdForm(const QString& Address, const QString& AppId,
     cdsHkszdAll.AfterScroll = [this](TClientDataSet& ds) {
         if (ckbALL->isChecked() && ds.Active() && !ds.IsEmpty())
             edtHKSZD->setText(ds.FieldByName(QStringLiteral("HKSZDSM"))->AsString());
-        UpdateOk();
+        UpdateActions();
     };
-    UpdateOk();
+    EnableWhen(actOk, [this] { return ckbALL->isChecked() ? cdsHkszdAll.Active() && !cdsHkszdAll.IsEmpty() : m_villageChosen; });
+    FollowRules();
 }
 
 QByteArray TSelectHkszdForm::CallQueryTree(int Op, const QString& Code1, const QString& Code2)
@@ -130,7 +131,7 @@ void TSelectHkszdForm::tvDataClick(QTreeWidgetItem* node)
         edtHKSZD->setText(VillageName(code));
         m_villageChosen = true;
     }
-    UpdateOk();
+    UpdateActions();
 }
 
 void TSelectHkszdForm::ckbALLClick()
@@ -146,13 +147,7 @@ void TSelectHkszdForm::ckbALLClick()
     m_pages->setCurrentWidget(list ? static_cast<QWidget*>(dbgHkszdAll) : tvData);
     if (list && cdsHkszdAll.Active() && !cdsHkszdAll.IsEmpty())
         edtHKSZD->setText(cdsHkszdAll.FieldByName(QStringLiteral("HKSZDSM"))->AsString());
-    UpdateOk();
-}
-
-void TSelectHkszdForm::UpdateOk()
-{
-    const bool listRow = cdsHkszdAll.Active() && !cdsHkszdAll.IsEmpty();
-    actOk->setEnabled(ckbALL->isChecked() ? listRow : m_villageChosen);
+    UpdateActions();
 }
 
 void TSelectHkszdForm::actOkExecute()

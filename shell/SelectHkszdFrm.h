@@ -40,7 +40,6 @@ public:
 
 private:
     // OK only while a village is chosen (a tree village or a row of the list).
-    void UpdateOk();
 
     QString m_address;
     QString m_appId;

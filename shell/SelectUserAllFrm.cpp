@@ -130,11 +130,13 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
 
     cdsUser.AfterPost = [this](TClientDataSet& ds) { DropEmptyRow(ds); };
     cdsResult.AfterPost = [this](TClientDataSet& ds) { DropEmptyRow(ds); };
-    dsUser.OnDataChange = [this](TDataSource&, TField*) { actAddUpdate(); };
-    dsUser.OnStateChange = [this](TDataSource&) { actAddUpdate(); };
-    dsResult.OnDataChange = [this](TDataSource&, TField*) { actDelUpdate(); };
-    actAddUpdate();
-    actDelUpdate();
+    dsUser.OnDataChange = [this](TDataSource&, TField*) { UpdateActions(); };
+    dsUser.OnStateChange = [this](TDataSource&) { UpdateActions(); };
+    dsResult.OnDataChange = [this](TDataSource&, TField*) { UpdateActions(); };
+    for (QWidget* b : std::initializer_list<QWidget*>{btnAdd, btnAddAll})
+        EnableWhen(b, [this] { return cdsUser.Active() && !cdsUser.IsEmpty(); });
+    EnableWhen(btnDel, [this] { return cdsResult.Active() && !cdsResult.IsEmpty(); });
+    FollowRules();
 }
 
 TSelectUserAllForm::~TSelectUserAllForm()
@@ -313,15 +315,6 @@ void TSelectUserAllForm::dbgResultDblClick()
     cdsResult.Delete();
     cdsResult.MergeChangeLog();
 }
-
-void TSelectUserAllForm::actAddUpdate()
-{
-    const bool users = cdsUser.Active() && !cdsUser.IsEmpty();
-    btnAdd->setEnabled(users);
-    btnAddAll->setEnabled(users);
-}
-
-void TSelectUserAllForm::actDelUpdate() { btnDel->setEnabled(cdsResult.Active() && !cdsResult.IsEmpty()); }
 
 void TSelectUserAllForm::actOkExecute()
 {

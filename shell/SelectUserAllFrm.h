@@ -48,8 +48,6 @@ public:
     void actDelExecute();
     void dbgUserDblClick();
     void dbgResultDblClick();
-    void actAddUpdate();
-    void actDelUpdate();
 
     // Replaces the rows of the caller's dataset with the chosen users.
     void CommitTo(TClientDataSet& ResultDataSet);

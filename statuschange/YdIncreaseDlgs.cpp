@@ -163,6 +163,9 @@ TYdQtzjSearchForm::TYdQtzjSearchForm(const QString& AGradeCode, const QString& A
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
     for (QLineEdit* e : {cedtSFZ, cedtXM})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    EnableWhen(actSearch, [this] { return !(rabSFZ->isChecked() ? cedtSFZ : cedtXM)->text().trimmed().isEmpty(); });
+    EnableWhen(actOk, [this] { return cdsXS->Active() && cdsXS->RecordCount() > 0; });
+    FollowRules();
     rabChange();
     LoadCodes(*cdsMbSX, "SX");
     LoadCodes(*cdsMbXB, "XB");
@@ -176,13 +179,6 @@ void TYdQtzjSearchForm::rabChange()
     cedtSFZ->setReadOnly(!rabSFZ->isChecked());
     cedtXM->setReadOnly(rabSFZ->isChecked());
     UpdateActions();
-}
-
-void TYdQtzjSearchForm::UpdateActions()
-{
-    actSearch->setEnabled(!(rabSFZ->isChecked() ? cedtSFZ : cedtXM)->text().trimmed().isEmpty());
-    actOk->setEnabled(cdsXS->Active() && cdsXS->RecordCount() > 0);
-    bbtnOk->setEnabled(actOk->isEnabled());
 }
 
 void TYdQtzjSearchForm::actSearchExecute()

@@ -57,7 +57,6 @@ public:
     void rabChange();
     void actSearchExecute();
     void actOkExecute();
-    void UpdateActions();
 };
 
 // On OK: the chosen row's XH, name, and its school's name followed by its class.

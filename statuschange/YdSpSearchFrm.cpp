@@ -75,20 +75,18 @@ TYdSpSearchForm::TYdSpSearchForm(QWidget* parent) : TDialogForm(parent)
     BodyLayout()->addWidget(group);
     connect(actOk, &QAction::triggered, this, [this] { actOkExecute(); });
     for (QComboBox* combo : {cobYDM, cobXX, cobSPLXM})
-        connect(combo, &QComboBox::currentTextChanged, this, [this] { actOKUpdate(); });
+        connect(combo, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
     for (QLineEdit* edit : {cedtXM, cedtLRR})
-        connect(edit, &QLineEdit::textChanged, this, [this] { actOKUpdate(); });
-    actOKUpdate();
+        connect(edit, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    // Any one condition makes a search.
+    EnableWhen(actOk, [this] {
+        return !cobYDM->currentText().isEmpty() || !cobXX->currentText().isEmpty() || !cedtXM->text().isEmpty()
+               || !cedtLRR->text().isEmpty() || cobSPLXM->findText(cobSPLXM->currentText()) > 0;
+    });
+    FollowRules();
 }
 
 void TYdSpSearchForm::FormShow() { FillCombo(cobYDM, KindData, "YDSM", "YDM"); }
-
-void TYdSpSearchForm::actOKUpdate()
-{
-    actOk->setEnabled(!cobYDM->currentText().isEmpty() || !cobXX->currentText().isEmpty()
-                      || !cedtXM->text().isEmpty() || !cedtLRR->text().isEmpty()
-                      || cobSPLXM->findText(cobSPLXM->currentText()) > 0);
-}
 
 QString TYdSpSearchForm::BuildWhere() const
 {

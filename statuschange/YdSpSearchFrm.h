@@ -26,7 +26,6 @@ public:
     void FormShow();
     // The condition of the typed and chosen values; raises for a kind that is not in the list.
     QString BuildWhere() const;
-    void actOKUpdate();
     void actOkExecute();
 };
 

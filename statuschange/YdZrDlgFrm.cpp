@@ -124,6 +124,9 @@ TYdZrDialogForm::TYdZrDialogForm(QWidget* parent)
     });
     rabSFZ->setChecked(true);
     SetSearchMode(0);
+    EnableWhen({actSelSx, actTest}, [this] { return !SameCounty; });
+    EnableWhen(actOk, [this] { return ResultDataSet && ResultDataSet->Active() && ResultDataSet->RecordCount() > 0; });
+    FollowRules();
 }
 
 TYdZrDialogForm::~TYdZrDialogForm() { dbgResult->SetDataSource(nullptr); }
@@ -134,13 +137,6 @@ void TYdZrDialogForm::SetSearchMode(int AMode)
     for (int i = 0; i < 3; ++i)
         const_cast<QLineEdit*>(edits[i])->setReadOnly(i != AMode);
     cobNJ->setEnabled(AMode == 2);
-}
-
-void TYdZrDialogForm::UpdateActions()
-{
-    actSelSx->setEnabled(!SameCounty);
-    actTest->setEnabled(!SameCounty);
-    actOk->setEnabled(ResultDataSet && ResultDataSet->Active() && ResultDataSet->RecordCount() > 0);
 }
 
 QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QString& P4, const QString& P5, const QString& P6) const
@@ -259,6 +255,5 @@ int ShowYdZrDialogForm(const QString& ImeName, const QString& SchoolCode, const 
         form.ServerAddress.clear();
         form.CountyCode = SysInfo.SXM;
     }
-    form.UpdateActions();
     return UiSeams::ExecModal(form);
 }

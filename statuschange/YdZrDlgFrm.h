@@ -53,7 +53,6 @@ public:
     void actTestExecute();
     void bbtnXXClick();
     void actSearchExecute();
-    void UpdateActions();
 };
 
 int ShowYdZrDialogForm(const QString& ImeName, const QString& SchoolCode, const QString& Caption, TClientDataSet& ResultDataSet,

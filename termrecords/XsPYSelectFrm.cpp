@@ -272,6 +272,12 @@ TXsPYEditForm::TXsPYEditForm(TClientDataSet& ATypes, TClientDataSet& ACategories
     cdsPYDetail.AfterEdit = [this](TClientDataSet&) { UpdateActions(); };
     cdsPYDetail.AfterInsert = [this](TClientDataSet&) { UpdateActions(); };
     connect(memoPY, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
+    // A pending change is saved or cancelled before the list may move on.
+    EnableWhen(dbgDetail, [this] { return !Pending(); });
+    EnableWhen(actInsert, [this] { return cdsPYDetail.Active() && tvDirectory->currentItem() && !Pending(); });
+    EnableWhen(actDel, [this] { return teqa::hasRows(cdsPYDetail) && !Pending(); });
+    EnableWhen({actSave, actCancel}, [this] { return Pending(); });
+    FollowRules();
     FillDirectory();
     resize(900, 600);
 }
@@ -286,16 +292,6 @@ QString TXsPYEditForm::NodeCode() const
 {
     QTreeWidgetItem* node = tvDirectory->currentItem();
     return node ? node->data(0, Qt::UserRole).toString() : QString();
-}
-
-void TXsPYEditForm::UpdateActions()
-{
-    const bool pending = Pending();
-    dbgDetail->setEnabled(!pending);
-    actInsert->setEnabled(cdsPYDetail.Active() && tvDirectory->currentItem() && !pending);
-    actDel->setEnabled(teqa::hasRows(cdsPYDetail) && !pending);
-    actSave->setEnabled(pending);
-    actCancel->setEnabled(pending);
 }
 
 void TXsPYEditForm::FillDirectory()

@@ -74,7 +74,6 @@ public:
     void actSaveExecute();
     void actDelExecute();
     void actCancelExecute();
-    void UpdateActions();
 
 protected:
     void done(int r) override;

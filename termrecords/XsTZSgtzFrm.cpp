@@ -3,7 +3,6 @@
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
-#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/AppError.h"
 #include "protocol/Fitness.h"
@@ -35,8 +34,6 @@ QLineEdit* ShownValue(QWidget* parent, const char* name)
     edit->setFixedWidth(80);
     return edit;
 }
-
-bool ProgressShown() { return ProgressForm && ProgressForm->isVisible(); }
 
 } // namespace
 
@@ -102,6 +99,14 @@ TXsTzSgtzForm::TXsTzSgtzForm(const QString& ASchool, const QString& AClass, cons
     for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::toggled, this, [this] { UpdateActions(); });
     connect(actAll, &QAction::changed, btnAll, [this, btnAll] { btnAll->setEnabled(actAll->isEnabled()); });
+    EnableWhen(actOk, [this] {
+        bool one = false;
+        for (QCheckBox* box : {ckbSGS, ckbTZS, ckbSGX, ckbTZX, ckbFHL})
+            one = one || box->isChecked();
+        return one;
+    });
+    EnableWhen(actAll, [this] { return ckbSG2->isChecked() || ckbTZ2->isChecked() || ckbFHL2->isChecked(); });
+    FollowRules();
 }
 
 QByteArray TXsTzSgtzForm::GetRemoteData(int AOp, const QString& AStudent, const QString& ATerm, const QString& AHeight,
@@ -151,16 +156,6 @@ void TXsTzSgtzForm::rabSXQ1Click()
         ckbTZX->setEnabled(false);
     }
     UpdateActions();
-}
-
-void TXsTzSgtzForm::UpdateActions()
-{
-    const bool idle = !ProgressShown();
-    bool one = false;
-    for (QCheckBox* box : {ckbSGS, ckbTZS, ckbSGX, ckbTZX, ckbFHL})
-        one = one || box->isChecked();
-    actOk->setEnabled(idle && one);
-    actAll->setEnabled(idle && (ckbSG2->isChecked() || ckbTZ2->isChecked() || ckbFHL2->isChecked()));
 }
 
 void TXsTzSgtzForm::actAllExecute()

@@ -46,7 +46,6 @@ public:
     void LoadStudent();
     void rabSXQ1Click();
     void actAllExecute();
-    void UpdateActions();
 
 private:
     QString m_school, m_class, m_className, m_student, m_grade;

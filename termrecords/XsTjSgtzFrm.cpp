@@ -72,7 +72,10 @@ TXsTjSgtzForm::TXsTjSgtzForm(const QString& ASchool, const QString& AClass, cons
     for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::toggled, this, [this] { UpdateActions(); });
     connect(actAll, &QAction::changed, btnAll, [this, btnAll] { btnAll->setEnabled(actAll->isEnabled()); });
-    UpdateActions();
+    EnableWhen(actOk, [this] { return ckbSG->isChecked() || ckbTZ->isChecked() || ckbFHL->isChecked(); });
+    EnableWhen(actAll, [this] { return ckbSG2->isChecked() || ckbTZ2->isChecked() || ckbFHL2->isChecked(); });
+    EnableWhen(bbtnCancel, {});
+    FollowRules();
 }
 
 QByteArray TXsTjSgtzForm::OpenTzjk(int AOp, const QString& AStudent, const QStringList& AFlags)
@@ -97,14 +100,6 @@ void TXsTjSgtzForm::LoadStudent()
         boxes[i]->setEnabled(measured);
     }
     UpdateActions();
-}
-
-void TXsTjSgtzForm::UpdateActions()
-{
-    const bool idle = !ProgressWindowShown();
-    actOk->setEnabled(idle && (ckbSG->isChecked() || ckbTZ->isChecked() || ckbFHL->isChecked()));
-    actAll->setEnabled(idle && (ckbSG2->isChecked() || ckbTZ2->isChecked() || ckbFHL2->isChecked()));
-    bbtnCancel->setEnabled(idle);
 }
 
 void TXsTjSgtzForm::actAllExecute()

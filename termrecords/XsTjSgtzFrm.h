@@ -37,7 +37,6 @@ public:
     // The student's fitness values; an item without one cannot be ticked.
     void LoadStudent();
     void actAllExecute();
-    void UpdateActions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

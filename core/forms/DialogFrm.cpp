@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent)
+TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent), TActionRules(this)
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
     resize(289, 281);
@@ -45,6 +45,12 @@ TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent)
 }
 
 TDialogForm::~TDialogForm() = default;
+
+void TDialogForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FollowRules();
+}
 
 void TDialogForm::SetFormIme(const QString& ImeName)
 {

@@ -1,7 +1,10 @@
 #pragma once
 // TDialogForm: the base of the client's modal dialogs. An OK/cancel frame around a body that the
 // dialog fills, Enter as Tab, the input method last applied, and CheckAndRaise for the input
-// checks of the OK handlers.
+// checks of the OK handlers. Its actions and controls may follow rules (TActionRules): a dialog
+// follows them from FollowRules (at the end of its constructor) or from its first showing.
+#include "core/forms/ActionRules.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -11,7 +14,7 @@ class QVBoxLayout;
 class QWidget;
 class TCcTab;
 
-class TDialogForm : public QDialog {
+class TDialogForm : public QDialog, public TActionRules {
     Q_OBJECT
 public:
     explicit TDialogForm(QWidget* parent = nullptr);
@@ -32,6 +35,9 @@ public:
     void SetFormIme(const QString& ImeName);
     // Condition true: the control (when it can take the focus) is focused and Msg is raised.
     static void CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* m_body = nullptr;
