@@ -43,10 +43,13 @@ protected:
 
 } // namespace
 
-TActionRules::TActionRules(QObject* AOwner) : m_owner(AOwner)
+TActionRules::TActionRules(QObject* AOwner, bool AOverProgress) : m_owner(AOwner), m_overProgress(AOverProgress)
 {
     QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, AOwner, [this] { RequestUpdateActions(); });
-    QObject::connect(&ProgressSignals(), &TProgressSignals::Hidden, AOwner, [this] { RequestUpdateActions(); });
+    QObject::connect(&ProgressSignals(), &TProgressSignals::Hidden, AOwner, [this] {
+        m_overProgress = false;
+        RequestUpdateActions();
+    });
     TInputWatch::Install();
 }
 
@@ -84,7 +87,7 @@ void TActionRules::UpdateActions()
 {
     if (!m_following)
         return;
-    const bool idle = !ProgressShown();
+    const bool idle = m_overProgress || !ProgressShown();
     for (const TActionRule& r : m_rules) {
         const bool enabled = idle && (!r.Rule || r.Rule());
         if (auto* action = qobject_cast<QAction*>(r.Target))

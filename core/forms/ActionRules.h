@@ -35,8 +35,10 @@ public:
     static bool ProgressShown();
 
 protected:
-    // AOwner: the window that holds the list; a deferred update dies with it.
-    explicit TActionRules(QObject* AOwner);
+    // AOwner: the window that holds the list; a deferred update dies with it. AOverProgress: the
+    // window opens over a progress window already shown (a dialog asked in the middle of a run),
+    // so that window does not turn its actions off; one shown after it hid does.
+    explicit TActionRules(QObject* AOwner, bool AOverProgress = false);
     virtual ~TActionRules();
     // From here on the actions follow their rules; they are brought up to date at once. Called
     // when the window is fully built, never earlier: the rules read its members.
@@ -51,5 +53,6 @@ private:
     QObject* m_owner;
     std::vector<TActionRule> m_rules;
     bool m_following = false;
+    bool m_overProgress = false;
     bool m_updatePending = false;
 };

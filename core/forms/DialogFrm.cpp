@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent), TActionRules(this)
+TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent), TActionRules(this, ProgressShown())
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
     resize(289, 281);

@@ -111,4 +111,31 @@ TEST_F(FormsTest, ADialogsActionsFollowTheirRules)
     FreeProgressForms();
 }
 
+// A question asked in the middle of a run opens over the progress window: the user must be able to
+// answer it. A run the dialog starts itself turns its actions off again.
+TEST_F(FormsTest, ADialogOpenedOverAProgressWindowCanBeAnswered)
+{
+    CreateProgressForms();
+    ProgressForm->ProgressStart(10, true);
+    ProgressForm->ProgressStep(1, QStringLiteral("x"));
+    ASSERT_TRUE(TActionRules::ProgressShown());
+    {
+        TNameDialog dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.edtName, QStringLiteral("Li"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.actOk->isEnabled());
+        EXPECT_TRUE(dialog.btnCheck->isEnabled());
+
+        ProgressForm->ProgressHide();
+        ProgressForm->ProgressStart(10, true);
+        ProgressForm->ProgressStep(1, QStringLiteral("y"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.actOk->isEnabled()) << "a run after the first one ended";
+        ProgressForm->ProgressHide();
+    }
+    FreeProgressForms();
+}
+
 } // namespace action_rules_tests
