@@ -78,13 +78,6 @@ TRightClassManForm::TRightClassManForm(TControlForm* AControlForm, int AIndex, Q
     });
 }
 
-void TRightClassManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    // Only a link of the hub opens the page afresh.
-    if (AParam)
-        TManBaseNormalForm::PageActivated(AParam, APrevPage);
-}
-
 std::array<int, 5> TRightClassManForm::IndexLevelsFor() const { return kFunctionClasses.IndexLevels; }
 
 void TRightClassManForm::CloseForHandOver()

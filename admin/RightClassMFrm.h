@@ -25,7 +25,6 @@ public:
     QAction* actBZR = nullptr;
     QAction* actReturn = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     std::array<int, 5> IndexLevelsFor() const override;
     QString CaptionFor() const override { return UserData.Caption; }
     void CloseForHandOver() override;

@@ -29,13 +29,6 @@ int TRightFuncGLYManForm::RowsOp() const
     return rf::AdminRows;
 }
 
-void TRightFuncGLYManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    // Only a link of the hub opens the page afresh.
-    if (AParam)
-        TRightFuncBaseForm::PageActivated(AParam, APrevPage);
-}
-
 void TRightFuncGLYManForm::HandedOver()
 {
     LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);

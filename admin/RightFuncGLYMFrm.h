@@ -8,7 +8,6 @@ class TRightFuncGLYManForm : public TRightFuncBaseForm {
 public:
     TRightFuncGLYManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     QString CaptionFor() const override { return UserData.Caption; }
 
 protected:

@@ -86,13 +86,6 @@ void TRightFuncManForm::FillNewRow(TClientDataSet& ARows)
     ARows.FieldByName(QStringLiteral("GROUP_USER_ID"))->SetAsString(TargetId);
 }
 
-void TRightFuncManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    // Only a link of the hub opens the page afresh.
-    if (AParam)
-        TRightFuncBaseForm::PageActivated(AParam, APrevPage);
-}
-
 std::array<int, 5> TRightFuncManForm::IndexLevelsFor() const
 {
     return UserData.IsSchool ? std::array<int, 5>{102, 202, 344, 431, 513} : std::array<int, 5>{128, 227, 350, 436, 0};

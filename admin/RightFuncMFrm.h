@@ -22,7 +22,6 @@ public:
     QString TargetId;
     QString TargetIsUser; // "是", "否", or empty without a target
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     std::array<int, 5> IndexLevelsFor() const override;
     QString CaptionFor() const override { return UserData.Caption; }
     void CloseForHandOver() override;

@@ -51,13 +51,6 @@ TRightSchoolManForm::TRightSchoolManForm(TControlForm* AControlForm, int AIndex,
     back->setText(QStringLiteral("返回(&R)"));
 }
 
-void TRightSchoolManForm::PageActivated(const void* AParam, int APrevPage)
-{
-    // Only a link of the hub opens the page afresh.
-    if (AParam)
-        TManBaseNormalForm::PageActivated(AParam, APrevPage);
-}
-
 std::array<int, 5> TRightSchoolManForm::IndexLevelsFor() const { return kSchools.IndexLevels; }
 
 void TRightSchoolManForm::CloseForHandOver()

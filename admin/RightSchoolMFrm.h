@@ -21,7 +21,6 @@ public:
     TDataSource dsUserXX;
     TDBGridEhVorendEx* dbgResult = nullptr;
 
-    void PageActivated(const void* AParam, int APrevPage) override;
     std::array<int, 5> IndexLevelsFor() const override;
     QString CaptionFor() const override { return UserData.Caption; }
     void CloseForHandOver() override;

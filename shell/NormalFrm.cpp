@@ -176,9 +176,12 @@ void TNormalForm::PageActivated(const void* AParam, int APrevPage)
 
 void TNormalForm::HandOver(const void* AParam)
 {
-    if (AParam)
-        for (const auto& take : m_takeHandOver)
-            take(AParam);
+    // A page that keeps a record of its selector's datum opens afresh only when handed one: a
+    // link that hands nothing (a hub's own return) leaves it as it was.
+    if (!AParam && !m_takeHandOver.empty())
+        return;
+    for (const auto& take : m_takeHandOver)
+        take(AParam);
     DatumTaken();
     const std::array<int, 5> levels = IndexLevelsFor();
     if (std::any_of(levels.begin(), levels.end(), [](int kind) { return kind != 0; }))

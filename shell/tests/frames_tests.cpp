@@ -390,6 +390,16 @@ TEST_F(Frames, AStepTakesItsSelectorsDatumInOneHandOver)
     Trace.clear();
     show(0, 1);
     EXPECT_EQ(Trace, QStringList({"datum 免考登分 数学", "handed 免考登分", "WM_SHOW_INDEX 0"}));
+
+    // Entered from the selector with no datum (a link that hands nothing): the page keeps what it
+    // was handed before and starts nothing that would read an empty record.
+    show(1, 0);
+    Page(0)->TargetPage = 1;
+    Page(0)->PageParam = nullptr;
+    Trace.clear();
+    Page(0)->SwitchPage();
+    EXPECT_EQ(Trace, QStringList({"WM_SHOW_INDEX 0"}));
+    EXPECT_EQ(step->Full.Subject, QStringLiteral("数学"));
     IndexLevels = levelsBefore;
 }
 
