@@ -56,16 +56,13 @@ THKBKKdDForm::THKBKKdDForm(const QString& ASubjectCode, const QString& ASubjectN
     bbtnCancel->hide();
     actOk->setText(QStringLiteral("关闭"));
     connect(actOk, &QAction::triggered, this, &QDialog::accept);
+    const auto rows = [this] { return cdsKD.Active() && !cdsKD.IsEmpty(); };
+    EnableWhen(btnAdd, [this] { return cdsKD.Active() && m_editable; });
+    EnableWhen(btnEdit, rows);
+    EnableWhen(btnDelete, [this, rows] { return rows() && m_editable; });
+    EnableWhen(btnDeleteAll, [this, rows] { return rows() && m_editable; });
     LoadSites();
-}
-
-void THKBKKdDForm::UpdateButtons()
-{
-    const bool rows = cdsKD.Active() && !cdsKD.IsEmpty();
-    btnAdd->setEnabled(cdsKD.Active() && m_editable);
-    btnEdit->setEnabled(rows);
-    btnDelete->setEnabled(rows && m_editable);
-    btnDeleteAll->setEnabled(rows && m_editable);
+    FollowRules();
 }
 
 void THKBKKdDForm::LoadSites()
@@ -74,7 +71,7 @@ void THKBKKdDForm::LoadSites()
     for (const auto& [name, label] : {std::pair{"KDBH", "考点编号"}, {"KD", "考点名称"}, {"KSXX", "考试学校"}})
         if (TField* f = cdsKD.FindField(QLatin1String(name)))
             f->SetDisplayLabel(QString::fromUtf8(label));
-    UpdateButtons();
+    UpdateActions();
 }
 
 void THKBKKdDForm::btnAddClick()

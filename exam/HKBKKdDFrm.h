@@ -35,7 +35,6 @@ public:
     void MakeSitesAutomatically();
 
 private:
-    void UpdateButtons();
     void DeleteSites(bool all);
     QString m_subject, m_year, m_term;
     bool m_editable;

@@ -45,7 +45,9 @@ TXsJbxxCheckForm::TXsJbxxCheckForm(const protocol::Procedure& AProc, const QStri
     // The OK button has no part here; cancel closes.
     bbtnOk->hide();
     bbtnCancel->setText(U("关闭"));
-    connect(cedtCheckObject, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(cedtCheckObject, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    // The buttons' rules come as the checks add them; each is read when first asked for.
+    FollowRules();
 }
 
 TXsJbxxCheckForm::~TXsJbxxCheckForm() = default;
@@ -83,14 +85,14 @@ QPushButton* TXsJbxxCheckForm::AddButton(const char* AName, const char* ACaption
             try {
                 run();
             } catch (...) {
-                UpdateButtons();
+                UpdateActions();
                 throw;
             }
-            UpdateButtons();
+            UpdateActions();
         });
     });
     if (AEnabled)
-        m_enabling.append({button, std::move(AEnabled)});
+        EnableWhen(button, std::move(AEnabled));
     return button;
 }
 
@@ -100,12 +102,6 @@ QCheckBox* TXsJbxxCheckForm::AddCheck(const char* AName, const char* ACaption)
     box->setObjectName(QLatin1String(AName));
     m_checks->insertWidget(m_checks->count() - 1, box);
     return box;
-}
-
-void TXsJbxxCheckForm::UpdateButtons()
-{
-    for (const auto& [button, enabled] : m_enabling)
-        button->setEnabled(enabled());
 }
 
 bool TXsJbxxCheckForm::ProgressShowing() const

@@ -47,11 +47,11 @@ public:
     // The dialog's procedure with the values by their names; the year and term are the session's,
     // a value not given is empty.
     QByteArray Proc(int AOp, const QMap<QString, QString>& AValues) const;
-    // A button of the top row; AEnabled is asked after every action.
+    // A button of the top row, enabled by AEnabled (the dialog's rule list: after every button's
+    // work, the user's input, and when the dialog asks).
     QPushButton* AddButton(const char* AName, const char* ACaption, std::function<void()> ARun,
                            std::function<bool()> AEnabled = {});
     QCheckBox* AddCheck(const char* AName, const char* ACaption);
-    void UpdateButtons();
     // A picked class or grade; false when the picker was cancelled. A school user picks a class
     // from op 1 of the own school, a school administrator a grade from op 2; the others pick
     // from the county's tree.
@@ -71,5 +71,4 @@ private:
     const protocol::Procedure& m_proc;
     QHBoxLayout* m_buttons = nullptr;
     QHBoxLayout* m_checks = nullptr;
-    QList<std::pair<QPushButton*, std::function<bool()>>> m_enabling;
 };

@@ -326,6 +326,6 @@ int ShowXsJbxxSFZForm(int AMode, const QString& ASchoolCode, const QString& ASch
     TXsJbxxSFZForm form;
     form.SetObject(AMode, ASchoolCode, ASchoolName, AClassCode, AClassName, AGradeCode, AGradeName);
     form.SetObjectText();
-    form.UpdateButtons();
+    form.UpdateActions();
     return UiSeams::ExecModal(form);
 }

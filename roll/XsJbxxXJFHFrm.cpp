@@ -351,7 +351,7 @@ bool ShowXsJbxxXJFHForm(int AMode, const QString& ASchoolCode, const QString& AS
     form.SetObjectText();
     form.Rebuilt = false;
     form.pgcResult->setTabVisible(1, false);
-    form.UpdateButtons();
+    form.UpdateActions();
     UiSeams::ExecModal(form);
     return form.Rebuilt;
 }
