@@ -106,7 +106,7 @@ QCheckBox* TXsJbxxCheckForm::AddCheck(const char* AName, const char* ACaption)
 
 bool TXsJbxxCheckForm::ProgressShowing() const
 {
-    return (Progress2Form && Progress2Form->isVisible()) || (ProgressForm && ProgressForm->isVisible());
+    return ProgressWindowShown();
 }
 
 void TXsJbxxCheckForm::reject()
