@@ -84,7 +84,7 @@ const teqa::SelectorDesc kCreditReviewSelector = {
     .Links = {{"lblRD", "进入高中新课程模块学分审核",
                "学分认定前请确认在系统中已登记了学生模块测试成绩和课程修习记录。学分任定和审核在学生学完模块后的当前学期进行，"
                "如是跨学期课程，应在最后一学期进行。",
-               1, "", false, {}, teqa::sets<TXSCJData>([](TXSCJData& d) {
+               1, "", teqa::sets<TXSCJData>([](TXSCJData& d) {
                    d.ExamTypeCode = QStringLiteral("24");
                    d.ExamTypeName = QStringLiteral("模块测试");
                    d.PageCaption = QStringLiteral("%1学年%2学期高中模块学分审核").arg(SysInfo.XN, SysInfo.XQ);
