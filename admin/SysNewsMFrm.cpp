@@ -1,5 +1,7 @@
 #include "admin/SysNewsMFrm.h"
 
+#include "shell/MainBFrm.h"
+
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/ProcCall.h"
@@ -243,6 +245,20 @@ void TSysNewsManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBaseNormalForm::DataSetBeforePost(DataSet);
 }
 
+// The board on the main window shows what was just published, changed or withdrawn: the author
+// looks there first and should not need "刷新公告".
+static void RefreshNewsBoard()
+{
+    if (MainCommands().RefreshNewsBoard)
+        MainCommands().RefreshNewsBoard();
+}
+
+void TSysNewsManForm::actSaveExecute()
+{
+    TManBaseNormalForm::actSaveExecute();
+    RefreshNewsBoard();
+}
+
 void TSysNewsManForm::actFileExecute()
 {
     if (IsModified())
@@ -265,6 +281,7 @@ void TSysNewsManForm::actFileExecute()
     RemoteServerDataModule->SaveClientData(TableName, cdsSysNews, SysInfo.AppId, true, QString());
     ShowBrowseState(&cdsSysNews);
     UpdateActions();
+    RefreshNewsBoard();
     UiSeams::MessageDlg(QStringLiteral("附件上传成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }
 
@@ -278,6 +295,7 @@ void TSysNewsManForm::actDeleteExecute()
     const QString serverName = FieldText(cdsSysNews, "GUID_ID") + FieldText(cdsSysNews, "FILEEXT");
     cdsSysNews.Delete();
     SaveData();
+    RefreshNewsBoard();
     if (fileName.isEmpty())
         return;
     // The announcement is gone; a file left behind is only clutter.

@@ -7,6 +7,7 @@
 #include "admin/SysLogDelFrm.h"
 #include "admin/SysLogMFrm.h"
 #include "admin/SysNewsMFrm.h"
+#include "shell/MainBFrm.h"
 #include "admin/SysStaLFrm.h"
 #include "core/DataUtils.h"
 #include "core/RmtSvrDm.h"
@@ -167,7 +168,13 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
         }
         EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal)) << c.Publisher;
     }
+    int boardRefreshes = 0;
+    const auto savedRefresh = MainCommands().RefreshNewsBoard;
+    MainCommands().RefreshNewsBoard = [&] { ++boardRefreshes; };
     ShortCut(Qt::Key_S);
+    // The author sees the new announcement on the board without "刷新公告".
+    EXPECT_EQ(boardRefreshes, 1);
+    MainCommands().RefreshNewsBoard = savedRefresh;
     const QString guid = FieldText(ds, "GUID_ID");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT LRR_ID FROM SYS_NEWS WHERE GUID_ID = ?"), {guid}).toString(), SysInfo.UserId);
 
