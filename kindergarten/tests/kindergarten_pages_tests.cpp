@@ -191,6 +191,9 @@ TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     ShortCut(Qt::Key_I);
     EXPECT_EQ(page->cdsYeBJ.State(), dsBrowse);
+    // Nor do the edits invite him to rename a class that the save would refuse.
+    for (const char* edit : {"cdbeBJMC", "cdbeBZRM"})
+        EXPECT_TRUE(page->Edit(edit)->ReadOnly()) << edit;
 }
 
 } // namespace
