@@ -165,6 +165,8 @@ TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
                                      U("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。")}));
     EXPECT_EQ(State(xh).mid(4, 1), QStringLiteral("3"));
     EXPECT_FALSE(waiting.Locate(QStringLiteral("XH"), xh));
+    EXPECT_EQ(panel->StatusText(2), U("未保存记录: 0")) << "the decided row leaves nothing to save";
+    EXPECT_EQ(panel->StatusText(0), U("数据状态: 正常"));
     EXPECT_FALSE(Row(QStringLiteral("SELECT XBJBH FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0).toString().isEmpty());
 
     // Out of this school: the other school's registration is refused.
