@@ -40,7 +40,8 @@ using teqa::ffHidden;
 const teqa::PageDesc kNews = {
     .DataSet = "cdsSysNews",
     .TableName = "SYS_NEWS",
-    .Fields = {{"ID", "序号", ftInteger, 8},
+    // The grid numbers its rows as "序号"; the record id itself means nothing to a reader.
+    .Fields = {{"ID", "序号", ftInteger, 8, ffHidden},
                {"XWDWM", "", ftInteger, 1, ffHidden},
                {"TITLE", "标题", ftString, 100},
                {"XXMC", "发布单位", ftString, 60, ffHidden},
@@ -85,6 +86,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     auto* barLayout = new QHBoxLayout(bar);
     cobXN = new QComboBox(bar);
     cobXN->setObjectName(QStringLiteral("cobXN"));
+    cobXN->setSizeAdjustPolicy(QComboBox::AdjustToContents); // "2026/2027" whole
     cobXQ = new QComboBox(bar);
     cobXQ->setObjectName(QStringLiteral("cobXQ"));
     ckbMe = new QCheckBox(QStringLiteral("我发布的公告"), bar);
@@ -104,6 +106,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     dbgList = new TDBGridEhVorendEx(tabList);
     dbgList->setObjectName(QStringLiteral("dbgList"));
     dbgList->SetReadOnly(true);
+    dbgList->SetShowRecNo(true);
     static_cast<QVBoxLayout*>(tabList->layout())->addWidget(dbgList, 1);
     connect(dbgList, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { dbgListDblClick(); }); });
 

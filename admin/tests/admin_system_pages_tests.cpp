@@ -19,6 +19,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remoting/SessionStore.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QDateEdit>
 #include <QDateTime>
@@ -139,6 +140,13 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
     auto* title = page->findChild<QWidget*>(QStringLiteral("cdbeTITLE"));
     ASSERT_TRUE(content && title);
     EXPECT_GE(content->height(), 6 * title->height());
+    // The list numbers its rows; no record id stands in the grid.
+    QStringList titles;
+    for (int c = 0; c < page->dbgList->model()->columnCount(); ++c)
+        titles << page->dbgList->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles.count(QStringLiteral("序号")), 1) << titles.join(u' ').toStdString();
+    EXPECT_TRUE(page->dbgList->ShowRecNo());
+    EXPECT_GE(page->cobXN->sizeHint().width(), page->cobXN->fontMetrics().horizontalAdvance(QStringLiteral("2026/2027")));
 
     page->actInsert->trigger();
     TClientDataSet& ds = page->cdsSysNews;
