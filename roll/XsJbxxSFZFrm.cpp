@@ -276,7 +276,7 @@ void TXsJbxxSFZForm::actCheckExecute()
             }
         }
     }
-    QString closing = U("检查完毕!");
+    QString closing = U("检查完毕! 发现%1个问题。").arg(cdsResult.RowCount());
     if (!m_unreachable.isEmpty())
         closing += U("\r\n\r\n以下县区服务器无法连接，省内唯一性在这些县区没有检查：%1").arg(m_unreachable.join(U("、")));
     UiSeams::MessageDlg(closing, CcUi::mtInformation, QMessageBox::Ok);

@@ -67,7 +67,7 @@ TEST_F(Numbers, TheAuxiliaryCheckOfAClassFindsTheDemoFaultsAndTheGap)
     TXsJbxxXJFHForm form;
     Aim(form, 0, QStringLiteral("20241103"), U("一年级(3)班"));
     form.actCheckExecute();
-    EXPECT_EQ(messages.last(), U("检查完毕!"));
+    EXPECT_EQ(messages.last(), U("检查完毕! 共检查30名学生，其中2名的学籍辅号有问题。"));
     EXPECT_EQ(form.cdsResult.RecordCount(), 30);
     EXPECT_EQ(Column(form.cdsResult, "ERROR").count(U("有重复号码")), 2);
 
@@ -123,7 +123,7 @@ TEST_F(Numbers, TheIdCardCheckOfAClassListsEachFaultAndSummarisesThem)
     TXsJbxxSFZForm form;
     Aim(form, 0, QStringLiteral("20241102"), U("一年级(2)班"));
     form.actCheckExecute();
-    EXPECT_EQ(messages.last(), U("检查完毕!"));
+    EXPECT_EQ(messages.last(), U("检查完毕! 发现7个问题。"));
     QStringList kinds = Column(form.cdsResult, "ERROR");
     kinds.sort();
     QStringList expected{U("县区内有重复"), U("县区内有重复"), U("县区内有重复"), U("号码错(校验位错)"), U("号码错(校验位错)"),
