@@ -228,6 +228,30 @@ TEST_F(ShellIndexTest, GraduatingClassesByKind)
 
 namespace shell_index_tests {
 
+// A teacher's grade-entry tree holds the classes he may enter grades in (granted or teaching a
+// course), not every class of his school; his administrator sees them all.
+TEST_F(ShellIndexTest, GradeEntryClassesAreTheTeachersOwn)
+{
+    const SessionContext admin = Session(U(demo::kSchool1Admin));
+    const SessionContext teacher = Session(U(demo::kSchool1User));
+    const QStringList codes{U(demo::kCounty), U(demo::kSchool1)};
+    const QStringList all = Column(Level(admin, 309, 1302, codes));
+    const QStringList own = Column(Level(teacher, 309, 1302, codes));
+    QStringList expected;
+    for (const QString& c : all) {
+        const QString bjbh = c.section(u'_', 0, 0);
+        const bool granted = Db().Scalar(QStringLiteral("SELECT 1 FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ? AND SFUSER = '是' AND BJBH = ?"),
+                                         {teacher.UserId, bjbh}).isValid()
+                             || Db().Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND GUID_RKJS = ?"),
+                                            {bjbh, U(demo::kSchoolYear), U(demo::kTerm), teacher.UserId}).isValid();
+        if (granted)
+            expected.append(c);
+    }
+    ASSERT_FALSE(expected.isEmpty()) << "the demo's teacher enters grades in some class";
+    EXPECT_LT(expected.size(), all.size());
+    EXPECT_EQ(own, expected);
+}
+
 // The senior modules' trees: a module node carries course, module and type (and a teaching
 // class's grade); the administrator reaches every opening and teaching class of the school, the
 // teacher only those he teaches.

@@ -40,6 +40,27 @@ bool ClassOfKind(int kind, const QString& njm, const QString& bjlxm, bool gradua
     }
 }
 
+// In grade entry a school user finds the classes he may enter a grade in: granted a course or
+// module of the class, or teaching one of its courses this term; the rest would open empty.
+bool GradeEntryClass(const IndexRequest& r, const QString& bjbh)
+{
+    constexpr int kGradeEntryNode = 1302;
+    if (r.NodeId != kGradeEntryNode || !protocol::IsSchoolUser(r.Session().UserKind))
+        return true;
+    const QString user = r.Session().UserId;
+    if (r.Db()
+            .Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ?")
+                        .arg(QLatin1String(rights::kRightGradeTable)),
+                    {user, Yes(), bjbh})
+            .isValid())
+        return true;
+    return r.Db().GetSchema().Table(QStringLiteral("XX_BJKC"))
+           && r.Db()
+                  .Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND GUID_RKJS = ?"),
+                          {bjbh, r.XN, r.XQ, user})
+                  .isValid();
+}
+
 QByteArray LoadExamClasses(const IndexRequest& r)
 {
     QSet<QString> graduating;
@@ -49,7 +70,7 @@ QByteArray LoadExamClasses(const IndexRequest& r)
     QList<QVariantList> rows;
     for (const QVariantList& c : VisibleClasses(r)) {
         const QString bjbh = c.value(0).toString(), njm = c.value(1).toString(), bjlxm = c.value(2).toString();
-        if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)))
+        if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)) && GradeEntryClass(r, bjbh))
             rows.append({bjbh + u'_' + njm + u'_' + bjlxm, c.value(3)});
     }
     return CodeNamePacket(r.Db(), rows);
@@ -106,7 +127,7 @@ QByteArray LoadCourseClasses(const IndexRequest& r)
 {
     QList<QVariantList> rows;
     for (const QVariantList& c : VisibleClasses(r)) {
-        if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()))
+        if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()) && GradeEntryClass(r, c.value(0).toString()))
             rows.append({c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString(), c.value(3)});
     }
     return CodeNamePacket(r.Db(), rows);
