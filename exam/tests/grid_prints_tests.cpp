@@ -392,8 +392,9 @@ TEST_F(GridPrints, ASharedRoomsLabelNamesTheCountysRoomAndItsWholeRange)
     auto& db = gateway->Db();
     // The school's ten candidates of 历史 sit in the county's second room from seat 06; another
     // school's candidates sit in the first room and at seats 01 and 30 of the second.
-    db.Exec(QStringLiteral("UPDATE HK_KS_BKXX SET SCBH = '02002', ZWH = SUBSTR('0' || (CAST(ZWH AS INTEGER) + 5), -2) "
-                           "WHERE XKM = '050' AND SUBSTR(KH, 3, 6) = '470123'"));
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT KH, ZWH FROM HK_KS_BKXX WHERE XKM = '050' AND SUBSTR(KH, 3, 6) = '470123'")))
+        db.Exec(QStringLiteral("UPDATE HK_KS_BKXX SET SCBH = '02002', ZWH = ? WHERE XKM = '050' AND KH = ?"),
+                {QStringLiteral("%1").arg(r[1].toInt() + 5, 2, 10, QLatin1Char('0')), r[0]});
     const auto other = [&](const char* kh, const char* room, const char* seat) {
         db.Exec(QStringLiteral("INSERT INTO HK_KS_BKXX (KH, XKM, XN, XQ, SCBH, ZWH) SELECT ?, XKM, XN, XQ, ?, ? FROM HK_KS_BKXX "
                                "WHERE XKM = '050' AND SUBSTR(KH, 3, 6) = '470123' LIMIT 1"),
