@@ -658,7 +658,7 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         form->actOk2->trigger(); // cancelled
         answer = path;
         form->actOk2->trigger();
-        answers = {QMessageBox::Yes};
+        messages.clear();
         form->actAll->trigger();
         shown = messages;
         return form->result();
@@ -668,8 +668,10 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
     page->actExport->trigger();
     UiSeams::SetFileDialogHook({});
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.last().contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
+    // Nothing is deleted there, so nothing irreversible is asked: one note of what to do in that software.
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("没有删除任何数据")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("class.xlsx")});
 
     const TExcelSheet sheet = ReadExcelSheet(path, 0);
