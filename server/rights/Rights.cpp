@@ -797,9 +797,63 @@ bool HoldsAnyFunction(Store& db, const SessionContext& s, const QList<int>& node
     return std::any_of(nodeIds.begin(), nodeIds.end(), [&held](int id) { return held.contains(id); });
 }
 
+namespace {
+
+// A kindergarten keeps no pupils' school records: its tree leaves out the functions over them
+// (each such node with everything under it), which would only answer with refusals.
+const QSet<int> kPupilRecordNodes{20, 21, 22, 23, 24, 25, 26, 27, 3, 4, 5, 7, 8, 606, 607, 710};
+
+bool KindergartenOnly(Store& db, const QString& xxdm)
+{
+    if (xxdm.isEmpty() || !db.GetSchema().Table(QLatin1String(core::kSchoolTable)))
+        return false;
+    const QVariantList f = db.Rows(QStringLiteral("SELECT SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB, SFLYB, SFRZB "
+                                                  "FROM %1 WHERE XXDM = ?")
+                                       .arg(QLatin1String(core::kSchoolTable)),
+                                   {xxdm})
+                               .value(0);
+    if (f.isEmpty())
+        return false;
+    const auto yes = [&f](int i) { return f.value(i).toString() == kYes; };
+    bool schoolClasses = false;
+    for (int i = 2; i < f.size(); ++i)
+        schoolClasses = schoolClasses || yes(i);
+    return (yes(0) || yes(1)) && !schoolClasses;
+}
+
+void LeaveOutPupilRecords(QSet<int>& held)
+{
+    const auto underPupilRecords = [](int id) {
+        for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
+            if (kPupilRecordNodes.contains(n->Id))
+                return true;
+        return false;
+    };
+    for (auto it = held.begin(); it != held.end();)
+        it = underPupilRecords(*it) ? held.erase(it) : std::next(it);
+    // A folder none of whose functions is left goes too; children come after their folders in
+    // the catalogue, so the inner folders are settled first from the end.
+    const QList<FunctionNode>& all = FunctionCatalogue();
+    for (auto f = all.crbegin(); f != all.crend(); ++f) {
+        const FunctionNode& folder = *f;
+        bool parent = false, kept = false;
+        for (const FunctionNode& n : all)
+            if (n.ParentId == folder.Id) {
+                parent = true;
+                kept = kept || held.contains(n.Id);
+            }
+        if (parent && !kept)
+            held.remove(folder.Id);
+    }
+}
+
+} // namespace
+
 QByteArray MainNodePacket(Store& db, const SessionContext& s)
 {
-    const QSet<int> held = EffectiveFunctions(db, s);
+    QSet<int> held = EffectiveFunctions(db, s);
+    if (KindergartenOnly(db, s.XXDM))
+        LeaveOutPupilRecords(held);
     QList<int> ids(held.begin(), held.end());
     std::sort(ids.begin(), ids.end());
     QVariantList binds{QLatin1String(kAppId)};
