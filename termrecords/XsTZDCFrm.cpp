@@ -315,8 +315,11 @@ void TXsTZDCForm::actOkExecute()
     const bool done = Data.Write(file, titles, [](int n) {
         return ProgressForm && ProgressForm->ProgressStep(n, QStringLiteral("正在导出第%1条数据").arg(n));
     });
-    if (done)
-        accept();
+    if (!done)
+        return;
+    // The user learns how many went out before the dialog closes.
+    UiSeams::MessageDlg(QStringLiteral("导出完成，共%1人。").arg(Data.cdsXsStsz.RecordCount()), CcUi::mtInformation);
+    accept();
 }
 
 void TXsTZDCForm::AskDelete(bool AWithItems)

@@ -640,7 +640,7 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
 
     const QString path = files.filePath(QStringLiteral("class.xlsx"));
     QString answer;
-    QStringList shown;
+    QStringList shown, exported;
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return answer; });
     UiSeams::SetModalHook([&](QDialog& d) {
         auto* form = qobject_cast<TXsTZDCForm*>(&d);
@@ -657,7 +657,9 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         form->rbClass->setChecked(true);
         form->actOk2->trigger(); // cancelled
         answer = path;
+        messages.clear();
         form->actOk2->trigger();
+        exported = messages;
         messages.clear();
         form->actAll->trigger();
         shown = messages;
@@ -673,6 +675,7 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
     EXPECT_TRUE(shown[0].contains(QStringLiteral("没有删除任何数据")));
     EXPECT_TRUE(shown[0].contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("class.xlsx")});
+    EXPECT_EQ(exported, QStringList{U("导出完成，共%1人。").arg(students)});
 
     const TExcelSheet sheet = ReadExcelSheet(path, 0);
     EXPECT_EQ(sheet.Cell(1, 1), U("年级编号"));
