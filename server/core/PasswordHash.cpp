@@ -6,9 +6,13 @@
 
 #include <openssl/evp.h>
 #include <sodium.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,7 +28,10 @@ bool SodiumReady()
     return ready;
 }
 
-// At most so many Argon2id computations at once: each maps and fills its own memory.
+// At most so many Argon2id computations at once. libsodium's Argon2id uses the vector unit the CPU
+// has (picked at run time), about twice as fast as the reference library's portable build; it maps
+// its own memory for each check (populated in one step, unmapped after) and takes no buffer of
+// ours, so no work area is kept between checks: a slot bounds the memory to one mapping.
 class HashSlots {
 public:
     void setCount(int n)
@@ -45,6 +52,11 @@ public:
         --m_busy;
         m_free.notify_one();
     }
+    int count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
 
 private:
     std::mutex m_mutex;
@@ -62,12 +74,56 @@ HashSlots& Slots()
 // The recent time of one check (a moving average, in microseconds); 0 before the first.
 std::atomic<qint64> g_checkMicros{0};
 
+// While it computes, a check in half the slots (at least one) runs at this nice value. At the
+// ordinary priority a rush of sign-ins gets no more of the cores than each busy call's thread, and
+// the sign-ins wait behind the calls for seconds; raising every slot would starve the calls in
+// turn. So half the cores go to the checks first and the rest is shared. A server not allowed to
+// raise a thread's priority computes at the ordinary one.
+constexpr int kCheckNice = -10;
+std::atomic<int> g_raisedChecks{0};
+
+class CheckPriority {
+public:
+    CheckPriority()
+        : m_thread(pid_t(syscall(SYS_gettid)))
+    {
+        if (g_raisedChecks.fetch_add(1) >= std::max(1, Slots().count() / 2)) {
+            g_raisedChecks.fetch_sub(1);
+            return;
+        }
+        m_counted = true;
+        errno = 0;
+        m_before = getpriority(PRIO_PROCESS, id_t(m_thread));
+        if (errno == 0 && m_before > kCheckNice)
+            m_raised = setpriority(PRIO_PROCESS, id_t(m_thread), kCheckNice) == 0;
+        static std::once_flag told;
+        if (!m_raised && errno != 0)
+            std::call_once(told, [] { qInfo("password checks run at the ordinary priority: the server may not raise a thread's"); });
+    }
+    ~CheckPriority()
+    {
+        if (m_raised)
+            setpriority(PRIO_PROCESS, id_t(m_thread), m_before);
+        if (m_counted)
+            g_raisedChecks.fetch_sub(1);
+    }
+    CheckPriority(const CheckPriority&) = delete;
+    CheckPriority& operator=(const CheckPriority&) = delete;
+
+private:
+    pid_t m_thread;
+    int m_before = 0;
+    bool m_counted = false;
+    bool m_raised = false;
+};
+
 template <class F> auto InSlot(F&& compute)
 {
     struct Slot {
         Slot() { Slots().acquire(); }
         ~Slot() { Slots().release(); }
     } slot;
+    const CheckPriority priority;
     return compute();
 }
 
