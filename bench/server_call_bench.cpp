@@ -567,12 +567,40 @@ void BM_SignInLoad(benchmark::State& state)
 }
 BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// One password check by the server's own code on one of the server's cores while the server is
+// idle: the minimum and median of kFloorChecks checks, in milliseconds.
+constexpr int kFloorChecks = 15;
+std::pair<double, double> oneCheckMs()
+{
+    std::pair<double, double> result;
+    std::thread measure([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(0, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        const QString digest = server::LoginDigest(QStringLiteral("xxuser"), QStringLiteral("floor-check"));
+        const QString hash = server::HashPasswordDigest(digest);
+        std::vector<double> times;
+        for (int i = 0; i < kFloorChecks; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(server::VerifyPasswordDigest(hash, digest));
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        }
+        std::sort(times.begin(), times.end());
+        result = {times.front(), times[times.size() / 2]};
+    });
+    measure.join();
+    return result;
+}
+
 // The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
 // connection of its own, opened by the sign-in), kRushRounds times, while 8 other clients go on
-// with their calls. The floor: the same 8 clients' calls alone for as long, in the same run.
-// Counters: the sign-ins' p99 (target: under 1 s), the calls' p99 while a rush is under way against
-// the floor's p99 (target: at most 2x), and the server's peak resident memory over the rushes.
-// Every client thread runs off the server's cores.
+// with their calls. The floors, in the same run: the same 8 clients' calls alone for as long, and
+// for the sign-ins 50 checks shared by the server's two cores (50 x the median of one check by the
+// same code on one of them, / 2): no schedule signs 50 in sooner. Counters: the sign-ins' p99
+// (targets: under 1 s and at most 1.3x their floor), the calls' p99 while a rush is under way
+// against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
+// rushes. Every client thread runs off the server's cores.
 constexpr int kRushUsers = 50;
 constexpr int kRushRounds = 10;
 constexpr int kRushCallers = 8;
@@ -623,6 +651,8 @@ void BM_SignInRush(benchmark::State& state)
     for (auto _ : state) {
         std::mutex lock;
         std::atomic<int> failed{0};
+        const auto [checkMinMs, checkMs] = oneCheckMs();
+        const double signInFloorMs = kRushUsers * checkMs / 2;
         // The floor: the calls alone.
         std::vector<Call> alone;
         {
@@ -696,6 +726,10 @@ void BM_SignInRush(benchmark::State& state)
         const double p99 = percentile(besideMs, 0.99), floorP99 = percentile(aloneMs, 0.99);
         state.counters["sign_in_p99_ms"] = percentile(signIns, 0.99);
         state.counters["sign_in_max_ms"] = signIns.empty() ? 0 : *std::max_element(signIns.begin(), signIns.end());
+        state.counters["check_ms"] = checkMs;
+        state.counters["check_min_ms"] = checkMinMs;
+        state.counters["sign_in_floor_ms"] = signInFloorMs;
+        state.counters["sign_in_ratio"] = signInFloorMs > 0 ? percentile(signIns, 0.99) / signInFloorMs : 0;
         state.counters["sign_ins"] = double(signIns.size());
         state.counters["call_p99_ms"] = p99;
         state.counters["floor_call_p99_ms"] = floorP99;
