@@ -157,6 +157,8 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TManBase3Form(AControlForm, AIndex, ASheet, &kRecord), cdsYeXX(*DescribedData())
 {
     UsesIndex = true;
+    Edit("cdbeQTDM")->setToolTip(QStringLiteral("如果有其他代码可以在这里设置"));
+    Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为学籍辅号产生的依据"));
     pgcMain->setTabText(0, QStringLiteral("基本信息"));
     for (const auto& [desc, name, caption] :
          {std::tuple{&kPremises, "tabSS", QStringLiteral("设施设备")}, std::tuple{&kFunding, "tabJF", QStringLiteral("经费信息")},

@@ -300,6 +300,7 @@ bool TXsJbxxXJFHForm::actMultiUpdate() const
 void TXsJbxxXJFHForm::actMultiExecute()
 {
     cdsMulti.SetData(Proc(x::HoldersInDetail, {{QStringLiteral("number"), FieldText(cdsResult, "XJFH")}}));
+    LabelList(cdsMulti, {{"XJFH", "学籍副号"}, {"XM", "姓名"}, {"SFZ", "身份证"}, {"BJMC", "班级名称"}, {"XXMC", "学校名称"}, {"XSZTSM", "学生状态"}});
     ShowRecords(&dsMulti, &cdsMulti, U("重复学籍辅号查看"), U("关闭"));
 }
 
