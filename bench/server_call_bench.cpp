@@ -19,6 +19,7 @@
 #include "platform/remoting/WireClient.h"
 
 #include "bench/InTurn.h"
+#include "bench/ServingProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,59 +221,13 @@ BenchServer& benchServer()
     return s;
 }
 
-// A process of this program pinned to two cores (taskset), so that the clients' work does not
-// count against it: "server_call_bench --serve" (the server) or "--echo ..." (its floor) prints
-// its port and serves until its input closes.
-struct PinnedProcess {
-    QProcess process;
-    quint16 port = 0;
-    explicit PinnedProcess(const QStringList& mode)
-    {
-        process.setProgram(QStringLiteral("taskset"));
-        process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("0,1"), QCoreApplication::applicationFilePath()} + mode);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(120000))
-            out += process.readAllStandardOutput();
-        port = static_cast<quint16>(out.trimmed().toUInt());
-        if (port == 0)
-            throw std::runtime_error("the pinned server did not start");
-    }
-    ~PinnedProcess()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(10000))
-            process.kill();
-    }
-    // User and system CPU time of the server process so far.
-    double cpuSeconds() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
-    }
-    // Context switches of all its threads so far (voluntary and not).
-    double contextSwitches() const
-    {
-        double n = 0;
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
-        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile status(tasks.filePath(task + QStringLiteral("/status")));
-            if (!status.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.contains("ctxt_switches:"))
-                    n += line.split(':').last().trimmed().toDouble();
-        }
-        return n;
-    }
-};
+// The server and its echo floor each in a process of its own pinned to two cores:
+// "server_call_bench --serve" and "server_call_bench --echo CERT KEY ANSWER".
+using PinnedProcess = bench::ServingProcess;
+const QString kServerCores = QStringLiteral("0,1");
 
 struct PinnedServer : PinnedProcess {
-    PinnedServer() : PinnedProcess({QStringLiteral("--serve")}) {}
+    PinnedServer() : PinnedProcess({QStringLiteral("--serve")}, kServerCores) {}
     std::array<std::unique_ptr<BenchClient>, kClients> clients;
     BenchClient& client(int i)
     {
@@ -458,7 +413,8 @@ struct PinnedEcho {
         writeSelfSignedCertificate(dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")),
                                    QStringLiteral("teqa-server"));
         process = std::make_unique<PinnedProcess>(QStringList{QStringLiteral("--echo"), dir.filePath(QStringLiteral("cert.pem")),
-                                                              dir.filePath(QStringLiteral("key.pem")), file.fileName()});
+                                                              dir.filePath(QStringLiteral("key.pem")), file.fileName()},
+                                                  kServerCores);
     }
 };
 
