@@ -160,19 +160,23 @@ void TXsZhsjRdManForm::CloseForHandOver()
     // The detail shows the kind's own columns of the student's records.
     std::vector<teqa::ColumnDesc> detail;
     switch (ZHSJData.KindNo) {
+    // The long texts get a readable width of their own, so that the whole record fits in view.
     case 1:
-        detail = {{"KTMC", "课题名称"}, {"KTCY", "课题成员"}, {"CDRW", "承担任务"}, {"CGXS", "成果形式"},
+        detail = {{"KTMC", "课题名称", 150}, {"KTCY", "课题成员", 120}, {"CDRW", "承担任务", 120}, {"CGXS", "成果形式", 100},
                   {"KTRQ", "开题日期"}, {"WCRQ", "完成时间"}};
         break;
     case 2:
-        detail = {{"SJNR", "实践内容"}, {"SJDD", "实践地点"}, {"SJDW", "实践单位"}, {"SJRQ", "实践时间"}, {"SJSJ", "实践天数"}};
+        detail = {{"SJNR", "实践内容", 150}, {"SJDD", "实践地点", 120}, {"SJDW", "实践单位", 120}, {"SJRQ", "实践时间"},
+                  {"SJSJ", "实践天数"}};
         break;
     default:
-        detail = {{"FWNR", "服务内容"}, {"FWDD", "服务地点"}, {"JNDW", "接纳单位"}, {"FWRQ", "服务时间"}, {"FWSJ", "服务天数"}};
+        detail = {{"FWNR", "服务内容", 150}, {"FWDD", "服务地点", 120}, {"JNDW", "接纳单位", 120}, {"FWRQ", "服务时间"},
+                  {"FWSJ", "服务天数"}};
         break;
     }
     // The reviewer sees the whole record: its evaluation, period, who entered it and its remark.
-    detail.insert(detail.end(), {{"PJ", "评价"}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"BZ", "备注"}});
+    detail.insert(detail.end(),
+                  {{"PJ", "评价", 150}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"BZ", "备注", 120}});
     // The review form changes kinds: a grid of another kind's columns gives way to a new one.
     if (dbgDetail->ColumnCount() > 0) {
         dbgDetail->SetDataSource(nullptr);
