@@ -66,11 +66,11 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     constexpr auto kFixed = teqa::ColumnKind::ReadOnly;
     teqa::buildColumns(dbgResult, {{"BNBH", "班内编号", -1, kFixed},
                                    {"XM", "姓名", -1, kFixed},
-                                   {"XF", "学分"},
+                                   {"XF", "本学年获学分"},
                                    {"PJ", "本学年总体评价"},
-                                   {"SFSH", "是否审核", -1, kFixed},
                                    {"BZ", "备注"},
                                    {"SJJL", "记录数", -1, kFixed},
+                                   {"SFSH", "是否审核", -1, kFixed},
                                    {"SHUser", "审核人", -1, kFixed},
                                    {"SHRQ", "审核日期", -1, kFixed},
                                    {"RDUser", "认定人", -1, kFixed},
@@ -160,12 +160,23 @@ void TXsZhsjRdManForm::CloseForHandOver()
     // The detail shows the kind's own columns of the student's records.
     std::vector<teqa::ColumnDesc> detail;
     switch (ZHSJData.KindNo) {
-    case 1: detail = {{"KTMC", "课题名称"}, {"KTCY", "课题成员"}, {"KTRQ", "开题日期"}, {"WCRQ", "完成日期"}}; break;
-    case 2: detail = {{"SJNR", "实践内容"}, {"SJDD", "实践地点"}, {"SJRQ", "实践时间"}, {"SJSJ", "实践天数"}}; break;
-    default: detail = {{"FWNR", "服务内容"}, {"FWDD", "服务地点"}, {"FWRQ", "服务时间"}, {"FWSJ", "服务天数"}}; break;
+    // The long texts get a readable width of their own, so that the whole record fits in view.
+    case 1:
+        detail = {{"KTMC", "课题名称", 150}, {"KTCY", "课题成员", 120}, {"CDRW", "承担任务", 120}, {"CGXS", "成果形式", 100},
+                  {"KTRQ", "开题日期"}, {"WCRQ", "完成时间"}};
+        break;
+    case 2:
+        detail = {{"SJNR", "实践内容", 150}, {"SJDD", "实践地点", 120}, {"SJDW", "实践单位", 120}, {"SJRQ", "实践时间"},
+                  {"SJSJ", "实践天数"}};
+        break;
+    default:
+        detail = {{"FWNR", "服务内容", 150}, {"FWDD", "服务地点", 120}, {"JNDW", "接纳单位", 120}, {"FWRQ", "服务时间"},
+                  {"FWSJ", "服务天数"}};
+        break;
     }
-    detail.push_back({"PJ", "评价"});
-    detail.push_back({"XQ", "学期"});
+    // The reviewer sees the whole record: its evaluation, period, who entered it and its remark.
+    detail.insert(detail.end(),
+                  {{"PJ", "评价", 150}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"BZ", "备注", 120}});
     // The review form changes kinds: a grid of another kind's columns gives way to a new one.
     if (dbgDetail->ColumnCount() > 0) {
         dbgDetail->SetDataSource(nullptr);

@@ -66,7 +66,7 @@ const teqa::PageDesc kSeniorRegistration = {
     .DataSet = "cdsXsBYXXGZ",
     .TableName = "XS_BYXX",
     .Fields = teqa::auditFields(seniorFields()),
-    .Columns = {{"BNBH", "班内编号", 32}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"}, {"XF_BX"}, {"XF_XXIA"},
+    .Columns = {{"BNBH", "班内编号", 64}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"}, {"XF_BX"}, {"XF_XXIA"},
                 {"XF_XXIB"}, {"XF_XXIC"}, {"XF_XXII"}, {"XF_ZF"}, {"HKBJG"}, {"HKQKS"}, {"PJBJG"}, {"LRR"}, {"LRRQ"}, {"XGR"},
                 {"XGRQ"}},
     .Open = {&byxx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty}},

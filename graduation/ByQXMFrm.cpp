@@ -45,7 +45,7 @@ const teqa::PageDesc kDestinations = {
                {"LQXXMC", "录取学校", ftString, 60},
                {"BZ", "备注", ftString, 200},
                {"SFLQ", "是否录取", ftString, 2, ffReadOnly}},
-    .Columns = {{"BNBH", "班内编号", 32}, {"XM"}, {"XBLOOK"}, {"XSZTLook"}, {"BYQXSM"}, {"LQXXMC"}, {"BZ"}, {"SFLQ"}},
+    .Columns = {{"BNBH", "班内编号", 64}, {"XM"}, {"XBLOOK"}, {"XSZTLook"}, {"BYQXSM"}, {"LQXXMC"}, {"BZ"}, {"SFLQ"}},
     .Open = {&qx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Empty,
                          Arg::Empty, Arg::Empty, Arg::Empty}},
     .IndexLevels = {101, 201, 305, 0, 0},

@@ -68,7 +68,10 @@ TYdSelectForm::TYdSelectForm(TControlForm* AControlForm, int AIndex, QWidget* AS
             kind.Picture = new QToolButton(this);
             kind.Picture->setIcon(style()->standardIcon(k.Picture));
             kind.Picture->setIconSize(QSize(28, 28));
-            kind.Picture->setToolTip(kind.Caption);
+            // Two pictures name the province in their hint; the switches still go by the caption.
+            kind.Picture->setToolTip(k.Page == 7    ? QStringLiteral("转往泓屿省外")
+                                     : k.Page == 11 ? QStringLiteral("从泓屿省外转入")
+                                                    : kind.Caption);
             kind.Picture->setCursor(Qt::PointingHandCursor);
             kind.Picture->setAutoRaise(true);
             kind.Picture->setGeometry(x, y, 36, 36);
@@ -105,7 +108,7 @@ QLabel* TYdSelectForm::KindLabel(const QString& ACaption) const
 QToolButton* TYdSelectForm::KindPicture(const QString& ACaption) const
 {
     for (const TKind& kind : Kinds)
-        if (kind.Picture->toolTip() == ACaption)
+        if (kind.Caption == ACaption)
             return kind.Picture;
     return nullptr;
 }

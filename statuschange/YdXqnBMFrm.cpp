@@ -173,9 +173,13 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
                                               : QStringLiteral("注：下面是本县区其他学校提交的转入申请，选中学生后请点击同意或不同意。"),
                                       bar));
             const auto rows = [this] { return teqa::hasRows(List(Page())); };
-            actNo = AddPageAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"), QString(),
-                                  [this] { actYesExecute(false); }, rows, InRow(row));
-            actYes = AddPageAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"), QString(),
+            // Only the county's own transfer-out explains its two decisions in a hint.
+            const bool hinted = Sending && !Province;
+            actNo = AddPageAction(Sending ? QStringLiteral("不同意转出") : QStringLiteral("不同意转入"),
+                                  hinted ? QStringLiteral("不同意所选学生转出") : QString(), [this] { actYesExecute(false); }, rows,
+                                  InRow(row));
+            actYes = AddPageAction(Sending ? QStringLiteral("同意转出") : QStringLiteral("同意转入"),
+                                   hinted ? QStringLiteral("同意所选学生转出") : QString(),
                                    [this] { actYesExecute(true); }, rows, InRow(row));
             actNo->setObjectName(QStringLiteral("actNo"));
             actYes->setObjectName(QStringLiteral("actYes"));
@@ -245,7 +249,9 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     actReturn = AddPageAction("返回", "返回前一窗体", &TYdXqnBaseManForm::actReturnExecute, {}, OnFuncPanel);
     actSPView = AddPageAction("查看审核设置", "", &TYdXqnBaseManForm::actSPViewExecute,
                               [this] { return CurNode.Level >= 0 && !CurNode.Level1Code.isEmpty(); }, OnFuncPanel);
-    actHistory = AddPageAction("查看学生", "查看学生历史数据", &TYdXqnBaseManForm::actHistoryExecute,
+    actHistory = AddPageAction(QStringLiteral("查看学生"),
+                               Province && !Sending ? QStringLiteral("查看转入学生资料") : QStringLiteral("查看学生历史数据"),
+                               &TYdXqnBaseManForm::actHistoryExecute,
                                [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : teqa::hasRows(List(Page())); },
                                OnFuncPanel);
     connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });

@@ -160,10 +160,23 @@ TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
     auto* rd = Page<TXsZhsjRdManForm>(2);
     ASSERT_EQ(panel->ActivePageIndex, 2);
     EXPECT_EQ(rd->MenuXF->actions().size(), 16) << "0 to 15";
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_YJXXX (XH, XN, XQ, NJM, KTMC, CDRW) VALUES (?, ?, ?, '32', ?, ?)"),
+                       {pupils[0], kYear, kTerm, QStringLiteral("河水浊度"), QStringLiteral("采样与记录")});
     ChooseNode(ClassOf(kMaths));
     TClientDataSet& rows = rd->cdsZhsjXF;
     ASSERT_EQ(rows.RecordCount(), pupils.size());
     ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
+    // The records under the grid show each of their columns from the server's rows.
+    int task = -1;
+    for (int c = 0; c < rd->dbgDetail->ColumnCount(); ++c) {
+        const QString field = rd->dbgDetail->Column(c)->FieldName;
+        EXPECT_TRUE(rd->cdsDetail.FindField(field)) << field.toStdString();
+        if (field == QLatin1String("CDRW"))
+            task = c;
+    }
+    ASSERT_GE(task, 0) << "承担任务 is shown";
+    ASSERT_TRUE(rd->cdsDetail.Locate(QStringLiteral("KTMC"), QStringLiteral("河水浊度")));
+    EXPECT_EQ(FieldText(rd->cdsDetail, "CDRW"), QStringLiteral("采样与记录"));
     EXPECT_EQ(FieldText(rows, "XF"), QStringLiteral("0"));
     EXPECT_EQ(FieldText(rows, "SFSH"), QStringLiteral("否"));
     EXPECT_TRUE(FieldText(rows, "SJJL").endsWith(QStringLiteral("条")));

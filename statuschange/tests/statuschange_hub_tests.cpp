@@ -45,11 +45,15 @@ TEST_F(Hub, ASchoolUserSeesASwitchedOffKindMarkedAndInert)
 {
     Setting("留级", "否");
     Setting("跳级", "是");
+    Setting("转往省外", "否");
     TYdSelectForm* hub = OpenHub();
     const auto& repeat = KindOf(hub, 14);
     EXPECT_EQ(repeat.Label->text(), U("留级(学校禁用)"));
     EXPECT_FALSE(repeat.Picture->isEnabled());
     EXPECT_EQ(KindOf(hub, 15).Label->text(), U("跳级"));
+    // A picture whose hint is not its caption is switched off all the same.
+    EXPECT_EQ(KindOf(hub, 7).Picture->toolTip(), U("转往泓屿省外"));
+    EXPECT_FALSE(KindOf(hub, 7).Picture->isEnabled());
     QTest::mouseClick(repeat.Label, Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 0);
 
