@@ -104,6 +104,22 @@ public:
             m_layout.Names.append(m_cols[i]->Name);
             m_layout.Index.append(i);
         }
+        for (const ColumnDef& c : table.Columns) {
+            if (c.Type != ColumnType::Blob)
+                m_storedCols.append(&c);
+        }
+        QList<int> storedByName;
+        QStringList storedNames;
+        for (int i = 0; i < m_storedCols.size(); ++i) {
+            storedByName.append(i);
+            storedNames.append(m_storedCols[i]->Name);
+        }
+        std::sort(storedByName.begin(), storedByName.end(), [this](int a, int b) { return m_storedCols[a]->Name < m_storedCols[b]->Name; });
+        for (int i : storedByName) {
+            m_storedLayout.Names.append(m_storedCols[i]->Name);
+            m_storedLayout.Index.append(i);
+        }
+        m_storedColumns = storedNames.join(QStringLiteral(", "));
         m_now = QDateTime::currentDateTime();
         m_today = DayText(m_now.date(), '/');
         m_enteredBy = table.Column(QLatin1String(kAuditEnteredBy));
@@ -160,6 +176,9 @@ private:
     // Queues the log rows of one record; full chunks of rows go in one statement each.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
+    // A modified or deleted row as the table holds it, found by the client's originals exactly as
+    // the write finds it; the checks judge this row, never the originals the client sends.
+    void LoadStored(const TDeltaRow& row);
     // Asked for the same few columns (key, audit stamps) on every row: found once.
     int FieldIndex(const QString& column) const
     {
@@ -203,6 +222,13 @@ private:
     // A modified row's UPDATE depends only on the columns it writes and which originals are NULL.
     QHash<QByteArray, QSqlQuery*> m_updates;
     RowValues::Layout m_layout; // the checks' view of a row
+    // The stored row of a modified or deleted row (blobs left out): its columns, the checks' view
+    // of it, its values, and the same with the changes the write makes.
+    QList<const ColumnDef*> m_storedCols;
+    RowValues::Layout m_storedLayout;
+    QString m_storedColumns;
+    QVariantList m_stored;
+    QVariantList m_storedChanged;
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -251,9 +277,56 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
         }
         return RowValues(map);
     };
-    change.OldValues = side(row.OldValues);
-    change.NewValues = side(row.NewValues);
+    if (row.UpdateKind == ukInsert) {
+        change.NewValues = side(row.NewValues);
+        return change;
+    }
+    change.OldValues = RowValues(&m_storedLayout, &m_stored);
+    if (row.UpdateKind == ukModify)
+        change.NewValues = RowValues(&m_storedLayout, &m_storedChanged);
     return change;
+}
+
+void Applier::LoadStored(const TDeltaRow& row)
+{
+    // By its key where the delta carries the whole key (a stale row then still meets its check
+    // first, and the write reports it as changed), else by every original the delta carries.
+    QStringList terms;
+    QVariantList binds;
+    for (const QString& key : m_table.PrimaryKey) {
+        const int i = FieldIndex(key);
+        const ColumnDef* c = m_table.Column(key);
+        if (i < 0 || i >= row.OldValues.size() || !c || IsNullValue(row.OldValues[i])) {
+            terms.clear();
+            binds.clear();
+            break;
+        }
+        terms.append(c->Name + QStringLiteral(" = ?"));
+        binds.append(Db(*c, row.OldValues[i]));
+    }
+    if (terms.isEmpty())
+        Where(row.OldValues, terms, binds);
+    const QList<QVariantList> found =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
+    if (found.isEmpty())
+        throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
+    if (found.size() > 1)
+        throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
+                                                                     : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
+    m_stored.clear();
+    for (int i = 0; i < m_storedCols.size(); ++i)
+        m_stored.append(m_db.FromDb(m_storedCols[i]->Type, i < found[0].size() ? found[0][i] : QVariant()));
+    m_storedChanged = m_stored;
+    if (row.UpdateKind != ukModify)
+        return;
+    // Only what the write takes changes: the writable columns the delta marks as changed.
+    for (int i : row.ChangedFields) {
+        if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size() || !m_table.IsWritable(m_cols[i]->Name))
+            continue;
+        const int at = int(m_storedCols.indexOf(m_cols[i]));
+        if (at >= 0)
+            m_storedChanged[at] = row.NewValues[i];
+    }
 }
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
@@ -352,6 +425,13 @@ TRowOutcome Applier::ApplyRow(int index)
     const TDeltaRow& row = m_delta.Rows[index];
     m_serverValues.clear();
     if (m_check) {
+        if (row.UpdateKind != ukInsert) {
+            try {
+                LoadStored(row);
+            } catch (const DbError& e) {
+                throw FailureOf(e, m_table);
+            }
+        }
         try {
             ChangeRow change = MakeChangeRow(row);
             change.ServerValues = &m_serverValues;

@@ -321,6 +321,61 @@ TEST_P(ResolverTest, RowCheckRefusalFailsTheChangeSet)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }
 
+// A check judges a modified or deleted row as stored: the originals a client sends (a false one,
+// or a column left out of the delta) are not what it reads; a modified row's new values are the
+// stored row with the marked changes only.
+TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
+{
+    ChangeSetResolver resolver(Db());
+    QList<ChangeRow> seen;
+    QList<QVariantMap> olds, news;
+    resolver.SetRowCheck([&](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        QVariantMap o, n;
+        for (auto it = row.OldValues.constBegin(); it != row.OldValues.constEnd(); ++it)
+            o.insert(it.key(), it.value());
+        for (auto it = row.NewValues.constBegin(); it != row.NewValues.constEnd(); ++it)
+            n.insert(it.key(), it.value());
+        olds.append(o);
+        news.append(n);
+    });
+    // Only the key and XM travel; the client claims XBM "1" and "changes" CJ without marking it.
+    TDeltaPacket delta;
+    delta.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"XBM", ftString, 1}, TFieldDef{"XM", ftString, 20},
+                    TFieldDef{"CJ", ftFloat, 0}};
+    TDeltaRow modify;
+    modify.ChangeId = 1;
+    modify.UpdateKind = ukModify;
+    modify.OldValues = {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("李四"), 1.0};
+    modify.NewValues = {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("李四四"), 2.0};
+    modify.ChangedFields = {2};
+    TDeltaRow remove;
+    remove.ChangeId = 2;
+    remove.UpdateKind = ukDelete;
+    remove.OldValues = {QStringLiteral("B"), QStringLiteral("0"), QStringLiteral("王五"), QVariant()};
+    // One change set each: the modification's false originals fail its write afterwards.
+    delta.Rows = {modify};
+    EXPECT_EQ(resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false).Rows.value(0).ErrorCode, kReconcileChanged);
+    delta.Rows = {remove};
+    resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    ASSERT_EQ(olds.size(), 2);
+    EXPECT_EQ(olds[0].value("XBM").toString(), QStringLiteral("0"));
+    EXPECT_EQ(olds[0].value("CJ").toDouble(), 90.3);
+    EXPECT_EQ(olds[0].value("NL").toInt(), 14) << "a column the delta left out";
+    EXPECT_EQ(news[0].value("XM").toString(), QStringLiteral("李四四"));
+    EXPECT_EQ(news[0].value("CJ").toDouble(), 90.3) << "an unmarked change is not written, so not judged";
+    EXPECT_EQ(olds[1].value("XBM").toString(), QStringLiteral("1"));
+    EXPECT_TRUE(news[1].isEmpty());
+
+    // A key that is not stored is a changed row, before any check.
+    olds.clear();
+    delta.Rows = {Delete(3, QVariantList{QStringLiteral("Z"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
+                                         QVariant(), QVariant(), QVariant(), QVariant()})};
+    delta.Fields = TestDelta().Fields;
+    const TApplyAnswer gone = resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    EXPECT_EQ(gone.Rows.value(0).ErrorCode, kReconcileChanged);
+    EXPECT_TRUE(olds.isEmpty());
+}
+
 // A large change set logs every written field of every row, in the rows' order; a row that fails
 // after many rows were logged takes all of it back.
 TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)
