@@ -76,7 +76,7 @@ void TMkCjDrManForm::CloseStepData()
 
 void TMkCjDrManForm::LoadSubject()
 {
-    const auto open = [this](int op) { return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code}); };
+    const auto open = [this](int op) { return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code, QString()}); };
     TProgressRun run(3, true);
     if (ProgressForm->ProgressStep(1, QStringLiteral("正在获取成绩信息")))
         throw SilentAbort();
@@ -148,6 +148,14 @@ void TMkCjDrManForm::SaveData()
 {
     if (cdsDF.State() == dsEdit || cdsDF.State() == dsInsert)
         cdsDF.Post();
-    RemoteServerDataModule->SaveClientData(TableName, cdsDF, SysInfo.AppId, true, QString());
+    // The server runs the import itself: only so does a first entry stand proofread without a
+    // second one. It answers the subject's stored rows.
+    QStringList rows;
+    for (cdsDF.First(); !cdsDF.Eof(); cdsDF.Next())
+        if (cdsDF.UpdateStatus() != usUnmodified)
+            rows << QStringList{FieldText(cdsDF, "kh"), FieldText(cdsDF, "CJ_KG"), FieldText(cdsDF, "CJ_ZG"), FieldText(cdsDF, "zf")}.join(
+                QLatin1Char('\t'));
+    if (!rows.isEmpty())
+        cdsDF.SetData(teqa::openWhole(jd::Proc, {jd::Import, SubjectCode, SubjectCategory, CurNode.Level1Code, rows.join(QLatin1Char('\n'))}));
     ShowBrowseState(&cdsDF);
 }

@@ -81,8 +81,13 @@ enum Op {
     SecondTotals = 6,
     ImportRows = 7,   // the HK_MK_FS1 rows of the import grid
     Registered = 8,   // the subject's candidates (kh, xm)
+    Import = 9,       // the workbook's scores into HK_MK_FS1, proofread: "rows" holds them
 }; // sent as "operation"
-inline constexpr Procedure Proc{"open_hk_mkfsjd", {"operation", "subject", "category", "school"}, {0}, true};
+// The rows of op 9, one a line: the number, the objective, the subjective and the total score,
+// separated by tabs (the other ops send "rows" empty).
+inline constexpr Procedure Proc{"open_hk_mkfsjd", {"operation", "subject", "category", "school", "rows"}, {0}, true};
+// At most this many rows a workbook import.
+inline constexpr int kMaxImportRows = 5000;
 } // namespace open_hk_mkfsjd
 
 // The grading: the band rows (HK_MK_DDFSD) are saved as a change set, op 1 grades with them.
