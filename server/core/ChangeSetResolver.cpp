@@ -126,6 +126,8 @@ public:
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
         m_modifiedBy = table.Column(QLatin1String(kAuditModifiedBy));
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
+        if (check)
+            m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
 
     ~Applier()
@@ -176,9 +178,18 @@ private:
     // Queues the log rows of one record; full chunks of rows go in one statement each.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
-    // A modified or deleted row as the table holds it, found by the client's originals exactly as
-    // the write finds it; the checks judge this row, never the originals the client sends.
-    void LoadStored(const TDeltaRow& row);
+    // A modified or deleted row as the table holds it (found by its key, else by the client's
+    // originals as the write finds it), read once a change set; the checks judge this row, never
+    // the originals the client sends.
+    struct StoredRow {
+        int Found = 0; // rows found: 0, 1, or 2 for more than one
+        QVariantList Values;
+    };
+    const StoredRow& Stored(int index);
+    void LoadStored(int index);
+    // A column's value in the stored row of a modified or deleted row, or in the changes the
+    // write makes of a modified one; invalid where the row is not stored.
+    QVariant StoredText(int index, int column, bool changed);
     // Asked for the same few columns (key, audit stamps) on every row: found once.
     int FieldIndex(const QString& column) const
     {
@@ -229,6 +240,7 @@ private:
     QString m_storedColumns;
     QVariantList m_stored;
     QVariantList m_storedChanged;
+    std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -287,8 +299,14 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
     return change;
 }
 
-void Applier::LoadStored(const TDeltaRow& row)
+const Applier::StoredRow& Applier::Stored(int index)
 {
+    if (m_storedRows.size() != size_t(m_delta.Rows.size()))
+        m_storedRows.resize(size_t(m_delta.Rows.size()));
+    std::optional<StoredRow>& known = m_storedRows[size_t(index)];
+    if (known)
+        return *known;
+    const TDeltaRow& row = m_delta.Rows[index];
     // By its key where the delta carries the whole key (a stale row then still meets its check
     // first, and the write reports it as changed), else by every original the delta carries.
     QStringList terms;
@@ -308,14 +326,28 @@ void Applier::LoadStored(const TDeltaRow& row)
         Where(row.OldValues, terms, binds);
     const QList<QVariantList> found =
         m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
-    if (found.isEmpty())
+    StoredRow stored;
+    stored.Found = int(found.size());
+    if (stored.Found == 1)
+        for (int i = 0; i < m_storedCols.size(); ++i)
+            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, i < found[0].size() ? found[0][i] : QVariant()));
+    known = std::move(stored);
+    return *known;
+}
+
+void Applier::LoadStored(int index)
+{
+    const TDeltaRow& row = m_delta.Rows[index];
+    // Read again for the check: a row before it in the change set may have written it.
+    if (size_t(index) < m_storedRows.size())
+        m_storedRows[size_t(index)].reset();
+    const StoredRow& stored = Stored(index);
+    if (stored.Found == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
-    if (found.size() > 1)
+    if (stored.Found > 1)
         throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
                                                                      : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
-    m_stored.clear();
-    for (int i = 0; i < m_storedCols.size(); ++i)
-        m_stored.append(m_db.FromDb(m_storedCols[i]->Type, i < found[0].size() ? found[0][i] : QVariant()));
+    m_stored = stored.Values;
     m_storedChanged = m_stored;
     if (row.UpdateKind != ukModify)
         return;
@@ -327,6 +359,16 @@ void Applier::LoadStored(const TDeltaRow& row)
         if (at >= 0)
             m_storedChanged[at] = row.NewValues[i];
     }
+}
+
+QVariant Applier::StoredText(int index, int column, bool changed)
+{
+    const TDeltaRow& row = m_delta.Rows[index];
+    if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_table.IsWritable(m_cols[column]->Name))
+        return row.NewValues[column];
+    const StoredRow& stored = Stored(index);
+    const int at = stored.Found == 1 ? int(m_storedCols.indexOf(m_cols[column])) : -1;
+    return at >= 0 ? stored.Values[at] : QVariant();
 }
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
@@ -427,7 +469,7 @@ TRowOutcome Applier::ApplyRow(int index)
     if (m_check) {
         if (row.UpdateKind != ukInsert) {
             try {
-                LoadStored(row);
+                LoadStored(index);
             } catch (const DbError& e) {
                 throw FailureOf(e, m_table);
             }
@@ -745,14 +787,19 @@ QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column)
     const auto text = [](const QVariantList& values, int i) {
         return i < values.size() && !values[i].isNull() ? values[i].toString().trimmed() : QString();
     };
+    const auto shown = [](const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); };
     texts.reserve(m_delta.Rows.size());
-    for (const TDeltaRow& row : m_delta.Rows) {
+    for (int r = 0; r < m_delta.Rows.size(); ++r) {
+        const TDeltaRow& row = m_delta.Rows[r];
         RowTexts t;
         t.Kind = row.UpdateKind;
+        // A modified or deleted row as stored, and as the write leaves it, where the resolver shows it.
         if (row.UpdateKind != ukInsert)
-            t.Old = text(row.OldValues, i);
-        if (row.UpdateKind != ukDelete)
+            t.Old = m_stored ? shown(m_stored(r, i, false)) : text(row.OldValues, i);
+        if (row.UpdateKind == ukInsert)
             t.New = text(row.NewValues, i);
+        else if (row.UpdateKind == ukModify)
+            t.New = m_stored ? shown(m_stored(r, i, true)) : text(row.NewValues, i);
         texts.append(t);
     }
     return texts;

@@ -78,7 +78,11 @@ public:
 
     // The trimmed texts of a declared column in every row of the change set: the old side of
     // modified and deleted rows and the new side of inserted and modified rows ("" where a side
-    // has no value); empty when the change set lacks the column.
+    // has no value); empty when the change set lacks the column. While the resolver applies the
+    // change set, a modified or deleted row's old side is the row as stored and a modified row's
+    // new side that row with the changes the write makes, as the checks see them.
+    using StoredSource = std::function<QVariant(int row, int column, bool changed)>;
+    void ShowStored(StoredSource stored) { m_stored = std::move(stored); }
     struct RowTexts {
         TUpdateKind Kind = ukModify;
         QString Old;
@@ -99,6 +103,7 @@ private:
     const QList<const ColumnDef*>& m_columns;
     std::unordered_map<QString, Entry> m_values;
     std::unordered_map<QString, std::any> m_states;
+    StoredSource m_stored;
 };
 
 // One side of a change-set row: values by declared column name, in name order. While the resolver

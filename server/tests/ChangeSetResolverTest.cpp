@@ -329,7 +329,10 @@ TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
     ChangeSetResolver resolver(Db());
     QList<ChangeRow> seen;
     QList<QVariantMap> olds, news;
+    QList<ChangeSetMemo::RowTexts> sexes; // what a check reading all rows at once sees
     resolver.SetRowCheck([&](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        if (row.Memo && sexes.isEmpty())
+            sexes = row.Memo->ColumnTexts(QStringLiteral("XBM"));
         QVariantMap o, n;
         for (auto it = row.OldValues.constBegin(); it != row.OldValues.constEnd(); ++it)
             o.insert(it.key(), it.value());
@@ -363,6 +366,9 @@ TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
     EXPECT_EQ(olds[0].value("NL").toInt(), 14) << "a column the delta left out";
     EXPECT_EQ(news[0].value("XM").toString(), QStringLiteral("李四四"));
     EXPECT_EQ(news[0].value("CJ").toDouble(), 90.3) << "an unmarked change is not written, so not judged";
+    ASSERT_EQ(sexes.size(), 1);
+    EXPECT_EQ(sexes[0].Old, QStringLiteral("0"));
+    EXPECT_EQ(sexes[0].New, QStringLiteral("0")) << "the client's unmarked new value is not what the write leaves";
     EXPECT_EQ(olds[1].value("XBM").toString(), QStringLiteral("1"));
     EXPECT_TRUE(news[1].isEmpty());
 
