@@ -184,6 +184,8 @@ private:
     struct StoredRow {
         int Found = 0; // rows found: 0, 1, or 2 for more than one
         QVariantList Values;
+        QString Key;      // the key it was found by; empty when found by the originals
+        qsizetype Seen = 0; // the writes of the change set when it was read
     };
     const StoredRow& Stored(int index);
     void LoadStored(int index);
@@ -241,6 +243,12 @@ private:
     QVariantList m_stored;
     QVariantList m_storedChanged;
     std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
+    // The keys the change set wrote, in order ("" where the key is not known): a stored row read
+    // before a write of its key is read again.
+    QStringList m_written;
+    QString KeyOf(const QVariantList& values) const;
+    void NoteWritten(const TDeltaRow& row);
+    bool ReadAhead(int index);
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -307,10 +315,14 @@ const Applier::StoredRow& Applier::Stored(int index)
     if (known)
         return *known;
     const TDeltaRow& row = m_delta.Rows[index];
+    if (ReadAhead(index))
+        return *known;
     // By its key where the delta carries the whole key (a stale row then still meets its check
     // first, and the write reports it as changed), else by every original the delta carries.
     QStringList terms;
     QVariantList binds;
+    StoredRow stored;
+    stored.Seen = m_written.size();
     for (const QString& key : m_table.PrimaryKey) {
         const int i = FieldIndex(key);
         const ColumnDef* c = m_table.Column(key);
@@ -324,23 +336,105 @@ const Applier::StoredRow& Applier::Stored(int index)
     }
     if (terms.isEmpty())
         Where(row.OldValues, terms, binds);
-    const QList<QVariantList> found =
-        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
-    StoredRow stored;
-    stored.Found = int(found.size());
-    if (stored.Found == 1)
+    else
+        stored.Key = KeyOf(row.OldValues);
+    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))));
+    m_db.Run(q, binds);
+    while (q.next()) {
+        if (++stored.Found > 1)
+            break;
         for (int i = 0; i < m_storedCols.size(); ++i)
-            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, i < found[0].size() ? found[0][i] : QVariant()));
+            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    }
+    q.finish();
     known = std::move(stored);
     return *known;
+}
+
+// Rows of a one-column key are read ahead in chunks, this row and the next ones not read yet: one
+// statement for many rows, as a change set of a whole sheet sends them.
+bool Applier::ReadAhead(int index)
+{
+    constexpr int kChunk = 256;
+    const ColumnDef* key = m_table.PrimaryKey.size() == 1 ? m_table.Column(m_table.PrimaryKey[0]) : nullptr;
+    const int keyAt = key ? int(m_storedCols.indexOf(key)) : -1;
+    const int field = key ? FieldIndex(key->Name) : -1;
+    if (keyAt < 0 || field < 0)
+        return false;
+    QList<int> rows;
+    QVariantList binds;
+    QHash<QString, QList<int>> byKey;
+    for (int r = index; r < m_delta.Rows.size() && rows.size() < kChunk; ++r) {
+        const TDeltaRow& row = m_delta.Rows[r];
+        if (row.UpdateKind == ukInsert || (m_storedRows[size_t(r)] && r != index) || field >= row.OldValues.size()
+            || IsNullValue(row.OldValues[field])) {
+            if (r == index)
+                return false;
+            continue;
+        }
+        const QVariant value = Db(*key, row.OldValues[field]);
+        rows.append(r);
+        binds.append(value);
+        byKey[value.toString()].append(r);
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))));
+    m_db.Run(q, binds);
+    for (int r : rows) {
+        StoredRow empty;
+        empty.Key = KeyOf(m_delta.Rows[r].OldValues);
+        empty.Seen = m_written.size();
+        m_storedRows[size_t(r)] = std::move(empty);
+    }
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(m_storedCols.size());
+        for (int i = 0; i < m_storedCols.size(); ++i)
+            values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+        for (int r : byKey.value(m_db.ToDb(key->Type, values[keyAt]).toString())) {
+            StoredRow& stored = *m_storedRows[size_t(r)];
+            ++stored.Found;
+            stored.Values = values;
+        }
+    }
+    q.finish();
+    return true;
+}
+
+QString Applier::KeyOf(const QVariantList& values) const
+{
+    QStringList parts;
+    for (const QString& key : m_table.PrimaryKey) {
+        const int i = FieldIndex(key);
+        if (i < 0 || i >= values.size() || IsNullValue(values[i]))
+            return QString();
+        parts.append(LogText(values[i]));
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+void Applier::NoteWritten(const TDeltaRow& row)
+{
+    if (row.UpdateKind != ukInsert)
+        m_written.append(KeyOf(row.OldValues));
+    if (row.UpdateKind != ukDelete)
+        m_written.append(KeyOf(row.NewValues)); // an identity made by the insert: not known
 }
 
 void Applier::LoadStored(int index)
 {
     const TDeltaRow& row = m_delta.Rows[index];
-    // Read again for the check: a row before it in the change set may have written it.
-    if (size_t(index) < m_storedRows.size())
-        m_storedRows[size_t(index)].reset();
+    // Read again for the check where a row before it in the change set may have written it.
+    if (size_t(index) < m_storedRows.size() && m_storedRows[size_t(index)]) {
+        const StoredRow& read = *m_storedRows[size_t(index)];
+        for (qsizetype w = read.Seen; w < m_written.size(); ++w)
+            if (read.Key.isEmpty() || m_written[w].isEmpty() || m_written[w] == read.Key) {
+                m_storedRows[size_t(index)].reset();
+                break;
+            }
+    }
     const StoredRow& stored = Stored(index);
     if (stored.Found == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
@@ -483,11 +577,16 @@ TRowOutcome Applier::ApplyRow(int index)
         }
     }
     try {
+        TRowOutcome outcome;
         switch (row.UpdateKind) {
-        case ukInsert: return Insert(row);
-        case ukModify: return Modify(row);
-        case ukDelete: return Delete(row);
+        case ukInsert: outcome = Insert(row); break;
+        case ukModify: outcome = Modify(row); break;
+        case ukDelete: outcome = Delete(row); break;
+        default: throw RowFailure{kReconcileFailed, QStringLiteral("未知的修改类型")};
         }
+        if (m_check)
+            NoteWritten(row);
+        return outcome;
     } catch (const DbError& e) {
         throw FailureOf(e, m_table);
     }

@@ -372,6 +372,26 @@ TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
     EXPECT_EQ(olds[1].value("XBM").toString(), QStringLiteral("1"));
     EXPECT_TRUE(news[1].isEmpty());
 
+    // A row that an earlier row of the same change set wrote is judged as that write left it.
+    olds.clear();
+    TDeltaPacket twice;
+    twice.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"XM", ftString, 20}, TFieldDef{"NL", ftInteger, 0}};
+    TDeltaRow rename;
+    rename.ChangeId = 5;
+    rename.OldValues = {QStringLiteral("A"), QStringLiteral("李四"), 14};
+    rename.NewValues = {QStringLiteral("A"), QStringLiteral("李四五"), 14};
+    rename.ChangedFields = {1};
+    TDeltaRow older = rename;
+    older.ChangeId = 6;
+    older.OldValues = rename.NewValues;
+    older.NewValues = {QStringLiteral("A"), QStringLiteral("李四五"), 15};
+    older.ChangedFields = {2};
+    twice.Rows = {rename, older};
+    const TApplyAnswer both = resolver.Apply(m_session, QStringLiteral("XS_TEST"), twice, false);
+    ASSERT_TRUE(both.Rows.value(1).Applied) << both.Rows.value(1).Message.toStdString();
+    ASSERT_EQ(olds.size(), 2);
+    EXPECT_EQ(olds[1].value("XM").toString(), QStringLiteral("李四五"));
+
     // A key that is not stored is a changed row, before any check.
     olds.clear();
     delta.Rows = {Delete(3, QVariantList{QStringLiteral("Z"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
