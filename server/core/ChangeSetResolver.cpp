@@ -249,6 +249,13 @@ private:
     QString KeyOf(const QVariantList& values) const;
     void NoteWritten(const TDeltaRow& row);
     bool ReadAhead(int index);
+    // The old value the change log keeps: the stored row's where the checks read it, else the
+    // client's original (which the write matched).
+    QVariant LoggedOld(const ColumnDef* c, const QVariant& sent) const
+    {
+        const int at = m_check && !m_stored.isEmpty() ? int(m_storedCols.indexOf(c)) : -1;
+        return at >= 0 ? m_stored[at] : sent;
+    }
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -711,11 +718,11 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         const ColumnDef* c = m_cols[i];
         if (!m_table.IsWritable(c->Name))
             continue;
-        assignments.append({c, row.NewValues[i], i < row.OldValues.size() ? row.OldValues[i] : QVariant()});
+        assignments.append({c, row.NewValues[i], LoggedOld(c, i < row.OldValues.size() ? row.OldValues[i] : QVariant())});
     }
     auto oldOf = [&](const ColumnDef* c) {
         const int i = FieldIndex(c->Name);
-        return i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant();
+        return LoggedOld(c, i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant());
     };
     if (m_modifiedBy)
         assignments.append({m_modifiedBy, m_session.FullName, oldOf(m_modifiedBy)});
@@ -792,7 +799,7 @@ TRowOutcome Applier::Delete(const TDeltaRow& row)
     QList<LogEntry> entries;
     for (int i = 0; i < m_cols.size() && i < row.OldValues.size(); ++i) {
         if (!IsNullValue(row.OldValues[i]))
-            entries.append({m_cols[i]->Name, row.OldValues[i], QVariant()});
+            entries.append({m_cols[i]->Name, LoggedOld(m_cols[i], row.OldValues[i]), QVariant()});
     }
     Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("D"), entries);
     TRowOutcome outcome;
