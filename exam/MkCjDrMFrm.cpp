@@ -107,13 +107,8 @@ void TMkCjDrManForm::ImportFile(const QString& AFileName)
         const QString kh = sheet.Cell(r, 1).trimmed();
         if (kh.isEmpty())
             continue;
-        if (kh.size() != 12)
-            throw AppError(QStringLiteral("考号为（%1）的考生长度不为12位,请校对后再导入").arg(kh));
-        for (QChar c : kh)
-            if (!c.isDigit())
-                throw AppError(QStringLiteral("考号为（%1）的考生不全为数字,请校对后再导入").arg(kh));
-        if (kh.mid(2, 6) != examSchool)
-            throw AppError(QStringLiteral("考号为（%1）的考生不是本校考生,请校对后再导入").arg(kh));
+        if (const auto refusal = protocol::mkscores::ImportNumberRefusal(kh, examSchool))
+            throw AppError(*refusal);
         const QString kg = sheet.Cell(r, 2).trimmed(), zg = sheet.Cell(r, 3).trimmed(), zf = sheet.Cell(r, 4).trimmed();
         for (const QString& score : {kg, zg, zf})
             CheckFinalScore(score);

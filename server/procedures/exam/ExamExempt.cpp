@@ -340,13 +340,8 @@ void ImportScores(const ProcCall& call, const EntryCall& e)
         const QString kh = cells.value(0).trimmed();
         if (kh.isEmpty())
             continue;
-        if (kh.size() != 12)
-            throw AppError(QStringLiteral("考号为（%1）的考生长度不为12位,请校对后再导入").arg(kh));
-        for (QChar c : kh)
-            if (!c.isDigit())
-                throw AppError(QStringLiteral("考号为（%1）的考生不全为数字,请校对后再导入").arg(kh));
-        if (kh.mid(2, 6) != e.Code)
-            throw AppError(QStringLiteral("考号为（%1）的考生不是本校考生,请校对后再导入").arg(kh));
+        if (const auto refusal = protocol::mkscores::ImportNumberRefusal(kh, e.Code))
+            throw AppError(*refusal);
         if (seen.contains(kh))
             throw AppError(QStringLiteral("考号为（%1）的考生重复,请校对后再导入").arg(kh));
         seen.insert(kh);
