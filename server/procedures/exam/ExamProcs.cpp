@@ -765,7 +765,11 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
     if (registered.isEmpty())
         return;
     const QString kh = TextOf(s.value(0)), code = kh.mid(2, 6), xn = SchoolYear(db), xq = Term(db);
-    const QString njm = protocol::hknode::GradeOfEntryYear(xn, kh.left(2));
+    QString njm = protocol::hknode::GradeOfEntryYear(xn, kh.left(2));
+    // A candidate of an earlier year (a repeater keeps his number) sits with 高三.
+    const QString top = protocol::hknode::EntryYear(xn, QStringLiteral("33"));
+    if (njm.isEmpty() && kh.left(2).size() == 2 && !top.isEmpty() && kh.left(2) < top)
+        njm = QStringLiteral("33");
     const auto chosen = Remembered<QList<hkrules::Choice>>(row, MemoKey({QStringLiteral("exam:registrable"), code}), {QLatin1String(kChoices)}, [&] {
         QList<hkrules::Choice> list;
         for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT NJM, XKM FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ?").arg(QLatin1String(kChoices)),
@@ -776,7 +780,7 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
     for (const QString& xkm : registered)
         if (!hkrules::MayRegister(xq, njm, xkm, chosen))
             throw AppError(QStringLiteral("%1同学是%2的考生，本学期不能报考%3！")
-                               .arg(TextOf(s.value(1)), njm.isEmpty() ? QStringLiteral("往届") : hkrules::GradeName(njm), SubjectName(db, xkm)));
+                               .arg(TextOf(s.value(1)), njm.isEmpty() ? QStringLiteral("未知年级") : hkrules::GradeName(njm), SubjectName(db, xkm)));
 }
 
 // The exam school's subject choices of this term as the change set leaves them, held to the
