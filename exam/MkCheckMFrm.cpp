@@ -182,7 +182,7 @@ void TMkCheckManForm::ModeChanged()
 void TMkCheckManForm::actXDExecute()
 {
     const auto open = [this](int op) {
-        return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code});
+        return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code, QString()});
     };
     const bool total = TotalMode();
     TClientDataSet compared;
@@ -310,7 +310,7 @@ void TMkCheckManForm::SaveData()
     // other: each entry's rows are read again before they are written, and after.
     const bool total = TotalMode();
     const auto reload = [this](TClientDataSet& AEntries, int APartsOp, int ATotalsOp, bool ATotal) {
-        AEntries.SetData(teqa::openWhole(jd::Proc, {ATotal ? ATotalsOp : APartsOp, SubjectCode, SubjectCategory, CurNode.Level1Code}));
+        AEntries.SetData(teqa::openWhole(jd::Proc, {ATotal ? ATotalsOp : APartsOp, SubjectCode, SubjectCategory, CurNode.Level1Code, QString()}));
     };
     ApplyFinal(cdsFirst);
     RemoteServerDataModule->SaveClientData(QString::fromLatin1(protocol::open_hk_mkdf::kFirstEntry), cdsFirst, SysInfo.AppId, true, QString());

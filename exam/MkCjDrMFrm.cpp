@@ -76,7 +76,7 @@ void TMkCjDrManForm::CloseStepData()
 
 void TMkCjDrManForm::LoadSubject()
 {
-    const auto open = [this](int op) { return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code}); };
+    const auto open = [this](int op) { return teqa::openWhole(jd::Proc, {op, SubjectCode, SubjectCategory, CurNode.Level1Code, QString()}); };
     TProgressRun run(3, true);
     if (ProgressForm->ProgressStep(1, QStringLiteral("正在获取成绩信息")))
         throw SilentAbort();
@@ -107,13 +107,8 @@ void TMkCjDrManForm::ImportFile(const QString& AFileName)
         const QString kh = sheet.Cell(r, 1).trimmed();
         if (kh.isEmpty())
             continue;
-        if (kh.size() != 12)
-            throw AppError(QStringLiteral("考号为（%1）的考生长度不为12位,请校对后再导入").arg(kh));
-        for (QChar c : kh)
-            if (!c.isDigit())
-                throw AppError(QStringLiteral("考号为（%1）的考生不全为数字,请校对后再导入").arg(kh));
-        if (kh.mid(2, 6) != examSchool)
-            throw AppError(QStringLiteral("考号为（%1）的考生不是本校考生,请校对后再导入").arg(kh));
+        if (const auto refusal = protocol::mkscores::ImportNumberRefusal(kh, examSchool))
+            throw AppError(*refusal);
         const QString kg = sheet.Cell(r, 2).trimmed(), zg = sheet.Cell(r, 3).trimmed(), zf = sheet.Cell(r, 4).trimmed();
         for (const QString& score : {kg, zg, zf})
             CheckFinalScore(score);
@@ -148,6 +143,14 @@ void TMkCjDrManForm::SaveData()
 {
     if (cdsDF.State() == dsEdit || cdsDF.State() == dsInsert)
         cdsDF.Post();
-    RemoteServerDataModule->SaveClientData(TableName, cdsDF, SysInfo.AppId, true, QString());
+    // The server runs the import itself: only so does a first entry stand proofread without a
+    // second one. It answers the subject's stored rows.
+    QStringList rows;
+    for (cdsDF.First(); !cdsDF.Eof(); cdsDF.Next())
+        if (cdsDF.UpdateStatus() != usUnmodified)
+            rows << QStringList{FieldText(cdsDF, "kh"), FieldText(cdsDF, "CJ_KG"), FieldText(cdsDF, "CJ_ZG"), FieldText(cdsDF, "zf")}.join(
+                QLatin1Char('\t'));
+    if (!rows.isEmpty())
+        cdsDF.SetData(teqa::openWhole(jd::Proc, {jd::Import, SubjectCode, SubjectCategory, CurNode.Level1Code, rows.join(QLatin1Char('\n'))}));
     ShowBrowseState(&cdsDF);
 }

@@ -24,6 +24,19 @@ inline double Value(const QString& text)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 inline QString NumberText(double value) { return QString::number(value, 'g', 15); }
+// The refusal of a workbook row's exam number for the exam school examSchool: twelve digits whose
+// third to eighth are that school's code; nothing when it is one.
+inline std::optional<QString> ImportNumberRefusal(const QString& kh, const QString& examSchool)
+{
+    if (kh.size() != 12)
+        return QStringLiteral("考号为（%1）的考生长度不为12位,请校对后再导入").arg(kh);
+    for (QChar c : kh)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("考号为（%1）的考生不全为数字,请校对后再导入").arg(kh);
+    if (kh.mid(2, 6) != examSchool)
+        return QStringLiteral("考号为（%1）的考生不是本校考生,请校对后再导入").arg(kh);
+    return std::nullopt;
+}
 // The total the parts give: the first part marked "-1" or "-2" carries over, else their sum (an
 // empty part counts 0); nothing without parts.
 inline std::optional<QString> TotalOfParts(const QString& kg, const QString& zg)
@@ -81,8 +94,13 @@ enum Op {
     SecondTotals = 6,
     ImportRows = 7,   // the HK_MK_FS1 rows of the import grid
     Registered = 8,   // the subject's candidates (kh, xm)
+    Import = 9,       // the workbook's scores into HK_MK_FS1, proofread: "rows" holds them
 }; // sent as "operation"
-inline constexpr Procedure Proc{"open_hk_mkfsjd", {"operation", "subject", "category", "school"}, {0}, true};
+// The rows of op 9, one a line: the number, the objective, the subjective and the total score,
+// separated by tabs (the other ops send "rows" empty).
+inline constexpr Procedure Proc{"open_hk_mkfsjd", {"operation", "subject", "category", "school", "rows"}, {0}, true};
+// At most this many rows a workbook import.
+inline constexpr int kMaxImportRows = 5000;
 } // namespace open_hk_mkfsjd
 
 // The grading: the band rows (HK_MK_DDFSD) are saved as a change set, op 1 grades with them.

@@ -24,6 +24,16 @@ inline QString EntryYear(const QString& schoolYear, const QString& njm)
     return QStringLiteral("%1").arg((first - back) % 100, 2, 10, QLatin1Char('0'));
 }
 
+// The senior grade (31, 32, 33) that entered in the two-digit year "entry" in the school year
+// "2024/2025": "24" gives 31, "22" gives 33. Empty for any other year.
+inline QString GradeOfEntryYear(const QString& schoolYear, const QString& entry)
+{
+    for (const char* njm : {"31", "32", "33"})
+        if (!entry.isEmpty() && EntryYear(schoolYear, QLatin1String(njm)) == entry)
+            return QLatin1String(njm);
+    return QString();
+}
+
 struct GradeSubject {
     QString Njm;      // empty when only a subject was read
     QString Xkm;      // the subject's code: 999 for both categories of 自选综合

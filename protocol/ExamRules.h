@@ -93,6 +93,17 @@ inline std::optional<ChoiceRefusal> CheckChoices(const QString& term, const QLis
     return std::nullopt;
 }
 
+// Whether a candidate of the grade njm may be registered for xkm this term: the school chose the
+// subject for his grade, or for a lower one (a special candidate who still lacks it), where the
+// term offers it. A subject of a higher grade is never his.
+inline bool MayRegister(const QString& term, const QString& njm, const QString& xkm, const QList<Choice>& chosen)
+{
+    for (const Choice& c : chosen)
+        if (c.Xkm == xkm && !njm.isEmpty() && c.Njm <= njm && TermOffers(term, c))
+            return true;
+    return false;
+}
+
 // Papers are ordered in packs of 30, 15 and 5, answer cards in packs of 30 and 15.
 inline int Papers(int large, int small, int spare) { return 30 * large + 15 * small + 5 * spare; }
 inline int Cards(int large, int small) { return 30 * large + 15 * small; }

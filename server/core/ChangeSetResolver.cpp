@@ -104,12 +104,30 @@ public:
             m_layout.Names.append(m_cols[i]->Name);
             m_layout.Index.append(i);
         }
+        for (const ColumnDef& c : table.Columns) {
+            if (c.Type != ColumnType::Blob)
+                m_storedCols.append(&c);
+        }
+        QList<int> storedByName;
+        QStringList storedNames;
+        for (int i = 0; i < m_storedCols.size(); ++i) {
+            storedByName.append(i);
+            storedNames.append(m_storedCols[i]->Name);
+        }
+        std::sort(storedByName.begin(), storedByName.end(), [this](int a, int b) { return m_storedCols[a]->Name < m_storedCols[b]->Name; });
+        for (int i : storedByName) {
+            m_storedLayout.Names.append(m_storedCols[i]->Name);
+            m_storedLayout.Index.append(i);
+        }
+        m_storedColumns = storedNames.join(QStringLiteral(", "));
         m_now = QDateTime::currentDateTime();
         m_today = DayText(m_now.date(), '/');
         m_enteredBy = table.Column(QLatin1String(kAuditEnteredBy));
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
         m_modifiedBy = table.Column(QLatin1String(kAuditModifiedBy));
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
+        if (check)
+            m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
 
     ~Applier()
@@ -160,6 +178,20 @@ private:
     // Queues the log rows of one record; full chunks of rows go in one statement each.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
     ChangeRow MakeChangeRow(const TDeltaRow& row) const;
+    // A modified or deleted row as the table holds it (found by its key, else by the client's
+    // originals as the write finds it), read once a change set; the checks judge this row, never
+    // the originals the client sends.
+    struct StoredRow {
+        int Found = 0; // rows found: 0, 1, or 2 for more than one
+        QVariantList Values;
+        QString Key;      // the key it was found by; empty when found by the originals
+        qsizetype Seen = 0; // the writes of the change set when it was read
+    };
+    const StoredRow& Stored(int index);
+    void LoadStored(int index);
+    // A column's value in the stored row of a modified or deleted row, or in the changes the
+    // write makes of a modified one; invalid where the row is not stored.
+    QVariant StoredText(int index, int column, bool changed);
     // Asked for the same few columns (key, audit stamps) on every row: found once.
     int FieldIndex(const QString& column) const
     {
@@ -203,6 +235,27 @@ private:
     // A modified row's UPDATE depends only on the columns it writes and which originals are NULL.
     QHash<QByteArray, QSqlQuery*> m_updates;
     RowValues::Layout m_layout; // the checks' view of a row
+    // The stored row of a modified or deleted row (blobs left out): its columns, the checks' view
+    // of it, its values, and the same with the changes the write makes.
+    QList<const ColumnDef*> m_storedCols;
+    RowValues::Layout m_storedLayout;
+    QString m_storedColumns;
+    QVariantList m_stored;
+    QVariantList m_storedChanged;
+    std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
+    // The keys the change set wrote, in order ("" where the key is not known): a stored row read
+    // before a write of its key is read again.
+    QStringList m_written;
+    QString KeyOf(const QVariantList& values) const;
+    void NoteWritten(const TDeltaRow& row);
+    bool ReadAhead(int index);
+    // The old value the change log keeps: the stored row's where the checks read it, else the
+    // client's original (which the write matched).
+    QVariant LoggedOld(const ColumnDef* c, const QVariant& sent) const
+    {
+        const int at = m_check && !m_stored.isEmpty() ? int(m_storedCols.indexOf(c)) : -1;
+        return at >= 0 ? m_stored[at] : sent;
+    }
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
@@ -251,9 +304,172 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
         }
         return RowValues(map);
     };
-    change.OldValues = side(row.OldValues);
-    change.NewValues = side(row.NewValues);
+    if (row.UpdateKind == ukInsert) {
+        change.NewValues = side(row.NewValues);
+        return change;
+    }
+    change.OldValues = RowValues(&m_storedLayout, &m_stored);
+    if (row.UpdateKind == ukModify)
+        change.NewValues = RowValues(&m_storedLayout, &m_storedChanged);
     return change;
+}
+
+const Applier::StoredRow& Applier::Stored(int index)
+{
+    if (m_storedRows.size() != size_t(m_delta.Rows.size()))
+        m_storedRows.resize(size_t(m_delta.Rows.size()));
+    std::optional<StoredRow>& known = m_storedRows[size_t(index)];
+    if (known)
+        return *known;
+    const TDeltaRow& row = m_delta.Rows[index];
+    if (ReadAhead(index))
+        return *known;
+    // By its key where the delta carries the whole key (a stale row then still meets its check
+    // first, and the write reports it as changed), else by every original the delta carries.
+    QStringList terms;
+    QVariantList binds;
+    StoredRow stored;
+    stored.Seen = m_written.size();
+    for (const QString& key : m_table.PrimaryKey) {
+        const int i = FieldIndex(key);
+        const ColumnDef* c = m_table.Column(key);
+        if (i < 0 || i >= row.OldValues.size() || !c || IsNullValue(row.OldValues[i])) {
+            terms.clear();
+            binds.clear();
+            break;
+        }
+        terms.append(c->Name + QStringLiteral(" = ?"));
+        binds.append(Db(*c, row.OldValues[i]));
+    }
+    if (terms.isEmpty())
+        Where(row.OldValues, terms, binds);
+    else
+        stored.Key = KeyOf(row.OldValues);
+    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))));
+    m_db.Run(q, binds);
+    while (q.next()) {
+        if (++stored.Found > 1)
+            break;
+        for (int i = 0; i < m_storedCols.size(); ++i)
+            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    }
+    q.finish();
+    known = std::move(stored);
+    return *known;
+}
+
+// Rows of a one-column key are read ahead in chunks, this row and the next ones not read yet: one
+// statement for many rows, as a change set of a whole sheet sends them.
+bool Applier::ReadAhead(int index)
+{
+    constexpr int kChunk = 256;
+    const ColumnDef* key = m_table.PrimaryKey.size() == 1 ? m_table.Column(m_table.PrimaryKey[0]) : nullptr;
+    const int keyAt = key ? int(m_storedCols.indexOf(key)) : -1;
+    const int field = key ? FieldIndex(key->Name) : -1;
+    if (keyAt < 0 || field < 0)
+        return false;
+    QList<int> rows;
+    QVariantList binds;
+    QHash<QString, QList<int>> byKey;
+    for (int r = index; r < m_delta.Rows.size() && rows.size() < kChunk; ++r) {
+        const TDeltaRow& row = m_delta.Rows[r];
+        if (row.UpdateKind == ukInsert || (m_storedRows[size_t(r)] && r != index) || field >= row.OldValues.size()
+            || IsNullValue(row.OldValues[field])) {
+            if (r == index)
+                return false;
+            continue;
+        }
+        const QVariant value = Db(*key, row.OldValues[field]);
+        rows.append(r);
+        binds.append(value);
+        byKey[value.toString()].append(r);
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))));
+    m_db.Run(q, binds);
+    for (int r : rows) {
+        StoredRow empty;
+        empty.Key = KeyOf(m_delta.Rows[r].OldValues);
+        empty.Seen = m_written.size();
+        m_storedRows[size_t(r)] = std::move(empty);
+    }
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(m_storedCols.size());
+        for (int i = 0; i < m_storedCols.size(); ++i)
+            values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+        for (int r : byKey.value(m_db.ToDb(key->Type, values[keyAt]).toString())) {
+            StoredRow& stored = *m_storedRows[size_t(r)];
+            ++stored.Found;
+            stored.Values = values;
+        }
+    }
+    q.finish();
+    return true;
+}
+
+QString Applier::KeyOf(const QVariantList& values) const
+{
+    QStringList parts;
+    for (const QString& key : m_table.PrimaryKey) {
+        const int i = FieldIndex(key);
+        if (i < 0 || i >= values.size() || IsNullValue(values[i]))
+            return QString();
+        parts.append(LogText(values[i]));
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+void Applier::NoteWritten(const TDeltaRow& row)
+{
+    if (row.UpdateKind != ukInsert)
+        m_written.append(KeyOf(row.OldValues));
+    if (row.UpdateKind != ukDelete)
+        m_written.append(KeyOf(row.NewValues)); // an identity made by the insert: not known
+}
+
+void Applier::LoadStored(int index)
+{
+    const TDeltaRow& row = m_delta.Rows[index];
+    // Read again for the check where a row before it in the change set may have written it.
+    if (size_t(index) < m_storedRows.size() && m_storedRows[size_t(index)]) {
+        const StoredRow& read = *m_storedRows[size_t(index)];
+        for (qsizetype w = read.Seen; w < m_written.size(); ++w)
+            if (read.Key.isEmpty() || m_written[w].isEmpty() || m_written[w] == read.Key) {
+                m_storedRows[size_t(index)].reset();
+                break;
+            }
+    }
+    const StoredRow& stored = Stored(index);
+    if (stored.Found == 0)
+        throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
+    if (stored.Found > 1)
+        throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
+                                                                     : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
+    m_stored = stored.Values;
+    m_storedChanged = m_stored;
+    if (row.UpdateKind != ukModify)
+        return;
+    // Only what the write takes changes: the writable columns the delta marks as changed.
+    for (int i : row.ChangedFields) {
+        if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size() || !m_table.IsWritable(m_cols[i]->Name))
+            continue;
+        const int at = int(m_storedCols.indexOf(m_cols[i]));
+        if (at >= 0)
+            m_storedChanged[at] = row.NewValues[i];
+    }
+}
+
+QVariant Applier::StoredText(int index, int column, bool changed)
+{
+    const TDeltaRow& row = m_delta.Rows[index];
+    if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_table.IsWritable(m_cols[column]->Name))
+        return row.NewValues[column];
+    const StoredRow& stored = Stored(index);
+    const int at = stored.Found == 1 ? int(m_storedCols.indexOf(m_cols[column])) : -1;
+    return at >= 0 ? stored.Values[at] : QVariant();
 }
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
@@ -352,6 +568,13 @@ TRowOutcome Applier::ApplyRow(int index)
     const TDeltaRow& row = m_delta.Rows[index];
     m_serverValues.clear();
     if (m_check) {
+        if (row.UpdateKind != ukInsert) {
+            try {
+                LoadStored(index);
+            } catch (const DbError& e) {
+                throw FailureOf(e, m_table);
+            }
+        }
         try {
             ChangeRow change = MakeChangeRow(row);
             change.ServerValues = &m_serverValues;
@@ -361,11 +584,16 @@ TRowOutcome Applier::ApplyRow(int index)
         }
     }
     try {
+        TRowOutcome outcome;
         switch (row.UpdateKind) {
-        case ukInsert: return Insert(row);
-        case ukModify: return Modify(row);
-        case ukDelete: return Delete(row);
+        case ukInsert: outcome = Insert(row); break;
+        case ukModify: outcome = Modify(row); break;
+        case ukDelete: outcome = Delete(row); break;
+        default: throw RowFailure{kReconcileFailed, QStringLiteral("未知的修改类型")};
         }
+        if (m_check)
+            NoteWritten(row);
+        return outcome;
     } catch (const DbError& e) {
         throw FailureOf(e, m_table);
     }
@@ -490,11 +718,11 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         const ColumnDef* c = m_cols[i];
         if (!m_table.IsWritable(c->Name))
             continue;
-        assignments.append({c, row.NewValues[i], i < row.OldValues.size() ? row.OldValues[i] : QVariant()});
+        assignments.append({c, row.NewValues[i], LoggedOld(c, i < row.OldValues.size() ? row.OldValues[i] : QVariant())});
     }
     auto oldOf = [&](const ColumnDef* c) {
         const int i = FieldIndex(c->Name);
-        return i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant();
+        return LoggedOld(c, i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant());
     };
     if (m_modifiedBy)
         assignments.append({m_modifiedBy, m_session.FullName, oldOf(m_modifiedBy)});
@@ -571,7 +799,7 @@ TRowOutcome Applier::Delete(const TDeltaRow& row)
     QList<LogEntry> entries;
     for (int i = 0; i < m_cols.size() && i < row.OldValues.size(); ++i) {
         if (!IsNullValue(row.OldValues[i]))
-            entries.append({m_cols[i]->Name, row.OldValues[i], QVariant()});
+            entries.append({m_cols[i]->Name, LoggedOld(m_cols[i], row.OldValues[i]), QVariant()});
     }
     Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("D"), entries);
     TRowOutcome outcome;
@@ -665,14 +893,19 @@ QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column)
     const auto text = [](const QVariantList& values, int i) {
         return i < values.size() && !values[i].isNull() ? values[i].toString().trimmed() : QString();
     };
+    const auto shown = [](const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); };
     texts.reserve(m_delta.Rows.size());
-    for (const TDeltaRow& row : m_delta.Rows) {
+    for (int r = 0; r < m_delta.Rows.size(); ++r) {
+        const TDeltaRow& row = m_delta.Rows[r];
         RowTexts t;
         t.Kind = row.UpdateKind;
+        // A modified or deleted row as stored, and as the write leaves it, where the resolver shows it.
         if (row.UpdateKind != ukInsert)
-            t.Old = text(row.OldValues, i);
-        if (row.UpdateKind != ukDelete)
+            t.Old = m_stored ? shown(m_stored(r, i, false)) : text(row.OldValues, i);
+        if (row.UpdateKind == ukInsert)
             t.New = text(row.NewValues, i);
+        else if (row.UpdateKind == ukModify)
+            t.New = m_stored ? shown(m_stored(r, i, true)) : text(row.NewValues, i);
         texts.append(t);
     }
     return texts;

@@ -9,6 +9,7 @@
 // - Inserted rows write the writable columns with a value; modified rows write the writable
 //   columns the delta marks as changed; identity, audit and read-only columns are never taken
 //   from the client.
+// - The row checks judge a modified or deleted row by the row as stored (see ChangeRow).
 // - Optimistic concurrency: a modified or deleted row's WHERE compares every original value the
 //   delta carries (NULL-safe). No row affected: reconcile code 1 "记录没有找到或被其它用户更改了.".
 // - Audit columns, when the table has them, are stamped from the session: LRR/LRRQ on insert,
@@ -77,7 +78,11 @@ public:
 
     // The trimmed texts of a declared column in every row of the change set: the old side of
     // modified and deleted rows and the new side of inserted and modified rows ("" where a side
-    // has no value); empty when the change set lacks the column.
+    // has no value); empty when the change set lacks the column. While the resolver applies the
+    // change set, a modified or deleted row's old side is the row as stored and a modified row's
+    // new side that row with the changes the write makes, as the checks see them.
+    using StoredSource = std::function<QVariant(int row, int column, bool changed)>;
+    void ShowStored(StoredSource stored) { m_stored = std::move(stored); }
     struct RowTexts {
         TUpdateKind Kind = ukModify;
         QString Old;
@@ -98,6 +103,7 @@ private:
     const QList<const ColumnDef*>& m_columns;
     std::unordered_map<QString, Entry> m_values;
     std::unordered_map<QString, std::any> m_states;
+    StoredSource m_stored;
 };
 
 // One side of a change-set row: values by declared column name, in name order. While the resolver
@@ -156,8 +162,10 @@ private:
     const QVariantList* m_values = nullptr;
 };
 
-// A row of a change set as a check sees it: old values (modified and deleted rows) and new
-// values (modified and inserted rows, the full row) by declared column name.
+// A row of a change set as a check sees it, by declared column name. An inserted row shows the
+// client's values. A modified or deleted row shows the row as stored (found by its key; blobs
+// left out) as its old values, never the originals the client sends; a modified row's new values
+// are that stored row with the changes the write makes (the writable columns the delta marks).
 struct ChangeRow {
     TUpdateKind Kind = ukModify;
     RowValues OldValues;

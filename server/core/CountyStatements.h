@@ -19,6 +19,9 @@ struct CountyStatements {
     // The parts of a statement the server of from made for this server: AppError when the text is
     // not such a statement, is signed by another key or has expired.
     std::function<QStringList(const QString& from, const QString& text)> Accept;
+    // The same for a one-time change: the statement is spent in the caller's transaction, and one
+    // spent before is refused, so that a replay within its lifetime changes nothing.
+    std::function<QStringList(const QString& from, const QString& text)> AcceptOnce;
 };
 
 // Installs statements for db until the returned handle goes (nullptr statements: none).

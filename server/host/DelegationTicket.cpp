@@ -197,16 +197,22 @@ DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QS
 
 QString SignStatement(const QString& home, const QString& target, const QStringList& parts, const SigningKey& key)
 {
-    return Signed(Encode(kStatementTag, QStringList{home, target, QString::number(NowSeconds() + kTicketSeconds)} + parts), key);
+    // Each statement its own nonce: a one-time change spends it, and a new statement is told apart
+    // from an old one that says the same.
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    const QString nonce = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
+    return Signed(Encode(kStatementTag, QStringList{home, target, QString::number(NowSeconds() + kTicketSeconds), nonce} + parts), key);
 }
 
-QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text)
+QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text, bool spend)
 {
     const auto refuse = [](const QString& reason) { return AppError(QStringLiteral("县区的确认被拒绝：%1").arg(reason)); };
     QByteArray payload;
     QByteArray signature;
     QStringList parts;
-    if (!Unsigned(text, payload, signature) || !Decode(kStatementTag, payload, 64, parts) || parts.size() < 3)
+    static const QRegularExpression nonce(QStringLiteral("^[0-9a-f]{32}$"));
+    if (!Unsigned(text, payload, signature) || !Decode(kStatementTag, payload, 64, parts) || parts.size() < 4 || !nonce.match(parts[3]).hasMatch())
         throw refuse(QStringLiteral("格式不正确"));
     if (parts[0] != from || ownRegions.contains(from))
         throw refuse(QStringLiteral("不是县区%1签发的").arg(from));
@@ -224,7 +230,16 @@ QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QStr
         throw refuse(QStringLiteral("已过期"));
     if (expires > now + kTicketSeconds + kTicketClockSkew)
         throw refuse(QStringLiteral("有效期过长"));
-    return parts.mid(3);
+    if (spend) {
+        // In the caller's transaction: the change it makes and the spending stand or fall together.
+        Transaction tx(db);
+        db.Exec(QStringLiteral("DELETE FROM %1 WHERE EXPIRES < ?").arg(kNonceTable), {now});
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE NONCE = ?").arg(kNonceTable), {parts[3]}).isNull())
+            throw refuse(QStringLiteral("已经使用过"));
+        db.Exec(QStringLiteral("INSERT INTO %1 (NONCE, EXPIRES) VALUES (?, ?)").arg(kNonceTable), {parts[3], expires});
+        tx.Commit();
+    }
+    return parts.mid(4);
 }
 
 std::shared_ptr<const CountyStatements> MakeCountyStatements(Store& db, const SigningKey& key)
@@ -243,6 +258,7 @@ std::shared_ptr<const CountyStatements> MakeCountyStatements(Store& db, const Si
         return SignStatement(regions().value(0), target, parts, key);
     };
     statements->Accept = [&db, regions](const QString& from, const QString& text) { return AcceptStatement(db, regions(), from, text); };
+    statements->AcceptOnce = [&db, regions](const QString& from, const QString& text) { return AcceptStatement(db, regions(), from, text, true); };
     return statements;
 }
 

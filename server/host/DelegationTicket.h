@@ -58,12 +58,13 @@ inline constexpr const char* kCfgAlsoServes = "ALSO_SERVES_SXM";
 DelegationTicket AcceptTicket(Store& db, const QStringList& ownRegions, const QString& text);
 
 // A statement of the server of home for the server of target (server/core/CountyStatements.h):
-// the parts, signed with the ticket key, lasting kTicketSeconds. It states a fact, so unlike a
-// ticket it may be read more than once while it lasts.
+// the parts, signed with the ticket key, lasting kTicketSeconds, with a nonce of its own. It
+// states a fact, so it may be read more than once while it lasts, unless a one-time change spent it.
 QString SignStatement(const QString& home, const QString& target, const QStringList& parts, const SigningKey& key);
 // The parts of a statement that the trusted key of from signed for one of ownRegions and that
-// has not expired; AppError with the reason otherwise.
-QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text);
+// has not expired; AppError with the reason otherwise. With spend, the statement is used up in the
+// caller's transaction, and one used before is refused.
+QStringList AcceptStatement(Store& db, const QStringList& ownRegions, const QString& from, const QString& text, bool spend = false);
 // Both for the server of db (its regions read from its settings at each use); db and key must
 // outlive them.
 std::shared_ptr<const CountyStatements> MakeCountyStatements(Store& db, const SigningKey& key);

@@ -321,6 +321,87 @@ TEST_P(ResolverTest, RowCheckRefusalFailsTheChangeSet)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }
 
+// A check judges a modified or deleted row as stored: the originals a client sends (a false one,
+// or a column left out of the delta) are not what it reads; a modified row's new values are the
+// stored row with the marked changes only.
+TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
+{
+    ChangeSetResolver resolver(Db());
+    QList<ChangeRow> seen;
+    QList<QVariantMap> olds, news;
+    QList<ChangeSetMemo::RowTexts> sexes; // what a check reading all rows at once sees
+    resolver.SetRowCheck([&](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        if (row.Memo && sexes.isEmpty())
+            sexes = row.Memo->ColumnTexts(QStringLiteral("XBM"));
+        QVariantMap o, n;
+        for (auto it = row.OldValues.constBegin(); it != row.OldValues.constEnd(); ++it)
+            o.insert(it.key(), it.value());
+        for (auto it = row.NewValues.constBegin(); it != row.NewValues.constEnd(); ++it)
+            n.insert(it.key(), it.value());
+        olds.append(o);
+        news.append(n);
+    });
+    // Only the key and XM travel; the client claims XBM "1" and "changes" CJ without marking it.
+    TDeltaPacket delta;
+    delta.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"XBM", ftString, 1}, TFieldDef{"XM", ftString, 20},
+                    TFieldDef{"CJ", ftFloat, 0}};
+    TDeltaRow modify;
+    modify.ChangeId = 1;
+    modify.UpdateKind = ukModify;
+    modify.OldValues = {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("李四"), 1.0};
+    modify.NewValues = {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("李四四"), 2.0};
+    modify.ChangedFields = {2};
+    TDeltaRow remove;
+    remove.ChangeId = 2;
+    remove.UpdateKind = ukDelete;
+    remove.OldValues = {QStringLiteral("B"), QStringLiteral("0"), QStringLiteral("王五"), QVariant()};
+    // One change set each: the modification's false originals fail its write afterwards.
+    delta.Rows = {modify};
+    EXPECT_EQ(resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false).Rows.value(0).ErrorCode, kReconcileChanged);
+    delta.Rows = {remove};
+    resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    ASSERT_EQ(olds.size(), 2);
+    EXPECT_EQ(olds[0].value("XBM").toString(), QStringLiteral("0"));
+    EXPECT_EQ(olds[0].value("CJ").toDouble(), 90.3);
+    EXPECT_EQ(olds[0].value("NL").toInt(), 14) << "a column the delta left out";
+    EXPECT_EQ(news[0].value("XM").toString(), QStringLiteral("李四四"));
+    EXPECT_EQ(news[0].value("CJ").toDouble(), 90.3) << "an unmarked change is not written, so not judged";
+    ASSERT_EQ(sexes.size(), 1);
+    EXPECT_EQ(sexes[0].Old, QStringLiteral("0"));
+    EXPECT_EQ(sexes[0].New, QStringLiteral("0")) << "the client's unmarked new value is not what the write leaves";
+    EXPECT_EQ(olds[1].value("XBM").toString(), QStringLiteral("1"));
+    EXPECT_TRUE(news[1].isEmpty());
+
+    // A row that an earlier row of the same change set wrote is judged as that write left it.
+    olds.clear();
+    TDeltaPacket twice;
+    twice.Fields = {TFieldDef{"GUID_ID", ftString, 36}, TFieldDef{"XM", ftString, 20}, TFieldDef{"NL", ftInteger, 0}};
+    TDeltaRow rename;
+    rename.ChangeId = 5;
+    rename.OldValues = {QStringLiteral("A"), QStringLiteral("李四"), 14};
+    rename.NewValues = {QStringLiteral("A"), QStringLiteral("李四五"), 14};
+    rename.ChangedFields = {1};
+    TDeltaRow older = rename;
+    older.ChangeId = 6;
+    older.OldValues = rename.NewValues;
+    older.NewValues = {QStringLiteral("A"), QStringLiteral("李四五"), 15};
+    older.ChangedFields = {2};
+    twice.Rows = {rename, older};
+    const TApplyAnswer both = resolver.Apply(m_session, QStringLiteral("XS_TEST"), twice, false);
+    ASSERT_TRUE(both.Rows.value(1).Applied) << both.Rows.value(1).Message.toStdString();
+    ASSERT_EQ(olds.size(), 2);
+    EXPECT_EQ(olds[1].value("XM").toString(), QStringLiteral("李四五"));
+
+    // A key that is not stored is a changed row, before any check.
+    olds.clear();
+    delta.Rows = {Delete(3, QVariantList{QStringLiteral("Z"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
+                                         QVariant(), QVariant(), QVariant(), QVariant()})};
+    delta.Fields = TestDelta().Fields;
+    const TApplyAnswer gone = resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    EXPECT_EQ(gone.Rows.value(0).ErrorCode, kReconcileChanged);
+    EXPECT_TRUE(olds.isEmpty());
+}
+
 // A large change set logs every written field of every row, in the rows' order; a row that fails
 // after many rows were logged takes all of it back.
 TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)

@@ -331,6 +331,29 @@ TEST_F(CrossAdmission, TheAdmissionHereNeedsTheGraduatesCountysStatementOfItsMar
 
 // The list import looks graduates up on their county's server by its keys, read with the
 // condition grammar: a quote and "%" are text, anything but "=" and AND is refused.
+// A statement admits once: replayed within its lifetime after both counties cancelled the
+// admission, or after the graduate's county refused it, it admits nobody; a new mark there does.
+TEST_F(CrossAdmission, AStatementAdmitsOnceAndAnEndedAdmissionNeedsANewMark)
+{
+    const QStringList free = FreeGraduates();
+    const struct {
+        const char* Ending;
+        QString Xh;
+    } cases[] = {{"cancel", free[0]}, {"refuse there", free[1]}};
+    for (const auto& c : cases) {
+        Run("admit", c.Xh);
+        const QString statement = Decode(record).Value(0, QStringLiteral("LQPZ")).toString();
+        Run(c.Ending, c.Xh);
+        const QString ended = StateOn(*a, c.Xh);
+        EXPECT_EQ(a->Refusal(school, lq, Lq(school, zs::AdmitOther, c.Xh, 0, statement)), QStringLiteral("县区的确认被拒绝：已经使用过"))
+            << c.Ending;
+        EXPECT_EQ(StateOn(*a, c.Xh), ended) << c.Ending;
+        Run("admit", c.Xh);
+        EXPECT_EQ(StateOn(*a, c.Xh), QStringLiteral("0000/是")) << c.Ending;
+        EXPECT_EQ(StateOn(*s, c.Xh), QStringLiteral("0000/是")) << c.Ending;
+    }
+}
+
 TEST_F(CrossAdmission, TheListImportFindsGraduatesByKeysOnly)
 {
     const SessionContext caller = Ticket(school, kAdmission);

@@ -5,6 +5,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/ExamExempt.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/exam/Exam.h"
 
@@ -242,6 +243,67 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
     EXPECT_FALSE(SendRow(Admin(), "HK_MK_FS2", ukDelete, {{"KH", absent}, {"XKM", "041"}, {"ZXZHLB", "*"}}).Applied);
 }
 
+// One person's two entries never stand proofread, whoever he is: the administrator's second entry
+// is refused whatever it asks, and a pair left by one author stays unmarked even when the change
+// set leaves the author out of its originals.
+TEST_F(ExamExemptTest, OnePersonsTwoEntriesNeverStandProofread)
+{
+    const QString kh = Number(kGrade3, 5);
+    const QVariantMap first = Score(kh, "", "", "90");
+    ASSERT_TRUE(SendRow(Admin(), "HK_MK_FS1", ukInsert, first).Applied);
+    QVariantMap second = first;
+    second.insert("ISJD", "1");
+    EXPECT_EQ(SendRow(Admin(), "HK_MK_FS2", ukInsert, second).Message,
+              U("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(Admin().FullName));
+    // A pair one author left before the rule: asking for the mark without LRR marks nothing.
+    Db().Exec("INSERT INTO HK_MK_FS2 (KH, XKM, ZXZHLB, ZF, LRR) VALUES (?, '030', '*', '90', ?)", {kh, Admin().FullName});
+    const TRowOutcome marked = ModifyRow(Admin(), "HK_MK_FS2", {{"KH", kh}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"ZF", "90"}, {"ISJD", QVariant()}},
+                                         {{"ISJD", "1"}});
+    EXPECT_TRUE(marked.Applied) << marked.Message.toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 a JOIN HK_MK_FS2 b ON b.KH = a.KH AND b.XKM = a.XKM WHERE a.KH = ? AND a.XKM = '030' "
+                    "AND (a.ISJD = '1' OR b.ISJD = '1')",
+                    {kh}),
+              0);
+}
+
+// The workbook import runs on the server: each row checked as the page checks it, all rows or
+// none, and its rows stand proofread alone in the first entry, keeping who entered a stored one.
+TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
+{
+    const QString n6 = Number(kGrade3, 6), n7 = Number(kGrade3, 7);
+    const auto import = [&](const QString& rows) {
+        try {
+            Call(Admin(), QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(SendRow(User(), "HK_MK_FS1", ukInsert, Score(n7, "", "", "50")).Applied);
+    const struct {
+        const char* What;
+        QString Rows;
+        QString Refused;
+    } cases[] = {
+        {"another school's number", n6 + "\t\t\t80\n224701990001\t\t\t80", U("考号为（224701990001）的考生不是本校考生,请校对后再导入")},
+        {"a number not registered", n6 + "\t\t\t80\n" + Number(kGrade3, 9999) + "\t\t\t80",
+         U("考生基本信息中不存在考号为（%1）的考生").arg(Number(kGrade3, 9999))},
+        {"a total over 100", n6 + "\t\t\t101", U("总分不能大于100")},
+        {"the scores", n6 + "\t40\t45\t85\n" + n7 + "\t\t\t77", QString()},
+    };
+    for (const auto& c : cases) {
+        const QString refusal = import(c.Rows);
+        EXPECT_EQ(refusal, c.Refused) << c.What;
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n6}), 0) << c.What << ": none stored";
+        }
+    }
+    EXPECT_EQ(Text("SELECT ZF || '|' || ISJD || '|' || LRR || '|' || JDR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n6}),
+              QStringLiteral("85|1|%1|%1").arg(Admin().FullName));
+    EXPECT_EQ(Text("SELECT ZF || '|' || ISJD || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n7}),
+              QStringLiteral("77|1|%1").arg(User().FullName));
+}
+
 // The second entry is another user's, and a score is proofread only where both entries hold the
 // same total: a mark sent for one entry alone, or against a differing one, does not stand, and a
 // later change of either takes both marks away. Proofreading stamps are the server's.
@@ -274,12 +336,13 @@ TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread
     } steps[] = {
         {"the first entry", [&] { return enter(User(), "HK_MK_FS1", n1, "80"); }, QString()},
         {"the second by the same user", [&] { return enter(User(), "HK_MK_FS2", n1, "80"); }, twoUsers},
+        {"the second by the same user, asking to be proofread", [&] { return enter(User(), "HK_MK_FS2", n1, "80", "1"); }, twoUsers},
         {"the second by another user", [&] { return enter(Admin(), "HK_MK_FS2", n1, "80"); }, QString()},
         {"two differing entries", [&] { return enter(User(), "HK_MK_FS1", n2, "80"); }, QString()},
         {"", [&] { return enter(Admin(), "HK_MK_FS2", n2, "75"); }, QString()},
         {"one of them marked proofread", [&] { return proofread(Admin(), "HK_MK_FS1", n2); }, QString()},
         {"the agreeing pair marked proofread", [&] { return proofread(Admin(), "HK_MK_FS1", n1); }, QString()},
-        {"a first entry alone, imported", [&] { return enter(User(), "HK_MK_FS1", n3, "66", "1"); }, QString()},
+        {"a first entry alone marked", [&] { return enter(User(), "HK_MK_FS1", n3, "66", "1"); }, QString()},
         {"a second entry alone marked", [&] { return enter(Admin(), "HK_MK_FS2", n4, "70", "1"); }, QString()},
     };
     for (const auto& step : steps) {
@@ -290,7 +353,7 @@ TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread
     }
     EXPECT_EQ(marks(n1), "11");
     EXPECT_EQ(marks(n2), "--");
-    EXPECT_EQ(marks(n3), "1-");
+    EXPECT_EQ(marks(n3), "--") << "a first entry alone stands proofread only by the server's import";
     EXPECT_EQ(marks(n4), "--");
     EXPECT_EQ(Text("SELECT JDR FROM HK_MK_FS2 WHERE KH = ? AND XKM = '030'", {n1}), Admin().FullName);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030' AND JDR = ? AND JDRQ IS NOT NULL", {n1, Admin().FullName}), 1);
@@ -366,7 +429,7 @@ TEST_F(ExamExemptTest, TheDemoSubjectIsGradedAndItsDistributionAndResultsRead)
     }
     EXPECT_DOUBLE_EQ(cumulative, 100.0);
     // The proofreading reads both entries side by side; the three scores apart show.
-    const Answer compared = Open(Admin(), QStringLiteral("open_hk_mkfsjd"), {1, "041", "*", kExempt});
+    const Answer compared = Open(Admin(), QStringLiteral("open_hk_mkfsjd"), {1, "041", "*", kExempt, QString()});
     EXPECT_EQ(compared.Count(), 40);
     int apart = 0;
     for (int i = 0; i < compared.Count(); ++i)

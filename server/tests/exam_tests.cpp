@@ -281,15 +281,15 @@ TEST_F(ExamTest, RegistrationStatesMoveOnlyBetweenNotRegisteredAndRegistered)
     const SessionContext admin = Admin();
     const QString kh = FirstCandidate("22470123");
     const QString name = Text("SELECT XM FROM HK_KS_JBXX WHERE KH = ?", {kh});
-    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_075 = 0, KSCS_050 = 1, KSCS_999 = 0, ZXZHLB = '' WHERE KH = ?", {kh});
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_030 = 0, KSCS_050 = 1, KSCS_999 = 0, ZXZHLB = '' WHERE KH = ?", {kh});
     const struct {
         QVariantMap Changes;
         const char* Refused; // nullptr: saved
     } cases[] = {
-        {{{"KSCS_075", 3}}, nullptr},
-        {{{"KSCS_075", 0}}, nullptr},
+        {{{"KSCS_030", 3}}, nullptr},
+        {{{"KSCS_030", 0}}, nullptr},
         {{{"KSCS_050", 3}}, "同学的历史科目已参加过会考,不能再次报名！"},
-        {{{"KSCS_075", 2}}, "报名状态只能为0或3"},
+        {{{"KSCS_030", 2}}, "报名状态只能为0或3"},
         {{{"KSCS_999", 3}, {"ZXZHLB", "1"}}, nullptr},
         {{{"ZXZHLB", "2"}}, nullptr},
         {{{"ZXZHLB", "3"}}, "自选综合类别不正确"},
@@ -307,6 +307,35 @@ TEST_F(ExamTest, RegistrationStatesMoveOnlyBetweenNotRegisteredAndRegistered)
     }
     EXPECT_EQ(SaveCandidate(admin, kh, {{"KSCS_050", 3}}).Message, name + U("同学的历史科目已参加过会考,不能再次报名！"));
     EXPECT_EQ(Text("SELECT KSCS_999 || ZXZHLB FROM HK_KS_JBXX WHERE KH = ?", {kh}), "0");
+}
+
+// A registration is stored as it was checked, and a subject goes only to a candidate whose grade
+// (or a lower one, for a special candidate) the school chose it for where the term offers it.
+TEST_F(ExamTest, ARegistrationIsStoredAsCheckedAndHeldToTheCandidatesGrade)
+{
+    const SessionContext admin = Admin();
+    const QString senior = FirstCandidate("22470123"), junior = FirstCandidate("23470123");
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_999 = 0, ZXZHLB = '', KSCS_041 = 0, KSCS_075 = 0 WHERE KH IN (?, ?)", {senior, junior});
+    const struct {
+        const char* What;
+        const QString& Kh;
+        QVariantMap Changes;
+        const char* Refused; // nullptr: saved
+    } cases[] = {
+        {"高二 for 自选综合, a subject of 高三", junior, {{"KSCS_999", 3}, {"ZXZHLB", "1"}}, "同学是高二的考生，本学期不能报考自选综合！"},
+        {"a subject the term does not offer", senior, {{"KSCS_075", 3}}, "同学是高三的考生，本学期不能报考生物！"},
+        {"高三 for a subject of 高二 (a special candidate)", senior, {{"KSCS_041", 3}}, nullptr},
+        {"a category sent with a blank", senior, {{"KSCS_999", 3}, {"ZXZHLB", " 1"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TRowOutcome out = SaveCandidate(admin, c.Kh, c.Changes);
+        EXPECT_EQ(out.Applied, c.Refused == nullptr) << c.What << ": " << out.Message.toStdString();
+        if (c.Refused) {
+            EXPECT_TRUE(out.Message.endsWith(U(c.Refused))) << c.What << ": " << out.Message.toStdString();
+        }
+    }
+    EXPECT_EQ(Text("SELECT ZXZHLB FROM HK_KS_JBXX WHERE KH = ?", {senior}), "1");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE KH = ? AND KSCS_999 = 3", {junior}), 0);
 }
 
 TEST_F(ExamTest, CandidateFiltersAreParsedOverTheNumberAndStatesOnly)
@@ -381,6 +410,7 @@ TEST_F(ExamTest, EveryWriteIsRefusedOneDayOutsideThePeriod)
     const SessionContext admin = Admin();
     const QDate today = QDate::currentDate();
     const QString kh = FirstCandidate("23470123");
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_074 = 0 WHERE KH = ?", {kh});
     for (const auto& [start, end] : {std::pair{today.addDays(1), today.addDays(30)}, std::pair{today.addDays(-30), today.addDays(-1)}}) {
         SCOPED_TRACE(start.toString().toStdString());
         SetPeriod(start, end);
@@ -388,13 +418,13 @@ TEST_F(ExamTest, EveryWriteIsRefusedOneDayOutsideThePeriod)
         EXPECT_EQ(Refusal(admin, "open_hk_ks_jbxx", Candidates(admin, 2, "32")), kOutside);
         EXPECT_EQ(Refusal(admin, "open_hk_kjbg", Changes(admin, "'" + kh + "'", "HK_KS_ZCXX", U("是"))), kOutside);
         EXPECT_EQ(Refusal(admin, "open_hk_xx_xk", Choices(admin, 3, kFirst, "075", "23")), kOutside);
-        EXPECT_EQ(SaveCandidate(admin, kh, {{"KSCS_075", 3}}).Message, kOutside);
+        EXPECT_EQ(SaveCandidate(admin, kh, {{"KSCS_074", 3}}).Message, kOutside);
         EXPECT_EQ(SaveChoice(admin, {kFirstCode, "32", "075", "*", "2024/2025", U("上")}).Message, kOutside);
         // Reading goes on.
         EXPECT_GT(Open(admin, "open_hk_ks_jbxx", Candidates(admin, 3, "32")).Count(), 0);
     }
     SetPeriod(today, today); // both ends inside
-    EXPECT_TRUE(SaveCandidate(admin, kh, {{"KSCS_075", 3}}).Applied);
+    EXPECT_TRUE(SaveCandidate(admin, kh, {{"KSCS_074", 3}}).Applied);
 }
 
 TEST_F(ExamTest, ChoicesKeepOneRowPerCategoryAndDeletingOneTakesBackItsRegistrations)
@@ -490,14 +520,14 @@ TEST_F(ExamTest, NothingOfARegistrationChangesWhileItStandsReported)
         Exec(admin, tj, Summary(admin, 3, {r[1].toString(), r[0].toString(), r[2].toString()}));
     Exec(admin, tj, Summary(admin, 5));
     const QString kh = FirstCandidate("22470123");
-    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_075 = 0 WHERE KH = ?", {kh});
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_030 = 0 WHERE KH = ?", {kh});
     const QVariantMap english = ChoiceRow("32", "041");
     ASSERT_FALSE(english.value("GUID_ID").toString().isEmpty());
     const struct {
         const char* What;
         std::function<QString()> Refusal;
     } cases[] = {
-        {"a candidate registered", [&] { return SaveCandidate(admin, kh, {{"KSCS_075", 3}}).Message; }},
+        {"a candidate registered", [&] { return SaveCandidate(admin, kh, {{"KSCS_030", 3}}).Message; }},
         {"a chosen subject deleted", [&] { return Save(admin, "hk_xx_xk", {{ukDelete, english, {}}}); }},
         {"a paper order changed", [&] { return ModifyRow(admin, "hk_xx_xk", english, {{"SJ_DD", "40"}}).Message; }},
         {"the grade updated from the records", [&] { return Refusal(admin, "open_hk_ks_jbxx", Candidates(admin, 1, "32")); }},
@@ -507,10 +537,10 @@ TEST_F(ExamTest, NothingOfARegistrationChangesWhileItStandsReported)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.Refusal(), U("报名信息已上报，请先取消上报")) << c.What;
-    EXPECT_EQ(Count("SELECT COALESCE(KSCS_075, 0) FROM HK_KS_JBXX WHERE KH = ?", {kh}), 0);
+    EXPECT_EQ(Count("SELECT COALESCE(KSCS_030, 0) FROM HK_KS_JBXX WHERE KH = ?", {kh}), 0);
 
     Exec(admin, tj, Summary(admin, 6));
-    const TRowOutcome registered = SaveCandidate(admin, kh, {{"KSCS_075", 3}});
+    const TRowOutcome registered = SaveCandidate(admin, kh, {{"KSCS_030", 3}});
     EXPECT_TRUE(registered.Applied) << registered.Message.toStdString();
 }
 

@@ -78,6 +78,49 @@ TEST_F(PracticeTest, AReviewedCreditLocksTheRecordsOfItsKindAndYear)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND XN = ?"), {xh, kLastYear}), 0);
 }
 
+// A credit is judged as stored, whatever the change set says it was: a reviewed module credit
+// sent as an unreviewed practice credit, or turned into one, stays the module pages'; a reviewed
+// practice credit sent as unreviewed stays locked.
+TEST_F(PracticeTest, ACreditIsJudgedAsStoredNotAsTheChangeSetDescribesIt)
+{
+    const SessionContext admin = Admin(), teacher = Teacher();
+    const QList<QVariantList> module = Db().Rows(QStringLiteral("SELECT ID, XH, XN, XF FROM XS_ZHSJ_XF WHERE COALESCE(XKM, '') <> '' "
+                                                                "AND SFSH = '是' ORDER BY ID LIMIT 1"));
+    ASSERT_EQ(module.size(), 1);
+    const QVariant id = module[0][0];
+    const QVariantMap asPractice{{"ID", id}, {"XH", module[0][1]}, {"XN", module[0][2]}, {"TJSJM", "3"}, {"SFSH", "否"}};
+    const QList<QVariantList> practice =
+        Db().Rows(QStringLiteral("SELECT f.ID, f.XH FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
+                                 "AND f.SFSH = '是' ORDER BY f.XH LIMIT 1"),
+                  {kClass});
+    ASSERT_EQ(practice.size(), 1);
+    const QString moduleOnly = QStringLiteral("模块学分只能在模块成绩录入中修改");
+    struct Case {
+        const char* What;
+        std::function<TRowOutcome()> Send;
+        QString Refusal;
+    };
+    const QList<Case> cases{
+        {"module credit told as practice", [&] { return Modify(admin, asPractice, {{"XF", "1"}}); }, moduleOnly},
+        {"module credit's review taken back as practice",
+         [&] { return Modify(admin, asPractice, {{"SFSH", "否"}, {"SHUser", ""}, {"SHRQ", ""}}); }, moduleOnly},
+        {"module credit made a practice credit",
+         [&] { return Modify(admin, {{"ID", id}}, {{"TJSJM", "3"}, {"XKM", ""}, {"MKM", ""}, {"SFSH", "否"}}); }, moduleOnly},
+        {"module credit deleted as practice", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukDelete, asPractice); }, moduleOnly},
+        {"reviewed practice credit told as unreviewed",
+         [&] { return Modify(teacher, {{"ID", practice[0][0]}, {"XH", practice[0][1]}, {"TJSJM", "1"}, {"SFSH", "否"}}, {{"XF", "5"}}); },
+         QStringLiteral("该学分已审核，不能修改")},
+        {"reviewed practice credit deleted as unreviewed",
+         [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukDelete, {{"ID", practice[0][0]}, {"TJSJM", "1"}, {"SFSH", "否"}}); },
+         QStringLiteral("该学分已审核，不能删除")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Send().Message, c.Refusal) << c.What;
+    const QList<QVariantList> after = Db().Rows(QStringLiteral("SELECT SFSH, XF, COALESCE(TJSJM, '') FROM XS_ZHSJ_XF WHERE ID = ?"), {id});
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0], (QVariantList{QStringLiteral("是"), module[0][3], QString()}));
+}
+
 // The credits' save, row by row: (account, row) -> stored or the refusal.
 TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
 {

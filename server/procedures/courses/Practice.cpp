@@ -87,9 +87,20 @@ void CheckPracticeRecord(Store& db, const SessionContext&, const ChangeRow& row,
 void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const RowValues& v = row.Kind == ukDelete ? row.OldValues : row.NewValues;
-    const PracticeKind* k = KindOfCode(Value(v, "TJSJM"));
-    if (!k || !Value(v, "XKM").isEmpty() || !Value(v, "MKM").isEmpty())
+    // A modified or deleted row is judged as stored too: a module's credit stays the module pages'
+    // whatever the change makes of it.
+    const auto practice = [](const RowValues& side) {
+        return KindOfCode(Value(side, "TJSJM")) && Value(side, "XKM").isEmpty() && Value(side, "MKM").isEmpty();
+    };
+    if (!practice(v) || (row.Kind != ukInsert && !practice(row.OldValues)))
         throw AppError(QStringLiteral("模块学分只能在模块成绩录入中修改"));
+    const PracticeKind* k = KindOfCode(Value(v, "TJSJM"));
+    if (row.Kind == ukModify && Value(row.OldValues, "SFSH") == Yes()) {
+        // A reviewed credit changes by its review's undo alone.
+        for (const QString& c : {QStringLiteral("XH"), QStringLiteral("TJSJM"), QStringLiteral("XN"), QStringLiteral("XF"), QStringLiteral("PJ")})
+            if (ChangesColumn(row, c))
+                throw AppError(QStringLiteral("该学分已审核，不能修改"));
+    }
     const bool reviewer = rights::HoldsAnyFunction(db, s, {kPracticeReviewNode});
     if (!reviewer && !rights::HoldsAnyFunction(db, s, {k->Node}))
         throw AppError(QStringLiteral("您没有认定%1学分的权限").arg(QString::fromUtf8(k->Name)));
@@ -101,7 +112,9 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT SFSH, RDUser, RDRQ FROM %1 WHERE XH = ? AND TJSJM = ? AND XN = ?")
                                                    .arg(QLatin1String(records::kCredits)),
                                                {xh, QLatin1String(k->Code), xn});
-    const QString storedReview = stored.isEmpty() ? No() : TextOf(stored[0][0]);
+    const QString storedReview = row.Kind != ukInsert && Value(row.OldValues, "SFSH") == Yes() ? Yes()
+                                 : stored.isEmpty()                                          ? No()
+                                                                                             : TextOf(stored[0][0]);
     if (row.Kind == ukDelete) {
         if (storedReview == Yes())
             throw AppError(QStringLiteral("该学分已审核，不能删除"));

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +321,64 @@ QByteArray StoredRows(Store& db, const QString& table, const EntryCall& e)
                           {e.Code, e.Xkm, e.Category});
 }
 
+// Op 9: the workbook's final scores of a subject, in place of the double entry: each number the
+// school's registered candidate, each row's scores checked as an entry's, stored in HK_MK_FS1 as
+// proofread by the importer (a stored row keeps who entered it). The only way a first entry
+// stands proofread alone. All rows or none.
+void ImportScores(const ProcCall& call, const EntryCall& e)
+{
+    Store& db = call.Db;
+    const SessionContext& session = call.Session;
+    const QStringList lines = call.Text("rows").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > protocol::open_hk_mkfsjd::kMaxImportRows)
+        throw AppError(QStringLiteral("一次最多导入%1条成绩，请分批导入").arg(protocol::open_hk_mkfsjd::kMaxImportRows));
+    const QVariant today = Today(db);
+    const QString pairWhere = QStringLiteral("KH = ? AND XKM = ? AND ZXZHLB = ?");
+    QSet<QString> seen;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        const QString kh = cells.value(0).trimmed();
+        if (kh.isEmpty())
+            continue;
+        if (const auto refusal = protocol::mkscores::ImportNumberRefusal(kh, e.Code))
+            throw AppError(*refusal);
+        if (seen.contains(kh))
+            throw AppError(QStringLiteral("考号为（%1）的考生重复,请校对后再导入").arg(kh));
+        seen.insert(kh);
+        const ExemptScore score = CheckExemptScores(cells.value(1).trimmed(), cells.value(2).trimmed(), cells.value(3).trimmed());
+        if (!IsCandidate(db, kh, e.Xkm, e.Category))
+            throw AppError(QStringLiteral("考生基本信息中不存在考号为（%1）的考生").arg(kh));
+        const bool absent = IsAbsent(db, kh, e.Xkm, e.Category);
+        if (absent && (score.Total != QLatin1String("-1") || (!score.Objective.isEmpty() && score.Objective != QLatin1String("-1"))
+                       || (!score.Subjective.isEmpty() && score.Subjective != QLatin1String("-1"))))
+            throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
+        const QVariantList key{kh, e.Xkm, e.Category};
+        const QList<QVariantList> stored =
+            db.Rows(QStringLiteral("SELECT CJ_KG, CJ_ZG, ZF FROM %1 WHERE %2").arg(kFirst, pairWhere), key);
+        const QVariant kg = score.Objective.isEmpty() ? QVariant() : QVariant(score.Objective);
+        const QVariant zg = score.Subjective.isEmpty() ? QVariant() : QVariant(score.Subjective);
+        if (stored.isEmpty()) {
+            db.Exec(QStringLiteral("INSERT INTO %1 (KH, XKM, ZXZHLB, CJ_KG, CJ_ZG, ZF, XN, XQ, ISJD, JDR, JDRQ, LRR, LRRQ) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1', ?, ?, ?, ?)")
+                        .arg(kFirst),
+                    key + QVariantList{kg, zg, score.Total, Setting(db, QLatin1String(core::kCfgSchoolYear)),
+                                       Setting(db, QLatin1String(core::kCfgTerm)), session.FullName, today, session.FullName, today});
+            WriteChangeLog(db, session, kFirst, kh, QStringLiteral("I"),
+                           {{QStringLiteral("ZF"), QVariant(), score.Total}, {QStringLiteral("ISJD"), QVariant(), QStringLiteral("1")}});
+        } else {
+            db.Exec(QStringLiteral("UPDATE %1 SET CJ_KG = ?, CJ_ZG = ?, ZF = ?, ISJD = '1', JDR = ?, JDRQ = ?, XGR = ?, XGRQ = ? WHERE %2")
+                        .arg(kFirst, pairWhere),
+                    QVariantList{kg, zg, score.Total, session.FullName, today, session.FullName, today} + key);
+            WriteChangeLog(db, session, kFirst, kh, QStringLiteral("U"),
+                           {{QStringLiteral("ZF"), stored[0][2], score.Total}, {QStringLiteral("ISJD"), QVariant(), QStringLiteral("1")}});
+        }
+        // A second entry that holds another total no longer stands proofread against this one.
+        db.Exec(QStringLiteral("UPDATE %1 SET ISJD = NULL, JDR = NULL, JDRQ = NULL WHERE %2 AND ISJD = '1' AND COALESCE(ZF, '') <> ?")
+                    .arg(kSecond, pairWhere),
+                key + QVariantList{score.Total});
+    }
+}
+
 ProcResult OpenProofreading(const ProcCall& call)
 {
     const EntryCall e = EntryOf(call);
@@ -344,6 +403,9 @@ ProcResult OpenProofreading(const ProcCall& call)
         return ProcResult::FromPacket(StoredRows(db, kSecond, e));
     case jd::Registered:
         return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT c.KH AS kh, c.XM AS xm %1 ORDER BY c.KH").arg(f.Sql), f.Binds));
+    case jd::Import:
+        ImportScores(call, e);
+        return ProcResult::FromPacket(StoredRows(db, kFirst, e));
     default:
         throw AppError(QStringLiteral("过程open_hk_mkfsjd不支持操作%1").arg(call.Text("operation")));
     }
@@ -423,8 +485,8 @@ QString ValueText(const RowValues& v, const char* column) { return Trimmed(v.val
 // absence. The two entries are two users': nobody enters a candidate's score in one table whose
 // score in the other he entered. A row is proofread (ISJD "1") only when the proofreading asks
 // for it and the other entry, made by another user, holds the same total; then both rows are
-// marked, and a change of either takes both marks away. The first entry stands proofread alone
-// only where there is no second one (the scores imported from a workbook).
+// marked, and a change of either takes both marks away. A first entry alone stands proofread only
+// through the server's own workbook import.
 void CheckScoreRow(Store& db, const SessionContext& session, const QString& table, const ChangeRow& row)
 {
     const bool insert = row.Kind == ukInsert;
@@ -481,9 +543,12 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     const bool scoresChange = insert || ChangesColumn(row, QStringLiteral("ZF")) || ChangesColumn(row, QStringLiteral("CJ_KG"))
                               || ChangesColumn(row, QStringLiteral("CJ_ZG"));
     const bool proofreading = isjd == QLatin1String("1") && (insert || scoresChange || ChangesColumn(row, QStringLiteral("ISJD")));
+    // The author is the stored row's (the resolver shows it as the old side); a new row is the saver's.
     const QString enteredBy = insert ? session.FullName : ValueText(row.OldValues, "LRR");
     const QString otherBy = Trimmed(pair.value(0).value(0));
-    if (!proofreading && scoresChange && !pair.isEmpty() && otherBy == session.FullName)
+    // A new row is an entry whatever it asks: the other entry's author never makes it. A stored
+    // row's scores change under proofreading by whoever proofreads, its author staying.
+    if ((insert || (!proofreading && scoresChange)) && !pair.isEmpty() && otherBy == session.FullName)
         throw AppError(QStringLiteral("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(otherBy));
     if (!row.ServerValues)
         return;
@@ -495,8 +560,10 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
         row.ServerValues->insert(QStringLiteral("XN"), Setting(db, QLatin1String(core::kCfgSchoolYear)));
         row.ServerValues->insert(QStringLiteral("XQ"), Setting(db, QLatin1String(core::kCfgTerm)));
     }
-    const bool agrees = pair.isEmpty() ? table == kFirst
-                                       : enteredBy != otherBy && CanonicalScore(Trimmed(pair.value(0).value(1))) == s.Total;
+    // A first entry alone stands proofread only by the server's own import (op 9 of the
+    // proofreading), never by a change set.
+    const bool agrees = !pair.isEmpty() && !enteredBy.isEmpty() && enteredBy != otherBy
+                        && CanonicalScore(Trimmed(pair.value(0).value(1))) == s.Total;
     const bool marked = isjd == QLatin1String("1") && agrees;
     // As stored: a page's change set need not carry the mark.
     const bool wasMarked = !insert && Trimmed(db.Scalar(QStringLiteral("SELECT ISJD FROM %1 WHERE %2").arg(table, pairWhere), pairKey))
@@ -612,7 +679,8 @@ void AddExamExemptProcedures(ProcedureRegistry& registry)
 {
     const QString right = rights::Nodes({exam::kExemptNode});
     registry.Add(Procedure(protocol::open_hk_mkdf::Proc, right).Open(0, exam::OpenEntry));
-    registry.Add(Procedure(protocol::open_hk_mkfsjd::Proc, right).Open(0, exam::OpenProofreading));
+    // Op 9 imports: every call runs in one transaction.
+    registry.Add(Procedure(protocol::open_hk_mkfsjd::Proc, right).OpenWrites(0, exam::OpenProofreading));
     // Op 1 grades: every call runs in one transaction.
     registry.Add(Procedure(protocol::open_hk_mkcjhd::Proc, right).OpenWrites(0, exam::OpenGrading));
     rights::ScopeColumns byNumber;

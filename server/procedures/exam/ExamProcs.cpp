@@ -7,6 +7,7 @@
 // the records school, checks every write of 910000 against the registration period by its own
 // date, and keeps the registration states, the deletion rule and the report guard itself.
 #include "protocol/Exam.h"
+#include "protocol/ExamNodes.h"
 #include "protocol/ExamRules.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/core/Guid.h"
@@ -732,6 +733,7 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
             throw AppError(QStringLiteral("考生的%1不能在此修改").arg(column));
     }
     const QStringList states = StateColumns();
+    QStringList registered; // the subjects this change registers anew
     int state999 = 0;
     for (int i = 0; i < states.size(); ++i) {
         const QVariant old = s.value(6 + i);
@@ -746,6 +748,8 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
                 if (before != 0 && before != 3)
                     throw AppError(QStringLiteral("%1同学的%2科目已参加过会考,不能再次报名！")
                                        .arg(TextOf(s.value(1)), SubjectName(db, states[i].mid(5))));
+                if (after == 3)
+                    registered << states[i].mid(5);
             }
         }
         if (states[i] == QLatin1String("KSCS_999"))
@@ -755,6 +759,28 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
                                                                          : TextOf(s.value(5)).trimmed();
     if (state999 == 3 ? category != QLatin1String("1") && category != QLatin1String("2") : (state999 == 0 && !category.isEmpty()))
         throw AppError(QStringLiteral("%1同学的自选综合类别不正确：报名时为1或2，未报名时为空").arg(TextOf(s.value(1))));
+    // What was checked is what is stored: a category sent with blanks counts in neither category.
+    if (row.ServerValues && ChangesColumn(row, QStringLiteral("ZXZHLB")))
+        row.ServerValues->insert(QStringLiteral("ZXZHLB"), category);
+    if (registered.isEmpty())
+        return;
+    const QString kh = TextOf(s.value(0)), code = kh.mid(2, 6), xn = SchoolYear(db), xq = Term(db);
+    QString njm = protocol::hknode::GradeOfEntryYear(xn, kh.left(2));
+    // A candidate of an earlier year (a repeater keeps his number) sits with 高三.
+    const QString top = protocol::hknode::EntryYear(xn, QStringLiteral("33"));
+    if (njm.isEmpty() && kh.left(2).size() == 2 && !top.isEmpty() && kh.left(2) < top)
+        njm = QStringLiteral("33");
+    const auto chosen = Remembered<QList<hkrules::Choice>>(row, MemoKey({QStringLiteral("exam:registrable"), code}), {QLatin1String(kChoices)}, [&] {
+        QList<hkrules::Choice> list;
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT NJM, XKM FROM %1 WHERE HKXXDM = ? AND XN = ? AND XQ = ?").arg(QLatin1String(kChoices)),
+                                             {code, xn, xq}))
+            list.append({TextOf(r.value(0)).trimmed(), TextOf(r.value(1)).trimmed()});
+        return list;
+    });
+    for (const QString& xkm : registered)
+        if (!hkrules::MayRegister(xq, njm, xkm, chosen))
+            throw AppError(QStringLiteral("%1同学是%2的考生，本学期不能报考%3！")
+                               .arg(TextOf(s.value(1)), njm.isEmpty() ? QStringLiteral("未知年级") : hkrules::GradeName(njm), SubjectName(db, xkm)));
 }
 
 // The exam school's subject choices of this term as the change set leaves them, held to the

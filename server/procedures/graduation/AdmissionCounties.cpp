@@ -242,7 +242,8 @@ void RefuseAtSource(const ProcCall& call)
 // ---- The admitting county
 
 // Op 15 stores nothing on the client's word: the graduate's county's statement (LQPZ of op 14's
-// answer, sent as "condition") must say that it marked him admitted by this school and grade.
+// answer, sent as "condition") must say that it marked him admitted by this school and grade. A
+// statement admits once: after a cancellation or a refusal only a new mark there admits again.
 void RequireSourceMark(const ProcCall& call, const QString& source, const QString& xh, const Admitting& a)
 {
     const QString text = call.Text("condition").trimmed();
@@ -251,7 +252,7 @@ void RequireSourceMark(const ProcCall& call, const QString& source, const QStrin
                                     .arg(Shown(call.Text("XM").isEmpty() ? xh : call.Text("XM")), Shown(source));
     if (text.isEmpty() || !statements)
         throw AppError(unconfirmed);
-    if (statements->Accept(source, text) != QStringList{kMarkedStatement, xh, a.School, a.Grade})
+    if (statements->AcceptOnce(source, text) != QStringList{kMarkedStatement, xh, a.School, a.Grade})
         throw AppError(unconfirmed);
 }
 
